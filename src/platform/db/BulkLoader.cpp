@@ -1,0 +1,221 @@
+#include "BulkLoader.h"
+
+#include "DataSet.h"
+#include "SqlText.h"
+
+#include "platform/core/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace vesk::db {
+
+BulkLoader::BulkLoader(Connection& connection, const QString& table, int bufferSize)
+    : m_conn(connection), m_table(table), m_bufferSize(std::max(bufferSize, 1024))
+{
+}
+
+BulkLoader::~BulkLoader()
+{
+    if (m_active) {
+        try { abort(); } catch (...) {}
+    }
+}
+
+void BulkLoader::readColumnsFromTable()
+{
+    // The serial key: a column of the primary key whose default draws from a
+    // sequence (or an identity column). Tables without a primary key lose
+    // their serial columns.
+    const Result r = m_conn.exec(QStringLiteral(R"(
+        SELECT a.attname
+          FROM pg_attribute a
+         WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped
+           AND a.attgenerated = ''
+           AND NOT ((a.attidentity <> '' OR pg_get_serial_sequence($1, a.attname) IS NOT NULL)
+                    AND (a.attnum = ANY (COALESCE((SELECT conkey FROM pg_constraint
+                                                   WHERE conrelid = a.attrelid AND contype = 'p'),
+                                                  ARRAY[a.attnum]))))
+         ORDER BY a.attnum)"),
+        {toWire(qualifiedName(m_table))});
+    m_columns.clear();
+    for (int i = 0; i < r.rowCount(); ++i)
+        m_columns << r.text(i, 0);
+}
+
+QString BulkLoader::copyStatement() const
+{
+    QStringList cols;
+    for (const QString& c : m_columns)
+        cols << quoteIdentifier(c.toLower());
+    return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(qualifiedName(m_table), cols.join(u','));
+}
+
+void BulkLoader::begin()
+{
+    if (m_active)
+        throw Error::client(ClientCode::CopyFailed, QStringLiteral("Chargement déjà commencé"), m_table);
+    if (m_columns.isEmpty())
+        readColumnsFromTable();
+    const QString sql = copyStatement();
+    Result r(PQexec(m_conn.handle(), sql.toUtf8().constData()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
+        m_conn.check(r, sql);
+        throw Error::client(ClientCode::CopyFailed, QStringLiteral("Le serveur refuse le chargement"), sql);
+    }
+    m_active = true;
+    m_rows = 0;
+    m_buffer.clear();
+    m_buffer.reserve(m_bufferSize + 4096);
+}
+
+void BulkLoader::appendValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        m_buffer.append("\\N", 2);
+        return;
+    }
+    char num[40];
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::UInt:
+    case QMetaType::Long: case QMetaType::UChar: case QMetaType::SChar: case QMetaType::UShort: {
+        auto res = std::to_chars(num, num + sizeof num, v.toLongLong());
+        m_buffer.append(num, res.ptr - num);
+        return;
+    }
+    case QMetaType::Bool:
+        m_buffer.append(v.toBool() ? 't' : 'f');
+        return;
+    case QMetaType::Double: case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d)) { m_buffer.append("NaN"); return; }
+        if (std::isinf(d)) { m_buffer.append(d < 0 ? "-Infinity" : "Infinity"); return; }
+        auto res = std::to_chars(num, num + sizeof num, d);
+        m_buffer.append(num, res.ptr - num);
+        return;
+    }
+    case QMetaType::QDate:
+        m_buffer.append(v.toDate().toString(Qt::ISODate).toLatin1());
+        return;
+    case QMetaType::QDateTime:
+        m_buffer.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+        return;
+    case QMetaType::QTime:
+        m_buffer.append(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1());
+        return;
+    case QMetaType::QByteArray:
+        m_buffer.append("\\\\x");
+        m_buffer.append(v.toByteArray().toHex());
+        return;
+    default:
+        break;
+    }
+    QByteArray text;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        text = v.value<Currency>().toString().toLatin1();
+    else if (v.canConvert<QString>())
+        text = v.toString().toUtf8();
+    else
+        throw Error::client(ClientCode::UnsupportedValue,
+                            QStringLiteral("Type de valeur non géré (%1)").arg(QString::fromLatin1(v.typeName())), m_table);
+    for (char c : std::as_const(text)) {
+        switch (c) {
+        case '\\': m_buffer.append("\\\\", 2); break;
+        case '\t': m_buffer.append("\\t", 2); break;
+        case '\n': m_buffer.append("\\n", 2); break;
+        case '\r': m_buffer.append("\\r", 2); break;
+        default: m_buffer.append(c);
+        }
+    }
+}
+
+void BulkLoader::addRow(const QVariantList& values)
+{
+    if (!m_active)
+        begin();
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (i)
+            m_buffer.append('\t');
+        appendValue(i < values.size() ? values[i] : QVariant());
+    }
+    m_buffer.append('\n');
+    ++m_rows;
+    if (m_buffer.size() >= m_bufferSize)
+        flush();
+}
+
+void BulkLoader::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (PQputCopyData(m_conn.handle(), m_buffer.constData(), int(m_buffer.size())) != 1) {
+        m_active = false;
+        const QString why = QString::fromUtf8(PQerrorMessage(m_conn.handle())).trimmed();
+        Result(PQgetResult(m_conn.handle()));
+        throw Error::client(ClientCode::CopyFailed, why, copyStatement());
+    }
+    m_buffer.clear();
+}
+
+qint64 BulkLoader::finish()
+{
+    if (!m_active)
+        begin();
+    flush();
+    m_active = false;
+    const QString sql = copyStatement();
+    if (PQputCopyEnd(m_conn.handle(), nullptr) != 1)
+        throw Error::client(ClientCode::CopyFailed, QString::fromUtf8(PQerrorMessage(m_conn.handle())).trimmed(), sql);
+    // Drain every result; the first failure is the one reported.
+    std::optional<Error> failure;
+    while (PGresult* raw = PQgetResult(m_conn.handle())) {
+        Result r(raw);
+        if (!failure) {
+            try { m_conn.check(r, sql); } catch (const Error& e) { failure = e; }
+        }
+    }
+    if (failure)
+        throw *failure;
+    return m_rows;
+}
+
+void BulkLoader::abort(const QString& reason)
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_buffer.clear();
+    PQputCopyEnd(m_conn.handle(), reason.toUtf8().constData());
+    while (PGresult* raw = PQgetResult(m_conn.handle()))
+        PQclear(raw);
+}
+
+qint64 BulkLoader::load(const DataSet& source)
+{
+    if (m_columns.isEmpty())
+        readColumnsFromTable();
+    std::vector<int> map;
+    for (const QString& c : std::as_const(m_columns))
+        map.push_back(source.fieldIndex(c));
+    begin();
+    try {
+        QVariantList row;
+        row.resize(m_columns.size());
+        for (int r = 0, n = source.rowCount(); r < n; ++r) {
+            for (size_t k = 0; k < map.size(); ++k)
+                row[qsizetype(k)] = map[k] >= 0 ? source.valueAt(r, map[k]) : QVariant();
+            addRow(row);
+        }
+    } catch (...) {
+        abort();
+        throw;
+    }
+    return finish();
+}
+
+} // namespace vesk::db

@@ -1,0 +1,55 @@
+#pragma once
+// Bulk load of rows into one table through COPY ... FROM STDIN, sent in
+// buffers of a fixed size. The column list defaults to the table's columns
+// minus its serial key. One load is one COPY statement: when it fails,
+// nothing of it stays in the table.
+
+#include "Connection.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+namespace vesk::db {
+
+class DataSet;
+
+class BulkLoader {
+public:
+    BulkLoader(Connection& connection, const QString& table, int bufferSize = 65536);
+    ~BulkLoader();  // a load neither finished nor aborted is aborted
+    BulkLoader(const BulkLoader&) = delete;
+    BulkLoader& operator=(const BulkLoader&) = delete;
+
+    // Columns read from the table, in table order, without its serial key
+    // and without generated columns.
+    void readColumnsFromTable();
+    void setColumns(const QStringList& columns) { m_columns = columns; }
+    const QStringList& columns() const { return m_columns; }
+
+    // Loads every row of a DataSet; its fields are matched to the columns by
+    // name (ignoring case); a column the set lacks is loaded as NULL.
+    qint64 load(const DataSet& source);
+
+    // Row by row: begin(), addRow() for each row (values in column order),
+    // finish(). A failure raises; the COPY is then abandoned as a whole.
+    void begin();
+    void addRow(const QVariantList& values);
+    qint64 finish();
+    void abort(const QString& reason = QStringLiteral("chargement abandonné"));
+    qint64 rowsSent() const { return m_rows; }
+
+private:
+    void appendValue(const QVariant& v);
+    void flush();
+    QString copyStatement() const;
+
+    Connection& m_conn;
+    QString m_table;
+    int m_bufferSize;
+    QStringList m_columns;
+    QByteArray m_buffer;
+    bool m_active = false;
+    qint64 m_rows = 0;
+};
+
+} // namespace vesk::db

@@ -1,0 +1,232 @@
+#include "Connection.h"
+
+#include "SqlText.h"
+
+#include "platform/core/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <charconv>
+#include <cmath>
+
+namespace vesk::db {
+
+namespace {
+constexpr Oid BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT4OID = 23, FLOAT8OID = 701,
+              DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, NUMERICOID = 1700;
+
+QByteArray number(double d)
+{
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return QByteArray(buf, r.ptr - buf);
+}
+
+const int noticeTypeId = qRegisterMetaType<vesk::db::Notice>();
+} // namespace
+
+WireValue toWire(const QVariant& v, const QString& name)
+{
+    WireValue w;
+    if (!v.isValid() || v.isNull()) {
+        w.isNull = true;
+        return w;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
+    case QMetaType::UChar:
+        w.text = QByteArray::number(v.toInt()); w.type = INT4OID; return w;
+    case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong: case QMetaType::ULong:
+        w.text = QByteArray::number(v.toLongLong()); w.type = INT8OID; return w;
+    case QMetaType::ULongLong:
+        w.text = QByteArray::number(v.toULongLong()); w.type = NUMERICOID; return w;
+    case QMetaType::Bool:
+        w.text = v.toBool() ? "t" : "f"; w.type = BOOLOID; return w;
+    case QMetaType::Double: case QMetaType::Float:
+        w.text = number(v.toDouble()); w.type = FLOAT8OID; return w;
+    case QMetaType::QString: case QMetaType::QChar: case QMetaType::Char:
+        w.text = v.toString().toUtf8(); return w;
+    case QMetaType::QByteArray: {
+        const QByteArray raw = v.toByteArray();
+        w.text = "\\x" + raw.toHex(); w.type = BYTEAOID; return w;
+    }
+    case QMetaType::QDate:
+        w.text = v.toDate().toString(Qt::ISODate).toLatin1(); w.type = DATEOID; return w;
+    case QMetaType::QTime:
+        w.text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1(); w.type = TIMEOID; return w;
+    case QMetaType::QDateTime:
+        w.text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        w.type = TIMESTAMPOID; return w;
+    default: break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>()) {
+        w.text = v.value<Currency>().toString().toLatin1(); w.type = NUMERICOID; return w;
+    }
+    throw Error::client(ClientCode::UnsupportedValue,
+                        QStringLiteral("Type de valeur non géré (%1) pour %2")
+                            .arg(QString::fromLatin1(v.typeName()), name));
+}
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+Connection::Connection(const ConnectionParams& params, QObject* parent) : QObject(parent), m_params(params) {}
+
+Connection::~Connection() { disconnect(); }
+
+void Connection::connect()
+{
+    disconnect();
+    std::vector<QByteArray> keys, vals;
+    auto add = [&](const char* k, const QString& v) {
+        if (!v.isEmpty()) { keys.emplace_back(k); vals.push_back(v.toUtf8()); }
+    };
+    add("host", m_params.host);
+    if (m_params.port > 0) add("port", QString::number(m_params.port));
+    add("dbname", m_params.dbname);
+    add("user", m_params.user);
+    add("password", m_params.password);
+    add("application_name", m_params.applicationName);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("sslmode", m_params.sslMode.isEmpty() ? QStringLiteral("disable") : m_params.sslMode);
+    add("sslrootcert", m_params.sslRootCert);
+    add("sslcert", m_params.sslCert);
+    add("sslkey", m_params.sslKey);
+    add("sslpassword", m_params.sslPassword);
+    add("sslcrl", m_params.sslCrl);
+    if (m_params.connectTimeoutSeconds > 0) add("connect_timeout", QString::number(m_params.connectTimeoutSeconds));
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) { k.push_back(keys[i].constData()); v.push_back(vals[i].constData()); }
+    k.push_back(nullptr); v.push_back(nullptr);
+
+    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw Error::client(ClientCode::ConnectionFailed, why);
+    }
+    PQsetNoticeReceiver(m_conn, &Connection::noticeReceiver, this);
+    {
+        QMutexLocker lock(&m_cancelLock);
+        m_cancel = PQgetCancel(m_conn);
+    }
+    if (!m_params.searchPath.isEmpty())
+        exec(QStringLiteral("SELECT set_config('search_path', $1, false)"),
+             {toWire(quoteIdentifier(m_params.searchPath))});
+    Q_EMIT connected();
+}
+
+void Connection::disconnect()
+{
+    {
+        QMutexLocker lock(&m_cancelLock);
+        if (m_cancel) { PQfreeCancel(m_cancel); m_cancel = nullptr; }
+    }
+    if (m_conn) { PQfinish(m_conn); m_conn = nullptr; }
+}
+
+bool Connection::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+QString Connection::serverVersion() const
+{
+    if (!m_conn) return {};
+    return QString::fromUtf8(PQparameterStatus(m_conn, "server_version"));
+}
+
+int Connection::serverVersionNumber() const { return m_conn ? PQserverVersion(m_conn) : 0; }
+
+QString Connection::databaseName() const { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : m_params.dbname; }
+
+void Connection::raiseIfLost(const QString& statement)
+{
+    if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
+        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        Q_EMIT connectionLost(static_cast<int>(ClientCode::ConnectionLost));
+        throw Error::client(ClientCode::ConnectionLost,
+                            QStringLiteral("Connexion au serveur perdue : %1").arg(why), statement);
+    }
+}
+
+void Connection::check(const Result& r, const QString& statement)
+{
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_FATAL_ERROR && st != PGRES_NONFATAL_ERROR && st != PGRES_BAD_RESPONSE)
+        return;
+    raiseIfLost(statement);
+    if (!r) throw Error::client(ClientCode::ConnectionLost, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), statement);
+    auto field = [&](int code) { return QString::fromUtf8(PQresultErrorField(r.get(), code)); };
+    QString msg = field(PG_DIAG_MESSAGE_PRIMARY);
+    if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
+    throw Error::server(field(PG_DIAG_SQLSTATE), msg, field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT),
+                        statement);
+}
+
+Result Connection::exec(const QString& sql)
+{
+    if (!m_conn) throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), sql);
+    Result r(PQexec(m_conn, sql.toUtf8().constData()));
+    check(r, sql);
+    return r;
+}
+
+Result Connection::exec(const QString& sql, const std::vector<WireValue>& values)
+{
+    if (!m_conn) throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), sql);
+    std::vector<const char*> texts;
+    std::vector<Oid> types;
+    texts.reserve(values.size());
+    for (const WireValue& w : values) {
+        texts.push_back(w.isNull ? nullptr : w.text.constData());
+        types.push_back(w.type);
+    }
+    Result r(PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), types.data(), texts.data(),
+                          nullptr, nullptr, 0));
+    check(r, sql);
+    return r;
+}
+
+bool Connection::cancel()
+{
+    QMutexLocker lock(&m_cancelLock);
+    if (!m_cancel) return false;
+    char err[256];
+    return PQcancel(m_cancel, err, sizeof err) == 1;
+}
+
+void Connection::startTransaction() { exec(QStringLiteral("BEGIN")); }
+void Connection::commit() { exec(QStringLiteral("COMMIT")); }
+void Connection::rollback()
+{
+    if (isConnected()) exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const
+{
+    if (!m_conn) return false;
+    const PGTransactionStatusType t = PQtransactionStatus(m_conn);
+    return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+}
+
+std::unique_ptr<Connection> Connection::clone() const
+{
+    return std::make_unique<Connection>(m_params);
+}
+
+void Connection::noticeReceiver(void* arg, const PGresult* res)
+{
+    auto* self = static_cast<Connection*>(arg);
+    auto field = [&](int code) { return QString::fromUtf8(PQresultErrorField(res, code)); };
+    Notice n;
+    n.severity = field(PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (n.severity.isEmpty()) n.severity = field(PG_DIAG_SEVERITY);
+    n.sqlState = field(PG_DIAG_SQLSTATE);
+    n.message = field(PG_DIAG_MESSAGE_PRIMARY);
+    n.detail = field(PG_DIAG_MESSAGE_DETAIL);
+    n.hint = field(PG_DIAG_MESSAGE_HINT);
+    Q_EMIT self->notice(n);
+}
+
+} // namespace vesk::db

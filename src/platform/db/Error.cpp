@@ -1,0 +1,36 @@
+#include "Error.h"
+
+namespace vesk::db {
+
+Error::Error(Kind kind, const QString& text)
+    : std::runtime_error(text.toStdString()), m_kind(kind) {}
+
+Error Error::server(const QString& sqlState, const QString& message, const QString& detail,
+                    const QString& hint, const QString& statement)
+{
+    Error e(Kind::Server, sqlState.isEmpty() ? message : sqlState + QStringLiteral(": ") + message);
+    e.m_sqlState = sqlState;
+    e.m_message = message;
+    e.m_detail = detail;
+    e.m_hint = hint;
+    e.m_statement = statement;
+    return e;
+}
+
+Error Error::client(ClientCode code, const QString& message, const QString& statement)
+{
+    Error e(Kind::Client, message);
+    e.m_code = static_cast<int>(code);
+    e.m_message = message;
+    e.m_statement = statement;
+    return e;
+}
+
+Error Error::withStatement(const QString& statement) const
+{
+    Error e = *this;
+    e.m_statement = statement;
+    return e;
+}
+
+} // namespace vesk::db

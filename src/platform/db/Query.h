@@ -1,0 +1,83 @@
+#pragma once
+// A statement with ":name" parameters and "&name" macros, run on one
+// connection. Parameters are always sent apart from the text; a macro's text
+// is pasted into the statement and must be built by the program, never taken
+// from outside input. Opened, a query is a DataSet of its rows; given an
+// updating table and its key, it writes posted rows back to the server.
+
+#include "Connection.h"
+#include "DataSet.h"
+
+#include <QHash>
+
+namespace vesk::db {
+
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(Connection& connection, QObject* parent = nullptr);
+    Query(Connection& connection, const QString& sql, QObject* parent = nullptr);
+
+    Connection& connection() const { return *m_conn; }
+
+    // Replaces the statement: parameters and macros are read anew; values
+    // of parameters that the new text still names are kept.
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+
+    QStringList paramNames() const { return m_paramNames; }
+    bool hasParam(QAnyStringView name) const;
+    // Raises when the statement has no parameter of that name.
+    void setParam(QAnyStringView name, const QVariant& value);
+    QVariant param(QAnyStringView name) const;
+    void clearParams();
+
+    void setMacro(QAnyStringView name, const QString& programText);
+    QString macro(QAnyStringView name) const;
+    // The statement as it goes to the server: macros replaced, parameters
+    // as $1, $2 ...
+    QString expandedSql() const;
+
+    // Runs the statement; rows it may return are not kept.
+    qint64 exec();
+    void open();
+    void close();
+    // Runs the statement again and returns to the row with the same key
+    // (or the same position when the set has no key).
+    void refresh();
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    // Where posted rows go: a table, and the fields that identify a row.
+    void setUpdateTable(const QString& table, const QStringList& keyFields);
+
+    // Re-opens this query with the master's values each time the master
+    // moves to another row: paramNames[i] receives masterFields[i].
+    void setMaster(DataSet* master, const QStringList& paramNames, const QStringList& masterFields);
+
+protected:
+    void applyInsert(std::vector<QVariant>& values) override;
+    void applyUpdate(int row, const std::vector<QVariant>& before, std::vector<QVariant>& after) override;
+    void applyDelete(int row) override;
+
+private:
+    Result run();
+    void readTableColumns();
+    void takeReturnedRow(const Result& r, std::vector<QVariant>& values) const;
+    void followMaster();
+
+    Connection* m_conn;
+    QString m_sql;
+    QStringList m_paramNames;
+    QHash<QString, QVariant> m_params;  // keys lower case
+    QHash<QString, QString> m_macros;   // keys lower case
+    qint64 m_rowsAffected = 0;
+
+    QString m_updateTable;
+    QStringList m_keyFields;
+    QStringList m_tableColumns;  // lower case, read once
+
+    DataSet* m_master = nullptr;
+    QStringList m_masterParams, m_masterFields;
+};
+
+} // namespace vesk::db

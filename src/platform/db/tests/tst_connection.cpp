@@ -1,0 +1,262 @@
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/TestMain.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+
+using namespace vesk;
+using namespace vesk::db;
+
+class TestConnection : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::FreshDatabase> m_db;
+    std::unique_ptr<Connection> m_c;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<test::FreshDatabase>();
+        m_c = m_db->connect();
+        m_c->exec("CREATE TABLE victim (id serial PRIMARY KEY, t text)");
+    }
+    void cleanup()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+
+    void valuesAreBoundNeverPasted_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quotes") << "O'Brien \"the\" ''x''";
+        QTest::newRow("statement") << "'); DROP TABLE victim; --";
+        QTest::newRow("placeholder") << "$1 $2 :id &list";
+        QTest::newRow("backslashes") << "C:\\dir\\n\\t";
+        QTest::newRow("unicode") << "Œuvre — été ½ 🎵";
+    }
+    void valuesAreBoundNeverPasted()
+    {
+        QFETCH(QString, value);
+        Query q(*m_c, "INSERT INTO victim (t) VALUES (:t) RETURNING t, length(:t) AS n");
+        q.setParam("t", value);
+        q.open();
+        QCOMPARE(q.text(u"t"), value);
+        QCOMPARE(q.value(u"n").toInt(), int(value.toUcs4().size()));
+        QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("1"));
+    }
+
+    void macroTakesProgramText()
+    {
+        m_c->exec("INSERT INTO victim (t) VALUES ('a'), ('b'), ('c')");
+        Query q(*m_c, "SELECT count(*) AS n FROM victim WHERE id IN (&list) AND t <> :t");
+        q.setMacro(u"list", "1,3");
+        q.setParam(u"t", "&list");
+        QCOMPARE(q.expandedSql(), QString("SELECT count(*) AS n FROM victim WHERE id IN (1,3) AND t <> $1"));
+        q.open();
+        QCOMPARE(q.value(u"n").toInt(), 2);
+    }
+
+    void unknownParameterIsRefused()
+    {
+        Query q(*m_c, "SELECT :a");
+        QVERIFY_THROWS_EXCEPTION(Error, q.setParam(u"b", 1));
+        try {
+            q.setParam(u"b", 1);
+        } catch (const Error& e) {
+            QCOMPARE(e.code(), int(ClientCode::UnknownParameter));
+            QCOMPARE(e.statement(), QString("SELECT :a"));
+        }
+    }
+
+    void valueTypesRoundTrip()
+    {
+        Query q(*m_c, "SELECT :i AS i, :l AS l, :b AS b, :d AS d, :s AS s, :dt AS dt, :ts AS ts, :n::int AS n, "
+                      "12.3400::numeric AS num, NULL::date AS nd");
+        q.setParam(u"i", 42);
+        q.setParam(u"l", qlonglong(3000000000LL));
+        q.setParam(u"b", true);
+        q.setParam(u"d", 2.5);
+        q.setParam(u"s", QString("x"));
+        q.setParam(u"dt", QDate(2023, 2, 28));
+        q.setParam(u"ts", QDateTime(QDate(2023, 2, 28), QTime(21, 5, 9)));
+        q.setParam(u"n", QVariant());
+        q.open();
+        QCOMPARE(q.value(u"i"), QVariant(42));
+        QCOMPARE(q.value(u"l"), QVariant(qlonglong(3000000000LL)));
+        QCOMPARE(q.value(u"b"), QVariant(true));
+        QCOMPARE(q.value(u"d"), QVariant(2.5));
+        QCOMPARE(q.value(u"s"), QVariant(QString("x")));
+        QCOMPARE(q.value(u"dt"), QVariant(QDate(2023, 2, 28)));
+        QCOMPARE(q.value(u"ts").toDateTime(), QDateTime(QDate(2023, 2, 28), QTime(21, 5, 9)));
+        QVERIFY(q.value(u"n").isNull());
+        QCOMPARE(q.value(u"n").typeId(), QMetaType::Int);
+        QCOMPARE(q.value(u"num").toDouble(), 12.34);
+        QCOMPARE(q.text(u"num"), QString("12.34"));
+        QVERIFY(q.value(u"nd").isNull());
+        QCOMPARE(q.value(u"nd").typeId(), QMetaType::QDate);
+    }
+
+    void serverErrorCarriesStateAndStatement()
+    {
+        m_c->exec("INSERT INTO victim (id, t) VALUES (1, 'x')");
+        Query q(*m_c, "INSERT INTO victim (id, t) VALUES (:id, 'y')");
+        q.setParam(u"id", 1);
+        try {
+            q.exec();
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QVERIFY(e.isServer());
+            QCOMPARE(e.sqlState(), QString("23505"));
+            QVERIFY(e.message().contains("victim_pkey"));
+            QVERIFY(e.detail().contains("(id)=(1)"));
+            QVERIFY(e.statement().contains("INSERT INTO victim"));
+        }
+    }
+
+    void transactionGuardRollsBackUnlessCommitted()
+    {
+        {
+            TransactionGuard g(*m_c);
+            m_c->exec("INSERT INTO victim (t) VALUES ('lost')");
+        }
+        QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("0"));
+        QVERIFY(!m_c->inTransaction());
+        try {
+            TransactionGuard g(*m_c);
+            m_c->exec("INSERT INTO victim (t) VALUES ('lost too')");
+            m_c->exec("INSERT INTO nowhere VALUES (1)");
+            g.commit();
+        } catch (const Error&) {
+        }
+        QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("0"));
+        {
+            TransactionGuard outer(*m_c);
+            {
+                TransactionGuard inner(*m_c);
+                QVERIFY(!inner.ownsTransaction());
+                m_c->exec("INSERT INTO victim (t) VALUES ('kept')");
+                inner.commit();
+            }
+            QVERIFY(m_c->inTransaction());
+            outer.commit();
+        }
+        QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("1"));
+    }
+
+    void noticesArriveWhileTheStatementRuns()
+    {
+        auto worker = m_c->clone();
+        worker->connect();
+        QElapsedTimer clock;
+        std::atomic<qint64> firstNotice{-1};
+        QStringList texts;
+        QObject::connect(worker.get(), &Connection::notice, worker.get(), [&](const Notice& n) {
+            if (firstNotice < 0) firstNotice = clock.elapsed();
+            texts << n.message;
+        }, Qt::DirectConnection);
+        clock.start();
+        worker->exec("DO $$ BEGIN RAISE NOTICE 'step 1'; PERFORM pg_sleep(0.6); RAISE NOTICE 'step 2'; END $$");
+        const qint64 total = clock.elapsed();
+        QCOMPARE(texts, (QStringList{"step 1", "step 2"}));
+        QVERIFY2(firstNotice < total - 400, qPrintable(QString("first %1 total %2").arg(firstNotice).arg(total)));
+    }
+
+    void longStatementCancelledFromAnotherThread()
+    {
+        auto worker = m_c->clone();
+        worker->connect();
+        std::atomic<bool> started{false};
+        QString failure;
+        QElapsedTimer clock;
+        QThread* t = QThread::create([&] {
+            try {
+                started = true;
+                worker->exec("SELECT pg_sleep(30)");
+            } catch (const Error& e) {
+                failure = e.sqlState();
+            }
+        });
+        worker->moveToThread(t);
+        clock.start();
+        t->start();
+        while (!started) QThread::msleep(5);
+        QThread::msleep(300);
+        QVERIFY(worker->cancel());
+        QVERIFY(t->wait(10000));
+        delete t;
+        QCOMPARE(failure, QString("57014"));
+        QVERIFY(clock.elapsed() < 10000);
+    }
+
+    void lostConnectionIsReportedClearly()
+    {
+        auto victim = m_c->clone();
+        victim->connect();
+        QSignalSpy lost(victim.get(), &Connection::connectionLost);
+        const QString pid = victim->exec("SELECT pg_backend_pid()").text(0, 0);
+        m_c->exec("SELECT pg_terminate_backend(" + pid + ")");
+        QThread::msleep(100);
+        try {
+            victim->exec("SELECT 1");
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.code(), int(ClientCode::ConnectionLost));
+            QVERIFY(e.message().startsWith("Connexion au serveur perdue"));
+        }
+        QCOMPARE(lost.count(), 1);
+        victim->connect();  // a new connect brings it back
+        QCOMPARE(victim->exec("SELECT 1").text(0, 0), QString("1"));
+    }
+
+    void unreachableServerFailsToConnect()
+    {
+        ConnectionParams p = m_db->params();
+        p.port = 1;
+        Connection c(p);
+        try {
+            c.connect();
+            QFAIL("connected");
+        } catch (const Error& e) {
+            QCOMPARE(e.code(), int(ClientCode::ConnectionFailed));
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!c.isConnected());
+    }
+
+    void clientCertificateWithEncipheredKey()
+    {
+        const QString dir = qEnvironmentVariable("VESK_TEST_CERTS");
+        QVERIFY2(!dir.isEmpty(), "VESK_TEST_CERTS names the test certificates (tools/test makes them)");
+        QFile pass(QDir(dir).filePath("client.pass"));
+        QVERIFY(pass.open(QIODevice::ReadOnly));
+        ConnectionParams p = m_db->params();
+        p.host = "localhost";
+        p.user = "certuser";
+        p.sslMode = "verify-full";
+        p.sslRootCert = QDir(dir).filePath("rootca.crt");
+        p.sslCert = QDir(dir).filePath("client.crt");
+        p.sslKey = QDir(dir).filePath("client.key");
+        p.sslPassword = QString::fromLatin1(pass.readAll()).trimmed();
+        Connection c(p);
+        c.connect();
+        QCOMPARE(c.exec("SELECT ssl::text FROM pg_stat_ssl WHERE pid = pg_backend_pid()").text(0, 0), QString("true"));
+        QCOMPARE(c.exec("SELECT current_user").text(0, 0), QString("certuser"));
+
+        p.sslPassword = "wrong";
+        Connection bad(p);
+        QVERIFY_THROWS_EXCEPTION(Error, bad.connect());
+        p.sslMode.clear();  // no TLS: the server refuses this role
+        Connection plain(p);
+        QVERIFY_THROWS_EXCEPTION(Error, plain.connect());
+    }
+};
+
+VESK_TEST_MAIN(TestConnection)
+#include "tst_connection.moc"

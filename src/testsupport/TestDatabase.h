@@ -1,0 +1,37 @@
+#pragma once
+// Fresh databases for `db` tests. The test server is named by the usual
+// libpq variables (PGHOST, PGPORT, PGUSER); every database a test gets is a
+// copy of the template that the program's own scripts built. A test that
+// cannot reach the server fails: it never skips.
+
+#include "platform/db/Connection.h"
+
+#include <memory>
+
+namespace vesk::test {
+
+// The template every fresh database is copied from.
+QString templateName();
+// Connection parameters of the test server, for one database.
+db::ConnectionParams serverParams(const QString& dbname);
+
+class FreshDatabase {
+public:
+    FreshDatabase();   // raises db::Error when the server is unreachable
+    ~FreshDatabase();  // drops the database
+    FreshDatabase(const FreshDatabase&) = delete;
+    FreshDatabase& operator=(const FreshDatabase&) = delete;
+
+    const QString& name() const { return m_name; }
+    db::ConnectionParams params() const { return serverParams(m_name); }
+    std::unique_ptr<db::Connection> connect() const;
+
+private:
+    QString m_name;
+};
+
+// Builds the template from the SQL scripts beside the program (replacing an
+// older one). Used by the test fixture that runs before every `db` test.
+void buildTemplate(const QString& programFolder);
+
+} // namespace vesk::test

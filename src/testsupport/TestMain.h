@@ -1,0 +1,33 @@
+#pragma once
+// Test entry points. A test that makes widgets runs offscreen unless a
+// display is given; the locale is pinned to French (decimal comma).
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+
+#define VESK_TEST_ENVIRONMENT()                                                 \
+    do {                                                                        \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")                      \
+            && qEnvironmentVariableIsEmpty("DISPLAY"))                          \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                            \
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));         \
+    } while (0)
+
+#define VESK_TEST_MAIN(TestObject)                                              \
+    int main(int argc, char** argv)                                             \
+    {                                                                           \
+        VESK_TEST_ENVIRONMENT();                                                \
+        QCoreApplication app(argc, argv);                                       \
+        TestObject tc;                                                          \
+        return QTest::qExec(&tc, argc, argv);                                   \
+    }
+
+#define VESK_GUI_TEST_MAIN(TestObject)                                          \
+    int main(int argc, char** argv)                                             \
+    {                                                                           \
+        VESK_TEST_ENVIRONMENT();                                                \
+        QApplication app(argc, argv);                                           \
+        TestObject tc;                                                          \
+        return QTest::qExec(&tc, argc, argv);                                   \
+    }
