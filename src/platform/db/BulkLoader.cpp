@@ -37,7 +37,7 @@ void BulkLoader::readColumnsFromTable()
           FROM pg_attribute a
          WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped
            AND a.attgenerated = ''
-           AND NOT ((a.attidentity <> '' OR pg_get_serial_sequence($1, a.attname) IS NOT NULL)
+           AND NOT ((a.attidentity <> '' OR pg_get_serial_sequence(a.attrelid::regclass::text, a.attname) IS NOT NULL)
                     AND (a.attnum = ANY (COALESCE((SELECT conkey FROM pg_constraint
                                                    WHERE conrelid = a.attrelid AND contype = 'p'),
                                                   ARRAY[a.attnum]))))
@@ -51,17 +51,23 @@ void BulkLoader::readColumnsFromTable()
 QString BulkLoader::copyStatement() const
 {
     QStringList cols;
-    for (const QString& c : m_columns)
+    for (const QString& c : m_sending)
         cols << quoteIdentifier(c.toLower());
     return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(qualifiedName(m_table), cols.join(u','));
 }
 
 void BulkLoader::begin()
 {
-    if (m_active)
-        throw Error::client(ClientCode::CopyFailed, QStringLiteral("Chargement déjà commencé"), m_table);
     if (m_columns.isEmpty())
         readColumnsFromTable();
+    beginWith(m_columns);
+}
+
+void BulkLoader::beginWith(const QStringList& columns)
+{
+    if (m_active)
+        throw Error::client(ClientCode::CopyFailed, QStringLiteral("Chargement déjà commencé"), m_table);
+    m_sending = columns;
     const QString sql = copyStatement();
     Result r(PQexec(m_conn.handle(), sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
@@ -138,7 +144,7 @@ void BulkLoader::addRow(const QVariantList& values)
 {
     if (!m_active)
         begin();
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+    for (qsizetype i = 0; i < m_sending.size(); ++i) {
         if (i)
             m_buffer.append('\t');
         appendValue(i < values.size() ? values[i] : QVariant());
@@ -199,16 +205,24 @@ qint64 BulkLoader::load(const DataSet& source)
 {
     if (m_columns.isEmpty())
         readColumnsFromTable();
+    // Only the columns the set has are sent, so that the others take their
+    // defaults (a serial column outside the key, a creation date ...).
+    QStringList sent;
     std::vector<int> map;
-    for (const QString& c : std::as_const(m_columns))
-        map.push_back(source.fieldIndex(c));
-    begin();
+    for (const QString& c : std::as_const(m_columns)) {
+        const int f = source.fieldIndex(c);
+        if (f >= 0) {
+            sent << c;
+            map.push_back(f);
+        }
+    }
+    beginWith(sent);
     try {
         QVariantList row;
-        row.resize(m_columns.size());
+        row.resize(sent.size());
         for (int r = 0, n = source.rowCount(); r < n; ++r) {
             for (size_t k = 0; k < map.size(); ++k)
-                row[qsizetype(k)] = map[k] >= 0 ? source.valueAt(r, map[k]) : QVariant();
+                row[qsizetype(k)] = source.valueAt(r, map[k]);
             addRow(row);
         }
     } catch (...) {

@@ -27,7 +27,7 @@ public:
     const QStringList& columns() const { return m_columns; }
 
     // Loads every row of a DataSet; its fields are matched to the columns by
-    // name (ignoring case); a column the set lacks is loaded as NULL.
+    // name (ignoring case); a column the set lacks takes its default.
     qint64 load(const DataSet& source);
 
     // Row by row: begin(), addRow() for each row (values in column order),
@@ -39,6 +39,7 @@ public:
     qint64 rowsSent() const { return m_rows; }
 
 private:
+    void beginWith(const QStringList& columns);
     void appendValue(const QVariant& v);
     void flush();
     QString copyStatement() const;
@@ -47,6 +48,7 @@ private:
     QString m_table;
     int m_bufferSize;
     QStringList m_columns;
+    QStringList m_sending;  // columns of the COPY in progress
     QByteArray m_buffer;
     bool m_active = false;
     qint64 m_rows = 0;

@@ -1,0 +1,155 @@
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/TestMain.h"
+
+#include <QSignalSpy>
+
+using namespace vesk;
+using namespace vesk::db;
+
+// The edit cycle of an in-memory table, then the same cycle against the
+// server through a query with an updating table.
+class TestDataSet : public QObject {
+    Q_OBJECT
+
+    static void fill(MemTable& t)
+    {
+        t.addField("id", FieldType::Integer, 0, true);
+        t.addField("name", FieldType::String, 50);
+        t.addField("amount", FieldType::Float);
+        t.open();
+        t.appendRow({1, "Alpha", 1.5});
+        t.appendRow({2, "beta", QVariant()});
+        t.appendRow({"3", "Gamma", "2.25"});  // converted to the field types
+    }
+
+private Q_SLOTS:
+    void navigation()
+    {
+        MemTable t;
+        fill(t);
+        QCOMPARE(t.rowCount(), 3);
+        QStringList seen;
+        for (t.first(); !t.eof(); t.next())
+            seen << t.text("name");
+        QCOMPARE(seen, (QStringList{"Alpha", "beta", "Gamma"}));
+        QCOMPARE(t.recNo(), 2);
+        t.next();
+        QVERIFY(t.eof());
+        QCOMPARE(t.recNo(), 2);
+        QCOMPARE(t.value("id"), QVariant(3));
+        QCOMPARE(t.value("AMOUNT"), QVariant(2.25));
+        QVERIFY(t.locate({"name"}, {"BETA"}, true));
+        QCOMPARE(t.recNo(), 1);
+        QVERIFY(t.isNull("amount"));
+        QVERIFY(!t.locate({"name"}, {"BETA"}, false));
+        QVERIFY_THROWS_EXCEPTION(Error, t.value("nosuch"));
+    }
+
+    void editStates()
+    {
+        MemTable t;
+        fill(t);
+        QSignalSpy states(&t, &DataSet::stateChanged);
+        QVERIFY_THROWS_EXCEPTION(Error, t.setValue("name", "x"));  // not editing
+        t.first();
+        t.edit();
+        QCOMPARE(t.state(), DataSet::State::Edit);
+        t.setValue("name", "Changed");
+        t.cancel();
+        QCOMPARE(t.text("name"), QString("Alpha"));
+        t.edit();
+        t.setValue("name", "Changed");
+        t.post();
+        QCOMPARE(t.text("name"), QString("Changed"));
+        t.append();
+        QCOMPARE(t.state(), DataSet::State::Insert);
+        t.setValue("name", "no id");
+        QVERIFY_THROWS_EXCEPTION(Error, t.post());  // required field left empty
+        QCOMPARE(t.state(), DataSet::State::Insert);
+        t.setValue("id", 4);
+        t.post();
+        QCOMPARE(t.rowCount(), 4);
+        QCOMPARE(t.recNo(), 3);
+        // Moving away from a modified row posts it, as a form would.
+        t.first();
+        t.edit();
+        t.setValue("amount", 9.0);
+        t.next();
+        QCOMPARE(t.valueAt(0, 2), QVariant(9.0));
+        t.deleteRecord();
+        QCOMPARE(t.rowCount(), 3);
+        QCOMPARE(t.text("name"), QString("Gamma"));
+        QVERIFY(states.count() >= 6);
+    }
+
+    void queryWritesBack()
+    {
+        test::FreshDatabase fresh;
+        auto c = fresh.connect();
+        c->exec("CREATE TABLE oeu_t (idoeu serial PRIMARY KEY, titre text NOT NULL, duree int, "
+                "created timestamp DEFAULT now())");
+        c->exec("INSERT INTO oeu_t (titre, duree) VALUES ('Un', 60), ('Deux', 120)");
+
+        Query q(*c, "SELECT o.*, length(o.titre) AS len FROM oeu_t o ORDER BY idoeu");
+        q.setUpdateTable("oeu_t", {"idoeu"});
+        q.open();
+        QCOMPARE(q.rowCount(), 2);
+
+        q.append();
+        q.setValue("titre", "Trois");
+        q.post();  // the server's defaults come back: new key and creation time
+        QCOMPARE(q.value("idoeu"), QVariant(3));
+        QVERIFY(!q.value("created").isNull());
+
+        q.first();
+        q.edit();
+        q.setValue("duree", 61);
+        q.post();
+        QCOMPARE(c->exec("SELECT duree FROM oeu_t WHERE idoeu=1").text(0, 0), QString("61"));
+
+        // A refused change leaves the row as it was, still being edited.
+        q.edit();
+        q.setValue("titre", QVariant(QMetaType::fromType<QString>()));
+        QVERIFY_THROWS_EXCEPTION(Error, q.post());
+        QCOMPARE(q.state(), DataSet::State::Edit);
+        q.cancel();
+        QCOMPARE(q.text("titre"), QString("Un"));
+
+        q.moveTo(1);
+        q.deleteRecord();
+        QCOMPARE(c->exec("SELECT string_agg(titre, ',' ORDER BY idoeu) FROM oeu_t").text(0, 0), QString("Un,Trois"));
+
+        c->exec("UPDATE oeu_t SET titre='Trois bis' WHERE idoeu=3");
+        q.moveTo(1);
+        q.refresh();
+        QCOMPARE(q.value("idoeu"), QVariant(3));
+        QCOMPARE(q.text("titre"), QString("Trois bis"));
+
+        Query ro(*c, "SELECT 1 AS x");
+        ro.open();
+        ro.edit();
+        ro.setValue("x", 2);
+        QVERIFY_THROWS_EXCEPTION(Error, ro.post());
+    }
+
+    void masterDetail()
+    {
+        test::FreshDatabase fresh;
+        auto c = fresh.connect();
+        c->exec("CREATE TABLE m (id int PRIMARY KEY); CREATE TABLE d (mid int, v text);"
+                "INSERT INTO m VALUES (1), (2); INSERT INTO d VALUES (1,'a'), (1,'b'), (2,'c')");
+        Query master(*c, "SELECT id FROM m ORDER BY id");
+        Query detail(*c, "SELECT v FROM d WHERE mid = :mid ORDER BY v");
+        detail.setMaster(&master, {"mid"}, {"id"});
+        master.open();
+        QCOMPARE(detail.rowCount(), 2);
+        master.next();
+        QCOMPARE(detail.rowCount(), 1);
+        QCOMPARE(detail.text("v"), QString("c"));
+    }
+};
+
+VESK_TEST_MAIN(TestDataSet)
+#include "tst_dataset.moc"
