@@ -1,0 +1,207 @@
+#include "DataModule.h"
+
+#include "Prompter.h"
+
+#include "platform/core/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cxxabi.h>
+#include <limits>
+#include <memory>
+#include <typeinfo>
+
+namespace vesk {
+
+TDM* DM = nullptr;
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+QString className(const std::exception& e)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : typeid(e).name());
+}
+
+bool isPointerType(const QVariant& v)
+{
+    const QMetaType t = v.metaType();
+    return (t.flags() & (QMetaType::IsPointer | QMetaType::PointerToQObject)) || t.id() == QMetaType::VoidStar;
+}
+} // namespace
+
+QString SqlFailureText(const std::exception& e, const QString& sql)
+{
+    if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
+        if (d->isServer())
+            return QStringLiteral("Erreur SQL (%1) : %2 ").arg(d->sqlState(), d->message()) + CRLF + d->detail() + CRLF
+                   + sql;
+        return QStringLiteral("Erreur SQL : %1 (%2)").arg(d->message()).arg(d->code()) + CRLF + sql;
+    }
+    return QStringLiteral("Erreur SQL (%1) : %2 ").arg(className(e), sql) + CRLF + QString::fromUtf8(e.what());
+}
+
+TDM::TDM(QObject* parent)
+    : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1)
+{
+    qTranslations.setSql(QStringLiteral("SELECT * FROM translations"));
+    qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtranslation")});
+}
+
+TDM::~TDM()
+{
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::doPrepareRequeteP(db::Query& query, const QString& sql, const QStringList& paramNames,
+                            const QVariantList& paramValues)
+{
+    if (paramNames.size() != paramValues.size())
+        throw db::Error::client(db::ClientCode::UnknownParameter,
+                                QStringLiteral("ExecRequete: Nombre de paramètres incohérent ") + sql, sql);
+    query.setSql(sql);
+    query.clearParams();
+    for (qsizetype i = 0; i < paramNames.size(); ++i) {
+        const QString& name = paramNames[i];
+        const QVariant& v = paramValues[i];
+        QVariant bound;
+        if (!v.isValid() || v.isNull()) {
+            bound = QVariant();  // SQL NULL
+        } else if (isPointerType(v)) {
+            throw db::Error::client(db::ClientCode::UnsupportedValue,
+                                    QStringLiteral("doPrepareRequeteP: paramValues[%1] : type inconnu %2")
+                                        .arg(i).arg(QString::fromLatin1(v.typeName())), sql);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::UChar:
+            case QMetaType::SChar:
+                bound = v.toInt();
+                break;
+            case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong:
+            case QMetaType::ULongLong: {
+                bool ok = false;
+                const qlonglong ll = v.toLongLong(&ok);
+                if (!ok || ll < std::numeric_limits<int>::min() || ll > std::numeric_limits<int>::max()
+                    || (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max())))
+                    throw db::Error::client(db::ClientCode::UnsupportedValue,
+                                            QStringLiteral("Range check error (%1)").arg(name), sql);
+                bound = int(ll);
+                break;
+            }
+            case QMetaType::Bool:
+                bound = v.toBool();
+                break;
+            case QMetaType::QChar: case QMetaType::Char:
+                bound = QString(v.toChar());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                bound = v.toDouble();
+                break;
+            case QMetaType::QString: case QMetaType::QByteArray:
+                bound = v.toString();
+                break;
+            case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
+                bound = v;
+                break;
+            default:
+                if (v.metaType() == QMetaType::fromType<Currency>()) {
+                    bound = v.value<Currency>().toDouble();
+                    break;
+                }
+                throw db::Error::client(db::ClientCode::UnsupportedValue,
+                                        QStringLiteral("ExecRequete: type de variant \"%1\" non géré pour %2")
+                                            .arg(QString::fromLatin1(v.typeName()), name), sql);
+            }
+        }
+        query.setParam(name, bound);
+    }
+}
+
+void TDM::ExecRequete(const QString& sql)
+{
+    try {
+        qAlter.setSql(sql);
+        qAlter.exec();
+    } catch (const db::Error& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
+        throw;
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+        throw;
+    }
+}
+
+void TDM::ExecRequete1(const QString& sql, const QString& paramName, const QVariant& value)
+{
+    try {
+        qAlter.setSql(sql);
+        qAlter.setParam(paramName, value);
+        qAlter.exec();
+    } catch (const db::Error& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+void TDM::ExecRequeteP(const QString& sql, const QStringList& paramNames, const QVariantList& paramValues)
+{
+    doPrepareRequeteP(qAlter, sql, paramNames, paramValues);
+    try {
+        qAlter.exec();
+    } catch (const db::Error& e) {
+        ShowMessage(SqlFailureText(e, sql), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(SqlFailureText(e, sql), MessageKind::Error);
+        throw;
+    }
+}
+
+void TDM::OpenRequeteP(const QString& sql, const QStringList& paramNames, const QVariantList& paramValues)
+{
+    doPrepareRequeteP(qAlter, sql, paramNames, paramValues);
+    try {
+        qAlter.open();
+    } catch (const db::Error& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+QVariant TDM::GetValueP(const QString& sql, const QStringList& paramNames, const QVariantList& paramValues)
+{
+    doPrepareRequeteP(qAlter, sql, paramNames, paramValues);
+    try {
+        qAlter.open();
+        if (qAlter.isEmpty() || qAlter.fieldCount() == 0)
+            return QVariant::fromValue(nullptr);
+        const QVariant v = qAlter.value(0);
+        return v.isNull() ? QVariant::fromValue(nullptr) : v;
+    } catch (const db::Error& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    return {};
+}
+
+bool TDM::TableExists(const QString& name)
+{
+    qAlter.setSql(QStringLiteral("SELECT COUNT(*) AS cnt FROM information_schema.tables WHERE table_schema=:schemaname "
+                                 "AND table_type='BASE TABLE' AND table_name ILIKE :tablename"));
+    qAlter.setParam(u"schemaname", DBSchema);
+    qAlter.setParam(u"tablename", name);
+    qAlter.open();
+    const bool found = qAlter.value(0).toLongLong() > 0;
+    qAlter.close();
+    return found;
+}
+
+} // namespace vesk

@@ -1,0 +1,16 @@
+#pragma once
+// The small window long operations show while they run.
+
+#include <QString>
+
+class QWidget;
+
+namespace vesk {
+
+// Shows the text centred; with a maximum above 0, a progress bar below it.
+QWidget* ShowWaitWindow(const QString& text, int maximum);
+// Moves the progress bar, when the window has one.
+void SetWaitProgress(QWidget* window, int position);
+void CloseWaitWindow(QWidget* window);
+
+} // namespace vesk

@@ -1,0 +1,164 @@
+#include "shell/DataModule.h"
+#include "platform/core/Currency.h"
+#include "testsupport/RecordingPrompter.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/TestMain.h"
+
+#include <QDate>
+
+using namespace vesk;
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::FreshDatabase> m_db;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<test::RecordingPrompter> m_prompts;
+
+    QString count() { return m_dm->PgConnection1.exec("SELECT count(*) FROM oeu").text(0, 0); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<test::FreshDatabase>();
+        m_dm = std::make_unique<TDM>();
+        m_dm->PgConnection1.setParams(m_db->params());
+        m_dm->PgConnection1.connect();
+        m_dm->PgConnection1.exec("CREATE TABLE oeu (idoeu serial PRIMARY KEY, titre text UNIQUE)");
+        m_prompts = std::make_unique<test::RecordingPrompter>();
+    }
+    void cleanup()
+    {
+        m_prompts.reset();
+        m_dm.reset();
+        m_db.reset();
+    }
+
+    // The kind of each value decides the type the server sees.
+    void parameterTypes_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("serverType");
+        QTest::newRow("integer") << QVariant(7) << "integer";
+        QTest::newRow("boolean") << QVariant(true) << "boolean";
+        QTest::newRow("character") << QVariant(QChar(u'é')) << "text";
+        QTest::newRow("float") << QVariant(1.5) << "double precision";
+        QTest::newRow("string") << QVariant(QString("abc")) << "text";
+        QTest::newRow("ansi string") << QVariant(QByteArray("abc")) << "text";
+        QTest::newRow("currency") << QVariant::fromValue(Currency::fromDouble(2.5)) << "double precision";
+        QTest::newRow("64-bit within range") << QVariant(qlonglong(-5)) << "integer";
+        QTest::newRow("date") << QVariant(QDate(2023, 2, 28)) << "date";
+        QTest::newRow("null") << QVariant::fromValue(nullptr) << "text";
+    }
+    void parameterTypes()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, serverType);
+        const QVariant t = m_dm->GetValueP("SELECT pg_typeof(x)::text FROM (SELECT :v AS x) s",
+                                           {"v"}, {value});
+        QCOMPARE(t.toString(), serverType);
+        QVERIFY(m_prompts->messages.isEmpty());
+    }
+
+    void valuesAreSentUnchanged()
+    {
+        const QString nasty = "'); DELETE FROM oeu; -- $1 :v &x";
+        m_dm->ExecRequeteP("INSERT INTO oeu (titre) VALUES (:t)", {"t"}, {nasty});
+        QCOMPARE(m_dm->GetValueP("SELECT titre FROM oeu WHERE titre = :t", {"t"}, {nasty}).toString(), nasty);
+        QCOMPARE(count(), QString("1"));
+    }
+
+    void bindingFailuresRunNothing_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("count mismatch") << QStringList{"a", "b"} << QVariantList{1}
+                                        << "ExecRequete: Nombre de paramètres incohérent INSERT INTO oeu (titre) SELECT :a::text || :b";
+        QTest::newRow("beyond 32 bits") << QStringList{"a", "b"} << QVariantList{qlonglong(3000000000LL), "x"}
+                                        << "Range check error (a)";
+        QTest::newRow("unhandled variant") << QStringList{"a", "b"} << QVariantList{QVariantList{1, 2}, "x"}
+                                           << "ExecRequete: type de variant \"QVariantList\" non géré pour a";
+        QTest::newRow("pointer") << QStringList{"a", "b"} << QVariantList{1, QVariant::fromValue(static_cast<QObject*>(this))}
+                                 << "doPrepareRequeteP: paramValues[1] : type inconnu QObject*";
+    }
+    void bindingFailuresRunNothing()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, message);
+        try {
+            m_dm->ExecRequeteP("INSERT INTO oeu (titre) SELECT :a::text || :b", names, values);
+            QFAIL("no exception");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(count(), QString("0"));
+        QVERIFY(m_prompts->messages.isEmpty());  // binding failures reach the caller without a message
+    }
+
+    void serverFailureIsShownAndTheCallerGoesOn()
+    {
+        const QString sql = "INSERT INTO oeu (titre) VALUES (:t)";
+        m_dm->ExecRequeteP(sql, {"t"}, {"Same"});
+        m_dm->ExecRequeteP(sql, {"t"}, {"Same"});  // no exception
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QCOMPARE(m_prompts->messages[0],
+                 "Erreur SQL (23505) : duplicate key value violates unique constraint \"oeu_titre_key\" \r\n"
+                 "Key (titre)=(Same) already exists.\r\n" + sql);
+    }
+
+    void failureFormats()
+    {
+        const QString sql = "SELECT 1";
+        QCOMPARE(SqlFailureText(db::Error::client(db::ClientCode::ConnectionLost, "perdue"), sql),
+                 QString("Erreur SQL : perdue (2)\r\nSELECT 1"));
+        QCOMPARE(SqlFailureText(std::runtime_error("boom"), sql),
+                 QString("Erreur SQL (std::runtime_error) : SELECT 1 \r\nboom"));
+    }
+
+    void lostConnectionIsADatabaseAccessError()
+    {
+        auto other = m_db->connect();
+        other->exec("SELECT pg_terminate_backend(" + m_dm->PgConnection1.exec("SELECT pg_backend_pid()").text(0, 0) + ")");
+        m_dm->ExecRequeteP("SELECT :x", {"x"}, {1});
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL : Connexion au serveur perdue"));
+        QVERIFY(m_prompts->messages[0].endsWith("(2)\r\nSELECT :x"));
+    }
+
+    void helpersReportAndRaiseAsTheyShould()
+    {
+        QVERIFY_THROWS_EXCEPTION(db::Error, m_dm->ExecRequete("SELECT nosuch FROM oeu"));
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL\r\nSELECT nosuch FROM oeu\r\n"));
+
+        m_dm->ExecRequete1("INSERT INTO nowhere VALUES (:v)", "v", 1);  // shown, not raised
+        QCOMPARE(m_prompts->messages.size(), 2);
+
+        QVERIFY(!m_dm->GetValueP("SELECT bad(", {}, {}).isValid());  // failure: unassigned
+        QCOMPARE(m_prompts->messages.size(), 3);
+
+        const QVariant none = m_dm->GetValueP("SELECT titre FROM oeu WHERE idoeu = :id", {"id"}, {99});
+        QVERIFY(none.isValid() && none.isNull());  // no row: Null
+
+        m_dm->ExecRequete1("INSERT INTO oeu (titre) VALUES (:t)", "t", "Un");
+        m_dm->ExecRequete1("INSERT INTO oeu (titre) VALUES (:t)", "t", "Deux");
+        m_dm->OpenRequeteP("SELECT titre FROM oeu WHERE titre <> :t ORDER BY titre", {"t"}, {"Un"});
+        QCOMPARE(m_dm->qAlter.rowCount(), 1);
+        QCOMPARE(m_dm->qAlter.text("titre"), QString("Deux"));
+        QCOMPARE(m_prompts->messages.size(), 3);
+    }
+
+    void tableExists()
+    {
+        QVERIFY(m_dm->TableExists("OEU"));
+        QVERIFY(m_dm->TableExists("settings"));
+        QVERIFY(!m_dm->TableExists("codesoeuvres"));
+        QVERIFY(!m_dm->qAlter.isActive());
+        m_dm->DBSchema = "other";
+        QVERIFY(!m_dm->TableExists("oeu"));
+    }
+};
+
+VESK_TEST_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
