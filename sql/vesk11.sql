@@ -7,7 +7,7 @@ CREATE TABLE IF NOT EXISTS settings (
 );
 
 CREATE TABLE IF NOT EXISTS translations (
-    idtranslation serial PRIMARY KEY,
+    idtrad serial PRIMARY KEY,
     language varchar(5) NOT NULL,
     context varchar(100) NOT NULL,
     token varchar(200) NOT NULL,

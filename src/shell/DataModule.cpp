@@ -49,8 +49,10 @@ QString SqlFailureText(const std::exception& e, const QString& sql)
 TDM::TDM(QObject* parent)
     : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1)
 {
-    qTranslations.setSql(QStringLiteral("SELECT * FROM translations"));
-    qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtranslation")});
+    qTranslations.setSql(QStringLiteral("SELECT * FROM translations ORDER BY language,context,token"));
+    qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
+    connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
+    connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
 }
 
 TDM::~TDM()

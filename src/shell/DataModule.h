@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -27,7 +28,53 @@ public:
     // The translation table, opened on first use.
     db::Query qTranslations;
 
+    // Connection parameters, from the command line (defaults below). The
+    // password, when no pwd= is given, comes from libpq's own sources
+    // (PGPASSWORD, the password file): the program holds none.
+    QString DBServer = QStringLiteral("localhost");
+    QString DBName = QStringLiteral("vesk");
+    QString DBUser = QStringLiteral("postgres");
+    QString DBOwner = QStringLiteral("postgres");
+    QString DBPassword;
     QString DBSchema = QStringLiteral("public");
+    QString SSLPrefix;
+    QString RootCAFile = QStringLiteral("rootca.crt");
+    QString ServerVersion = QStringLiteral("0.000");
+    QString WorkstationId = QStringLiteral("NotUniqueYet");
+    QString BackupName;
+    QString SSLMode = QStringLiteral("require");
+    bool NoCRL = false;
+    bool SilentReconnect = false;
+    bool DeveloperWorkstation = false;
+    bool AbortStart = false;
+    QString ProgramVersion;
+    QString CurrentFolder;  // with a trailing separator
+
+    // Reads the switches of the command line (the program's name excluded);
+    // `now` is the start time that replaces %DATE% in backup=.
+    void ReadCommandLine(const QStringList& args, const QDateTime& now);
+    // The three stages that prepare SSL from the certificate files, with
+    // their messages; fills the connection's SSL parameters.
+    void PrepareSSL();
+    // Whether the client certificate and its key load with this password.
+    bool LoadClientCertificate(const QString& password);
+    // Sets the connection's parameters from the globals and connects; raises.
+    void Connect();
+    // Cuts DBUser before its first at-sign and derives WorkstationId.
+    void DeriveWorkstationId();
+    // Server version, session variables, owner role. False (message shown)
+    // when the owner role is refused.
+    bool PrepareSession();
+    // Back to the user role; raises through ExecRequete.
+    void SetUserRole();
+    // Sets myvars.owner and myvars.schema for the whole session; raises.
+    void SetSessionVariables();
+
+    // The total size of the system disk as 16 upper-case hex digits.
+    static QString ComputeWorkstationId();
+    static QString ComputeWorkstationId(qint64 totalBytes);
+
+    QString certificatePath(const QString& name) const;
 
     // Runs a statement; a failure is shown with the statement and raised again.
     void ExecRequete(const QString& sql);
@@ -48,7 +95,16 @@ public:
     // kind of each value. Raises on a count mismatch or a value it cannot send.
     static void doPrepareRequeteP(db::Query& query, const QString& sql, const QStringList& paramNames,
                                   const QVariantList& paramValues);
+
+private:
+    void PgConnection1AfterConnect();
+    void PgConnection1ConnectionLost(int cause);
+    void execRaising(const QString& sql, const QString& paramName, const QVariant& value);
+    QString m_sslRootCert, m_sslCert, m_sslKey, m_sslPassword, m_sslMode;
 };
+
+// Shows the password prompt; the typed text, or empty when cancelled.
+QString AskPassword(const QString& caption, const QString& prompt);
 
 // The one data module of the running program (set by whoever creates it).
 extern TDM* DM;

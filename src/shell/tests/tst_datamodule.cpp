@@ -121,9 +121,11 @@ private Q_SLOTS:
         auto other = m_db->connect();
         other->exec("SELECT pg_terminate_backend(" + m_dm->PgConnection1.exec("SELECT pg_backend_pid()").text(0, 0) + ")");
         m_dm->ExecRequeteP("SELECT :x", {"x"}, {1});
-        QCOMPARE(m_prompts->messages.size(), 1);
-        QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL : Connexion au serveur perdue"));
-        QVERIFY(m_prompts->messages[0].endsWith("(2)\r\nSELECT :x"));
+        // The connection reports its loss, then the helper its failure.
+        QCOMPARE(m_prompts->messages.size(), 2);
+        QCOMPARE(m_prompts->messages[0], QString("Connection lost 2"));
+        QVERIFY(m_prompts->messages[1].startsWith("Erreur SQL : Connexion au serveur perdue"));
+        QVERIFY(m_prompts->messages[1].endsWith("(2)\r\nSELECT :x"));
     }
 
     void helpersReportAndRaiseAsTheyShould()
