@@ -39,7 +39,7 @@ db::ConnectionParams serverParams(const QString& dbname)
     return p;
 }
 
-FreshDatabase::FreshDatabase()
+FreshDatabase::FreshDatabase(Content content)
 {
     static QAtomicInt counter;
     m_name = QStringLiteral("vt_%1_%2_%3")
@@ -48,7 +48,8 @@ FreshDatabase::FreshDatabase()
                  .arg(QRandomGenerator::global()->bounded(1000000));
     auto admin = adminConnection();
     admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                    .arg(db::quoteIdentifier(m_name), db::quoteIdentifier(templateName())));
+                    .arg(db::quoteIdentifier(m_name),
+                         content == Content::Empty ? QStringLiteral("template0") : db::quoteIdentifier(templateName())));
 }
 
 FreshDatabase::~FreshDatabase()

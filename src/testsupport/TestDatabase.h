@@ -17,7 +17,10 @@ db::ConnectionParams serverParams(const QString& dbname);
 
 class FreshDatabase {
 public:
-    FreshDatabase();   // raises db::Error when the server is unreachable
+    enum class Content { Schema, Empty };
+    // A copy of the template, or an empty database (Content::Empty).
+    // Raises db::Error when the server is unreachable.
+    explicit FreshDatabase(Content content = Content::Schema);
     ~FreshDatabase();  // drops the database
     FreshDatabase(const FreshDatabase&) = delete;
     FreshDatabase& operator=(const FreshDatabase&) = delete;
