@@ -1,7 +1,9 @@
 #pragma once
 // The translation layer: per language, a table of texts by key ("@unit.id"
 // for resource strings and field captions), the current interface language,
-// and the signal by which windows follow a switch.
+// and the signal by which windows follow a switch. Used from the
+// user-interface thread; a switch must not race a background task that
+// reads resource strings.
 
 #include <QHash>
 #include <QObject>

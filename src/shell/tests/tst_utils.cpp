@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vesk;
 
@@ -201,6 +202,18 @@ private Q_SLOTS:
         const QString missing = "/nonexistent/program";
         QVERIFY(ExecuteAndWait(missing, QDir::tempPath(), {}, 50) != 0);
         QCOMPARE(prompter.messages, QStringList{"Error starting " + missing});
+    }
+
+    // Last: once the application has quit, waits stop.
+    void executeAndWaitStopsWhenQuitting()
+    {
+        QCOMPARE(ExecuteAndWait("/bin/sh", QDir::tempPath(), {"-c", "exit 0"}, 50), 0);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();   // runs the quit, so aboutToQuit has been sent
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(ExecuteAndWait("/bin/sh", QDir::tempPath(), {"-c", "sleep 1"}, 50), 259);
+        QVERIFY(timer.elapsed() < 900);
     }
 };
 
