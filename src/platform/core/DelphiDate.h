@@ -1,0 +1,17 @@
+#pragma once
+// Delphi's TDateTime: days since 1899-12-30 as the integral part, the time
+// of day as the fraction. Before that day the integral part is negative and
+// the fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
+// Values are wall-clock times, without a time zone.
+
+#include <QDateTime>
+
+namespace vesk {
+
+// An invalid date-time gives 0 (1899-12-30 00:00).
+double DateTimeToDelphi(const QDateTime& dt);
+// Rounded to the millisecond as Delphi's decoding does; the result is in
+// local time. A value out of QDate's range gives an invalid date-time.
+QDateTime DelphiToDateTime(double value);
+
+} // namespace vesk

@@ -1,0 +1,77 @@
+#include "platform/core/Ansi.h"
+#include "platform/core/DelphiDate.h"
+#include "testsupport/TestMain.h"
+
+using namespace vesk;
+
+class TestCore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ansiEveryByte()
+    {
+        // Every defined byte comes back as itself; the undefined ones as '?'.
+        const QList<int> undefined{0x81, 0x8D, 0x8F, 0x90, 0x9D};
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray one(1, char(b));
+            const QString u = fromAnsi(one);
+            QCOMPARE(u.size(), 1);
+            if (undefined.contains(b)) {
+                QCOMPARE(u, QString("?"));
+                QCOMPARE(toAnsi(QString(QChar(char16_t(b)))), QByteArray("?"));
+            } else {
+                QCOMPARE(toAnsi(u), one);
+            }
+        }
+    }
+
+    void ansiText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("latin") << QString("Élégie à Noël") << QByteArray("\xC9l\xE9gie \xE0 No\xEBl");
+        QTest::newRow("euro and quotes") << QString("€ ‚ƒ„…†‡ˆ‰Š‹Œ Ž ‘’“”•–—˜™š›œ žŸ")
+                                         << QByteArray("\x80 \x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C \x8E "
+                                                       "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C \x9E\x9F");
+        QTest::newRow("outside") << QString("Ā ж 漢") << QByteArray("? ? ?");
+        QTest::newRow("C1 controls are not cp1252") << QString(QChar(0x80)) + QChar(0x9F) << QByteArray("??");
+        QTest::newRow("surrogate pair is one char") << QString::fromUtf8("a\xF0\x9F\x8E\xB5" "b") << QByteArray("a?b");
+    }
+    void ansiText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(toAnsi(text), bytes);
+        QCOMPARE(throughAnsi(text), fromAnsi(bytes));
+    }
+
+    void delphiDates_data()
+    {
+        QTest::addColumn<QDateTime>("dt");
+        QTest::addColumn<double>("value");
+        QTest::newRow("epoch") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
+        QTest::newRow("noon next day") << QDateTime(QDate(1899, 12, 31), QTime(12, 0)) << 1.5;
+        QTest::newRow("before epoch") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+        QTest::newRow("y2k") << QDateTime(QDate(2000, 1, 1), QTime(0, 0)) << 36526.0;
+        QTest::newRow("modern") << QDateTime(QDate(2024, 2, 29), QTime(18, 0)) << 45351.75;
+    }
+    void delphiDates()
+    {
+        QFETCH(QDateTime, dt);
+        QFETCH(double, value);
+        QCOMPARE(DateTimeToDelphi(dt), value);
+        QCOMPARE(DelphiToDateTime(value), dt);
+    }
+
+    void delphiRoundsToMillisecond()
+    {
+        const QDateTime dt(QDate(2023, 5, 17), QTime(13, 45, 12, 345));
+        QCOMPARE(DelphiToDateTime(DateTimeToDelphi(dt)), dt);
+        // Just before midnight rounds into the next day, not to 24:00.
+        QCOMPARE(DelphiToDateTime(2.0 - 1e-10), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+        QVERIFY(!DelphiToDateTime(qQNaN()).isValid());
+        QCOMPARE(DateTimeToDelphi(QDateTime()), 0.0);
+    }
+};
+
+VESK_TEST_MAIN(TestCore)
+#include "tst_core.moc"

@@ -1,0 +1,70 @@
+#include "ResourceString.h"
+
+#include "Translations.h"
+
+#include <QHash>
+#include <QList>
+
+namespace vesk::i18n {
+
+namespace {
+struct Registry {
+    QList<ResourceString*> strings;
+    QHash<QString, ResourceString*> byKey;   // folded key -> first registered
+};
+
+// Made on first use and never destroyed, so that registration and
+// unregistration work whatever the order of static construction and
+// destruction.
+Registry& registry()
+{
+    static Registry* r = new Registry;
+    return *r;
+}
+
+QString fold(const QString& key) { return key.toCaseFolded(); }
+} // namespace
+
+ResourceStringRegistrar::ResourceStringRegistrar(ResourceString& s) : m_string(s)
+{
+    Registry& r = registry();
+    r.strings.append(&s);
+    const QString k = fold(s.key());
+    if (!r.byKey.contains(k))
+        r.byKey.insert(k, &s);
+}
+
+ResourceStringRegistrar::~ResourceStringRegistrar()
+{
+    Registry& r = registry();
+    r.strings.removeOne(&m_string);
+    const QString k = fold(m_string.key());
+    if (r.byKey.value(k) == &m_string) {
+        r.byKey.remove(k);
+        for (ResourceString* other : std::as_const(r.strings))
+            if (fold(other->key()) == k) {
+                r.byKey.insert(k, other);
+                break;
+            }
+    }
+}
+
+const ResourceString* FindResourceString(const QString& key)
+{
+    return registry().byKey.value(fold(key), nullptr);
+}
+
+int RegisteredResourceStringCount()
+{
+    return int(registry().strings.size());
+}
+
+void TranslateResourceStrings()
+{
+    const Translations& t = Translations::instance();
+    const QString language = t.language();
+    for (ResourceString* s : std::as_const(registry().strings))
+        s->setText(t.text(language, s->key()));
+}
+
+} // namespace vesk::i18n

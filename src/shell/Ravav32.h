@@ -1,0 +1,227 @@
+#pragma once
+// The shared toolkit: fields of delimited and quoted lines, fixed-width
+// padding, conversions that never fail, accent folding, escaping, file
+// names, Windows path strings, temporary files and two small ordered maps.
+// Positions and field numbers count from 1.
+
+#include "platform/core/Currency.h"
+
+#include <QHash>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+namespace vesk {
+
+// A failed internal assertion (the original raised these as exceptions).
+class AssertionFailed : public std::logic_error {
+public:
+    explicit AssertionFailed(const QString& message)
+        : std::logic_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// "N" for false, "Y" for true.
+inline constexpr QLatin1String YesNoLetters[2] = {QLatin1String("N"), QLatin1String("Y")};
+
+// --- fields -----------------------------------------------------------------
+
+// The n-th field; a backslash escapes the separator ("a\;b" is "a;b"), before
+// any other character it stays ("a\xb" stays "a\xb"). Characters outside the
+// ANSI code page come back as "?".
+QString GetField(const QString& text, int n, QChar separator);
+// The same, any character of the set separating; a set "$hh" of three
+// characters stands for the one character of that code ("$09" is TAB).
+QString GetFieldAnySep(const QString& text, int n, const QString& separators);
+// The n-th field of a quoted CSV line (a doubled quote inside quotes is one
+// quote). Throws AssertionFailed for the field text "§§ERROR§§".
+QString icwq(const QString& line, int n, QChar separator, QChar quote);
+// Everything after the n-th separator; empty when there are fewer, when that
+// separator ends the text, or when n < 1.
+QString TextAfterSeparator(const QString& text, int n, QChar separator);
+
+// --- texts, padding ---------------------------------------------------------
+
+bool StartsWith(const QString& text, const QString& prefix);
+QString RepeatChar(QChar c, int count);
+// Two digits ("07"); "++" from 100 on.
+QString ZeroPad2(int value);
+// Four digits ("0042"); "++++" from 10000 on.
+QString ZeroPad4(int value);
+// Cut to the first `width` characters or padded with blanks on the right.
+QString PadRightSpace(const QString& text, int width);
+// The last n characters, the whole text when it is not longer.
+QString RightChars(const QString& text, int n);
+// Cut to the first `width` characters (in both), or padded on the left /
+// on the right with `pad` up to `width`.
+QString PadLeftChar(const QString& text, QChar pad, int width);
+QString PadRightChar(const QString& text, QChar pad, int width);
+// PadLeftChar of the decimal text with '0': (-5, 3) is "0-5", (12345, 3) "123".
+QString IntToStrZero(int value, int width);
+// Appends the separator only when `var` is not empty, then the text.
+void AppendSep(QString& var, const QString& separator, const QString& text);
+// Folds the accented Latin letters of the program's table (the acute forms
+// of A, I, O and U stay as they are).
+QString RemoveAccents(const QString& text);
+
+// --- conversions that never fail --------------------------------------------
+
+// Leading spaces, a sign, decimal digits or hexadecimal after "$", "x" or
+// "0x"; anything else, or a decimal value beyond 32 bits, gives 0. Eight hex
+// digits wrap ("$FFFFFFFF" is -1).
+qint32 StrToIntOrZero(const QString& text);
+// "," is read as "."; leading spaces, a sign, digits with one point and an
+// optional exponent; anything else gives 0.
+double StrToFloatOrZero(const QString& text);
+// Cut toward zero to cents.
+Currency TruncToCents(double value);
+// Rounded half to even to 8 decimals, then to the currency's 4 (half to even).
+Currency RoundTo8Decimals(double value);
+
+inline QString IfThenStr(bool condition, const QString& ifTrue, const QString& ifFalse)
+{
+    return condition ? ifTrue : ifFalse;
+}
+inline int IfThenInt(bool condition, int ifTrue, int ifFalse) { return condition ? ifTrue : ifFalse; }
+inline double IfThenFloat(bool condition, double ifTrue, double ifFalse) { return condition ? ifTrue : ifFalse; }
+
+// --- escaping and names -----------------------------------------------------
+
+// Single quotes doubled.
+QString EscapeSQLQuotes(const QString& text);
+// \b \t \n \f \r, \" and \\; other control characters are left as they are.
+QString JsonEscape(const QString& text);
+// & < > ' and the double quote as entities.
+QString XmlEscape(const QString& text);
+// " * / : < > ? \ | and characters below 32 become "_", then every "..."
+// is removed until none is left.
+QString SanitizeFileName(const QString& text);
+
+// --- Windows path strings (backslash separator, drive letters) --------------
+// Pure string routines: they read and build paths the way the program's
+// stored paths and settings are written.
+
+// Up to the last backslash or colon, without a trailing backslash (a drive
+// root stays "C:\"); empty when the path has neither.
+QString ExtractFolder(const QString& path);
+// Without the final backslash, except for "\", one-character paths and
+// drive roots.
+QString RemoveTrailingBackslash(const QString& path);
+// ".\" for an empty path, path + ".\" after a colon, path + "\" when it does
+// not end with one.
+QString IncludeBackslash(const QString& path);
+// True when a dot comes before any backslash, scanning back from the end.
+bool HasExtension(const QString& path);
+// Cut before the last dot anywhere in the path; empty when that dot is first.
+QString RemoveExtension(const QString& path);
+// After the last dot; empty without one or when it is last.
+QString GetExtension(const QString& path);
+
+// --- real files ---------------------------------------------------------------
+
+// True when the path names a folder that can be entered.
+bool FolderExists(const QString& path);
+// The system's temporary folder, ending with a separator.
+QString GetTempFolder();
+// Creates an empty file "zel_….tmp" with a new unique name in the temporary
+// folder and returns its full path; empty when no file can be created.
+QString NewTempFileName();
+// Appends "yyyy-mm-dd hh:nn:ss: text" and CR LF (UTF-8) to the file,
+// creating it when missing.
+void AppendLogLine(const QString& fileName, const QString& text);
+
+// --- maps ---------------------------------------------------------------------
+
+namespace detail {
+// Pairs in insertion order, found by case-insensitive key through an index.
+template<typename V>
+class OrderedKeyMap {
+public:
+    int IndexOf(const QString& name) const { return m_index.value(foldKey(name), -1); }
+    int GetCount() const { return int(m_keys.size()); }
+    void Clear()
+    {
+        m_keys.clear();
+        m_values.clear();
+        m_index.clear();
+    }
+
+protected:
+    // `name` must already be normalised by the caller.
+    void set(const QString& name, const V& value)
+    {
+        const QString folded = foldKey(name);
+        const auto it = m_index.constFind(folded);
+        if (it != m_index.constEnd()) {
+            m_values[*it] = value;
+            return;
+        }
+        m_index.insert(folded, int(m_keys.size()));
+        m_keys.append(name);
+        m_values.append(value);
+    }
+    V get(const QString& name, const V& absent) const
+    {
+        const int i = IndexOf(name);
+        return i < 0 ? absent : m_values.at(i);
+    }
+    V indexed(int position, QString& key, const V& absent) const
+    {
+        if (position < 0 || position >= GetCount())
+            return absent;
+        key = m_keys.at(position);
+        return m_values.at(position);
+    }
+    static QString foldKey(const QString& key) { return key.toCaseFolded(); }
+
+private:
+    QList<QString> m_keys;
+    QList<V> m_values;
+    QHash<QString, int> m_index;
+};
+} // namespace detail
+
+// Texts by key. Keys are short strings: they pass through the ANSI code
+// page (a character it lacks becomes "?") and are cut to 255 characters.
+class tHash : public detail::OrderedKeyMap<QString> {
+public:
+    static constexpr int MaxKeyLength = 255;
+    static QString normaliseKey(const QString& name);
+
+    int IndexOf(const QString& name) const { return OrderedKeyMap::IndexOf(normaliseKey(name)); }
+    QString GetValue(const QString& name) const { return get(normaliseKey(name), QString()); }
+    void SetValue(const QString& name, const QString& value) { set(normaliseKey(name), value); }
+    // The text at a position and its key; out of range, an empty text and
+    // the key left unchanged.
+    QString GetIndexed(int position, QString& key) const { return indexed(position, key, QString()); }
+};
+
+// Numbers by key; keys are full texts.
+class tFloatHash : public detail::OrderedKeyMap<double> {
+public:
+    double GetValue(const QString& name) const { return get(name, 0.0); }
+    void SetValue(const QString& name, double value) { set(name, value); }
+    double GetIndexed(int position, QString& key) const { return indexed(position, key, 0.0); }
+};
+
+// A list whose Add refuses a value already present.
+template<typename T>
+class TUniqueList : public QList<T> {
+public:
+    // The position of the value: the new one, or the existing one's.
+    qsizetype Add(const T& value)
+    {
+        const qsizetype i = this->indexOf(value);
+        if (i >= 0)
+            return i;
+        this->append(value);
+        return this->size() - 1;
+    }
+};
+
+} // namespace vesk

@@ -1,0 +1,49 @@
+#pragma once
+// Small routines the windows share: money rounding, IPI check digits,
+// version comparison, the external-program runner and progress texts.
+// The settings table, the session switches, the database translations and
+// the window opener, which need the data module, join them here.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QProgressBar;
+
+namespace vesk {
+
+// Rounded to 2 decimals, ties to the even cent (0.125 is 0.12, 2.675 is 2.68).
+double Round2(double x);
+// The two check digits of an IPI name number ("07"; "++" for the keys 100
+// and 101); empty when 2 digits or fewer remain without leading zeros.
+// Blanks, dashes and other non-digits are ignored.
+QString IPIKey(const QString& number);
+// True when the last two characters are the number's IPI key.
+bool CheckIPI(const QString& number);
+QString StripLeadingZeros(const QString& text);
+// 0 for a null or invalid variant and for anything that is not a number.
+double VarToFloatOrZero(const QVariant& value);
+// "yyyymmdd" to "dd-mm-yyyy"; any other length gives "error : " + text.
+QString FormatCompactDate(const QString& text);
+
+// Starts the program (no shell: the arguments are passed as they are) in the
+// working folder and waits for it, checking every `stepMs` whether the
+// application is terminating. Returns the exit code; 259 when the
+// application terminates first (the program is left running), -1 when it
+// cannot be started ("Error starting …" is shown) or when it crashes.
+int ExecuteAndWait(const QString& program, const QString& workingFolder, const QStringList& arguments,
+                   int stepMs = 5000);
+
+// major "." minor ["." third] [suffix of non-digits]; false (and "Bad version
+// format : …" shown) when the text is not a version; the outputs are then
+// left untouched.
+bool ParseVersion(const QString& text, QString& major, QString& minor, QString& third, QString& suffix);
+// True when a is newer than b: major, minor and third part as integers,
+// then the suffix as text ("11.001.22k" is newer than "11.001.22").
+bool IsNewer(const QString& a, const QString& b);
+
+// Sets the position (and the text "n/max (p %)") at most about a hundred
+// times over the bar's range, and always at its maximum.
+void UpdateProgressBar(QProgressBar* bar, int n);
+
+} // namespace vesk
