@@ -17,6 +17,19 @@ namespace vesk {
 
 TDM* DM = nullptr;
 
+VESK_RESOURCESTRING(DataModule, Msg_ReadingParameters, "Lecture des paramètres");
+VESK_RESOURCESTRING(DataModule, Msg_ConnectingToServer, "Connexion au serveur");
+VESK_RESOURCESTRING(DataModule, Msg_DefiningFunctionsCommon, "Définition des fonctions communes");
+VESK_RESOURCESTRING(DataModule, Msg_DefiningFunctions1, "Définition des fonctions SQL 1/2");
+VESK_RESOURCESTRING(DataModule, Msg_AuditTrail, "Ajout des traces de suivi");
+VESK_RESOURCESTRING(DataModule, Msg_UpgradingDB, "Mise à jour de la base de données");
+VESK_RESOURCESTRING(DataModule, Msg_DefiningFunctions2, "Définition des fonctions SQL 2/2");
+VESK_RESOURCESTRING(DataModule, Msg_ReloadingStatementsScript, "Chargement du calcul des décomptes");
+VESK_RESOURCESTRING(DataModule, Msg_RenamingFiles, "Renommage de fichiers ?");
+VESK_RESOURCESTRING(DataModule, Msg_RefreshWorkGroupsList, "Actualisation de la liste des groupes");
+VESK_RESOURCESTRING(DataModule, Msg_RefreshActtorsList, "Actualisation de la liste des acteurs");
+VESK_RESOURCESTRING(DataModule, Err_ConnectionToPostgreSQLfailed, "La connexion au serveur PostgreSQL a échoué : %s");
+
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 

@@ -5,13 +5,30 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/i18n/ResourceString.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 namespace vesk {
+
+// Start-up steps and messages of the data module.
+VESK_DECLARE_RESOURCESTRING(Msg_ReadingParameters);
+VESK_DECLARE_RESOURCESTRING(Msg_ConnectingToServer);
+VESK_DECLARE_RESOURCESTRING(Msg_DefiningFunctionsCommon);
+VESK_DECLARE_RESOURCESTRING(Msg_DefiningFunctions1);
+VESK_DECLARE_RESOURCESTRING(Msg_AuditTrail);
+VESK_DECLARE_RESOURCESTRING(Msg_UpgradingDB);
+VESK_DECLARE_RESOURCESTRING(Msg_DefiningFunctions2);
+VESK_DECLARE_RESOURCESTRING(Msg_ReloadingStatementsScript);
+VESK_DECLARE_RESOURCESTRING(Msg_RenamingFiles);
+VESK_DECLARE_RESOURCESTRING(Msg_RefreshWorkGroupsList);
+VESK_DECLARE_RESOURCESTRING(Msg_RefreshActtorsList);
+VESK_DECLARE_RESOURCESTRING(Err_ConnectionToPostgreSQLfailed);
 
 class TDM : public QObject {
     Q_OBJECT
@@ -48,7 +65,30 @@ public:
     bool DeveloperWorkstation = false;
     bool AbortStart = false;
     QString ProgramVersion;
+    QString ProgramFolder;  // where the scripts and reference files are
     QString CurrentFolder;  // with a trailing separator
+
+    // Reports a start-up step (the splash window sets it while it exists).
+    std::function<void(const QString&)> reportStep;
+    void ReportStep(const QString& text);
+    // Reloads the reference files after an upgrade (set by the start-up).
+    std::function<void()> reloadReferenceData;
+
+    // Schema work, as the owner role.
+    QString ProgramFile(const QString& name) const;
+    // Runs a script of the program folder; reports its failure, never raises.
+    void RunSQLScript(const QString& path, const QString& caption);
+    // Offers to create the tables of an empty database from the archive.
+    void CreateEmptyDatabase();
+    // The upgrade block; false when the start must end (AbortStart set).
+    bool RunUpgradeBlock();
+    bool UpgradeRan = false;
+    bool UpgradeFailed = false;
+    void RefreshMaterializedViews();
+    // Reruns the scripts of the server functions and the statements script.
+    void ReloadCode();
+    // Realigns every serial sequence with its table's highest key.
+    void fixsequences();
 
     // Reads the switches of the command line (the program's name excluded);
     // `now` is the start time that replaces %DATE% in backup=.

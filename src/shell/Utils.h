@@ -46,4 +46,26 @@ bool IsNewer(const QString& a, const QString& b);
 // times over the bar's range, and always at its maximum.
 void UpdateProgressBar(QProgressBar* bar, int n);
 
+// --- through the data module's connection (DM) -------------------------------
+// Each replaces the statement of DM->qAlter; database errors reach the caller.
+
+// The session switches around bulk work: the audit trail records nothing
+// while skipaudit is on; jit is the server's just-in-time compilation.
+void SetSkipAuditOn();
+void SetSkipAuditOff();
+void SetJitOff();
+void SetJitOn();
+
+// The token/value table `settings`; per-workstation tokens begin with
+// DM->WorkstationId and a dot.
+bool SettingExists(const QString& token);
+QString GetSetting(const QString& token);
+void SetSetting(const QString& token, const QString& value);
+// True for "1", "OUI", "YES" and "TRUE" in any case.
+bool GetSettingBool(const QString& token);
+
+// A text of table `translations`; a token missing there is added with its
+// default text (the token without a leading "_prefix_"), which is returned.
+QString GetTranslation(const QString& language, const QString& context, const QString& token);
+
 } // namespace vesk

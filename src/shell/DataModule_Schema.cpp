@@ -1,0 +1,245 @@
+// Creation of an empty database, the scripts that upgrade the schema, and
+// the maintenance of the server code.
+#include "DataModule.h"
+
+#include "Prompter.h"
+#include "Utils.h"
+#include "WaitWindow.h"
+
+#include "platform/db/ScriptRunner.h"
+#include "platform/db/SqlText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+namespace vesk {
+
+namespace {
+const QStringList NotAudited = {QStringLiteral("zquoteparts"), QStringLiteral("zdroits"), QStringLiteral("repartdg"),
+                                QStringLiteral("repartphono"), QStringLiteral("codesmarques"),
+                                QStringLiteral("codesproducteurs"), QStringLiteral("sprd")};
+
+// Reads one member of a zip archive; empty with a reason on failure.
+QByteArray readZipMember(const QString& archive, const QString& member, QString* why)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        *why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return {};
+    }
+    QByteArray out;
+    zip_stat_t st;
+    zip_file_t* f = nullptr;
+    if (zip_stat(z, member.toUtf8().constData(), 0, &st) != 0 || !(f = zip_fopen(z, member.toUtf8().constData(), 0))) {
+        *why = QString::fromUtf8(zip_strerror(z));
+    } else {
+        out.resize(qsizetype(st.size));
+        const zip_int64_t n = zip_fread(f, out.data(), st.size);
+        if (n != zip_int64_t(st.size)) {
+            *why = QString::fromUtf8(zip_file_strerror(f));
+            out.clear();
+        }
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return out;
+}
+} // namespace
+
+void TDM::ReportStep(const QString& text)
+{
+    if (reportStep)
+        reportStep(text);
+}
+
+QString TDM::ProgramFile(const QString& name) const
+{
+    return QDir(ProgramFolder).filePath(name);
+}
+
+void TDM::RunSQLScript(const QString& path, const QString& caption)
+{
+    ReportStep(caption);
+    if (!QFile::exists(path)) {
+        ShowMessage(QStringLiteral("Fichier introuvable : %1").arg(path), MessageKind::Error);
+        return;
+    }
+    try {
+        db::ScriptRunner runner(PgConnection1);
+        runner.runFile(path);
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::Error*>(&e);
+        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2")
+                        .arg(path, d ? d->message() + QStringLiteral("\r\n") + d->statement() : QString::fromUtf8(e.what())),
+                    MessageKind::Error);
+    }
+}
+
+void TDM::CreateEmptyDatabase()
+{
+    if (TableExists(QStringLiteral("oeu")) || TableExists(QStringLiteral("codesoeuvres")))
+        return;
+    if (Ask(QStringLiteral("Votre base de données semble vide, voulez-vous créer une base vierge ?"),
+            {Answer::Yes, Answer::No}, MessageKind::Confirmation) != Answer::Yes)
+        return;
+
+    // The program folder is not writable on every system: the dump is read
+    // straight from the archive rather than extracted beside the program.
+    QString why;
+    const QByteArray dump = readZipMember(ProgramFile(QStringLiteral("veskempty.zip")), QStringLiteral("vesk11.sql"), &why);
+    if (dump.isEmpty()) {
+        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(ProgramFile(QStringLiteral("veskempty.zip")), why),
+                    MessageKind::Error);
+        return;
+    }
+
+    static const QRegularExpression ownership(QStringLiteral("^(Alter .* owner to) (.*)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList lines = QString::fromUtf8(dump).split(u'\n');
+    const QString owner = db::quoteIdentifier(DBOwner);
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QRegularExpressionMatch m = ownership.match(line);
+        if (m.hasMatch())
+            line = m.captured(1) + u' ' + owner + u';';
+    }
+
+    QWidget* wait = ShowWaitWindow(QStringLiteral("Création de la base vierge"), 100);
+    try {
+        db::ScriptRunner runner(PgConnection1);
+        runner.onProgress = [wait](int percent) { SetWaitProgress(wait, percent); };
+        runner.onError = [](const db::Error& e, const db::ScriptStatement& st) {
+            ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            return true;
+        };
+        runner.run(lines.join(u'\n'));
+    } catch (...) {
+        CloseWaitWindow(wait);
+        throw;
+    }
+    CloseWaitWindow(wait);
+    ExecRequete(QStringLiteral("INSERT INTO settings (token,value) VALUES ('ReadyForV10','TRUE')"));
+}
+
+bool TDM::RunUpgradeBlock()
+{
+    UpgradeRan = true;
+    RunSQLScript(ProgramFile(QStringLiteral("zelCommonFunctions.sql")), Msg_DefiningFunctionsCommon.text());
+    RunSQLScript(ProgramFile(QStringLiteral("sql-extensions.sql")), QStringLiteral("Creating required extensions"));
+    RunSQLScript(ProgramFile(QStringLiteral("sql-functions.sql")), Msg_DefiningFunctions1.text());
+    RunSQLScript(ProgramFile(QStringLiteral("upgradedb.sql")), QStringLiteral("Loading upgrade code"));
+
+    // Exactly one configuration row.
+    qAlter.setSql(QStringLiteral("SELECT COUNT(*) cnt FROM config"));
+    qAlter.open();
+    const qlonglong rows = qAlter.value(0).toLongLong();
+    qAlter.close();
+    if (rows == 0) {
+        try {
+            qAlter.setSql(QStringLiteral("INSERT INTO config (lastversiondbupdate) VALUES ('x')"));
+            qAlter.exec();
+        } catch (const db::Error& e) {
+            ShowMessage(QStringLiteral("Erreur à la création de la ligne de configuration\r\n") + e.message(),
+                        MessageKind::Error);
+        }
+    } else if (rows > 1) {
+        ShowMessage(QStringLiteral("ATTENTION : la table \"Config\" contient plus d'une ligne. Contactez le support technique."),
+                    MessageKind::Error);
+        AbortStart = true;
+        return false;
+    }
+
+    ReportStep(Msg_AuditTrail.text());
+    qAlter.setSql(QStringLiteral("SELECT current_setting('server_version_num')::INT>=90400 AS versionok"));
+    qAlter.open();
+    const bool auditable = qAlter.value(0).toBool();
+    qAlter.close();
+    if (auditable) {
+        RunSQLScript(ProgramFile(QStringLiteral("zelaudittrail.sql")), QStringLiteral("Loading audit code"));
+        try {
+            ExecRequete(QStringLiteral("SELECT addaudittrailsupport()"));
+        } catch (const std::exception&) {
+            UpgradeFailed = true;
+        }
+        if (GetSettingBool(QStringLiteral("AUDIT_ACTIVE"))) {
+            q2.setSql(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname='public' "
+                                     "EXCEPT SELECT auditedtable FROM audit.tableslist"));
+            q2.open();
+            QStringList tables;
+            for (q2.first(); !q2.eof(); q2.next())
+                tables << q2.text(u"tablename");
+            q2.close();
+            for (const QString& t : std::as_const(tables)) {
+                if (NotAudited.contains(t))
+                    continue;
+                try {
+                    qAlter.setSql(QStringLiteral("SELECT audit.audit_table(:t)"));
+                    qAlter.setParam(u"t", t);
+                    qAlter.exec();
+                } catch (const db::Error& e) {
+                    ShowMessage(QStringLiteral("Erreur SQL\r\nSELECT audit.audit_table(:t)\r\n") + e.message(),
+                                MessageKind::Error);
+                    break;
+                }
+            }
+        }
+    }
+
+    ReportStep(Msg_UpgradingDB.text());
+    try {
+        ExecRequete(QStringLiteral("SELECT upgradedb()"));
+    } catch (const std::exception&) {
+        UpgradeFailed = true;
+        AbortStart = true;
+        return false;
+    }
+    RunSQLScript(ProgramFile(QStringLiteral("sql-functions2.sql")), Msg_DefiningFunctions2.text());
+    if (reloadReferenceData)
+        reloadReferenceData();
+    return true;
+}
+
+void TDM::RefreshMaterializedViews()
+{
+    ExecRequete(QStringLiteral("REFRESH MATERIALIZED VIEW nomsad"));
+    ExecRequete(QStringLiteral("REFRESH MATERIALIZED VIEW authorsnames"));
+}
+
+void TDM::ReloadCode()
+{
+    try {
+        qAlter.setSql(QStringLiteral("SET ROLE ") + db::quoteIdentifier(DBOwner));
+        qAlter.exec();
+    } catch (const db::Error& e) {
+        ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + DBOwner + QStringLiteral(" : ") + e.message(),
+                    MessageKind::Error);
+        return;
+    }
+    RunSQLScript(ProgramFile(QStringLiteral("sql-functions.sql")), Msg_DefiningFunctionsCommon.text());
+    RunSQLScript(ProgramFile(QStringLiteral("sql-functions2.sql")), Msg_DefiningFunctionsCommon.text());
+    RunSQLScript(ProgramFile(QStringLiteral("decomptes-vesk.sql")), Msg_DefiningFunctionsCommon.text());
+    SetUserRole();
+}
+
+void TDM::fixsequences()
+{
+    db::Query tables(PgConnection1, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                   "table_schema='public' AND table_type='BASE TABLE' ORDER BY table_name"));
+    tables.open();
+    db::Query fix(PgConnection1, QStringLiteral("SELECT fixsequence(:t)"));
+    for (tables.first(); !tables.eof(); tables.next()) {
+        fix.setParam(u"t", tables.text(u"table_name"));
+        fix.exec();
+    }
+}
+
+} // namespace vesk

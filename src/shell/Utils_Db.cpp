@@ -1,0 +1,99 @@
+// The routines of Utils that run on the data module's connection.
+#include "Utils.h"
+
+#include "DataModule.h"
+#include "Prompter.h"
+
+#include <QRegularExpression>
+
+namespace vesk {
+
+namespace {
+void run(const QString& sql)
+{
+    DM->qAlter.setSql(sql);
+    DM->qAlter.exec();
+}
+
+// Opens qAlter on one settings query for a token.
+void openForToken(const QString& sql, const QString& token)
+{
+    DM->qAlter.setSql(sql);
+    DM->qAlter.setParam(u"token", token);
+    DM->qAlter.open();
+}
+} // namespace
+
+void SetSkipAuditOn() { run(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE); ")); }
+void SetSkipAuditOff() { run(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE); ")); }
+void SetJitOff() { run(QStringLiteral("SET jit TO off; ")); }
+void SetJitOn() { run(QStringLiteral("SET jit TO on; ")); }
+
+bool SettingExists(const QString& token)
+{
+    openForToken(QStringLiteral("SELECT COUNT(*) cnt FROM settings WHERE token=:token"), token);
+    const bool found = DM->qAlter.value(u"cnt").toLongLong() > 0;
+    DM->qAlter.close();
+    return found;
+}
+
+QString GetSetting(const QString& token)
+{
+    openForToken(QStringLiteral("SELECT value FROM settings WHERE token=:token"), token);
+    const QString value = DM->qAlter.isEmpty() ? QString() : DM->qAlter.text(u"value");
+    DM->qAlter.close();
+    return value;
+}
+
+void SetSetting(const QString& token, const QString& value)
+{
+    openForToken(QStringLiteral("SELECT value FROM settings WHERE token=:token"), token);
+    const bool exists = !DM->qAlter.isEmpty();
+    DM->qAlter.setSql(exists ? QStringLiteral("UPDATE settings SET value=:value WHERE token=:token")
+                             : QStringLiteral("INSERT INTO settings (token,value) VALUES (:token,:value)"));
+    DM->qAlter.setParam(u"token", token);
+    DM->qAlter.setParam(u"value", value);
+    DM->qAlter.exec();
+}
+
+bool GetSettingBool(const QString& token)
+{
+    const QString v = GetSetting(token).toUpper();
+    return v == u"1" || v == u"OUI" || v == u"YES" || v == u"TRUE";
+}
+
+QString GetTranslation(const QString& language, const QString& context, const QString& token)
+{
+    static const QRegularExpression prefix(QStringLiteral("^_\\w+_(.*)$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QString fallback = token;
+    fallback.replace(prefix, QStringLiteral("\\1"));
+
+    db::Query& t = DM->qTranslations;
+    if (!t.isActive())
+        t.open();
+    if (t.locate({QStringLiteral("language"), QStringLiteral("context"), QStringLiteral("token")},
+                 {language, context, token})) {
+        const QString found = t.text(u"translation");
+        return found.isEmpty() ? fallback : found;
+    }
+    try {
+        t.append();
+        t.setValue(u"language", language);
+        t.setValue(u"context", context);
+        t.setValue(u"token", token);
+        t.setValue(u"translation", fallback);
+        t.post();
+    } catch (const std::exception& e) {
+        if (t.isEditing())
+            t.cancel();
+        const auto* d = dynamic_cast<const db::Error*>(&e);
+        ShowMessage(QStringLiteral("Erreur pendant l'enregistrement de la traduction de %1:%2:%3 : %4")
+                        .arg(language, context, token, d ? d->message() : QString::fromUtf8(e.what())),
+                    MessageKind::Error);
+        throw;
+    }
+    return fallback;
+}
+
+} // namespace vesk
