@@ -29,6 +29,10 @@ VESK_DECLARE_RESOURCESTRING(Msg_RenamingFiles);
 VESK_DECLARE_RESOURCESTRING(Msg_RefreshWorkGroupsList);
 VESK_DECLARE_RESOURCESTRING(Msg_RefreshActtorsList);
 VESK_DECLARE_RESOURCESTRING(Err_ConnectionToPostgreSQLfailed);
+VESK_DECLARE_RESOURCESTRING(Msg_LoadingTerritories);
+VESK_DECLARE_RESOURCESTRING(Msg_LoadingPROs);
+VESK_DECLARE_RESOURCESTRING(Msg_LoadingProducersAndBrands);
+VESK_DECLARE_RESOURCESTRING(Err_ProblemReadingFile);
 
 class TDM : public QObject {
     Q_OBJECT
@@ -73,6 +77,18 @@ public:
     void ReportStep(const QString& text);
     // Reloads the reference files after an upgrade (set by the start-up).
     std::function<void()> reloadReferenceData;
+    // Moves the splash's progress bar; a maximum of 0 hides it.
+    std::function<void(int position, int maximum)> reportProgress;
+
+    // Reference files of the program folder.
+    void LoadTerritories(const QString& fileName);
+    void LoadSprd();
+    void LoadTranslations();
+    void LoadLanguages();
+    void SaveTranslations(const QString& fileName);
+    void SaveLanguages(const QString& fileName);
+    void RemplisProdMarques(const QString& fileName);
+    void RenameRepartFiles(const QString& folder);
 
     // Schema work, as the owner role.
     QString ProgramFile(const QString& name) const;

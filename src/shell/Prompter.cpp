@@ -53,6 +53,18 @@ public:
         return buttons.contains(Answer::Cancel) ? Answer::Cancel : Answer::No;
     }
 
+    void notify(const QString& title, const QString& text) override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+            return;
+        }
+        auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, QApplication::activeWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+
     std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
                                    bool secret) override
     {

@@ -20,6 +20,8 @@ public:
     virtual void showMessage(const QString& text, MessageKind kind) = 0;
     // A question with the given buttons; the first is the default.
     virtual Answer ask(const QString& text, const QList<Answer>& buttons, MessageKind kind) = 0;
+    // A notice that needs no answer (an alert toast in the program).
+    virtual void notify(const QString& title, const QString& text) = 0;
     // A line of text (masked when secret); nothing when the user cancels.
     virtual std::optional<QString> askText(const QString& caption, const QString& prompt,
                                            const QString& initial, bool secret) = 0;

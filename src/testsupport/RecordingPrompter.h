@@ -26,6 +26,7 @@ public:
             return answers.dequeue();
         return buttons.contains(Answer::Cancel) ? Answer::Cancel : Answer::No;
     }
+    void notify(const QString& title, const QString& text) override { messages << title + QStringLiteral(" / ") + text; }
     std::optional<QString> askText(const QString& caption, const QString& prompt, const QString&, bool) override
     {
         messages << caption + QStringLiteral(" / ") + prompt;

@@ -67,4 +67,28 @@ void TranslateResourceStrings()
         s->setText(t.text(language, s->key()));
 }
 
+QString ResourceString::format(std::initializer_list<QString> args) const
+{
+    const QString fmt = text();
+    QString out;
+    auto arg = args.begin();
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == u'%' && i + 1 < fmt.size()) {
+            const QChar k = fmt[i + 1];
+            if (k == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if ((k == u's' || k == u'd') && arg != args.end()) {
+                out += *arg++;
+                ++i;
+                continue;
+            }
+        }
+        out += fmt[i];
+    }
+    return out;
+}
+
 } // namespace vesk::i18n

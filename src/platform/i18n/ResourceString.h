@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace vesk::i18n {
 
 class ResourceString {
@@ -28,6 +30,9 @@ public:
     QString text() const { return m_text.isNull() ? QString::fromUtf16(m_default) : m_text; }
     operator QString() const { return text(); }
     QString key() const { return QString::fromUtf16(m_key); }
+    // The text with its "%s" and "%d" markers replaced by the arguments in
+    // order ("%%" stands for "%").
+    QString format(std::initializer_list<QString> args) const;
     QString frenchDefault() const { return QString::fromUtf16(m_default); }
 
     // Called by the registrar and by TranslateResourceStrings; an empty text
