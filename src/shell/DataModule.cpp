@@ -48,6 +48,12 @@ bool isPointerType(const QVariant& v)
 }
 } // namespace
 
+QString PlainSqlFailureText(const std::exception& e, const QString& sql)
+{
+    const auto* d = dynamic_cast<const db::Error*>(&e);
+    return QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + (d ? d->message() : QString::fromUtf8(e.what()));
+}
+
 QString SqlFailureText(const std::exception& e, const QString& sql)
 {
     if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
@@ -143,11 +149,8 @@ void TDM::ExecRequete(const QString& sql)
     try {
         qAlter.setSql(sql);
         qAlter.exec();
-    } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
-        throw;
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
         throw;
     }
 }
@@ -158,10 +161,8 @@ void TDM::ExecRequete1(const QString& sql, const QString& paramName, const QVari
         qAlter.setSql(sql);
         qAlter.setParam(paramName, value);
         qAlter.exec();
-    } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
     }
 }
 
@@ -183,10 +184,8 @@ void TDM::OpenRequeteP(const QString& sql, const QStringList& paramNames, const 
     doPrepareRequeteP(qAlter, sql, paramNames, paramValues);
     try {
         qAlter.open();
-    } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
     }
 }
 
@@ -199,10 +198,8 @@ QVariant TDM::GetValueP(const QString& sql, const QStringList& paramNames, const
             return QVariant::fromValue(nullptr);
         const QVariant v = qAlter.value(0);
         return v.isNull() ? QVariant::fromValue(nullptr) : v;
-    } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + e.message(), MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
     }
     return {};
 }

@@ -121,6 +121,8 @@ public:
     // Server version, session variables, owner role. False (message shown)
     // when the owner role is refused.
     bool PrepareSession();
+    // SET ROLE to the owner; false (message shown) when refused.
+    bool SetOwnerRole();
     // Back to the user role; raises through ExecRequete.
     void SetUserRole();
     // Sets myvars.owner and myvars.schema for the whole session; raises.
@@ -168,5 +170,7 @@ extern TDM* DM;
 // The message ExecRequeteP shows for a failure: a server error, another
 // database-access error, or any other exception.
 QString SqlFailureText(const std::exception& e, const QString& sql);
+// The message the other helpers show: "Erreur SQL", the statement, the failure.
+QString PlainSqlFailureText(const std::exception& e, const QString& sql);
 
 } // namespace vesk

@@ -205,7 +205,7 @@ void TDM::execRaising(const QString& sql, const QString& paramName, const QVaria
         qAlter.setParam(paramName, value);
         qAlter.exec();
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur SQL\r\n") + sql + QStringLiteral("\r\n") + e.message(), MessageKind::Error);
+        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
         throw;
     }
 }
@@ -250,6 +250,11 @@ bool TDM::PrepareSession()
 {
     ServerVersion = PgConnection1.serverVersion();
     SetSessionVariables();
+    return SetOwnerRole();
+}
+
+bool TDM::SetOwnerRole()
+{
     try {
         qAlter.setSql(QStringLiteral("SET ROLE ") + db::quoteIdentifier(DBOwner));
         qAlter.exec();

@@ -181,13 +181,13 @@ bool TDM::RunUpgradeBlock()
             for (const QString& t : std::as_const(tables)) {
                 if (NotAudited.contains(t))
                     continue;
+                const QString sql = QStringLiteral("SELECT audit.audit_table(:t)");
                 try {
-                    qAlter.setSql(QStringLiteral("SELECT audit.audit_table(:t)"));
+                    qAlter.setSql(sql);
                     qAlter.setParam(u"t", t);
                     qAlter.exec();
                 } catch (const db::Error& e) {
-                    ShowMessage(QStringLiteral("Erreur SQL\r\nSELECT audit.audit_table(:t)\r\n") + e.message(),
-                                MessageKind::Error);
+                    ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
                     break;
                 }
             }
@@ -216,14 +216,8 @@ void TDM::RefreshMaterializedViews()
 
 void TDM::ReloadCode()
 {
-    try {
-        qAlter.setSql(QStringLiteral("SET ROLE ") + db::quoteIdentifier(DBOwner));
-        qAlter.exec();
-    } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + DBOwner + QStringLiteral(" : ") + e.message(),
-                    MessageKind::Error);
+    if (!SetOwnerRole())
         return;
-    }
     RunSQLScript(ProgramFile(QStringLiteral("sql-functions.sql")), Msg_DefiningFunctionsCommon.text());
     RunSQLScript(ProgramFile(QStringLiteral("sql-functions2.sql")), Msg_DefiningFunctionsCommon.text());
     RunSQLScript(ProgramFile(QStringLiteral("decomptes-vesk.sql")), Msg_DefiningFunctionsCommon.text());
