@@ -69,17 +69,20 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<int>{25, 50, 75, 100}));
     }
 
-    void missingFile()
+    void unreadableFiles()
     {
         test::FreshDatabase fresh;
         auto c = fresh.connect();
         ScriptRunner runner(*c);
-        try {
-            runner.runFile("/nonexistent/sql-extensions.sql");
-            QFAIL("no error");
-        } catch (const Error& e) {
-            QCOMPARE(e.code(), int(ClientCode::FileError));
-            QVERIFY(e.message().contains("/nonexistent/sql-extensions.sql"));
+        QTemporaryDir dir;  // a folder where a file is expected cannot be read
+        for (const QString& path : {QString("/nonexistent/sql-extensions.sql"), dir.path()}) {
+            try {
+                runner.runFile(path);
+                QFAIL("no error");
+            } catch (const Error& e) {
+                QCOMPARE(e.code(), int(ClientCode::FileError));
+                QVERIFY(e.message().contains(path));
+            }
         }
     }
 };
