@@ -324,7 +324,7 @@ void DataSet::setRowsFromResult(Result&& r)
 {
     std::vector<FieldDef> fields;
     for (int c = 0; c < r.columnCount(); ++c)
-        fields.push_back({r.columnName(c), r.columnType(c), 0, false});
+        fields.push_back({r.columnName(c), r.columnType(c), 0, false, r.columnOid(c)});
     m_fields = std::move(fields);
     m_rows.clear();
     m_buffer.clear();

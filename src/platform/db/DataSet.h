@@ -22,6 +22,7 @@ struct FieldDef {
     FieldType type = FieldType::String;
     int size = 0;           // characters, for texts; informative
     bool required = false;  // post() refuses a row that leaves it null
+    unsigned int typeOid = 0;  // the server's type, for fields read from a result
 };
 
 class DataSet : public QObject {
