@@ -69,6 +69,8 @@ public:
     bool DeveloperWorkstation = false;
     bool AbortStart = false;
     QString ProgramVersion;
+    QString FullVersion;
+    QString BuildDate;  // yyyymmdd
     QString ProgramFolder;  // where the scripts and reference files are
     QString CurrentFolder;  // with a trailing separator
 
