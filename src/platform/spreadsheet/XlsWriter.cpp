@@ -91,7 +91,11 @@ QByteArray xf(quint16 fontIndex, quint16 formatId, bool style)
 }
 
 // The shared string table, split into CONTINUE records where it outgrows one
-// record; a string cut by the split carries its flags again.
+// record; a string cut by the split carries its flags again. Texts of Latin-1
+// characters are stored with one byte a character, as Excel does. A string
+// that does not fit in what is left of a record starts the next one: FreeXL
+// misreads a string cut more than once, and this keeps every string of up to
+// 16,000 Latin-1 characters (8,000 others) within two records.
 void sharedStrings(QByteArray& stream, const QStringList& strings, quint32 references)
 {
     Bytes current;
@@ -103,19 +107,29 @@ void sharedStrings(QByteArray& stream, const QStringList& strings, quint32 refer
         type = 0x003C;  // CONTINUE
     };
     for (const QString& s : strings) {
-        if (current.data.size() + 3 + 2 > kMaxRecordData)  // header and one character
+        bool latin1 = true;
+        for (QChar c : s)
+            latin1 = latin1 && c.unicode() <= 0xFF;
+        const qsizetype charSize = latin1 ? 1 : 2;
+        const qsizetype whole = 3 + s.size() * charSize;
+        const qsizetype left = kMaxRecordData - current.data.size();
+        const bool fresh = current.data.size() == (type == 0x00FC ? 8 : 0);
+        if (!fresh && whole > left)
             flush();
-        current.u16(quint16(s.size())).u8(0x01);
+        current.u16(quint16(s.size())).u8(latin1 ? 0x00 : 0x01);
         qsizetype done = 0;
         while (done < s.size()) {
-            const qsizetype room = (kMaxRecordData - current.data.size()) / 2;
+            const qsizetype room = (kMaxRecordData - current.data.size()) / charSize;
             if (room <= 0) {
                 flush();
-                current.u8(0x01);
+                current.u8(latin1 ? 0x00 : 0x01);
                 continue;
             }
             const qsizetype n = std::min(room, s.size() - done);
-            current.utf16(s.mid(done, n));
+            if (latin1)
+                current.data.append(s.mid(done, n).toLatin1());
+            else
+                current.utf16(s.mid(done, n));
             done += n;
         }
     }
