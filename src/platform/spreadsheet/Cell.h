@@ -44,7 +44,9 @@ struct Cell {
     QString text() const;
 };
 
-// Day count from 1899-12-30 <-> date and time, to the millisecond.
+// Day count from 1899-12-30 <-> date and time, to the millisecond. Workbooks
+// hold wall-clock times without a zone: they come back as UTC date-times, so
+// that no local summer-time gap can move them; only date() and time() count.
 QDateTime serialToDateTime(double serial);
 double dateTimeToSerial(const QDateTime& value);
 double dateToSerial(QDate value);
