@@ -8,13 +8,13 @@
 
 #include "platform/db/ScriptRunner.h"
 #include "platform/db/SqlText.h"
+#include "platform/spreadsheet/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <zip.h>
 
 namespace vesk {
 
@@ -23,35 +23,6 @@ const QStringList NotAudited = {QStringLiteral("zquoteparts"), QStringLiteral("z
                                 QStringLiteral("repartphono"), QStringLiteral("codesmarques"),
                                 QStringLiteral("codesproducteurs"), QStringLiteral("sprd")};
 
-// Reads one member of a zip archive; empty with a reason on failure.
-QByteArray readZipMember(const QString& archive, const QString& member, QString* why)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        *why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return {};
-    }
-    QByteArray out;
-    zip_stat_t st;
-    zip_file_t* f = nullptr;
-    if (zip_stat(z, member.toUtf8().constData(), 0, &st) != 0 || !(f = zip_fopen(z, member.toUtf8().constData(), 0))) {
-        *why = QString::fromUtf8(zip_strerror(z));
-    } else {
-        out.resize(qsizetype(st.size));
-        const zip_int64_t n = zip_fread(f, out.data(), st.size);
-        if (n != zip_int64_t(st.size)) {
-            *why = QString::fromUtf8(zip_file_strerror(f));
-            out.clear();
-        }
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return out;
-}
 } // namespace
 
 void TDM::ReportStep(const QString& text)
@@ -93,10 +64,12 @@ void TDM::CreateEmptyDatabase()
 
     // The program folder is not writable on every system: the dump is read
     // straight from the archive rather than extracted beside the program.
-    QString why;
-    const QByteArray dump = readZipMember(ProgramFile(QStringLiteral("veskempty.zip")), QStringLiteral("vesk11.sql"), &why);
-    if (dump.isEmpty()) {
-        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(ProgramFile(QStringLiteral("veskempty.zip")), why),
+    const QString archive = ProgramFile(QStringLiteral("veskempty.zip"));
+    QByteArray dump;
+    try {
+        dump = spreadsheet::ZipArchive(archive).read(QStringLiteral("vesk11.sql"));
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, QString::fromUtf8(e.what())),
                     MessageKind::Error);
         return;
     }

@@ -1,0 +1,38 @@
+#include "WorkbookWriter.h"
+
+#include "XlsWriter.h"
+#include "XlsxWriter.h"
+
+namespace vesk::spreadsheet {
+
+WorkbookWriter::~WorkbookWriter() = default;
+
+std::unique_ptr<WorkbookWriter> WorkbookWriter::create(Kind kind)
+{
+    if (kind == Kind::Xls)
+        return std::make_unique<XlsWriter>();
+    return std::make_unique<XlsxWriter>();
+}
+
+void WorkbookWriter::writeDate(int sheet, int row, int column, QDate value, const CellFormat& format)
+{
+    if (!value.isValid())
+        throw SpreadsheetError(QStringLiteral("Date invalide pour la cellule ligne %1, colonne %2").arg(row + 1).arg(column + 1));
+    CellFormat f = format;
+    if (f.numberFormat.isEmpty())
+        f.numberFormat = QStringLiteral("dd/mm/yyyy");
+    writeNumber(sheet, row, column, dateToSerial(value), f);
+}
+
+void WorkbookWriter::writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellFormat& format)
+{
+    if (!value.isValid())
+        throw SpreadsheetError(QStringLiteral("Date invalide pour la cellule ligne %1, colonne %2").arg(row + 1).arg(column + 1));
+    CellFormat f = format;
+    if (f.numberFormat.isEmpty())
+        f.numberFormat = value.time().msecsSinceStartOfDay() == 0 ? QStringLiteral("dd/mm/yyyy")
+                                                                   : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+    writeNumber(sheet, row, column, dateTimeToSerial(value), f);
+}
+
+} // namespace vesk::spreadsheet

@@ -1,0 +1,50 @@
+#pragma once
+// Writing workbooks: cells are set in any order on any sheet and the whole
+// workbook is written by save(). One writer per file kind behind one
+// interface; a writer is used for one file and is spent after save().
+
+#include "Cell.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+namespace vesk::spreadsheet {
+
+struct CellFormat {
+    bool bold = false;
+    QString numberFormat;  // a format code ("0.00", "dd/mm/yyyy"); empty: General
+};
+
+class WorkbookWriter {
+public:
+    enum class Kind { Xlsx, Xls };
+
+    static std::unique_ptr<WorkbookWriter> create(Kind kind);
+    virtual ~WorkbookWriter();
+
+    // Adds a sheet and returns its index; an empty name gives Sheet1, Sheet2,
+    // ... Throws SpreadsheetError for a name the format refuses.
+    virtual int addSheet(const QString& name = {}) = 0;
+    virtual int sheetCount() const = 0;
+
+    // Rows and columns from 0. Throw SpreadsheetError on a bad sheet index
+    // and, for .xlsx, on a cell outside the sheet; an .xls sheet has 65,536
+    // rows and 256 columns and drops cells beyond them.
+    virtual void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format = {}) = 0;
+    virtual void writeNumber(int sheet, int row, int column, double value, const CellFormat& format = {}) = 0;
+    virtual void writeBoolean(int sheet, int row, int column, bool value, const CellFormat& format = {}) = 0;
+    // Dates are numbers (days from 1899-12-30) shown through a date format:
+    // the given one, else dd/mm/yyyy, with hh:mm:ss when there is a time.
+    void writeDate(int sheet, int row, int column, QDate value, const CellFormat& format = {});
+    void writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellFormat& format = {});
+    // The width of a column in characters of the default font.
+    virtual void setColumnWidth(int sheet, int column, double width) = 0;
+
+    // Writes the workbook, replacing an existing file; throws SpreadsheetError.
+    virtual void save(const QString& fileName) = 0;
+};
+
+} // namespace vesk::spreadsheet

@@ -1,0 +1,232 @@
+// Workbooks written by the program and read back cell by cell: .xlsx through
+// the program's own reader, .xls through FreeXL (directly and through the
+// reader built on it).
+
+#include "platform/spreadsheet/WorkbookReader.h"
+#include "platform/spreadsheet/WorkbookWriter.h"
+#include "platform/spreadsheet/XlsWriter.h"
+#include "platform/spreadsheet/ZipArchive.h"
+#include "testsupport/TestMain.h"
+
+#include <QTemporaryDir>
+
+#include <freexl.h>
+
+using namespace vesk::spreadsheet;
+
+Q_DECLARE_METATYPE(vesk::spreadsheet::WorkbookWriter::Kind)
+
+namespace {
+
+// The same content for both kinds: two named sheets, a bold header, typed
+// cells, number formats and a column width.
+void writeSample(WorkbookWriter& w)
+{
+    const int list = w.addSheet(QStringLiteral("Liste"));
+    const int other = w.addSheet(QStringLiteral("Deuxième"));
+    const CellFormat bold{true, {}};
+    w.writeText(list, 0, 0, QStringLiteral("Titre"), bold);
+    w.writeText(list, 0, 1, QStringLiteral("Montant"), bold);
+    w.writeText(list, 0, 2, QStringLiteral("Date"), bold);
+    w.writeText(list, 0, 3, QStringLiteral("Payé"), bold);
+    w.writeText(list, 1, 0, QStringLiteral("Élégie à 5 € — 東京"));
+    w.writeNumber(list, 1, 1, 1234.5678, {false, QStringLiteral("0.00")});
+    w.writeDate(list, 1, 2, QDate(2024, 2, 29));
+    w.writeBoolean(list, 1, 3, true);
+    w.writeText(list, 2, 0, QStringLiteral("Élégie à 5 € — 東京"));  // the same string again
+    w.writeNumber(list, 2, 1, -0.25, {false, QStringLiteral("0%")});
+    w.writeDateTime(list, 2, 2, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30), Qt::UTC));
+    w.writeBoolean(list, 2, 3, false);
+    w.setColumnWidth(list, 0, 40);
+    w.writeNumber(other, 4, 6, 42);
+}
+
+} // namespace
+
+class TestWorkbookWriters : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<WorkbookWriter::Kind>("kind");
+        QTest::newRow("xlsx") << WorkbookWriter::Kind::Xlsx;
+        QTest::newRow("xls") << WorkbookWriter::Kind::Xls;
+    }
+    void roundTrip()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "sample.xls" : "sample.xlsx");
+        {
+            auto w = WorkbookWriter::create(kind);
+            writeSample(*w);
+            w->save(file);
+        }
+        auto r = WorkbookReader::open(file);
+        QCOMPARE(r->sheetNames(), QStringList({"Liste", "Deuxième"}));
+        const Sheet& s = r->sheet(0);
+        QCOMPARE(s.lastRow(), 2);
+        QCOMPARE(s.lastColumn(), 3);
+        QCOMPARE(s.cell(0, 1).type, CellType::Text);
+        QCOMPARE(s.cell(0, 3).string, QString("Payé"));
+        QCOMPARE(s.cell(1, 0).string, QString("Élégie à 5 € — 東京"));
+        QCOMPARE(s.cell(2, 0).string, QString("Élégie à 5 € — 東京"));
+        QCOMPARE(s.cell(1, 1).type, CellType::Number);
+        QCOMPARE(s.cell(1, 1).number, 1234.5678);
+        QCOMPARE(s.cell(2, 1).number, -0.25);
+        QCOMPARE(s.cell(1, 2).type, CellType::Date);
+        QCOMPARE(s.cell(1, 2).date(), QDate(2024, 2, 29));
+        QCOMPARE(s.cell(2, 2).type, CellType::Date);
+        QCOMPARE(s.cell(2, 2).dateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30), Qt::UTC));
+        if (kind == WorkbookWriter::Kind::Xlsx) {
+            QCOMPARE(s.cell(1, 3).type, CellType::Boolean);
+            QCOMPARE(s.cell(1, 1).format, QString("0.00"));
+            QVERIFY(s.cell(2, 1).isPercent());
+        }
+        QCOMPARE(s.cell(1, 3).boolean(), true);  // FreeXL gives a Boolean as the number 1
+        QCOMPARE(s.cell(2, 3).boolean(), false);
+        QCOMPARE(s.cell(2, 3).isEmpty(), false);
+        QCOMPARE(r->sheet(1).cell(4, 6).number, 42.0);
+        QCOMPARE(r->sheet(1).lastRow(), 4);
+    }
+
+    // Bold and widths do not come back through the readers: look at the parts.
+    void xlsxStylesAndWidths()
+    {
+        const QString file = m_dir.filePath("styles.xlsx");
+        auto w = WorkbookWriter::create(WorkbookWriter::Kind::Xlsx);
+        writeSample(*w);
+        w->save(file);
+        ZipArchive zip(file);
+        const QByteArray styles = zip.read("xl/styles.xml");
+        const QByteArray sheet = zip.read("xl/worksheets/sheet1.xml");
+        QVERIFY(styles.contains("<b/>"));
+        QVERIFY(styles.contains("formatCode=\"dd/mm/yyyy\""));
+        QVERIFY(styles.contains("formatCode=\"dd/mm/yyyy hh:mm:ss\""));
+        QVERIFY(sheet.contains("<col min=\"1\" max=\"1\" width=\"40.7109375\""));
+    }
+
+    void xlsReadByFreeXL()
+    {
+        const QString file = m_dir.filePath("freexl.xls");
+        auto w = WorkbookWriter::create(WorkbookWriter::Kind::Xls);
+        writeSample(*w);
+        w->save(file);
+        const void* h = nullptr;
+        QCOMPARE(freexl_open(QFile::encodeName(file).constData(), &h), FREEXL_OK);
+        unsigned int info = 0;
+        QCOMPARE(freexl_get_info(h, FREEXL_BIFF_VERSION, &info), FREEXL_OK);
+        QCOMPARE(info, unsigned(FREEXL_BIFF_VER_8));
+        QCOMPARE(freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &info), FREEXL_OK);
+        QCOMPARE(info, 2u);
+        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        QCOMPARE(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
+        QCOMPARE(rows, 3u);
+        QCOMPARE(cols, 4);
+        FreeXL_CellValue v;
+        QCOMPARE(freexl_get_cell_value(h, 1, 2, &v), FREEXL_OK);
+        QCOMPARE(v.type, FREEXL_CELL_DATE);
+        QCOMPARE(QByteArray(v.value.text_value), QByteArray("2024-02-29"));
+        QCOMPARE(freexl_get_cell_value(h, 2, 2, &v), FREEXL_OK);
+        QCOMPARE(v.type, FREEXL_CELL_DATETIME);
+        QCOMPARE(QByteArray(v.value.text_value), QByteArray("1999-12-31 23:59:30"));
+        QCOMPARE(freexl_get_cell_value(h, 0, 0, &v), FREEXL_OK);
+        QCOMPARE(v.type, FREEXL_CELL_SST_TEXT);
+        QCOMPARE(QByteArray(v.value.text_value), QByteArray("Titre"));
+        freexl_close(h);
+    }
+
+    // Many strings, and one longer than a record, split the shared string
+    // table over continuation records; a large sheet needs the extended
+    // allocation table of the container.
+    void xlsLargeContent()
+    {
+        const QString file = m_dir.filePath("large.xls");
+        constexpr int rows = 65536, cols = 8;
+        {
+            XlsWriter w;
+            const int s = w.addSheet();
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols - 1; ++c)
+                    w.writeNumber(s, r, c, r * 10 + c);
+            for (int r = 0; r < 3000; ++r)
+                w.writeText(s, r, cols - 1, QStringLiteral("chaîne n° %1").arg(r));
+            w.writeText(s, 3000, cols - 1, QString(10000, u'é') + u'!');
+            w.writeText(s, 3001, cols - 1, QString(6000, u'東') + u'!');
+            w.writeNumber(s, rows, 0, 1);   // past the last row
+            w.writeNumber(s, 0, 256, 1);    // past the last column
+            w.save(file);
+        }
+        QVERIFY(QFileInfo(file).size() > 109 * 128 * 512);
+        auto r = WorkbookReader::open(file);
+        const Sheet& s = r->sheet(0);
+        QCOMPARE(r->sheetNames(), QStringList({"Sheet1"}));
+        QCOMPARE(s.lastRow(), rows - 1);
+        QCOMPARE(s.lastColumn(), cols - 1);
+        QCOMPARE(s.cell(rows - 1, cols - 2).number, double((rows - 1) * 10 + cols - 2));
+        for (int row : {0, 1, 455, 456, 1234, 2999})
+            QCOMPARE(s.cell(row, cols - 1).string, QStringLiteral("chaîne n° %1").arg(row));
+        QCOMPARE(s.cell(3000, cols - 1).string, QString(10000, u'é') + u'!');
+        QCOMPARE(s.cell(3001, cols - 1).string, QString(6000, u'東') + u'!');
+    }
+
+    void emptyWorkbook_data()
+    {
+        QTest::addColumn<WorkbookWriter::Kind>("kind");
+        QTest::newRow("xlsx") << WorkbookWriter::Kind::Xlsx;
+        QTest::newRow("xls") << WorkbookWriter::Kind::Xls;
+    }
+    void emptyWorkbook()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "empty.xls" : "empty.xlsx");
+        WorkbookWriter::create(kind)->save(file);
+        auto r = WorkbookReader::open(file);
+        QCOMPARE(r->sheetCount(), 1);
+        QCOMPARE(r->sheet(0).lastRow(), -1);
+    }
+
+    void refusedCalls_data()
+    {
+        QTest::addColumn<WorkbookWriter::Kind>("kind");
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<int>("sheet");
+        QTest::newRow("xlsx: forbidden character") << WorkbookWriter::Kind::Xlsx << "a/b" << -1;
+        QTest::newRow("xls: forbidden character") << WorkbookWriter::Kind::Xls << "a/b" << -1;
+        QTest::newRow("xlsx: name over 31 characters") << WorkbookWriter::Kind::Xlsx << QString(32, u'x') << -1;
+        QTest::newRow("xls: name over 31 characters") << WorkbookWriter::Kind::Xls << QString(32, u'x') << -1;
+        QTest::newRow("xlsx: name taken") << WorkbookWriter::Kind::Xlsx << "LISTE" << -1;
+        QTest::newRow("xls: name taken") << WorkbookWriter::Kind::Xls << "LISTE" << -1;
+        QTest::newRow("xlsx: no such sheet") << WorkbookWriter::Kind::Xlsx << "" << 5;
+        QTest::newRow("xls: no such sheet") << WorkbookWriter::Kind::Xls << "" << 5;
+    }
+    void refusedCalls()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        QFETCH(QString, sheetName);
+        QFETCH(int, sheet);
+        auto w = WorkbookWriter::create(kind);
+        w->addSheet("Liste");
+        if (sheet < 0)
+            QVERIFY_THROWS_EXCEPTION(SpreadsheetError, w->addSheet(sheetName));
+        else
+            QVERIFY_THROWS_EXCEPTION(SpreadsheetError, w->writeNumber(sheet, 0, 0, 1));
+        QCOMPARE(w->sheetCount(), 1);
+    }
+
+    void saveToUnwritablePlace_data() { roundTrip_data(); }
+    void saveToUnwritablePlace()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        auto w = WorkbookWriter::create(kind);
+        w->addSheet();
+        QVERIFY_THROWS_EXCEPTION(SpreadsheetError, w->save(m_dir.filePath("absent/dossier/x.xlsx")));
+    }
+};
+
+VESK_TEST_MAIN(TestWorkbookWriters)
+#include "tst_workbookwriters.moc"
