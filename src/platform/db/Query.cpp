@@ -120,6 +120,16 @@ void Query::readTableColumns()
         {toWire(qualifiedName(m_updateTable))});
     for (int i = 0; i < r.rowCount(); ++i)
         m_tableColumns << r.text(i, 0).toLower();
+    if (m_keyFields.isEmpty()) {
+        // No key given: the table's primary key.
+        const Result k = m_conn->exec(
+            QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                           "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = $1::regclass AND i.indisprimary "
+                           "ORDER BY array_position(i.indkey::int2[], a.attnum)"),
+            {toWire(qualifiedName(m_updateTable))});
+        for (int i = 0; i < k.rowCount(); ++i)
+            m_keyFields << k.text(i, 0);
+    }
 }
 
 void Query::takeReturnedRow(const Result& r, std::vector<QVariant>& values) const

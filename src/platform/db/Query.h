@@ -47,8 +47,9 @@ public:
     void refresh();
     qint64 rowsAffected() const { return m_rowsAffected; }
 
-    // Where posted rows go: a table, and the fields that identify a row.
-    void setUpdateTable(const QString& table, const QStringList& keyFields);
+    // Where posted rows go: a table, and the fields that identify a row
+    // (without them, the table's primary key).
+    void setUpdateTable(const QString& table, const QStringList& keyFields = {});
 
     // Re-opens this query with the master's values each time the master
     // moves to another row: paramNames[i] receives masterFields[i].

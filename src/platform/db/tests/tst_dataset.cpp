@@ -93,7 +93,7 @@ private Q_SLOTS:
         c->exec("INSERT INTO oeu_t (titre, duree) VALUES ('Un', 60), ('Deux', 120)");
 
         Query q(*c, "SELECT o.*, length(o.titre) AS len FROM oeu_t o ORDER BY idoeu");
-        q.setUpdateTable("oeu_t", {"idoeu"});
+        q.setUpdateTable("oeu_t");  // the primary key identifies the rows
         q.open();
         QCOMPARE(q.rowCount(), 2);
 
