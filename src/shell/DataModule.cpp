@@ -4,7 +4,9 @@
 
 #include "platform/core/Currency.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QDateTime>
 #include <QTime>
 
@@ -66,8 +68,13 @@ QString SqlFailureText(const std::exception& e, const QString& sql)
 }
 
 TDM::TDM(QObject* parent)
-    : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1)
+    : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1),
+      fCfg(PgConnection1)
 {
+    ProgramFolder = QCoreApplication::applicationDirPath() + u'/';
+    CurrentFolder = QDir::currentPath() + u'/';
+    if (CurrentFolder == u"/")
+        CurrentFolder = ProgramFolder;
     qTranslations.setSql(QStringLiteral("SELECT * FROM translations ORDER BY language,context,token"));
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });

@@ -4,6 +4,7 @@
 // their failures with the statement's text.
 
 #include "platform/db/Connection.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/i18n/ResourceString.h"
 
@@ -77,6 +78,11 @@ public:
     // Reports a start-up step (the splash window sets it while it exists).
     std::function<void(const QString&)> reportStep;
     void ReportStep(const QString& text);
+    // Shows the database name on the splash (set by the program block).
+    std::function<void(const QString&)> onDatabaseName;
+    // The shared lookups and lists, opened at the end of the start.
+    std::function<void()> openLookups;
+    std::function<void()> refreshSharedLists;
     // Reloads the reference files after an upgrade (set by the start-up).
     std::function<void()> reloadReferenceData;
     // Moves the splash's progress bar; a maximum of 0 hides it.
@@ -91,6 +97,15 @@ public:
     void SaveLanguages(const QString& fileName);
     void RemplisProdMarques(const QString& fileName);
     void RenameRepartFiles(const QString& folder);
+
+    // The start-up sequence: language, command line, connection, session,
+    // schema, reference data. A failure that ends the start sets AbortStart.
+    void DMCreate(const QStringList& args);
+    // The configuration row, open for all windows after the start.
+    db::Query fCfg;
+    // The work-code types offered by the code pickers.
+    db::MemTable vtWorkCodesTypes;
+    void OpenWorkCodesTypes();
 
     // Schema work, as the owner role.
     QString ProgramFile(const QString& name) const;
