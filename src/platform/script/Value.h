@@ -33,7 +33,8 @@ public:
 
     Value() = default;
     Value(int v) : m_kind(Kind::Integer) { m_u.i = v; }
-    Value(std::int64_t v) : m_kind(Kind::Integer) { m_u.i = v; }
+    Value(long v) : m_kind(Kind::Integer) { m_u.i = v; }
+    Value(long long v) : m_kind(Kind::Integer) { m_u.i = v; }
     Value(double v) : m_kind(Kind::Double) { m_u.d = v; }
     Value(bool v) : m_kind(Kind::Boolean) { m_u.b = v; }
     Value(QChar c) : m_kind(Kind::Char) { m_u.c = c.unicode(); }
