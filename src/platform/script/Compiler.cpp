@@ -59,7 +59,7 @@ public:
 
     void parseDeclarationOnly(Signature& sig)
     {
-        sig = parseHeading(false);
+        sig = parseHeading();
         if (peek().is(";"))
             next();
         if (peek().kind != Tok::End)
@@ -187,7 +187,7 @@ private:
         return static_cast<Literal*>(e.get())->v;
     }
 
-    Signature parseHeading(bool allowForwardNames)
+    Signature parseHeading()
     {
         Signature sig;
         const bool isFunction = peek().is("function");
@@ -225,7 +225,6 @@ private:
             expect(":");
             sig.result = parseType();
         }
-        (void)allowForwardNames;
         return sig;
     }
 
@@ -323,7 +322,7 @@ private:
     void parseRoutine()
     {
         const int pos = peek().pos;
-        Signature sig = parseHeading(true);
+        Signature sig = parseHeading();
         expect(";");
         const QString lower = sig.name.toLower();
         Function* fn = nullptr;
@@ -660,7 +659,6 @@ private:
             while (peek().is("on")) {
                 next();
                 QString var;
-                int vpos = peek().pos;
                 QString cls = expectIdent();
                 if (accept(":")) {
                     var = cls;
@@ -687,7 +685,6 @@ private:
                     m_scopes.back().insert(var.toLower(), sym);
                     m_excVars.insert(var.toLower());
                 }
-                (void)vpos;
                 StmtP h = parseStatement();
                 m_scopes.pop_back();
                 if (!var.isEmpty())
@@ -979,11 +976,8 @@ private:
         else if (from == Type::String && to == Type::Char && e->isLiteral()
                  && static_cast<Literal*>(e.get())->v.rawString().size() == 1)
             ok = true;
-        if (!ok) {
-            if (from == Type::Void)
-                fail(pos, QStringLiteral("Type mismatch"));
+        if (!ok)
             fail(pos, QStringLiteral("Type mismatch"));
-        }
         auto c = std::make_unique<Convert>();
         c->type = to;
         c->pos = pos;

@@ -736,7 +736,6 @@ struct Interpreter {
                 CallScript call;
                 call.fn = &fn;
                 call.type = fn.signature.result;
-                std::vector<Value> holders(arguments.size());
                 for (size_t i = 0; i < arguments.size(); ++i) {
                     auto lit = std::make_unique<Literal>();
                     try {

@@ -147,9 +147,12 @@ private:
     std::unique_ptr<detail::Unit> m_unit;
 };
 
+// Exceeding a limit ends the run with a run-time error that the script's own
+// exception handlers cannot catch. Each nested call takes some hundred bytes
+// to a few kilobytes of the caller's stack: keep maxDepth within its size.
 struct Limits {
     std::int64_t maxSteps = 10'000'000; // statements and loop rounds per run
-    int maxDepth = 200;                 // nested calls
+    int maxDepth = 200;                 // nested calls of script routines
     qsizetype maxStringLength = 64 * 1024 * 1024;
 };
 
