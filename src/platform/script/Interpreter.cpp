@@ -154,6 +154,8 @@ Value CallNative::eval(Frame& f) const
         raise(f, pos, e.message());
     } catch (const std::exception& e) {
         raise(f, pos, QString::fromUtf8(e.what()));
+    } catch (...) {
+        raise(f, pos, QStringLiteral("External exception in %1").arg(fn->signature.name));
     }
     if (result.kind() == Value::Kind::String)
         checkString(f, pos, result.rawString().size());
@@ -702,6 +704,13 @@ int Machine::variableIndex(const QString& name) const
     return m_program->unit().hostVariableIndex.value(name.toLower(), -1);
 }
 
+// A value of the host's handed to a routine, by value or as a var parameter.
+struct HeldValue : Expr {
+    Value* target = nullptr;
+    Value eval(Frame&) const override { return *target; }
+    Value* ref(Frame&) const override { return target; }
+};
+
 struct Interpreter {
     static RunResult invoke(Machine& m, int procedure, const std::vector<Value>& arguments)
     {
@@ -732,18 +741,23 @@ struct Interpreter {
                 const auto& params = fn.signature.parameters;
                 if (arguments.size() != params.size())
                     throw Fault{QStringLiteral("Invalid number of parameters"), 0, 0, true};
-                // arguments as literals of a call built on the fly
+                // the host's arguments, held here so that var parameters can write them
+                if (!fn.topLevel)
+                    throw Fault{QStringLiteral("Unknown procedure"), 0, 0, true};
                 CallScript call;
                 call.fn = &fn;
                 call.type = fn.signature.result;
+                r.arguments.resize(arguments.size());
                 for (size_t i = 0; i < arguments.size(); ++i) {
-                    auto lit = std::make_unique<Literal>();
                     try {
-                        lit->v = arguments[i].convertedTo(params[i].type);
+                        r.arguments[i] = arguments[i].convertedTo(params[i].type);
                     } catch (const ScriptException& e) {
                         throw Fault{e.message(), 0, 0, true};
                     }
-                    call.args.push_back(Argument{std::move(lit), false, Type::Variant});
+                    auto held = std::make_unique<HeldValue>();
+                    held->target = &r.arguments[i];
+                    held->type = params[i].type;
+                    call.args.push_back(Argument{std::move(held), params[i].byRef, params[i].type});
                 }
                 r.result = call.eval(top);
             }

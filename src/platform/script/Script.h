@@ -171,6 +171,7 @@ struct RunResult {
     bool ok = true;
     RunError error;
     Value result; // a function's result when call() ran one
+    std::vector<Value> arguments; // call(): the arguments as the routine left them (var parameters)
 };
 
 // The state of one compiled script: its global variables (the host's first,
@@ -189,6 +190,7 @@ public:
     int variableIndex(const QString& name) const;
 
     RunResult run();
+    // Runs a top-level procedure or function of the script.
     RunResult call(int procedure, const std::vector<Value>& arguments = {});
     RunResult call(const QString& procedure, const std::vector<Value>& arguments = {});
 

@@ -511,6 +511,7 @@ private Q_SLOTS:
             "var count: Integer;\n"
             "function Twice(n: Integer): Integer; begin Result := n * 2; end;\n"
             "procedure Reset; begin count := 0; end;\n"
+            "procedure Grow(var s: String; n: Integer); procedure inner; begin s := s + '!'; end; begin s := s + IntToStr(n); inner; end;\n"
             "begin\n"
             "  Inc(count);\n"
             "  title := UpperCase(Trim(title)) + '#' + IntToStr(count);\n"
@@ -542,6 +543,11 @@ private Q_SLOTS:
         QVERIFY(m.run().ok);
         QCOMPARE(m.variable(title).toString(), QString("#1")); // the counter restarted
         QVERIFY(!m.call(QStringLiteral("missing")).ok);
+        QVERIFY(!m.call(QStringLiteral("inner"), {}).ok); // nested routines are not entry points
+        const RunResult g = m.call(QStringLiteral("grow"), {Value(QStringLiteral("x")), Value(3)});
+        QVERIFY(g.ok);
+        QCOMPARE(g.arguments.at(0).toString(), QString("x3!"));
+        QVERIFY(!m.call(QStringLiteral("grow"), {Value(1)}).ok);
         // a second machine over the same program has its own state
         Machine other(c.program);
         QVERIFY(other.run().ok);
