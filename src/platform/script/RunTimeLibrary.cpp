@@ -469,6 +469,22 @@ std::vector<HostFunction> makeLibrary()
         c.checkLength(out.size());
         return Value(out);
     });
+    add(l, "function LeftStr(const AText: String; ACount: Integer): String;", [](NativeCall& c) {
+        return Value(c.string(0).left(qsizetype(std::max<std::int64_t>(c.integer(1), 0))));
+    });
+    add(l, "function RightStr(const AText: String; ACount: Integer): String;", [](NativeCall& c) {
+        return Value(c.string(0).right(qsizetype(std::max<std::int64_t>(c.integer(1), 0))));
+    });
+    // file names: either separator, as the names in filters come from any system
+    add(l, "function ExtractFileName(const FileName: String): String;", [](NativeCall& c) {
+        const QString s = c.string(0);
+        return Value(s.mid(std::max(s.lastIndexOf(u'/'), s.lastIndexOf(u'\\')) + 1));
+    });
+    add(l, "function ExtractFileExt(const FileName: String): String;", [](NativeCall& c) {
+        const QString s = c.string(0);
+        const qsizetype dot = s.lastIndexOf(u'.');
+        return Value(dot > std::max(s.lastIndexOf(u'/'), s.lastIndexOf(u'\\')) ? s.mid(dot) : QString());
+    });
     add(l, "procedure Delete(var S: String; Index, Count: Integer);", [](NativeCall& c) {
         QString s = c.string(0);
         const std::int64_t i = c.integer(1), n = c.integer(2);

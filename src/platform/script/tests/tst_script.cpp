@@ -141,6 +141,10 @@ private Q_SLOTS:
         QTest::newRow("SameText, CompareText, QuotedStr")
             << "begin r := BoolToStr(SameText('Abc', 'aBC'), True) + IntToStr(CompareText('a', 'B')) + QuotedStr('l''a'); end."
             << "True-1'l''a'";
+        QTest::newRow("LeftStr, RightStr, file names")
+            << "begin r := LeftStr('abcdef', 2) + RightStr('abcdef', 3) + LeftStr('ab', 5) + '|' + ExtractFileName('C:\\in\\relevé.v1.csv')"
+               " + '|' + ExtractFileExt('/tmp/a.b/relevé.xlsx') + '|' + ExtractFileExt('/tmp/a.b/sans') + '|'; end."
+            << "abdefab|relevé.v1.csv|.xlsx||";
         QTest::newRow("StringOfChar, SetLength") << "var s: String; begin s := 'abcdef'; SetLength(s, 3);"
                                                     " r := s + StringOfChar('-', 3) + IntToStr(Length(s)); end."
                                                  << "abc---3";
