@@ -106,6 +106,10 @@ public:
     // The work-code types offered by the code pickers.
     db::MemTable vtWorkCodesTypes;
     void OpenWorkCodesTypes();
+    // The royalty-import filters of the program folder and of the user's
+    // folder (whose files replace those of the same name), sorted by name.
+    db::MemTable vtFiltres;
+    void RefreshRightsFiltersList();
 
     // Schema work, as the owner role.
     QString ProgramFile(const QString& name) const;

@@ -1,0 +1,46 @@
+#pragma once
+// Services of the data module that every subsystem calls: the record opener
+// that later windows fill, the lookup queries of saved-query parameters, the
+// share types of a share-chain row, the fixed styles.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace vesk {
+
+// The ten shares of a share-chain row, in their fixed order (rate rows name
+// one by its number 1 to 10).
+extern const QStringList ShareTypeNames;
+extern const QStringList ShareTypeColumns;
+
+// Opens the record sheet for a key column (idoeu, idad, idcontrat, idgroupe,
+// idbmdoc) and a value; a Null value or an unknown key does nothing.
+void OpenRecordByKey(const QString& keyName, const QVariant& value);
+// Windows register how they open a record of their key.
+using RecordOpener = std::function<void(int id)>;
+void RegisterRecordOpener(const QString& keyName, RecordOpener opener);
+
+// The SELECT (columns id and nom) of a named lookup; empty when unknown.
+QString GetLookupQuery(const QString& name);
+
+// A cell style of the grids.
+struct CellStyle {
+    QColor background;  // invalid: unchanged
+    QColor text;
+    bool bold = false;
+    bool italic = false;
+    bool strikeOut = false;
+    bool underline = false;
+    int tag = 0;
+};
+// The fixed styles, by their names (cxsBold, cxs_red, cxsDeleted ...).
+const CellStyle* FixedStyle(const QString& name);
+// A colour as the original stored it: blue, green and red in one integer.
+QColor ColorFromBgr(qint64 value);
+
+} // namespace vesk
