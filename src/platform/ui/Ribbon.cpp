@@ -464,12 +464,15 @@ RibbonLayout Ribbon::layout() const
 void Ribbon::applyLayout(const RibbonLayout& l)
 {
     QList<QAction*> wanted;
-    for (const QString& name : l.quickAccess)
+    for (const QString& name : l.quickAccess) {
+        if (name.isEmpty())
+            continue;
         for (QAction* a : actions())
             if (a->objectName() == name && !wanted.contains(a)) {
                 wanted << a;
                 break;
             }
+    }
     const bool signalsWereBlocked = blockSignals(true);
     for (QAction* a : m_quickAccess->actions())
         m_quickAccess->removeAction(a);
