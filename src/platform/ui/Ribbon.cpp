@@ -45,6 +45,12 @@ void bindHint(QToolButton* button, QAction* action)
                      [button, action] { button->setToolTip(hintOf(action)); });
 }
 
+// Tab titles are plain texts: "Copyright & dépôt" shows its ampersand.
+QString tabText(QString title)
+{
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QFrame* verticalRule(QWidget* parent)
 {
     auto* rule = new QFrame(parent);
@@ -178,7 +184,7 @@ void RibbonTab::setTitle(const QString& title)
     m_title = title;
     const int index = m_ribbon->m_tabs.indexOf(this);
     if (index >= 0)
-        m_ribbon->m_tabBar->setTabText(index, title);
+        m_ribbon->m_tabBar->setTabText(index, tabText(title));
 }
 
 RibbonGroup* RibbonTab::addGroup(const QString& objectName, const QString& title)
@@ -269,7 +275,7 @@ RibbonTab* Ribbon::addTab(const QString& objectName, const QString& title)
     auto* page = new RibbonTab(this, objectName, title);
     m_tabs.append(page);
     m_pane->addWidget(page);
-    m_tabBar->addTab(title);
+    m_tabBar->addTab(tabText(title));
     return page;
 }
 

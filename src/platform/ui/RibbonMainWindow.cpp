@@ -50,6 +50,7 @@ RibbonMainWindow::RibbonMainWindow(QWidget* parent) : QMainWindow(parent)
     m_mdi->setDocumentMode(true);
     setCentralWidget(m_mdi);
     statusBar();
+    followPalette();
 
     m_tileVertical = new QAction(this);
     m_tileHorizontal = new QAction(this);
@@ -266,6 +267,18 @@ bool RibbonMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void RibbonMainWindow::followPalette()
+{
+    m_mdi->setBackground(palette().brush(QPalette::Dark));
+}
+
+void RibbonMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        followPalette();
 }
 
 void RibbonMainWindow::retranslate()

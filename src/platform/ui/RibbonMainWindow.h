@@ -59,8 +59,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void followPalette();
     void scheduleUpdate();
     void updateChildState();
     QTabBar* tabBar() const;

@@ -158,9 +158,13 @@ private Q_SLOTS:
         QVERIFY(items.at(1).menu);
         QCOMPARE(items.at(1).menu->title(), QString("Analyses"));
 
-        // Renaming a tab renames its tab-bar entry.
+        // Renaming a tab renames its tab-bar entry; an ampersand in a
+        // title is shown, not taken as an access key.
+        auto* bar = f.ribbon->findChild<QTabBar*>();
         main->setTitle("Main functions");
-        QCOMPARE(f.ribbon->findChild<QTabBar*>()->tabText(0), QString("Main functions"));
+        QCOMPARE(bar->tabText(0), QString("Main functions"));
+        QCOMPARE(bar->tabText(1), QString("Royalties && décomptes"));
+        QCOMPARE(f.ribbon->tab("rtRoyalties")->title(), QString("Royalties & décomptes"));
     }
 
     void places_data()
