@@ -36,13 +36,25 @@ QString hintOf(const QAction* action)
     return hint;
 }
 
-// Keeps a button's tooltip as hint plus shortcut; QToolButton itself
-// would show the bare tooltip and reset it on every change of the action.
-void bindHint(QToolButton* button, QAction* action)
+// Keeps a button's tooltip as hint plus shortcut (QToolButton itself would
+// show the bare tooltip and reset it on every change of the action), and
+// hides the button with its action, as bar items do: a hidden language
+// switch or an empty palette sub-menu takes no room. A sub-menu button
+// cannot keep the menu's own action as its default action (setMenu drops
+// it), so it copies caption, icon and state itself.
+void bindAction(QToolButton* button, QAction* action, bool menuOnly)
 {
-    button->setToolTip(hintOf(action));
-    QObject::connect(action, &QAction::changed, button,
-                     [button, action] { button->setToolTip(hintOf(action)); });
+    const auto follow = [button, action, menuOnly] {
+        if (menuOnly) {
+            button->setText(action->text());
+            button->setIcon(action->icon());
+            button->setEnabled(action->isEnabled());
+        }
+        button->setToolTip(hintOf(action));
+        button->setVisible(action->isVisible());
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, button, follow);
 }
 
 // Tab titles are plain texts: "Copyright & dépôt" shows its ampersand.
@@ -98,13 +110,14 @@ QToolButton* RibbonGroup::addButton(QAction* action, QMenu* menu, bool large, bo
 {
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
-    button->setDefaultAction(action);
+    if (!menuOnly)
+        button->setDefaultAction(action);
     if (menu) {
         button->setMenu(menu);
         button->setPopupMode(menuOnly ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
         m_ribbon->attachMenu(menu);
     }
-    bindHint(button, action);
+    bindAction(button, action, menuOnly);
     if (large) {
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(kLargeIcon, kLargeIcon));

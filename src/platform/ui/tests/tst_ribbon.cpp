@@ -3,6 +3,8 @@
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
@@ -118,10 +120,11 @@ RibbonPlace onTab(const QString& tab, const QString& tabTitle, const QString& gr
     return {Area::Tab, tab, tabTitle, group, groupTitle, path};
 }
 
+// The button of the action on the main tab.
 QToolButton* buttonOf(Ribbon* ribbon, QAction* action)
 {
-    for (auto* b : ribbon->findChildren<QToolButton*>())
-        if (b->defaultAction() == action && !qobject_cast<QToolBar*>(b->parentWidget()))
+    for (auto* b : ribbon->tab("rtMain")->findChildren<QToolButton*>())
+        if (b->defaultAction() == action)
             return b;
     return nullptr;
 }
@@ -237,6 +240,67 @@ private Q_SLOTS:
 
         decomptes->setEnabled(false);
         QVERIFY(!b->isEnabled());
+
+        // A hidden action hides its button (the language switches, the
+        // palette sub-menu of a skin with one palette).
+        f.show();
+        QVERIFY(b->isVisible());
+        decomptes->setVisible(false);
+        QVERIFY(!b->isVisible());
+        decomptes->setVisible(true);
+        QVERIFY(b->isVisible());
+        QMenu* autres = nullptr;
+        QToolButton* autresButton = nullptr;
+        for (const auto& item : f.ribbon->tab("rtMain")->groups().at(3)->items())
+            if (item.menu && item.menu->title() == "Autres") {
+                autres = item.menu;
+                autresButton = qobject_cast<QToolButton*>(item.widget);
+            }
+        QVERIFY(autresButton && autresButton->isVisible());
+        QCOMPARE(autresButton->menu(), autres);
+        autres->setTitle("Others");
+        QCOMPARE(autresButton->text(), QString("Others"));
+        autres->menuAction()->setVisible(false);
+        QVERIFY(!autresButton->isVisible());
+    }
+
+    void rightClickOffersTheQuickAccess_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("onQuickAccess");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("ribbon button") << "aHitParade" << false << "Ajouter à la barre d'accès rapide";
+        QTest::newRow("ribbon button already there") << "aListeAD" << false << "Retirer de la barre d'accès rapide";
+        QTest::newRow("quick-access button") << "aConfiguration" << true << "Retirer de la barre d'accès rapide";
+    }
+    void rightClickOffersTheQuickAccess()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, onQuickAccess);
+        QFETCH(QString, first);
+        Fixture f;
+        f.show();
+        QToolButton* button = nullptr;
+        if (onQuickAccess) {
+            auto* bar = f.ribbon->findChild<QToolBar*>("quickAccess");
+            button = qobject_cast<QToolButton*>(bar->widgetForAction(f.actions[action]));
+        } else {
+            button = buttonOf(f.ribbon, f.actions[action]);
+        }
+        QVERIFY(button && button->isVisible());
+        const QPoint at = button->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &event);
+        QMenu* menu = nullptr;
+        for (QMenu* m : f.ribbon->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            if (m->isVisible())
+                menu = m;
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().first()->text(), first);
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(f.ribbon->quickAccessActions().contains(f.actions[action]),
+                 first.startsWith("Ajouter"));
     }
 
     void shortcutsTrigger_data()
