@@ -1,9 +1,13 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/RibbonMainWindow.h"
 #include "platform/ui/Skins.h"
+#include "platform/ui/UiText.h"
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -86,6 +90,66 @@ private Q_SLOTS:
         w.mdiArea()->activeSubWindow()->close();
         QTRY_VERIFY(gone.isNull());
         QCOMPARE(w.childWindows(), QList<QWidget*>({holders}));
+    }
+
+    // A drag carried over a tab brings that tab's child window to front, so
+    // that it can be dropped in another child window; the tab's close
+    // button and the empty strip do not take it.
+    void dragOverATab()
+    {
+        RibbonMainWindow w;
+        w.resize(900, 600);
+        w.setTabbedView(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* first = child("Œuvres");
+        QWidget* second = child("Acteurs");
+        QWidget* third = child("Contrats");
+        for (QWidget* c : {first, second, third})
+            w.addChildWindow(c);
+        QCoreApplication::processEvents();
+        QTabBar* bar = mdiTabBar(w);
+        QVERIFY(bar && bar->acceptDrops());
+        QCOMPARE(w.activeChildWindow(), third);
+
+        QMimeData data;
+        data.setText("12345");
+        const auto drag = [&](const QPoint& at) {
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(bar, &leave);
+            return move.isAccepted();
+        };
+        QVERIFY(drag(bar->tabRect(0).center()));
+        QCOMPARE(w.activeChildWindow(), first);
+        QVERIFY(drag(bar->tabRect(1).center()));
+        QCOMPARE(w.activeChildWindow(), second);
+
+        const QWidget* close = bar->tabButton(2, QTabBar::RightSide);
+        QVERIFY(close);
+        QVERIFY(!drag(close->geometry().center()));
+        QCOMPARE(w.activeChildWindow(), second);
+        if (bar->width() > bar->tabRect(2).right() + 5) {
+            QVERIFY(!drag(QPoint(bar->tabRect(2).right() + 3, bar->height() / 2)));
+            QCOMPARE(w.activeChildWindow(), second);
+        }
+    }
+
+    void arrangementTextsFollowTheLanguage()
+    {
+        RibbonMainWindow w;
+        QCOMPARE(w.tileVerticalAction()->text(), QString("Mosaïque &verticale"));
+        SetTextLookup([](const QString& key, const QString& french) {
+            return key == "@RibbonMainWindow.WindowTileVertical" ? QString("Tile &vertically") : french;
+        });
+        w.retranslate();
+        SetTextLookup({});
+        QCOMPARE(w.tileVerticalAction()->text(), QString("Tile &vertically"));
+        QCOMPARE(w.tileHorizontalAction()->text(), QString("Mosaïque &horizontale"));
+        QCOMPARE(w.arrangeAction()->text(), QString("&Réorganiser"));
     }
 
     void arrangementActionsNeedAChild()
