@@ -78,9 +78,13 @@ RibbonMainWindow::~RibbonMainWindow()
 
 QMdiSubWindow* RibbonMainWindow::addChildWindow(QWidget* widget)
 {
+    // A window given a size of its own keeps it inside its frame.
+    const QSize wanted = widget->testAttribute(Qt::WA_Resized) ? widget->size() : QSize();
     QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    if (wanted.isValid())
+        sub->resize(wanted + (sub->size() - widget->size()));
     m_mdi->setActiveSubWindow(sub);
     updateChildState();
     return sub;

@@ -80,6 +80,7 @@ private Q_SLOTS:
             QVERIFY(bar->tabsClosable());
             QVERIFY(bar->isMovable());
         } else {
+            QCOMPARE(works->size(), QSize(300, 200));
             // The front window is above the other one.
             const QList<QMdiSubWindow*> stacking = w.mdiArea()->subWindowList(QMdiArea::StackingOrder);
             QCOMPARE(stacking.last()->widget(), works);
