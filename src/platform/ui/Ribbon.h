@@ -57,6 +57,8 @@ public:
     QToolButton* addLargeAction(QAction* action, QMenu* dropDown = nullptr);
     QToolButton* addSmallAction(QAction* action, QMenu* dropDown = nullptr);
     // A button that only opens a sub-menu; its caption is the menu's title.
+    // Inside menus, QMenu::addSection gives the titled separators and
+    // QMenu::addMenu nested sub-menus; items added later are attached too.
     QToolButton* addLargeMenu(QMenu* menu);
     QToolButton* addSmallMenu(QMenu* menu);
     // Any other small item (a static text, a chooser).
