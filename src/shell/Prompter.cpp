@@ -1,5 +1,7 @@
 #include "Prompter.h"
 
+#include "platform/ui/AlertWindow.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -59,10 +61,8 @@ public:
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
             return;
         }
-        auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, QApplication::activeWindow());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
+        static ui::AlertManager alerts(5000);
+        alerts.show(title, text);
     }
 
     std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,

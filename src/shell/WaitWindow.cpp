@@ -1,5 +1,7 @@
 #include "WaitWindow.h"
 
+#include "platform/ui/Skins.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +18,10 @@ QWidget* ShowWaitWindow(const QString& text, int maximum)
     w->setWindowTitle(QStringLiteral("Initialisations..."));
     w->setFixedSize(300, 90);
     w->setFont(QFont(QStringLiteral("Tahoma")));
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ui::CurrentSkinPanelColor());
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(6, 6, 6, 6);
     auto* label = new QLabel(text, w);
