@@ -1,12 +1,13 @@
-// The program block. Until the main window exists, Vesk starts in its
-// smallest form: it reads the connection switches, connects, and shows the
-// server it reached.
-#include "platform/db/Connection.h"
-#include "platform/db/SqlText.h"
+// The program block: splash window, data module (whose creation runs the
+// start-up sequence), main window, message loop.
+#include "shell/DataModule.h"
 #include "shell/Prompter.h"
+#include "shell/Utils_Registry.h"
+#include "shell/zelInfo.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 
 using namespace vesk;
 
@@ -15,30 +16,41 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zel"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
+    RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
 
-    db::ConnectionParams p;
-    p.dbname = QStringLiteral("vesk");
-    p.user = QStringLiteral("postgres");
-    p.applicationName = QStringLiteral("Vesk %1 [64]").arg(QStringLiteral(VESK_VERSION));
-    for (const QString& arg : QApplication::arguments().mid(1)) {
-        const QString low = arg.toLower();
-        const QString value = arg.section(u'=', 1);
-        if (low.startsWith(u"db=")) p.dbname = value;
-        else if (low.startsWith(u"srv=")) p.host = value;
-        else if (low.startsWith(u"user=")) p.user = QString(value).remove(u'.');
-        else if (low.startsWith(u"pwd=")) p.password = value;
-        else if (low.startsWith(u"schema=")) p.searchPath = value;
-    }
-    db::Connection c(p);
-    try {
-        c.connect();
-    } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué : %1").arg(e.message()),
-                    MessageKind::Error);
+    FInfo = new TFInfo;
+    FInfo->setCopyright(QStringLiteral("© Zel — tous droits réservés"));
+    FInfo->setGradientEndColor(QColor(250, 193, 81));
+    FInfo->setLogo(QPixmap(QStringLiteral(":/LOGO")));
+    FInfo->setProgramVersion(QStringLiteral(VESK_VERSION));
+    FInfo->show();
+
+    TDM dm;
+    DM = &dm;
+    dm.ProgramVersion = QStringLiteral(VESK_VERSION);
+    dm.FullVersion = QStringLiteral(VESK_VERSION " build " VESK_BUILD);
+    dm.BuildDate = QStringLiteral(VESK_BUILD_DATE);
+    dm.reportStep = [](const QString& s) { if (FInfo) FInfo->report(s); };
+    dm.reportProgress = [](int position, int maximum) {
+        if (!FInfo) return;
+        if (maximum <= 0) FInfo->hideProgress();
+        else { FInfo->showProgress(maximum); FInfo->setProgress(position); }
+    };
+    dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
+    dm.reloadReferenceData = [&dm] {
+        dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
+        try { dm.LoadSprd(); } catch (const db::Error& e) { ShowMessage(e.message(), MessageKind::Error); }
+    };
+    dm.DMCreate(QApplication::arguments().mid(1));
+
+    delete FInfo;
+    FInfo = nullptr;
+    // A failed start ends the program before any window opens.
+    if (dm.AbortStart)
         return 1;
-    }
+
     QLabel w(QStringLiteral("Vesk %1 — base %2 — PostgreSQL %3")
-                 .arg(QStringLiteral(VESK_VERSION), c.databaseName(), c.serverVersion()));
+                 .arg(dm.FullVersion, dm.DBName, dm.PgConnection1.serverVersion()));
     w.setMargin(24);
     w.setWindowTitle(QStringLiteral("Vesk"));
     w.show();

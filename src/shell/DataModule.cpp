@@ -1,12 +1,14 @@
 #include "DataModule.h"
 
 #include "Prompter.h"
+#include "Utils_Registry.h"
 
 #include "platform/core/Currency.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QSettings>
 #include <QDateTime>
 #include <QTime>
 
@@ -75,6 +77,9 @@ TDM::TDM(QObject* parent)
     CurrentFolder = QDir::currentPath() + u'/';
     if (CurrentFolder == u"/")
         CurrentFolder = ProgramFolder;
+    // The developer workstation: "OUI", exactly, under the organisation's key.
+    if (const auto key = OpenRegistryKey(QStringLiteral("Software\\Zel")))
+        DeveloperWorkstation = key->value(QStringLiteral("ChezTavrin")).toString() == u"OUI";
     qTranslations.setSql(QStringLiteral("SELECT * FROM translations ORDER BY language,context,token"));
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
