@@ -1,6 +1,7 @@
 #include "FormHost.h"
 
 #include <QApplication>
+#include <QHash>
 
 namespace vesk {
 
@@ -45,5 +46,41 @@ FormHost& FormHost::current()
 }
 
 void FormHost::install(FormHost* host) { installed = host; }
+
+namespace {
+QHash<QString, FormFactory>& factories()
+{
+    static QHash<QString, FormFactory> map;
+    return map;
+}
+} // namespace
+
+void RegisterFormClass(const QString& className, FormFactory factory)
+{
+    factories().insert(className, std::move(factory));
+}
+
+bool FormClassRegistered(const QString& className) { return factories().contains(className); }
+
+QWidget* CreateForm(const QString& className)
+{
+    const auto it = factories().constFind(className);
+    return it == factories().constEnd() ? nullptr : (*it)();
+}
+
+QWidget* ShowOrCreateForm(const QString& className)
+{
+    FormHost& host = FormHost::current();
+    const QByteArray name = className.toLatin1();
+    for (QWidget* w : host.forms())
+        if (w->inherits(name.constData())) {
+            host.activate(w);
+            return w;
+        }
+    QWidget* w = CreateForm(className);
+    if (w)
+        host.addForm(w);
+    return w;
+}
 
 } // namespace vesk

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace vesk {
 
 class FormHost {
@@ -39,5 +41,16 @@ T* ShowOrCreateForm(Args&&... args)
     host.addForm(t);
     return t;
 }
+
+// Windows of the subsystems, known by their class name, so that the ribbon
+// can open them without linking their code: each subsystem registers a
+// factory for its windows at start.
+using FormFactory = std::function<QWidget*()>;
+void RegisterFormClass(const QString& className, FormFactory factory);
+bool FormClassRegistered(const QString& className);
+// A new window of a registered class (nullptr when none is registered).
+QWidget* CreateForm(const QString& className);
+// The same as ShowOrCreateForm<T>, by class name.
+QWidget* ShowOrCreateForm(const QString& className);
 
 } // namespace vesk

@@ -1,0 +1,713 @@
+#include "Main.h"
+
+#include "About.h"
+#include "DataModule.h"
+#include "Prompter.h"
+#include "Ravav32.h"
+#include "Utils.h"
+#include "Utils_Registry.h"
+#include "zelMantis.h"
+
+#include "platform/db/SqlText.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/SkinTable.h"
+#include "platform/ui/Skins.h"
+#include "platform/ui/UiText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QToolButton>
+
+namespace vesk {
+
+VESK_RESOURCESTRING(Main, Msg_AvailableVersion, "Version %s disponible");
+VESK_RESOURCESTRING(Main, msg_YouHaveTheLatestVersion, "You have the latest version");
+VESK_RESOURCESTRING(Main, msg_AllConstraintsAreValidated, "Toutes les contraintes sont validées");
+VESK_RESOURCESTRING(Main, Ask_UnvalidatedConstraint,
+                    "%d contrainte(s) non validée(s).\r\nLes contraintes rendent votre base de données plus sûre, "
+                    "notamment en évitant les données fantôme. \r\nVoulez-vous tenter de valider ces contraintes "
+                    "maintenant (cela peut prendre quelques secondes à quelques minutes) ?");
+VESK_RESOURCESTRING(Main, Msg_ReportConstraintValidation,
+                    "%d contrainte(s) à valider\r\n%d validée(s)\r\n%d non validée(s)");
+VESK_RESOURCESTRING(Main, Err_unvalidatedConstraints, "%d contrainte(s) non validées");
+VESK_RESOURCESTRING(Main, Msg_SequencesFixed, "Séquences réparées.");
+VESK_RESOURCESTRING(Main, Info_RestartVesk, "Redémarrez Vesk");
+
+std::function<void(const QString&)> TFMain::runBackup;
+
+const QList<ActionSpec>& MainActions()
+{
+    using K = OpenKind;
+    static const QList<ActionSpec> list{
+        // Lists and records
+        {"aListeAD", "Acteurs", "Liste des ayants droit", "", K::Single, "TFListeAD"},
+        {"aListWorks", "Œuvres", "Liste des œuvres", "", K::Single, "TFListWorks"},
+        {"aGroupesOeuvres", "Groupes d'oeuvres", "Liste des groupes d'oeuvres", "", K::New, "TFListeGroupesOeuvres"},
+        {"aListeContrats", "Contrats", "", "", K::Single, "TFListeContrats"},
+        {"aListRights", "Visualiser les droits", "", "", K::Single, "TFRights"},
+        {"aListeExports", "Liste des exports", "", "", K::Single, "TFListeExports"},
+        {"aListeDevis", "Devis", "", "", K::New, "TFBMdocs:D"},
+        {"aListeFactures", "Factures", "", "", K::New, "TFBMdocs:F"},
+        {"aListeDIS", "Disques", "Liste des disques", "", K::Single, "TFListeDis"},
+        {"aListeFILM", "Films", "Liste des films", "", K::Single, "TFListeFilms"},
+        {"aGroupesDisques", "Groupes de disques", "Liste des groupes de disques", "", K::Single, "TFListeGroupesDisques"},
+        {"aListeRecueils", "Recueils", "Liste des recueils", "", K::Own, nullptr},
+        {"aListeExploitationsFilms", "   Liste des exploitations cinématographiques", "", "", K::Single, "TFListeExploitFilms"},
+        {"aImprimeListeExploitPubs", "   Imprimer la liste des exploitations publicitaires", "", "", K::Single,
+         "TFImprimeExploitationsPubs_Liste"},
+        {"aImpressionCatalogues", "   Impression de catalogues", "", "", K::Single, "TFImpressionCatalogues"},
+        // Imports, exports and statements
+        {"aImportDroits", "Import de droits", "", "", K::Single, "TFImportDroits"},
+        {"aListeImports", "Liste des imports", "", "", K::Single, "TFImports"},
+        {"aImportCodesRubriques", "Importer les codes rubriques", "", "", K::Single, "TFImportCodesRubriques"},
+        {"ainumericaImport", "Import des codes ISRC iNumerica", "", "", K::Single, "TFINumericaImport"},
+        {"aImportOrdresTessaro", "Import des ordres Tessaro", "", "", K::Single, "TFImportOrdresTessaro"},
+        {"aImportCatalogues", "Import de catalogues", "", "", K::Single, "TFImportCatalogues"},
+        {"aHRF2ListeCG", "Contrats généraux", "", "", K::Single, "TFHrf2ListeCg"},
+        {"aImportContratsGeneraux", "Import des contrats SACEM - CGP1", "", "", K::Single, "TFImportContratsGeneraux"},
+        {"aCatalogExportV2", "Export de catalogue (old)", "", "", K::Single, "TFExportCatalogueV2"},
+        {"aCatalogExportv3", "Export de catalogue (new)", "", "", K::Single, "TFExportCatalogueV3"},
+        {"aImprimerDecomptes", "Décomptes de royalties", "", "Ctrl+I", K::Single, "TFDecomptesV10"},
+        {"bBulkImport", "Bulk import", "", "Ctrl+Alt+B", K::Own, "TFBulkImporter"},
+        {"aImportProdsMarques", "Importer des codes producteurs/marques", "", "", K::Own, nullptr},
+        // Analyses and reports
+        {"aHitParade", "Hit parade", "", "", K::Single, "TFHitParade"},
+        {"aCalculRentabiliteOeuvres", "Calcul de rentabilite des oeuvres", "", "", K::Single, "TFRentabiliteOeuvres"},
+        {"aDroitsGeneresParCompte", "Droits générés par compte", "", "", K::Single, "TFDroitsCollectesParCompte"},
+        {"aRecettesOeuPeriode", "Recettes par oeuvre et par période", "", "", K::Single, "TFRecetteOeuPeriode"},
+        {"aCumulRepart", "Cumul des montants bruts sur une/des répartition(s)", "", "", K::Single, "TFcumulrepart"},
+        {"aListeRepart", "Liste des répartitions importées", "", "", K::Single, "TFListeRepartImport"},
+        {"aAttributionProportionnelles", "Détail des attributions proportionnelles", "", "", K::Single,
+         "TFAttributionsProportionnelles"},
+        {"aRembAvance", "Liste des remboursements d'avance", "", "", K::Single, "TFImprimeRembAvance"},
+        {"aVerifCoeffDEPDRM", "Vérification du &coefficient DEP/DRM", "Vérifier que le rapport DEP/DRM est cohérent", "",
+         K::RunAndFree, "TFImprimeCoeffDEPDRM"},
+        {"aVerifDRMPurs", "Recherche des DRM p&urs (anomalies)", "", "", K::RunAndFree, "TFImprimeDRMpurs"},
+        {"aAnalyseCopiePrivee", "Analyse de la copie privée", "", "", K::Single, "TFAnalyseCopiePrivee"},
+        {"aAnalyseParPeriodeEtProvenance", "Analyse des oeuvres par période et par provenance", "", "", K::Single,
+         "TFAnalyseSegmentation"},
+        {"aListeOeuDEPpurs", "Drois générés par les musiques originales", "", "", K::Single, "TFPrepareOeuFilms"},
+        {"aAnalyseRentreesSACEMpargroupes", "Analyse des rentrées SACEM par groupes", "", "", K::Single,
+         "TFAnalyseSacemParGroupes"},
+        {"aOeuvresInactives", "Oeuvres n'ayant jamais généré de droits SACEM", "", "", K::RunAndFree, "TFOeSansSacem"},
+        {"aExtractionCatalogueCsdem", "Extraction catalogues CSDEM", "", "", K::Single, "TFExtractionsCsdem"},
+        {"aCalculetteNetBrut", "Calculette net <-> brut", "", "", K::New, "TFCalcNetBrut"},
+        {"aCalculetteRepart", "Calculette répartitions", "", "", K::Single, "TFCalcRepart"},
+        // Administration, queries and the program itself
+        {"aConfiguration", "Configuration", "Régler les paramètres d'utilisation du Vesk", "", K::Single, "TFConfiguration"},
+        {"aBackup", "Sauvegarde", "Sauvegarde des données", "", K::Single, "TFBackup"},
+        {"aRestore", "Restaurer une sauvegarde", "", "", K::Single, "TFRestore"},
+        {"aCheckRI", "Nettoyer et renforcer la base de données", "", "", K::Single, "TFCheckRI"},
+        {"aRequeteSQL", "Requête SQL", "", "", K::New, "TFRequeteSQL"},
+        {"aRequeteSQL2", "aRequeteSQL2", "", "", K::New, "TFzelQueryEditor"},
+        {"BRefreshMaterializedViewNomsAd", "Actualiser les noms des acteurs dans les œuvres", "", "", K::Own, nullptr},
+        {"aFixSequences", "Réparer les séquences", "", "", K::Own, nullptr},
+        {"aForceDBUpdate", "Forcer la mise à jour de la base de données", "", "", K::Own, nullptr},
+        {"aCleanupDisques", "Nettoyer le fichier des disques", "", "", K::Own, nullptr},
+        {"aCleanupFilms", "Nettoyer le fichier des films", "", "", K::Own, nullptr},
+        {"aToggleDebugSQL", "Debug SQL", "", "", K::Own, nullptr},
+        {"aReinitRegistry", "Réinitialiser les préférences personnelles", "", "", K::Own, nullptr},
+        {"aSaveBars", "Enregistrer les menus", "", "", K::Own, nullptr},
+        {"dxBarButton7", "Autoriser la migration en Vesk 12", "", "", K::Own, nullptr},
+        {"aMantis", "Créer un ticket Mantis", "", "", K::Own, nullptr},
+        {"aAPropos", "A propos...", "A propos du Vesk", "", K::Own, nullptr},
+        {"aSwitchLanguageToEnglish", "Switch to english", "", "", K::Own, nullptr},
+        {"aSwitchLanguageToFrench", "Basculer en français", "", "", K::Own, nullptr},
+        {"aToggleTabbedMDI", "Onglets", "", "", K::Own, nullptr},
+        {"aQuitter", "&Quitter", "Quitter le programme", "Alt+X", K::Own, nullptr},
+        // Developer maintenance
+        {"aGenNewTranslations", "Générer les traductions manquantes", "", "", K::Own, nullptr},
+        {"aSaveTranslations", "Enregistrer translations.csv", "", "", K::Own, nullptr},
+        {"aSaveLanguages", "Enregistrer le fichier des langues", "", "", K::Own, nullptr},
+        {"aTestAskIdentifieOeuvres", "Test AskIdentifieOeuvres", "", "", K::Own, "-"},
+        {"BCheckVersionNumber", "Check version numbers", "", "", K::Own, nullptr},
+        {"BDummyTest", "DummyTest", "", "", K::Own, nullptr},
+    };
+    return list;
+}
+
+namespace {
+QString uiText(const QString& key, const QString& french) { return ui::UiText(key, french); }
+} // namespace
+
+TFMain::TFMain(QWidget* parent) : ui::RibbonMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FMain"));
+    buildActions();
+    buildRibbon();
+    FormHost::install(this);
+    setBackgroundPainter([this](QPainter& p, const QRect& area) { paintBackground(p, area); });
+
+    // Creation: versions, server and database.
+    QString latest = DM ? DM->ProgramVersion : QString();
+    if (DM && DM->fCfg.isActive() && DM->fCfg.fieldIndex(u"checkautoupdate") >= 0
+        && DM->fCfg.value(u"checkautoupdate").toBool())
+        latest = GetField(CheckLatestVersion(), 1, u'\t');
+    BVeskVersion->setText(DM ? DM->ProgramVersion : QString());
+    if (DM && !latest.isEmpty() && IsNewer(latest, DM->ProgramVersion)) {
+        QFont f = BVeskVersion->font();
+        f.setBold(true);
+        BVeskVersion->setFont(f);
+        BVeskVersion->setStyleSheet(QStringLiteral("color: red"));
+        NewVersionText = Msg_AvailableVersion.format({latest});
+        BVeskVersion->setToolTip(NewVersionText);
+    }
+    if (DM) {
+        StaticPGVersion->setText(DM->PgConnection1.serverVersion());
+        StaticPGVersion->setToolTip(DM->PgConnection1.params().host);
+        StaticDB->setText(DM->PgConnection1.databaseName().toUpper());
+        if (!DM->SSLPrefix.isEmpty())
+            StaticDB->setText(QStringLiteral("🔒 ") + StaticDB->text());
+    }
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
+            [this] { retranslateActions(); });
+}
+
+TFMain::~TFMain()
+{
+    FormHost::install(nullptr);
+}
+
+void TFMain::buildActions()
+{
+    for (const ActionSpec& s : MainActions()) {
+        auto* a = new QAction(QString::fromUtf8(s.caption), this);
+        a->setObjectName(QString::fromLatin1(s.name));
+        a->setToolTip(QString::fromUtf8(*s.hint ? s.hint : s.caption));
+        a->setStatusTip(QString::fromUtf8(s.hint));
+        if (*s.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(s.shortcut)));
+        m_actions.insert(a->objectName(), a);
+        const ActionSpec spec = s;
+        connect(a, &QAction::triggered, this, [this, spec] { execute(spec); });
+        if (s.kind != OpenKind::Own)
+            a->setEnabled(FormClassRegistered(QString::fromLatin1(s.windowClass).section(u':', 0, 0)));
+    }
+    action(QStringLiteral("aTestAskIdentifieOeuvres"))->setEnabled(false);
+    action(QStringLiteral("bBulkImport"))->setEnabled(FormClassRegistered(QStringLiteral("TFBulkImporter")));
+    action(QStringLiteral("aToggleDebugSQL"))->setCheckable(true);
+    action(QStringLiteral("aToggleTabbedMDI"))->setCheckable(true);
+}
+
+void TFMain::buildRibbon()
+{
+    ui::Ribbon* r = ribbon();
+    auto A = [this](const char* name) { return action(QString::fromLatin1(name)); };
+    auto menu = [this](const QString& title) {
+        auto* m = new QMenu(title, this);
+        m->setObjectName(title);
+        return m;
+    };
+
+    // Application menu and quick-access toolbar
+    QMenu* app = r->applicationMenu();
+    for (const char* n : {"aListeAD", "aListWorks", "aGroupesOeuvres", "aListeImports"}) app->addAction(A(n));
+    app->addSeparator();
+    for (const char* n : {"aImportCatalogues", "aHRF2ListeCG", "aCatalogExportV2", "aListeExports"}) app->addAction(A(n));
+    app->addSeparator();
+    for (const char* n : {"aImportDroits", "aListRights", "aListeContrats", "aImprimerDecomptes"}) app->addAction(A(n));
+    app->addSeparator();
+    app->addAction(A("aConfiguration"));
+    app->addSeparator();
+    app->addAction(A("aQuitter"));
+    for (const char* n : {"aListeAD", "aListWorks", "aGroupesOeuvres", "aListeContrats", "aListeDIS", "aListeFILM",
+                          "aConfiguration", "aRequeteSQL2"})
+        r->addQuickAccessAction(A(n));
+
+    // Groups shared by several tabs
+    auto databaseGroup = [&](ui::RibbonTab* t) {
+        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gDatabase"), QStringLiteral("Base de données"));
+        g->addSmallAction(A("aListeAD"));
+        g->addSmallAction(A("aListWorks"));
+        g->addSeparator();
+        g->addSmallAction(A("aListeFILM"));
+        g->addSmallAction(A("aListeDIS"));
+        g->addSmallAction(A("aGroupesDisques"));
+        g->addSeparator();
+        g->addSmallAction(A("aListeRecueils"));
+        QMenu* reports = menu(QStringLiteral("Rapports"));
+        reports->addSection(QStringLiteral("Oeuvres"));
+        reports->addAction(A("aImpressionCatalogues"));
+        reports->addSection(QStringLiteral("Disques / films"));
+        reports->addAction(A("aListeExploitationsFilms"));
+        reports->addAction(A("aImprimeListeExploitPubs"));
+        g->addSmallMenu(reports);
+        g->addSeparator();
+        g->addLargeAction(A("aListeImports"));
+    };
+    auto shortDatabaseGroup = [&](ui::RibbonTab* t) {
+        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gDatabaseShort"), QStringLiteral("Base de données "));
+        for (const char* n : {"aListeAD", "aListWorks", "aListeImports"}) g->addLargeAction(A(n));
+    };
+    auto catalogueGroup = [&](ui::RibbonTab* t, bool large) {
+        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gCatalogues"), QStringLiteral("Catalogues & copyright"));
+        for (const char* n : {"aImportCatalogues", "aGroupesOeuvres", "aHRF2ListeCG", "aCatalogExportV2",
+                              "aCatalogExportv3", "aListeExports"})
+            large ? g->addLargeAction(A(n)) : g->addSmallAction(A(n));
+    };
+    auto rightsGroup = [&](ui::RibbonTab* t) {
+        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gRights"), QStringLiteral("Droits et décomptes"));
+        for (const char* n : {"aImportDroits", "aListRights", "aListeContrats", "aImprimerDecomptes"})
+            g->addLargeAction(A(n));
+    };
+    QMenu* windows = menu(QStringLiteral("pmWindows"));
+    windows->addAction(tileVerticalAction());
+    windows->addAction(tileHorizontalAction());
+    windows->addAction(cascadeAction());
+    windows->addAction(arrangeAction());
+    tileVerticalAction()->setText(QStringLiteral("Mosaïque &verticale"));
+    tileHorizontalAction()->setText(QStringLiteral("Mosaïque &horizontale"));
+    cascadeAction()->setText(QStringLiteral("&Cascade"));
+    arrangeAction()->setText(QStringLiteral("&Réorganiser"));
+    tileVerticalAction()->setObjectName(QStringLiteral("WindowTileVertical1"));
+    tileHorizontalAction()->setObjectName(QStringLiteral("WindowTileHorizontal1"));
+    cascadeAction()->setObjectName(QStringLiteral("WindowCascade1"));
+    arrangeAction()->setObjectName(QStringLiteral("WindowArrange1"));
+
+    BTavrinMenu = menu(QStringLiteral("BTavrinMenu"));
+    for (const char* n : {"aGenNewTranslations", "aSaveTranslations", "aSaveLanguages"}) BTavrinMenu->addAction(A(n));
+    BTavrinMenu->addSeparator();
+    for (const char* n : {"aTestAskIdentifieOeuvres", "BCheckVersionNumber", "BDummyTest"}) BTavrinMenu->addAction(A(n));
+
+    auto utilitiesGroup = [&](ui::RibbonTab* t, bool full) {
+        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gUtilities"), QStringLiteral("Utilitaires"));
+        g->addSmallAction(A("aConfiguration"));
+        g->addSmallAction(A("aBackup"));
+        g->addSmallAction(A("aToggleTabbedMDI"), windows);
+        if (!full)
+            return;
+        g->addSeparator();
+        QMenu* others = menu(QStringLiteral("Autres"));
+        others->addAction(A("aCalculetteNetBrut"));
+        others->addAction(A("aCalculetteRepart"));
+        others->addAction(A("BRefreshMaterializedViewNomsAd"));
+        others->addSeparator();
+        others->addAction(A("aMantis"));
+        others->addSeparator();
+        QMenu* cleanups = others->addMenu(QStringLiteral("Nettoyages"));
+        cleanups->addAction(A("aCleanupDisques"));
+        cleanups->addAction(A("aCleanupFilms"));
+        cleanups->addSeparator();
+        cleanups->addAction(A("aFixSequences"));
+        cleanups->addAction(A("aCheckRI"));
+        others->addSeparator();
+        QMenu* danger = others->addMenu(QStringLiteral("DANGER"));
+        danger->addAction(A("aToggleDebugSQL"));
+        danger->addAction(A("bBulkImport"));
+        danger->addSeparator();
+        danger->addAction(A("aRestore"));
+        danger->addSeparator();
+        for (const char* n : {"aExtractionCatalogueCsdem", "aImportCodesRubriques", "aImportProdsMarques"})
+            danger->addAction(A(n));
+        danger->addSeparator();
+        danger->addMenu(QStringLiteral("Autres logiciels"))->addAction(A("ainumericaImport"));
+        others->addMenu(QStringLiteral("Spécial Tessaro"))->addAction(A("aImportOrdresTessaro"));
+        others->addSeparator();
+        others->addMenu(BTavrinMenu);
+        others->addAction(A("dxBarButton7"));
+        g->addSmallMenu(others);
+    };
+    auto systemGroup = [&](ui::RibbonTab* t, bool first) {
+        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gSystem"), QStringLiteral("Système"));
+        auto* pg = new QLabel(this);
+        auto* db = new QLabel(this);
+        g->addWidget(pg);
+        QToolButton* version = g->addSmallAction(A("aAPropos"));
+        g->addWidget(db);
+        g->addSeparator();
+        g->addLargeAction(A("aQuitter"));
+        if (first) {
+            StaticPGVersion = pg;
+            StaticDB = db;
+            BVeskVersion = version;
+        }
+    };
+
+    ui::RibbonTab* main = r->addTab(QStringLiteral("rtMain"), QStringLiteral("Fonctions principales"));
+    databaseGroup(main);
+    catalogueGroup(main, false);
+    rightsGroup(main);
+    ui::RibbonGroup* commercial = main->addGroup(QStringLiteral("gCommercial"), QStringLiteral("Gestion commerciale"));
+    commercial->addLargeAction(A("aListeDevis"));
+    commercial->addLargeAction(A("aListeFactures"));
+    ui::RibbonGroup* analyses = main->addGroup(QStringLiteral("gAnalyses"), QStringLiteral("Analyse / tracking"));
+    analyses->addLargeAction(A("aHitParade"));
+    QMenu* analysesMenu = menu(QStringLiteral("Analyses"));
+    QMenu* sacem = analysesMenu->addMenu(QStringLiteral("SACEM"));
+    for (const char* n : {"aCumulRepart", "aListeRepart", "aAttributionProportionnelles", "aRembAvance",
+                          "aVerifCoeffDEPDRM", "aVerifDRMPurs", "aAnalyseCopiePrivee", "aAnalyseParPeriodeEtProvenance",
+                          "aListeOeuDEPpurs", "aAnalyseRentreesSACEMpargroupes"})
+        sacem->addAction(A(n));
+    sacem->addSeparator();
+    sacem->addAction(A("aOeuvresInactives"));
+    sacem->addSeparator();
+    sacem->addAction(A("aImportContratsGeneraux"));
+    for (const char* n : {"aCalculRentabiliteOeuvres", "aDroitsGeneresParCompte", "aRecettesOeuPeriode", "aRequeteSQL"})
+        analysesMenu->addAction(A(n));
+    analysesMenu->addAction(QStringLiteral("Liste des formats"))->setEnabled(false);
+    analyses->addSmallMenu(analysesMenu);
+    ui::RibbonGroup* language = main->addGroup(QStringLiteral("gLanguage"), QStringLiteral("Language"));
+    language->addLargeAction(A("aSwitchLanguageToEnglish"));
+    language->addLargeAction(A("aSwitchLanguageToFrench"));
+    utilitiesGroup(main, true);
+    systemGroup(main, true);
+
+    ui::RibbonTab* copyright = r->addTab(QStringLiteral("rtCopyright"), QStringLiteral("Copyright & dépôt"));
+    shortDatabaseGroup(copyright);
+    catalogueGroup(copyright, true);
+    utilitiesGroup(copyright, false);
+    systemGroup(copyright, false);
+
+    ui::RibbonTab* royalties = r->addTab(QStringLiteral("rtRoyalties"), QStringLiteral("Royalties & décomptes"));
+    shortDatabaseGroup(royalties);
+    rightsGroup(royalties);
+    utilitiesGroup(royalties, false);
+    systemGroup(royalties, false);
+
+    ui::RibbonTab* secondary = r->addTab(QStringLiteral("rtSecondary"), QStringLiteral("Fonctions secondaires"));
+    ui::RibbonGroup* rare = secondary->addGroup(QStringLiteral("gRare"), QStringLiteral("Rarement utilisé"));
+    for (const char* n : {"aReinitRegistry", "aForceDBUpdate", "aSaveBars"}) rare->addSmallAction(A(n));
+    skinGallery = new QComboBox(this);
+    skinGallery->setObjectName(QStringLiteral("dxSkinChooserGalleryItem2"));
+    skinGallery->addItems(ui::SkinNames());
+    connect(skinGallery, &QComboBox::textActivated, this, &TFMain::dxSkinChooserGalleryItem1SkinChanged);
+    rare->addWidget(skinGallery);
+    bPalettes = menu(QStringLiteral("Palettes"));
+    rare->addSmallMenu(bPalettes);
+}
+
+void TFMain::addForm(QWidget* form)
+{
+    addChildWindow(form);
+}
+
+void TFMain::execute(const ActionSpec& spec)
+{
+    const QString name = QString::fromLatin1(spec.name);
+    const QString cls = QString::fromLatin1(spec.windowClass ? spec.windowClass : "");
+    switch (spec.kind) {
+    case OpenKind::Single:
+        ShowOrCreateForm(cls);
+        return;
+    case OpenKind::New:
+        if (QWidget* w = CreateForm(cls))
+            addForm(w);
+        return;
+    case OpenKind::RunAndFree:
+        if (QWidget* w = CreateForm(cls)) {
+            w->show();
+            delete w;
+        }
+        return;
+    case OpenKind::Modal:
+        if (QWidget* w = CreateForm(cls)) {
+            w->setWindowModality(Qt::ApplicationModal);
+            w->show();
+            delete w;
+        }
+        return;
+    case OpenKind::Own:
+        break;
+    }
+    if (name == u"aAPropos") {
+        TFAbout about(this);
+        about.exec();
+    } else if (name == u"aMantis") {
+        aMantisExecute(this);
+    } else if (name == u"aQuitter") {
+        close();
+    } else if (name == u"aSwitchLanguageToEnglish") {
+        SwitchLanguage(QStringLiteral("en"));
+    } else if (name == u"aSwitchLanguageToFrench") {
+        SwitchLanguage(QStringLiteral("fr"));
+    } else if (name == u"aToggleTabbedMDI") {
+        setTabbedView(!isTabbedView());
+        action(name)->setChecked(isTabbedView());
+    } else if (name == u"aListeRecueils") {
+        ShowMessage(QStringLiteral("Les recueils sont désormais gérés comme des groupes d'œuvres de type \"SongBook\""));
+    } else if (name == u"BDummyTest") {
+        ShowMessage(ExtractFolder(QStringLiteral("toto\\blabla.doc")));
+    } else if (name == u"BCheckVersionNumber" || name == u"aToggleDebugSQL") {
+        // nothing beyond the check mark
+    } else {
+        maintenance(name);
+    }
+}
+
+void TFMain::maintenance(const QString& name)
+{
+    if (!DM)
+        return;
+    if (name == u"BRefreshMaterializedViewNomsAd") {
+        DM->ExecRequete(QStringLiteral("REFRESH MATERIALIZED VIEW nomsad"));
+    } else if (name == u"aFixSequences") {
+        DM->fixsequences();
+        ShowMessage(Msg_SequencesFixed.text());
+    } else if (name == u"aForceDBUpdate") {
+        DM->ExecRequete(QStringLiteral("UPDATE config SET lastversiondbupdate='11.000' "));
+        ShowMessage(Info_RestartVesk.text());
+    } else if (name == u"aCleanupDisques") {
+        if (Ask(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
+                               "qui ne sont rattachés à aucune oeuvre\r\n* les espaces surnuméraires dans les références\r\n"
+                               "* les doublons d'oeuvres dans les disques\r\n* les doublons de disques\r\nVoulez-vous continuer ?"),
+                {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            for (const char* sql : {
+                     "UPDATE repartphono SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
+                     "UPDATE disques SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
+                     "DELETE FROM doeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
+                     // a link without reference must not make every disc look linked
+                     "DELETE FROM disques WHERE refprefixe||refsuffixe not in (   SELECT distinct refprefixe||refsuffixe   "
+                     "FROM doeu WHERE refprefixe||refsuffixe IS NOT NULL )",
+                     "DELETE FROM doeu WHERE iddoeu IN (   SELECT a.iddoeu FROM doeu a JOIN doeu b USING (id_disque,idoeu) "
+                     "WHERE a.iddoeu>b.iddoeu )",
+                     "DELETE from disques WHERE id_disque IN (   SELECT a.id_disque FROM disques a JOIN disques b USING "
+                     "(refprefixe,refsuffixe) WHERE a.id_disque>b.id_disque )"}) {
+                DM->qAlter.setSql(QString::fromUtf8(sql));
+                DM->qAlter.exec();
+            }
+        } catch (const std::exception& e) {
+            QApplication::restoreOverrideCursor();
+            ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+    } else if (name == u"aCleanupFilms") {
+        if (Ask(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
+                               "ne sont rattachés à aucune oeuvre\r\nVoulez-vous continuer ?"),
+                {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            for (const char* sql : {"DELETE FROM foeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
+                                    "DELETE FROM films f WHERE codefilm not in (   SELECT codefilm FROM foeu "
+                                    "WHERE codefilm IS NOT NULL )"}) {
+                DM->qAlter.setSql(QString::fromUtf8(sql));
+                DM->qAlter.exec();
+            }
+        } catch (const std::exception& e) {
+            QApplication::restoreOverrideCursor();
+            ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+    } else if (name == u"aReinitRegistry") {
+        if (Ask(QStringLiteral("Vous allez réinitialiser la position et la taille de toutes les fenêtres et menus du Vesk.\r\n"
+                               "Êtes-vous sûr(e) ?"),
+                {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes)
+            DeleteRegistryKey(RegistryPrefix);
+    } else if (name == u"aSaveBars") {
+        if (auto key = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Bars")))
+            key->setValue(QStringLiteral("layout"), ribbon()->saveLayout());
+    } else if (name == u"dxBarButton7") {
+        // One token, however often the button is pressed.
+        SetSetting(QStringLiteral("ReadyForAnn"), QStringLiteral("TRUE"));
+        ShowMessage(QStringLiteral("Autorisation activée"));
+    } else if (name == u"aImportProdsMarques") {
+        const QString file = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import de codes producteurs/marques"), QString(),
+            QStringLiteral("Choisissez le fichier de codes producteurs/marques à importer (*)"));
+        if (!file.isEmpty()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            DM->RemplisProdMarques(file);
+            QApplication::restoreOverrideCursor();
+        }
+    } else if (name == u"aSaveTranslations") {
+        DM->SaveTranslations(DM->ProgramFile(QStringLiteral("translations.csv")));
+    } else if (name == u"aSaveLanguages") {
+        DM->SaveLanguages(DM->ProgramFile(QStringLiteral("languages.csv")));
+    } else if (name == u"aGenNewTranslations") {
+        db::Query codes(DM->PgConnection1, QStringLiteral("SELECT code FROM typesofrights"));
+        codes.open();
+        for (codes.first(); !codes.eof(); codes.next())
+            for (const char* ctx : {"TypeOfRights_Royalties_Short", "TypeOfRights_Royalties_Long"})
+                for (const char* lang : {"en", "fr", "lo"})
+                    GetTranslation(QString::fromLatin1(lang), QString::fromLatin1(ctx), codes.text(u"code"));
+    }
+}
+
+bool TFMain::FormShow()
+{
+    if (DM && DM->AbortStart) {
+        QCoreApplication::exit(1);
+        return false;
+    }
+    ribbon()->setCurrentTab(ribbon()->tab(QStringLiteral("rtMain")));
+    if (DM)
+        setWindowTitle(QStringLiteral("Vesk*64 - ") + DM->FullVersion + QStringLiteral(" - ") + DM->DBName);
+
+    // Skin and palette: the workstation's, else the user's, else the default.
+    const QString wsSkin = DM ? DM->WorkstationId + QStringLiteral(".skinname") : QString();
+    if (DM && DM->PgConnection1.isConnected() && SettingExists(wsSkin)) {
+        ui::ApplySkin(GetSetting(wsSkin), GetSetting(DM->WorkstationId + QStringLiteral(".skinpalettename")));
+    } else {
+        const auto key = OpenRegistryKey(RegistryPrefix);
+        const QString userSkin = key ? key->value(QStringLiteral("SkinName")).toString() : QString();
+        if (userSkin.isEmpty())
+            dxSkinChooserGalleryItem1SkinChanged(QStringLiteral("Office2007Blue"));
+        else
+            ui::ApplySkin(userSkin, key->value(QStringLiteral("SkinPaletteName")).toString());
+    }
+    ribbon()->setColorSchemeName(ui::CurrentSkinName());
+    FillPaletteList();
+
+    const QString language = ReadUserConfigString(QStringLiteral("language"));
+    if (!language.isEmpty())
+        i18n::Translations::instance().setLanguage(language);
+    retranslateActions();
+
+    BTavrinMenu->menuAction()->setVisible(DM && DM->DeveloperWorkstation);
+    if (const auto bars = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Bars")))
+        ribbon()->restoreLayout(bars->value(QStringLiteral("layout")).toByteArray());
+
+    if (DM && !DM->BackupName.isEmpty()) {
+        if (runBackup)
+            runBackup(DM->BackupName);
+        close();
+        return false;
+    }
+    OfferConstraintValidation();
+    return true;
+}
+
+void TFMain::OfferConstraintValidation()
+{
+    if (!DM || !DM->PgConnection1.isConnected())
+        return;
+    const int n = DM->GetValueP(QStringLiteral("SELECT COUNT(*) AS cnt FROM pg_constraint WHERE NOT convalidated"), {}, {})
+                      .toInt();
+    if (n <= 0)
+        return;
+    if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
+        return;
+    // Each constraint with its table's schema, so that every one can be reached.
+    db::Query list(DM->PgConnection1,
+                   QStringLiteral("SELECT ns.nspname AS schemaname, cl.relname AS tablename, conname AS ConstraintName "
+                                  "FROM pg_constraint co JOIN pg_class cl ON cl.oid=co.conrelid "
+                                  "JOIN pg_namespace ns ON ns.oid=cl.relnamespace WHERE NOT convalidated "));
+    list.open();
+    int ok = 0, failed = 0;
+    for (list.first(); !list.eof(); list.next()) {
+        try {
+            DM->q.setSql(QStringLiteral("ALTER TABLE %1.%2 VALIDATE CONSTRAINT %3")
+                             .arg(db::quoteIdentifier(list.text(u"schemaname")), db::quoteIdentifier(list.text(u"tablename")),
+                                  db::quoteIdentifier(list.text(u"constraintname"))));
+            DM->q.exec();
+            ++ok;
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+    QString report = Msg_ReportConstraintValidation.format({QString::number(n), QString::number(ok), QString::number(failed)});
+    if (failed > 0) {
+        report += QStringLiteral("\r\n\r\nPour identifier et corriger le(s) problème(s) qui empêche(nt) de valider toutes les "
+                                 "contraintes, choisissez \"Utilitaires/Vérifier les contraintes de base de données\"");
+        UnvalidatedConstraintsText = Err_unvalidatedConstraints.format({QString::number(failed)});
+    }
+    ShowMessage(report);
+    mdiArea()->viewport()->update();
+}
+
+void TFMain::dxSkinChooserGalleryItem1SkinChanged(const QString& skinName)
+{
+    const ui::AppliedSkin applied = ui::ApplySkin(skinName);
+    ribbon()->setColorSchemeName(skinName);
+    FillPaletteList();
+    if (auto key = OpenRegistryKey(RegistryPrefix))
+        key->setValue(QStringLiteral("SkinName"), skinName);
+    if (DM && DM->PgConnection1.isConnected())
+        SetSetting(DM->WorkstationId + QStringLiteral(".skinname"), skinName);
+    Q_UNUSED(applied);
+}
+
+void TFMain::FillPaletteList()
+{
+    bPalettes->clear();
+    const QStringList palettes = ui::SkinPaletteNames(ui::CurrentSkinName());
+    for (const QString& p : palettes) {
+        QAction* a = bPalettes->addAction(p);
+        a->setCheckable(true);
+        a->setChecked(p == ui::CurrentSkinPaletteName());
+        connect(a, &QAction::triggered, this, [this, p] { bliPalettesClick(p); });
+    }
+    bPalettes->menuAction()->setVisible(palettes.size() > 1);
+    skinGallery->setCurrentText(ui::CurrentSkinName());
+}
+
+void TFMain::bliPalettesClick(const QString& palette)
+{
+    ui::ApplySkin(ui::CurrentSkinName(), palette);
+    const QString applied = ui::CurrentSkinPaletteName();
+    if (auto key = OpenRegistryKey(RegistryPrefix))
+        key->setValue(QStringLiteral("SkinPaletteName"), applied);
+    if (DM && DM->PgConnection1.isConnected())
+        SetSetting(DM->WorkstationId + QStringLiteral(".skinpalettename"), applied);
+    FillPaletteList();
+}
+
+void TFMain::SwitchLanguage(const QString& code)
+{
+    WriteUserConfigString(QStringLiteral("language"), code);
+    i18n::Translations::instance().setLanguage(code);
+}
+
+void TFMain::retranslateActions()
+{
+    for (const ActionSpec& s : MainActions()) {
+        QAction* a = action(QString::fromLatin1(s.name));
+        a->setText(uiText(QStringLiteral("Main.%1.Caption").arg(a->objectName()), QString::fromUtf8(s.caption)));
+        if (*s.hint)
+            a->setStatusTip(uiText(QStringLiteral("Main.%1.Hint").arg(a->objectName()), QString::fromUtf8(s.hint)));
+        a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
+    }
+    const bool english = i18n::Translations::instance().language() == u"en";
+    action(QStringLiteral("aSwitchLanguageToEnglish"))->setVisible(!english);
+    action(QStringLiteral("aSwitchLanguageToFrench"))->setVisible(english);
+    ribbon()->retranslate();
+    retranslate();
+}
+
+void TFMain::paintBackground(QPainter& p, const QRect& area)
+{
+    if (m_logo.isNull())
+        m_logo = QPixmap(QStringLiteral(":/LOGO"));
+    if (!m_logo.isNull())
+        p.drawPixmap(area.width() / 2 - m_logo.width() / 2, area.height() / 2 - m_logo.height() / 2, m_logo);
+    const QFontMetrics fm(p.font());
+    auto line = [&](int k, const QString& text, const QColor& color) {
+        if (text.isEmpty())
+            return;
+        const int x = area.width() - fm.horizontalAdvance(text) - 10;
+        const int y = area.height() - k * (fm.height() + 4) - 10;
+        const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+        p.fillRect(box, ui::CurrentSkinPanelColor());
+        p.setPen(color);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    const QColor green(0, 128, 0), red(255, 0, 0);
+    line(1, NewVersionText.isEmpty() ? msg_YouHaveTheLatestVersion.text() : NewVersionText,
+         NewVersionText.isEmpty() ? green : red);
+    line(2, UnvalidatedConstraintsText.isEmpty() ? msg_AllConstraintsAreValidated.text() : UnvalidatedConstraintsText,
+         UnvalidatedConstraintsText.isEmpty() ? green : red);
+}
+
+void TFMain::closeEvent(QCloseEvent* e)
+{
+    for (QWidget* w : childWindows())
+        w->close();
+    e->accept();
+}
+
+} // namespace vesk

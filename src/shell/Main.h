@@ -1,0 +1,87 @@
+#pragma once
+// The program's frame window: the ribbon with every action, the child
+// windows under it, the background with its two status lines, skins,
+// palettes, the language switch and the first-show sequence.
+
+#include "FormHost.h"
+
+#include "platform/ui/RibbonMainWindow.h"
+
+#include <QHash>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace vesk {
+
+// How an action opens its window.
+enum class OpenKind { Single, New, RunAndFree, Modal, Own };
+
+struct ActionSpec {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* shortcut;
+    OpenKind kind;
+    const char* windowClass;  // for Single, New, RunAndFree and Modal
+};
+// Every action of the main window, in the order of its lists.
+const QList<ActionSpec>& MainActions();
+
+class TFMain : public ui::RibbonMainWindow, public FormHost {
+    Q_OBJECT
+public:
+    explicit TFMain(QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    const QHash<QString, QAction*>& actions() const { return m_actions; }
+
+    // The first show: ends a failed start, applies skin, palette, language
+    // and bar layout, runs a command-line backup, offers to validate
+    // constraints. Returns false when the program must end.
+    bool FormShow();
+    void OfferConstraintValidation();
+    void dxSkinChooserGalleryItem1SkinChanged(const QString& skinName);
+    void bliPalettesClick(const QString& palette);
+    void SwitchLanguage(const QString& code);
+
+    QString NewVersionText;
+    QString UnvalidatedConstraintsText;
+    QToolButton* BVeskVersion = nullptr;
+    QLabel* StaticPGVersion = nullptr;
+    QLabel* StaticDB = nullptr;
+    QMenu* bPalettes = nullptr;
+    QMenu* BTavrinMenu = nullptr;
+    QComboBox* skinGallery = nullptr;
+
+    // FormHost: the program's windows are child windows here.
+    QList<QWidget*> forms() const override { return childWindows(); }
+    void addForm(QWidget* form) override;
+    void activate(QWidget* form) override { bringToFront(form); }
+
+    // Runs the command-line backup (set by the administration subsystem);
+    // the window closes after it.
+    static std::function<void(const QString& fileName)> runBackup;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildActions();
+    void buildRibbon();
+    void execute(const ActionSpec& spec);
+    void paintBackground(QPainter& p, const QRect& area);
+    void FillPaletteList();
+    void retranslateActions();
+    void maintenance(const QString& name);
+
+    QHash<QString, QAction*> m_actions;
+    QPixmap m_logo;
+};
+
+} // namespace vesk
