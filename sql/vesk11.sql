@@ -21,7 +21,7 @@
 -- Keys are integers named id + subject, fed by a sequence OWNED BY the key
 -- column, so that pg_get_serial_sequence finds it (rows are copied inside the
 -- server with nextval(pg_get_serial_sequence(...))).
--- Do not use the text "$vesk_schema$" anywhere in this file.
+-- Never use the dollar quote tag named vesk_schema in this file.
 
 -- Helpers living only for the session that runs this file.
 
@@ -121,7 +121,7 @@ DO $d$ BEGIN
 END $d$;
 SELECT pg_temp.vesk_table('translations', 'idtrad', 'translations_idtrad_seq');
 ALTER TABLE translations
-    ADD COLUMN IF NOT EXISTS language varchar(5) NOT NULL,
+    ADD COLUMN IF NOT EXISTS language varchar(2) NOT NULL,
     ADD COLUMN IF NOT EXISTS context varchar(100) NOT NULL,
     ADD COLUMN IF NOT EXISTS token varchar(200) NOT NULL,
     ADD COLUMN IF NOT EXISTS translation text;
