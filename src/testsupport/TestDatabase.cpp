@@ -68,6 +68,36 @@ std::unique_ptr<db::Connection> FreshDatabase::connect() const
     return c;
 }
 
+void runStartupScripts(db::Connection& c, const QString& programFolder)
+{
+    // The empty database's dump, then the upgrade in the order of the start.
+    const QDir dir(programFolder);
+    auto file = [&](const char* name) {
+        db::ScriptRunner runner(c);
+        runner.runFile(dir.filePath(QString::fromLatin1(name)));
+    };
+    file("vesk11.sql");
+    runUpgradeScripts(c, programFolder);
+}
+
+void runUpgradeScripts(db::Connection& c, const QString& programFolder)
+{
+    const QDir dir(programFolder);
+    auto file = [&](const char* name) {
+        db::ScriptRunner runner(c);
+        runner.runFile(dir.filePath(QString::fromLatin1(name)));
+    };
+    file("zelCommonFunctions.sql");
+    file("sql-extensions.sql");
+    file("sql-functions.sql");
+    file("upgradedb.sql");
+    file("zelaudittrail.sql");
+    c.exec(QStringLiteral("SELECT addaudittrailsupport()"));
+    c.exec(QStringLiteral("SELECT upgradedb()"));
+    file("sql-functions2.sql");
+    file("decomptes-vesk.sql");
+}
+
 void buildTemplate(const QString& programFolder)
 {
     const QString name = templateName();
@@ -85,10 +115,7 @@ void buildTemplate(const QString& programFolder)
     {
         db::Connection c(serverParams(name));
         c.connect();
-        db::ScriptRunner runner(c);
-        const QDir dir(programFolder);
-        for (const char* script : {"vesk11.sql", "zelCommonFunctions.sql"})
-            runner.runFile(dir.filePath(QString::fromLatin1(script)));
+        runStartupScripts(c, programFolder);
     }
     auto admin = adminConnection();
     admin->exec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(db::quoteIdentifier(name)));
