@@ -96,6 +96,15 @@ BEGIN
     FOREACH def IN ARRAY defs LOOP
         col := split_part(def, ' ', 1);
         IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = rel AND attname = col AND NOT attisdropped) THEN
+            -- a required column without default cannot be added to rows
+            -- that have no value for it: it is added nullable, and said
+            IF def ~* ' NOT NULL( |$)' AND def !~* ' DEFAULT ' THEN
+                EXECUTE format('SELECT EXISTS (SELECT 1 FROM %s)', rel) INTO hasnull;
+                IF hasnull THEN
+                    def := regexp_replace(def, ' NOT NULL', '', 'i');
+                    RAISE WARNING 'table %: column % added nullable, some rows have no value', tbl, col;
+                END IF;
+            END IF;
             EXECUTE format('ALTER TABLE %s ADD COLUMN %s', rel, def);
             CONTINUE;
         END IF;

@@ -185,6 +185,26 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT count(*) FROM settings"), QString("2"));
     }
 
+    void upgradeKeepsRowsThatLackARequiredValue()
+    {
+        // an earlier version's table without a column that is now required
+        m_c->exec("INSERT INTO ad (idad, nom) VALUES (1, 'a1')");
+        m_c->exec("ALTER TABLE payments DROP COLUMN idsociete");
+        m_c->exec("ALTER TABLE copyrightad ALTER COLUMN idoeu DROP NOT NULL");
+        m_c->exec("INSERT INTO payments (idad, amount, dateinperiod) VALUES (1, 10, '2024-01-01')");
+        m_c->exec("INSERT INTO copyrightad (idoeu, idad) VALUES (NULL, 1)");
+        test::runUpgradeScripts(*m_c, programFolder());
+        QCOMPARE(q("SELECT count(*) FROM payments WHERE idsociete IS NULL"), QString("1"));
+        QCOMPARE(q("SELECT count(*) FROM copyrightad WHERE idoeu IS NULL"), QString("1"));
+        // once the rows are complete, the next upgrade makes the columns required
+        m_c->exec("UPDATE payments SET idsociete = 1");
+        m_c->exec("DELETE FROM copyrightad");
+        test::runUpgradeScripts(*m_c, programFolder());
+        QCOMPARE(q("SELECT string_agg(attname, ',' ORDER BY attname) FROM pg_attribute WHERE attnotnull AND attname IN ('idsociete', 'idoeu') "
+                   "AND attrelid IN ('payments'::regclass, 'copyrightad'::regclass)"),
+                 QString("idoeu,idsociete"));
+    }
+
     void everyKeyOwnsItsSequence()
     {
         // rows are copied with nextval(pg_get_serial_sequence(table, key))
