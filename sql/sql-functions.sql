@@ -31,6 +31,13 @@ BEGIN
     RETURN k;
 END $$;
 
+-- An IPI name number as compared between sources: its digits only, left
+-- padded with zeros to 11; NULL when it holds no digit.
+CREATE OR REPLACE FUNCTION clean_ipi(ipi text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$ SELECT CASE WHEN d = '' THEN NULL ELSE lpad(d, 11, '0') END
+   FROM (SELECT regexp_replace(ipi, '[^0-9]', '', 'g') AS d) s $$;
+
 -- A text reduced to its ASCII letters and digits and the LIKE wildcard %,
 -- for searches that ignore accents (after unaccent), blanks and punctuation.
 CREATE OR REPLACE FUNCTION onlyasciiandpercent(t text) RETURNS text
@@ -287,4 +294,19 @@ BEGIN
         where_sql := where_sql || ' AND (' || field_terms || ')';
     END IF;
     RETURN QUERY EXECUTE format('SELECT t.%I::integer FROM %s t WHERE %s', keycol, rel, where_sql);
+END $$;
+
+-- Recomputes every group that has a condition.
+CREATE OR REPLACE FUNCTION rebuildalldynamicgroups() RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    g integer;
+    n integer := 0;
+BEGIN
+    FOR g IN SELECT idgroupe FROM groupes
+             WHERE dynamiccondition IS NOT NULL AND btrim(dynamiccondition) <> '' ORDER BY idgroupe LOOP
+        PERFORM rebuilddynamicgroup(g, true);
+        n := n + 1;
+    END LOOP;
+    RETURN n;
 END $$;

@@ -377,9 +377,11 @@ private Q_SLOTS:
                    "JOIN oeu o USING (idoeu) WHERE g.idgroupe = 60"),
                  works);
         QCOMPARE(count, QString::number(works.isEmpty() ? 0 : works.count(',') + 1));
-        // a second run finds the same works
-        q("SELECT * FROM rebuilddynamicgroup(60, true);");
+        // a second run, through the rebuild of all groups, finds the same works
+        m_c->exec("DELETE FROM oegroupes WHERE idgroupe = 60");
+        QCOMPARE(q("SELECT rebuildalldynamicgroups()"), QString("1"));
         QCOMPARE(q("SELECT count(*) FROM oegroupes WHERE idgroupe = 60"), count);
+        QCOMPARE(q("SELECT count(*) FROM oegroupes WHERE idgroupe = 50"), QString("2"));
     }
 
     void dynamicGroupConditionIsNeverSql_data()
@@ -498,6 +500,23 @@ private Q_SLOTS:
             QCOMPARE(r.text(i, 1), ref == "++" ? QString() : ref);
             QCOMPARE(r.text(i, 2) == "t", !ref.isEmpty() && r.text(i, 0).endsWith(ref));
         }
+    }
+
+    void ipiNumbersAreComparedPadded_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("short") << "14107338" << "00014107338";
+        QTest::newRow("separators") << " 141.073.38 " << "00014107338";
+        QTest::newRow("full") << "00014107338" << "00014107338";
+        QTest::newRow("no digit") << "n/a" << "";
+    }
+    void ipiNumbersAreComparedPadded()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, clean);
+        Result r = m_c->exec("SELECT clean_ipi($1)", {toWire(code)});
+        QCOMPARE(r.isNull(0, 0) ? QString() : r.text(0, 0), clean);
     }
 
     void searchTextsAndRounding()
