@@ -24,7 +24,7 @@ QString programFolder()
 
 // Everything the scripts define, one sorted line per object: tables and
 // their columns (type, nullability, default), constraints, indexes,
-// sequences with their owning column, functions with a digest of their
+// sequences with their owning column, functions with a checksum of their
 // body, triggers, materialized views and extensions.
 const char* kCatalogue = R"SQL(
 SELECT line FROM (
