@@ -73,6 +73,8 @@ TDM::TDM(QObject* parent)
     : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1),
       fCfg(PgConnection1)
 {
+    if (RegistryPrefix.isEmpty())
+        RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
     ProgramFolder = QCoreApplication::applicationDirPath() + u'/';
     CurrentFolder = QDir::currentPath() + u'/';
     if (CurrentFolder == u"/")

@@ -69,6 +69,35 @@ std::unique_ptr<db::Connection> FreshDatabase::connect() const
     return c;
 }
 
+namespace {
+void runScript(db::Connection& c, const QString& programFolder, const char* name)
+{
+    db::ScriptRunner runner(c);
+    runner.runFile(QDir(programFolder).filePath(QString::fromLatin1(name)));
+}
+} // namespace
+
+void runStartupScripts(db::Connection& c, const QString& programFolder)
+{
+    // The empty database's dump, then the upgrade in the order of the start.
+    runScript(c, programFolder, "vesk11.sql");
+    runUpgradeScripts(c, programFolder);
+}
+
+void runUpgradeScripts(db::Connection& c, const QString& programFolder)
+{
+    auto file = [&](const char* name) { runScript(c, programFolder, name); };
+    file("zelCommonFunctions.sql");
+    file("sql-extensions.sql");
+    file("sql-functions.sql");
+    file("upgradedb.sql");
+    file("zelaudittrail.sql");
+    c.exec(QStringLiteral("SELECT addaudittrailsupport()"));
+    c.exec(QStringLiteral("SELECT upgradedb()"));
+    file("sql-functions2.sql");
+    file("decomptes-vesk.sql");
+}
+
 void buildTemplate(const QString& programFolder)
 {
     const QString name = templateName();
@@ -86,10 +115,7 @@ void buildTemplate(const QString& programFolder)
     {
         db::Connection c(serverParams(name));
         c.connect();
-        db::ScriptRunner runner(c);
-        const QDir dir(programFolder);
-        for (const char* script : {"vesk11.sql", "zelCommonFunctions.sql"})
-            runner.runFile(dir.filePath(QString::fromLatin1(script)));
+        runStartupScripts(c, programFolder);
     }
     auto admin = adminConnection();
     admin->exec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(db::quoteIdentifier(name)));

@@ -37,4 +37,11 @@ private:
 // older one). Used by the test fixture that runs before every `db` test.
 void buildTemplate(const QString& programFolder);
 
+// The scripts beside the program as a new database gets them: the empty
+// database's dump, then the upgrade scripts in the order of the start.
+void runStartupScripts(db::Connection& c, const QString& programFolder);
+// The upgrade scripts alone, in the order of the start (as an existing
+// database gets them when the program is newer).
+void runUpgradeScripts(db::Connection& c, const QString& programFolder);
+
 } // namespace vesk::test

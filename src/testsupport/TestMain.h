@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 #define VESK_TEST_ENVIRONMENT()                                                 \
@@ -12,6 +13,9 @@
             && qEnvironmentVariableIsEmpty("DISPLAY"))                          \
             qputenv("QT_QPA_PLATFORM", "offscreen");                            \
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));         \
+        /* never the real user's preferences */                                 \
+        static QTemporaryDir vesk_test_config;                                  \
+        qputenv("XDG_CONFIG_HOME", vesk_test_config.path().toLocal8Bit());      \
     } while (0)
 
 #define VESK_TEST_MAIN(TestObject)                                              \

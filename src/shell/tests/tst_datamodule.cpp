@@ -14,7 +14,7 @@ class TestDataModule : public QObject {
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<test::RecordingPrompter> m_prompts;
 
-    QString count() { return m_dm->PgConnection1.exec("SELECT count(*) FROM oeu").text(0, 0); }
+    QString count() { return m_dm->PgConnection1.exec("SELECT count(*) FROM probe").text(0, 0); }
 
 private Q_SLOTS:
     void init()
@@ -23,7 +23,7 @@ private Q_SLOTS:
         m_dm = std::make_unique<TDM>();
         m_dm->PgConnection1.setParams(m_db->params());
         m_dm->PgConnection1.connect();
-        m_dm->PgConnection1.exec("CREATE TABLE oeu (idoeu serial PRIMARY KEY, titre text UNIQUE)");
+        m_dm->PgConnection1.exec("CREATE TABLE probe (idp serial PRIMARY KEY, titre text UNIQUE)");
         m_prompts = std::make_unique<test::RecordingPrompter>();
     }
     void cleanup()
@@ -61,9 +61,9 @@ private Q_SLOTS:
 
     void valuesAreSentUnchanged()
     {
-        const QString nasty = "'); DELETE FROM oeu; -- $1 :v &x";
-        m_dm->ExecRequeteP("INSERT INTO oeu (titre) VALUES (:t)", {"t"}, {nasty});
-        QCOMPARE(m_dm->GetValueP("SELECT titre FROM oeu WHERE titre = :t", {"t"}, {nasty}).toString(), nasty);
+        const QString nasty = "'); DELETE FROM probe; -- $1 :v &x";
+        m_dm->ExecRequeteP("INSERT INTO probe (titre) VALUES (:t)", {"t"}, {nasty});
+        QCOMPARE(m_dm->GetValueP("SELECT titre FROM probe WHERE titre = :t", {"t"}, {nasty}).toString(), nasty);
         QCOMPARE(count(), QString("1"));
     }
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QString>("message");
         QTest::newRow("count mismatch") << QStringList{"a", "b"} << QVariantList{1}
-                                        << "ExecRequete: Nombre de paramètres incohérent INSERT INTO oeu (titre) SELECT :a::text || :b";
+                                        << "ExecRequete: Nombre de paramètres incohérent INSERT INTO probe (titre) SELECT :a::text || :b";
         QTest::newRow("beyond 32 bits") << QStringList{"a", "b"} << QVariantList{qlonglong(3000000000LL), "x"}
                                         << "Range check error (a)";
         QTest::newRow("unhandled variant") << QStringList{"a", "b"} << QVariantList{QVariantList{1, 2}, "x"}
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QFETCH(QString, message);
         try {
-            m_dm->ExecRequeteP("INSERT INTO oeu (titre) SELECT :a::text || :b", names, values);
+            m_dm->ExecRequeteP("INSERT INTO probe (titre) SELECT :a::text || :b", names, values);
             QFAIL("no exception");
         } catch (const db::Error& e) {
             QCOMPARE(e.message(), message);
@@ -98,12 +98,12 @@ private Q_SLOTS:
 
     void serverFailureIsShownAndTheCallerGoesOn()
     {
-        const QString sql = "INSERT INTO oeu (titre) VALUES (:t)";
+        const QString sql = "INSERT INTO probe (titre) VALUES (:t)";
         m_dm->ExecRequeteP(sql, {"t"}, {"Same"});
         m_dm->ExecRequeteP(sql, {"t"}, {"Same"});  // no exception
         QCOMPARE(m_prompts->messages.size(), 1);
         QCOMPARE(m_prompts->messages[0],
-                 "Erreur SQL (23505) : duplicate key value violates unique constraint \"oeu_titre_key\" \r\n"
+                 "Erreur SQL (23505) : duplicate key value violates unique constraint \"probe_titre_key\" \r\n"
                  "Key (titre)=(Same) already exists.\r\n" + sql);
     }
 
@@ -130,9 +130,9 @@ private Q_SLOTS:
 
     void helpersReportAndRaiseAsTheyShould()
     {
-        QVERIFY_THROWS_EXCEPTION(db::Error, m_dm->ExecRequete("SELECT nosuch FROM oeu"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, m_dm->ExecRequete("SELECT nosuch FROM probe"));
         QCOMPARE(m_prompts->messages.size(), 1);
-        QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL\r\nSELECT nosuch FROM oeu\r\n"));
+        QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL\r\nSELECT nosuch FROM probe\r\n"));
 
         m_dm->ExecRequete1("INSERT INTO nowhere VALUES (:v)", "v", 1);  // shown, not raised
         QCOMPARE(m_prompts->messages.size(), 2);
@@ -140,12 +140,12 @@ private Q_SLOTS:
         QVERIFY(!m_dm->GetValueP("SELECT bad(", {}, {}).isValid());  // failure: unassigned
         QCOMPARE(m_prompts->messages.size(), 3);
 
-        const QVariant none = m_dm->GetValueP("SELECT titre FROM oeu WHERE idoeu = :id", {"id"}, {99});
+        const QVariant none = m_dm->GetValueP("SELECT titre FROM probe WHERE idp = :id", {"id"}, {99});
         QVERIFY(none.isValid() && none.isNull());  // no row: Null
 
-        m_dm->ExecRequete1("INSERT INTO oeu (titre) VALUES (:t)", "t", "Un");
-        m_dm->ExecRequete1("INSERT INTO oeu (titre) VALUES (:t)", "t", "Deux");
-        m_dm->OpenRequeteP("SELECT titre FROM oeu WHERE titre <> :t ORDER BY titre", {"t"}, {"Un"});
+        m_dm->ExecRequete1("INSERT INTO probe (titre) VALUES (:t)", "t", "Un");
+        m_dm->ExecRequete1("INSERT INTO probe (titre) VALUES (:t)", "t", "Deux");
+        m_dm->OpenRequeteP("SELECT titre FROM probe WHERE titre <> :t ORDER BY titre", {"t"}, {"Un"});
         QCOMPARE(m_dm->qAlter.rowCount(), 1);
         QCOMPARE(m_dm->qAlter.text("titre"), QString("Deux"));
         QCOMPARE(m_prompts->messages.size(), 3);
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dm->TableExists("OEU"));
         QVERIFY(m_dm->TableExists("settings"));
-        QVERIFY(!m_dm->TableExists("codesoeuvres"));
+        QVERIFY(!m_dm->TableExists("nosuchtable"));
         QVERIFY(!m_dm->qAlter.isActive());
         m_dm->DBSchema = "other";
         QVERIFY(!m_dm->TableExists("oeu"));

@@ -1,0 +1,6 @@
+-- Statement computation, loaded at every start and by the code reload.
+--
+-- The computation itself (calculedecomptes and its helpers, filling the work
+-- tables zdroits and zquoteparts) is delivered with the statements module;
+-- until then this script holds no statement, so that loading it at every
+-- start succeeds and changes nothing.

@@ -1,0 +1,312 @@
+-- Server functions, first part: loaded before the schema upgrade, so none
+-- of them may need a table at creation time (PL/pgSQL bodies are checked
+-- when they run). Also reloaded on demand.
+-- Every statement can run again on a database where it already ran.
+
+-- The two check digits of an IPI name number (the number with its check
+-- digits, as stored): the digits before the last two, weighted 2, 3, 4...
+-- from the rightmost, give 101 - (sum mod 101). A key of 100 or 101 matches
+-- no number (NULL), nor does a number of two digits or fewer.
+CREATE OR REPLACE FUNCTION ipi_key(ipi bigint) RETURNS integer
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+DECLARE
+    body bigint;
+    weight integer := 2;
+    total bigint := 0;
+    k integer;
+BEGIN
+    IF ipi < 100 THEN
+        RETURN NULL;
+    END IF;
+    body := ipi / 100;
+    WHILE body > 0 LOOP
+        total := total + (body % 10) * weight;
+        body := body / 10;
+        weight := weight + 1;
+    END LOOP;
+    k := 101 - (total % 101)::integer;
+    IF k >= 100 THEN
+        RETURN NULL;
+    END IF;
+    RETURN k;
+END $$;
+
+-- An IPI name number as compared between sources: its digits only, left
+-- padded with zeros to 11; NULL when it holds no digit.
+CREATE OR REPLACE FUNCTION clean_ipi(ipi text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$ SELECT CASE WHEN d = '' THEN NULL ELSE lpad(d, 11, '0') END
+   FROM (SELECT regexp_replace(ipi, '[^0-9]', '', 'g') AS d) s $$;
+
+-- A text reduced to its ASCII letters and digits and the LIKE wildcard %,
+-- for searches that ignore accents (after unaccent), blanks and punctuation.
+CREATE OR REPLACE FUNCTION onlyasciiandpercent(t text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$ SELECT regexp_replace(t, '[^A-Za-z0-9%]', '', 'g') $$;
+
+-- Realigns every sequence owned by a column of the table with the
+-- column's highest value; an empty table starts again at 1.
+CREATE OR REPLACE FUNCTION fixsequence(tablename text) RETURNS void
+    LANGUAGE plpgsql AS $$
+DECLARE
+    rel regclass := to_regclass(format('public.%I', tablename));
+    col record;
+    seq text;
+    top bigint;
+BEGIN
+    IF rel IS NULL THEN
+        RAISE EXCEPTION 'fixsequence: no table % in schema public', tablename;
+    END IF;
+    FOR col IN SELECT attname FROM pg_attribute
+               WHERE attrelid = rel AND attnum > 0 AND NOT attisdropped ORDER BY attnum LOOP
+        seq := pg_get_serial_sequence(rel::text, col.attname);
+        CONTINUE WHEN seq IS NULL;
+        EXECUTE format('SELECT max(%I) FROM %s', col.attname, rel) INTO top;
+        IF top IS NULL OR top < 1 THEN
+            PERFORM setval(seq, 1, false);
+        ELSE
+            PERFORM setval(seq, top, true);
+        END IF;
+    END LOOP;
+END $$;
+
+-- Ids of a condition value: integers separated by commas.
+CREATE OR REPLACE FUNCTION dynamicgroup_ids(v text, pairkey text) RETURNS integer[]
+    LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    part text;
+    ids integer[] := '{}';
+BEGIN
+    FOREACH part IN ARRAY string_to_array(COALESCE(v, ''), ',') LOOP
+        part := btrim(part);
+        CONTINUE WHEN part = '';
+        IF part !~ '^[0-9]{1,9}$' THEN
+            RAISE EXCEPTION 'dynamic group condition: "%" is not an id (%=)', part, pairkey;
+        END IF;
+        ids := ids || part::integer;
+    END LOOP;
+    IF cardinality(ids) = 0 THEN
+        RAISE EXCEPTION 'dynamic group condition: %= names no id', pairkey;
+    END IF;
+    RETURN ids;
+END $$;
+
+-- The works a dynamic-group condition selects. The condition is pairs
+-- KEY=value joined by "&"; the works must satisfy every pair. Keys:
+--   IDAD=ids            works of these holders (share chain or rates)
+--   IDADCOPYRIGHT=ids   works where they are in the share chain,
+--     with ROLE=E|SE|ADM  ... in that role only
+--   IDTAGGRP=tag        works of the groups carrying this group tag
+--   TAG=tag             works carrying this work tag
+--   IDEXPORT=id         works of this catalogue export
+--   IDSOC=id            works of this company
+--   DISQUE=id           works of this disc
+--   FILM=id             works of this film
+--   IDIMPORT=id         works of the lines of this royalty import
+--   ALL                 every work
+--   DONOTEXPORT         works kept out of the exports
+-- Values are read as ids only, never as SQL.
+CREATE OR REPLACE FUNCTION dynamicgroup_works(cond text, selfgroup integer DEFAULT NULL)
+RETURNS TABLE (idoeu integer) LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    pair text;
+    k text;
+    v text;
+    role_filter text;
+    ids integer[];
+    sel integer[];
+    result integer[] := NULL;
+BEGIN
+    IF cond IS NULL OR btrim(cond) = '' THEN
+        RETURN;
+    END IF;
+    -- the role modifies IDADCOPYRIGHT, wherever it stands
+    FOREACH pair IN ARRAY string_to_array(cond, '&') LOOP
+        IF upper(btrim(split_part(pair, '=', 1))) = 'ROLE' THEN
+            role_filter := upper(btrim(substr(pair, strpos(pair, '=') + 1)));
+            IF role_filter NOT IN ('E', 'SE', 'ADM') THEN
+                RAISE EXCEPTION 'dynamic group condition: unknown role "%"', role_filter;
+            END IF;
+        END IF;
+    END LOOP;
+    FOREACH pair IN ARRAY string_to_array(cond, '&') LOOP
+        CONTINUE WHEN btrim(pair) = '';
+        k := upper(btrim(split_part(pair, '=', 1)));
+        v := CASE WHEN strpos(pair, '=') > 0 THEN substr(pair, strpos(pair, '=') + 1) END;
+        CONTINUE WHEN k = 'ROLE';
+        IF k NOT IN ('ALL', 'DONOTEXPORT') THEN
+            ids := dynamicgroup_ids(v, k);
+        END IF;
+        CASE k
+        WHEN 'IDAD' THEN
+            SELECT array_agg(DISTINCT w) INTO sel FROM (
+                SELECT c.idoeu AS w FROM copyrightad c WHERE c.idad = ANY (ids)
+                UNION
+                SELECT r.idoeu FROM royaltiesad r WHERE r.idad = ANY (ids) AND r.idoeu IS NOT NULL) s;
+        WHEN 'IDADCOPYRIGHT' THEN
+            SELECT array_agg(DISTINCT c.idoeu) INTO sel FROM copyrightad c
+            WHERE c.idad = ANY (ids) AND (role_filter IS NULL OR upper(c.role) = role_filter);
+        WHEN 'IDTAGGRP' THEN
+            SELECT array_agg(DISTINCT og.idoeu) INTO sel FROM taglinks tl
+            JOIN oegroupes og ON og.idgroupe = tl.idgroupe
+            WHERE tl.idtag = ANY (ids) AND og.idgroupe IS DISTINCT FROM selfgroup;
+        WHEN 'TAG' THEN
+            SELECT array_agg(DISTINCT tl.idoeu) INTO sel FROM taglinks tl
+            WHERE tl.idtag = ANY (ids) AND tl.idoeu IS NOT NULL;
+        WHEN 'IDEXPORT' THEN
+            SELECT array_agg(DISTINCT eo.idoeu) INTO sel FROM exports_oeuvres eo WHERE eo.idexport = ANY (ids);
+        WHEN 'IDSOC' THEN
+            SELECT array_agg(o.idoeu) INTO sel FROM oeu o WHERE o.idsociete = ANY (ids);
+        WHEN 'DISQUE' THEN
+            SELECT array_agg(DISTINCT d.idoeu) INTO sel FROM doeu d
+            WHERE d.id_disque = ANY (ids) AND d.idoeu IS NOT NULL;
+        WHEN 'FILM' THEN
+            SELECT array_agg(DISTINCT f.idoeu) INTO sel FROM foeu f
+            WHERE f.idoeu IS NOT NULL
+              AND (f.idfilm = ANY (ids) OR f.codefilm IN (SELECT fi.codefilm FROM films fi WHERE fi.idfilm = ANY (ids)));
+        WHEN 'IDIMPORT' THEN
+            SELECT array_agg(DISTINCT r.idoeu) INTO sel FROM rights r
+            WHERE r.idimport = ANY (ids) AND r.idoeu IS NOT NULL;
+        WHEN 'ALL' THEN
+            SELECT array_agg(o.idoeu) INTO sel FROM oeu o;
+        WHEN 'DONOTEXPORT' THEN
+            SELECT array_agg(o.idoeu) INTO sel FROM oeu o WHERE o.donotexport;
+        ELSE
+            RAISE EXCEPTION 'dynamic group condition: unknown key "%"', k;
+        END CASE;
+        sel := COALESCE(sel, '{}');
+        IF result IS NULL THEN
+            result := sel;
+        ELSE
+            SELECT COALESCE(array_agg(x), '{}') INTO result FROM unnest(result) x WHERE x = ANY (sel);
+        END IF;
+    END LOOP;
+    RETURN QUERY SELECT DISTINCT x FROM unnest(COALESCE(result, '{}')) x;
+END $$;
+
+-- Replaces the member works of a group by those its condition selects
+-- (replace false: only adds the missing ones). A group without condition
+-- is left as it is. Returns the number of member works.
+CREATE OR REPLACE FUNCTION rebuilddynamicgroup(groupid integer, replace boolean DEFAULT true)
+RETURNS integer LANGUAGE plpgsql AS $$
+DECLARE
+    cond text;
+    sel integer[];
+    n integer;
+BEGIN
+    SELECT g.dynamiccondition INTO cond FROM groupes g WHERE g.idgroupe = groupid FOR UPDATE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'rebuilddynamicgroup: no group %', groupid;
+    END IF;
+    IF cond IS NOT NULL AND btrim(cond) <> '' THEN
+        sel := ARRAY(SELECT w.idoeu FROM dynamicgroup_works(cond, groupid) w);
+        IF replace THEN
+            DELETE FROM oegroupes og WHERE og.idgroupe = groupid AND NOT (og.idoeu = ANY (sel));
+        END IF;
+        INSERT INTO oegroupes (idgroupe, idoeu)
+        SELECT groupid, x FROM unnest(sel) x
+        ON CONFLICT (idgroupe, idoeu) DO NOTHING;
+    END IF;
+    SELECT count(*) INTO n FROM oegroupes og WHERE og.idgroupe = groupid;
+    RETURN n;
+END $$;
+
+-- Keys of the rows of a table that satisfy a stored condition (tables
+-- dynconditions and dyncondfields). The table is the condition's own, or the
+-- one named (for instance a temporary table of new royalty lines). Clauses
+-- on one field are joined by OR, fields by AND; nullvalue replaces a null
+-- column value; operands are cast to the column's type; the lists of IN and
+-- NOT IN are separated by ";" (or ","). Names are checked against the
+-- catalogue and quoted, operands are passed as literals: nothing stored in
+-- a condition becomes SQL text.
+CREATE OR REPLACE FUNCTION dynamiccondition_byid(iddyn integer, unused1 text DEFAULT NULL,
+                                                 unused2 text DEFAULT NULL, tablename text DEFAULT NULL)
+RETURNS TABLE (id integer) LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    c record;
+    f record;
+    rel regclass;
+    keycol text;
+    coltype text;
+    lhs text;
+    term text;
+    field_terms text;
+    cur_field text := NULL;
+    where_sql text := 'true';
+    items text;
+BEGIN
+    SELECT * INTO c FROM dynconditions d WHERE d.iddyncondition = iddyn;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'dynamiccondition_byid: no condition %', iddyn;
+    END IF;
+    rel := to_regclass(quote_ident(COALESCE(tablename, c.tablename, 'rights')));
+    IF rel IS NULL THEN
+        RAISE EXCEPTION 'dynamiccondition_byid: no table %', COALESCE(tablename, c.tablename);
+    END IF;
+    keycol := COALESCE(NULLIF(c.primarykey, ''), 'idright');
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = rel AND attname = keycol AND NOT attisdropped) THEN
+        RAISE EXCEPTION 'dynamiccondition_byid: table % has no column %', rel, keycol;
+    END IF;
+    FOR f IN SELECT * FROM dyncondfields df WHERE df.iddyncondition = iddyn
+             ORDER BY lower(df.fieldname), df.iddyncondfield LOOP
+        SELECT format_type(a.atttypid, a.atttypmod) INTO coltype FROM pg_attribute a
+        WHERE a.attrelid = rel AND a.attname = lower(f.fieldname) AND a.attnum > 0 AND NOT a.attisdropped;
+        IF coltype IS NULL THEN
+            RAISE EXCEPTION 'dynamiccondition_byid: table % has no column %', rel, f.fieldname;
+        END IF;
+        lhs := format('t.%I', lower(f.fieldname));
+        IF f.nullvalue IS NOT NULL THEN
+            lhs := format('COALESCE(%s, %L::%s)', lhs, f.nullvalue, coltype);
+        END IF;
+        CASE upper(btrim(f.condop))
+        WHEN '=', '<>', '>', '>=', '<', '<=' THEN
+            term := format('%s %s %L::%s', lhs, btrim(f.condop), f.value1, coltype);
+        WHEN 'IS NULL' THEN
+            term := format('%s IS NULL', lhs);
+        WHEN 'IS NOT NULL' THEN
+            term := format('%s IS NOT NULL', lhs);
+        WHEN 'BETWEEN' THEN
+            term := format('%s BETWEEN %L::%s AND %L::%s', lhs, f.value1, coltype, f.value2, coltype);
+        WHEN 'NOT BETWEEN' THEN
+            term := format('%s NOT BETWEEN %L::%s AND %L::%s', lhs, f.value1, coltype, f.value2, coltype);
+        WHEN 'IN', 'NOT IN' THEN
+            SELECT string_agg(format('%L::%s', btrim(x), coltype), ', ') INTO items
+            FROM regexp_split_to_table(COALESCE(f.value1, ''), '[;,]') x WHERE btrim(x) <> '';
+            IF items IS NULL THEN
+                term := CASE WHEN upper(btrim(f.condop)) = 'IN' THEN 'false' ELSE 'true' END;
+            ELSE
+                term := format('%s %s (%s)', lhs, upper(btrim(f.condop)), items);
+            END IF;
+        ELSE
+            RAISE EXCEPTION 'dynamiccondition_byid: unknown operator "%"', f.condop;
+        END CASE;
+        IF cur_field IS DISTINCT FROM lower(f.fieldname) THEN
+            IF cur_field IS NOT NULL THEN
+                where_sql := where_sql || ' AND (' || field_terms || ')';
+            END IF;
+            cur_field := lower(f.fieldname);
+            field_terms := '(' || term || ')';
+        ELSE
+            field_terms := field_terms || ' OR (' || term || ')';
+        END IF;
+    END LOOP;
+    IF cur_field IS NOT NULL THEN
+        where_sql := where_sql || ' AND (' || field_terms || ')';
+    END IF;
+    RETURN QUERY EXECUTE format('SELECT t.%I::integer FROM %s t WHERE %s', keycol, rel, where_sql);
+END $$;
+
+-- Recomputes every group that has a condition.
+CREATE OR REPLACE FUNCTION rebuildalldynamicgroups() RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    g integer;
+    n integer := 0;
+BEGIN
+    FOR g IN SELECT idgroupe FROM groupes
+             WHERE dynamiccondition IS NOT NULL AND btrim(dynamiccondition) <> '' ORDER BY idgroupe LOOP
+        PERFORM rebuilddynamicgroup(g, true);
+        n := n + 1;
+    END LOOP;
+    RETURN n;
+END $$;
