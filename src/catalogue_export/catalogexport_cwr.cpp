@@ -268,6 +268,9 @@ void CWRExporter::ReportWork(TReportType type, int reportClass, const TWork& wor
 void CWRExporter::AddWork(int PassNumber, TWork& AWork)
 {
     AbstractExporter::AddWork(PassNumber, AWork);
+    // A pass this writer does not have would otherwise be dropped silently.
+    if (PassNumber != 1 && PassNumber != 2)
+        throw ExportError(QStringLiteral("Unknown pass number %1").arg(PassNumber));
     if (!m_opened) {
         if (m_reference)
             m_reference->Open(m_s.NewStyle);
