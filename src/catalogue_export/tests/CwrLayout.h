@@ -157,13 +157,14 @@ inline QStringList checkFile(const QByteArray& bytes, bool v22, bool pwrWithSequ
 
 namespace cwrtest {
 
-// Whether GRT and TRL count what the file holds: transactions and lines per
-// group, groups, transactions and lines of the file.
+// Whether GRT and TRL count what the file holds (transactions and lines per
+// group, groups, transactions and lines of the file) and the transaction and
+// record sequences run from 0 within each group and each transaction.
 inline QStringList checkCounts(const QByteArray& bytes)
 {
     QStringList problems;
     const QList<QByteArray> lines = bytes.split('\n');
-    int total = 0, groups = 0, transactions = 0, groupLines = 0, groupTransactions = 0;
+    int total = 0, groups = 0, transactions = 0, groupLines = 0, groupTransactions = 0, recordSeq = 0;
     for (const QByteArray& raw : lines) {
         if (raw.isEmpty())
             continue;
@@ -180,6 +181,14 @@ inline QStringList checkCounts(const QByteArray& bytes)
         if (type == "NWR" || type == "REV") {
             ++groupTransactions;
             ++transactions;
+            recordSeq = 0;
+        }
+        if (type != "HDR" && type != "GRH" && type != "GRT" && type != "TRL") {
+            if (raw.mid(3, 8).toInt() != groupTransactions - 1 || raw.mid(11, 8).toInt() != recordSeq)
+                problems << QStringLiteral("line %1: sequences %2/%3, expected %4/%5")
+                                .arg(total).arg(QString::fromLatin1(raw.mid(3, 8)), QString::fromLatin1(raw.mid(11, 8)))
+                                .arg(groupTransactions - 1).arg(recordSeq);
+            ++recordSeq;
         }
         if (type == "GRT") {
             if (raw.mid(3, 5).toInt() != groups || raw.mid(8, 8).toInt() != groupTransactions

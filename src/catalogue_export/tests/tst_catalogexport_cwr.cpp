@@ -518,6 +518,7 @@ private Q_SLOTS:
         QCOMPARE(chainSummary(x.Output()), expected);
         QCOMPARE(got, reports);
         QCOMPARE(checkFile(x.Output(), s.CWRVersion == u"2.2", s.NewStyle && s.CWRVersion == u"2.2"), QStringList());
+        QCOMPARE(checkCounts(x.Output()), QStringList());
     }
 };
 
