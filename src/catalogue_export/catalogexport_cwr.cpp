@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -39,10 +40,31 @@ namespace {
 const QString kModule = QStringLiteral("CWR");
 constexpr int kWorld = 2136;
 
+// One unit per character, so that widths count what the file holds: a
+// character beyond 16 bits (a surrogate pair) becomes U+FFFD, which no
+// character set of the format holds and the code page writes as "?".
+QString singleUnits(const QString& s)
+{
+    const auto isPairStart = [](QChar c) { return c.isHighSurrogate(); };
+    if (std::none_of(s.begin(), s.end(), isPairStart))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out += QChar(0xFFFD);
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 // Trimmed, accents folded, ASCII letters raised.
 QString folded(const QString& s)
 {
-    QString out = RemoveAccents(s.trimmed());
+    QString out = RemoveAccents(singleUnits(s).trimmed());
     for (QChar& c : out)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - 32);
@@ -174,8 +196,29 @@ bool CWRExporter::DefineFilename(const QString&)
 
 void CWRExporter::WriteLine(const QString& line)
 {
-    m_out += toAnsi(line);
-    m_out += "\r\n";
+    // Encoded in place: a file holds hundreds of thousands of lines.
+    const qsizetype start = m_out.size();
+    const qsizetype needed = start + line.size() + 2;
+    if (m_out.capacity() < needed)
+        m_out.reserve(std::max(needed, 2 * m_out.capacity()));
+    m_out.resize(needed);
+    char* out = m_out.data() + start;
+    const QChar* in = line.constData();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i].unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *out++ = char(u);
+        } else if (in[i].isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) {
+            *out++ = '?';
+            ++i;
+        } else {
+            *out++ = toAnsi(QStringView(in + i, 1)).at(0);
+        }
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    m_out.resize(out - m_out.constData());
 }
 
 QString CWRExporter::Prefix(const char* recordType) const
@@ -188,7 +231,7 @@ QString CWRExporter::Prefix(const char* recordType) const
 
 void CWRExporter::AddFileHeaders()
 {
-    const QString& ipi = m_s.registeringcompany_IPI;
+    const QString ipi = singleUnits(m_s.registeringcompany_IPI);
     QString senderType;
     if (ipi.size() <= 9 || ipi.startsWith(QLatin1String("00")))
         senderType = QStringLiteral("PB");
@@ -212,7 +255,7 @@ void CWRExporter::AddFileHeaders()
         line += QLatin1String("2.2");
         line += QLatin1String("001");
         line += PadRightSpace(QStringLiteral("Orvik/Vesk"), 30);
-        line += PadRightSpace(ProgramVersion, 30);
+        line += PadRightSpace(singleUnits(ProgramVersion), 30);
     }
     WriteLine(line);
 }
@@ -346,7 +389,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
         line += PadRightSpace(AWork.title, 60);
         line += Spaces(2);
         line += PadRightSpace(QString::number(AWork.idoeu), 14);
-        line += PadRightSpace(AWork.iswc, 11);
+        line += PadRightSpace(singleUnits(AWork.iswc), 11);
         line += QLatin1String("00000000");
         line += Spaces(12);
         line += QLatin1String("UNC");
@@ -455,9 +498,9 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
         QString line = Prefix("ORN");
         line += QLatin1String("LIB");
         line += Spaces(60);
-        line += PadLeftChar(AWork.albumrefs.section(u'|', 0, 0), u' ', 15);
+        line += PadLeftChar(singleUnits(AWork.albumrefs.section(u'|', 0, 0)), u' ', 15);
         line += Spaces(4);
-        line += PadLeftChar(AWork.ALabel, u' ', 60);
+        line += PadLeftChar(singleUnits(AWork.ALabel), u' ', 60);
         line += Spaces(1 + 25 + 12 + 60 + 20 + 4 + 18 + 26 + 21);
         WriteLine(line);
     }
@@ -509,7 +552,7 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
             line += (h.fullname.trimmed().isEmpty() || h.isunknown) ? u'Y' : u'N';
         line += PadRightSpace(CwrRoleCode(h.role), 2);
         line += Spaces(9);
-        line += PadLeftChar(h.ipicode, u'0', 11);
+        line += PadLeftChar(singleUnits(h.ipicode), u'0', 11);
         line += Spaces(14);
         line += Society(h.idsprdperf);
         line += CwrShare(OwnedPR(h));
@@ -520,8 +563,8 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
         line += Spaces(3);
         line += QLatin1String("0000000000000");
         line += Spaces(14);
-        line += spu ? PadRightSpace(h.codecg, 14) : Spaces(14);
-        line += PadRightSpace(h.cwr_agreementtype.left(2), 2);
+        line += spu ? PadRightSpace(singleUnits(h.codecg), 14) : Spaces(14);
+        line += PadRightSpace(singleUnits(h.cwr_agreementtype).left(2), 2);
         line += u' ';
         WriteLine(line);
 
@@ -556,7 +599,7 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
         line += (h.fullname.trimmed().isEmpty() || h.isunknown) ? u'Y' : u'N';
     line += PadRightSpace(designation, 2);
     line += Spaces(9);
-    line += PadLeftChar(h.ipicode, u'0', 11);
+    line += PadLeftChar(singleUnits(h.ipicode), u'0', 11);
     line += Society(h.idsprdperf);
     line += CwrShare(OwnedPR(h));
     line += Society(h.idsprdmech);

@@ -199,7 +199,7 @@ inline void fillStoredWork(TWork& w, int i)
         w.ALabel = QStringLiteral("Zel Library ™");
         addHolder(w, {121, "C", "Ōtomo Kenji", "Ōtomo", "Kenji", true, "A", "987654321", 58, 58, 50, 50, 50, 50, 50, 50});
         addHolder(w, {506, "E", "Zel Ōkami Publishing €", "", "", true, "A", "", 58, 58, 50, 50, 50, 100, 100, 100});
-        addRecording(w, QStringLiteral("Música Ñ"), QStringLiteral("Zel Library ™"), QString(), QString(),
+        addRecording(w, QStringLiteral("Música Ñ"), QStringLiteral("Zel Library ™"), QStringLiteral("cat🎵1"), QString(),
                      QStringLiteral("FRZ032600002"));
         break;
     default:

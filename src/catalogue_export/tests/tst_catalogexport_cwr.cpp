@@ -249,6 +249,9 @@ private Q_SLOTS:
         QTest::newRow("text keeps punctuation") << "text" << "a|b~€" << 6 << "A|B~€ ";
         QTest::newRow("text folds accents") << "text" << "Œuvre ça" << 8 << "OEUVRE C";
         QTest::newRow("title") << "title" << "Ça va, l'été !" << 0 << "CA VA, L'ETE !";
+        // A character beyond 16 bits takes one position, as in the file.
+        QTest::newRow("title beyond 16 bits") << "title" << "a🎵b" << 0 << "A B";
+        QTest::newRow("text beyond 16 bits") << "text" << "🎵x" << 3 << "\uFFFDX ";
         QTest::newRow("title drops bar and others") << "title" << " a|b ∞ c " << 0 << "A B   C";
         QTest::newRow("title keeps pound and euro") << "title" << "£5 €" << 0 << "£5 €";
         QTest::newRow("title of bars only is empty") << "title" << "||" << 0 << "";
