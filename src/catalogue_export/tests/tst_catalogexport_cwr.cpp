@@ -347,6 +347,99 @@ private Q_SLOTS:
         QCOMPARE(checkCounts(run.output), QStringList());
     }
 
+    void workFields_data()
+    {
+        QTest::addColumn<QStringList>("roles");
+        QTest::addColumn<QString>("expected");  // positions 137-139, 143-145, 149-151, 152-154
+        QTest::newRow("lyricist and composer") << QStringList{"A", "C"} << "MTX ORI       ";
+        QTest::newRow("composer-lyricist") << QStringList{"CA"} << "MTX ORI       ";
+        QTest::newRow("lyricist only") << QStringList{"A", "E"} << "TXT ORI       ";
+        QTest::newRow("composer only") << QStringList{"C"} << "MUS ORI       ";
+        QTest::newRow("arranger, no adapter") << QStringList{"C", "AR"} << "MUS MOD ARRORI";
+        QTest::newRow("adapter, no arranger") << QStringList{"A", "AD"} << "TXT MOD ORIREP";
+        QTest::newRow("no creator") << QStringList{"E"} << "    ORI       ";
+    }
+    void workFields()
+    {
+        QFETCH(QStringList, roles);
+        QFETCH(QString, expected);
+        auto x = makeWriter(storedSettings(), nullptr);
+        x->AddFileHeaders();
+        TWork w;
+        w.idoeu = 1;
+        w.title = QStringLiteral("T");
+        w.HasAgreement = true;
+        int idad = 1;
+        for (const QString& role : roles)
+            addHolder(w, {idad++, qPrintable(role), "N", "N", "", false, "A", "", 58, 58, 0, 0, 0, 0, 0, 0});
+        x->AddWork(1, w);
+        const QByteArray line = x->Output().split('\n').value(2);
+        QVERIFY(line.startsWith("NWR"));
+        QCOMPARE(QString::fromLatin1(line.mid(136, 3) + ' ' + line.mid(142, 3) + ' ' + line.mid(148, 6)), expected);
+    }
+
+    void ownedTotals_data()
+    {
+        QTest::addColumn<double>("pr");
+        QTest::addColumn<double>("mr");
+        QTest::addColumn<double>("sr");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("100.06 is tolerated") << 100.06 << 100.06 << 100.06 << QStringList{};
+        QTest::newRow("PR 100.07") << 100.07 << 100.0 << 100.0 << QStringList{"211|1|1|W|1|T|100,07"};
+        QTest::newRow("all above, mechanical first")
+            << 150.0 << 100.5 << 200.25
+            << QStringList{"212|1|1|W|1|T|100,50", "211|1|1|W|1|T|150,00", "210|1|1|W|1|T|200,25"};
+    }
+    void ownedTotals()
+    {
+        QFETCH(double, pr);
+        QFETCH(double, mr);
+        QFETCH(double, sr);
+        QFETCH(QStringList, expected);
+        QStringList got;
+        auto x = makeWriter(storedSettings(), &got);
+        x->AddFileHeaders();
+        TWork w;
+        w.idoeu = 1;
+        w.title = QStringLiteral("T");
+        w.HasAgreement = true;
+        // Split in two so that the sum is what is checked.
+        addHolder(w, {1, "C", "N", "N", "", false, "A", "", 58, 58, pr - 40, mr - 40, sr - 40, 0, 0, 0});
+        addHolder(w, {2, "E", "P", "", "", false, "A", "", 58, 58, 40, 40, 40, 0, 0, 0});
+        x->AddWork(1, w);
+        QCOMPARE(got, expected);
+    }
+
+    void publisherSequenceLimits()
+    {
+        // Version 2.2 writes a publisher's sequence on its PWR line: "++" from
+        // 100 on, and no file beyond 255.
+        for (const int publishers : {100, 256}) {
+            CwrSettings s = resolvedSettings();
+            auto x = makeWriter(s, nullptr);
+            x->AddFileHeaders();
+            TWork w;
+            w.idoeu = 1;
+            w.title = QStringLiteral("T");
+            w.HasAgreement = true;
+            addHolder(w, {1, "C", "Writer", "Writer", "", true, "A", "", 58, 58, 0, 0, 0, 1, 1, 1, 0, "", -1});
+            for (int i = 0; i < publishers; ++i)
+                addHolder(w, {100 + i, "E", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), "", "", true, "A", "",
+                              58, 58, 0, 0, 0, 0, 0, 0, 0, "", -1});
+            if (publishers > 255) {
+                QVERIFY_THROWS_EXCEPTION(ExportError, x->AddWork(1, w));
+                continue;
+            }
+            x->AddWork(1, w);
+            const QStringList pwr = chainSummary(x->Output()).filter(QStringLiteral("PWR"));
+            QCOMPARE(pwr.size(), publishers);
+            QCOMPARE(pwr.value(98), QStringLiteral("PWR 198>1 99"));
+            QCOMPARE(pwr.value(99), QStringLiteral("PWR 199>1 ++"));
+            // The SPU lines keep the first two digits of the counter.
+            QVERIFY(x->Output().contains("SPU0000000000000100" "10199"));
+        }
+    }
+
     void unknownPassStops()
     {
         auto x = makeWriter(storedSettings(), nullptr);
