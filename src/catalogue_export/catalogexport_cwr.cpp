@@ -221,6 +221,13 @@ void CWRExporter::WriteLine(const QString& line)
     m_out.resize(out - m_out.constData());
 }
 
+void CWRExporter::NextRecord()
+{
+    ++m_recordSeq;
+    ++nbrecs;
+    ++nblinesintransaction;
+}
+
 QString CWRExporter::Prefix(const char* recordType) const
 {
     QString p = QLatin1String(recordType);
@@ -411,7 +418,15 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
         WriteLine(line);
     }
 
-    // Publishers and writers, in four sweeps over the chain.
+    AddChainRecords(AWork);
+    AddWorkDetailRecords(AWork);
+}
+
+void CWRExporter::AddChainRecords(TWork& AWork)
+{
+    // Four sweeps in list order: controlled publishers with, when asked,
+    // their administrators and sub-publishers; other publishers with their
+    // sub-publishers; controlled writers; other writers.
     m_pubSeq = 0;
     TShareHolderList& chain = AWork.shlist;
     for (const auto& pp : chain) {
@@ -443,18 +458,15 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     for (const auto& wp : chain)
         if (!wp->iscontrolled && IsWriterRole(wp->role))
             AddHolderRecords(HolderRecord::OWR, *wp, AWork);
+}
 
-    const auto nextLine = [this] {
-        ++m_recordSeq;
-        ++nbrecs;
-        ++nblinesintransaction;
-    };
-
+void CWRExporter::AddWorkDetailRecords(const TWork& AWork)
+{
     for (const auto& st : AWork.subtitles) {
         const QString t = CwrTitle(st->Title);
         if (t.isEmpty())
             continue;
-        nextLine();
+        NextRecord();
         QString line = Prefix("ALT");
         line += CwrText(t, 60);
         line += QLatin1String("AT");
@@ -463,7 +475,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     }
 
     if (!CwrTitle(AWork.interprete).isEmpty()) {
-        nextLine();
+        NextRecord();
         QString line = Prefix("PER");
         line += CwrText(CwrName(AWork.interprete), 45);
         line += Spaces(30 + 11 + 13);
@@ -474,7 +486,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     for (const auto& rp : AWork.reclist) {
         const TRecording& r = *rp;
         const QString isrc = CwrAlnum(r.ISRC);
-        nextLine();
+        NextRecord();
         QString line = Prefix("REC");
         line.reserve(266);
         line += QLatin1String("00000000");
@@ -494,7 +506,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     }
 
     if (AWork.IsMusicLibrary) {
-        nextLine();
+        NextRecord();
         QString line = Prefix("ORN");
         line += QLatin1String("LIB");
         line += Spaces(60);
@@ -506,7 +518,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     }
 
     if (!AWork.Comments.trimmed().isEmpty()) {
-        nextLine();
+        NextRecord();
         QString line = Prefix("ARI");
         line += QLatin1String("000");
         line += Spaces(14);
@@ -526,11 +538,6 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
     else
         h.pubseqnum = 0;
 
-    const auto nextLine = [this] {
-        ++m_recordSeq;
-        ++nbrecs;
-        ++nblinesintransaction;
-    };
 
     if (type == HolderRecord::SPU || type == HolderRecord::OPU) {
         const bool spu = type == HolderRecord::SPU;
@@ -540,7 +547,7 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
             if (h.idsprdmech == -1)
                 ReportHolder(rtError, 209, h);
         }
-        nextLine();
+        NextRecord();
         QString line = Prefix(spu ? "SPU" : "OPU");
         line.reserve(183);
         line += IntToStrZero(m_pubSeq, 2);
@@ -587,7 +594,7 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
     const QString designation = CwrRoleCode(h.role);
     if (designation.isEmpty())
         ReportHolder(rtError, 203, h);
-    nextLine();
+    NextRecord();
     QString line = Prefix(swr ? "SWR" : "OWR");
     line.reserve(180);
     line += PartyNumber(h.idad);
@@ -651,9 +658,7 @@ void CWRExporter::AddTerritoryLines(bool spt, const TShareHolder& h)
 
 void CWRExporter::AddTerritoryRecord(bool spt, const TShareHolder& h, bool include, int tisn)
 {
-    ++m_recordSeq;
-    ++nbrecs;
-    ++nblinesintransaction;
+    NextRecord();
     ++m_territorySeq;
     QString line = Prefix(spt ? "SPT" : "SWT");
     line += PartyNumber(h.idad);
@@ -679,9 +684,7 @@ void CWRExporter::AddTerritoryRecord(bool spt, const TShareHolder& h, bool inclu
 void CWRExporter::AddPwrLines(const TShareHolder& writer, const TWork& work)
 {
     const auto writeLine = [&](int publisherIdad, const QString& publisherName, const QString* pubSeq) {
-        ++m_recordSeq;
-        ++nbrecs;
-        ++nblinesintransaction;
+        NextRecord();
         QString line = Prefix("PWR");
         line += PartyNumber(publisherIdad);
         line += CwrText(publisherName, 45);

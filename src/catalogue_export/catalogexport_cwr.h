@@ -73,6 +73,13 @@ private:
     enum class HolderRecord { SPU, OPU, SWR, OWR };
 
     void AddPassHeadersOnFirstTransaction(int passnumber);
+    // Publishers, writers and their territories (the sequence numbers of the
+    // original publishers are left on the holders).
+    void AddChainRecords(TWork& AWork);
+    // ALT, PER, REC, ORN and ARI.
+    void AddWorkDetailRecords(const TWork& AWork);
+    // A further line of the current transaction.
+    void NextRecord();
     void AddHolderRecords(HolderRecord type, TShareHolder& h, const TWork& work);
     void AddTerritoryLines(bool spt, const TShareHolder& h);
     void AddTerritoryRecord(bool spt, const TShareHolder& h, bool include, int tisn);
