@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace vesk {
 
@@ -163,6 +164,8 @@ CWRExporter::CWRExporter(TReportCallback AReportCallBack, const QString& AThirdP
       m_reference(std::move(reference)),
       m_history(std::move(history))
 {
+    if (!m_reference || !m_history)
+        throw std::invalid_argument("CWRExporter needs its reference data and the export history");
     NumberOfPasses = 2;
     ExportFormat = QStringLiteral("CWR2.1");
     RegisterReportClass(201, Rep_NoLyricistNorComposer);
@@ -322,8 +325,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     if (PassNumber != 1 && PassNumber != 2)
         throw ExportError(QStringLiteral("Unknown pass number %1").arg(PassNumber));
     if (!m_opened) {
-        if (m_reference)
-            m_reference->Open(m_s.NewStyle);
+        m_reference->Open(m_s.NewStyle);
         m_opened = true;
     }
 
@@ -754,7 +756,7 @@ void CWRExporter::SaveFile()
 {
     const QString folder = WithTrailingSeparator(m_s.ExportPath.trimmed());
     const QString prefix = QStringLiteral("CW") + Now().toString(QStringLiteral("yy"));
-    const int number = NextFileNumber(m_history ? m_history->HighestNumberAfter(prefix) : QString());
+    const int number = NextFileNumber(m_history->HighestNumberAfter(prefix));
     const QString name = folder + prefix + IntToStrZero(number, 4) + m_s.Submitter_3LetterCode + u'_'
                          + m_s.Receiver_3LetterCode + (IsV22() ? QStringLiteral(".V22") : QStringLiteral(".V21"));
     QFile f(name);

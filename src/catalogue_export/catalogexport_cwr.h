@@ -38,6 +38,8 @@ struct CwrSettings {
 
 class CWRExporter : public AbstractExporter {
 public:
+    // `reference` and `history` are required; they are read at the first
+    // work and by SaveFile.
     CWRExporter(TReportCallback AReportCallBack, const QString& AThirdPartyName, const CwrSettings& settings,
                 std::shared_ptr<CwrReferenceData> reference, std::shared_ptr<ExportNameHistory> history);
     ~CWRExporter() override;

@@ -495,6 +495,19 @@ private Q_SLOTS:
         QCOMPARE(readFile(x->FFilename), x->Output());
     }
 
+    void unreadableTerritoriesStopTheExport()
+    {
+        CwrSettings s = storedSettings();
+        s.NewStyle = true;
+        auto x = makeWriter(s, nullptr);
+        x->AddFileHeaders();
+        TWork w;
+        w.idoeu = 1;
+        w.title = QStringLiteral("T");
+        addHolder(w, {11, "C", "Writer", "Writer", "", true, "A", "", 58, 58, 50, 50, 50, 50, 50, 50, 0, "{250,x}"});
+        QVERIFY_THROWS_EXCEPTION(ExportError, x->AddWork(1, w));
+    }
+
     void unwritableFolderRaises()
     {
         QTemporaryDir dir;
