@@ -134,6 +134,7 @@ void GridModel::rebuildSet()
     m_set.rebuild(
         m_src->rowCount(), [this](int r, int c) { return m_src->rawValue(r, c); },
         [this](int r, int c) { return m_src->displayText(r, c); });
+    m_grouped = m_set.groupColumn() >= 0;
     m_ruleFields.clear();
     for (const StyleRule& rule : m_rules)
         m_ruleFields << (m_src->dataSet() ? m_src->dataSet()->fieldIndex(rule.field) : -1);
@@ -492,7 +493,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     switch (kindOf(index)) {
-    case NodeKind::Data: return m_src->flags(m_src->index(sourceRowOf(index), index.column()));
+    case NodeKind::Data: {
+        // A table model's rows never have children; here they may hold a detail.
+        const Qt::ItemFlags f = m_src->flags(m_src->index(sourceRowOf(index), index.column()));
+        return m_detail ? f & ~Qt::ItemNeverHasChildren : f;
+    }
     case NodeKind::None: return Qt::NoItemFlags;
     default: return Qt::ItemIsEnabled;
     }

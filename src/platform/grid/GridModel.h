@@ -86,7 +86,7 @@ Q_SIGNALS:
 
 private:
     static constexpr quintptr DetailBase = quintptr(1) << 40;
-    bool grouped() const { return m_set.groupColumn() >= 0; }
+    bool grouped() const { return m_grouped; }  // as the views last saw it
     int dataPosOf(const QModelIndex& index) const;
     QModelIndex indexOfPos(int pos, int col) const;
     void rebuild();
@@ -110,6 +110,7 @@ private:
     mutable QHash<qint64, QVariant> m_groupCache;
     bool m_rebuildPending = false;
     int m_columnCount = -1;
+    bool m_grouped = false;
 };
 
 } // namespace vesk::grid

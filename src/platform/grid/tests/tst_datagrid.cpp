@@ -1,0 +1,396 @@
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridBars.h"
+#include "platform/db/MemTable.h"
+#include "testsupport/TestMain.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QMenu>
+
+using namespace vesk;
+using namespace vesk::grid;
+using vesk::db::FieldType;
+using vesk::db::MemTable;
+
+Q_DECLARE_METATYPE(vesk::grid::FilterOp)
+Q_DECLARE_METATYPE(vesk::grid::SummaryKind)
+
+namespace {
+// Works with their publisher and royalty amount.
+void fillWorks(MemTable& t)
+{
+    t.addField("idoeu", FieldType::Integer);
+    t.addField("titre", FieldType::String);
+    t.addField("editeur", FieldType::String);
+    t.addField("montant", FieldType::Float);
+    t.addField("barre", FieldType::Boolean);
+    t.open();
+    t.appendRow({12, "Boléro", "Durand", 100.0, false});
+    t.appendRow({5, "Gymnopédie", "Salabert", 20.5, true});
+    t.appendRow({40, "Clair de lune", "Durand", 30.0, false});
+    t.appendRow({7, "Pavane", "Heugel", QVariant(), false});
+    t.appendRow({9, "La mer", "Durand", 5.25, false});
+}
+
+std::vector<GridColumn> workColumns()
+{
+    return {{"idoeu", "N°", {}, 50, true, {}, {}, true, {}},
+            {"titre", "Titre", "Titre de l'œuvre", 200, true, {}, {}, false, {}},
+            {"editeur", "Éditeur", {}, 120, true, {}, {}, false, {}},
+            {"montant", "Montant", {}, 90, true, {}, DisplayFormat::number(2), false, {}}};
+}
+
+QList<int> shownKeys(const DataGrid& g)
+{
+    QList<int> keys;
+    for (int i = 0; i < g.rowCount(); ++i)
+        keys << g.dataSet()->valueAt(g.sourceRowAt(i), 0).toInt();
+    return keys;
+}
+} // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+
+    MemTable works;
+    std::unique_ptr<DataGrid> grid;
+
+private Q_SLOTS:
+    void init()
+    {
+        works.close();
+        works.clearFields();
+        fillWorks(works);
+        grid = std::make_unique<DataGrid>();
+        grid->setDataSet(&works);
+        grid->setColumns(workColumns());
+        grid->setKeyField("idoeu");
+        grid->resize(600, 300);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    }
+
+    void cleanup() { grid.reset(); }
+
+    void filterRowOperators_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<FilterOp>("op");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("contains") << "titre" << FilterOp::Contains << "LUNE" << QList<int>{40};
+        QTest::newRow("equals") << "editeur" << FilterOp::Equals << "durand" << QList<int>{12, 40, 9};
+        QTest::newRow("starts with") << "titre" << FilterOp::StartsWith << "g" << QList<int>{5};
+        QTest::newRow("less, as numbers") << "montant" << FilterOp::Less << "30" << QList<int>{5, 9};
+        QTest::newRow("greater with decimal comma") << "montant" << FilterOp::Greater << "20,4" << QList<int>{12, 5, 40};
+        QTest::newRow("between") << "montant" << FilterOp::Between << "5,25;30" << QList<int>{5, 40, 9};
+        QTest::newRow("empty") << "montant" << FilterOp::Empty << "" << QList<int>{7};
+        QTest::newRow("not empty") << "montant" << FilterOp::NotEmpty << "" << QList<int>{12, 5, 40, 9};
+    }
+
+    // Through the filter row as the user works it: the operator menu, then
+    // typing, applied at each change.
+    void filterRowOperators()
+    {
+        QFETCH(QString, field);
+        QFETCH(FilterOp, op);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        grid->setFilterRowVisible(true);
+        auto* row = grid->findChild<FilterRow*>();
+        const int col = grid->columnOfField(field);
+        QMenu* menu = row->operatorButton(col)->menu();
+        for (QAction* a : menu->actions())
+            if (a->text() == filterOpCaption(op))
+                a->trigger();
+        if (!typed.isEmpty()) {
+            row->editor(col)->setFocus();
+            QTest::keyClicks(row->editor(col), typed);
+        }
+        QCOMPARE(shownKeys(*grid), keys);
+        QCOMPARE(grid->columnFilter(field).op, op);
+        grid->clearFilters();
+        QCOMPARE(grid->rowCount(), 5);
+    }
+
+    void sortByHeaderClicks()
+    {
+        QHeaderView* h = grid->view()->header();
+        const int col = grid->columnOfField("montant");
+        const QPoint at(h->sectionViewportPosition(col) + 10, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(shownKeys(*grid), (QList<int>{7, 9, 5, 40, 12}));  // empty first
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(shownKeys(*grid), (QList<int>{12, 40, 5, 9, 7}));
+        grid->sortBy("titre");
+        QCOMPARE(shownKeys(*grid), (QList<int>{12, 40, 5, 9, 7}));  // Boléro, Clair, Gymnopédie, La mer, Pavane
+    }
+
+    void footerTotals_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<SummaryKind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("count") << "montant" << SummaryKind::Count << "Nb : 4";
+        QTest::newRow("sum") << "montant" << SummaryKind::Sum << "Σ 155,75";
+        QTest::newRow("min") << "montant" << SummaryKind::Min << "Min : 5,25";
+        QTest::newRow("max") << "montant" << SummaryKind::Max << "Max : 100,00";
+        QTest::newRow("average") << "montant" << SummaryKind::Average << "Moy. : 38,94";
+        QTest::newRow("count of texts") << "titre" << SummaryKind::Count << "Nb : 5";
+    }
+
+    // Chosen from the footer's menu; totals follow the filter.
+    void footerTotals()
+    {
+        QFETCH(QString, field);
+        QFETCH(SummaryKind, kind);
+        QFETCH(QString, text);
+        grid->setFooterVisible(true);
+        std::unique_ptr<QMenu> menu(grid->createSummaryMenu(grid->columnOfField(field), false, nullptr));
+        for (QAction* a : menu->actions())
+            if (a->text() == summaryCaption(kind))
+                a->trigger();
+        QCOMPARE(grid->footerSummary(field), kind);
+        QCOMPARE(grid->footerText(field), text);
+        grid->setColumnFilter("editeur", {FilterOp::Equals, "Heugel", {}});
+        const bool countOfNull = kind == SummaryKind::Count && field == "montant";
+        QCOMPARE(grid->footerText(field).isEmpty() || countOfNull, kind != SummaryKind::Count || countOfNull);
+    }
+
+    void sumIsOfferedOnlyForNumbers()
+    {
+        std::unique_ptr<QMenu> menu(grid->createSummaryMenu(grid->columnOfField("titre"), false, nullptr));
+        for (QAction* a : menu->actions())
+            if (a->text() == summaryCaption(SummaryKind::Sum))
+                QVERIFY(!a->isEnabled());
+    }
+
+    void groupsAndGroupFooters()
+    {
+        grid->setGroupField("editeur");
+        grid->setGroupFootersVisible(true);
+        grid->setGroupSummary("montant", SummaryKind::Sum);
+        grid->setGroupSummary("titre", SummaryKind::Count);
+        QCOMPARE(grid->groupCount(), 3);
+        QCOMPARE(grid->groupKey(0), QVariant("Durand"));
+        QCOMPARE(grid->groupSummaryValue(0, "montant"), QVariant(135.25));
+        QCOMPARE(grid->groupSummaryValue(1, "titre"), QVariant(qint64(1)));  // Heugel
+        QCOMPARE(grid->groupSummaryValue(1, "montant"), QVariant());
+        // The tree shows group rows, then each group's rows and its footer.
+        GridModel* m = grid->gridModel();
+        QCOMPARE(m->rowCount(), 3);
+        const QModelIndex durand = m->index(0, 0);
+        QCOMPARE(m->rowCount(durand), 4);
+        QCOMPARE(m->data(durand).toString(), QString("Éditeur : Durand (3)"));
+        const QModelIndex footer = m->index(3, grid->columnOfField("montant"), durand);
+        QCOMPARE(m->kindOf(footer), GridModel::NodeKind::GroupFooter);
+        QCOMPARE(m->data(footer).toString(), QString("Σ 135,25"));
+        // A filter regroups what is left.
+        grid->setColumnFilter("montant", {FilterOp::Greater, "25", {}});
+        QCOMPARE(grid->groupCount(), 1);
+        QCOMPARE(grid->groupSummaryValue(0, "montant"), QVariant(130.0));
+    }
+
+    void currentRowFollowsBothWays()
+    {
+        works.moveTo(2);
+        QCOMPARE(grid->currentSourceRow(), 2);
+        grid->sortBy("montant", Qt::DescendingOrder);
+        QCOMPARE(grid->currentSourceRow(), 2);  // the same row, elsewhere
+        const QModelIndex first = grid->gridModel()->index(0, 1);
+        grid->view()->setCurrentIndex(first);
+        QCOMPARE(works.recNo(), 0);  // 100,00 is first
+    }
+
+    void editingGoesThroughTheEditCycle()
+    {
+        GridModel* m = grid->gridModel();
+        const QModelIndex cell = m->index(3, grid->columnOfField("montant"));
+        QVERIFY(m->setData(cell, 42.0));
+        QCOMPARE(works.state(), MemTable::State::Edit);
+        QCOMPARE(works.recNo(), 3);
+        QCOMPARE(m->data(cell).toString(), QString("42,00"));  // shown from the edit buffer
+        QVERIFY(!m->setData(m->index(3, grid->columnOfField("idoeu")), 1));  // read-only column
+        grid->view()->setCurrentIndex(m->index(0, 0));  // leaving the row posts it
+        QCOMPARE(works.state(), MemTable::State::Browse);
+        QCOMPARE(works.valueAt(3, 3), QVariant(42.0));
+    }
+
+    void selectedKeysInGridOrder()
+    {
+        // Rows 12, 5 and 40 picked in another order than the grid's.
+        grid->selectSourceRows({2, 0, 1});
+        QCOMPARE(grid->selectedKeys(), (QVariantList{12, 5, 40}));
+        grid->sortBy("idoeu");
+        QCOMPARE(grid->selectedKeys(), (QVariantList{5, 12, 40}));  // the selection survives the sort
+        grid->view()->clearSelection();
+        QVERIFY(grid->selectedKeys().isEmpty());
+    }
+
+    void ctrlClicksSelectSeveralRows()
+    {
+        QTreeView* v = grid->view();
+        auto rowPoint = [&](int r) { return v->visualRect(grid->gridModel()->index(r, 1)).center(); };
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, rowPoint(4));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(1));
+        QCOMPARE(grid->selectedKeys(), (QVariantList{5, 9}));
+    }
+
+    void incrementalSearch()
+    {
+        grid->setReadOnly(true);
+        grid->view()->setCurrentIndex(grid->gridModel()->index(0, 1));
+        grid->view()->setFocus();
+        QTest::keyClicks(grid->view(), "cla");
+        QCOMPARE(works.text("titre"), QString("Clair de lune"));
+    }
+
+    void rowStyles()
+    {
+        StyleRule struck;
+        struck.field = "barre";
+        struck.style.strikeOut = true;
+        StyleRule durand;
+        durand.field = "editeur";
+        durand.value = "Durand";
+        durand.targetField = "titre";
+        durand.style.background = Qt::yellow;
+        grid->setStyleRules({struck, durand});
+        GridModel* m = grid->gridModel();
+        const int titre = grid->columnOfField("titre"), montant = grid->columnOfField("montant");
+        QVERIFY(m->data(m->index(1, montant), Qt::FontRole).value<QFont>().strikeOut());
+        QVERIFY(!m->data(m->index(0, montant), Qt::FontRole).isValid());
+        QCOMPARE(m->data(m->index(0, titre), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+        QVERIFY(!m->data(m->index(0, montant), Qt::BackgroundRole).isValid());  // that rule is for one cell
+        QVERIFY(!m->data(m->index(1, titre), Qt::BackgroundRole).isValid());
+    }
+
+    void columnChooserHidesAndShows()
+    {
+        QDialog* dlg = grid->showColumnChooser();
+        auto* list = dlg->findChild<QListWidget*>();
+        QCOMPARE(list->count(), 4);
+        list->item(2)->setCheckState(Qt::Unchecked);
+        QVERIFY(!grid->isColumnVisible("editeur"));
+        QCOMPARE(grid->visibleFields(), (QStringList{"idoeu", "titre", "montant"}));
+        list->item(2)->setCheckState(Qt::Checked);
+        QVERIFY(grid->isColumnVisible("editeur"));
+        dlg->close();
+    }
+
+    void layoutSurvivesSaveAndRestore()
+    {
+        QHeaderView* h = grid->view()->header();
+        h->moveSection(h->visualIndex(grid->columnOfField("montant")), 0);
+        grid->setColumnWidth("titre", 333);
+        grid->setColumnVisible("editeur", false);
+        grid->sortBy("montant", Qt::DescendingOrder);
+        grid->setGroupField("editeur");
+        grid->setGroupFootersVisible(true);
+        grid->setFooterVisible(true);
+        grid->setFooterSummary("montant", SummaryKind::Sum);
+        grid->setGroupSummary("titre", SummaryKind::Count);
+        grid->setFilterRowVisible(true);
+        grid->setColumnFilter("titre", {FilterOp::Contains, "a", {}});
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("vesk.ini");
+        {
+            QSettings s(file, QSettings::IniFormat);
+            s.beginGroup("ListWorks\\vlist|default");
+            grid->saveLayout(s);
+        }
+        DataGrid other;
+        other.setDataSet(&works);
+        other.setColumns(workColumns());
+        QSettings s(file, QSettings::IniFormat);
+        s.beginGroup("ListWorks\\vlist|default");
+        other.restoreLayout(s);
+        QCOMPARE(other.layout(), grid->layout());
+        QCOMPARE(other.visibleFields(), (QStringList{"montant", "idoeu", "titre"}));
+        QCOMPARE(other.view()->header()->sectionSize(other.columnOfField("titre")), 333);
+        QVERIFY(other.isFilterRowVisible());
+        QCOMPARE(other.columnFilter("titre").operand, QString());  // the filter itself is not kept
+        QCOMPARE(other.footerText("montant"), QString("Σ 155,75"));
+    }
+
+    void restoreToleratesMissingValues()
+    {
+        QTemporaryDir dir;
+        QSettings s(dir.filePath("vesk.ini"), QSettings::IniFormat);
+        s.beginGroup("nothing here");
+        grid->setFilterRowVisible(true);
+        grid->restoreLayout(s);
+        QVERIFY(grid->isFilterRowVisible());
+        QCOMPARE(grid->visibleFields().size(), 4);
+        s.setValue("ViewFilterBox", false);  // the value alone, without a layout
+        grid->restoreLayout(s);
+        QVERIFY(!grid->isFilterRowVisible());
+    }
+
+    void layoutNamingMissingColumnsIsTolerated()
+    {
+        GridLayout l = grid->layout();
+        l.columns.prepend({"disparue", 80, true});
+        grid->applyLayout(l);
+        QCOMPARE(grid->visibleFields(), (QStringList{"idoeu", "titre", "editeur", "montant"}));
+    }
+
+    void masterDetail()
+    {
+        QList<QVariant> asked;
+        grid->setDetail(
+            [&](const QVariant& key) {
+                asked << key;
+                auto rights = std::make_unique<MemTable>();
+                rights->addField("ayantdroit", FieldType::String);
+                rights->addField("part", FieldType::Float);
+                rights->open();
+                rights->appendRow({QString("Auteur de %1").arg(key.toInt()), 50.0});
+                rights->appendRow({QString("Éditeur de %1").arg(key.toInt()), 50.0});
+                return rights;
+            },
+            {{"ayantdroit", "Ayant droit", {}, 150, true, {}, {}, false, {}},
+             {"part", "Part", {}, 60, true, {}, DisplayFormat::percent(2), false, {}}});
+        QVERIFY(!grid->detailGrid(2));
+        grid->setDetailExpanded(2, true);
+        DataGrid* detail = grid->detailGrid(2);
+        QVERIFY(detail);
+        QCOMPARE(asked, (QList<QVariant>{40}));
+        QCOMPARE(detail->rowCount(), 2);
+        QCOMPARE(detail->dataSet()->valueAt(0, 0), QVariant("Auteur de 40"));
+        QCOMPARE(detail->gridModel()->data(detail->gridModel()->index(1, 1)).toString(), QString("50,00 %"));
+        QVERIFY(detail->isVisible());
+        // A sort moves the master row; its detail stays open under it.
+        grid->sortBy("idoeu");
+        QCOMPARE(grid->detailGrid(2), detail);
+        grid->setDetailExpanded(2, false);
+        QVERIFY(!grid->detailGrid(2));
+        QCOMPARE(asked.size(), 1);
+    }
+
+    void dataSetChangesReachTheGrid()
+    {
+        grid->sortBy("idoeu");
+        works.moveTo(0);
+        works.deleteRecord();  // 12
+        QCOMPARE(shownKeys(*grid), (QList<int>{5, 7, 9, 40}));
+        works.append();
+        works.setValue("idoeu", 1);
+        works.setValue("titre", "Nouvelle");
+        works.post();
+        QCOMPARE(shownKeys(*grid), (QList<int>{1, 5, 7, 9, 40}));
+        QCOMPARE(grid->currentSourceRow(), works.recNo());
+        works.close();
+        works.open();
+        QCOMPARE(grid->rowCount(), 0);
+    }
+};
+
+VESK_GUI_TEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
