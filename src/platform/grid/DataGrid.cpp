@@ -93,8 +93,13 @@ void DataGrid::setDataSet(db::DataSet* dataSet)
     if (db::DataSet* old = m_data->dataSet())
         disconnect(old, nullptr, this, nullptr);
     m_data->setDataSet(dataSet);
-    if (dataSet)
+    if (dataSet) {
         connect(dataSet, &db::DataSet::currentRowChanged, this, &DataGrid::onDataSetRowChanged);
+        connect(dataSet, &db::DataSet::stateChanged, this, [this](db::DataSet::State s) {
+            if (s == db::DataSet::State::Insert)
+                onDataSetRowChanged(m_data->newRow());  // the user types into the new row
+        });
+    }
     m_filterRow->rebuild(m_data->columnCount());
     applyColumnWidths();
     onDataSetRowChanged(dataSet ? dataSet->recNo() : -1);
@@ -146,7 +151,7 @@ void DataGrid::onViewCurrentChanged(const QModelIndex& current)
         return;
     const int row = m_grid->sourceRowOf(current);
     db::DataSet* ds = m_data->dataSet();
-    if (row < 0 || !ds || !ds->isActive() || ds->recNo() == row)
+    if (row < 0 || !ds || !ds->isActive() || ds->recNo() == row || row == m_data->newRow())
         return;
     m_syncing = true;
     try {
@@ -199,8 +204,9 @@ void DataGrid::onRowsRebuilt()
     for (auto it = m_details.begin(); it != m_details.end();)
         it = it.value() ? std::next(it) : m_details.erase(it);
     db::DataSet* ds = m_data->dataSet();
-    if (ds && m_grid->sourceRowOf(m_view->currentIndex()) != ds->recNo())
-        onDataSetRowChanged(ds->recNo());
+    const int current = m_data->newRow() >= 0 ? m_data->newRow() : (ds ? ds->recNo() : -1);
+    if (ds && m_grid->sourceRowOf(m_view->currentIndex()) != current)
+        onDataSetRowChanged(current);
     m_footer->update();
 }
 

@@ -31,6 +31,7 @@ void DataSetModel::setDataSet(DataSet* dataSet)
     bindFields();
     m_rows = m_ds ? m_ds->rowCount() : 0;
     m_editRow = -1;
+    m_newRow = false;
     endResetModel();
 }
 
@@ -66,7 +67,7 @@ int DataSetModel::columnOfField(const QString& field) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_rows + (m_newRow ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -81,7 +82,7 @@ QVariant DataSetModel::rawValue(int row, int col) const
 
 QVariant DataSetModel::fieldValue(int row, int f) const
 {
-    if (!m_ds || f < 0 || f >= m_ds->fieldCount() || row < 0 || row >= m_rows)
+    if (!m_ds || f < 0 || f >= m_ds->fieldCount() || row < 0 || row >= rowCount())
         return {};
     if (row == m_editRow && m_ds->isEditing())
         return m_ds->value(f);
@@ -171,7 +172,8 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     const int row = index.row(), f = m_fieldIndex[size_t(index.column())];
     try {
-        if (m_ds->recNo() != row && !m_ds->moveTo(row))
+        // The row being inserted is the data set's edit buffer already.
+        if (row != newRow() && m_ds->recNo() != row && !m_ds->moveTo(row))
             return false;
         if (!m_ds->isEditing())
             m_ds->edit();
@@ -204,6 +206,9 @@ void DataSetModel::onReset()
     bindFields();
     m_rows = m_ds ? m_ds->rowCount() : 0;
     m_editRow = -1;
+    m_newRow = m_ds && m_ds->state() == DataSet::State::Insert;
+    if (m_newRow)
+        m_editRow = m_rows;
     endResetModel();
 }
 
@@ -235,6 +240,23 @@ void DataSetModel::onStateChanged()
 {
     if (!m_ds)
         return;
+    // A row being inserted shows as a last row until it is posted (the data
+    // set then reports it in its place) or cancelled.
+    if (m_ds->state() == DataSet::State::Insert) {
+        if (!m_newRow) {
+            beginInsertRows({}, m_rows, m_rows);
+            m_newRow = true;
+            m_editRow = m_rows;
+            endInsertRows();
+        }
+        return;
+    }
+    if (m_newRow) {
+        beginRemoveRows({}, m_rows, m_rows);
+        m_newRow = false;
+        m_editRow = -1;
+        endRemoveRows();
+    }
     if (m_ds->state() == DataSet::State::Edit)
         m_editRow = m_ds->recNo();
     else if (!m_ds->isEditing() && m_editRow >= 0) {

@@ -37,6 +37,8 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
+    // The row being inserted, shown after the others; -1 when none.
+    int newRow() const { return m_newRow ? m_rows : -1; }
     QVariant rawValue(int row, int col) const;
     // Value of any field of the data set, shown as a column or not.
     QVariant fieldValue(int row, int field) const;
@@ -73,6 +75,7 @@ private:
     std::vector<int> m_fieldIndex;
     int m_rows = 0;
     int m_editRow = -1;  // row shown from the edit buffer
+    bool m_newRow = false;
     bool m_readOnly = false;
     QList<QMetaObject::Connection> m_links;
 };

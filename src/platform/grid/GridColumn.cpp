@@ -4,6 +4,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QDateTime>
 #include <QTime>
 
@@ -62,20 +63,62 @@ QString formatDefault(const QVariant& v, const QLocale& locale)
 }
 } // namespace
 
+namespace {
+// Row of each key of a lookup's data set, built at the first look-up and
+// dropped whenever the set changes. It lives as a child of the data set, so
+// every grid, combo and vertical grid on the same list shares it.
+class LookupIndex : public QObject {
+public:
+    LookupIndex(db::DataSet* ds, int keyField) : QObject(ds), m_ds(ds), m_key(keyField)
+    {
+        setObjectName(QStringLiteral("vesk_lookup_index_%1").arg(keyField));
+        connect(ds, &db::DataSet::rowsReset, this, [this] { m_built = false; });
+        connect(ds, &db::DataSet::rowInserted, this, [this] { m_built = false; });
+        connect(ds, &db::DataSet::rowUpdated, this, [this] { m_built = false; });
+        connect(ds, &db::DataSet::rowRemoved, this, [this] { m_built = false; });
+    }
+
+    int rowOf(const QVariant& key)
+    {
+        if (!m_built) {
+            m_rows.clear();
+            for (int r = m_ds->rowCount() - 1; r >= 0; --r)  // the first row of a key wins
+                m_rows.insert(m_ds->valueAt(r, m_key).toString(), r);
+            m_built = true;
+        }
+        return m_rows.value(key.toString(), -1);
+    }
+
+    static LookupIndex* of(db::DataSet* ds, int keyField)
+    {
+        const QString name = QStringLiteral("vesk_lookup_index_%1").arg(keyField);
+        auto* index = ds->findChild<LookupIndex*>(name, Qt::FindDirectChildrenOnly);
+        return index ? index : new LookupIndex(ds, keyField);
+    }
+
+private:
+    db::DataSet* m_ds;
+    int m_key;
+    bool m_built = false;
+    QHash<QString, int> m_rows;
+};
+} // namespace
+
+int lookupRowOf(db::DataSet* list, const QString& keyField, const QVariant& key)
+{
+    if (!list || !key.isValid() || key.isNull())
+        return -1;
+    const int k = list->fieldIndex(keyField);
+    return k < 0 ? -1 : LookupIndex::of(list, k)->rowOf(key);
+}
+
 QString lookupDisplayText(const LookupSpec& l, const QVariant& key)
 {
-    if (!key.isValid() || key.isNull() || !l.dataSet || l.listFields.isEmpty())
+    if (!l.dataSet || l.listFields.isEmpty())
         return {};
-    const int k = l.dataSet->fieldIndex(l.keyField), shown = l.dataSet->fieldIndex(l.listFields.first());
-    if (k < 0 || shown < 0)
-        return {};
-    const QString keyText = key.toString();
-    for (int r = 0; r < l.dataSet->rowCount(); ++r) {
-        const QVariant v = l.dataSet->valueAt(r, k);
-        if (v == key || (!v.isNull() && v.toString() == keyText))
-            return l.dataSet->valueAt(r, shown).toString();
-    }
-    return {};
+    const int shown = l.dataSet->fieldIndex(l.listFields.first());
+    const int row = lookupRowOf(l.dataSet, l.keyField, key);
+    return row < 0 || shown < 0 ? QString() : l.dataSet->valueAt(row, shown).toString();
 }
 
 QString formatValue(const QVariant& value, const DisplayFormat& format, const QLocale& locale)

@@ -47,6 +47,8 @@ struct LookupSpec {
     QStringList listFields;
     bool isSet() const { return dataSet != nullptr; }
 };
+// The row of a lookup list whose key field holds `key`, -1 when none.
+int lookupRowOf(db::DataSet* list, const QString& keyField, const QVariant& key);
 // The text of the first list field in the row whose key is `key`.
 QString lookupDisplayText(const LookupSpec& lookup, const QVariant& key);
 

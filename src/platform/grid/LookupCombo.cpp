@@ -74,15 +74,7 @@ QVariant LookupCombo::keyValue() const
 
 void LookupCombo::setKeyValue(const QVariant& key)
 {
-    int row = -1;
-    if (m_list && m_keyIndex >= 0 && key.isValid() && !key.isNull()) {
-        for (int r = 0; r < m_list->rowCount() && row < 0; ++r) {
-            const QVariant v = m_list->valueAt(r, m_keyIndex);
-            if (v == key || (!v.isNull() && v.toString() == key.toString()))
-                row = r;
-        }
-    }
-    setCurrentIndex(row);
+    setCurrentIndex(m_list && m_keyIndex >= 0 ? lookupRowOf(m_list, m_keyField, key) : -1);
 }
 
 QString LookupCombo::shownText() const

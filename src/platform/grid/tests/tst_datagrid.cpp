@@ -221,6 +221,55 @@ private Q_SLOTS:
         QCOMPARE(works.valueAt(3, 3), QVariant(42.0));
     }
 
+    // The navigator's Insert: the new row shows last, takes what is typed,
+    // and takes its place in the data set when posted.
+    void insertedRowIsShownAndEdited()
+    {
+        GridModel* m = grid->gridModel();
+        works.moveTo(1);
+        works.insert();
+        QCOMPARE(grid->rowCount(), 6);
+        QCOMPARE(grid->view()->currentIndex().row(), 5);
+        const int titre = grid->columnOfField("titre");
+        QVERIFY(m->setData(m->index(5, titre), "Ondine"));
+        QCOMPARE(works.state(), MemTable::State::Insert);
+        QCOMPARE(works.value("titre"), QVariant("Ondine"));
+        QCOMPARE(m->data(m->index(5, titre)).toString(), QString("Ondine"));
+        works.post();
+        QCOMPARE(grid->rowCount(), 6);
+        QCOMPARE(works.valueAt(1, 1), QVariant("Ondine"));  // inserted before the row that was current
+        QCOMPARE(m->data(m->index(1, titre)).toString(), QString("Ondine"));
+        QCOMPARE(grid->currentSourceRow(), 1);
+
+        works.append();
+        QCOMPARE(grid->rowCount(), 7);
+        works.cancel();
+        QCOMPARE(grid->rowCount(), 6);
+        QCOMPARE(m->data(m->index(5, titre)).toString(), QString("La mer"));
+    }
+
+    void lookupColumnShowsTheListText()
+    {
+        MemTable publishers;
+        publishers.addField("code", FieldType::String);
+        publishers.addField("nom", FieldType::String);
+        publishers.open();
+        publishers.appendRow({"Durand", "Éditions Durand & Cie"});
+        publishers.appendRow({"Heugel", "Heugel et Cie"});
+        std::vector<GridColumn> cols = workColumns();
+        cols[2].lookup = {&publishers, "code", {"nom"}};
+        grid->setColumns(cols);
+        GridModel* m = grid->gridModel();
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Éditions Durand & Cie"));
+        QCOMPARE(m->data(m->index(1, 2)).toString(), QString());  // Salabert is not in the list
+        QCOMPARE(m->data(m->index(0, 2), Qt::EditRole), QVariant("Durand"));
+        publishers.moveTo(1);
+        publishers.edit();
+        publishers.setValue("nom", "Au Ménestrel");
+        publishers.post();
+        QCOMPARE(m->data(m->index(3, 2)).toString(), QString("Au Ménestrel"));  // the list changed
+    }
+
     void selectedKeysInGridOrder()
     {
         // Rows 12, 5 and 40 picked in another order than the grid's.
