@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -44,7 +45,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     h->setFirstSectionMovable(true);
 
     m_filterRow = new FilterRow(m_view, this);
-    m_footer = new GridFooter(m_view, this, [this](int col) { return m_grid->footerText(col); });
+    m_footer = new GridFooter(
+        m_view, this, [this] { return footerLineCount(); },
+        [this](int line, int col) { return footerCell(line, col); });
     m_filterRow->hide();
     m_footer->hide();
 
@@ -69,18 +72,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(m_data, &DataSetModel::editFailed, this, &DataGrid::editFailed);
     connect(m_filterRow, &FilterRow::filterChanged, this,
             [this](int col, const ColumnFilter& f) { m_grid->setFilter(col, f); });
-    connect(m_footer, &GridFooter::menuRequested, this, [this](int col, const QPoint& at) {
-        QMenu* menu = createSummaryMenu(col, false, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
+    connect(m_footer, &GridFooter::menuRequested, this,
+            [this](int, int col, const QPoint& at) { popSummaryMenu(col, false, at); });
+    connect(m_grid, &GridModel::summariesChanged, m_footer, &QWidget::updateGeometry);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewCurrentChanged(current); });
-    connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        const int row = m_grid->sourceRowOf(index);
-        if (row >= 0)
-            Q_EMIT cellDoubleClicked(row, index.column());
-    });
     connect(m_view, &QTreeView::expanded, this, &DataGrid::onExpanded);
     connect(m_view, &QTreeView::collapsed, this, &DataGrid::onCollapsed);
     m_view->viewport()->installEventFilter(this);
@@ -377,6 +373,71 @@ QVariant DataGrid::groupSummaryValue(int group, const QString& field) const
     return m_grid->groupValue(group, columnOfField(field));
 }
 
+void DataGrid::popSummaryMenu(int col, bool groupFooter, const QPoint& at)
+{
+    if (m_summaryMenu) {
+        m_summaryMenu(col, groupFooter, at);
+        return;
+    }
+    QMenu* menu = createSummaryMenu(col, groupFooter, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+}
+
+void DataGrid::addFooterLine(FooterLine line)
+{
+    m_footerLines.append(std::move(line));
+    m_footer->updateGeometry();
+    m_footer->update();
+}
+
+void DataGrid::clearFooterLines()
+{
+    m_footerLines.clear();
+    m_footer->updateGeometry();
+    m_footer->update();
+}
+
+bool DataGrid::summaryLineShown() const
+{
+    if (m_footerLines.isEmpty())
+        return true;
+    for (int c = 0; c < m_data->columnCount(); ++c)
+        if (m_grid->footerSummary(c) != SummaryKind::None)
+            return true;
+    return false;
+}
+
+int DataGrid::footerLineCount() const
+{
+    return int(m_footerLines.size()) + (summaryLineShown() ? 1 : 0);
+}
+
+FooterCell DataGrid::footerCell(int line, int col) const
+{
+    if (summaryLineShown()) {
+        if (line == 0)
+            return {m_grid->footerText(col), {}};
+        --line;
+    }
+    if (line < 0 || line >= m_footerLines.size())
+        return {};
+    const FooterLine& l = m_footerLines[line];
+    return {l.text ? l.text(col) : QString(), l.color ? l.color(col) : QColor()};
+}
+
+QString DataGrid::footerLineText(int line, const QString& field) const
+{
+    const int col = columnOfField(field);
+    return col < 0 ? QString() : footerCell(line, col).text;
+}
+
+QColor DataGrid::footerLineColor(int line, const QString& field) const
+{
+    const int col = columnOfField(field);
+    return col < 0 ? QColor() : footerCell(line, col).color;
+}
+
 QMenu* DataGrid::createSummaryMenu(int column, bool groupFooter, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
@@ -407,13 +468,24 @@ QMenu* DataGrid::createSummaryMenu(int column, bool groupFooter, QWidget* parent
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // Taken before the view, which keeps double clicks on editable cells to
+    // itself and never reports those on group rows.
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_view->indexAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && m_grid->kindOf(index) == Kind::Group) {
+            Q_EMIT groupDoubleClicked(groupKey(index.row()));
+            return true;
+        }
+        const int row = m_grid->sourceRowOf(index);
+        if (e->button() == Qt::LeftButton && row >= 0)
+            Q_EMIT cellDoubleClicked(row, index.column());
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         const QModelIndex index = m_view->indexAt(e->pos());
         if (m_grid->kindOf(index) == Kind::GroupFooter) {
-            QMenu* menu = createSummaryMenu(index.column(), true, this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(e->globalPos());
+            popSummaryMenu(index.column(), true, e->globalPos());
             return true;
         }
     }

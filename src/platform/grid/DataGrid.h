@@ -25,6 +25,14 @@ namespace vesk::grid {
 
 class FilterRow;
 class GridFooter;
+struct FooterCell;
+
+// A line of the footer computed by the grid's owner (totals that no
+// summary kind gives, colours that depend on the value).
+struct FooterLine {
+    std::function<QString(int column)> text;
+    std::function<QColor(int column)> color;  // may be empty
+};
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -77,8 +85,19 @@ public:
     int groupCount() const { return int(m_grid->rows().groups().size()); }
     QVariant groupKey(int group) const;
     QVariant groupSummaryValue(int group, const QString& field) const;
+    // Owner's lines, under the line of summaries (which shows only while a
+    // column has one, or when the owner has no line).
+    void addFooterLine(FooterLine line);
+    void clearFooterLines();
+    int footerLineCount() const;
+    QString footerLineText(int line, const QString& field) const;
+    QColor footerLineColor(int line, const QString& field) const;
     // The menu of totals for a column of the footer or of the group footers.
     QMenu* createSummaryMenu(int column, bool groupFooter, QWidget* parent);
+    // Replaces that menu on a right click of a total (the column, whether it
+    // is a group footer, where the mouse is).
+    using SummaryMenuHandler = std::function<void(int column, bool groupFooter, const QPoint& globalPos)>;
+    void setSummaryMenuHandler(SummaryMenuHandler handler) { m_summaryMenu = std::move(handler); }
 
     // Columns
     void setColumnVisible(const QString& field, bool on);
@@ -117,6 +136,7 @@ public:
 Q_SIGNALS:
     void editFailed(const QString& message);
     void cellDoubleClicked(int sourceRow, int column);
+    void groupDoubleClicked(const QVariant& key);
 
 private:
     void onRowsRebuilt();
@@ -126,6 +146,9 @@ private:
     void onCollapsed(const QModelIndex& index);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void applyColumnWidths();
+    bool summaryLineShown() const;
+    FooterCell footerCell(int line, int col) const;
+    void popSummaryMenu(int col, bool groupFooter, const QPoint& at);
 
     DataSetModel* m_data;
     GridModel* m_grid;
@@ -140,6 +163,8 @@ private:
     GridLayout m_detailLayout;
     QHash<int, QPointer<DataGrid>> m_details;  // by master's data set row
     QPointer<QDialog> m_chooser;
+    QList<FooterLine> m_footerLines;
+    SummaryMenuHandler m_summaryMenu;
 };
 
 } // namespace vesk::grid

@@ -184,14 +184,20 @@ void FilterRow::reposition()
 
 // --- footer
 
-GridFooter::GridFooter(QTreeView* view, QWidget* parent, TextOf text)
-    : SectionStrip(view, parent), m_text(std::move(text))
+GridFooter::GridFooter(QTreeView* view, QWidget* parent, std::function<int()> lineCount, CellOf cell)
+    : SectionStrip(view, parent), m_lines(std::move(lineCount)), m_cell(std::move(cell))
 {
 }
 
 QSize GridFooter::sizeHint() const
 {
-    return {100, fontMetrics().height() + 8};
+    return {100, std::max(1, m_lines()) * lineHeight()};
+}
+
+int GridFooter::lineAt(int y) const
+{
+    const int line = y / lineHeight();
+    return line < m_lines() ? line : -1;
 }
 
 void GridFooter::paintEvent(QPaintEvent*)
@@ -200,24 +206,29 @@ void GridFooter::paintEvent(QPaintEvent*)
     p.fillRect(rect(), palette().window());
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, 0, width(), 0);
-    p.setPen(palette().color(QPalette::WindowText));
     QHeaderView* h = m_view->header();
-    for (int col = 0; col < h->count(); ++col) {
-        const QRect r = sectionRect(col).adjusted(4, 0, -4, 0);
-        if (r.isEmpty())
-            continue;
-        const QString t = m_text(col);
-        if (t.isEmpty())
-            continue;
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, fontMetrics().elidedText(t, Qt::ElideRight, r.width()));
+    const int lines = m_lines();
+    for (int line = 0; line < lines; ++line) {
+        for (int col = 0; col < h->count(); ++col) {
+            const QRect r = sectionRect(col).adjusted(4, line * lineHeight(), -4, 0);
+            if (r.width() <= 0)
+                continue;
+            const FooterCell c = m_cell(line, col);
+            if (c.text.isEmpty())
+                continue;
+            p.setPen(c.color.isValid() ? c.color : palette().color(QPalette::WindowText));
+            p.drawText(QRect(r.x(), r.y(), r.width(), lineHeight()), Qt::AlignVCenter | Qt::AlignRight,
+                       fontMetrics().elidedText(c.text, Qt::ElideRight, r.width()));
+        }
     }
 }
 
 void GridFooter::contextMenuEvent(QContextMenuEvent* event)
 {
     const int col = columnAt(event->pos().x());
-    if (col >= 0)
-        Q_EMIT menuRequested(col, event->globalPos());
+    const int line = lineAt(event->pos().y());
+    if (col >= 0 && line >= 0)
+        Q_EMIT menuRequested(line, col, event->globalPos());
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ColumnFilter.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -60,15 +61,21 @@ private:
     std::vector<Cell> m_cells;
 };
 
+struct FooterCell {
+    QString text;
+    QColor color;  // invalid: the ordinary text colour
+};
+
 class GridFooter : public SectionStrip {
     Q_OBJECT
 public:
-    using TextOf = std::function<QString(int col)>;
-    GridFooter(QTreeView* view, QWidget* parent, TextOf text);
+    using CellOf = std::function<FooterCell(int line, int col)>;
+    GridFooter(QTreeView* view, QWidget* parent, std::function<int()> lineCount, CellOf cell);
     QSize sizeHint() const override;
+    int lineAt(int y) const;
 
 Q_SIGNALS:
-    void menuRequested(int col, const QPoint& globalPos);
+    void menuRequested(int line, int col, const QPoint& globalPos);
 
 protected:
     void reposition() override { update(); }
@@ -76,7 +83,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    TextOf m_text;
+    int lineHeight() const { return fontMetrics().height() + 8; }
+    std::function<int()> m_lines;
+    CellOf m_cell;
 };
 
 } // namespace vesk::grid

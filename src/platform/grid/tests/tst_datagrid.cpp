@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QContextMenuEvent>
 
 using namespace vesk;
 using namespace vesk::grid;
@@ -160,6 +162,68 @@ private Q_SLOTS:
         grid->setColumnFilter("editeur", {FilterOp::Equals, "Heugel", {}});
         const bool countOfNull = kind == SummaryKind::Count && field == "montant";
         QCOMPARE(grid->footerText(field).isEmpty() || countOfNull, kind != SummaryKind::Count || countOfNull);
+    }
+
+    // Lines of the owner's own totals, coloured by value, follow the filter.
+    void ownerFooterLines()
+    {
+        grid->setFooterVisible(true);
+        const int montant = grid->columnOfField("montant");
+        auto total = [this](int col) {
+            double sum = 0;
+            for (int i = 0; i < grid->rowCount(); ++i)
+                sum += grid->dataSet()->valueAt(grid->sourceRowAt(i), 3).toDouble();
+            return col == 3 ? sum : -1.0;
+        };
+        grid->addFooterLine({[&](int col) { return col == 1 ? QString("Total taux")
+                                                           : col == montant ? QString::number(total(col)) : QString(); },
+                             [&](int col) { return col == montant && total(col) != 100 ? QColor(Qt::red) : QColor(); }});
+        QCOMPARE(grid->footerLineCount(), 1);  // no summary: only the owner's line
+        QCOMPARE(grid->footerLineText(0, "titre"), QString("Total taux"));
+        QCOMPARE(grid->footerLineText(0, "montant"), QString("155.75"));
+        QCOMPARE(grid->footerLineColor(0, "montant"), QColor(Qt::red));
+        grid->setColumnFilter("titre", {FilterOp::Equals, "Boléro", {}});
+        QCOMPARE(grid->footerLineText(0, "montant"), QString("100"));
+        QVERIFY(!grid->footerLineColor(0, "montant").isValid());
+        grid->setFooterSummary("montant", SummaryKind::Count);
+        QCOMPARE(grid->footerLineCount(), 2);  // the summaries come first
+        QCOMPARE(grid->footerLineText(0, "montant"), QString("Nb : 1"));
+        QCOMPARE(grid->footerLineText(1, "montant"), QString("100"));
+    }
+
+    void ownerTakesTheTotalsMenu()
+    {
+        QList<QPair<int, bool>> asked;
+        grid->setSummaryMenuHandler([&](int col, bool groupFooter, const QPoint&) { asked.append({col, groupFooter}); });
+        grid->setGroupField("editeur");
+        grid->setGroupFootersVisible(true);
+        grid->setFooterVisible(true);
+        QCoreApplication::processEvents();
+        QTreeView* v = grid->view();
+        const QModelIndex footer = grid->gridModel()->index(3, 3, grid->gridModel()->index(0, 0));
+        v->scrollTo(footer);
+        const QPoint at = v->visualRect(footer).center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(v->viewport(), &e);
+        QCOMPARE(asked, (QList<QPair<int, bool>>{{3, true}}));
+    }
+
+    void doubleClickOnGroupRow()
+    {
+        QSignalSpy groups(grid.get(), &DataGrid::groupDoubleClicked);
+        QSignalSpy cells(grid.get(), &DataGrid::cellDoubleClicked);
+        grid->setGroupField("editeur");
+        QCoreApplication::processEvents();
+        QTreeView* v = grid->view();
+        const QModelIndex heugel = grid->gridModel()->index(1, 0);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(heugel).center());
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first().first(), QVariant("Heugel"));
+        QCOMPARE(cells.size(), 0);
+        const QModelIndex pavane = grid->gridModel()->index(0, 1, heugel);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(pavane).center());
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells.first().first().toInt(), 3);
     }
 
     void sumIsOfferedOnlyForNumbers()
