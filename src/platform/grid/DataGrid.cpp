@@ -108,6 +108,8 @@ db::DataSet* DataGrid::dataSet() const
 
 void DataGrid::setColumns(std::vector<GridColumn> columns)
 {
+    m_grid->forgetColumns();
+    m_view->header()->setSortIndicatorShown(false);
     m_data->setColumns(std::move(columns));
     m_filterRow->rebuild(m_data->columnCount());
     applyColumnWidths();

@@ -48,8 +48,11 @@ void GridModel::rebuildNow(int changedRow, int delta)
     m_rebuildPending = false;
     const int cols = m_src->columnCount();
     if (cols != m_columnCount) {
-        // Other columns: the views must forget their sections.
+        // Other columns: the views must forget their sections, and the
+        // conditions, order and totals that named columns by number go.
         beginResetModel();
+        if (m_columnCount >= 0)
+            forgetColumns();
         m_columnCount = cols;
         rebuildSet();
         endResetModel();
@@ -140,6 +143,15 @@ void GridModel::rebuildSet()
         m_ruleFields << (m_src->dataSet() ? m_src->dataSet()->fieldIndex(rule.field) : -1);
     m_footerCache.clear();
     m_groupCache.clear();
+}
+
+void GridModel::forgetColumns()
+{
+    m_set.clearFilters();
+    m_set.setSort(-1, Qt::AscendingOrder);
+    m_set.setGroupColumn(-1);
+    m_footerKinds.clear();
+    m_groupKinds.clear();
 }
 
 void GridModel::invalidateSummaries()

@@ -76,6 +76,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     void clearSort();
+    // Drops filters, sorting, grouping and totals, which name columns by
+    // their number, before the columns change.
+    void forgetColumns();
 
     int detailRowHeight() const { return m_detailHeight; }
     void setDetailRowHeight(int h) { m_detailHeight = h; }

@@ -297,6 +297,12 @@ bool VerticalGrid::setValue(const QString& name, const QVariant& value)
     return true;
 }
 
+void VerticalGrid::setRowCaption(const QString& name, const QString& caption)
+{
+    if (QTreeWidgetItem* item = rowItem(name))
+        item->setText(0, caption);
+}
+
 void VerticalGrid::setRowVisible(const QString& name, bool on)
 {
     if (QTreeWidgetItem* item = rowItem(name))

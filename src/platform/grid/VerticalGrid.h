@@ -50,6 +50,7 @@ public:
     // Bound rows go through the data set's edit cycle; false when it refuses.
     bool setValue(const QString& name, const QVariant& value);
 
+    void setRowCaption(const QString& name, const QString& caption);  // at a language change
     void setRowVisible(const QString& name, bool on);
     bool isRowVisible(const QString& name) const;
     static int tagOf(const QTreeWidgetItem* item);

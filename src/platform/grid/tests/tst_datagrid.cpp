@@ -487,6 +487,21 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
     }
 
+    // Other columns: what named the old ones by number goes with them.
+    void newColumnsDropFiltersSortAndTotals()
+    {
+        grid->setColumnFilter("titre", {FilterOp::Contains, "o", {}});
+        grid->sortBy("montant");
+        grid->setFooterSummary("montant", SummaryKind::Sum);
+        std::vector<GridColumn> cols = workColumns();
+        std::swap(cols[1], cols[3]);  // montant where titre was
+        grid->setColumns(cols);
+        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(shownKeys(*grid), (QList<int>{12, 5, 40, 7, 9}));
+        QCOMPARE(grid->footerSummary("montant"), SummaryKind::None);
+        QCOMPARE(grid->columnFilter("titre").operand, QString());
+    }
+
     void dataSetChangesReachTheGrid()
     {
         grid->sortBy("idoeu");
