@@ -55,6 +55,25 @@ void DataSetModel::bindFields()
     m_fieldIndex.clear();
     for (const GridColumn& c : m_columns)
         m_fieldIndex.push_back(m_ds ? m_ds->fieldIndex(c.field) : -1);
+
+    // A lookup column shows texts of another set: show them again when it changes.
+    for (const auto& c : m_lookupLinks)
+        disconnect(c);
+    m_lookupLinks.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        db::DataSet* list = m_columns[i].lookup.dataSet;
+        if (!list)
+            continue;
+        const int col = int(i);
+        auto repaint = [this, col] {
+            if (rowCount() > 0)
+                Q_EMIT dataChanged(index(0, col), index(rowCount() - 1, col), {Qt::DisplayRole});
+        };
+        m_lookupLinks << connect(list, &DataSet::rowsReset, this, repaint)
+                      << connect(list, &DataSet::rowUpdated, this, repaint)
+                      << connect(list, &DataSet::rowInserted, this, repaint)
+                      << connect(list, &DataSet::rowRemoved, this, repaint);
+    }
 }
 
 int DataSetModel::columnOfField(const QString& field) const

@@ -78,6 +78,7 @@ private:
     bool m_newRow = false;
     bool m_readOnly = false;
     QList<QMetaObject::Connection> m_links;
+    QList<QMetaObject::Connection> m_lookupLinks;
 };
 
 } // namespace vesk::grid

@@ -330,7 +330,9 @@ private Q_SLOTS:
         publishers.moveTo(1);
         publishers.edit();
         publishers.setValue("nom", "Au Ménestrel");
+        QSignalSpy repaint(m, &QAbstractItemModel::dataChanged);
         publishers.post();
+        QVERIFY(!repaint.isEmpty());
         QCOMPARE(m->data(m->index(3, 2)).toString(), QString("Au Ménestrel"));  // the list changed
     }
 
