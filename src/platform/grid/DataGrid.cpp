@@ -196,7 +196,7 @@ void DataGrid::onRowsRebuilt()
     m_view->setUniformRowHeights(!hasDetail());
     for (int g = 0; g < groups; ++g) {
         const QModelIndex gi = m_grid->groupIndex(g);
-        m_view->setFirstColumnSpanned(g, {}, true);
+        m_view->setFirstColumnSpanned(gi.row(), gi.parent(), true);
         m_view->expand(gi);
     }
     for (auto it = m_details.begin(); it != m_details.end();)
@@ -338,13 +338,30 @@ QString DataGrid::footerText(const QString& field) const
 
 void DataGrid::setGroupField(const QString& field)
 {
-    m_grid->setGroupColumn(field.isEmpty() ? -1 : columnOfField(field));
+    setGroupFields(field.isEmpty() ? QStringList{} : QStringList{field});
 }
 
 QString DataGrid::groupField() const
 {
-    const int col = m_grid->groupColumn();
-    return col < 0 ? QString() : m_data->column(col).field;
+    const QStringList f = groupFields();
+    return f.isEmpty() ? QString() : f.first();
+}
+
+void DataGrid::setGroupFields(const QStringList& fields)
+{
+    QList<int> cols;
+    for (const QString& f : fields)
+        if (const int c = columnOfField(f); c >= 0 && !cols.contains(c))
+            cols << c;
+    m_grid->setGroupColumns(cols);
+}
+
+QStringList DataGrid::groupFields() const
+{
+    QStringList out;
+    for (int c : m_grid->groupColumns())
+        out << m_data->column(c).field;
+    return out;
 }
 
 void DataGrid::setGroupFootersVisible(bool on)
@@ -476,7 +493,7 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_view->indexAt(e->position().toPoint());
         if (e->button() == Qt::LeftButton && m_grid->kindOf(index) == Kind::Group) {
-            Q_EMIT groupDoubleClicked(groupKey(index.row()));
+            Q_EMIT groupDoubleClicked(groupKey(m_grid->groupOfIndex(index)));
             return true;
         }
         const int row = m_grid->sourceRowOf(index);
@@ -656,7 +673,7 @@ GridLayout DataGrid::layout() const
         l.sortField = m_data->column(sc).field;
         l.sortOrder = m_grid->rows().sortOrder();
     }
-    l.groupField = groupField();
+    l.groupFields = groupFields();
     l.footerVisible = isFooterVisible();
     l.groupFootersVisible = m_grid->groupFootersVisible();
     l.filterRowVisible = isFilterRowVisible();
@@ -689,7 +706,7 @@ void DataGrid::applyLayout(const GridLayout& l)
         clearSort();
     else
         sortBy(l.sortField, l.sortOrder);
-    setGroupField(l.groupField);
+    setGroupFields(l.groupFields);
     setGroupFootersVisible(l.groupFootersVisible);
     setFooterVisible(l.footerVisible);
     setFilterRowVisible(l.filterRowVisible);

@@ -78,10 +78,13 @@ public:
     QString footerText(const QString& field) const;
     void setGroupField(const QString& field);  // empty: no grouping
     QString groupField() const;
+    void setGroupFields(const QStringList& fields);  // groups within groups, outermost first
+    QStringList groupFields() const;
     void setGroupFootersVisible(bool on);
     bool groupFootersVisible() const { return m_grid->groupFootersVisible(); }
     void setGroupSummary(const QString& field, SummaryKind kind);
     SummaryKind groupSummary(const QString& field) const;
+    // Groups of every level: the outermost ones first (see RowSet::Group).
     int groupCount() const { return int(m_grid->rows().groups().size()); }
     QVariant groupKey(int group) const;
     QVariant groupSummaryValue(int group, const QString& field) const;

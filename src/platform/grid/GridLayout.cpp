@@ -61,7 +61,7 @@ QByteArray GridLayout::toByteArray() const
         {"columns", cols},
         {"sortField", sortField},
         {"sortDescending", sortOrder == Qt::DescendingOrder},
-        {"groupField", groupField},
+        {"groupFields", QJsonArray::fromStringList(groupFields)},
         {"footer", footerVisible},
         {"groupFooters", groupFootersVisible},
         {"filterRow", filterRowVisible},
@@ -87,7 +87,9 @@ GridLayout GridLayout::fromByteArray(const QByteArray& data)
     }
     l.sortField = o.value("sortField").toString();
     l.sortOrder = o.value("sortDescending").toBool() ? Qt::DescendingOrder : Qt::AscendingOrder;
-    l.groupField = o.value("groupField").toString();
+    for (const QJsonValue& v : o.value("groupFields").toArray())
+        if (!v.toString().isEmpty())
+            l.groupFields << v.toString();
     l.footerVisible = o.value("footer").toBool();
     l.groupFootersVisible = o.value("groupFooters").toBool();
     l.filterRowVisible = o.value("filterRow").toBool();

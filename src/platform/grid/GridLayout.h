@@ -25,7 +25,7 @@ struct GridLayout {
     QList<ColumnLayout> columns;  // in display order
     QString sortField;            // empty: the data set's order
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    QString groupField;           // empty: no grouping
+    QStringList groupFields;      // outermost first; empty: no grouping
     bool footerVisible = false;
     bool groupFootersVisible = false;
     bool filterRowVisible = false;

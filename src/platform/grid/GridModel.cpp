@@ -16,7 +16,7 @@ GridModel::GridModel(DataSetModel* source, QObject* parent) : QAbstractItemModel
     connect(m_src, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) { rebuildNow(first, -(last - first + 1)); });
     connect(m_src, &DataSetModel::rowPosted, this, [this] {
-        if (m_set.filters().isEmpty() && m_set.sortColumn() < 0 && m_set.groupColumn() < 0)
+        if (m_set.filters().isEmpty() && m_set.sortColumn() < 0 && m_set.groupColumns().isEmpty())
             return;
         rebuild();  // after the posting signal has run its course
     });
@@ -73,7 +73,7 @@ void GridModel::rebuildNow(int changedRow, int delta)
             else if (k == NodeKind::Detail)
                 id.row = sourceRowOf(parent(i));
             else if (k == NodeKind::Group)
-                id.group = groupKeyText(i.row());
+                id.group = groupKeyText(groupOfIndex(i));
             if (id.row >= 0 && delta != 0 && id.row >= changedRow) {
                 // Rows the data set inserted or removed shift the others.
                 if (delta < 0 && id.row < changedRow - delta)
@@ -99,7 +99,7 @@ void GridModel::rebuildNow(int changedRow, int delta)
                 if (master.isValid())
                     n = createIndex(0, id.col, DetailBase + quintptr(m_set.positionOf(id.row)));
             } else if (id.kind == NodeKind::Group && groupsByKey.contains(id.group))
-                n = createIndex(groupsByKey.value(id.group), id.col, quintptr(0));
+                n = groupIndex(groupsByKey.value(id.group), id.col);
             after << n;
         }
         changePersistentIndexList(before, after);
@@ -126,10 +126,17 @@ void GridModel::onSourceReset()
     }
 }
 
+// Names a group by its keys and those of the groups around it, so that
+// the same group is found again after a rebuild.
 QString GridModel::groupKeyText(int group) const
 {
-    const QVariant& k = m_set.groups()[size_t(group)].key;
-    return k.isNull() ? QString() : QString::number(k.typeId()) + QLatin1Char(':') + k.toString();
+    QString text;
+    for (int g = group; g >= 0; g = m_set.groups()[size_t(g)].parent) {
+        const QVariant& k = m_set.groups()[size_t(g)].key;
+        text.prepend((k.isNull() ? QString() : QString::number(k.typeId()) + QLatin1Char(':') + k.toString())
+                     + QLatin1Char('\x1f'));
+    }
+    return text;
 }
 
 void GridModel::rebuildSet()
@@ -137,7 +144,7 @@ void GridModel::rebuildSet()
     m_set.rebuild(
         m_src->rowCount(), [this](int r, int c) { return m_src->rawValue(r, c); },
         [this](int r, int c) { return m_src->displayText(r, c); });
-    m_grouped = m_set.groupColumn() >= 0;
+    m_grouped = !m_set.groupColumns().isEmpty();
     m_ruleFields.clear();
     for (const StyleRule& rule : m_rules)
         m_ruleFields << (m_src->dataSet() ? m_src->dataSet()->fieldIndex(rule.field) : -1);
@@ -183,9 +190,14 @@ void GridModel::clearFilters()
 
 void GridModel::setGroupColumn(int col)
 {
-    if (col == m_set.groupColumn())
+    setGroupColumns(col < 0 ? QList<int>{} : QList<int>{col});
+}
+
+void GridModel::setGroupColumns(const QList<int>& cols)
+{
+    if (cols == m_set.groupColumns())
         return;
-    m_set.setGroupColumn(col);
+    m_set.setGroupColumns(cols);
     rebuildNow();
 }
 
@@ -268,7 +280,8 @@ void GridModel::setGroupSummary(int col, SummaryKind kind)
     if (m_groupFooters && !m_set.groups().empty()) {
         for (int g = 0; g < int(m_set.groups().size()); ++g) {
             const QModelIndex parent = groupIndex(g);
-            const int footer = m_set.groups()[size_t(g)].count;
+            const RowSet::Group& grp = m_set.groups()[size_t(g)];
+            const int footer = grp.childCount > 0 ? grp.childCount : grp.count;
             Q_EMIT dataChanged(index(footer, 0, parent), index(footer, columnCount() - 1, parent));
         }
     }
@@ -301,8 +314,11 @@ GridModel::NodeKind GridModel::kindOf(const QModelIndex& index) const
         return grouped() ? NodeKind::Group : NodeKind::Data;
     if (id >= DetailBase)
         return NodeKind::Detail;
-    const int g = int(id - 1);
-    return index.row() < m_set.groups()[size_t(g)].count ? NodeKind::Data : NodeKind::GroupFooter;
+    // Under a group: its subgroups, or its rows for an innermost group, then its footer.
+    const RowSet::Group& g = m_set.groups()[size_t(id - 1)];
+    if (index.row() < (g.childCount > 0 ? g.childCount : g.count))
+        return g.childCount > 0 ? NodeKind::Group : NodeKind::Data;
+    return NodeKind::GroupFooter;
 }
 
 int GridModel::dataPosOf(const QModelIndex& index) const
@@ -339,16 +355,21 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int col) const
 int GridModel::groupOfIndex(const QModelIndex& index) const
 {
     switch (kindOf(index)) {
-    case NodeKind::Group: return index.row();
+    case NodeKind::Group:
+        return index.internalId() == 0 ? index.row() : m_set.groups()[size_t(index.internalId() - 1)].firstChild + index.row();
     case NodeKind::GroupFooter: return int(index.internalId() - 1);
     default: return -1;
     }
 }
 
-QModelIndex GridModel::groupIndex(int group) const
+QModelIndex GridModel::groupIndex(int group, int col) const
 {
-    return grouped() && group >= 0 && group < int(m_set.groups().size()) ? createIndex(group, 0, quintptr(0))
-                                                                          : QModelIndex();
+    if (!grouped() || group < 0 || group >= int(m_set.groups().size()))
+        return {};
+    const int parent = m_set.groups()[size_t(group)].parent;
+    if (parent < 0)
+        return createIndex(group, col, quintptr(0));
+    return createIndex(group - m_set.groups()[size_t(parent)].firstChild, col, quintptr(parent + 1));
 }
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
@@ -358,7 +379,7 @@ QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) con
     if (!parent.isValid())
         return createIndex(row, column, quintptr(0));
     switch (kindOf(parent)) {
-    case NodeKind::Group: return createIndex(row, column, quintptr(parent.row() + 1));
+    case NodeKind::Group: return createIndex(row, column, quintptr(groupOfIndex(parent) + 1));
     case NodeKind::Data: return createIndex(row, column, DetailBase + quintptr(dataPosOf(parent)));
     default: return {};
     }
@@ -371,17 +392,20 @@ QModelIndex GridModel::parent(const QModelIndex& child) const
     const quintptr id = child.internalId();
     if (id >= DetailBase)
         return indexOfPos(int(id - DetailBase), 0);
-    return createIndex(int(id - 1), 0, quintptr(0));
+    return groupIndex(int(id - 1));
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return grouped() ? int(m_set.groups().size()) : m_set.count();
+        return grouped() ? m_set.topGroupCount() : m_set.count();
     if (parent.column() != 0)
         return 0;
     switch (kindOf(parent)) {
-    case NodeKind::Group: return m_set.groups()[size_t(parent.row())].count + (m_groupFooters ? 1 : 0);
+    case NodeKind::Group: {
+        const RowSet::Group& g = m_set.groups()[size_t(groupOfIndex(parent))];
+        return (g.childCount > 0 ? g.childCount : g.count) + (m_groupFooters ? 1 : 0);
+    }
     case NodeKind::Data: return m_detail ? 1 : 0;
     default: return 0;
     }
@@ -454,8 +478,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return m_src->data(m_src->index(row, index.column()), role);
     }
     case NodeKind::Group: {
-        const RowSet::Group& g = m_set.groups()[size_t(index.row())];
-        const int gc = m_set.groupColumn();
+        const RowSet::Group& g = m_set.groups()[size_t(groupOfIndex(index))];
+        const int gc = m_set.groupColumns().value(g.level, -1);
+        if (gc < 0)
+            return {};
         if (role == Qt::DisplayRole && index.column() == 0) {
             const QString key = g.key.isNull() ? QStringLiteral("(vide)")
                                                : m_src->displayText(m_set.sourceRow(g.first), gc);

@@ -44,6 +44,8 @@ public:
     void clearFilters();
     void setGroupColumn(int col);
     int groupColumn() const { return m_set.groupColumn(); }
+    void setGroupColumns(const QList<int>& cols);  // outermost first
+    const QList<int>& groupColumns() const { return m_set.groupColumns(); }
     void setGroupFootersVisible(bool on);
     bool groupFootersVisible() const { return m_groupFooters; }
     void setDetailEnabled(bool on);
@@ -62,8 +64,9 @@ public:
     NodeKind kindOf(const QModelIndex& index) const;
     int sourceRowOf(const QModelIndex& index) const;  // -1 for a row that is not a data row
     QModelIndex indexOfSourceRow(int sourceRow, int col = 0) const;
-    int groupOfIndex(const QModelIndex& index) const;  // group of a group or group-footer row
-    QModelIndex groupIndex(int group) const;
+    // Index in rows().groups() of a group or group-footer row; -1 for others.
+    int groupOfIndex(const QModelIndex& index) const;
+    QModelIndex groupIndex(int group, int col = 0) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

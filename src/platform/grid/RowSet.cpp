@@ -59,7 +59,9 @@ void RowSet::rebuild(int sourceRows, const ValueOf& value, const TextOf& text)
 {
     m_sourceRows = sourceRows;
     m_groups.clear();
-    m_identity = m_filters.isEmpty() && m_sortCol < 0 && m_groupCol < 0;
+    m_topGroups = 0;
+    m_innermostStart = 0;
+    m_identity = m_filters.isEmpty() && m_sortCol < 0 && m_groupCols.isEmpty();
     m_order.clear();
     m_position.clear();
     if (m_identity)
@@ -74,14 +76,16 @@ void RowSet::rebuild(int sourceRows, const ValueOf& value, const TextOf& text)
             m_order.push_back(r);
     }
 
-    if (m_sortCol >= 0 || m_groupCol >= 0) {
+    if (m_sortCol >= 0 || !m_groupCols.isEmpty()) {
         // Read each key once: converting values is what costs.
-        std::vector<QVariant> groupKeys, sortKeys;
-        if (m_groupCol >= 0) {
-            groupKeys.resize(size_t(sourceRows));
+        const int levels = int(m_groupCols.size());
+        std::vector<std::vector<QVariant>> groupKeys(static_cast<size_t>(levels));
+        for (int l = 0; l < levels; ++l) {
+            groupKeys[size_t(l)].resize(size_t(sourceRows));
             for (int r : m_order)
-                groupKeys[size_t(r)] = value(r, m_groupCol);
+                groupKeys[size_t(l)][size_t(r)] = value(r, m_groupCols[l]);
         }
+        std::vector<QVariant> sortKeys;
         if (m_sortCol >= 0) {
             sortKeys.resize(size_t(sourceRows));
             for (int r : m_order)
@@ -89,8 +93,8 @@ void RowSet::rebuild(int sourceRows, const ValueOf& value, const TextOf& text)
         }
         const bool desc = m_sortOrder == Qt::DescendingOrder;
         std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-            if (!groupKeys.empty()) {
-                const int g = compareCells(groupKeys[size_t(x)], groupKeys[size_t(y)]);
+            for (const auto& keys : groupKeys) {
+                const int g = compareCells(keys[size_t(x)], keys[size_t(y)]);
                 if (g != 0)
                     return g < 0;
             }
@@ -99,13 +103,37 @@ void RowSet::rebuild(int sourceRows, const ValueOf& value, const TextOf& text)
             const int c = compareCells(sortKeys[size_t(x)], sortKeys[size_t(y)]);
             return desc ? c > 0 : c < 0;
         });
-        if (!groupKeys.empty()) {
+        // Level by level: a group of level l ends where its key or the key
+        // of an outer level changes, that is where its parent ends.
+        int parentStart = -1, parentEnd = -1;
+        for (int l = 0; l < levels; ++l) {
+            const int levelStart = int(m_groups.size());
+            int parent = parentStart;
             for (int pos = 0; pos < int(m_order.size()); ++pos) {
-                const QVariant& k = groupKeys[size_t(m_order[size_t(pos)])];
-                if (m_groups.empty() || compareCells(m_groups.back().key, k) != 0)
-                    m_groups.push_back({k, pos, 0});
+                const QVariant& k = groupKeys[size_t(l)][size_t(m_order[size_t(pos)])];
+                bool fresh = m_groups.size() == size_t(levelStart)
+                             || compareCells(m_groups.back().key, k) != 0;
+                if (l > 0) {
+                    while (parent + 1 < parentEnd && m_groups[size_t(parent + 1)].first <= pos)
+                        ++parent;  // pos entered the next outer group
+                    fresh = fresh || m_groups.back().parent != parent;
+                }
+                if (fresh) {
+                    Group g{k, pos, 0, l, l > 0 ? parent : -1, -1, 0};
+                    if (l > 0) {
+                        Group& p = m_groups[size_t(parent)];
+                        if (p.childCount++ == 0)
+                            p.firstChild = int(m_groups.size());
+                    }
+                    m_groups.push_back(g);
+                }
                 ++m_groups.back().count;
             }
+            if (l == 0)
+                m_topGroups = int(m_groups.size());
+            parentStart = levelStart;
+            parentEnd = int(m_groups.size());
+            m_innermostStart = levelStart;
         }
     }
 
@@ -125,8 +153,8 @@ int RowSet::groupOf(int pos) const
 {
     if (m_groups.empty())
         return -1;
-    auto it = std::upper_bound(m_groups.begin(), m_groups.end(), pos,
-                               [](int p, const Group& g) { return p < g.first; });
+    const auto begin = m_groups.begin() + m_innermostStart;
+    auto it = std::upper_bound(begin, m_groups.end(), pos, [](int p, const Group& g) { return p < g.first; });
     return int(it - m_groups.begin()) - 1;
 }
 

@@ -21,10 +21,16 @@ public:
     using ValueOf = std::function<QVariant(int row, int col)>;
     using TextOf = std::function<QString(int row, int col)>;
 
+    // Groups of every level in one list: those of the first level, then
+    // those of the second, and so on; a group's subgroups follow each other.
     struct Group {
         QVariant key;
-        int first = 0;  // position in the set
-        int count = 0;
+        int first = 0;  // position in the set of its first row
+        int count = 0;  // rows
+        int level = 0;
+        int parent = -1;      // index in groups()
+        int firstChild = -1;  // index in groups() of its first subgroup
+        int childCount = 0;
     };
 
     void setFilter(int col, const ColumnFilter& filter);  // an inactive filter removes it
@@ -33,8 +39,13 @@ public:
     void setSort(int col, Qt::SortOrder order) { m_sortCol = col; m_sortOrder = order; }
     int sortColumn() const { return m_sortCol; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
-    void setGroupColumn(int col) { m_groupCol = col; }
-    int groupColumn() const { return m_groupCol; }
+    void setGroupColumn(int col) { m_groupCols.clear(); if (col >= 0) m_groupCols << col; }
+    int groupColumn() const { return m_groupCols.isEmpty() ? -1 : m_groupCols.first(); }
+    // Outermost first; empty: no grouping.
+    void setGroupColumns(const QList<int>& cols) { m_groupCols = cols; }
+    const QList<int>& groupColumns() const { return m_groupCols; }
+    int groupLevels() const { return int(m_groupCols.size()); }
+    int topGroupCount() const { return m_topGroups; }
 
     // Recomputes the set over `sourceRows` rows of the data set.
     void rebuild(int sourceRows, const ValueOf& value, const TextOf& text);
@@ -44,7 +55,7 @@ public:
     // Position of a data set row, -1 when the filter hides it.
     int positionOf(int sourceRow) const;
     const std::vector<Group>& groups() const { return m_groups; }
-    int groupOf(int pos) const;  // index in groups(), -1 without grouping
+    int groupOf(int pos) const;  // innermost group, -1 without grouping
 
     QVariant summary(int col, SummaryKind kind, int first, int count, const ValueOf& value) const;
 
@@ -52,13 +63,15 @@ private:
     QMap<int, ColumnFilter> m_filters;
     int m_sortCol = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    int m_groupCol = -1;
+    QList<int> m_groupCols;
 
     int m_sourceRows = 0;
     bool m_identity = true;
     std::vector<int> m_order;
     std::vector<int> m_position;  // by data set row; empty when identity
     std::vector<Group> m_groups;
+    int m_topGroups = 0;
+    int m_innermostStart = 0;  // index in m_groups of the first innermost group
 };
 
 // Orders two cell values: nulls first, texts as the locale sorts them

@@ -3,6 +3,7 @@
 #include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
 
+#include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -258,6 +259,64 @@ private Q_SLOTS:
         grid->setColumnFilter("montant", {FilterOp::Greater, "25", {}});
         QCOMPARE(grid->groupCount(), 1);
         QCOMPARE(grid->groupSummaryValue(0, "montant"), QVariant(130.0));
+    }
+
+    // Qt's own checks of a model's answers, through every change of shape.
+    void treeModelHoldsTogether()
+    {
+        QAbstractItemModelTester tester(grid->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid->setGroupFields({"editeur", "barre"});
+        grid->setGroupFootersVisible(true);
+        grid->setColumnFilter("titre", {FilterOp::Contains, "e", {}});
+        grid->sortBy("montant", Qt::DescendingOrder);
+        grid->setDetail([](const QVariant&) { return std::make_unique<MemTable>(); }, {});
+        works.moveTo(0);
+        works.deleteRecord();
+        works.append();
+        works.setValue("titre", "Nouvelle");
+        works.post();
+        grid->setGroupField({});
+        grid->clearFilters();
+        grid->setDetail({}, {});
+        works.close();
+        works.open();
+    }
+
+    void twoLevelsOfGroups()
+    {
+        MemTable rates;
+        rates.addField("contrat", FieldType::String);
+        rates.addField("condition", FieldType::String);
+        rates.addField("taux", FieldType::Float);
+        rates.open();
+        rates.appendRow({"Contrat B", "France", 50.0});
+        rates.appendRow({"Contrat A", "Monde", 100.0});
+        rates.appendRow({"Contrat B", "Monde", 25.0});
+        rates.appendRow({"Contrat B", "France", 50.0});
+        DataGrid g;
+        g.setDataSet(&rates);
+        g.setGroupFields({"contrat", "condition"});
+        g.setGroupFootersVisible(true);
+        g.setGroupSummary("taux", SummaryKind::Sum);
+        g.show();
+        GridModel* m = g.gridModel();
+        QCOMPARE(m->rowCount(), 2);
+        const QModelIndex b = m->index(1, 0);
+        QCOMPARE(m->data(b).toString(), QString("contrat : Contrat B (3)"));
+        QCOMPARE(m->rowCount(b), 3);  // France, Monde, the footer of B
+        const QModelIndex france = m->index(0, 0, b);
+        QCOMPARE(m->kindOf(france), GridModel::NodeKind::Group);
+        QCOMPARE(m->data(france).toString(), QString("condition : France (2)"));
+        QCOMPARE(m->rowCount(france), 3);  // two rows and the footer
+        QCOMPARE(m->parent(m->index(1, 0, france)), france);
+        QCOMPARE(m->parent(france), b);
+        QCOMPARE(m->data(m->index(2, 2, france)).toString(), QString("Σ 100"));
+        QCOMPARE(m->data(m->index(2, 2, b)).toString(), QString("Σ 125"));
+        QCOMPARE(g.view()->isExpanded(france), true);
+        // The current row is found inside its groups.
+        rates.moveTo(2);
+        QCOMPARE(g.view()->currentIndex().parent().parent(), b);
+        QCOMPARE(g.layout().groupFields, (QStringList{"contrat", "condition"}));
     }
 
     void currentRowFollowsBothWays()

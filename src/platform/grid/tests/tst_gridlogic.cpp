@@ -159,13 +159,44 @@ private Q_SLOTS:
         QVERIFY(set.filters().isEmpty());
     }
 
+    void groupsWithinGroups()
+    {
+        // contract, condition, rate
+        const QList<QVariantList> rows{{"B", "France", 10}, {"A", "Monde", 20}, {"B", "Monde", 30},
+                                       {"A", "Monde", 40}, {"B", "France", 50}, {"A", "France", 60}};
+        auto value = [&](int r, int c) { return rows[r][c]; };
+        auto text = [&](int r, int c) { return rows[r][c].toString(); };
+        RowSet set;
+        set.setGroupColumns({0, 1});
+        set.setSort(2, Qt::DescendingOrder);
+        set.rebuild(int(rows.size()), value, text);
+        QCOMPARE(set.topGroupCount(), 2);
+        const auto& g = set.groups();
+        QCOMPARE(g.size(), size_t(6));  // A, B, then A/France, A/Monde, B/France, B/Monde
+        QCOMPARE(g[0].key, QVariant("A"));
+        QCOMPARE(g[0].childCount, 2);
+        QCOMPARE(g[0].firstChild, 2);
+        QCOMPARE(g[1].firstChild, 4);
+        QCOMPARE(g[3].key, QVariant("Monde"));
+        QCOMPARE(g[3].parent, 0);
+        QCOMPARE(g[3].count, 2);
+        QCOMPARE(g[4].parent, 1);
+        QCOMPARE(g[4].key, QVariant("France"));  // the same key under another parent is another group
+        QList<int> order;
+        for (int i = 0; i < set.count(); ++i)
+            order << rows[set.sourceRow(i)][2].toInt();
+        QCOMPARE(order, (QList<int>{60, 40, 20, 50, 10, 30}));
+        QCOMPARE(set.groupOf(2), 3);  // the innermost group
+        QCOMPARE(set.summary(2, SummaryKind::Sum, g[1].first, g[1].count, value), QVariant(90.0));
+    }
+
     void layoutRoundTrip()
     {
         GridLayout l;
         l.columns = {{"titre", 240, true}, {"idoeu", 60, false}, {"montant", 90, true}};
         l.sortField = "montant";
         l.sortOrder = Qt::DescendingOrder;
-        l.groupField = "titre";
+        l.groupFields = {"editeur", "titre"};
         l.footerVisible = true;
         l.groupFootersVisible = true;
         l.filterRowVisible = true;
