@@ -76,12 +76,25 @@ int main(int argc, char** argv)
         (void)grid.grab();
         const qint64 sortMs = t.elapsed();
 
+        // A program walking the rows of a data set that a grid shows.
+        grid.clearSort();
+        t.restart();
+        for (q.first(); !q.eof(); q.next()) {
+        }
+        const qint64 walkMs = t.elapsed();
+        t.restart();
+        for (bare.first(); !bare.eof(); bare.next()) {
+        }
+        const qint64 bareWalkMs = t.elapsed();
+
         std::printf("rows: %d\n", q.rowCount());
         std::printf("bare query:               %6lld ms\n", static_cast<long long>(bareMs));
         std::printf("query + grid first screen: %6lld ms (grid adds %lld ms)\n", static_cast<long long>(gridMs),
                     static_cast<long long>(gridMs - bareMs));
         std::printf("scroll to last row:       %6lld ms\n", static_cast<long long>(scrollMs));
         std::printf("sort by a text column:    %6lld ms\n", static_cast<long long>(sortMs));
+        std::printf("walk the rows, grid following: %6lld ms (with no grid: %lld ms)\n",
+                    static_cast<long long>(walkMs), static_cast<long long>(bareWalkMs));
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,13 +93,16 @@ void DataGrid::setDataSet(db::DataSet* dataSet)
     if (dataSet) {
         connect(dataSet, &db::DataSet::currentRowChanged, this, &DataGrid::onDataSetRowChanged);
         connect(dataSet, &db::DataSet::stateChanged, this, [this](db::DataSet::State s) {
-            if (s == db::DataSet::State::Insert)
-                onDataSetRowChanged(m_data->newRow());  // the user types into the new row
+            if (s == db::DataSet::State::Insert) {
+                m_pendingRow = NoPendingRow;
+                showRow(m_data->newRow());  // the user types into the new row
+            }
         });
     }
     m_filterRow->rebuild(m_data->columnCount());
     applyColumnWidths();
-    onDataSetRowChanged(dataSet ? dataSet->recNo() : -1);
+    m_pendingRow = NoPendingRow;
+    showRow(dataSet ? dataSet->recNo() : -1);
 }
 
 db::DataSet* DataGrid::dataSet() const
@@ -147,6 +151,7 @@ void DataGrid::onViewCurrentChanged(const QModelIndex& current)
 {
     if (m_syncing)
         return;
+    m_pendingRow = NoPendingRow;  // the user's choice wins over a move not yet shown
     const int row = m_grid->sourceRowOf(current);
     db::DataSet* ds = m_data->dataSet();
     if (row < 0 || !ds || !ds->isActive() || ds->recNo() == row || row == m_data->newRow())
@@ -157,13 +162,34 @@ void DataGrid::onViewCurrentChanged(const QModelIndex& current)
     } catch (const db::Error& e) {
         m_syncing = false;
         Q_EMIT editFailed(e.message());
-        onDataSetRowChanged(ds->recNo());  // back to the row that could not be left
+        showRow(ds->recNo());  // back to the row that could not be left
         return;
     }
     m_syncing = false;
 }
 
+// A program walking a data set moves it thousands of times; the view goes
+// to the row where it stops, at the next pass of the event loop.
 void DataGrid::onDataSetRowChanged(int row)
+{
+    if (m_syncing)
+        return;
+    const bool queued = m_pendingRow != NoPendingRow;
+    m_pendingRow = row;
+    if (!queued)
+        QTimer::singleShot(0, this, &DataGrid::syncCurrentRow);
+}
+
+void DataGrid::syncCurrentRow()
+{
+    if (m_pendingRow == NoPendingRow)
+        return;
+    const int row = m_pendingRow;
+    m_pendingRow = NoPendingRow;
+    showRow(row);
+}
+
+void DataGrid::showRow(int row)
 {
     if (m_syncing)
         return;
@@ -178,6 +204,7 @@ void DataGrid::onDataSetRowChanged(int row)
 
 int DataGrid::currentSourceRow() const
 {
+    const_cast<DataGrid*>(this)->syncCurrentRow();
     return m_grid->sourceRowOf(m_view->currentIndex());
 }
 
@@ -203,13 +230,15 @@ void DataGrid::onRowsRebuilt()
         it = it.value() ? std::next(it) : m_details.erase(it);
     db::DataSet* ds = m_data->dataSet();
     const int current = m_data->newRow() >= 0 ? m_data->newRow() : (ds ? ds->recNo() : -1);
+    m_pendingRow = NoPendingRow;
     if (ds && m_grid->sourceRowOf(m_view->currentIndex()) != current)
-        onDataSetRowChanged(current);
+        showRow(current);
     m_footer->update();
 }
 
 QList<int> DataGrid::selectedSourceRows() const
 {
+    const_cast<DataGrid*>(this)->syncCurrentRow();
     QList<QPair<int, int>> rows;  // position in the grid, data set row
     for (const QModelIndex& i : m_view->selectionModel()->selectedRows(0)) {
         const int row = m_grid->sourceRowOf(i);

@@ -114,6 +114,9 @@ public:
 
     // Current row and selection
     int currentSourceRow() const;
+    // Brings the view to the data set's current row now; it otherwise
+    // follows at the next pass of the event loop.
+    void syncCurrentRow();
     void setCurrentSourceRow(int row);
     QList<int> selectedSourceRows() const;  // in the grid's order
     QVariantList selectedKeys() const;      // of the key field
@@ -145,6 +148,7 @@ private:
     void onRowsRebuilt();
     void onViewCurrentChanged(const QModelIndex& current);
     void onDataSetRowChanged(int row);
+    void showRow(int row);
     void onExpanded(const QModelIndex& index);
     void onCollapsed(const QModelIndex& index);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,6 +164,8 @@ private:
     GridFooter* m_footer;
     QString m_keyField;
     bool m_syncing = false;
+    static constexpr int NoPendingRow = -2;
+    int m_pendingRow = NoPendingRow;
 
     DetailFactory m_detailFactory;
     std::vector<GridColumn> m_detailColumns;

@@ -330,6 +330,20 @@ private Q_SLOTS:
         QCOMPARE(works.recNo(), 0);  // 100,00 is first
     }
 
+    // A program walking the data set moves the view once, where it stops.
+    void walkingTheDataSetMovesTheViewOnce()
+    {
+        QSignalSpy moves(grid->view()->selectionModel(), &QItemSelectionModel::currentChanged);
+        for (works.first(); !works.eof(); works.next()) {
+        }
+        QCOMPARE(moves.size(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(grid->view()->currentIndex().row(), 4);
+        works.moveTo(1);
+        QCOMPARE(grid->currentSourceRow(), 1);  // asking the grid brings it there at once
+    }
+
     void editingGoesThroughTheEditCycle()
     {
         GridModel* m = grid->gridModel();
@@ -339,6 +353,8 @@ private Q_SLOTS:
         QCOMPARE(works.recNo(), 3);
         QCOMPARE(m->data(cell).toString(), QString("42,00"));  // shown from the edit buffer
         QVERIFY(!m->setData(m->index(3, grid->columnOfField("idoeu")), 1));  // read-only column
+        QCoreApplication::processEvents();  // the view has followed to row 3
+        QCOMPARE(grid->view()->currentIndex().row(), 3);
         grid->view()->setCurrentIndex(m->index(0, 0));  // leaving the row posts it
         QCOMPARE(works.state(), MemTable::State::Browse);
         QCOMPARE(works.valueAt(3, 3), QVariant(42.0));
