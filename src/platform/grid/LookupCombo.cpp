@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace vesk::grid {
@@ -17,6 +18,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (m_reading)
             return;
+        m_readPending = false;  // the user's choice wins over a move not yet shown
         writeBoundValue();
         Q_EMIT keyValueChanged(keyValue());
     });
@@ -67,6 +69,8 @@ void LookupCombo::setHeaderVisible(bool on)
 
 QVariant LookupCombo::keyValue() const
 {
+    if (m_readPending)
+        const_cast<LookupCombo*>(this)->readBoundValue();
     if (!m_list || m_keyIndex < 0 || currentIndex() < 0 || currentIndex() >= m_list->rowCount())
         return {};
     return m_list->valueAt(currentIndex(), m_keyIndex);
@@ -79,6 +83,8 @@ void LookupCombo::setKeyValue(const QVariant& key)
 
 QString LookupCombo::shownText() const
 {
+    if (m_readPending)
+        const_cast<LookupCombo*>(this)->readBoundValue();
     return currentIndex() < 0 ? placeholderText() : currentText();
 }
 
@@ -105,7 +111,16 @@ void LookupCombo::bindField(db::DataSet* dataSet, const QString& field)
     m_bound = dataSet;
     m_boundField = field;
     if (m_bound) {
-        connect(m_bound, &db::DataSet::currentRowChanged, this, &LookupCombo::readBoundValue);
+        connect(m_bound, &db::DataSet::currentRowChanged, this, [this] {
+            // Once where a walk through the data set stops.
+            if (!m_readPending) {
+                m_readPending = true;
+                QTimer::singleShot(0, this, [this] {
+                    if (m_readPending)
+                        readBoundValue();
+                });
+            }
+        });
         connect(m_bound, &db::DataSet::rowsReset, this, &LookupCombo::readBoundValue);
         connect(m_bound, &db::DataSet::stateChanged, this, &LookupCombo::readBoundValue);
         connect(m_bound, &db::DataSet::rowUpdated, this, &LookupCombo::readBoundValue);
@@ -115,6 +130,7 @@ void LookupCombo::bindField(db::DataSet* dataSet, const QString& field)
 
 void LookupCombo::readBoundValue()
 {
+    m_readPending = false;
     if (!m_bound || m_bound->fieldIndex(m_boundField) < 0)
         return;
     m_reading = true;

@@ -55,6 +55,7 @@ private:
     QPointer<db::DataSet> m_bound;
     QString m_boundField;
     bool m_reading = false;
+    bool m_readPending = false;
 };
 
 } // namespace vesk::grid

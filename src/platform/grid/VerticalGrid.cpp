@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <limits>
 
@@ -211,7 +212,13 @@ void VerticalGrid::setDataSet(db::DataSet* dataSet)
         disconnect(m_ds, nullptr, this, nullptr);
     m_ds = dataSet;
     if (m_ds) {
-        connect(m_ds, &db::DataSet::currentRowChanged, this, &VerticalGrid::refreshBound);
+        // A walk through the data set shows only the row where it stops.
+        connect(m_ds, &db::DataSet::currentRowChanged, this, [this] {
+            if (!m_refreshPending) {
+                m_refreshPending = true;
+                QTimer::singleShot(0, this, &VerticalGrid::syncWithDataSet);
+            }
+        });
         connect(m_ds, &db::DataSet::rowsReset, this, &VerticalGrid::refreshBound);
         connect(m_ds, &db::DataSet::stateChanged, this, &VerticalGrid::refreshBound);
         connect(m_ds, &db::DataSet::rowUpdated, this, &VerticalGrid::refreshBound);
@@ -253,8 +260,15 @@ void VerticalGrid::showValue(QTreeWidgetItem* item)
     m_showing = false;
 }
 
+void VerticalGrid::syncWithDataSet()
+{
+    if (m_refreshPending)
+        refreshBound();
+}
+
 void VerticalGrid::refreshBound()
 {
+    m_refreshPending = false;
     for (QTreeWidgetItem* item : allRows())
         if (const VerticalRow* r = rowOf(item); r && !r->field.isEmpty())
             showValue(item);
@@ -267,6 +281,7 @@ QVariant VerticalGrid::value(const QString& name) const
 
 QString VerticalGrid::displayText(const QString& name) const
 {
+    const_cast<VerticalGrid*>(this)->syncWithDataSet();
     QTreeWidgetItem* item = rowItem(name);
     return item ? item->text(1) : QString();
 }

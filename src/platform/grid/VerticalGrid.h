@@ -44,6 +44,9 @@ public:
 
     void setDataSet(db::DataSet* dataSet);
     db::DataSet* dataSet() const { return m_ds; }
+    // Shows the data set's current row now; after a move it otherwise does
+    // at the next pass of the event loop.
+    void syncWithDataSet();
 
     QVariant value(const QString& name) const;
     QString displayText(const QString& name) const;
@@ -88,6 +91,7 @@ private:
     int m_rowHeight = 0;
     int m_updates = 0;
     bool m_showing = false;
+    bool m_refreshPending = false;
 };
 
 // Sets the grid's height to that of its shown rows: with w the line width

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QWheelEvent>
 
@@ -174,6 +175,24 @@ private Q_SLOTS:
         g.setCurrentItem(g.rowItem("created"), 1);
         g.editItem(g.rowItem("created"), 1);
         QVERIFY(!g.findChild<QDateEdit*>());
+    }
+
+    void aWalkThroughTheDataSetShowsWhereItStops()
+    {
+        MemTable work;
+        fillWork(work);
+        VerticalGrid g;
+        g.addRow({"titre", "Titre", "titrelong", RowEditor::Text, 0, false, {}, {}, {}});
+        g.setDataSet(&work);
+        QSignalSpy shown(&g, &QTreeWidget::itemChanged);
+        for (work.first(); !work.eof(); work.next()) {
+        }
+        QCOMPARE(shown.size(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(g.rowItem("titre")->text(1), QString("Pavane"));
+        work.first();
+        QCOMPARE(g.displayText("titre"), QString("Boléro"));  // asking shows it at once
     }
 
     void editorsIgnoreTheWheel()
