@@ -99,8 +99,8 @@ void DataGrid::setDataSet(db::DataSet* dataSet)
             }
         });
     }
-    m_filterRow->rebuild(m_data->columnCount());
-    applyColumnWidths();
+    // Columns of another count come with the model's reset (applyColumnWidths);
+    // the same columns keep what the user made of them, filters included.
     m_pendingRow = NoPendingRow;
     showRow(dataSet ? dataSet->recNo() : -1);
 }
@@ -115,7 +115,9 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     m_grid->forgetColumns();
     m_view->header()->setSortIndicatorShown(false);
     m_data->setColumns(std::move(columns));
-    m_filterRow->rebuild(m_data->columnCount());
+    QHeaderView* h = m_view->header();
+    for (int c = 0; c < h->count(); ++c)
+        h->moveSection(h->visualIndex(c), c);
     applyColumnWidths();
 }
 

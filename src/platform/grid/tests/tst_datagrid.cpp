@@ -570,6 +570,7 @@ private Q_SLOTS:
         grid->setColumnFilter("titre", {FilterOp::Contains, "o", {}});
         grid->sortBy("montant");
         grid->setFooterSummary("montant", SummaryKind::Sum);
+        grid->view()->header()->moveSection(3, 0);
         std::vector<GridColumn> cols = workColumns();
         std::swap(cols[1], cols[3]);  // montant where titre was
         grid->setColumns(cols);
@@ -577,6 +578,23 @@ private Q_SLOTS:
         QCOMPARE(shownKeys(*grid), (QList<int>{12, 5, 40, 7, 9}));
         QCOMPARE(grid->footerSummary("montant"), SummaryKind::None);
         QCOMPARE(grid->columnFilter("titre").operand, QString());
+        QCOMPARE(grid->visibleFields(), (QStringList{"idoeu", "montant", "editeur", "titre"}));
+    }
+
+    // Another data set with the same columns (a query opened again) keeps
+    // what the user made of the grid.
+    void sameColumnsOverAnotherDataSet()
+    {
+        grid->setColumnWidth("titre", 321);
+        grid->setColumnFilter("editeur", {FilterOp::Equals, "Durand", {}});
+        MemTable other;
+        fillWorks(other);
+        other.appendRow({99, "Ondine", "Durand", 1.0, false});
+        grid->setDataSet(&other);
+        QCOMPARE(grid->rowCount(), 4);
+        QCOMPARE(grid->columnFilter("editeur").operand, QString("Durand"));
+        QCOMPARE(grid->view()->header()->sectionSize(grid->columnOfField("titre")), 321);
+        grid->setDataSet(&works);
     }
 
     void dataSetChangesReachTheGrid()
