@@ -1,5 +1,6 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridBars.h"
+#include "platform/grid/LookupCombo.h"
 #include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
 
@@ -11,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QContextMenuEvent>
@@ -409,6 +411,20 @@ private Q_SLOTS:
         publishers.post();
         QVERIFY(!repaint.isEmpty());
         QCOMPARE(m->data(m->index(3, 2)).toString(), QString("Au Ménestrel"));  // the list changed
+
+        // Its editor is a lookup combo on the list, deaf to the wheel.
+        grid->view()->setCurrentIndex(m->index(0, 2));
+        grid->view()->edit(m->index(0, 2));
+        auto* combo = grid->view()->findChild<LookupCombo*>();
+        QVERIFY(combo);
+        QCOMPARE(combo->keyValue(), QVariant("Durand"));
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(combo, &wheel);
+        QCOMPARE(combo->keyValue(), QVariant("Durand"));
+        combo->setCurrentIndex(1);
+        grid->view()->setCurrentIndex(m->index(1, 2));  // the editor commits on leaving
+        QCOMPARE(works.valueAt(0, 2), QVariant("Heugel"));
     }
 
     void selectedKeysInGridOrder()
