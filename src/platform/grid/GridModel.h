@@ -1,9 +1,10 @@
 #pragma once
 // What a DataGrid shows, as a tree over a DataSetModel: data rows in the
-// order of the RowSet, under group rows (each closed by a group-footer row
-// when those are shown) when a column groups them, each with one detail row
-// under it when the grid has a detail level. Style rules colour the data
-// rows. Without filter, sort or grouping no row is read before it is shown.
+// order of the RowSet, under group rows (groups within groups when several
+// columns group them, each closed by a group-footer row when those are
+// shown), each data row with one detail row under it when the grid has a
+// detail level. Style rules colour the data rows. Without filter, sort or
+// grouping no row is read before it is shown.
 
 #include "DataSetModel.h"
 #include "RowSet.h"
@@ -11,7 +12,6 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QHash>
-#include <QPointer>
 
 namespace vesk::grid {
 
