@@ -1,0 +1,772 @@
+#include "DataGrid.h"
+
+#include "GridBars.h"
+#include "GridDelegate.h"
+
+#include "platform/db/Error.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vesk::grid {
+
+using Kind = GridModel::NodeKind;
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
+{
+    m_data = new DataSetModel(this);
+    m_grid = new GridModel(m_data, this);
+    m_view = new QTreeView(this);
+    m_view->setModel(m_grid);
+    m_view->setItemDelegate(new GridDelegate(m_data, m_view));
+    m_view->setUniformRowHeights(true);
+    m_view->setRootIsDecorated(false);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setAlternatingRowColors(false);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_view->setExpandsOnDoubleClick(false);
+    QHeaderView* h = m_view->header();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(false);
+    h->setStretchLastSection(false);
+    h->setFirstSectionMovable(true);
+
+    m_filterRow = new FilterRow(m_view, this);
+    m_footer = new GridFooter(
+        m_view, this, [this] { return footerLineCount(); },
+        [this](int line, int col) { return footerCell(line, col); });
+    m_filterRow->hide();
+    m_footer->hide();
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_filterRow);
+    lay->addWidget(m_view, 1);
+    lay->addWidget(m_footer);
+
+    connect(h, &QHeaderView::sectionClicked, this, [this](int col) {
+        const bool same = m_grid->rows().sortColumn() == col;
+        const Qt::SortOrder order = same && m_grid->rows().sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                              : Qt::AscendingOrder;
+        m_grid->sort(col, order);
+        m_view->header()->setSortIndicatorShown(true);
+        m_view->header()->setSortIndicator(col, order);
+    });
+    connect(m_grid, &GridModel::rowsRebuilt, this, &DataGrid::onRowsRebuilt);
+    connect(m_grid, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_grid, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
+    connect(m_data, &DataSetModel::editFailed, this, &DataGrid::editFailed);
+    connect(m_filterRow, &FilterRow::filterChanged, this,
+            [this](int col, const ColumnFilter& f) { m_grid->setFilter(col, f); });
+    connect(m_footer, &GridFooter::menuRequested, this,
+            [this](int, int col, const QPoint& at) { popSummaryMenu(col, false, at); });
+    connect(m_grid, &GridModel::summariesChanged, m_footer, &QWidget::updateGeometry);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { onViewCurrentChanged(current); });
+    connect(m_view, &QTreeView::expanded, this, &DataGrid::onExpanded);
+    connect(m_view, &QTreeView::collapsed, this, &DataGrid::onCollapsed);
+    m_view->viewport()->installEventFilter(this);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataSet(db::DataSet* dataSet)
+{
+    if (db::DataSet* old = m_data->dataSet())
+        disconnect(old, nullptr, this, nullptr);
+    m_data->setDataSet(dataSet);
+    if (dataSet) {
+        connect(dataSet, &db::DataSet::currentRowChanged, this, &DataGrid::onDataSetRowChanged);
+        connect(dataSet, &db::DataSet::stateChanged, this, [this](db::DataSet::State s) {
+            if (s == db::DataSet::State::Insert) {
+                m_pendingRow = NoPendingRow;
+                showRow(m_data->newRow());  // the user types into the new row
+            }
+        });
+    }
+    // Columns of another count come with the model's reset (applyColumnWidths);
+    // the same columns keep what the user made of them, filters included.
+    m_pendingRow = NoPendingRow;
+    showRow(dataSet ? dataSet->recNo() : -1);
+}
+
+db::DataSet* DataGrid::dataSet() const
+{
+    return m_data->dataSet();
+}
+
+void DataGrid::setColumns(std::vector<GridColumn> columns)
+{
+    m_grid->forgetColumns();
+    m_view->header()->setSortIndicatorShown(false);
+    m_data->setColumns(std::move(columns));
+    QHeaderView* h = m_view->header();
+    for (int c = 0; c < h->count(); ++c)
+        h->moveSection(h->visualIndex(c), c);
+    applyColumnWidths();
+}
+
+const std::vector<GridColumn>& DataGrid::columns() const
+{
+    return m_data->columns();
+}
+
+int DataGrid::columnOfField(const QString& field) const
+{
+    return m_data->columnOfField(field);
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    m_data->setReadOnly(readOnly);
+}
+
+void DataGrid::applyColumnWidths()
+{
+    QHeaderView* h = m_view->header();
+    for (int c = 0; c < m_data->columnCount() && c < h->count(); ++c) {
+        const GridColumn& col = m_data->column(c);
+        h->resizeSection(c, col.width);
+        h->setSectionHidden(c, !col.visible);
+    }
+    m_filterRow->rebuild(m_data->columnCount());
+}
+
+// --- current row
+
+void DataGrid::onViewCurrentChanged(const QModelIndex& current)
+{
+    if (m_syncing)
+        return;
+    m_pendingRow = NoPendingRow;  // the user's choice wins over a move not yet shown
+    const int row = m_grid->sourceRowOf(current);
+    db::DataSet* ds = m_data->dataSet();
+    if (row < 0 || !ds || !ds->isActive() || ds->recNo() == row || row == m_data->newRow())
+        return;
+    m_syncing = true;
+    try {
+        ds->moveTo(row);  // posts a pending edit of the row left
+    } catch (const db::Error& e) {
+        m_syncing = false;
+        Q_EMIT editFailed(e.message());
+        showRow(ds->recNo());  // back to the row that could not be left
+        return;
+    }
+    m_syncing = false;
+}
+
+// A program walking a data set moves it thousands of times; the view goes
+// to the row where it stops, at the next pass of the event loop.
+void DataGrid::onDataSetRowChanged(int row)
+{
+    if (m_syncing)
+        return;
+    const bool queued = m_pendingRow != NoPendingRow;
+    m_pendingRow = row;
+    if (!queued)
+        QTimer::singleShot(0, this, &DataGrid::syncCurrentRow);
+}
+
+void DataGrid::syncCurrentRow()
+{
+    if (m_pendingRow == NoPendingRow)
+        return;
+    const int row = m_pendingRow;
+    m_pendingRow = NoPendingRow;
+    showRow(row);
+}
+
+void DataGrid::showRow(int row)
+{
+    if (m_syncing)
+        return;
+    const QModelIndex index = m_grid->indexOfSourceRow(row, std::max(0, m_view->currentIndex().column()));
+    if (!index.isValid() || index == m_view->currentIndex())
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+    m_syncing = false;
+}
+
+int DataGrid::currentSourceRow() const
+{
+    const_cast<DataGrid*>(this)->syncCurrentRow();
+    return m_grid->sourceRowOf(m_view->currentIndex());
+}
+
+void DataGrid::setCurrentSourceRow(int row)
+{
+    const QModelIndex index = m_grid->indexOfSourceRow(row, 0);
+    if (index.isValid())
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DataGrid::onRowsRebuilt()
+{
+    const int groups = int(m_grid->rows().groups().size());
+    const bool grouped = m_grid->groupColumn() >= 0;
+    m_view->setRootIsDecorated(grouped || hasDetail());
+    m_view->setUniformRowHeights(!hasDetail());
+    for (int g = 0; g < groups; ++g) {
+        const QModelIndex gi = m_grid->groupIndex(g);
+        m_view->setFirstColumnSpanned(gi.row(), gi.parent(), true);
+        m_view->expand(gi);
+    }
+    for (auto it = m_details.begin(); it != m_details.end();)
+        it = it.value() ? std::next(it) : m_details.erase(it);
+    db::DataSet* ds = m_data->dataSet();
+    const int current = m_data->newRow() >= 0 ? m_data->newRow() : (ds ? ds->recNo() : -1);
+    m_pendingRow = NoPendingRow;
+    if (ds && m_grid->sourceRowOf(m_view->currentIndex()) != current)
+        showRow(current);
+    m_footer->update();
+}
+
+QList<int> DataGrid::selectedSourceRows() const
+{
+    const_cast<DataGrid*>(this)->syncCurrentRow();
+    QList<QPair<int, int>> rows;  // position in the grid, data set row
+    for (const QModelIndex& i : m_view->selectionModel()->selectedRows(0)) {
+        const int row = m_grid->sourceRowOf(i);
+        if (row >= 0)
+            rows.append({m_grid->rows().positionOf(row), row});
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<int> out;
+    for (const auto& p : rows)
+        out << p.second;
+    return out;
+}
+
+QVariantList DataGrid::selectedKeys() const
+{
+    QVariantList keys;
+    db::DataSet* ds = m_data->dataSet();
+    const int f = ds ? ds->fieldIndex(m_keyField) : -1;
+    if (f < 0)
+        return keys;
+    for (int row : selectedSourceRows())
+        keys << m_data->fieldValue(row, f);
+    return keys;
+}
+
+void DataGrid::selectSourceRows(const QList<int>& rows)
+{
+    QItemSelection sel;
+    for (int row : rows) {
+        const QModelIndex i = m_grid->indexOfSourceRow(row, 0);
+        if (i.isValid())
+            sel.select(i, i);
+    }
+    m_view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool DataGrid::post()
+{
+    return m_data->post();
+}
+
+// --- filter row and sorting
+
+void DataGrid::setFilterRowVisible(bool on)
+{
+    m_filterRow->setVisible(on);
+}
+
+bool DataGrid::isFilterRowVisible() const
+{
+    return !m_filterRow->isHidden();
+}
+
+void DataGrid::setColumnFilter(const QString& field, const ColumnFilter& filter)
+{
+    const int col = columnOfField(field);
+    if (col < 0)
+        return;
+    m_filterRow->setFilter(col, filter);
+    m_grid->setFilter(col, filter);
+}
+
+ColumnFilter DataGrid::columnFilter(const QString& field) const
+{
+    return m_filterRow->filter(columnOfField(field));
+}
+
+void DataGrid::clearFilters()
+{
+    m_filterRow->clear();
+    m_grid->clearFilters();
+}
+
+void DataGrid::sortBy(const QString& field, Qt::SortOrder order)
+{
+    const int col = columnOfField(field);
+    if (col < 0) {
+        clearSort();
+        return;
+    }
+    m_grid->sort(col, order);
+    m_view->header()->setSortIndicatorShown(true);
+    m_view->header()->setSortIndicator(col, order);
+}
+
+void DataGrid::clearSort()
+{
+    m_grid->clearSort();
+    m_view->header()->setSortIndicatorShown(false);
+}
+
+// --- totals
+
+void DataGrid::setFooterVisible(bool on)
+{
+    m_footer->setVisible(on);
+}
+
+bool DataGrid::isFooterVisible() const
+{
+    return !m_footer->isHidden();
+}
+
+void DataGrid::setFooterSummary(const QString& field, SummaryKind kind)
+{
+    const int col = columnOfField(field);
+    if (col >= 0)
+        m_grid->setFooterSummary(col, kind);
+}
+
+SummaryKind DataGrid::footerSummary(const QString& field) const
+{
+    return m_grid->footerSummary(columnOfField(field));
+}
+
+QVariant DataGrid::footerValue(const QString& field) const
+{
+    return m_grid->footerValue(columnOfField(field));
+}
+
+QString DataGrid::footerText(const QString& field) const
+{
+    const int col = columnOfField(field);
+    return col < 0 ? QString() : m_grid->footerText(col);
+}
+
+void DataGrid::setGroupField(const QString& field)
+{
+    setGroupFields(field.isEmpty() ? QStringList{} : QStringList{field});
+}
+
+QString DataGrid::groupField() const
+{
+    const QStringList f = groupFields();
+    return f.isEmpty() ? QString() : f.first();
+}
+
+void DataGrid::setGroupFields(const QStringList& fields)
+{
+    QList<int> cols;
+    for (const QString& f : fields)
+        if (const int c = columnOfField(f); c >= 0 && !cols.contains(c))
+            cols << c;
+    m_grid->setGroupColumns(cols);
+}
+
+QStringList DataGrid::groupFields() const
+{
+    QStringList out;
+    for (int c : m_grid->groupColumns())
+        out << m_data->column(c).field;
+    return out;
+}
+
+void DataGrid::setGroupFootersVisible(bool on)
+{
+    m_grid->setGroupFootersVisible(on);
+}
+
+void DataGrid::setGroupSummary(const QString& field, SummaryKind kind)
+{
+    const int col = columnOfField(field);
+    if (col >= 0)
+        m_grid->setGroupSummary(col, kind);
+}
+
+SummaryKind DataGrid::groupSummary(const QString& field) const
+{
+    return m_grid->groupSummary(columnOfField(field));
+}
+
+QVariant DataGrid::groupKey(int group) const
+{
+    const auto& groups = m_grid->rows().groups();
+    return group >= 0 && group < int(groups.size()) ? groups[size_t(group)].key : QVariant();
+}
+
+QVariant DataGrid::groupSummaryValue(int group, const QString& field) const
+{
+    return m_grid->groupValue(group, columnOfField(field));
+}
+
+void DataGrid::popSummaryMenu(int col, bool groupFooter, const QPoint& at)
+{
+    if (m_summaryMenu) {
+        m_summaryMenu(col, groupFooter, at);
+        return;
+    }
+    QMenu* menu = createSummaryMenu(col, groupFooter, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+}
+
+void DataGrid::addFooterLine(FooterLine line)
+{
+    m_footerLines.append(std::move(line));
+    m_footer->updateGeometry();
+    m_footer->update();
+}
+
+void DataGrid::clearFooterLines()
+{
+    m_footerLines.clear();
+    m_footer->updateGeometry();
+    m_footer->update();
+}
+
+bool DataGrid::summaryLineShown() const
+{
+    if (m_footerLines.isEmpty())
+        return true;
+    for (int c = 0; c < m_data->columnCount(); ++c)
+        if (m_grid->footerSummary(c) != SummaryKind::None)
+            return true;
+    return false;
+}
+
+int DataGrid::footerLineCount() const
+{
+    return int(m_footerLines.size()) + (summaryLineShown() ? 1 : 0);
+}
+
+FooterCell DataGrid::footerCell(int line, int col) const
+{
+    if (summaryLineShown()) {
+        if (line == 0)
+            return {m_grid->footerText(col), {}};
+        --line;
+    }
+    if (line < 0 || line >= m_footerLines.size())
+        return {};
+    const FooterLine& l = m_footerLines[line];
+    return {l.text ? l.text(col) : QString(), l.color ? l.color(col) : QColor()};
+}
+
+QString DataGrid::footerLineText(int line, const QString& field) const
+{
+    const int col = columnOfField(field);
+    return col < 0 ? QString() : footerCell(line, col).text;
+}
+
+QColor DataGrid::footerLineColor(int line, const QString& field) const
+{
+    const int col = columnOfField(field);
+    return col < 0 ? QColor() : footerCell(line, col).color;
+}
+
+QMenu* DataGrid::createSummaryMenu(int column, bool groupFooter, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const int f = m_data->fieldIndex(column);
+    db::DataSet* ds = m_data->dataSet();
+    const bool numeric = ds && f >= 0 && !m_data->column(column).lookup.isSet()
+                         && isNumericType(db::metaTypeOf(ds->field(f).type));
+    const SummaryKind current = groupFooter ? m_grid->groupSummary(column) : m_grid->footerSummary(column);
+    auto add = [&](SummaryKind kind) {
+        QAction* a = menu->addAction(summaryCaption(kind));
+        a->setCheckable(true);
+        a->setChecked(current == kind);
+        a->setEnabled(summaryApplies(kind, numeric));
+        connect(a, &QAction::triggered, this, [this, column, kind, groupFooter] {
+            if (groupFooter)
+                m_grid->setGroupSummary(column, kind);
+            else
+                m_grid->setFooterSummary(column, kind);
+        });
+    };
+    for (SummaryKind k : {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max,
+                          SummaryKind::Average})
+        add(k);
+    menu->addSeparator();
+    add(SummaryKind::None);
+    return menu;
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Taken before the view, which keeps double clicks on editable cells to
+    // itself and never reports those on group rows.
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_view->indexAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && m_grid->kindOf(index) == Kind::Group) {
+            Q_EMIT groupDoubleClicked(groupKey(m_grid->groupOfIndex(index)));
+            return true;
+        }
+        const int row = m_grid->sourceRowOf(index);
+        if (e->button() == Qt::LeftButton && row >= 0)
+            Q_EMIT cellDoubleClicked(row, index.column());
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::ContextMenu) {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex index = m_view->indexAt(e->pos());
+        if (m_grid->kindOf(index) == Kind::GroupFooter) {
+            popSummaryMenu(index.column(), true, e->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- columns
+
+void DataGrid::setColumnVisible(const QString& field, bool on)
+{
+    const int col = columnOfField(field);
+    if (col >= 0)
+        m_view->header()->setSectionHidden(col, !on);
+}
+
+bool DataGrid::isColumnVisible(const QString& field) const
+{
+    const int col = columnOfField(field);
+    return col >= 0 && !m_view->header()->isSectionHidden(col);
+}
+
+void DataGrid::setColumnWidth(const QString& field, int width)
+{
+    const int col = columnOfField(field);
+    if (col >= 0)
+        m_view->header()->resizeSection(col, width);
+}
+
+QStringList DataGrid::visibleFields() const
+{
+    QStringList out;
+    QHeaderView* h = m_view->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int col = h->logicalIndex(v);
+        if (!h->isSectionHidden(col))
+            out << m_data->column(col).field;
+    }
+    return out;
+}
+
+QDialog* DataGrid::showColumnChooser()
+{
+    if (m_chooser) {
+        m_chooser->raise();
+        return m_chooser;
+    }
+    auto* dlg = new QDialog(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowTitle(QStringLiteral("Colonnes"));
+    auto* list = new QListWidget(dlg);
+    QHeaderView* h = m_view->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int col = h->logicalIndex(v);
+        auto* item = new QListWidgetItem(m_data->column(col).shownCaption(), list);
+        item->setData(Qt::UserRole, col);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(h->isSectionHidden(col) ? Qt::Unchecked : Qt::Checked);
+    }
+    connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        m_view->header()->setSectionHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dlg);
+    connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::close);
+    auto* lay = new QVBoxLayout(dlg);
+    lay->addWidget(list);
+    lay->addWidget(buttons);
+    m_chooser = dlg;
+    dlg->show();
+    return dlg;
+}
+
+void DataGrid::fitColumnsToContents()
+{
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        if (!m_view->header()->isSectionHidden(c))
+            m_view->resizeColumnToContents(c);
+}
+
+// --- detail level
+
+void DataGrid::setDetail(DetailFactory factory, std::vector<GridColumn> columns)
+{
+    m_detailFactory = std::move(factory);
+    m_detailColumns = std::move(columns);
+    m_grid->setDetailEnabled(bool(m_detailFactory));
+}
+
+void DataGrid::setDetailExpanded(int sourceRow, bool on)
+{
+    const QModelIndex index = m_grid->indexOfSourceRow(sourceRow, 0);
+    if (!index.isValid() || !hasDetail())
+        return;
+    m_view->setExpanded(index, on);
+}
+
+DataGrid* DataGrid::detailGrid(int sourceRow) const
+{
+    return m_details.value(sourceRow).data();
+}
+
+GridLayout DataGrid::detailLayout() const
+{
+    for (const auto& d : m_details)
+        if (d)
+            return d->layout();
+    return m_detailLayout;
+}
+
+void DataGrid::onExpanded(const QModelIndex& index)
+{
+    const int row = m_grid->sourceRowOf(index);
+    if (row < 0 || !hasDetail() || detailGrid(row))
+        return;
+    db::DataSet* ds = m_data->dataSet();
+    const int keyField = ds ? ds->fieldIndex(m_keyField) : -1;
+    const QVariant key = keyField < 0 ? QVariant() : m_data->fieldValue(row, keyField);
+    std::unique_ptr<db::DataSet> rows;
+    try {
+        rows = m_detailFactory(key);
+    } catch (const db::Error& e) {
+        Q_EMIT editFailed(e.message());
+        return;
+    }
+    if (!rows)
+        return;
+    auto* detail = new DataGrid;
+    db::DataSet* owned = rows.release();
+    owned->setParent(detail);
+    detail->setDataSet(owned);
+    detail->setColumns(m_detailColumns);
+    if (!m_detailLayout.isEmpty())
+        detail->applyLayout(m_detailLayout);
+    connect(detail, &DataGrid::editFailed, this, &DataGrid::editFailed);
+    const QModelIndex place = m_grid->index(0, 0, m_grid->indexOfSourceRow(row, 0));
+    m_view->setFirstColumnSpanned(0, place.parent(), true);
+    m_view->setIndexWidget(place, detail);
+    m_details.insert(row, detail);
+}
+
+void DataGrid::onCollapsed(const QModelIndex& index)
+{
+    const int row = m_grid->sourceRowOf(index);
+    if (row < 0)
+        return;
+    if (DataGrid* d = detailGrid(row)) {
+        m_detailLayout = d->layout();
+        m_view->setIndexWidget(m_grid->index(0, 0, index), nullptr);
+    }
+    m_details.remove(row);
+}
+
+// --- layout
+
+GridLayout DataGrid::layout() const
+{
+    GridLayout l;
+    QHeaderView* h = m_view->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int col = h->logicalIndex(v);
+        l.columns.append({m_data->column(col).field, h->sectionSize(col) > 0 ? h->sectionSize(col)
+                                                                               : m_data->column(col).width,
+                          !h->isSectionHidden(col)});
+    }
+    const int sc = m_grid->rows().sortColumn();
+    if (sc >= 0) {
+        l.sortField = m_data->column(sc).field;
+        l.sortOrder = m_grid->rows().sortOrder();
+    }
+    l.groupFields = groupFields();
+    l.footerVisible = isFooterVisible();
+    l.groupFootersVisible = m_grid->groupFootersVisible();
+    l.filterRowVisible = isFilterRowVisible();
+    for (int c = 0; c < m_data->columnCount(); ++c) {
+        if (m_grid->footerSummary(c) != SummaryKind::None)
+            l.footerSummaries.insert(m_data->column(c).field, m_grid->footerSummary(c));
+        if (m_grid->groupSummary(c) != SummaryKind::None)
+            l.groupSummaries.insert(m_data->column(c).field, m_grid->groupSummary(c));
+    }
+    return l;
+}
+
+void DataGrid::applyLayout(const GridLayout& l)
+{
+    if (l.isEmpty())
+        return;
+    QHeaderView* h = m_view->header();
+    // Columns the layout names come first, in its order; the grid's other
+    // columns follow, and fields the grid no longer has are passed over.
+    int visual = 0;
+    for (const ColumnLayout& c : l.columns) {
+        const int col = columnOfField(c.field);
+        if (col < 0)
+            continue;
+        h->moveSection(h->visualIndex(col), visual++);
+        h->resizeSection(col, c.width);
+        h->setSectionHidden(col, !c.visible);
+    }
+    if (l.sortField.isEmpty())
+        clearSort();
+    else
+        sortBy(l.sortField, l.sortOrder);
+    setGroupFields(l.groupFields);
+    setGroupFootersVisible(l.groupFootersVisible);
+    setFooterVisible(l.footerVisible);
+    setFilterRowVisible(l.filterRowVisible);
+    for (int c = 0; c < m_data->columnCount(); ++c) {
+        const QString& f = m_data->column(c).field;
+        SummaryKind fk = SummaryKind::None, gk = SummaryKind::None;
+        for (auto it = l.footerSummaries.begin(); it != l.footerSummaries.end(); ++it)
+            if (it.key().compare(f, Qt::CaseInsensitive) == 0)
+                fk = it.value();
+        for (auto it = l.groupSummaries.begin(); it != l.groupSummaries.end(); ++it)
+            if (it.key().compare(f, Qt::CaseInsensitive) == 0)
+                gk = it.value();
+        m_grid->setFooterSummary(c, fk);
+        m_grid->setGroupSummary(c, gk);
+    }
+}
+
+void DataGrid::saveLayout(QSettings& settings) const
+{
+    layout().save(settings);
+}
+
+void DataGrid::restoreLayout(QSettings& settings)
+{
+    if (settings.contains(QStringLiteral("Layout")))
+        applyLayout(GridLayout::load(settings));
+    const QVariant box = settings.value(QStringLiteral("ViewFilterBox"));
+    if (box.isValid())
+        setFilterRowVisible(box.toBool());
+}
+
+} // namespace vesk::grid

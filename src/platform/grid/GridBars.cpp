@@ -1,0 +1,235 @@
+#include "GridBars.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace vesk::grid {
+
+namespace {
+const FilterOp allOps[] = {FilterOp::Contains, FilterOp::Equals,  FilterOp::StartsWith, FilterOp::Less,
+                           FilterOp::Greater,  FilterOp::Between, FilterOp::Empty,      FilterOp::NotEmpty};
+
+QString opSymbol(FilterOp op)
+{
+    switch (op) {
+    case FilterOp::Contains: return QStringLiteral("*");
+    case FilterOp::Equals: return QStringLiteral("=");
+    case FilterOp::StartsWith: return QStringLiteral("a…");
+    case FilterOp::Less: return QStringLiteral("<");
+    case FilterOp::Greater: return QStringLiteral(">");
+    case FilterOp::Between: return QStringLiteral("↔");
+    case FilterOp::Empty: return QStringLiteral("∅");
+    case FilterOp::NotEmpty: return QStringLiteral("≠∅");
+    }
+    return {};
+}
+} // namespace
+
+SectionStrip::SectionStrip(QTreeView* view, QWidget* parent) : QWidget(parent), m_view(view)
+{
+    QHeaderView* h = view->header();
+    connect(h, &QHeaderView::sectionResized, this, [this] { reposition(); });
+    connect(h, &QHeaderView::sectionMoved, this, [this] { reposition(); });
+    connect(h, &QHeaderView::geometriesChanged, this, [this] { reposition(); });
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { reposition(); });
+}
+
+QRect SectionStrip::sectionRect(int logical) const
+{
+    QHeaderView* h = m_view->header();
+    if (logical < 0 || logical >= h->count() || h->isSectionHidden(logical))
+        return {};
+    // The strip and the view share the grid's left edge; the view's cells
+    // start after its frame.
+    const int x0 = m_view->geometry().x() - geometry().x() + m_view->viewport()->geometry().x();
+    return QRect(x0 + h->sectionViewportPosition(logical), 0, h->sectionSize(logical), height());
+}
+
+int SectionStrip::columnAt(int x) const
+{
+    const int x0 = m_view->geometry().x() - geometry().x() + m_view->viewport()->geometry().x();
+    return m_view->header()->logicalIndexAt(x - x0);
+}
+
+// --- filter row
+
+FilterRow::FilterRow(QTreeView* view, QWidget* parent) : SectionStrip(view, parent) {}
+
+QSize FilterRow::sizeHint() const
+{
+    QLineEdit probe;
+    return {100, probe.sizeHint().height()};
+}
+
+void FilterRow::rebuild(int columns)
+{
+    for (Cell& c : m_cells)
+        delete c.box;
+    m_cells.clear();
+    m_cells.resize(size_t(columns));
+    for (int col = 0; col < columns; ++col) {
+        Cell& c = m_cells[size_t(col)];
+        c.box = new QWidget(this);
+        auto* lay = new QHBoxLayout(c.box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        c.op = new QToolButton(c.box);
+        c.op->setPopupMode(QToolButton::InstantPopup);
+        c.op->setAutoRaise(true);
+        auto* menu = new QMenu(c.op);
+        for (FilterOp op : allOps) {
+            QAction* a = menu->addAction(filterOpCaption(op));
+            connect(a, &QAction::triggered, this, [this, col, op] {
+                m_cells[size_t(col)].filter.op = op;
+                showCell(col);
+                Q_EMIT filterChanged(col, m_cells[size_t(col)].filter);
+            });
+        }
+        c.op->setMenu(menu);
+        c.edit = new QLineEdit(c.box);
+        c.edit->setClearButtonEnabled(true);
+        lay->addWidget(c.op);
+        lay->addWidget(c.edit, 1);
+        connect(c.edit, &QLineEdit::textEdited, this, [this, col] {
+            readCell(col);
+            Q_EMIT filterChanged(col, m_cells[size_t(col)].filter);
+        });
+        showCell(col);
+    }
+    reposition();
+}
+
+// Between takes "low;high" in its one box.
+void FilterRow::readCell(int col)
+{
+    Cell& c = m_cells[size_t(col)];
+    const QString t = c.edit->text();
+    if (c.filter.op == FilterOp::Between) {
+        const qsizetype sep = t.indexOf(QLatin1Char(';'));
+        c.filter.operand = sep < 0 ? t : t.left(sep);
+        c.filter.operand2 = sep < 0 ? QString() : t.mid(sep + 1);
+    } else {
+        c.filter.operand = t;
+        c.filter.operand2.clear();
+    }
+}
+
+void FilterRow::showCell(int col)
+{
+    Cell& c = m_cells[size_t(col)];
+    c.op->setText(opSymbol(c.filter.op));
+    c.op->setToolTip(filterOpCaption(c.filter.op));
+    const bool noOperand = c.filter.op == FilterOp::Empty || c.filter.op == FilterOp::NotEmpty;
+    c.edit->setEnabled(!noOperand);
+    c.edit->setPlaceholderText(c.filter.op == FilterOp::Between ? QStringLiteral("min;max") : QString());
+    const QString text = c.filter.op == FilterOp::Between && !c.filter.operand2.isEmpty()
+                             ? c.filter.operand + QLatin1Char(';') + c.filter.operand2
+                             : c.filter.operand;
+    if (c.edit->text() != text)
+        c.edit->setText(text);
+}
+
+void FilterRow::setFilter(int col, const ColumnFilter& filter)
+{
+    if (col < 0 || col >= int(m_cells.size()))
+        return;
+    m_cells[size_t(col)].filter = filter;
+    showCell(col);
+}
+
+ColumnFilter FilterRow::filter(int col) const
+{
+    return col >= 0 && col < int(m_cells.size()) ? m_cells[size_t(col)].filter : ColumnFilter{};
+}
+
+void FilterRow::clear()
+{
+    for (int col = 0; col < int(m_cells.size()); ++col) {
+        m_cells[size_t(col)].filter.operand.clear();
+        m_cells[size_t(col)].filter.operand2.clear();
+        showCell(col);
+    }
+}
+
+QLineEdit* FilterRow::editor(int col) const
+{
+    return col >= 0 && col < int(m_cells.size()) ? m_cells[size_t(col)].edit : nullptr;
+}
+
+QToolButton* FilterRow::operatorButton(int col) const
+{
+    return col >= 0 && col < int(m_cells.size()) ? m_cells[size_t(col)].op : nullptr;
+}
+
+void FilterRow::reposition()
+{
+    for (int col = 0; col < int(m_cells.size()); ++col) {
+        const QRect r = sectionRect(col);
+        QWidget* box = m_cells[size_t(col)].box;
+        if (r.isEmpty() || r.right() < 0 || r.left() > width()) {
+            box->hide();
+            continue;
+        }
+        box->setGeometry(r.x(), 0, r.width(), height());
+        box->show();
+    }
+}
+
+// --- footer
+
+GridFooter::GridFooter(QTreeView* view, QWidget* parent, std::function<int()> lineCount, CellOf cell)
+    : SectionStrip(view, parent), m_lines(std::move(lineCount)), m_cell(std::move(cell))
+{
+}
+
+QSize GridFooter::sizeHint() const
+{
+    return {100, std::max(1, m_lines()) * lineHeight()};
+}
+
+int GridFooter::lineAt(int y) const
+{
+    const int line = y / lineHeight();
+    return line < m_lines() ? line : -1;
+}
+
+void GridFooter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    QHeaderView* h = m_view->header();
+    const int lines = m_lines();
+    for (int line = 0; line < lines; ++line) {
+        for (int col = 0; col < h->count(); ++col) {
+            const QRect r = sectionRect(col).adjusted(4, line * lineHeight(), -4, 0);
+            if (r.width() <= 0)
+                continue;
+            const FooterCell c = m_cell(line, col);
+            if (c.text.isEmpty())
+                continue;
+            p.setPen(c.color.isValid() ? c.color : palette().color(QPalette::WindowText));
+            p.drawText(QRect(r.x(), r.y(), r.width(), lineHeight()), Qt::AlignVCenter | Qt::AlignRight,
+                       fontMetrics().elidedText(c.text, Qt::ElideRight, r.width()));
+        }
+    }
+}
+
+void GridFooter::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int col = columnAt(event->pos().x());
+    const int line = lineAt(event->pos().y());
+    if (col >= 0 && line >= 0)
+        Q_EMIT menuRequested(line, col, event->globalPos());
+    event->accept();
+}
+
+} // namespace vesk::grid

@@ -1,0 +1,91 @@
+#pragma once
+// The strips above and below a DataGrid's view whose cells follow the
+// header's sections: the filter row and the footer.
+
+#include "ColumnFilter.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QToolButton;
+class QTreeView;
+
+namespace vesk::grid {
+
+// Places child cells, or paints, at the x of each header section.
+class SectionStrip : public QWidget {
+    Q_OBJECT
+public:
+    SectionStrip(QTreeView* view, QWidget* parent);
+    // Horizontal span of a column in this strip's coordinates; empty when hidden.
+    QRect sectionRect(int logical) const;
+    int columnAt(int x) const;
+
+protected:
+    virtual void reposition() {}
+    QTreeView* m_view;
+};
+
+class FilterRow : public SectionStrip {
+    Q_OBJECT
+public:
+    FilterRow(QTreeView* view, QWidget* parent);
+    void rebuild(int columns);
+    void setFilter(int col, const ColumnFilter& filter);
+    ColumnFilter filter(int col) const;
+    void clear();
+    QLineEdit* editor(int col) const;
+    QToolButton* operatorButton(int col) const;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void filterChanged(int col, const vesk::grid::ColumnFilter& filter);
+
+protected:
+    void reposition() override;
+    void resizeEvent(QResizeEvent*) override { reposition(); }
+
+private:
+    struct Cell {
+        QWidget* box = nullptr;
+        QToolButton* op = nullptr;
+        QLineEdit* edit = nullptr;
+        ColumnFilter filter;
+    };
+    void showCell(int col);
+    void readCell(int col);
+    std::vector<Cell> m_cells;
+};
+
+struct FooterCell {
+    QString text;
+    QColor color;  // invalid: the ordinary text colour
+};
+
+class GridFooter : public SectionStrip {
+    Q_OBJECT
+public:
+    using CellOf = std::function<FooterCell(int line, int col)>;
+    GridFooter(QTreeView* view, QWidget* parent, std::function<int()> lineCount, CellOf cell);
+    QSize sizeHint() const override;
+    int lineAt(int y) const;
+
+Q_SIGNALS:
+    void menuRequested(int line, int col, const QPoint& globalPos);
+
+protected:
+    void reposition() override { update(); }
+    void paintEvent(QPaintEvent*) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    int lineHeight() const { return fontMetrics().height() + 8; }
+    std::function<int()> m_lines;
+    CellOf m_cell;
+};
+
+} // namespace vesk::grid

@@ -1,0 +1,69 @@
+#pragma once
+// How a grid shows one field: caption, hint, width, alignment, display
+// format and whether it may be edited. The caller describes its columns;
+// the grid never guesses more than the alignment of numbers.
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace vesk::db { class DataSet; }
+
+namespace vesk::grid {
+
+struct DisplayFormat {
+    enum class Kind {
+        Default,   // numbers in the locale, dates dd/MM/yyyy, texts as they are
+        Integer,
+        Number,    // fixed decimals
+        Currency,  // fixed decimals and the locale's currency symbol
+        Percent,   // the value itself followed by " %" ("12,50 %")
+        Date,
+        DateTime,
+        Time,
+    };
+    Kind kind = Kind::Default;
+    int decimals = 2;
+
+    static DisplayFormat number(int decimals) { return {Kind::Number, decimals}; }
+    static DisplayFormat currency(int decimals = 2) { return {Kind::Currency, decimals}; }
+    static DisplayFormat percent(int decimals = 2) { return {Kind::Percent, decimals}; }
+    static DisplayFormat date() { return {Kind::Date, 0}; }
+    static DisplayFormat dateTime() { return {Kind::DateTime, 0}; }
+};
+
+// The text a cell shows for a value; a null value shows nothing.
+QString formatValue(const QVariant& value, const DisplayFormat& format, const QLocale& locale = QLocale());
+// Numbers of every width, floating-point values and money.
+bool isNumeric(const QVariant& value);
+bool isNumericType(QMetaType type);
+
+// A drop-down editor fed by a data set: the cell holds the key, the list
+// shows the list fields, the cell shows the first of them.
+struct LookupSpec {
+    db::DataSet* dataSet = nullptr;
+    QString keyField;
+    QStringList listFields;
+    bool isSet() const { return dataSet != nullptr; }
+};
+// The row of a lookup list whose key field holds `key`, -1 when none.
+int lookupRowOf(db::DataSet* list, const QString& keyField, const QVariant& key);
+// The text of the first list field in the row whose key is `key`.
+QString lookupDisplayText(const LookupSpec& lookup, const QVariant& key);
+
+struct GridColumn {
+    QString field;      // name of the data set field
+    QString caption;    // empty: the field name
+    QString hint;       // header tooltip
+    int width = 100;
+    bool visible = true;
+    Qt::Alignment alignment = {};  // none: numbers right, the rest left
+    DisplayFormat format;
+    bool readOnly = false;
+    LookupSpec lookup;
+
+    QString shownCaption() const { return caption.isEmpty() ? field : caption; }
+};
+
+} // namespace vesk::grid

@@ -1,0 +1,61 @@
+#pragma once
+// A combo box fed by a data set: it holds the value of the key field of the
+// chosen row and lists the list fields (the first one is what the box shows).
+// A null value shows "<NULL>". The mouse wheel never changes the value.
+// Bound to a field of another data set, it shows that field's value of the
+// current row and writes the choice back through the edit cycle.
+
+#include "platform/db/DataSet.h"
+
+#include <QComboBox>
+#include <QPointer>
+
+namespace vesk::grid {
+
+class DataSetModel;
+
+class LookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget* parent = nullptr);
+
+    void setSource(db::DataSet* list, const QString& keyField, const QStringList& listFields);
+    db::DataSet* source() const { return m_list; }
+    void setHeaderVisible(bool on);  // the list's column captions, when it has several columns
+    void setDropDownRows(int rows) { setMaxVisibleItems(rows); }
+    void setDropDownWidth(int pixels) { m_dropWidth = pixels; }
+
+    QVariant keyValue() const;
+    void setKeyValue(const QVariant& key);  // a key the list lacks shows "<NULL>"
+    QString shownText() const;  // what the box shows
+
+    // Binding to a field of the current row of a data set.
+    void bindField(db::DataSet* dataSet, const QString& field);
+
+    void showPopup() override;
+
+Q_SIGNALS:
+    void keyValueChanged(const QVariant& key);
+    void editFailed(const QString& message);  // the bound data set refused the value
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void readBoundValue();
+    void writeBoundValue();
+
+    QPointer<db::DataSet> m_list;
+    DataSetModel* m_model = nullptr;
+    QString m_keyField;
+    int m_keyIndex = -1;
+    int m_dropWidth = 0;
+    bool m_header = false;
+
+    QPointer<db::DataSet> m_bound;
+    QString m_boundField;
+    bool m_reading = false;
+    bool m_readPending = false;
+};
+
+} // namespace vesk::grid
