@@ -71,7 +71,10 @@ QString SqlFailureText(const std::exception& e, const QString& sql)
 
 TDM::TDM(QObject* parent)
     : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1),
-      fCfg(PgConnection1)
+      fCfg(PgConnection1), qLuTerritoires(PgConnection1), qTypesOfRights(PgConnection1), qTypesContrats(PgConnection1),
+      qRoles(PgConnection1), qPeriodes(PgConnection1), qThirdParty(PgConnection1), qSPRD(PgConnection1),
+      qClients(PgConnection1), qSocietes(PgConnection1), qCountryGroups(PgConnection1), qLists(PgConnection1),
+      qLanguages(PgConnection1), qluAdRoy(PgConnection1), qListeGroupesOeuvres(PgConnection1)
 {
     if (RegistryPrefix.isEmpty())
         RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");

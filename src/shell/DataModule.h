@@ -4,6 +4,8 @@
 // their failures with the statement's text.
 
 #include "platform/db/Connection.h"
+#include "DataModule_Services.h"
+
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/i18n/ResourceString.h"
@@ -80,9 +82,6 @@ public:
     void ReportStep(const QString& text);
     // Shows the database name on the splash (set by the program block).
     std::function<void(const QString&)> onDatabaseName;
-    // The shared lookups and lists, opened at the end of the start.
-    std::function<void()> openLookups;
-    std::function<void()> refreshSharedLists;
     // Reloads the reference files after an upgrade (set by the start-up).
     std::function<void()> reloadReferenceData;
     // Moves the splash's progress bar; a maximum of 0 hides it.
@@ -106,6 +105,28 @@ public:
     // The work-code types offered by the code pickers.
     db::MemTable vtWorkCodesTypes;
     void OpenWorkCodesTypes();
+    // Shared lookups, opened at start and kept open.
+    db::Query qLuTerritoires, qTypesOfRights, qTypesContrats, qRoles, qPeriodes, qThirdParty, qSPRD, qClients,
+        qSocietes, qCountryGroups, qLists, qLanguages, qluAdRoy, qListeGroupesOeuvres;
+    // Opens every shared lookup, in the start-up's order.
+    void OpenLookups();
+    // The language switch of the lookups: French names for "fr", English
+    // ones for any other language.
+    void plsController1LanguageChanged(const QString& language);
+    void RefreshViewListeGroupesOeuvres();
+    void RefreshLookupAD();
+    // Creates a dynamic group under a name no other group has; fills it on
+    // the server; returns the name it got.
+    QString CreerGroupeDynamique(const QString& name, int groupType, const QString& condition, int& id);
+    // A group of the given works, in one transaction; its id, or -1 after a
+    // failure (shown).
+    int CreateGroupFromSelection(const QList<int>& idoeus, const QString& name, bool temporary);
+    // Gives their names to SACEM sections that received one in distributions.
+    void FindRubriques();
+    // One style per row of table styles, found by its tag (idstyle).
+    QList<CellStyle> UserStyles;
+    void LoadUserStyles();
+
     // The royalty-import filters of the program folder and of the user's
     // folder (whose files replace those of the same name), sorted by name.
     db::MemTable vtFiltres;

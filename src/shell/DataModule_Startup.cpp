@@ -115,8 +115,7 @@ void TDM::DMCreate(const QStringList& args)
             qTranslations.open();
         LoadTranslations();
         LoadLanguages();
-        if (openLookups)
-            openLookups();
+        OpenLookups();
 
         // 16. Distribution files received since the last start.
         ReportStep(Msg_RenamingFiles.text());
@@ -124,11 +123,10 @@ void TDM::DMCreate(const QStringList& args)
         RenameRepartFiles(ProgramFile(QStringLiteral("Repartitions")));
 
         // 18. Group list and rights-holder lookup.
-        if (refreshSharedLists) {
-            ReportStep(Msg_RefreshWorkGroupsList.text());
-            ReportStep(Msg_RefreshActtorsList.text());
-            refreshSharedLists();
-        }
+        ReportStep(Msg_RefreshWorkGroupsList.text());
+        RefreshViewListeGroupesOeuvres();
+        ReportStep(Msg_RefreshActtorsList.text());
+        RefreshLookupAD();
     } catch (const std::exception& e) {
         // A failure no step handles ends the start rather than leaving the
         // program over a half-prepared data module.
