@@ -1,12 +1,12 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "shell/DataModule.h"
+#include "shell/Main.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPixmap>
 
 using namespace vesk;
@@ -43,16 +43,12 @@ int main(int argc, char** argv)
     };
     dm.DMCreate(QApplication::arguments().mid(1));
 
+    TFMain main;
     delete FInfo;
     FInfo = nullptr;
-    // A failed start ends the program before any window opens.
-    if (dm.AbortStart)
-        return 1;
-
-    QLabel w(QStringLiteral("Vesk %1 — base %2 — PostgreSQL %3")
-                 .arg(dm.FullVersion, dm.DBName, dm.PgConnection1.serverVersion()));
-    w.setMargin(24);
-    w.setWindowTitle(QStringLiteral("Vesk"));
-    w.show();
+    // A failed start ends the program when the main window is first shown.
+    if (!main.FormShow())
+        return dm.AbortStart ? 1 : 0;
+    main.showMaximized();
     return QApplication::exec();
 }

@@ -65,7 +65,12 @@ bool FormClassRegistered(const QString& className) { return factories().contains
 QWidget* CreateForm(const QString& className)
 {
     const auto it = factories().constFind(className);
-    return it == factories().constEnd() ? nullptr : (*it)();
+    if (it == factories().constEnd())
+        return nullptr;
+    QWidget* w = (*it)();
+    if (w)
+        w->setProperty("veskFormClass", className);  // found again by this name
+    return w;
 }
 
 QWidget* ShowOrCreateForm(const QString& className)
@@ -73,7 +78,7 @@ QWidget* ShowOrCreateForm(const QString& className)
     FormHost& host = FormHost::current();
     const QByteArray name = className.toLatin1();
     for (QWidget* w : host.forms())
-        if (w->inherits(name.constData())) {
+        if (w->inherits(name.constData()) || w->property("veskFormClass").toString() == className) {
             host.activate(w);
             return w;
         }

@@ -138,11 +138,22 @@ const QList<ActionSpec>& MainActions()
 
 namespace {
 QString uiText(const QString& key, const QString& french) { return ui::UiText(key, french); }
+
+// The window layer's own texts and the captions of the actions come from the
+// translation layer; a key without text keeps its French.
+void installTextLookup()
+{
+    ui::SetTextLookup([](const QString& key, const QString& french) {
+        const QString t = i18n::Translations::instance().text(i18n::Translations::instance().language(), key);
+        return t.isEmpty() ? french : t;
+    });
+}
 } // namespace
 
 TFMain::TFMain(QWidget* parent) : ui::RibbonMainWindow(parent)
 {
     setObjectName(QStringLiteral("FMain"));
+    installTextLookup();
     buildActions();
     buildRibbon();
     FormHost::install(this);
@@ -667,9 +678,9 @@ void TFMain::retranslateActions()
 {
     for (const ActionSpec& s : MainActions()) {
         QAction* a = action(QString::fromLatin1(s.name));
-        a->setText(uiText(QStringLiteral("Main.%1.Caption").arg(a->objectName()), QString::fromUtf8(s.caption)));
+        a->setText(uiText(QStringLiteral("@Main.%1.Caption").arg(a->objectName()), QString::fromUtf8(s.caption)));
         if (*s.hint)
-            a->setStatusTip(uiText(QStringLiteral("Main.%1.Hint").arg(a->objectName()), QString::fromUtf8(s.hint)));
+            a->setStatusTip(uiText(QStringLiteral("@Main.%1.Hint").arg(a->objectName()), QString::fromUtf8(s.hint)));
         a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
     }
     const bool english = i18n::Translations::instance().language() == u"en";

@@ -1,5 +1,24 @@
 #include "Ribbon.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+// A tab's page in a scroll area that keeps room for its scroll bar, so
+// that the group titles stay visible when the bar shows.
+class TabScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        QSize s = widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+        s.rheight() += horizontalScrollBar()->sizeHint().height();
+        return s;
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+};
+} // namespace
+
 #include "UiText.h"
 
 #include <QAction>
@@ -187,6 +206,7 @@ RibbonTab::RibbonTab(Ribbon* ribbon, const QString& objectName, const QString& t
 {
     setObjectName(objectName);
     m_layout = new QHBoxLayout(this);
+    m_layout->setSizeConstraint(QLayout::SetMinimumSize);
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(2);
     m_layout->addStretch(1);
@@ -287,7 +307,17 @@ RibbonTab* Ribbon::addTab(const QString& objectName, const QString& title)
 {
     auto* page = new RibbonTab(this, objectName, title);
     m_tabs.append(page);
-    m_pane->addWidget(page);
+    // Groups keep the width their buttons need; a narrow window scrolls
+    // the tab rather than cutting its captions.
+    auto* scroll = new TabScroll(m_pane);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    m_pane->addWidget(scroll);
     m_tabBar->addTab(tabText(title));
     return page;
 }
