@@ -149,6 +149,26 @@ private Q_SLOTS:
                  QString("12:12:Radio,34:34:Télé"));
     }
 
+    void serverCodeMaintenance()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->DBOwner = m_db->params().user;
+        m_dm->DBUser = m_db->params().user;
+        QStringList steps;
+        m_dm->reportStep = [&](const QString& s) { steps << s; };
+        m_dm->ReloadCode();
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join("\n")));
+        QCOMPARE(steps.size(), 3);
+        // Keys written by hand leave the sequence behind; the repair moves it on.
+        exec("INSERT INTO oeu (idoeu) VALUES (500)");
+        m_dm->fixsequences();
+        QCOMPARE(scalar("INSERT INTO oeu DEFAULT VALUES RETURNING idoeu"), QString("501"));
+        m_dm->DBOwner = "no_such_owner";
+        m_dm->ReloadCode();
+        QVERIFY(prompts.messages.value(0).startsWith("Erreur sur SET ROLE no_such_owner : "));
+    }
+
     void filtersOfBothFolders()
     {
         QTemporaryDir program, user;
