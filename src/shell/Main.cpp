@@ -3,6 +3,7 @@
 #include "About.h"
 #include "DataModule.h"
 #include "Prompter.h"
+#include "SmallDialogs.h"
 #include "Ravav32.h"
 #include "Utils.h"
 #include "Utils_Registry.h"
@@ -20,8 +21,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
@@ -527,12 +528,13 @@ void TFMain::maintenance(const QString& name)
         SetSetting(QStringLiteral("ReadyForAnn"), QStringLiteral("TRUE"));
         ShowMessage(QStringLiteral("Autorisation activée"));
     } else if (name == u"aImportProdsMarques") {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Import de codes producteurs/marques"), QString(),
-            QStringLiteral("Choisissez le fichier de codes producteurs/marques à importer (*)"));
-        if (!file.isEmpty()) {
+        TFChooseFile chooser(this);
+        chooser.setWindowTitle(QStringLiteral("Import de codes producteurs/marques"));
+        chooser.Label1->setText(QStringLiteral("Choisissez le fichier de codes producteurs/marques à importer\r\n"
+                                               "Normalement vous n'avez pas à utiliser cette fonction"));
+        if (chooser.exec() == QDialog::Accepted) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            DM->RemplisProdMarques(file);
+            DM->RemplisProdMarques(chooser.EFileName->text());
             QApplication::restoreOverrideCursor();
         }
     } else if (name == u"aSaveTranslations") {
