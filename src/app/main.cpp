@@ -1,5 +1,6 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
+#include "admin/Backup.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     };
     dm.DMCreate(QApplication::arguments().mid(1));
 
+    // The subsystems make their windows known to the main window.
+    RegisterBackup();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -1,0 +1,144 @@
+#include "Backup.h"
+
+#include "shell/DataModule.h"
+#include "shell/FormHost.h"
+#include "shell/Main.h"
+#include "shell/Prompter.h"
+#include "shell/Ravav32.h"
+#include "shell/Utils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+QString ComposeBackupName(const QString& folder, const QString& prefix, const QString& database, const QDateTime& when)
+{
+    const QString p = prefix.isEmpty() ? QString() : prefix + u'_';
+    return folder + p + u'_' + database + u'_' + when.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString FindDumpProgram(const QString& programFolder)
+{
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("pg_dump"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (!onPath.isEmpty())
+        return onPath;
+    QProcess config;
+    config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
+    if (config.waitForFinished(5000) && config.exitCode() == 0) {
+        const QString bin = QDir(QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed()).filePath(QStringLiteral("pg_dump"));
+        if (QFileInfo(bin).isExecutable())
+            return bin;
+    }
+    return {};
+}
+
+TFBackup::TFBackup(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Sauvegarde"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    auto* v = new QVBoxLayout(this);
+    bStart = new QPushButton(QStringLiteral("Démarrer la sauvegarde"), this);
+    bStart->setDefault(true);
+    bStart->setMinimumHeight(60);
+    v->addWidget(bStart, 1);
+    lStatus = new QLabel(this);
+    v->addWidget(lStatus);
+    pb = new QProgressBar(this);
+    pb->setValue(0);
+    v->addWidget(pb);
+    connect(bStart, &QPushButton::clicked, this, [this] { DoBackup(QString()); });
+}
+
+int TFBackup::DoBackup(const QString& Filename)
+{
+    struct CloseAtEnd {
+        QWidget* w;
+        ~CloseAtEnd() { w->close(); }
+    } closeAtEnd{this};
+
+    QString folder;
+    QString name = Filename;
+    if (name.isEmpty()) {
+        QString prefix;
+        if (DM->fCfg.isActive()) {
+            DM->fCfg.refresh();
+            prefix = DM->fCfg.text(u"prefixbackup");
+        }
+        folder = GetSetting(DM->WorkstationId + QStringLiteral(".BackupFolder"));
+        folder = folder.isEmpty() ? DM->CurrentFolder : QDir::fromNativeSeparators(folder);
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        name = ComposeBackupName(folder, prefix, DM->DBName, QDateTime::currentDateTime());
+    }
+    lStatus->setText(QStringLiteral("Sauvegarde en cours..."));
+    QCoreApplication::processEvents();
+
+    const QString dump = FindDumpProgram(DM->ProgramFolder);
+    if (dump.isEmpty()) {
+        ShowMessage(QStringLiteral("Programme de sauvegarde introuvable : pg_dump"), MessageKind::Error);
+        return -1;
+    }
+    name += QStringLiteral(".backup");
+    lastFile = name;
+
+    // The password and certificates go to the dump program's environment
+    // alone; the program's own environment is left as it is.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const db::ConnectionParams& p = DM->PgConnection1.params();
+    if (!p.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    if (!DM->SSLPrefix.isEmpty()) {
+        env.insert(QStringLiteral("PGSSLCERT"), DM->SSLPrefix + QStringLiteral(".crt"));
+        env.insert(QStringLiteral("PGSSLKEY"), DM->SSLPrefix + QStringLiteral(".key"));
+    }
+    if (p.port > 0)
+        env.insert(QStringLiteral("PGPORT"), QString::number(p.port));
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(DM->ProgramFolder);
+    proc.setStandardErrorFile(QDir(folder.isEmpty() ? DM->ProgramFolder : folder).filePath(QStringLiteral("backup.log")));
+    proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.start(dump, {QStringLiteral("-v"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-f"), name,
+                      QStringLiteral("-Z9"), QStringLiteral("-T"), QStringLiteral("zdroits"), QStringLiteral("-T"),
+                      QStringLiteral("zquoteparts"), QStringLiteral("-U"), DM->DBUser, QStringLiteral("-h"),
+                      p.host, DM->DBName});
+    int result = -1;
+    if (proc.waitForStarted(10000)) {
+        while (!proc.waitForFinished(5000) && proc.state() != QProcess::NotRunning) {
+        }
+        result = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    }
+    if (result != 0) {
+        ShowMessage(QStringLiteral("Il semble qu'une erreur se soit produite pendant la sauvegarde : résultat = %1\r\n"
+                                   "Le fichier \"%2backup.log\" contient un diagnostic")
+                        .arg(result)
+                        .arg(folder),
+                    MessageKind::Error);
+        return result;
+    }
+    lStatus->setText(QStringLiteral("Sauvegarde effectuée"));
+    Prompter::current().notify(QStringLiteral("Sauvegarde effectuée"), name);
+    return 0;
+}
+
+void RegisterBackup()
+{
+    RegisterFormClass(QStringLiteral("TFBackup"), [] { return new TFBackup; });
+    TFMain::runBackup = [](const QString& fileName) {
+        TFBackup w;  // an ordinary window, not a child of the main window
+        w.DoBackup(fileName);
+    };
+}
+
+} // namespace vesk

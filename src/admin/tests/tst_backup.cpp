@@ -1,0 +1,84 @@
+#include "admin/Backup.h"
+#include "shell/DataModule.h"
+#include "shell/Utils.h"
+#include "testsupport/RecordingPrompter.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace vesk;
+
+class TestBackup : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::FreshDatabase> m_db;
+    std::unique_ptr<TDM> m_dm;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<test::FreshDatabase>();
+        m_dm = std::make_unique<TDM>();
+        DM = m_dm.get();
+        m_dm->SilentReconnect = true;
+        m_dm->PgConnection1.setParams(m_db->params());
+        m_dm->PgConnection1.connect();
+        m_dm->DBName = m_db->name();
+        m_dm->DBUser = m_db->params().user;
+        m_dm->WorkstationId = "W";
+        m_dm->PgConnection1.exec("INSERT INTO config (lastversiondbupdate, prefixbackup) VALUES ('11.1.0', 'ARCHIVE')");
+        m_dm->fCfg.setSql("SELECT * FROM config");
+        m_dm->fCfg.setUpdateTable("config");
+        m_dm->fCfg.open();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_db.reset();
+    }
+
+    void names()
+    {
+        const QDateTime t(QDate(2023, 2, 28), QTime(14, 5, 9));
+        QCOMPARE(ComposeBackupName("/b/", "ARCHIVE", "vesk", t), QString("/b/ARCHIVE__vesk_20230228140509"));
+        QCOMPARE(ComposeBackupName("/b/", "", "vesk", t), QString("/b/_vesk_20230228140509"));
+    }
+
+    void backupToTheConfiguredFolder()
+    {
+        QTemporaryDir dir;
+        SetSetting("W.BackupFolder", dir.path());  // no trailing separator: one is added
+        test::RecordingPrompter prompts;
+        TFBackup w;
+        QCOMPARE(w.DoBackup(QString()), 0);
+        QVERIFY(w.lastFile.startsWith(dir.path() + "/ARCHIVE__" + m_db->name() + "_"));
+        QVERIFY(w.lastFile.endsWith(".backup"));
+        QFile f(w.lastFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(5), QByteArray("PGDMP"));  // a custom-format dump
+        QVERIFY(QFile::exists(dir.filePath("backup.log")));
+        QCOMPARE(prompts.messages, QStringList{"Sauvegarde effectuée / " + w.lastFile});
+        QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
+    }
+
+    void unattendedNameAndFailure()
+    {
+        QTemporaryDir dir;
+        test::RecordingPrompter prompts;
+        TFBackup w;
+        QCOMPARE(w.DoBackup(dir.filePath("nightly.backup")), 0);
+        QVERIFY(QFile::exists(dir.filePath("nightly.backup.backup")));  // the extension is appended anyway
+        m_dm->DBName = "no_such_database";
+        m_dm->ProgramFolder = dir.path() + "/";
+        TFBackup failing;
+        QVERIFY(failing.DoBackup(dir.filePath("x")) != 0);
+        QVERIFY(prompts.messages.last().startsWith("Il semble qu'une erreur se soit produite pendant la sauvegarde : "
+                                                   "résultat = "));
+        QVERIFY(prompts.messages.last().endsWith("Le fichier \"backup.log\" contient un diagnostic"));
+    }
+};
+
+VESK_GUI_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"
