@@ -456,6 +456,28 @@ void TFMain::execute(const ActionSpec& spec)
     }
 }
 
+namespace {
+// Asks, then runs the clean-up statements one by one under the hourglass;
+// the first failure is shown and stops the rest.
+void cleanup(const QString& question, std::initializer_list<const char*> statements)
+{
+    if (Ask(question, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        for (const char* sql : statements) {
+            DM->qAlter.setSql(QString::fromUtf8(sql));
+            DM->qAlter.exec();
+        }
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
+} // namespace
+
 void TFMain::maintenance(const QString& name)
 {
     if (!DM)
@@ -469,52 +491,24 @@ void TFMain::maintenance(const QString& name)
         DM->ExecRequete(QStringLiteral("UPDATE config SET lastversiondbupdate='11.000' "));
         ShowMessage(Info_RestartVesk.text());
     } else if (name == u"aCleanupDisques") {
-        if (Ask(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
+        cleanup(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
                                "qui ne sont rattachés à aucune oeuvre\r\n* les espaces surnuméraires dans les références\r\n"
                                "* les doublons d'oeuvres dans les disques\r\n* les doublons de disques\r\nVoulez-vous continuer ?"),
-                {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            for (const char* sql : {
-                     "UPDATE repartphono SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
-                     "UPDATE disques SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
-                     "DELETE FROM doeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
-                     // a link without reference must not make every disc look linked
-                     "DELETE FROM disques WHERE refprefixe||refsuffixe not in (   SELECT distinct refprefixe||refsuffixe   "
-                     "FROM doeu WHERE refprefixe||refsuffixe IS NOT NULL )",
-                     "DELETE FROM doeu WHERE iddoeu IN (   SELECT a.iddoeu FROM doeu a JOIN doeu b USING (id_disque,idoeu) "
-                     "WHERE a.iddoeu>b.iddoeu )",
-                     "DELETE from disques WHERE id_disque IN (   SELECT a.id_disque FROM disques a JOIN disques b USING "
-                     "(refprefixe,refsuffixe) WHERE a.id_disque>b.id_disque )"}) {
-                DM->qAlter.setSql(QString::fromUtf8(sql));
-                DM->qAlter.exec();
-            }
-        } catch (const std::exception& e) {
-            QApplication::restoreOverrideCursor();
-            ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-            return;
-        }
-        QApplication::restoreOverrideCursor();
+                {"UPDATE repartphono SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
+                 "UPDATE disques SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
+                 "DELETE FROM doeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
+                 // a link without reference must not make every disc look linked
+                 "DELETE FROM disques WHERE refprefixe||refsuffixe not in (   SELECT distinct refprefixe||refsuffixe   "
+                 "FROM doeu WHERE refprefixe||refsuffixe IS NOT NULL )",
+                 "DELETE FROM doeu WHERE iddoeu IN (   SELECT a.iddoeu FROM doeu a JOIN doeu b USING (id_disque,idoeu) "
+                 "WHERE a.iddoeu>b.iddoeu )",
+                 "DELETE from disques WHERE id_disque IN (   SELECT a.id_disque FROM disques a JOIN disques b USING "
+                 "(refprefixe,refsuffixe) WHERE a.id_disque>b.id_disque )"});
     } else if (name == u"aCleanupFilms") {
-        if (Ask(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
+        cleanup(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
                                "ne sont rattachés à aucune oeuvre\r\nVoulez-vous continuer ?"),
-                {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            for (const char* sql : {"DELETE FROM foeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
-                                    "DELETE FROM films f WHERE codefilm not in (   SELECT codefilm FROM foeu "
-                                    "WHERE codefilm IS NOT NULL )"}) {
-                DM->qAlter.setSql(QString::fromUtf8(sql));
-                DM->qAlter.exec();
-            }
-        } catch (const std::exception& e) {
-            QApplication::restoreOverrideCursor();
-            ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-            return;
-        }
-        QApplication::restoreOverrideCursor();
+                {"DELETE FROM foeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
+                 "DELETE FROM films f WHERE codefilm not in (   SELECT codefilm FROM foeu WHERE codefilm IS NOT NULL )"});
     } else if (name == u"aReinitRegistry") {
         if (Ask(QStringLiteral("Vous allez réinitialiser la position et la taille de toutes les fenêtres et menus du Vesk.\r\n"
                                "Êtes-vous sûr(e) ?"),

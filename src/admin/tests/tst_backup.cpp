@@ -2,7 +2,7 @@
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
 #include "testsupport/RecordingPrompter.h"
-#include "testsupport/TestDatabase.h"
+#include "testsupport/DataModuleFixture.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -13,31 +13,21 @@ using namespace vesk;
 
 class TestBackup : public QObject {
     Q_OBJECT
-    std::unique_ptr<test::FreshDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<test::DataModuleFixture> m_f;
+    TDM* m_dm = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<test::FreshDatabase>();
-        m_dm = std::make_unique<TDM>();
-        DM = m_dm.get();
-        m_dm->SilentReconnect = true;
-        m_dm->PgConnection1.setParams(m_db->params());
-        m_dm->PgConnection1.connect();
-        m_dm->DBName = m_db->name();
-        m_dm->DBUser = m_db->params().user;
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_dm = m_f->dm.get();
         m_dm->WorkstationId = "W";
         m_dm->PgConnection1.exec("INSERT INTO config (lastversiondbupdate, prefixbackup) VALUES ('11.1.0', 'ARCHIVE')");
         m_dm->fCfg.setSql("SELECT * FROM config");
         m_dm->fCfg.setUpdateTable("config");
         m_dm->fCfg.open();
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void names()
     {
@@ -53,7 +43,7 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         TFBackup w;
         QCOMPARE(w.DoBackup(QString()), 0);
-        QVERIFY(w.lastFile.startsWith(dir.path() + "/ARCHIVE__" + m_db->name() + "_"));
+        QVERIFY(w.lastFile.startsWith(dir.path() + "/ARCHIVE__" + m_f->db.name() + "_"));
         QVERIFY(w.lastFile.endsWith(".backup"));
         QFile f(w.lastFile);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -1,7 +1,7 @@
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
 #include "testsupport/RecordingPrompter.h"
-#include "testsupport/TestDatabase.h"
+#include "testsupport/DataModuleFixture.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -13,27 +13,19 @@ using namespace vesk;
 // The data module's lookups and services on a database of the program's schema.
 class TestLookups : public QObject {
     Q_OBJECT
-    std::unique_ptr<test::FreshDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<test::DataModuleFixture> m_f;
+    TDM* m_dm = nullptr;
 
-    void exec(const QString& sql) { m_dm->PgConnection1.exec(sql); }
-    QString scalar(const QString& sql) { return m_dm->PgConnection1.exec(sql).text(0, 0); }
+    void exec(const QString& sql) { m_f->exec(sql); }
+    QString scalar(const QString& sql) { return m_f->scalar(sql); }
 
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<test::FreshDatabase>();
-        m_dm = std::make_unique<TDM>();
-        DM = m_dm.get();
-        m_dm->SilentReconnect = true;
-        m_dm->PgConnection1.setParams(m_db->params());
-        m_dm->PgConnection1.connect();
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_dm = m_f->dm.get();
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void periodLabels()
     {
@@ -153,8 +145,8 @@ private Q_SLOTS:
     {
         test::RecordingPrompter prompts;
         m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
-        m_dm->DBOwner = m_db->params().user;
-        m_dm->DBUser = m_db->params().user;
+        m_dm->DBOwner = m_f->db.params().user;
+        m_dm->DBUser = m_f->db.params().user;
         QStringList steps;
         m_dm->reportStep = [&](const QString& s) { steps << s; };
         m_dm->ReloadCode();

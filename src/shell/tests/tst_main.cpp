@@ -6,7 +6,7 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skins.h"
 #include "testsupport/RecordingPrompter.h"
-#include "testsupport/TestDatabase.h"
+#include "testsupport/DataModuleFixture.h"
 #include "testsupport/TestMain.h"
 
 #include <QAction>
@@ -31,31 +31,22 @@ public:
 // runs under a virtual one): actions, places, first show, background.
 class TestMain : public QObject {
     Q_OBJECT
-    std::unique_ptr<test::FreshDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<test::DataModuleFixture> m_f;
+    TDM* m_dm = nullptr;
 
-    QString scalar(const QString& sql) { return m_dm->PgConnection1.exec(sql).text(0, 0); }
+    QString scalar(const QString& sql) { return m_f->scalar(sql); }
 
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<test::FreshDatabase>();
-        m_dm = std::make_unique<TDM>();
-        DM = m_dm.get();
-        m_dm->SilentReconnect = true;
-        m_dm->PgConnection1.setParams(m_db->params());
-        m_dm->PgConnection1.connect();
-        m_dm->DBName = m_db->name();
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_dm = m_f->dm.get();
         m_dm->ProgramVersion = "11.1.0";
         m_dm->FullVersion = "11.1.0 build 1";
         m_dm->WorkstationId = "00000000000000AA.tester";
         DeleteRegistryKey(RegistryPrefix);
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     // Each action with its caption, hint and shortcut, and where it sits.
     void actionsAndPlaces_data()

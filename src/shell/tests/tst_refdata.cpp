@@ -1,6 +1,6 @@
 #include "shell/DataModule.h"
 #include "testsupport/RecordingPrompter.h"
-#include "testsupport/TestDatabase.h"
+#include "testsupport/DataModuleFixture.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -12,12 +12,12 @@ using namespace vesk;
 // The reference files of the program folder and their tables.
 class TestRefData : public QObject {
     Q_OBJECT
-    std::unique_ptr<test::FreshDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<test::DataModuleFixture> m_f;
+    TDM* m_dm = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder;
 
-    void exec(const QString& sql) { m_dm->PgConnection1.exec(sql); }
-    QString scalar(const QString& sql) { return m_dm->PgConnection1.exec(sql).text(0, 0); }
+    void exec(const QString& sql) { m_f->exec(sql); }
+    QString scalar(const QString& sql) { return m_f->scalar(sql); }
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_folder->filePath(name);
@@ -30,20 +30,12 @@ class TestRefData : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<test::FreshDatabase>();
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_dm = m_f->dm.get();
         m_folder = std::make_unique<QTemporaryDir>();
-        m_dm = std::make_unique<TDM>();
-        DM = m_dm.get();
         m_dm->ProgramFolder = m_folder->path() + "/";
-        m_dm->SilentReconnect = true;
-        m_dm->PgConnection1.setParams(m_db->params());
-        m_dm->PgConnection1.connect();
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void territories()
     {

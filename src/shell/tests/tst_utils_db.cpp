@@ -1,7 +1,7 @@
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
 #include "testsupport/RecordingPrompter.h"
-#include "testsupport/TestDatabase.h"
+#include "testsupport/DataModuleFixture.h"
 #include "testsupport/TestMain.h"
 
 using namespace vesk;
@@ -10,26 +10,18 @@ using namespace vesk;
 // module's connection.
 class TestUtilsDb : public QObject {
     Q_OBJECT
-    std::unique_ptr<test::FreshDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<test::DataModuleFixture> m_f;
+    TDM* m_dm = nullptr;
 
-    QString scalar(const QString& sql) { return m_dm->PgConnection1.exec(sql).text(0, 0); }
+    QString scalar(const QString& sql) { return m_f->scalar(sql); }
 
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<test::FreshDatabase>();
-        m_dm = std::make_unique<TDM>();
-        DM = m_dm.get();
-        m_dm->SilentReconnect = true;
-        m_dm->PgConnection1.setParams(m_db->params());
-        m_dm->PgConnection1.connect();
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_dm = m_f->dm.get();
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void settingsRoundTrip()
     {
