@@ -9,6 +9,7 @@
 #include "Utils_Registry.h"
 #include "zelMantis.h"
 
+#include "platform/db/BulkLoader.h"
 #include "platform/db/SqlText.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
@@ -715,6 +716,55 @@ void TFMain::closeEvent(QCloseEvent* e)
     for (QWidget* w : childWindows())
         w->close();
     e->accept();
+}
+
+bool TFMain::BulkImportStart(const QString& fileName, const QString& sheetName)
+{
+    m_bulkRows = std::make_unique<db::MemTable>();
+    m_bulkRows->addField(QStringLiteral("idimport"), db::FieldType::Integer);
+    m_bulkRows->addField(QStringLiteral("rownumber"), db::FieldType::Integer);
+    m_bulkRows->addField(QStringLiteral("data"), db::FieldType::String);
+    m_bulkRows->open();
+    try {
+        m_bulkTransaction = std::make_unique<db::TransactionGuard>(DM->PgConnection1);
+        db::Query q(DM->PgConnection1, QStringLiteral("INSERT INTO imports (itype,nomfic,fullfilename,tabname) values "
+                                                      "(:type,:filename,:filename,:tabname) RETURNING idimport"));
+        q.setParam(u"type", QStringLiteral("BulkImport"));
+        q.setParam(u"filename", fileName);
+        q.setParam(u"tabname", sheetName);
+        q.open();
+        m_bulkImportId = q.value(0).toInt();
+        return true;
+    } catch (const db::Error& e) {
+        // No import without its row: the transaction does not stay open.
+        m_bulkTransaction.reset();
+        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        return false;
+    }
+}
+
+void TFMain::BulkImportPost(int rowNumber, const QString& json)
+{
+    m_bulkRows->appendRow({m_bulkImportId, rowNumber, json});
+}
+
+bool TFMain::BulkImportStop(bool success)
+{
+    bool loaded = false;
+    if (success && m_bulkTransaction) {
+        try {
+            db::BulkLoader loader(DM->PgConnection1, QStringLiteral("bulkdata"), 65536);
+            loader.load(*m_bulkRows);
+            m_bulkTransaction->commit();
+            loaded = true;
+        } catch (const db::Error& e) {
+            ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        }
+    }
+    m_bulkTransaction.reset();  // rolled back unless committed
+    m_bulkRows.reset();
+    m_bulkImportId = -1;
+    return loaded;
 }
 
 } // namespace vesk

@@ -5,10 +5,14 @@
 
 #include "FormHost.h"
 
+#include "platform/db/MemTable.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/RibbonMainWindow.h"
 
 #include <QHash>
 #include <QString>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -64,6 +68,13 @@ public:
     void addForm(QWidget* form) override;
     void activate(QWidget* form) override { bringToFront(form); }
 
+    // The bulk importer's three callbacks: one import row and its rows of
+    // JSON text, written together or not at all. Start and Stop say whether
+    // they succeeded (the failure is shown).
+    bool BulkImportStart(const QString& fileName, const QString& sheetName);
+    void BulkImportPost(int rowNumber, const QString& json);
+    bool BulkImportStop(bool success);
+
     // Runs the command-line backup (set by the administration subsystem);
     // the window closes after it.
     static std::function<void(const QString& fileName)> runBackup;
@@ -81,6 +92,9 @@ private:
     void maintenance(const QString& name);
 
     QHash<QString, QAction*> m_actions;
+    std::unique_ptr<db::TransactionGuard> m_bulkTransaction;
+    std::unique_ptr<db::MemTable> m_bulkRows;
+    int m_bulkImportId = -1;
     QPixmap m_logo;
 };
 

@@ -229,6 +229,29 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages.last(), QString("Redémarrez Vesk"));
     }
 
+    void bulkImportCallbacks()
+    {
+        test::RecordingPrompter prompts;
+        TFMain w;
+        QVERIFY(w.BulkImportStart("/data/lignes.csv", ""));
+        for (int r = 1; r <= 3; ++r)
+            w.BulkImportPost(r, QString("{\"A\":\"ligne %1\"}").arg(r));
+        QVERIFY(w.BulkImportStop(true));
+        QCOMPARE(scalar("SELECT itype || '|' || nomfic || '|' || fullfilename || '|' || tabname FROM imports"),
+                 QString("BulkImport|/data/lignes.csv|/data/lignes.csv|"));
+        QCOMPARE(scalar("SELECT string_agg(rownumber || data, ',' ORDER BY rownumber) FROM bulkdata b JOIN imports i "
+                        "USING (idimport)"),
+                 QString("1{\"A\":\"ligne 1\"},2{\"A\":\"ligne 2\"},3{\"A\":\"ligne 3\"}"));
+        // an import that fails on its last row leaves neither its row nor its data
+        QVERIFY(w.BulkImportStart("/data/autre.xlsx", "Feuil1"));
+        w.BulkImportPost(1, "{}");
+        QVERIFY(!w.BulkImportStop(false));
+        QCOMPARE(scalar("SELECT count(*) FROM imports"), QString("1"));
+        QCOMPARE(scalar("SELECT count(*) FROM bulkdata"), QString("3"));
+        QVERIFY(!m_dm->PgConnection1.inTransaction());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     void screenshotShowsTheWindow()
     {
         TFMain w;
