@@ -201,8 +201,8 @@ void TFMain::buildActions()
         if (*s.shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(s.shortcut)));
         m_actions.insert(a->objectName(), a);
-        const ActionSpec spec = s;
-        connect(a, &QAction::triggered, this, [this, spec] { execute(spec); });
+        const ActionSpec def = s;
+        connect(a, &QAction::triggered, this, [this, def] { execute(def); });
         if (s.kind != OpenKind::Own)
             a->setEnabled(FormClassRegistered(QString::fromLatin1(s.windowClass).section(u':', 0, 0)));
     }
@@ -404,11 +404,11 @@ void TFMain::addForm(QWidget* form)
     addChildWindow(form);
 }
 
-void TFMain::execute(const ActionSpec& spec)
+void TFMain::execute(const ActionSpec& def)
 {
-    const QString name = QString::fromLatin1(spec.name);
-    const QString cls = QString::fromLatin1(spec.windowClass ? spec.windowClass : "");
-    switch (spec.kind) {
+    const QString name = QString::fromLatin1(def.name);
+    const QString cls = QString::fromLatin1(def.windowClass ? def.windowClass : "");
+    switch (def.kind) {
     case OpenKind::Single:
         ShowOrCreateForm(cls);
         return;

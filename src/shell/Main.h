@@ -85,7 +85,7 @@ protected:
 private:
     void buildActions();
     void buildRibbon();
-    void execute(const ActionSpec& spec);
+    void execute(const ActionSpec& def);
     void paintBackground(QPainter& p, const QRect& area);
     void FillPaletteList();
     void retranslateActions();

@@ -131,11 +131,11 @@ private Q_SLOTS:
         QFETCH(QStringList, holders);
         QFETCH(QStringList, expected);
         TShareHolderList list;
-        for (const QString& spec : holders) {
+        for (const QString& entry : holders) {
             TShareHolder* h = list.Add();
-            h->chain = spec.section(u':', 0, 0);
-            h->role = spec.section(u':', 1, 1);
-            h->fullname = spec.section(u':', 2, 2);
+            h->chain = entry.section(u':', 0, 0);
+            h->role = entry.section(u':', 1, 1);
+            h->fullname = entry.section(u':', 2, 2);
         }
         list.Sort(CompareShareHolders);
         QStringList got;
