@@ -169,6 +169,9 @@ public:
     void SetUserRole();
     // Sets myvars.owner and myvars.schema for the whole session; raises.
     void SetSessionVariables();
+    // A private copy of the connection for a background task: connected
+    // silently, with the same session variables. Raises when it cannot connect.
+    std::unique_ptr<db::Connection> PrivateConnection();
 
     // The total size of the system disk as 16 upper-case hex digits.
     static QString ComputeWorkstationId();

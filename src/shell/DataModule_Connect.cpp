@@ -216,6 +216,16 @@ void TDM::SetSessionVariables()
     execRaising(QStringLiteral("SELECT set_config('myvars.schema', :v, false)"), QStringLiteral("v"), DBSchema);
 }
 
+std::unique_ptr<db::Connection> TDM::PrivateConnection()
+{
+    auto copy = PgConnection1.clone();
+    copy->connect();
+    for (const auto& [name, value] : {std::pair{QStringLiteral("myvars.owner"), DBOwner},
+                                      std::pair{QStringLiteral("myvars.schema"), DBSchema}})
+        copy->exec(QStringLiteral("SELECT set_config($1, $2, false)"), {db::toWire(name), db::toWire(value)});
+    return copy;
+}
+
 void TDM::PgConnection1AfterConnect()
 {
     if (!SilentReconnect)

@@ -170,6 +170,13 @@ private Q_SLOTS:
         QVERIFY(!dm.PrepareSession());
         QCOMPARE(prompts.messages.value(0).left(41), QString("Erreur sur SET ROLE no such role : role \""));
 
+        // A private copy for a background task has the same session, silently.
+        const int before = int(prompts.messages.size());
+        dm.DBOwner = "vesk_test_owner";
+        auto copy = dm.PrivateConnection();
+        QCOMPARE(copy->exec("SELECT current_setting('myvars.owner')").text(0, 0), QString("vesk_test_owner"));
+        QCOMPARE(int(prompts.messages.size()), before);
+
         // A later connect that was not asked for silently says so.
         dm.PgConnection1.connect();
         QCOMPARE(prompts.messages.last(), QString("Reconnect !"));
