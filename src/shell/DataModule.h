@@ -135,7 +135,8 @@ public:
     // Schema work, as the owner role.
     QString ProgramFile(const QString& name) const;
     // Runs a script of the program folder; reports its failure, never raises.
-    void RunSQLScript(const QString& path, const QString& caption);
+    // False when the file is missing or a statement failed.
+    bool RunSQLScript(const QString& path, const QString& caption);
     // Offers to create the tables of an empty database from the archive.
     void CreateEmptyDatabase();
     // The upgrade block; false when the start must end (AbortStart set).

@@ -36,21 +36,23 @@ QString TDM::ProgramFile(const QString& name) const
     return QDir(ProgramFolder).filePath(name);
 }
 
-void TDM::RunSQLScript(const QString& path, const QString& caption)
+bool TDM::RunSQLScript(const QString& path, const QString& caption)
 {
     ReportStep(caption);
     if (!QFile::exists(path)) {
         ShowMessage(QStringLiteral("Fichier introuvable : %1").arg(path), MessageKind::Error);
-        return;
+        return false;
     }
     try {
         db::ScriptRunner runner(PgConnection1);
         runner.runFile(path);
+        return true;
     } catch (const std::exception& e) {
         const auto* d = dynamic_cast<const db::Error*>(&e);
         ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2")
                         .arg(path, d ? d->message() + QStringLiteral("\r\n") + d->statement() : QString::fromUtf8(e.what())),
                     MessageKind::Error);
+        return false;
     }
 }
 
@@ -106,10 +108,16 @@ void TDM::CreateEmptyDatabase()
 bool TDM::RunUpgradeBlock()
 {
     UpgradeRan = true;
-    RunSQLScript(ProgramFile(QStringLiteral("zelCommonFunctions.sql")), Msg_DefiningFunctionsCommon.text());
-    RunSQLScript(ProgramFile(QStringLiteral("sql-extensions.sql")), QStringLiteral("Creating required extensions"));
-    RunSQLScript(ProgramFile(QStringLiteral("sql-functions.sql")), Msg_DefiningFunctions1.text());
-    RunSQLScript(ProgramFile(QStringLiteral("upgradedb.sql")), QStringLiteral("Loading upgrade code"));
+    // A script that fails leaves the upgrade to be done again at the next
+    // start: the version is then not recorded as reached.
+    auto script = [this](const char* file, const QString& caption) {
+        if (!RunSQLScript(ProgramFile(QString::fromLatin1(file)), caption))
+            UpgradeFailed = true;
+    };
+    script("zelCommonFunctions.sql", Msg_DefiningFunctionsCommon.text());
+    script("sql-extensions.sql", QStringLiteral("Creating required extensions"));
+    script("sql-functions.sql", Msg_DefiningFunctions1.text());
+    script("upgradedb.sql", QStringLiteral("Loading upgrade code"));
 
     // Exactly one configuration row.
     qAlter.setSql(QStringLiteral("SELECT COUNT(*) cnt FROM config"));
@@ -137,7 +145,7 @@ bool TDM::RunUpgradeBlock()
     const bool auditable = qAlter.value(0).toBool();
     qAlter.close();
     if (auditable) {
-        RunSQLScript(ProgramFile(QStringLiteral("zelaudittrail.sql")), QStringLiteral("Loading audit code"));
+        script("zelaudittrail.sql", QStringLiteral("Loading audit code"));
         try {
             ExecRequete(QStringLiteral("SELECT addaudittrailsupport()"));
         } catch (const std::exception&) {
@@ -175,7 +183,7 @@ bool TDM::RunUpgradeBlock()
         AbortStart = true;
         return false;
     }
-    RunSQLScript(ProgramFile(QStringLiteral("sql-functions2.sql")), Msg_DefiningFunctions2.text());
+    script("sql-functions2.sql", Msg_DefiningFunctions2.text());
     if (reloadReferenceData)
         reloadReferenceData();
     return true;

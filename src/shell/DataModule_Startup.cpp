@@ -85,7 +85,8 @@ void TDM::DMCreate(const QStringList& args)
             const bool noRow = qAlter.isEmpty();
             const QString stored = noRow ? QString() : qAlter.text(u"lastversiondbupdate");
             qAlter.close();
-            if (noRow || DeveloperWorkstation || IsNewer(ProgramVersion, stored))
+            // "x" marks a first upgrade that did not complete: it is done again.
+            if (noRow || DeveloperWorkstation || stored == u"x" || IsNewer(ProgramVersion, stored))
                 carryOn = RunUpgradeBlock();
             else
                 RefreshMaterializedViews();

@@ -4,6 +4,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace vesk;
 
@@ -15,13 +16,14 @@ class TestStartup : public QObject {
     QStringList m_steps;
     static constexpr const char* Owner = "vesk_test_owner";
 
-    std::unique_ptr<TDM> start(test::RecordingPrompter& prompts, const QStringList& extra = {})
+    std::unique_ptr<TDM> start(test::RecordingPrompter& prompts, const QStringList& extra = {},
+                               const QString& programFolder = {})
     {
         Q_UNUSED(prompts);
         m_steps.clear();
         auto dm = std::make_unique<TDM>();
         DM = dm.get();
-        dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        dm->ProgramFolder = (programFolder.isEmpty() ? qEnvironmentVariable("VESK_PROGRAM_FOLDER") : programFolder) + "/";
         dm->ProgramVersion = "11.1.0";
         dm->reportStep = [this](const QString& s) { m_steps << s; };
         const db::ConnectionParams p = m_db->params();
@@ -75,6 +77,29 @@ private Q_SLOTS:
             QVERIFY(m_steps.contains("Chargement du calcul des décomptes"));
             QCOMPARE(dm->fCfg.text(u"lastversiondbupdate"), QString("11.1.0"));
         }
+    }
+
+    void failedFirstUpgradeIsDoneAgain()
+    {
+        // The program's files without one of the upgrade scripts.
+        QTemporaryDir partial;
+        const QDir bin(qEnvironmentVariable("VESK_PROGRAM_FOLDER"));
+        for (const QString& f : bin.entryList({"*.sql", "*.zip"}, QDir::Files))
+            if (f != "sql-functions2.sql")
+                QVERIFY(QFile::copy(bin.filePath(f), QDir(partial.path()).filePath(f)));
+        test::RecordingPrompter prompts;
+        prompts.answers << Answer::Yes;
+        {
+            auto dm = start(prompts, {}, partial.path());
+            QVERIFY(dm->UpgradeFailed);
+            QCOMPARE(scalar(*dm, "SELECT lastversiondbupdate FROM config"), QString("x"));  // not reached
+            QVERIFY(prompts.messages.contains("Fichier introuvable : " + QDir(partial.path()).filePath("sql-functions2.sql")));
+        }
+        test::RecordingPrompter again;
+        auto dm = start(again);
+        QVERIFY(dm->UpgradeRan);
+        QVERIFY(!dm->UpgradeFailed);
+        QCOMPARE(scalar(*dm, "SELECT lastversiondbupdate FROM config"), QString("11.1.0"));
     }
 
     void offerDeclined()
