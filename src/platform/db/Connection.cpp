@@ -49,7 +49,12 @@ WireValue toWire(const QVariant& v, const QString& name)
     case QMetaType::Double: case QMetaType::Float:
         w.text = number(v.toDouble()); w.type = FLOAT8OID; return w;
     case QMetaType::QString: case QMetaType::QChar: case QMetaType::Char:
-        w.text = v.toString().toUtf8(); return w;
+        w.text = v.toString().toUtf8();
+        // The server's texts cannot hold it, and the wire would cut the value there.
+        if (w.text.contains('\0'))
+            throw Error::client(ClientCode::UnsupportedValue,
+                                QStringLiteral("Caractère nul dans la valeur de %1").arg(name));
+        return w;
     case QMetaType::QByteArray: {
         const QByteArray raw = v.toByteArray();
         w.text = "\\x" + raw.toHex(); w.type = BYTEAOID; return w;

@@ -52,6 +52,14 @@ private Q_SLOTS:
         QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("1"));
     }
 
+    void nulCharacterIsRefusedNotCut()
+    {
+        Query q(*m_c, "INSERT INTO victim (t) VALUES (:t)");
+        q.setParam(u"t", QString(QString("before") + QChar(0) + QString("after")));
+        QVERIFY_THROWS_EXCEPTION(Error, q.exec());
+        QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("0"));
+    }
+
     void macroTakesProgramText()
     {
         m_c->exec("INSERT INTO victim (t) VALUES ('a'), ('b'), ('c')");
