@@ -502,7 +502,14 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
     auto s = std::make_shared<TImpScript>();
     s->description = ADescription;
     script::Environment env;
+    // Only names that are identifiers can be variables: the dotted names of
+    // table-zone fields and hyphenated caller names ("lastname-bis") are
+    // reached through the Get and Put functions instead. "value" is the
+    // script's own variable.
+    static const QRegularExpression identifier(QStringLiteral("^[a-z_][a-z0-9_]*$"));
     for (TImpFieldDef* d : FieldDefs) {
+        if (!identifier.match(d->fname).hasMatch() || d->fname == u"value")
+            continue;
         script::Type t;
         switch (d->ftype) {
         case iftString: t = script::Type::String; break;
@@ -511,7 +518,11 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
         case iftDate: t = script::Type::Double; break;
         default: continue;
         }
-        s->fieldVariables.emplace_back(d, env.addVariable(d->fname, t));
+        try {
+            s->fieldVariables.emplace_back(d, env.addVariable(d->fname, t));
+        } catch (const script::ScriptException&) {
+            // a name the engine reserves for itself: not a variable
+        }
     }
     s->valueVariable = env.addVariable(QStringLiteral("value"), script::Type::Variant);
     if (OnAddCode)

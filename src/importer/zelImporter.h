@@ -347,11 +347,14 @@ public:
     int NthLineModulo = 0;
 };
 
-// The in-memory table of a table zone: one text column per zone field.
+// The in-memory table of a table zone: one column per zone field, named by
+// the field's definition and typed by it (texts of at most 200 characters).
 class TImpTable {
 public:
+    static constexpr int ColumnSize = 200;
     QString fname;
     QStringList columns;
+    std::vector<impFieldType> types;
     std::vector<QVariantList> rows;
     int ColumnIndex(const QString& name) const; // ASCII case ignored, -1 when absent
 };
@@ -447,8 +450,16 @@ public:
     static QVariant TextToInteger(const QString& AText);
     static QVariant TextToDate(const QString& AText); // raises for a date that does not exist
     static QVariant TextToBoolean(const QString& AText);
+    // The standard integer conversion: raises for a text that is not one.
+    static std::int32_t StrToInt(const QString& AText);
 
     void Log(const QString& AMessage, bool IsDebug = false, int AIndent = 0);
+
+    // Reads an XML filter into the model; raises EImporterException for
+    // every refusal. Call it once, after the set-up calls.
+    void LoadFilter(const QString& AFileName);
+    // The same from the filter's text (`AFileName` only names it in messages).
+    void LoadFilterFromText(const QByteArray& AContent, const QString& AFileName);
 
     // Definition
     TImpFieldDefList FieldDefs;
@@ -518,6 +529,7 @@ public:
     TImporterAddCodeCallback OnAddCode;
 
 private:
+    friend class FilterReader;
     TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
                               const QString& AFieldName, int AMaxLength);
 };

@@ -128,18 +128,21 @@ QVariant TImporter::TextToBoolean(const QString& AText)
     return t == u"x" || t == u"y" || t == u"o" || t == u"true" || t == u"oui" || t == u"yes" || t == u"1";
 }
 
+std::int32_t TImporter::StrToInt(const QString& AText)
+{
+    std::int32_t v = 0;
+    if (!parseInt32(AText, v))
+        throw EImporterException(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(AText));
+    return v;
+}
+
 QVariant TImporter::TextToValue(impFieldType AType, const QString& AText, const QVariant& current)
 {
     if (isNullWord(AText))
         return {};
     switch (AType) {
     case iftString: return AText;
-    case iftInteger: {
-        std::int32_t v = 0;
-        if (!parseInt32(AText, v))
-            throw EImporterException(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(AText));
-        return v;
-    }
+    case iftInteger: return StrToInt(AText);
     case iftFloat: return TextToFloat(AText);
     case iftBoolean: return TextToBoolean(AText);
     case iftDate: return {};

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void compileErrorNamesRowAndLine();
     void scriptVariablesByDefinitionType_data();
     void scriptVariablesByDefinitionType();
+    void namesThatAreNoIdentifiersGetNoVariable();
 };
 
 void TestImporterModel::namesOfZonesAndLevels()
@@ -570,6 +571,19 @@ void TestImporterModel::scriptVariablesByDefinitionType()
     }
     QCOMPARE(ok, compiles);
     QVERIFY(addCodeCalled);
+}
+
+void TestImporterModel::namesThatAreNoIdentifiersGetNoVariable()
+{
+    TImporter imp;
+    TImpLevel* l = imp.AddLevel(nullptr, QStringLiteral("l"));
+    imp.AddFieldDef(l, QStringLiteral("lastname-bis"), iftString, nullptr, 0);
+    imp.AddFieldDef(l, QStringLiteral("rates.code"), iftString, nullptr, 0);
+    imp.AddFieldDef(l, QStringLiteral("Value"), iftInteger, nullptr, 0);
+    imp.AddFieldDef(l, QStringLiteral("titre"), iftString, nullptr, 0);
+    TImpScriptPtr s = imp.CompileScript(QStringLiteral("BOF"), QStringLiteral("begin value := titre; end."));
+    QCOMPARE(s->fieldVariables.size(), std::size_t(1));
+    QCOMPARE(s->fieldVariables[0].first->fname, QStringLiteral("titre"));
 }
 
 VESK_TEST_MAIN(TestImporterModel)
