@@ -3,7 +3,9 @@
 
 #include "importer/zelImporter.h"
 
+#include "importer/zelImporter_Text.h"
 #include "platform/script/Script.h"
+#include "platform/spreadsheet/WorkbookReader.h"
 
 #include <QLocale>
 #include <QRegularExpression>

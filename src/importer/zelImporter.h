@@ -30,6 +30,12 @@
 #include <variant>
 #include <vector>
 
+namespace vesk::spreadsheet {
+class WorkbookReader;
+class Sheet;
+struct Cell;
+} // namespace vesk::spreadsheet
+
 namespace vesk::script {
 class Environment;
 class Machine;
@@ -86,6 +92,8 @@ private:
 };
 
 class TImporter;
+class TImpMappedText;
+class TImpTextStream;
 class TImpZone;
 class TImpZoneField;
 class TImpFieldDef;
@@ -484,6 +492,43 @@ public:
     TImpScriptPtr OnEOFProg;
     QStringList sl;
 
+    // Readers of the current file
+    std::unique_ptr<spreadsheet::WorkbookReader> workbook;
+    const spreadsheet::Sheet* sheet = nullptr;
+    std::unique_ptr<TImpMappedText> mmt;
+    std::unique_ptr<TImpTextStream> zsr;
+
+    // Opening a file and its lines
+    void OpenFile(const QString& AFileName);
+    // The best delimiter of the candidates for a line; NUL when none occurs.
+    // Throws std::out_of_range for more than 50 candidates.
+    static QChar DetectDelimiter(const QString& ALine, const QString& ACandidates);
+    static QString JoinQuotedLineBreaks(const QString& AText);
+    static QString JoinShortLines(const QString& AText);
+    static void RemoveNullChars(QString& ALine) { ALine.remove(QChar(0)); }
+    QString UnquoteValue(const QString& AText) const;
+    QString ApplyTransformers(const QString& ALine);
+    QString StreamGetLine(int ALineNumber);
+    // The raw text line of the current file, empty beyond its end.
+    QString TextLine(int ARow);
+    bool IsWorkbook() const { return RealFileType == ftExcel; }
+
+    // Reading cells and slices of the current line
+    void GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF);
+    void ReadFloatAt(QVariant& AValue, int Start, int Length);
+    void ReadIntegerAt(QVariant& AValue, int Start, int Length);
+    void ReadDateAt(QVariant& AValue, int Start, int Length);
+    void ReadBooleanAt(QVariant& AValue, int Start, int Length);
+    void ReadFieldValue(QVariant& AValue, TImpZoneField* AField);
+    bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta);
+    int LastColumn();
+    int CountCSVFields(const QString& ALine) const;
+    static int ColumnNumber(const QString& AText);
+    static void SplitAtFirstDot(const QString& AText, QString& ABefore, QString& AAfter);
+    static TImpZoneField* FindZoneField(TImpZone* AZone, const QString& AName);
+    // A filter pattern: "!" negates, "/i/" ignores case, else "." matches line breaks.
+    bool PatternMatches(const QString& APattern, const QString& AText);
+
     // Run state
     int MaxSheetIndex = 0;
     int SheetIndex = 0;
@@ -530,6 +575,15 @@ public:
 
 private:
     friend class FilterReader;
+    struct Pattern;
+    const Pattern& pattern(const QString& text);
+    QHash<QString, std::shared_ptr<Pattern>> m_patterns;
+    // The current text line after the transformers, read once per line.
+    int m_cachedRow = -2;
+    bool m_cachedHeaders = false;
+    QString m_cachedLine;
+    QString transformedLine(int row);
+    const spreadsheet::Cell* cellAt(int row, int Start) const;
     TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
                               const QString& AFieldName, int AMaxLength);
 };
