@@ -19,6 +19,7 @@
 #include "platform/i18n/ResourceString.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -520,7 +521,8 @@ public:
     void ReadDateAt(QVariant& AValue, int Start, int Length);
     void ReadBooleanAt(QVariant& AValue, int Start, int Length);
     void ReadFieldValue(QVariant& AValue, TImpZoneField* AField);
-    bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta);
+    bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
+                    impHelpersWhen AWhen = hwNone, TImpHelperList* AHelpers = nullptr);
     int LastColumn();
     int CountCSVFields(const QString& ALine) const;
     static int ColumnNumber(const QString& AText);
@@ -528,6 +530,29 @@ public:
     static TImpZoneField* FindZoneField(TImpZone* AZone, const QString& AName);
     // A filter pattern: "!" negates, "/i/" ignores case, else "." matches line breaks.
     bool PatternMatches(const QString& APattern, const QString& AText);
+
+    // The run
+    impProcessResultStatus DoImport(bool CheckOnly, int AMaxLigne, TImporterLogCallback AOnLog,
+                                    TImporterProgressCallback AOnProgress, TImporterPostCallback AOnPost,
+                                    TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave);
+    void ProcessTab(bool CheckOnly);
+    void ResetRunTimeData(impResetEvent ire);
+    void SearchHeaders();
+    void UpdateHeaderStatus();
+    void RemoveZone(TImpZone* AZone);
+    void StartReadingData();
+    void DumpZones();
+    void AnalyzeLine(TImpZone* AZone);
+    void FillZoneWithData(TImpZone* AZone, bool BeforeHeaders);
+    void CloseLevelAndNone(TImpLevel* ALevel);
+    void CloseLevel(TImpLevel* ALevel, int ADepth);
+    static bool IsOpenUpward(const TImpZone* AZone);
+    void DetectSubZone();
+    void UpdateZoneActivity(TImpZone* AZone);
+    QVariant ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers, QVariant AValue);
+    // Runs a filter script; a failure goes to the log and the run goes on.
+    void RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool CopyFields);
+    void Progress(impProgressEventType pet);
 
     // Run state
     int MaxSheetIndex = 0;
@@ -578,6 +603,9 @@ private:
     struct Pattern;
     const Pattern& pattern(const QString& text);
     QHash<QString, std::shared_ptr<Pattern>> m_patterns;
+    QHash<QString, QRegularExpression> m_regexes;
+    // A plain regular expression, compiled once; raises for an invalid one.
+    const QRegularExpression& cachedRegex(const QString& body, bool ignoreCase);
     // The current text line after the transformers, read once per line.
     int m_cachedRow = -2;
     bool m_cachedHeaders = false;

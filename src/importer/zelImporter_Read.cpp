@@ -82,6 +82,20 @@ const TImporter::Pattern& TImporter::pattern(const QString& text)
     return **m_patterns.insert(text, p);
 }
 
+const QRegularExpression& TImporter::cachedRegex(const QString& body, bool ignoreCase)
+{
+    const QString key = (ignoreCase ? QStringLiteral("i:") : QStringLiteral("s:")) + body;
+    auto it = m_regexes.constFind(key);
+    if (it != m_regexes.constEnd())
+        return *it;
+    QRegularExpression re(body, ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                           : QRegularExpression::DotMatchesEverythingOption);
+    if (!re.isValid())
+        throw EImporterException(QStringLiteral("Expression régulière incorrecte \"%1\" : %2").arg(body, re.errorString()));
+    re.optimize();
+    return *m_regexes.insert(key, re);
+}
+
 bool TImporter::PatternMatches(const QString& APattern, const QString& AText)
 {
     const Pattern& p = pattern(APattern);
@@ -546,12 +560,15 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
     }
 }
 
-bool TImporter::MatchAtPos(TImpZone*, const QString& APattern, int Start, int Length, int RowDelta)
+bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
+                           impHelpersWhen AWhen, TImpHelperList* AHelpers)
 {
     QVariant v;
     GetStringAtPos(v, Start, Length, RowDelta, false);
-    const QString text = v.isValid() ? trimControls(v.toString()) : QString();
-    return PatternMatches(APattern, text);
+    QVariant text = v.isValid() ? trimControls(v.toString()) : QString();
+    if (AWhen != hwNone && AHelpers)
+        text = ApplyHelpers(AZone, AWhen, AHelpers, text);
+    return PatternMatches(APattern, ValueToText(text));
 }
 
 int TImporter::LastColumn()
