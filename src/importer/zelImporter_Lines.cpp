@@ -40,6 +40,21 @@ bool isEmptyText(const QVariant& v)
     return v.metaType() == QMetaType::fromType<QString>() && v.toString().isEmpty();
 }
 
+// Whether a value's text would be empty, without writing numbers as text.
+bool textIsEmpty(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType: return true;
+    case QMetaType::QString: return v.toString().isEmpty();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+    case QMetaType::QDateTime: return false;
+    default: return TImporter::ValueToText(v).isEmpty();
+    }
+}
+
 bool isNone(const TImpLevel* l)
 {
     return l && l->fname == QLatin1String("none");
@@ -322,7 +337,8 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
 {
     if (!AZone->isvalid)
         return;
-    Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
+    if (OnLog) // detail lines cost their formatting even when nobody reads them
+        Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
     UpdateZoneActivity(AZone);
     if (SubZoneFoundStopProcessingLine) {
         SubZoneFoundStopProcessingLine = false;
@@ -391,7 +407,8 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
             }
         }
         if (result) {
-            Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true, 0);
+            if (OnLog)
+                Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true, 0);
             CloseLevelAndNone(AZone->fLevel);
             AZone->IgnoreCurrentRec = false;
             if (isNone(AZone->fLevel) && AZone->fZoneType == ztSheetSwitch) {
@@ -405,7 +422,8 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
     for (TImpZone* c : Zones)
         if (c->fParent == AZone && c != AZone)
             AnalyzeLine(c);
-    Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
+    if (OnLog)
+        Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
 }
 
 void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
@@ -413,6 +431,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
     if (!AZone->ZoneIsActive)
         return;
     std::vector<std::pair<TImpZoneField*, QVariant>> kept;
+    kept.reserve(std::size_t(AZone->fFields.Count()));
     for (TImpZoneField* f : AZone->fFields) {
         if (AbortTab || AbortFile)
             return;
@@ -438,14 +457,16 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 }
                 continue;
             }
-            Log(QStringLiteral("Field %1.%2 : ActiveTestOk, regex=%3").arg(AZone->fname, f->Name(), f->fIsActiveRegex), true, 0);
+            if (OnLog)
+                Log(QStringLiteral("Field %1.%2 : ActiveTestOk, regex=%3").arg(AZone->fname, f->Name(), f->fIsActiveRegex), true, 0);
         } else if (tied) {
-            Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
+            if (OnLog)
+                Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
         }
         QVariant v;
         ReadFieldValue(v, f);
         v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, v);
-        if (ValueToText(v).isEmpty() && f->defaultvalue.isValid())
+        if (f->defaultvalue.isValid() && textIsEmpty(v))
             v = f->defaultvalue;
 
         bool failed = false;
@@ -558,7 +579,8 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         }
         if (!v.isValid() || isEmptyText(v))
             continue;
-        Log(QStringLiteral("%1.%2 : %3").arg(AZone->fname, f->Name(), ValueToText(v)), true, 0);
+        if (OnLog)
+            Log(QStringLiteral("%1.%2 : %3").arg(AZone->fname, f->Name(), ValueToText(v)), true, 0);
         if (f->fFieldDef->fMaxLength > 0 && v.metaType() == QMetaType::fromType<QString>()
             && v.toString().size() > f->fFieldDef->fMaxLength)
             v = v.toString().left(f->fFieldDef->fMaxLength);
@@ -566,7 +588,8 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         if (!BeforeHeaders && !AZone->isopen) {
             if (!AZone->IgnoreCurrentRec && AZone->fHasStorableFields && AZone->fLevel) {
                 ++AZone->fLevel->Serial;
-                Log(QStringLiteral("Serial++ %1.%2").arg(AZone->fLevel->fname).arg(AZone->fLevel->Serial), true, 0);
+                if (OnLog)
+                    Log(QStringLiteral("Serial++ %1.%2").arg(AZone->fLevel->fname).arg(AZone->fLevel->Serial), true, 0);
             }
             AZone->isopen = true;
             if (AZone->OnOpenProg) {
@@ -605,7 +628,8 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
 {
     if (!ALevel->MustBeClosed || ADepth > Levels.Count())
         return;
-    Log(QString(2 * ADepth, u' ') + QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname), true, 0);
+    if (OnLog)
+        Log(QString(2 * ADepth, u' ') + QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname), true, 0);
     for (TImpZone* z : Zones)
         if (z->isvalid && z->fLevel && z->fLevel->fParent == ALevel && z->fLevel != ALevel)
             CloseLevel(z->fLevel, ADepth + 1);

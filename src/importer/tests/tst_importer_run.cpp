@@ -127,6 +127,7 @@ private Q_SLOTS:
     void userAbort();
     void fatalCheck();
     void unreadableWorkbook();
+    void binaryFileNamedCsv();
     void maxLinesAndCheckOnly();
     void serialsRunAcrossFiles();
     void parentAndChildLevels();
@@ -290,6 +291,24 @@ void TestImporterRun::unreadableWorkbook()
     QCOMPARE(r.records.size(), 4); // the first workbook was handed over
     QCOMPARE(r.imp.status_lastresult, prsFileLoadError);
     QCOMPARE(r.events.last(), petStatusupdate); // the closing step ran
+}
+
+void TestImporterRun::binaryFileNamedCsv()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += char((i * 7919) % 256);
+    f.write(bytes);
+    f.close();
+    Run r;
+    r.filter(byHeaders("<filter type=\"csv\" delim=\"auto\"/>"));
+    QCOMPARE(r.run({path}), prsHeadersNotFound);
+    QVERIFY(r.records.isEmpty());
+    QVERIFY(r.log.contains(QStringLiteral("En-têtes non trouvés")));
 }
 
 void TestImporterRun::maxLinesAndCheckOnly()
