@@ -1,6 +1,7 @@
 // The import run's scripts and the helpers applied to field values.
 
 #include "importer/zelImporter.h"
+#include "importer/SsExpEval.h"
 #include "importer/zelImporter_Text.h"
 
 #include "platform/core/DelphiDate.h"
@@ -173,18 +174,30 @@ QVariant TImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelp
                 if (!other.contains(u'$'))
                     AValue = other;
             }
-            if (h->fType == htRegexEval && hit && AValue.isValid() && !isEmptyText(AValue))
-                throw EImporterException(QStringLiteral("%1: Helper.regexeval: %2 - %3 - %4.%5")
-                                             .arg(currligne + 1)
-                                             .arg(QStringLiteral("évaluateur d'expressions absent de cette version"),
-                                                  AValue.toString(), zoneName, fieldName));
+            if (h->fType == htRegexEval && hit && AValue.isValid() && !isEmptyText(AValue)) {
+                TssExpressionEvaluator ev;
+                ev.SetExpression(AValue.toString());
+                try {
+                    AValue = ev.Value();
+                } catch (const EssExpressionError& e) {
+                    throw EImporterException(QStringLiteral("%1: Helper.regexeval: %2 - %3 - %4.%5")
+                                                 .arg(currligne + 1)
+                                                 .arg(e.message(), ev.Expression(), zoneName, fieldName));
+                }
+            }
             break;
         }
         case htEval:
-            if (AValue.isValid() && !isEmptyText(AValue))
-                throw EImporterException(QStringLiteral("Helper.eval: %1 - %2 - %3.%4")
-                                             .arg(QStringLiteral("évaluateur d'expressions absent de cette version"),
-                                                  ValueToText(AValue), zoneName, fieldName));
+            if (AValue.isValid() && !isEmptyText(AValue)) {
+                TssExpressionEvaluator ev;
+                ev.SetExpression(ValueToText(AValue));
+                try {
+                    AValue = ev.Value();
+                } catch (const EssExpressionError& e) {
+                    throw EImporterException(
+                        QStringLiteral("Helper.eval: %1 - %2 - %3.%4").arg(e.message(), ev.Expression(), zoneName, fieldName));
+                }
+            }
             break;
         case htLower:
             if (isText(AValue))
