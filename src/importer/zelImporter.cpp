@@ -504,6 +504,7 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
     auto s = std::make_shared<TImpScript>();
     s->description = ADescription;
     script::Environment env;
+    RegisterScriptFunctions(env);
     // Only names that are identifiers can be variables: the dotted names of
     // table-zone fields and hyphenated caller names ("lastname-bis") are
     // reached through the Get and Put functions instead. "value" is the

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct Cell;
 
 namespace vesk::script {
 class Environment;
+class Value;
 class Machine;
 class Program;
 } // namespace vesk::script
@@ -554,6 +556,16 @@ public:
     void RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool CopyFields);
     void Progress(impProgressEventType pet);
 
+    // The script functions (their names are those scripts call).
+    void RegisterScriptFunctions(script::Environment& env);
+    QString ScriptGetString(const QString& AName);
+    QVariant ScriptGetTyped(const QString& AName, impFieldType type); // Null stands for 0 / False
+    bool ScriptIsNull(const QString& AName);
+    void ScriptPutString(const QString& AName, const QString& AValue);
+    void ScriptPutTyped(const QString& function, const QString& AName, impFieldType type, const QVariant& v);
+    static script::Value ToScriptValue(const QVariant& v);
+    static QVariant FromScriptValue(const script::Value& v);
+
     // Run state
     int MaxSheetIndex = 0;
     int SheetIndex = 0;
@@ -611,9 +623,17 @@ private:
     bool m_cachedHeaders = false;
     QString m_cachedLine;
     QString transformedLine(int row);
+    TImpGlobalField* scriptGlobal(const QString& name, impFieldType type);
+    TImpOption* scriptOption(const QString& name, impFieldType type);
+    TImpLookupTable* scriptLookup(const QString& name, const char* function);
+    void AbortZoneAndChildren(TImpZone* AZone, std::unordered_set<const TImpZone*>& seen);
     const spreadsheet::Cell* cellAt(int row, int Start) const;
     TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
                               const QString& AFieldName, int AMaxLength);
 };
+
+// The import in progress and the zone whose script runs: one import per process.
+extern TImporter* CurrentImporter;
+extern TImpZone* CurrentZone;
 
 } // namespace vesk
