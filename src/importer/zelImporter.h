@@ -622,6 +622,10 @@ private:
     int m_cachedRow = -2;
     bool m_cachedHeaders = false;
     QString m_cachedLine;
+    // Its CSV fields, split once (the shared field reader's rules).
+    bool m_fieldsValid = false;
+    std::vector<QString> m_cachedFields;
+    QString csvField(const QString& line, int n);
     QString transformedLine(int row);
     TImpGlobalField* scriptGlobal(const QString& name, impFieldType type);
     TImpOption* scriptOption(const QString& name, impFieldType type);

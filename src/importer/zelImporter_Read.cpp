@@ -372,7 +372,56 @@ QString TImporter::transformedLine(int row)
     m_cachedRow = row;
     m_cachedHeaders = AllGlobalHeadersFound;
     m_cachedLine = line;
+    m_fieldsValid = false;
     return line;
+}
+
+QString TImporter::csvField(const QString& line, int n)
+{
+    if (line.size() <= 1)
+        return line; // as icwq: a line of one character is every field
+    if (!m_fieldsValid || &line != &m_cachedLine) {
+        // One pass over the line with the rules of icwq, for every field.
+        std::vector<QString>& out = m_cachedFields;
+        out.clear();
+        out.emplace_back();
+        const QChar separator = csvDelim, quote = strsep;
+        int taken = 0;
+        bool inQuotes = false, skipNext = false;
+        const qsizetype last = line.size() - 1;
+        for (qsizetype i = 0; i <= last; ++i) {
+            const QChar c = line.at(i);
+            if (skipNext) {
+                skipNext = false;
+                continue;
+            }
+            const QChar next = i < last ? line.at(i + 1) : QChar();
+            if (c == quote) {
+                if (!inQuotes && taken == 0) {
+                    inQuotes = true;
+                } else if (inQuotes && (i == last || next == separator)) {
+                    inQuotes = false;
+                } else {
+                    out.back() += c;
+                    ++taken;
+                    skipNext = i < last && next == quote;
+                }
+            } else if (c == separator && !inQuotes) {
+                out.emplace_back();
+                taken = 0;
+            } else {
+                out.back() += c;
+                ++taken;
+            }
+        }
+        m_fieldsValid = &line == &m_cachedLine;
+    }
+    if (n < 1 || n > int(m_cachedFields.size()))
+        return {};
+    const QString& f = m_cachedFields[std::size_t(n - 1)];
+    if (f == QStringLiteral("§§ERROR§§"))
+        return icwq(line, n, csvDelim, strsep); // raises as the shared reader does
+    return f;
 }
 
 // ---------------------------------------------------------------- cells and slices
@@ -400,9 +449,10 @@ void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowD
             AValue = UnquoteValue(c->text());
         return;
     }
-    const QString line = transformedLine(row);
+    transformedLine(row);
+    const QString& line = m_cachedLine;
     if (FileType == ftCSV) {
-        QString v = Start >= 1 ? UnquoteValue(icwq(line, Start, csvDelim, strsep)) : QString();
+        QString v = Start >= 1 ? UnquoteValue(csvField(line, Start)) : QString();
         if (ReconcileLines && v.contains(LineMarker))
             v.replace(LineMarker, KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
         AValue = v;

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <charconv>
+
 namespace vesk {
 
 namespace {
@@ -79,9 +81,19 @@ QVariant TImporter::TextToFloat(const QString& AText)
     for (QChar c : t)
         if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+' && c != u'e' && c != u'E')
             return {};
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok)
+    // The characters are ASCII now: read them without a locale.
+    char buffer[128];
+    if (t.size() >= qsizetype(sizeof buffer))
+        return {};
+    for (qsizetype i = 0; i < t.size(); ++i)
+        buffer[i] = char(t[i].unicode());
+    const char* begin = buffer;
+    const char* end = buffer + t.size();
+    if (*begin == '+')
+        ++begin; // from_chars takes no plus sign
+    double v = 0;
+    const auto r = std::from_chars(begin, end, v);
+    if (r.ec != std::errc() || r.ptr != end || begin == end || *begin == '+')
         return {};
     return v;
 }

@@ -1,6 +1,7 @@
 // Bounded fuzzing: mangled filters and random files must end in a refusal
 // or a status, never in a crash or a hang.
 #include "importer/zelImporter.h"
+#include "shell/Ravav32.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void seedFilterRuns();
     void mangledFilters();
     void randomFiles();
+    void fieldsAsTheSharedReaderSplitsThem();
 };
 
 void TestImporterFuzz::seedFilterRuns()
@@ -133,6 +135,37 @@ void TestImporterFuzz::randomFiles()
         l.imp.CountCSVFields(text);
         TImporter::DetectDelimiter(text, QString());
     }
+}
+
+void TestImporterFuzz::fieldsAsTheSharedReaderSplitsThem()
+{
+    QRandomGenerator rng(99);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.csv"));
+    QStringList lines;
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        static const char alphabet[] = "ab;;\"\"  x";
+        for (int i = 0; i < 400; ++i) {
+            QByteArray l;
+            const int n = int(rng.bounded(30));
+            for (int k = 0; k < n; ++k)
+                l += alphabet[rng.bounded(int(sizeof alphabet - 1))];
+            lines << QString::fromLatin1(l);
+            f.write(l + "\n");
+        }
+    }
+    TImporter imp;
+    imp.LoadFilterFromText(QByteArrayLiteral("<f><filter type=\"csv\" delim=\";\"/></f>"), QStringLiteral("q"));
+    imp.OpenFile(path);
+    for (int row = 0; row < lines.size(); ++row)
+        for (int n = 1; n <= 8; ++n) {
+            imp.currligne = row;
+            QVariant v;
+            imp.GetStringAtPos(v, n, 0, 0, false);
+            QCOMPARE(v.toString(), icwq(lines[row], n, u';', u'"'));
+        }
 }
 
 VESK_TEST_MAIN(TestImporterFuzz)
