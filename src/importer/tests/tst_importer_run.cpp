@@ -132,6 +132,8 @@ private Q_SLOTS:
     void serialsRunAcrossFiles();
     void parentAndChildLevels();
     void stickyDefaultsAndNullMarker();
+    void columnsFoundFromOthers();
+    void sheetSwitchSubZonesAndTables();
 };
 
 void TestImporterRun::sameRecordsFromEveryFile_data()
@@ -395,6 +397,69 @@ void TestImporterRun::stickyDefaultsAndNullMarker()
                  },
                  {}, {});
     QCOMPARE(posted, (QStringList{"Un|5|abcdefghij", "Un|7|", "Trois|7|z"}));
+}
+
+void TestImporterRun::columnsFoundFromOthers()
+{
+    // The zone is found by its header; fields sit relative to it, to another
+    // field, or in the first matching column of a combination.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x;y;ZONE;a;Qte;b;Montant;c\n1;2;T1;x;5;y;1,5;z\n");
+    f.close();
+    Run r;
+    r.filter(QStringLiteral("<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"droits\" col=\"auto\" ghregex=\"^ZONE$\">"
+                            "<field name=\"titre\" col=\"+0\"/><field name=\"note\" col=\"-1\"/>"
+                            "<field name=\"qte\" col=\"3|5~6\" ghregex=\"^Qte$\"/><field name=\"montant\" col=\"qte+2\"/>"
+                            "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"));
+    QCOMPARE(r.run({path}), prsOk);
+    QCOMPARE(r.records.size(), 1);
+    QCOMPARE(r.records[0].title, QStringLiteral("T1"));
+    QCOMPARE(r.records[0].qty, 5);
+    QCOMPARE(r.records[0].amount, 1.5);
+    QCOMPARE(r.imp.Zones[0]->FindField(QStringLiteral("note"))->fStart, 2);
+}
+
+void TestImporterRun::sheetSwitchSubZonesAndTables()
+{
+    // A rate table filled from the lines marked R and looked up by the
+    // lines; the line "=== " starts a new sub-sheet whose header is searched
+    // again, and the table is emptied with the new sub-sheet.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Titre;Pays\nR;FR;France\nR;BE;Belgique\nA;FR\nB;BE\n=== suite\nTitre;Pays\nC;XX\n");
+    f.close();
+    TImporter imp;
+    TImpLevel* l = imp.AddLevel(nullptr, QStringLiteral("l"));
+    imp.AddFieldDef(l, QStringLiteral("titre"), iftString, QStringLiteral("t"), 0);
+    imp.AddFieldDef(l, QStringLiteral("pays"), iftString, QStringLiteral("p"), 0);
+    imp.LoadFilterFromText(QByteArrayLiteral(
+        "<f><filter type=\"csv\" delim=\";\"/><zones>"
+        "<zone name=\"Rates\" level=\"none\" type=\"table\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^R$\">"
+        "<field name=\"code\" type=\"str\" col=\"2\" fillbeforeheadersfound=\"1\"/><field name=\"nom\" type=\"str\" col=\"3\" fillbeforeheadersfound=\"1\"/>"
+        "<newrec><condition type=\"always\"/></newrec></zone>"
+        "<zone name=\"Switch\" level=\"none\" type=\"sheetswitch\" col=\"1\"><field name=\"Rates.code\" col=\"1\" optional=\"1\"/>"
+        "<newrec><condition type=\"regex\" field=\"rates.code\" regex=\"^===\"/></newrec></zone>"
+        "<zone name=\"L\" level=\"l\" col=\"1\" isactivecol=\"1\" isactiveregex=\"!^(R|Titre|===)\">"
+        "<field name=\"titre\" col=\"auto\" ghregex=\"^Titre$\"/>"
+        "<field name=\"pays\" col=\"auto\" ghregex=\"^Pays$\"><helper type=\"tablelookup\" table=\"Rates\" key=\"code\" value=\"nom\" when=\"beforepost\"/></field>"
+        "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"),
+        QStringLiteral("t"));
+    imp.AddFileName(path);
+    QStringList posted, log;
+    QCOMPARE(imp.DoImport(false, 0, [&](TImporter*, const QString& m, bool dbg, int) { if (!dbg) log << m; }, {},
+                          [&](TImporter*, TImpZone* z) {
+                              posted << TImporter::ValueToText(z->fFields[0]->Value) + u'/' + TImporter::ValueToText(z->fFields[1]->Value);
+                          },
+                          {}, {}),
+             prsOk);
+    QVERIFY2(log.contains(QStringLiteral("--- SheetSwitch 5 -------------------------")), qPrintable(log.join(u'\n')));
+    QCOMPARE(posted, (QStringList{"A/France", "B/Belgique", "C/XX"}));
+    QVERIFY(log.contains(QStringLiteral("7: Zone L : correspondance non trouvée dans \"Rates\" pour la valeur \"XX\"")));
 }
 
 VESK_TEST_MAIN(TestImporterRun)
