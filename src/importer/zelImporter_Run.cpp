@@ -265,34 +265,12 @@ QVariant TImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelp
         case htCode:
             if (h->OnHlpProg && h->OnHlpProg->machine) {
                 script::Machine& m = *h->OnHlpProg->machine;
-                script::Value in;
-                switch (AValue.metaType().id()) {
-                case QMetaType::UnknownType: in = script::Value::null(); break;
-                case QMetaType::Int:
-                case QMetaType::LongLong: in = script::Value(AValue.toLongLong()); break;
-                case QMetaType::Double: in = script::Value(AValue.toDouble()); break;
-                case QMetaType::Bool: in = script::Value(AValue.toBool()); break;
-                case QMetaType::QDateTime: in = script::Value::date(DateTimeToDelphi(AValue.toDateTime())); break;
-                default: in = script::Value(ValueToText(AValue)); break;
-                }
+                const script::Value in = ToScriptValue(AValue);
                 m.setVariable(h->OnHlpProg->valueVariable, in);
                 const script::RunResult r = m.run();
                 if (!r.ok)
                     Log(r.error.logText(), false, 0);
-                const script::Value& out = m.variable(h->OnHlpProg->valueVariable);
-                switch (out.kind()) {
-                case script::Value::Kind::Null:
-                case script::Value::Kind::Empty: AValue = QVariant(); break;
-                case script::Value::Kind::Integer: AValue = qint64(out.rawInt()); break;
-                case script::Value::Kind::Double: AValue = out.rawDouble(); break;
-                case script::Value::Kind::Boolean: AValue = out.rawBool(); break;
-                case script::Value::Kind::Date: {
-                    const QDateTime dt = DelphiToDateTime(out.rawDouble());
-                    AValue = QDateTime(dt.date(), dt.time());
-                    break;
-                }
-                default: AValue = out.toDisplay(); break;
-                }
+                AValue = FromScriptValue(m.variable(h->OnHlpProg->valueVariable));
             }
             break;
         case htLog:
