@@ -1,0 +1,643 @@
+#pragma once
+// The filter-driven importer: it reads workbooks, delimited and fixed-width
+// text under an XML filter and hands typed records, one zone record at a
+// time, to its caller. It never touches the database or the screen.
+//
+// A caller makes one importer per import:
+//   TImporter imp;
+//   TImpLevel* l = imp.AddLevel(nullptr, "droits");
+//   imp.AddFieldDef(l, "titre", iftString, "titre", 100);
+//   imp.LoadFilter(path);
+//   imp.AddFileName(file);
+//   impProcessResultStatus s = imp.DoImport(false, 0, onLog, onProgress, onPost, {}, {});
+//
+// Values read from files are QVariants: an invalid QVariant is Null; the
+// other kinds are QString, qint32/qint64, double, vesk::Currency, bool and
+// QDateTime (wall clock, no zone).
+
+#include "platform/core/Currency.h"
+#include "platform/i18n/ResourceString.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace vesk::spreadsheet {
+class WorkbookReader;
+class Sheet;
+struct Cell;
+} // namespace vesk::spreadsheet
+
+namespace vesk::script {
+class Environment;
+class Value;
+class Machine;
+class Program;
+} // namespace vesk::script
+
+namespace vesk {
+
+VESK_DECLARE_RESOURCESTRING(Msg_LevelExists);
+VESK_DECLARE_RESOURCESTRING(Msg_DuplicateField);
+VESK_DECLARE_RESOURCESTRING(Msg_DuplicateGlobalField);
+VESK_DECLARE_RESOURCESTRING(Msg_CompileError);
+VESK_DECLARE_RESOURCESTRING(Msg_ZoneExcludedByField);
+
+enum impFieldType : std::uint8_t { iftString, iftInteger, iftFloat, iftBoolean, iftDate, iftNull };
+enum impFileType : std::uint8_t { ftExcel, ftCSV, ftFix };
+enum impEngine : std::uint8_t { eeXlsRW, eeCx, eeFileRead, eeMemoryMap, eeAuto, eeStreamReader };
+enum impNewrecConditionType : std::uint8_t {
+    nrctRegex, nrctAlways, nrctChange, nrctNever, nrctEmpty, nrctEveryNthLine, nrctNotEmpty
+};
+enum impNewrecOperator : std::uint8_t { nroAnd, nroOr };
+enum impHelpersWhen : std::uint8_t {
+    hwNone, hwAfterHeaderRead, hwAfterRead, hwBeforePost, hwUserDefined, hwBeforeCheckActive
+};
+enum impHelpersType : std::uint8_t {
+    htRegex, htLower, htUpper, htTrim, htRound2, htRound8, htEval, htRegexEval, htRegexElse, htUserDefined,
+    htLookup, htSplit, htLeftPad, htRightPad, htConcat, htCode, htLog, htTableLookup
+};
+enum impCheckType : std::uint8_t { ctNone, ctRegex, ctChange };
+enum impFailAction : std::uint8_t {
+    faNull, faEmpty, faIgnoreRec, faIgnoreZone, faIgnoreTab, faFatalError, faAbortFile
+};
+enum impProgressEventType : std::uint8_t {
+    petStatusupdate, petNewfile, petNewtab, petNewline, petHeadersFound, petNetworkTransfer, petEndFile, petEndTab
+};
+enum impProcessResultStatus : std::uint8_t {
+    prsOk, prsUserAbort, prsHeadersNotFound, prsFatalError, prsNothingImported, prsFileLoadError
+};
+enum impKeyType : std::uint8_t { ktNone, ktPrimary, ktUnique, ktFallback };
+enum impZoneType : std::uint8_t { ztNone, ztData, ztSheetSwitch, ztTable };
+enum impResetEvent : std::uint8_t { ireNewFile, ireNewTab };
+enum impSectionType : std::uint8_t { istHeaders, istBody, istHeadersOrBody };
+enum impTransformerActions : std::uint8_t { itaNone, itaSkipLine };
+
+// Raised for definition, filter and script errors; carries its message only.
+class EImporterException : public std::runtime_error {
+public:
+    explicit EImporterException(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TImporter;
+class TImpMappedText;
+class TImpTextStream;
+class TImpZone;
+class TImpZoneField;
+class TImpFieldDef;
+
+// An owning list: adding hands the object over; the list destroys them.
+template <class T>
+class TImpOwningList {
+public:
+    int Add(std::unique_ptr<T> item)
+    {
+        m_items.push_back(std::move(item));
+        return int(m_items.size()) - 1;
+    }
+    T* GetItem(int index) const { return m_items.at(std::size_t(index)).get(); }
+    void SetItem(int index, std::unique_ptr<T> item) { m_items.at(std::size_t(index)) = std::move(item); }
+    int Count() const { return int(m_items.size()); }
+    void Clear() { m_items.clear(); }
+    T* operator[](int index) const { return GetItem(index); }
+
+    // Range-for over the raw pointers.
+    class iterator {
+    public:
+        using base = typename std::vector<std::unique_ptr<T>>::const_iterator;
+        explicit iterator(base it) : m_it(it) {}
+        T* operator*() const { return m_it->get(); }
+        iterator& operator++() { ++m_it; return *this; }
+        bool operator!=(const iterator& o) const { return m_it != o.m_it; }
+
+    private:
+        base m_it;
+    };
+    iterator begin() const { return iterator(m_items.begin()); }
+    iterator end() const { return iterator(m_items.end()); }
+
+protected:
+    std::vector<std::unique_ptr<T>> m_items;
+};
+
+// Name comparisons of the importer: zone, table, sub-zone and zone-field
+// names ignore the case of ASCII letters only; option and global-field names
+// are stored and compared lower-cased the same way.
+QString AsciiUpper(const QString& s);
+QString AsciiLower(const QString& s);
+bool SameNameAscii(const QString& a, const QString& b);
+
+// A compiled filter script with its run state; a zone and its copies share one.
+struct TImpScript {
+    QString description;
+    std::shared_ptr<const script::Program> program;
+    std::unique_ptr<script::Machine> machine;
+    // Script variables of the field definitions, by Environment index.
+    std::vector<std::pair<TImpFieldDef*, int>> fieldVariables;
+    int valueVariable = -1;
+    TImpScript();
+    ~TImpScript();
+};
+using TImpScriptPtr = std::shared_ptr<TImpScript>;
+
+class TImpLevel {
+public:
+    QString fname;
+    TImpLevel* fParent = nullptr;
+    int Serial = 0;
+    int LastSerialPosted = 0;
+    int LastLineSerialWasIncremented = -1;
+    bool AtLeastOneZoneForThisLevel = false;
+    bool AtLeastOneZoneOk = false;
+    bool MustBeClosed = false;
+
+    void ResetRunTimeData(impResetEvent ire);
+};
+
+class TImpLevelList : public TImpOwningList<TImpLevel> {
+public:
+    TImpLevel* FindLevel(const QString& LevelName) const;
+};
+
+class TImpFieldDef {
+public:
+    QString fname; // lower case
+    impFieldType ftype = iftString;
+    TImpLevel* flevel = nullptr;
+    void* fFieldLink = nullptr; // the caller's, never dereferenced here
+    QString fFieldName;
+    int fMaxLength = 0;
+
+    bool IsStorable() const { return fFieldLink != nullptr || !fFieldName.isEmpty(); }
+    void Assign(const TImpFieldDef* Source);
+};
+
+class TImpFieldDefList : public TImpOwningList<TImpFieldDef> {
+public:
+    TImpFieldDef* findByName(const QString& AName) const; // lower-cased name
+};
+
+// The caller's variable behind a global field: a variant, or a plain
+// variable of the type's native form (text, 32-bit integer, double for
+// float and date, boolean). None for a plain null-type field.
+using TImpGlobalLink = std::variant<std::monostate, QVariant*, QString*, std::int32_t*, double*, bool*>;
+
+class TImpGlobalField {
+public:
+    QString fname;
+    impFieldType ftype = iftString;
+    TImpGlobalLink fValuePtr;
+    bool IsVariant = false;
+
+    QVariant GetValue() const;
+    void SetValue(const QVariant& v);
+    void SetEmpty();
+};
+
+class TImpGlobalFieldList : public TImpOwningList<TImpGlobalField> {
+public:
+    TImpGlobalField* findByName(const QString& AName) const;
+};
+
+class TImpTransformer {
+public:
+    impSectionType ASection = istHeaders;
+    QString AFind;
+    QString AReplace;
+    QString AReplaceAll;
+    impTransformerActions Action = itaNone;
+};
+using TImpTransformerList = TImpOwningList<TImpTransformer>;
+
+class TImpOption {
+public:
+    QString fname;
+    impFieldType ftype = iftString;
+    bool required = false;
+    QString checkregex;
+    QVariant defaultvalue;
+    QVariant value;
+    QString desc, hint, desc_en, hint_en;
+};
+
+class TImpOptionList : public TImpOwningList<TImpOption> {
+public:
+    TImpOption* findByName(const QString& AName) const;
+};
+
+// Key to value, keys found without regard to letter case, in insertion order.
+class TImpLookupTable {
+public:
+    QString FName;
+    impFieldType fValueType = iftString;
+
+    void Clear();
+    int GetCount() const { return int(m_keys.size()); }
+    int IndexOf(const QString& Name) const;
+    QVariant GetValue(const QString& AName) const;
+    void SetValue(const QString& AName, const QVariant& AValue);
+    const QString& KeyAt(int i) const { return m_keys.at(std::size_t(i)); }
+    const QVariant& ValueAt(int i) const { return m_values.at(std::size_t(i)); }
+
+private:
+    std::vector<QString> m_keys;
+    std::vector<QVariant> m_values;
+    QHash<QString, int> m_index; // case-folded key to its first entry
+};
+
+class TImpLookupTablesList : public TImpOwningList<TImpLookupTable> {
+public:
+    TImpLookupTable* FindByName(const QString& AName) const; // exact
+};
+
+class TImpHelper {
+public:
+    TImpZoneField* fParentZoneField = nullptr;
+    impHelpersWhen fWhen = hwNone;
+    impHelpersType fType = htRegex;
+    QString fFind, fReplace, fReplaceElse;
+    QString fSplitChars, fSplitCount;
+    bool fSplitDefaultTo1 = false;
+    QChar fPadChar;
+    int fPadLength = 0;
+    QString fUDName;
+    bool fKeepIfLookupFail = false;
+    QString fTable, fKeyField, fValueField;
+    QString fLogPrefix;
+    TImpLookupTable* fLookup = nullptr;
+    TImpZoneField* fSecondZoneField = nullptr;
+    TImpScriptPtr OnHlpProg;
+};
+using TImpHelperList = TImpOwningList<TImpHelper>;
+
+class TImpSubZone {
+public:
+    QString fname;
+    int fCol = 0;
+    QString fRegex;
+    bool fSkipLine = false;
+};
+
+class TImpSubZoneList : public TImpOwningList<TImpSubZone> {
+public:
+    TImpSubZone* FindsubZoneByName(const QString& AName) const;
+};
+
+// Special positions of fields and zones.
+constexpr int posAuto = -1;     // found on the header line
+constexpr int posRelCell = -2;  // letters-or-digits "+" digits, e.g. B+2
+constexpr int posCombined = -3; // "3|5~7"
+constexpr int posNone = 0;      // relative to the zone's start
+
+class TImpZoneField {
+public:
+    TImpFieldDef* fFieldDef = nullptr;
+    TImpZone* fZone = nullptr;
+    int fOriginalStart = 0;
+    int fLength = 0;
+    QString fCol;
+    QString fghregex;
+    impCheckType fCheckType = ctNone;
+    QString fCheckRegex;
+    QString fSaveRegex;
+    impFailAction fOnFail = faNull;
+    QString fOnFailMessage;
+    QString fIsActiveCol;
+    QString fIsActiveRegex;
+    int fIsActiveStart = 0;
+    int fIsActiveLength = 0;
+    int fIsActiveRowDelta = 0;
+    bool fIsSticky = false;
+    bool fExcludeZone = false;
+    QVariant forcedvalue;
+    QVariant defaultvalue;
+    TImpHelperList fHelpers;
+    bool ReadAsString = false;
+    bool Optional = false;
+    bool keepcrlf = false;
+    bool FillBeforeHeadersFound = false;
+    impKeyType KeyType = ktNone;
+    bool AllowEmptyPKey = false;
+    QString fCodeType;
+    TImpSubZone* fSubZone = nullptr;
+
+    // run state
+    bool ghfound = false;
+    int fStart = 0;
+    QVariant Value, OldValue, LastLineValue, LastNonEmptyValue;
+    bool IsPostable = false;
+    bool WasOnceValid = false;
+    bool fWasDisabled = false;
+
+    QString Name() const;
+    void ResetRunTimeData(impResetEvent ire);
+};
+
+class TImpZoneFieldList : public TImpOwningList<TImpZoneField> {};
+
+class TImpNewrecCondition {
+public:
+    TImpZoneField* fField = nullptr;
+    impNewrecConditionType fType = nrctAlways;
+    QString fregex;
+    int NthLineModulo = 0;
+};
+
+// The in-memory table of a table zone: one column per zone field, named by
+// the field's definition and typed by it (texts of at most 200 characters).
+class TImpTable {
+public:
+    static constexpr int ColumnSize = 200;
+    QString fname;
+    QStringList columns;
+    std::vector<impFieldType> types;
+    std::vector<QVariantList> rows;
+    int ColumnIndex(const QString& name) const; // ASCII case ignored, -1 when absent
+};
+
+class TImpTableList : public TImpOwningList<TImpTable> {
+public:
+    TImpTable* FindTableByName(const QString& AName) const;
+};
+
+class TImpZone {
+public:
+    QString fname;
+    TImpLevel* fLevel = nullptr;
+    int fStart = 0;
+    QString fCol;
+    QString fghregex;
+    TImpZoneFieldList fFields;
+    impNewrecOperator fNewrecOperator = nroAnd;
+    std::vector<std::unique_ptr<TImpNewrecCondition>> fNewrecConditions;
+    impZoneType fZoneType = ztNone;
+    TImpZone* fParent = nullptr;
+    TImpScriptPtr OnOpenProg;
+    TImpScriptPtr OnPostProg;
+    QString fIsActiveCol;
+    int fIsActiveRowDelta = 0;
+    QString fIsActiveRegex;
+    int fIsActiveStart = 0;
+    int fIsActiveLength = 0;
+    bool fHasStorableFields = false;
+    TImpSubZone* fSubZone = nullptr;
+    bool fIsClone = false;
+    QString fZoneGroupIdentifier;
+    TImporter* fImporter = nullptr;
+
+    // run state
+    bool ghfound = false;
+    bool isvalid = false;
+    bool isopen = false;
+    bool IgnoreCurrentRec = false;
+    bool ZoneIsActive = true;
+    bool ZoneIsExcluded = false;
+    QString fActiveZoneGroupIdentifier;
+    TImpTable* fImpTable = nullptr;
+
+    TImpZoneField* FindField(const QString& AName) const;
+    void CopyFrom(const TImpZone* ASource, bool WithHelpers);
+    void ResetRunTimeData(impResetEvent ire);
+    void CloseRecord(bool Discard);
+    bool CheckValidity();
+};
+
+class TImpZoneList : public TImpOwningList<TImpZone> {
+public:
+    TImpZone* FindZoneByName(const QString& AName) const;
+};
+
+using TImporterLogCallback = std::function<void(TImporter* Sender, const QString& AMessage, bool IsDebug, int AIndent)>;
+using TImporterProgressCallback = std::function<void(TImporter* Sender, impProgressEventType pet)>;
+using TImporterPostCallback = std::function<void(TImporter* Sender, TImpZone* AZone)>;
+using TImporterReloadCallback = std::function<bool(TImporter* Sender, TImpZone* AZone, int ASerial)>;
+using TImporterResaveCallback = std::function<void(TImporter* Sender, TImpZone* AZone)>;
+using TImporterAddCodeCallback = std::function<void(TImporter* Sender, script::Environment& Script)>;
+
+class TImporter {
+public:
+    TImporter();
+    virtual ~TImporter();
+    TImporter(const TImporter&) = delete;
+    TImporter& operator=(const TImporter&) = delete;
+
+    // Set-up
+    TImpLevel* AddLevel(TImpLevel* AParent, const QString& AName);
+    TImpFieldDef* AddFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink, int AMaxLength);
+    TImpFieldDef* AddFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, const QString& AFieldName,
+                              int AMaxLength);
+    // A variant variable takes any type; a plain one must be the type's
+    // native form (QString, std::int32_t, double for float and date, bool).
+    TImpGlobalField* AddGlobalField(const QString& AName, impFieldType AType, TImpGlobalLink ALink);
+    void AddFileName(const QString& AFileName) { FFilenames.append(AFileName); }
+    void ResetFileNames() { FFilenames.clear(); }
+
+    // Compiles a filter script with the importer's functions and one
+    // variable per field definition; raises EImporterException on failure.
+    TImpScriptPtr CompileScript(const QString& ADescription, const QString& ASource);
+
+    // Shared services
+    TImpZoneField* FindLevelField(const TImpLevel* ALevel, const QString& AName) const;
+    // A filter's text for a value; `current` is what the null type leaves.
+    static QVariant TextToValue(impFieldType AType, const QString& AText, const QVariant& current = {});
+    static QString ValueToText(const QVariant& AValue);
+    // Conversions of texts read from files: Null when the text is not one.
+    static QVariant TextToFloat(const QString& AText);
+    static QVariant TextToInteger(const QString& AText);
+    static QVariant TextToDate(const QString& AText); // raises for a date that does not exist
+    static QVariant TextToBoolean(const QString& AText);
+    // The standard integer conversion: raises for a text that is not one.
+    static std::int32_t StrToInt(const QString& AText);
+
+    void Log(const QString& AMessage, bool IsDebug = false, int AIndent = 0);
+
+    // Reads an XML filter into the model; raises EImporterException for
+    // every refusal. Call it once, after the set-up calls.
+    void LoadFilter(const QString& AFileName);
+    // The same from the filter's text (`AFileName` only names it in messages).
+    void LoadFilterFromText(const QByteArray& AContent, const QString& AFileName);
+
+    // Definition
+    TImpFieldDefList FieldDefs;
+    TImpLevelList Levels;
+    TImpGlobalFieldList GlobalFields;
+    TImpSubZoneList SubZones;
+    TImpTransformerList Transformers;
+    TImpTableList Tables;
+    QChar csvDelim = QChar(0);
+    QString PossibleDelim;
+    QChar strsep = QChar(0);
+    impEngine Engine = eeFileRead;
+    impEngine xlsEngine = eeCx;
+    QString Encoding = QStringLiteral("UTF8");
+    bool SomeheadersFound = false;
+    bool SomeDataPosted = false;
+    bool ReconcileLines = false;
+    bool RemoveNulls = false;
+    bool Unquote = false;
+    bool FirstMatchingZoneOnly = false;
+    TImpScriptPtr OnBOFProg;
+    TImpScriptPtr OnEOFProg;
+    QStringList sl;
+
+    // Readers of the current file
+    std::unique_ptr<spreadsheet::WorkbookReader> workbook;
+    const spreadsheet::Sheet* sheet = nullptr;
+    std::unique_ptr<TImpMappedText> mmt;
+    std::unique_ptr<TImpTextStream> zsr;
+
+    // Opening a file and its lines
+    void OpenFile(const QString& AFileName);
+    // The best delimiter of the candidates for a line; NUL when none occurs.
+    // Throws std::out_of_range for more than 50 candidates.
+    static QChar DetectDelimiter(const QString& ALine, const QString& ACandidates);
+    static QString JoinQuotedLineBreaks(const QString& AText);
+    static QString JoinShortLines(const QString& AText);
+    static void RemoveNullChars(QString& ALine) { ALine.remove(QChar(0)); }
+    QString UnquoteValue(const QString& AText) const;
+    QString ApplyTransformers(const QString& ALine);
+    QString StreamGetLine(int ALineNumber);
+    // The raw text line of the current file, empty beyond its end.
+    QString TextLine(int ARow);
+    bool IsWorkbook() const { return RealFileType == ftExcel; }
+
+    // Reading cells and slices of the current line
+    void GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF);
+    void ReadFloatAt(QVariant& AValue, int Start, int Length);
+    void ReadIntegerAt(QVariant& AValue, int Start, int Length);
+    void ReadDateAt(QVariant& AValue, int Start, int Length);
+    void ReadBooleanAt(QVariant& AValue, int Start, int Length);
+    void ReadFieldValue(QVariant& AValue, TImpZoneField* AField);
+    bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
+                    impHelpersWhen AWhen = hwNone, TImpHelperList* AHelpers = nullptr);
+    int LastColumn();
+    int CountCSVFields(const QString& ALine) const;
+    static int ColumnNumber(const QString& AText);
+    static void SplitAtFirstDot(const QString& AText, QString& ABefore, QString& AAfter);
+    static TImpZoneField* FindZoneField(TImpZone* AZone, const QString& AName);
+    // A filter pattern: "!" negates, "/i/" ignores case, else "." matches line breaks.
+    bool PatternMatches(const QString& APattern, const QString& AText);
+
+    // The run
+    impProcessResultStatus DoImport(bool CheckOnly, int AMaxLigne, TImporterLogCallback AOnLog,
+                                    TImporterProgressCallback AOnProgress, TImporterPostCallback AOnPost,
+                                    TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave);
+    void ProcessTab(bool CheckOnly);
+    void ResetRunTimeData(impResetEvent ire);
+    void SearchHeaders();
+    void UpdateHeaderStatus();
+    void RemoveZone(TImpZone* AZone);
+    void StartReadingData();
+    void DumpZones();
+    void AnalyzeLine(TImpZone* AZone);
+    void FillZoneWithData(TImpZone* AZone, bool BeforeHeaders);
+    void CloseLevelAndNone(TImpLevel* ALevel);
+    void CloseLevel(TImpLevel* ALevel, int ADepth);
+    static bool IsOpenUpward(const TImpZone* AZone);
+    void DetectSubZone();
+    void UpdateZoneActivity(TImpZone* AZone);
+    QVariant ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers, QVariant AValue);
+    // Runs a filter script; a failure goes to the log and the run goes on.
+    void RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool CopyFields);
+    void Progress(impProgressEventType pet);
+
+    // The script functions (their names are those scripts call).
+    void RegisterScriptFunctions(script::Environment& env);
+    QString ScriptGetString(const QString& AName);
+    QVariant ScriptGetTyped(const QString& AName, impFieldType type); // Null stands for 0 / False
+    bool ScriptIsNull(const QString& AName);
+    void ScriptPutString(const QString& AName, const QString& AValue);
+    void ScriptPutTyped(const QString& function, const QString& AName, impFieldType type, const QVariant& v);
+    static script::Value ToScriptValue(const QVariant& v);
+    static QVariant FromScriptValue(const script::Value& v);
+
+    // Run state
+    int MaxSheetIndex = 0;
+    int SheetIndex = 0;
+    int FirstLineNumberAfterHeaders = -1;
+    bool AllGlobalHeadersFound = false;
+    bool AbortTab = false;
+    bool AbortFile = false;
+    bool SheetSwitchTriggered = false;
+    impFileType RealFileType = ftExcel;
+    TImpSubZone* CurrentSubZone = nullptr;
+    bool SubZoneFoundStopProcessingLine = false;
+    impTransformerActions TransformerAction = itaNone;
+    int zsr_lastlinenumber = -1;
+    QString zsr_lastline;
+
+    TImporterLogCallback OnLog;
+    TImporterProgressCallback OnProgress;
+    TImporterPostCallback OnPost;
+    TImporterReloadCallback OnReload;
+    TImporterResaveCallback OnResave;
+
+    QStringList FFilenames;
+    TImpLookupTablesList LookupTables;
+    TImpOptionList Options;
+    impFileType FileType = ftExcel;
+    TImpZoneList Zones;
+
+    int MaxHeader = 20;
+    int currFilenumber = 0;
+    int MaxLigne = -100;
+    std::int32_t currligne = -1;
+
+    QString status_action;
+    QString status_tabname;
+    impProcessResultStatus status_lastresult = prsOk;
+    QString status_lasterror;
+
+    bool UserAbort = false;
+    bool FatalError = false;
+    int StartAtLine = 0;
+    int SubSheetIndex = 0;
+
+    TImporterAddCodeCallback OnAddCode;
+
+private:
+    friend class FilterReader;
+    struct Pattern;
+    const Pattern& pattern(const QString& text);
+    QHash<QString, std::shared_ptr<Pattern>> m_patterns;
+    QHash<QString, QRegularExpression> m_regexes;
+    // A plain regular expression, compiled once; raises for an invalid one.
+    const QRegularExpression& cachedRegex(const QString& body, bool ignoreCase);
+    // The current text line after the transformers, read once per line.
+    int m_cachedRow = -2;
+    bool m_cachedHeaders = false;
+    QString m_cachedLine;
+    // Its CSV fields, split once (the shared field reader's rules).
+    bool m_fieldsValid = false;
+    std::vector<QString> m_cachedFields;
+    QString csvField(const QString& line, int n);
+    QString transformedLine(int row);
+    TImpGlobalField* scriptGlobal(const QString& name, impFieldType type);
+    TImpOption* scriptOption(const QString& name, impFieldType type);
+    TImpLookupTable* scriptLookup(const QString& name, const char* function);
+    void AbortZoneAndChildren(TImpZone* AZone, std::unordered_set<const TImpZone*>& seen);
+    const spreadsheet::Cell* cellAt(int row, int Start) const;
+    TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
+                              const QString& AFieldName, int AMaxLength);
+};
+
+// The import in progress and the zone whose script runs: one import per process.
+extern TImporter* CurrentImporter;
+extern TImpZone* CurrentZone;
+
+} // namespace vesk
