@@ -1,6 +1,7 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "importer/zelBulkImporterWindow.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
+    RegisterBulkImporter();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

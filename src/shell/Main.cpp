@@ -46,6 +46,7 @@ VESK_RESOURCESTRING(Main, Msg_SequencesFixed, "Séquences réparées.");
 VESK_RESOURCESTRING(Main, Info_RestartVesk, "Redémarrez Vesk");
 
 std::function<void(const QString&)> TFMain::runBackup;
+std::function<void(TFMain&)> TFMain::runBulkImport;
 
 const QList<ActionSpec>& MainActions()
 {
@@ -207,7 +208,7 @@ void TFMain::buildActions()
             a->setEnabled(FormClassRegistered(QString::fromLatin1(s.windowClass).section(u':', 0, 0)));
     }
     action(QStringLiteral("aTestAskIdentifieOeuvres"))->setEnabled(false);
-    action(QStringLiteral("bBulkImport"))->setEnabled(FormClassRegistered(QStringLiteral("TFBulkImporter")));
+    action(QStringLiteral("bBulkImport"))->setEnabled(bool(runBulkImport));
     action(QStringLiteral("aToggleDebugSQL"))->setCheckable(true);
     action(QStringLiteral("aToggleTabbedMDI"))->setCheckable(true);
 }
@@ -448,6 +449,9 @@ void TFMain::execute(const ActionSpec& def)
         action(name)->setChecked(isTabbedView());
     } else if (name == u"aListeRecueils") {
         ShowMessage(QStringLiteral("Les recueils sont désormais gérés comme des groupes d'œuvres de type \"SongBook\""));
+    } else if (name == u"bBulkImport") {
+        if (runBulkImport)
+            runBulkImport(*this);
     } else if (name == u"BDummyTest") {
         ShowMessage(ExtractFolder(QStringLiteral("toto\\blabla.doc")));
     } else if (name == u"BCheckVersionNumber" || name == u"aToggleDebugSQL") {

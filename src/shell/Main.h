@@ -75,6 +75,9 @@ public:
     void BulkImportPost(int rowNumber, const QString& json);
     bool BulkImportStop(bool success);
 
+    // Opens the bulk importer with the three callbacks (set by the importer).
+    static std::function<void(TFMain&)> runBulkImport;
+
     // Runs the command-line backup (set by the administration subsystem);
     // the window closes after it.
     static std::function<void(const QString& fileName)> runBackup;
