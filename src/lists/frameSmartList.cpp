@@ -65,6 +65,7 @@ TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
     m_grid->setReadOnly(true);
+    buildNavigator(layout);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
             [this] { applyCaptions(); });
     m_instanciated = true;
@@ -284,6 +285,9 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
     }
     m_grid->syncCurrentRow();
     m_grid->view()->setTabKeyNavigation(true);
+    applyRowStyles();
+    addCustomNavButtons();
+    updateShownPart();
 }
 
 void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimarykey, const QString& maintablealias,

@@ -17,6 +17,10 @@
 #include <QVariant>
 #include <QWidget>
 
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
 #include <functional>
 #include <memory>
 
@@ -73,6 +77,7 @@ VESK_DECLARE_RESOURCESTRING(Err_UnknownTemplate);
 VESK_DECLARE_RESOURCESTRING(Err_NoFieldsInTemplate);
 VESK_DECLARE_RESOURCESTRING(Err_RefusedFieldName);
 VESK_DECLARE_RESOURCESTRING(Err_RefusedTableName);
+VESK_DECLARE_RESOURCESTRING(Err_UnknownFieldType);
 
 // The statement of one level, before it is opened.
 struct TListStatement {
@@ -115,6 +120,31 @@ public:
     // Captions and hints of a view's columns from the caption keys.
     static void ApplyColumnCaptions(std::vector<grid::GridColumn>& columns, const QString& prefix);
 
+    // Navigator and the button shown while the list is closed. Buttons are
+    // numbered 6 Insert, 8 Delete, 9 Edit, 12 Refresh; a custom button 16
+    // plus its index among the custom buttons.
+    void SetCBNavButtons(TNavButtonsCallback ACBNavButtons) { m_CBNavButtons = std::move(ACBNavButtons); }
+    int AddNavButton(const QString& Ahint, int AImageIndex);
+    QAbstractButton* navButton(int AButtonIndex) const;
+    QAbstractButton* createButton() const;
+    QString navInfoText() const;
+
+    // The focused row's key or another integer column; assertions when the
+    // column is missing.
+    int GetSelectedPrimaryKey() const;
+    int GetSelectedField(const QString& fieldname) const;
+    int GetPrimaryKeyindex() const;
+    // The keys of the selected rows joined by "," in the grid's order, for
+    // an IN list built by the program.
+    QString GetSelectionAsString() const;
+
+    void SaveListLayout();
+    void ResizeAllColumns();
+    // The visible result columns of the rows that pass the filter, typed,
+    // to a spreadsheet; ExportExcelNew asks for the file first.
+    void ExportListTyped(const QString& fileName);
+    void ExportExcelNew();
+
     grid::DataGrid* grid() const { return m_grid; }
     db::Query& qList() { return *m_qList; }
     db::Query& qList2() { return *m_qList2; }
@@ -144,6 +174,11 @@ private:
     void applyCaptions();
     std::vector<grid::GridColumn> columnsOf(const db::DataSet& ds) const;
     void setupDetailGrid();
+    void buildNavigator(QVBoxLayout* layout);
+    void navClicked(int AButtonIndex);
+    void updateShownPart();
+    void applyRowStyles();
+    void addCustomNavButtons();
 
     db::Connection& m_conn;
     std::unique_ptr<db::Query> m_q1, m_qList, m_qList2;
@@ -162,6 +197,13 @@ private:
     TRowButtons m_RowButtons;
     std::vector<grid::GridColumn> m_detailColumns;
     bool m_instanciated = false;
+
+    QWidget* m_nav = nullptr;
+    QHash<int, QAbstractButton*> m_standardButtons;
+    QList<QAbstractButton*> m_customButtons;
+    QLabel* m_info = nullptr;
+    QAbstractButton* m_bCreate = nullptr;
+    int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
 };
 
 } // namespace vesk
