@@ -4,7 +4,6 @@
 
 #include "platform/db/MemTable.h"
 #include "platform/i18n/Translations.h"
-#include "shell/DataModule.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -45,6 +44,17 @@ TSLField TSLField::createFull(const QString& Afieldname, const QString& AShort, 
     f.erroritem_fieldname = Aerroritem_fieldname;
     f.alwaysincluded = IsAlwaysIncluded;
     return f;
+}
+
+bool DeveloperWorkstation()
+{
+    // Read once: the command line that clears the data module's flag does
+    // not change what a failed list shows.
+    static const bool flag = [] {
+        const auto key = OpenRegistryKey(QStringLiteral("Software\\Zel"));
+        return key && key->value(QStringLiteral("ChezTavrin")).toString() == u"OUI";
+    }();
+    return flag;
 }
 
 void AddSLField(TSLTable& table, TSLField field)
@@ -126,7 +136,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
     try {
         target.open();
     } catch (const db::Error& e) {
-        if (DM && DM->DeveloperWorkstation) {
+        if (DeveloperWorkstation()) {
             if (QClipboard* cb = QApplication::clipboard())
                 cb->setText(st.sql);
             ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);

@@ -19,6 +19,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
 #include <functional>
@@ -51,6 +52,10 @@ public:
 
 // A catalogue: entries by field name (exact, case-sensitive keys).
 using TSLTable = QHash<QString, TSLField>;
+// The workstation of the program's developer: a failed list query goes to
+// the clipboard and is shown with its statement.
+bool DeveloperWorkstation();
+
 // Adds an entry under its own name.
 void AddSLField(TSLTable& table, TSLField field);
 
@@ -138,11 +143,19 @@ public:
     // an IN list built by the program.
     QString GetSelectionAsString() const;
 
+    // The menus of a right click: on a column header, and on a footer or
+    // group-footer cell (Count, Sum, Remove the total).
+    QMenu* CreateColumnMenu(int column, QWidget* parent);
+    QMenu* CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent);
+    // The whole grid as it shows, every row the filter lets through.
+    void ExportListToXLS();
+    void ExportGrid(const QString& fileName);
+
     void SaveListLayout();
     void ResizeAllColumns();
     // The visible result columns of the rows that pass the filter, typed,
     // to a spreadsheet; ExportExcelNew asks for the file first.
-    void ExportListTyped(const QString& fileName);
+    void ExportListTyped(const QString& fileName, bool keepUnknownTypes = false);
     void ExportExcelNew();
 
     grid::DataGrid* grid() const { return m_grid; }
@@ -179,6 +192,7 @@ private:
     void updateShownPart();
     void applyRowStyles();
     void addCustomNavButtons();
+    QString askExportFile();
 
     db::Connection& m_conn;
     std::unique_ptr<db::Query> m_q1, m_qList, m_qList2;

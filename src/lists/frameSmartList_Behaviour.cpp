@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QSettings>
@@ -29,6 +31,17 @@ VESK_RESOURCESTRING(frameSmartList, Nav_ResizeAllColumns, "Optimiser la largeur 
 VESK_RESOURCESTRING(frameSmartList, Cap_Create, "Create");
 VESK_RESOURCESTRING(frameSmartList, Cap_ExportTitle, "Exporter la liste au format Excel");
 VESK_RESOURCESTRING(frameSmartList, Err_UnknownFieldType, "Unknown field type %d ");
+VESK_RESOURCESTRING(frameSmartList, Menu_ThisColumn, "Cette colonne...");
+VESK_RESOURCESTRING(frameSmartList, Menu_RemoveColumn, "Retirer cette colonne");
+VESK_RESOURCESTRING(frameSmartList, Menu_Columns, "Colonnes...");
+VESK_RESOURCESTRING(frameSmartList, Menu_ShowFooter, "Voir la barre de totaux");
+VESK_RESOURCESTRING(frameSmartList, Menu_ShowGroupFooters, "Voir la barre des sous-totaux");
+VESK_RESOURCESTRING(frameSmartList, Menu_ShowFilterBox, "Voir la zone de filtrage");
+VESK_RESOURCESTRING(frameSmartList, Menu_ExportXLS, "Exporter en Excel (XLS)");
+VESK_RESOURCESTRING(frameSmartList, Menu_ExportNew, "Export Excel (nouveau)");
+VESK_RESOURCESTRING(frameSmartList, Menu_Count, "Compter");
+VESK_RESOURCESTRING(frameSmartList, Menu_Sum, "Additionner");
+VESK_RESOURCESTRING(frameSmartList, Menu_RemoveTotal, "Retirer le total");
 
 namespace {
 constexpr int NavInsert = 6, NavDelete = 8, NavEdit = 9, NavRefresh = 12, NavCustom = 16;
@@ -67,6 +80,21 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
         bool done = false;
         if (m_CBNavButtons)
             m_CBNavButtons(*this, NavEdit, done);
+    });
+    QHeaderView* header = m_grid->view()->header();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& at) {
+        const int col = header->logicalIndexAt(at);
+        if (col < 0)
+            return;
+        QMenu* menu = CreateColumnMenu(col, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(header->mapToGlobal(at));
+    });
+    m_grid->setSummaryMenuHandler([this](int col, bool groupFooter, const QPoint& at) {
+        QMenu* menu = CreateAggregatesMenu(col, groupFooter, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
     });
     connect(m_qList.get(), &db::DataSet::stateChanged, this, [this] { updateShownPart(); });
     connect(m_qList.get(), &db::DataSet::currentRowChanged, this, [this] { updateShownPart(); });
@@ -259,20 +287,133 @@ void TfrmSmartList::applyRowStyles()
     m_grid->setStyleRules(rules);
 }
 
-void TfrmSmartList::ExportExcelNew()
+QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const grid::GridColumn gc = m_grid->columns().at(size_t(column));
+    QMenu* sub = menu->addMenu(Menu_ThisColumn.text());
+    sub->addAction(gc.shownCaption())->setEnabled(false);
+    connect(sub->addAction(Menu_RemoveColumn.text()), &QAction::triggered, this,
+            [this, field = gc.field] { m_grid->setColumnVisible(field, false); });
+    menu->addSeparator();
+    connect(menu->addAction(Menu_Columns.text()), &QAction::triggered, this, [this] { m_grid->showColumnChooser(); });
+    auto check = [&](const QString& text, bool on, auto toggle) {
+        QAction* a = menu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(on);
+        connect(a, &QAction::triggered, this, toggle);
+    };
+    check(Menu_ShowFooter, m_grid->isFooterVisible(), [this] { m_grid->setFooterVisible(!m_grid->isFooterVisible()); });
+    check(Menu_ShowGroupFooters, m_grid->groupFootersVisible(),
+          [this] { m_grid->setGroupFootersVisible(!m_grid->groupFootersVisible()); });
+    check(Menu_ShowFilterBox, m_grid->isFilterRowVisible(),
+          [this] { m_grid->setFilterRowVisible(!m_grid->isFilterRowVisible()); });
+    menu->addSeparator();
+    connect(menu->addAction(Menu_ExportXLS.text()), &QAction::triggered, this, [this] { ExportListToXLS(); });
+    connect(menu->addAction(Menu_ExportNew.text()), &QAction::triggered, this, [this] { ExportExcelNew(); });
+    return menu;
+}
+
+QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QString field = m_grid->columns().at(size_t(column)).field;
+    const int f = m_qList->fieldIndex(field);
+    bool numeric = false;
+    if (f >= 0) {
+        switch (m_qList->field(f).type) {
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt:
+        case db::FieldType::Float:
+        case db::FieldType::Numeric: numeric = true; break;
+        default: break;
+        }
+    }
+    auto clearGroupTotals = [this] {
+        for (const grid::GridColumn& c : m_grid->columns())
+            m_grid->setGroupSummary(c.field, grid::SummaryKind::None);
+    };
+    grid::SummaryKind current = grid::SummaryKind::None;
+    if (groupFooter) {
+        for (const grid::GridColumn& c : m_grid->columns())
+            if (m_grid->groupSummary(c.field) != grid::SummaryKind::None) {
+                current = m_grid->groupSummary(c.field);
+                break;
+            }
+    } else {
+        current = m_grid->footerSummary(field);
+    }
+    QAction* count = menu->addAction(Menu_Count.text());
+    QAction* sum = menu->addAction(Menu_Sum.text());
+    menu->addSeparator();
+    QAction* remove = menu->addAction(Menu_RemoveTotal.text());
+    for (QAction* a : {count, sum, remove})
+        a->setCheckable(true);
+    count->setChecked(current == grid::SummaryKind::Count);
+    sum->setChecked(current == grid::SummaryKind::Sum);
+    remove->setChecked(current == grid::SummaryKind::None);
+    sum->setEnabled(numeric);
+    connect(count, &QAction::triggered, this, [this, field, groupFooter] {
+        if (groupFooter)
+            m_grid->setGroupSummary(field, grid::SummaryKind::Count);
+        else
+            m_grid->setFooterSummary(field, grid::SummaryKind::Count);
+    });
+    connect(sum, &QAction::triggered, this, [this, field, groupFooter, clearGroupTotals] {
+        if (groupFooter) {
+            clearGroupTotals();
+            m_grid->setGroupSummary(field, grid::SummaryKind::Sum);
+        } else {
+            m_grid->setFooterSummary(field, grid::SummaryKind::Sum);
+        }
+    });
+    connect(remove, &QAction::triggered, this, [this, field, groupFooter, clearGroupTotals] {
+        if (groupFooter)
+            clearGroupTotals();
+        else
+            m_grid->setFooterSummary(field, grid::SummaryKind::None);
+    });
+    return menu;
+}
+
+QString TfrmSmartList::askExportFile()
 {
     const QString fileName = QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
     if (fileName.isEmpty())
+        return {};
+    return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? fileName : fileName + QStringLiteral(".xlsx");
+}
+
+void TfrmSmartList::ExportListToXLS()
+{
+    const QString fileName = askExportFile();
+    if (fileName.isEmpty())
         return;
     try {
-        ExportListTyped(fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? fileName
-                                                                                         : fileName + QStringLiteral(".xlsx"));
+        ExportGrid(fileName);
     } catch (const ExporterError& e) {
         ShowMessage(e.message(), MessageKind::Error);
     }
 }
 
-void TfrmSmartList::ExportListTyped(const QString& fileName)
+void TfrmSmartList::ExportGrid(const QString& fileName)
+{
+    ExportListTyped(fileName, true);
+}
+
+void TfrmSmartList::ExportExcelNew()
+{
+    const QString fileName = askExportFile();
+    if (fileName.isEmpty())
+        return;
+    try {
+        ExportListTyped(fileName);
+    } catch (const ExporterError& e) {
+        ShowMessage(e.message(), MessageKind::Error);
+    }
+}
+
+void TfrmSmartList::ExportListTyped(const QString& fileName, bool keepUnknownTypes)
 {
     TZelExporter ex;
     ex.FWantExcel = true;
@@ -296,6 +437,10 @@ void TfrmSmartList::ExportListTyped(const QString& fileName)
         case db::FieldType::Date:
         case db::FieldType::DateTime: ex.AddDate(caption, caption); break;
         default:
+            if (keepUnknownTypes) {
+                ex.AddString(caption, caption);
+                break;
+            }
             ShowMessage(Err_UnknownFieldType.format({QString::number(int(m_qList->field(i).type))}),
                         MessageKind::Warning);
             continue;

@@ -11,6 +11,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void rowStyles();
     void typedExport();
     void layoutSurvivesReopening();
+    void columnMenu_data();
+    void columnMenu();
+    void aggregatesMenu();
 };
 
 void TestSmartListFrame::initTestCase()
@@ -302,6 +306,100 @@ void TestSmartListFrame::layoutSurvivesReopening()
     QVERIFY(other.grid()->isColumnVisible(QStringLiteral("interprete")));
     QVERIFY(!other.grid()->isFilterRowVisible());
     DeleteRegistryKey(RegistryPrefix + QStringLiteral("\\FListWorks"));
+}
+
+namespace {
+QAction* actionOf(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction* s = actionOf(a->menu(), text))
+                return s;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TestSmartListFrame::columnMenu_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("footer") << QStringLiteral("Voir la barre de totaux");
+    QTest::newRow("group footers") << QStringLiteral("Voir la barre des sous-totaux");
+    QTest::newRow("filter row") << QStringLiteral("Voir la zone de filtrage");
+    QTest::newRow("remove the column") << QStringLiteral("Retirer cette colonne");
+}
+
+void TestSmartListFrame::columnMenu()
+{
+    QFETCH(QString, item);
+    TfrmSmartList f(*m_conn);
+    setup(f, m_tpl);
+    grid::DataGrid* g = f.grid();
+    const int col = g->columnOfField(QStringLiteral("interprete"));
+    auto state = [&] {
+        if (item.startsWith(QLatin1String("Retirer")))
+            return !g->isColumnVisible(QStringLiteral("interprete"));
+        if (item.contains(QLatin1String("sous-totaux")))
+            return g->groupFootersVisible();
+        if (item.contains(QLatin1String("filtrage")))
+            return g->isFilterRowVisible();
+        return g->isFooterVisible();
+    };
+    for (bool expected : {true, false}) {
+        std::unique_ptr<QMenu> menu(f.CreateColumnMenu(col, nullptr));
+        QAction* a = actionOf(menu.get(), item);
+        QVERIFY(a);
+        if (a->isCheckable())
+            QCOMPARE(a->isChecked(), !expected);
+        a->trigger();
+        QCOMPARE(state(), expected);
+        if (!a->isCheckable())
+            break;
+    }
+    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(g->columnOfField(QStringLiteral("titrelong")), nullptr));
+    QVERIFY(actionOf(menu.get(), QStringLiteral("titrelong")));  // the clicked column's caption
+}
+
+void TestSmartListFrame::aggregatesMenu()
+{
+    TfrmSmartList f(*m_conn);
+    setup(f, m_tpl);
+    grid::DataGrid* g = f.grid();
+    const QString num = QStringLiteral("fraisengages"), text = QStringLiteral("titrelong");
+    auto menu = [&](const QString& field, bool group) {
+        return std::unique_ptr<QMenu>(f.CreateAggregatesMenu(g->columnOfField(field), group, nullptr));
+    };
+    // Sums need numbers.
+    QVERIFY(actionOf(menu(num, false).get(), QStringLiteral("Additionner"))->isEnabled());
+    QVERIFY(!actionOf(menu(text, false).get(), QStringLiteral("Additionner"))->isEnabled());
+    QVERIFY(actionOf(menu(text, false).get(), QStringLiteral("Retirer le total"))->isChecked());
+
+    // Footer: per column.
+    actionOf(menu(num, false).get(), QStringLiteral("Additionner"))->trigger();
+    actionOf(menu(text, false).get(), QStringLiteral("Compter"))->trigger();
+    QCOMPARE(g->footerSummary(num), grid::SummaryKind::Sum);
+    QCOMPARE(g->footerSummary(text), grid::SummaryKind::Count);
+    QVERIFY(actionOf(menu(num, false).get(), QStringLiteral("Additionner"))->isChecked());
+    actionOf(menu(num, false).get(), QStringLiteral("Retirer le total"))->trigger();
+    QCOMPARE(g->footerSummary(num), grid::SummaryKind::None);
+    QCOMPARE(g->footerSummary(text), grid::SummaryKind::Count);
+
+    // Group footers: a count keeps the other columns' totals, a sum or a
+    // removal takes them all away.
+    g->setGroupField(QStringLiteral("interprete"));
+    g->setGroupSummary(num, grid::SummaryKind::Sum);
+    actionOf(menu(text, true).get(), QStringLiteral("Compter"))->trigger();
+    QCOMPARE(g->groupSummary(text), grid::SummaryKind::Count);
+    QCOMPARE(g->groupSummary(num), grid::SummaryKind::Sum);
+    actionOf(menu(num, true).get(), QStringLiteral("Additionner"))->trigger();
+    QCOMPARE(g->groupSummary(text), grid::SummaryKind::None);
+    QCOMPARE(g->groupSummary(num), grid::SummaryKind::Sum);
+    QVERIFY(actionOf(menu(text, true).get(), QStringLiteral("Additionner"))->isChecked());
+    actionOf(menu(text, true).get(), QStringLiteral("Retirer le total"))->trigger();
+    QCOMPARE(g->groupSummary(num), grid::SummaryKind::None);
+    QVERIFY(actionOf(menu(text, true).get(), QStringLiteral("Retirer le total"))->isChecked());
 }
 
 VESK_GUI_TEST_MAIN(TestSmartListFrame)
