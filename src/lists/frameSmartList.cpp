@@ -193,6 +193,7 @@ void TfrmSmartList::applyCaptions()
     m_grid->applyLayout(layout);
     for (auto it = filters.cbegin(); it != filters.cend(); ++it)
         m_grid->setColumnFilter(it.key(), it.value());
+    applyRowStyles();
     if (!m_detailColumns.empty()) {
         ApplyColumnCaptions(m_detailColumns, m_FieldNameResourcePrefixDetail);
         setupDetailGrid();
@@ -270,6 +271,13 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
             m_CBSetupColumn(*this, *it);
     }
     ApplyColumnCaptions(cols, m_FieldNameResourcePrefix);
+    if (!m_RowButtons.isEmpty()) {
+        grid::GridColumn buttons;
+        buttons.field = RowButtonsField;
+        buttons.caption = QStringLiteral(" ");
+        buttons.width = 26 * int(m_RowButtons.size()) + 4;
+        cols.push_back(buttons);
+    }
 
     m_grid->setDataSet(m_qList.get());
     m_grid->setColumns(cols);
@@ -297,6 +305,7 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
     m_grid->view()->setTabKeyNavigation(true);
     applyRowStyles();
     addCustomNavButtons();
+    bindRowButtons();
     updateShownPart();
 }
 

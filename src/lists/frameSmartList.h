@@ -159,6 +159,9 @@ public:
     void ExportExcelNew();
 
     grid::DataGrid* grid() const { return m_grid; }
+    // The column of the row buttons, -1 when the list has none.
+    int rowButtonsColumn() const { return m_grid->columnOfField(RowButtonsField); }
+    static inline const QString RowButtonsField = QStringLiteral("rowbuttons");
     db::Query& qList() { return *m_qList; }
     db::Query& qList2() { return *m_qList2; }
     const QString& LTName() const { return m_LTName; }
@@ -217,6 +220,9 @@ private:
     QList<QAbstractButton*> m_customButtons;
     QLabel* m_info = nullptr;
     QAbstractButton* m_bCreate = nullptr;
+    QObject* m_rowButtonsDelegate = nullptr;
+    int m_rowButtonsDelegateColumn = -1;
+    void bindRowButtons();
     int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
 };
 

@@ -8,7 +8,14 @@
 #include "shell/Utils_Registry.h"
 #include "shell/zelExporter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +25,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -44,6 +52,59 @@ VESK_RESOURCESTRING(frameSmartList, Menu_Sum, "Additionner");
 VESK_RESOURCESTRING(frameSmartList, Menu_RemoveTotal, "Retirer le total");
 
 namespace {
+
+// Buttons drawn in every row of their column; a click calls the owner with
+// the button's position, the clicked row being focused first.
+class RowButtonsDelegate final : public QStyledItemDelegate {
+public:
+    RowButtonsDelegate(const TRowButtons& buttons, TRowButtonsCallback callback, QObject* parent)
+        : QStyledItemDelegate(parent), m_buttons(buttons), m_callback(std::move(callback)) {}
+
+    QRect buttonRect(const QRect& cell, int i) const
+    {
+        return QRect(cell.left() + 2 + i * 26, cell.top() + 1, 24, cell.height() - 2);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        for (int i = 0; i < m_buttons.size(); ++i) {
+            QStyleOptionButton b;
+            b.rect = buttonRect(option.rect, i);
+            b.text = m_buttons[i].Text.left(1);
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter);
+        }
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            for (int i = 0; i < m_buttons.size(); ++i)
+                if (buttonRect(option.rect, i).contains(at)) {
+                    if (m_callback)
+                        m_callback(this, i);
+                    return true;
+                }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        for (int i = 0; i < m_buttons.size(); ++i)
+            if (buttonRect(option.rect, i).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), m_buttons[i].Text, view);
+                return true;
+            }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    TRowButtons m_buttons;
+    TRowButtonsCallback m_callback;
+};
+
 constexpr int NavInsert = 6, NavDelete = 8, NavEdit = 9, NavRefresh = 12, NavCustom = 16;
 }
 
@@ -152,6 +213,21 @@ void TfrmSmartList::addCustomNavButtons()
 {
     m_abiSaveCustomization = AddNavButton(Nav_SaveCustomization, 48);
     m_abiResizeAllColumns = AddNavButton(Nav_ResizeAllColumns, 69);
+}
+
+void TfrmSmartList::bindRowButtons()
+{
+    QTreeView* view = m_grid->view();
+    if (m_rowButtonsDelegateColumn >= 0)
+        view->setItemDelegateForColumn(m_rowButtonsDelegateColumn, nullptr);
+    delete m_rowButtonsDelegate;
+    m_rowButtonsDelegate = nullptr;
+    m_rowButtonsDelegateColumn = rowButtonsColumn();
+    if (m_rowButtonsDelegateColumn < 0)
+        return;
+    auto* d = new RowButtonsDelegate(m_RowButtons, m_CBRowButtons, this);
+    view->setItemDelegateForColumn(m_rowButtonsDelegateColumn, d);
+    m_rowButtonsDelegate = d;
 }
 
 void TfrmSmartList::navClicked(int AButtonIndex)

@@ -41,6 +41,15 @@ class TestSmartListFrame : public QObject {
         }
         return id;
     }
+    static void styleFields(TfrmSmartList&, QString& n)
+    {
+        if (n == QLatin1String("barre"))
+            n = QStringLiteral("(o.titrelong='Beta') AS barre");
+        else if (n == QLatin1String("faute"))
+            n = QStringLiteral("(o.fraisengages IS NULL) AS faute");
+        else if (n == QLatin1String("List_Highlight1"))
+            n = QStringLiteral("(o.titrelong='Gamma') AS List_Highlight1");
+    }
     static TSLTable catalogue()
     {
         TSLTable t;
@@ -52,14 +61,7 @@ class TestSmartListFrame : public QObject {
     void setup(TfrmSmartList& f, int tpl, bool done = true)
     {
         f.SetupList(tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"),
-                    [](TfrmSmartList&, QString& n) {
-                        if (n == QLatin1String("barre"))
-                            n = QStringLiteral("(o.titrelong='Beta') AS barre");
-                        else if (n == QLatin1String("faute"))
-                            n = QStringLiteral("(o.fraisengages IS NULL) AS faute");
-                        else if (n == QLatin1String("List_Highlight1"))
-                            n = QStringLiteral("(o.titrelong='Gamma') AS List_Highlight1");
-                    },
+                    styleFields,
                     {}, [this, done](TfrmSmartList&, int b, bool& d) { m_buttons << b; d = done; }, {}, {},
                     QStringLiteral("dbWorks"), {}, false);
     }
@@ -86,6 +88,9 @@ private Q_SLOTS:
     void columnMenu_data();
     void columnMenu();
     void aggregatesMenu();
+    void rowButtons();
+private:
+    void rowButtonsBody();
 };
 
 void TestSmartListFrame::initTestCase()
@@ -400,6 +405,50 @@ void TestSmartListFrame::aggregatesMenu()
     actionOf(menu(text, true).get(), QStringLiteral("Retirer le total"))->trigger();
     QCOMPARE(g->groupSummary(num), grid::SummaryKind::None);
     QVERIFY(actionOf(menu(text, true).get(), QStringLiteral("Retirer le total"))->isChecked());
+}
+
+void TestSmartListFrame::rowButtons()
+{
+    try {
+        rowButtonsBody();
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+void TestSmartListFrame::rowButtonsBody()
+{
+    TfrmSmartList f(*m_conn);
+    f.resize(900, 400);
+    f.show();
+    QList<std::pair<int, int>> clicks;  // button, focused work
+    f.SetupList(m_tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {}, {}, {},
+                [&](QObject*, int b) { clicks.append({b, f.GetSelectedPrimaryKey()}); }, QStringLiteral("dbWorks"),
+                {TButtonDescription::Create(3, QStringLiteral("Ouvrir")), TButtonDescription::Create(4, QStringLiteral("Dupliquer"))},
+                false);
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const int col = f.rowButtonsColumn();
+    QVERIFY(col >= 0);
+    QTreeView* v = f.grid()->view();
+    v->scrollTo(v->model()->index(1, col));
+    const QRect cell = v->visualRect(v->model()->index(1, col));
+    QVERIFY(cell.isValid());
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2 + 26 + 10, cell.center().y()));
+    const int focused = f.qList().valueAt(f.grid()->sourceRowAt(1), f.qList().fieldIndex("idoeu")).toInt();
+    QCOMPARE(clicks, (QList<std::pair<int, int>>{{1, focused}}));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2 + 10, cell.center().y()));
+    QCOMPARE(clicks.size(), 2);
+    QCOMPARE(clicks.last().first, 0);
+
+    // Not a result column: the typed export leaves it out.
+    QTemporaryDir dir;
+    f.ExportListTyped(dir.filePath(QStringLiteral("b.xlsx")));
+    auto book = spreadsheet::WorkbookReader::open(dir.filePath(QStringLiteral("b.xlsx")));
+    QCOMPARE(book->sheet(0).lastColumn(), 3);  // titrelong, fraisengages, interprete, idoeu
+
+    // A setup without row buttons has no such column.
+    setup(f, m_tpl);
+    QCOMPARE(f.rowButtonsColumn(), -1);
 }
 
 VESK_GUI_TEST_MAIN(TestSmartListFrame)
