@@ -15,12 +15,16 @@
 
 namespace vesk {
 
+namespace frameSmartList {
 VESK_RESOURCESTRING(frameSmartList, Err_UnknownTemplate, "Modèle de liste inconnu : %d");
 VESK_RESOURCESTRING(frameSmartList, Err_NoFieldsInTemplate, "Aucun champ associé à ce modèle de liste");
 VESK_RESOURCESTRING(frameSmartList, Err_RefusedFieldName,
                     "Le modèle de liste nomme un champ qui n'est pas un nom de colonne : %s");
 VESK_RESOURCESTRING(frameSmartList, Err_RefusedTableName,
                     "Le modèle de liste nomme une table qui n'est pas un nom de table : %s");
+} // namespace frameSmartList
+
+using namespace frameSmartList;
 
 TSLField TSLField::create(const QString& Afieldname, const QString& AShort, const QString& ALong, bool IsPrimaryKey)
 {

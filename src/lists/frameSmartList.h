@@ -78,11 +78,13 @@ struct TButtonDescription {
 };
 using TRowButtons = QList<TButtonDescription>;
 
+namespace frameSmartList {
 VESK_DECLARE_RESOURCESTRING(Err_UnknownTemplate);
 VESK_DECLARE_RESOURCESTRING(Err_NoFieldsInTemplate);
 VESK_DECLARE_RESOURCESTRING(Err_RefusedFieldName);
 VESK_DECLARE_RESOURCESTRING(Err_RefusedTableName);
 VESK_DECLARE_RESOURCESTRING(Err_UnknownFieldType);
+} // namespace frameSmartList
 
 // The statement of one level, before it is opened.
 struct TListStatement {

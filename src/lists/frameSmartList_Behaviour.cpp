@@ -30,6 +30,7 @@
 
 namespace vesk {
 
+namespace frameSmartList {
 VESK_RESOURCESTRING(frameSmartList, Nav_Insert, "Ajouter");
 VESK_RESOURCESTRING(frameSmartList, Nav_Delete, "Supprimer");
 VESK_RESOURCESTRING(frameSmartList, Nav_Edit, "Ouvrir/modifier");
@@ -50,6 +51,9 @@ VESK_RESOURCESTRING(frameSmartList, Menu_ExportNew, "Export Excel (nouveau)");
 VESK_RESOURCESTRING(frameSmartList, Menu_Count, "Compter");
 VESK_RESOURCESTRING(frameSmartList, Menu_Sum, "Additionner");
 VESK_RESOURCESTRING(frameSmartList, Menu_RemoveTotal, "Retirer le total");
+} // namespace frameSmartList
+
+using namespace frameSmartList;
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 namespace vesk {
 
+using namespace frameSmartList;
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
