@@ -1,0 +1,390 @@
+// The list frame: templates read from the database, the two levels opened
+// and shown, the user's layout per template, the caption keys.
+#include "frameSmartList.h"
+
+#include "platform/db/MemTable.h"
+#include "platform/i18n/Translations.h"
+#include "shell/Prompter.h"
+#include "shell/Utils_Registry.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSettings>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace frameSmartList {
+VESK_RESOURCESTRING(frameSmartList, Err_UnknownTemplate, "Modèle de liste inconnu : %d");
+VESK_RESOURCESTRING(frameSmartList, Err_NoFieldsInTemplate, "Aucun champ associé à ce modèle de liste");
+VESK_RESOURCESTRING(frameSmartList, Err_RefusedFieldName,
+                    "Le modèle de liste nomme un champ qui n'est pas un nom de colonne : %s");
+VESK_RESOURCESTRING(frameSmartList, Err_RefusedTableName,
+                    "Le modèle de liste nomme une table qui n'est pas un nom de table : %s");
+} // namespace frameSmartList
+
+using namespace frameSmartList;
+
+TSLField TSLField::create(const QString& Afieldname, const QString& AShort, const QString& ALong, bool IsPrimaryKey)
+{
+    TSLField f;
+    f.fieldname = Afieldname;
+    f.descr_short = AShort;
+    f.descr_long = ALong;
+    f.primarykey = IsPrimaryKey;
+    return f;
+}
+
+TSLField TSLField::createFull(const QString& Afieldname, const QString& AShort, const QString& ALong,
+                              const QString& ADisableLine_Fieldname, const QString& AHighlightLine_Fieldname,
+                              const QString& Agreyoutitem_fieldname, const QString& Aerroritem_fieldname,
+                              bool IsPrimaryKey, bool IsAlwaysIncluded)
+{
+    TSLField f = create(Afieldname, AShort, ALong, IsPrimaryKey);
+    f.disableline_fieldname = ADisableLine_Fieldname;
+    f.highlightline_fieldname = AHighlightLine_Fieldname;
+    f.greyoutitem_fieldname = Agreyoutitem_fieldname;
+    f.erroritem_fieldname = Aerroritem_fieldname;
+    f.alwaysincluded = IsAlwaysIncluded;
+    return f;
+}
+
+bool DeveloperWorkstation()
+{
+    // Read once: the command line that clears the data module's flag does
+    // not change what a failed list shows.
+    static const bool flag = [] {
+        const auto key = OpenRegistryKey(QStringLiteral("Software\\Zel"));
+        return key && key->value(QStringLiteral("ChezTavrin")).toString() == u"OUI";
+    }();
+    return flag;
+}
+
+void AddSLField(TSLTable& table, TSLField field)
+{
+    const QString name = field.fieldname;
+    table.insert(name, std::move(field));
+}
+
+TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
+    : QWidget(parent)
+    , m_conn(connection)
+    , m_q1(std::make_unique<db::Query>(connection))
+    , m_qList(std::make_unique<db::Query>(connection))
+    , m_qList2(std::make_unique<db::Query>(connection))
+    , m_grid(new grid::DataGrid(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+    m_grid->setReadOnly(true);
+    buildNavigator(layout);
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
+            [this] { applyCaptions(); });
+    m_instanciated = true;
+}
+
+TfrmSmartList::~TfrmSmartList()
+{
+    m_instanciated = false;
+    // The grid reads the queries until it goes.
+    m_grid->setDataSet(nullptr);
+}
+
+bool TfrmSmartList::readTemplate(int idListTemplate, QString& name, QString& maintable)
+{
+    m_q1->setSql(QStringLiteral("SELECT name,maintable FROM ListTemplates WHERE idlisttemplate=:id"));
+    m_q1->setParam("id", idListTemplate);
+    m_q1->open();
+    if (m_q1->isEmpty()) {
+        m_q1->close();
+        ShowMessage(Err_UnknownTemplate.format({QString::number(idListTemplate)}), MessageKind::Error);
+        return false;
+    }
+    name = m_q1->text("name");
+    maintable = m_q1->text("maintable");
+    m_q1->close();
+    return true;
+}
+
+bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const QString& maintable,
+                                   const QString& keyColumn, const TAddFieldCallback& CBAddField,
+                                   const TAddFilterCallback& CBAddFilter, const QString& alias,
+                                   bool DoDistinct, const QString& orderByColumn)
+{
+    m_q1->setSql(QStringLiteral("SELECT fieldname FROM LTfields WHERE idlisttemplate=:id"));
+    m_q1->setParam("id", idListTemplate);
+    m_q1->open();
+    QStringList fields;
+    for (int r = 0; r < m_q1->rowCount(); ++r)
+        fields << m_q1->valueAt(r, 0).toString();
+    m_q1->close();
+    if (fields.isEmpty()) {
+        ShowMessage(Err_NoFieldsInTemplate, MessageKind::Error);
+        return false;
+    }
+    TListStatement st;
+    try {
+        st = BuildStatement(m_SLTable, fields, maintable, keyColumn, alias, CBAddField, CBAddFilter, DoDistinct, orderByColumn);
+    } catch (const TemplateRefused& e) {
+        ShowMessage(e.message(), MessageKind::Error);
+        return false;
+    }
+
+    target.close();
+    target.setSql(st.sql);
+    target.clearParams();
+    for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
+        target.setParam(it.key(), it.value());
+    try {
+        target.open();
+    } catch (const db::Error& e) {
+        if (DeveloperWorkstation()) {
+            if (QClipboard* cb = QApplication::clipboard())
+                cb->setText(st.sql);
+            ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+        }
+        throw;
+    }
+    return true;
+}
+
+std::vector<grid::GridColumn> TfrmSmartList::columnsOf(const db::DataSet& ds) const
+{
+    std::vector<grid::GridColumn> cols;
+    for (const QString& f : ds.fieldNames()) {
+        grid::GridColumn c;
+        c.field = f;
+        c.readOnly = true;
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+void TfrmSmartList::ApplyColumnCaptions(std::vector<grid::GridColumn>& columns, const QString& prefix)
+{
+    auto text = [&](const QString& name, const QString& suffix) {
+        QString t = i18n::LookupKey(u'@' + prefix + u'.' + name + suffix);
+        if (t.isEmpty())
+            t = i18n::LookupKey(QStringLiteral("@GlobalResourceStrings.") + name + suffix);
+        return t;
+    };
+    for (grid::GridColumn& c : columns) {
+        QString name = c.field;
+        if (name.contains(u'.'))
+            name = name.section(u'.', 1, 1);
+        const QString shortText = text(name, QStringLiteral("_short"));
+        if (!shortText.isEmpty())
+            c.caption = shortText;
+        const QString longText = text(name, QStringLiteral("_long"));
+        if (!longText.isEmpty())
+            c.hint = longText;
+    }
+}
+
+void TfrmSmartList::applyCaptions()
+{
+    if (m_grid->columns().empty())
+        return;
+    std::vector<grid::GridColumn> cols = m_grid->columns();
+    ApplyColumnCaptions(cols, m_FieldNameResourcePrefix);
+    const grid::GridLayout layout = m_grid->layout();
+    QHash<QString, grid::ColumnFilter> filters;
+    for (const grid::GridColumn& c : cols)
+        filters.insert(c.field, m_grid->columnFilter(c.field));
+    m_grid->setColumns(std::move(cols));
+    m_grid->applyLayout(layout);
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+        m_grid->setColumnFilter(it.key(), it.value());
+    applyRowStyles();
+    if (!m_detailColumns.empty()) {
+        ApplyColumnCaptions(m_detailColumns, m_FieldNameResourcePrefixDetail);
+        setupDetailGrid();
+    }
+}
+
+void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, const QString& maintablealias,
+                              const QString& AFormRegistryPrefix, TAddFieldCallback CBAddField,
+                              TAddFilterCallback CBAddFilter, TNavButtonsCallback ACBNavButtons,
+                              TSetupColumnCallback ACBSetupColumn, TRowButtonsCallback ACBRowButtons,
+                              const QString& AFieldNameResourcePrefix, const TRowButtons& ARowButtons,
+                              bool DoDistinct)
+{
+    checkInstanciated();
+    const bool wasOpen = m_qList->isActive();
+    m_SLTable = ASLTable;
+    m_primarykey.clear();
+    for (const TSLField& f : std::as_const(m_SLTable))
+        if (f.primarykey) {
+            m_primarykey = f.fieldname;
+            break;
+        }
+
+    QHash<QString, grid::ColumnFilter> savedFilters;
+    QVariant focusedKey;
+    if (wasOpen) {
+        for (const grid::GridColumn& c : m_grid->columns())
+            savedFilters.insert(c.field, m_grid->columnFilter(c.field));
+        const int row = m_grid->currentSourceRow();
+        const int keyCol = m_qList->fieldIndex(m_primarykey);
+        if (row >= 0 && keyCol >= 0 && m_grid->columnOfField(m_primarykey) >= 0)
+            focusedKey = m_qList->valueAt(row, keyCol).toInt();
+    }
+
+    m_CBNavButtons = std::move(ACBNavButtons);
+    m_CBSetupColumn = std::move(ACBSetupColumn);
+    m_RowButtons = ARowButtons;
+    m_CBRowButtons = std::move(ACBRowButtons);
+    m_FieldNameResourcePrefix = AFieldNameResourcePrefix;
+    m_FormRegistryPrefix = AFormRegistryPrefix;
+
+    QString name, maintable;
+    if (!readTemplate(idListTemplate, name, maintable))
+        return;
+    m_LTName = name;
+
+    if (!BuildListQuery(*m_qList, idListTemplate, maintable, m_primarykey, CBAddField, CBAddFilter,
+                        maintablealias, DoDistinct, {}))
+        return;
+
+    QStringList styleNames;
+    for (const TSLField& f : std::as_const(m_SLTable))
+        for (const QString* s : {&f.disableline_fieldname, &f.highlightline_fieldname,
+                                 &f.greyoutitem_fieldname, &f.erroritem_fieldname})
+            if (!s->isEmpty())
+                styleNames << *s;
+    auto isStyleColumn = [&](const QString& field) {
+        if (field.compare(QLatin1String("list_highlight1"), Qt::CaseInsensitive) == 0)
+            return true;
+        for (const QString& s : std::as_const(styleNames))
+            if (s.compare(field, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+
+    std::vector<grid::GridColumn> cols = columnsOf(*m_qList);
+    for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
+        if (isStyleColumn(it->field)) {
+            it->visible = false;
+            if (it->field.compare(QLatin1String("list_highlight1"), Qt::CaseInsensitive) == 0)
+                continue;
+        }
+        it->readOnly = true;
+        if (m_CBSetupColumn)
+            m_CBSetupColumn(*this, *it);
+    }
+    ApplyColumnCaptions(cols, m_FieldNameResourcePrefix);
+    if (!m_RowButtons.isEmpty()) {
+        grid::GridColumn buttons;
+        buttons.field = RowButtonsField;
+        buttons.caption = QStringLiteral(" ");
+        buttons.width = 26 * int(m_RowButtons.size()) + 4;
+        cols.push_back(buttons);
+    }
+
+    m_grid->setDataSet(m_qList.get());
+    m_grid->setColumns(cols);
+    m_grid->setKeyField(m_primarykey);
+    // The saved layout only arranges the columns the result has: one it
+    // names that the template no longer selects does not come back.
+    if (auto settings = OpenRegistryKey(m_FormRegistryPrefix + QStringLiteral("\\vlist|") + m_LTName))
+        m_grid->restoreLayout(*settings);
+    for (const grid::GridColumn& c : cols)
+        if (isStyleColumn(c.field))
+            m_grid->setColumnVisible(c.field, false);
+
+    if (wasOpen) {
+        for (auto it = savedFilters.cbegin(); it != savedFilters.cend(); ++it)
+            if (m_grid->columnOfField(it.key()) >= 0)
+                m_grid->setColumnFilter(it.key(), it.value());
+        if (focusedKey.isValid() && m_qList->locate({m_primarykey}, {focusedKey}))
+            m_grid->setCurrentSourceRow(m_qList->recNo());
+        else if (m_grid->rowCount() > 0)
+            m_grid->setCurrentSourceRow(m_grid->sourceRowAt(0));
+    } else if (m_grid->rowCount() > 0) {
+        m_grid->setCurrentSourceRow(m_grid->sourceRowAt(0));
+    }
+    m_grid->syncCurrentRow();
+    m_grid->view()->setTabKeyNavigation(true);
+    applyRowStyles();
+    addCustomNavButtons();
+    bindRowButtons();
+    updateShownPart();
+}
+
+void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimarykey, const QString& maintablealias,
+                                    TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
+                                    TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
+                                    const QString& AMasterFieldName, const QString& ADetailFieldName,
+                                    bool DoDistinct)
+{
+    checkInstanciated();
+    if (idListTemplate == -1)
+        return;
+    m_primarykeydetail = Aprimarykey;
+    m_DetailFieldName = ADetailFieldName;
+    m_MasterFieldName = AMasterFieldName;
+    m_CBNavButtonsDetail = std::move(ACBNavButtons);
+    m_FieldNameResourcePrefixDetail = AFieldNameResourcePrefix;
+
+    QString name, maintable;
+    if (!readTemplate(idListTemplate, name, maintable))
+        return;
+    m_LTNamedetail = name;
+    if (!BuildListQuery(*m_qList2, idListTemplate, maintable, Aprimarykey, CBAddField, CBAddFilter,
+                        maintablealias, DoDistinct, m_DetailFieldName))
+        return;
+
+    m_detailColumns = columnsOf(*m_qList2);
+    ApplyColumnCaptions(m_detailColumns, m_FieldNameResourcePrefixDetail);
+    setupDetailGrid();
+}
+
+void TfrmSmartList::setupDetailGrid()
+{
+    // A saved detail layout arranges the columns the detail result has.
+    grid::GridLayout saved;
+    if (auto settings = OpenRegistryKey(m_FormRegistryPrefix + QStringLiteral("\\vlist2|") + m_LTNamedetail))
+        saved = grid::GridLayout::load(*settings);
+    QList<grid::ColumnLayout> kept;
+    for (const grid::ColumnLayout& c : std::as_const(saved.columns))
+        if (m_qList2->fieldIndex(c.field) >= 0)
+            kept << c;
+    saved.columns = kept;
+    m_grid->setDetailLayout(saved);
+
+    // Each master row shows the detail rows whose link column holds the
+    // value of the master's link column.
+    m_grid->setDetail(
+        [this](const QVariant& masterKey) -> std::unique_ptr<db::DataSet> {
+            const int keyCol = m_qList->fieldIndex(m_primarykey);
+            const int masterCol = m_qList->fieldIndex(m_MasterFieldName);
+            const int detailCol = m_qList2->fieldIndex(m_DetailFieldName);
+            if (keyCol < 0 || masterCol < 0 || detailCol < 0)
+                return nullptr;
+            QVariant link;
+            for (int r = 0; r < m_qList->rowCount(); ++r)
+                if (m_qList->valueAt(r, keyCol) == masterKey) {
+                    link = m_qList->valueAt(r, masterCol);
+                    break;
+                }
+            auto rows = std::make_unique<db::MemTable>();
+            for (int f = 0; f < m_qList2->fieldCount(); ++f)
+                rows->addField(m_qList2->field(f).name, m_qList2->field(f).type, m_qList2->field(f).size);
+            rows->open();
+            for (int r = 0; r < m_qList2->rowCount(); ++r) {
+                if (link.isNull() || m_qList2->valueAt(r, detailCol) != link)
+                    continue;
+                QVariantList values;
+                for (int f = 0; f < m_qList2->fieldCount(); ++f)
+                    values << m_qList2->valueAt(r, f);
+                rows->appendRow(values);
+            }
+            rows->first();
+            return rows;
+        },
+        m_detailColumns);
+}
+
+} // namespace vesk

@@ -1,0 +1,231 @@
+#pragma once
+// The list frame that almost every window shows its data through: a grid
+// whose columns come from a list template (tables listtemplates and
+// ltfields) and a field catalogue. The frame builds one statement per level:
+// a first common table expression "myselect" gathers the keys of the main
+// table that pass the owner's conditions, and the outer SELECT joins the
+// main table to it and adds the template's columns. The owner teaches the
+// frame its fields and conditions through callbacks.
+#include "platform/db/Query.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/ResourceString.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QVBoxLayout;
+
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+class TfrmSmartList;
+
+// One field of a catalogue.
+class TSLField {
+public:
+    QString fieldname;    // the name template rows store
+    QString descr_short;
+    QString descr_long;
+    bool primarykey = false;      // the key column of the list's main table
+    bool alwaysincluded = false;  // selected even when the template lacks it
+    // Names of Boolean result columns that style the rows or this cell.
+    QString disableline_fieldname;
+    QString highlightline_fieldname;
+    QString greyoutitem_fieldname;
+    QString erroritem_fieldname;
+
+    static TSLField create(const QString& Afieldname, const QString& AShort, const QString& ALong, bool IsPrimaryKey);
+    static TSLField createFull(const QString& Afieldname, const QString& AShort, const QString& ALong,
+                               const QString& ADisableLine_Fieldname, const QString& AHighlightLine_Fieldname,
+                               const QString& Agreyoutitem_fieldname, const QString& Aerroritem_fieldname,
+                               bool IsPrimaryKey, bool IsAlwaysIncluded);
+};
+
+// A catalogue: entries by field name (exact, case-sensitive keys).
+using TSLTable = QHash<QString, TSLField>;
+// The workstation of the program's developer: a failed list query goes to
+// the clipboard and is shown with its statement.
+bool DeveloperWorkstation();
+
+// Adds an entry under its own name.
+void AddSLField(TSLTable& table, TSLField field);
+
+// Callbacks through which a list owner teaches the frame.
+// Rewrites a field name into the select-list item that yields it, adding the
+// joins, CTEs, parameters and conditions the item needs; names it does not
+// know stay as they are.
+using TAddFieldCallback = std::function<void(TfrmSmartList& Sender, QString& fieldname)>;
+// Adds the owner's conditions and parameters, once per build.
+using TAddFilterCallback = std::function<void(TfrmSmartList& Sender)>;
+using TNavButtonsCallback = std::function<void(TfrmSmartList& Sender, int AButtonIndex, bool& ADone)>;
+using TSetupColumnCallback = std::function<void(TfrmSmartList& Sender, grid::GridColumn& AItem)>;
+using TRowButtonsCallback = std::function<void(QObject* Sender, int AButtonIndex)>;
+using TSLTableCreatorCallback = std::function<TSLTable()>;
+
+struct TButtonDescription {
+    int ImageIndex = -1;
+    QString Text;
+    static TButtonDescription Create(int AImageIndex, const QString& AText) { return {AImageIndex, AText}; }
+};
+using TRowButtons = QList<TButtonDescription>;
+
+namespace frameSmartList {
+VESK_DECLARE_RESOURCESTRING(Err_UnknownTemplate);
+VESK_DECLARE_RESOURCESTRING(Err_NoFieldsInTemplate);
+VESK_DECLARE_RESOURCESTRING(Err_RefusedFieldName);
+VESK_DECLARE_RESOURCESTRING(Err_RefusedTableName);
+VESK_DECLARE_RESOURCESTRING(Err_UnknownFieldType);
+} // namespace frameSmartList
+
+// The statement of one level, before it is opened.
+struct TListStatement {
+    QString sql;
+    QHash<QString, QVariant> params;  // by name as the owner added it
+};
+
+class TfrmSmartList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmSmartList(db::Connection& connection, QWidget* parent = nullptr);
+    ~TfrmSmartList() override;
+
+    // Pieces the owner's callbacks add while a list is being built.
+    void AddWhere(const QString& s);
+    void AddWith(const QString& s);
+    void AddJoin(const QString& s, bool AddToWith = false);
+    void AddParam(const QString& s, const QVariant& value);
+
+    // Builds, opens and shows the main level from a template.
+    void SetupList(int idListTemplate, const TSLTable& ASLTable, const QString& maintablealias,
+                   const QString& AFormRegistryPrefix, TAddFieldCallback CBAddField,
+                   TAddFilterCallback CBAddFilter, TNavButtonsCallback ACBNavButtons,
+                   TSetupColumnCallback ACBSetupColumn, TRowButtonsCallback ACBRowButtons,
+                   const QString& AFieldNameResourcePrefix, const TRowButtons& ARowButtons, bool DoDistinct);
+    // Builds and opens the detail level, shown under each master row.
+    void SetupListDetail(int idListTemplate, const QString& Aprimarykey, const QString& maintablealias,
+                         TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
+                         TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
+                         const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct);
+
+    // Steps of the build that need no server: from the template's field
+    // names to the statement. Raises TemplateRefused for a name that may not
+    // reach the SQL.
+    TListStatement BuildStatement(const TSLTable& catalogue, const QStringList& templateFields, const QString& maintable,
+                                  const QString& keyColumn, const QString& alias,
+                                  const TAddFieldCallback& CBAddField, const TAddFilterCallback& CBAddFilter,
+                                  bool DoDistinct, const QString& orderByColumn = {});
+
+    // Captions and hints of a view's columns from the caption keys.
+    static void ApplyColumnCaptions(std::vector<grid::GridColumn>& columns, const QString& prefix);
+
+    // Navigator and the button shown while the list is closed. Buttons are
+    // numbered 6 Insert, 8 Delete, 9 Edit, 12 Refresh; a custom button 16
+    // plus its index among the custom buttons.
+    void SetCBNavButtons(TNavButtonsCallback ACBNavButtons) { m_CBNavButtons = std::move(ACBNavButtons); }
+    int AddNavButton(const QString& Ahint, int AImageIndex);
+    QAbstractButton* navButton(int AButtonIndex) const;
+    QAbstractButton* createButton() const;
+    QString navInfoText() const;
+
+    // The focused row's key or another integer column; assertions when the
+    // column is missing.
+    int GetSelectedPrimaryKey() const;
+    int GetSelectedField(const QString& fieldname) const;
+    int GetPrimaryKeyindex() const;
+    // The keys of the selected rows joined by "," in the grid's order, for
+    // an IN list built by the program.
+    QString GetSelectionAsString() const;
+
+    // The menus of a right click: on a column header, and on a footer or
+    // group-footer cell (Count, Sum, Remove the total).
+    QMenu* CreateColumnMenu(int column, QWidget* parent);
+    QMenu* CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent);
+    // The whole grid as it shows, every row the filter lets through.
+    void ExportListToXLS();
+    void ExportGrid(const QString& fileName);
+
+    void SaveListLayout();
+    void ResizeAllColumns();
+    // The visible result columns of the rows that pass the filter, typed,
+    // to a spreadsheet; ExportExcelNew asks for the file first.
+    void ExportListTyped(const QString& fileName, bool keepUnknownTypes = false);
+    void ExportExcelNew();
+
+    grid::DataGrid* grid() const { return m_grid; }
+    // The column of the row buttons, -1 when the list has none.
+    int rowButtonsColumn() const { return m_grid->columnOfField(RowButtonsField); }
+    static inline const QString RowButtonsField = QStringLiteral("rowbuttons");
+    db::Query& qList() { return *m_qList; }
+    db::Query& qList2() { return *m_qList2; }
+    const QString& LTName() const { return m_LTName; }
+    const QString& LTNamedetail() const { return m_LTNamedetail; }
+    const QString& primarykey() const { return m_primarykey; }
+    const TSLTable& SLTable() const { return m_SLTable; }
+    // What the callbacks added during the last build.
+    const QHash<QString, QVariant>& pendingParams() const { return m_paramlist; }
+
+    class TemplateRefused : public std::runtime_error {
+    public:
+        explicit TemplateRefused(const QString& message)
+            : std::runtime_error(message.toStdString()), m_message(message) {}
+        const QString& message() const { return m_message; }
+    private:
+        QString m_message;
+    };
+
+private:
+    void checkInstanciated() const;
+    bool BuildListQuery(db::Query& target, int idListTemplate, const QString& maintable,
+                        const QString& keyColumn, const TAddFieldCallback& CBAddField,
+                        const TAddFilterCallback& CBAddFilter, const QString& alias, bool DoDistinct,
+                        const QString& orderByColumn);
+    bool readTemplate(int idListTemplate, QString& name, QString& maintable);
+    void applyCaptions();
+    std::vector<grid::GridColumn> columnsOf(const db::DataSet& ds) const;
+    void setupDetailGrid();
+    void buildNavigator(QVBoxLayout* layout);
+    void navClicked(int AButtonIndex);
+    void updateShownPart();
+    void applyRowStyles();
+    void addCustomNavButtons();
+    QString askExportFile();
+
+    db::Connection& m_conn;
+    std::unique_ptr<db::Query> m_q1, m_qList, m_qList2;
+    grid::DataGrid* m_grid;
+
+    QStringList m_wherelist, m_withlist, m_joinlist, m_withjoinlist;
+    QHash<QString, QVariant> m_paramlist;
+
+    TSLTable m_SLTable;
+    QString m_primarykey, m_primarykeydetail;
+    QString m_LTName, m_LTNamedetail, m_DetailFieldName, m_MasterFieldName;
+    QString m_FormRegistryPrefix, m_FieldNameResourcePrefix, m_FieldNameResourcePrefixDetail;
+    TNavButtonsCallback m_CBNavButtons, m_CBNavButtonsDetail;
+    TSetupColumnCallback m_CBSetupColumn;
+    TRowButtonsCallback m_CBRowButtons;
+    TRowButtons m_RowButtons;
+    std::vector<grid::GridColumn> m_detailColumns;
+    bool m_instanciated = false;
+
+    QWidget* m_nav = nullptr;
+    QHash<int, QAbstractButton*> m_standardButtons;
+    QList<QAbstractButton*> m_customButtons;
+    QLabel* m_info = nullptr;
+    QAbstractButton* m_bCreate = nullptr;
+    QObject* m_rowButtonsDelegate = nullptr;
+    int m_rowButtonsDelegateColumn = -1;
+    void bindRowButtons();
+    int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
+};
+
+} // namespace vesk
