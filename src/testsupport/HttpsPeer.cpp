@@ -19,7 +19,7 @@ HttpsPeer::HttpsPeer()
                     {QStringLiteral(VESK_TESTSUPPORT_DIR "/https_peer.py"), certs.filePath(QStringLiteral("server.crt")),
                      certs.filePath(QStringLiteral("server.key")), root(), m_dir.filePath(QStringLiteral("log")),
                      portFile});
-    for (int i = 0; i < 200 && m_process.state() != QProcess::NotRunning; ++i) {
+    for (int i = 0; i < 800 && m_process.state() != QProcess::NotRunning; ++i) {
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly)) {
             m_port = f.readAll().trimmed().toInt();

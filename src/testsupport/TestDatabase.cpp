@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QThread>
 
 namespace vesk::test {
 
@@ -47,9 +48,21 @@ FreshDatabase::FreshDatabase(Content content)
                  .arg(counter.fetchAndAddRelaxed(1))
                  .arg(QRandomGenerator::global()->bounded(1000000));
     auto admin = adminConnection();
-    admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                    .arg(db::quoteIdentifier(m_name),
-                         content == Content::Empty ? QStringLiteral("template0") : db::quoteIdentifier(templateName())));
+    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                            .arg(db::quoteIdentifier(m_name),
+                                 content == Content::Empty ? QStringLiteral("template0") : db::quoteIdentifier(templateName()));
+    // Copies made at the same moment by parallel tests may find the
+    // template busy for an instant: try again a few times.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            admin->exec(sql);
+            break;
+        } catch (const db::Error& e) {
+            if (e.sqlState() != QLatin1String("55006") || attempt >= 20)
+                throw;
+            QThread::msleep(100);
+        }
+    }
 }
 
 FreshDatabase::~FreshDatabase()

@@ -195,8 +195,12 @@ private Q_SLOTS:
         clock.start();
         t->start();
         while (!started) QThread::msleep(5);
-        QThread::msleep(300);
-        QVERIFY(worker->cancel());
+        // The request may reach the server before the statement does on a
+        // busy machine: ask again until the statement ends.
+        bool sent = false;
+        for (int i = 0; i < 50 && !t->wait(200); ++i)
+            sent = worker->cancel() || sent;
+        QVERIFY(sent);
         QVERIFY(t->wait(10000));
         delete t;
         QCOMPARE(failure, QString("57014"));
