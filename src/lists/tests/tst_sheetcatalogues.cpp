@@ -119,7 +119,7 @@ class TestSheetCatalogues : public QObject {
     void setup(TfrmSmartList& frame, const QString& unit, int id, const TAddFilterCallback& filter = {})
     {
         const Kind k = kindOf(unit);
-        const TAddFilterCallback filters = [&](TfrmSmartList& s) {
+        const TAddFilterCallback filters = [k, filter](TfrmSmartList& s) {
             if (!k.where.isEmpty())
                 s.AddWhere(k.where);
             if (filter)
