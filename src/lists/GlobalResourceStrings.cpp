@@ -40,5 +40,21 @@ VESK_RESOURCESTRING(GlobalResourceStrings, tagname_short, "libellé Tag");
 VESK_RESOURCESTRING(GlobalResourceStrings, tagname_long, "Libellé du tag");
 VESK_RESOURCESTRING(GlobalResourceStrings, territoryname_short, "Territoire");
 VESK_RESOURCESTRING(GlobalResourceStrings, territoryname_long, "Territoire");
+VESK_RESOURCESTRING(GlobalResourceStrings, idad_short, "idad");
+VESK_RESOURCESTRING(GlobalResourceStrings, idad_long, "idad");
+VESK_RESOURCESTRING(GlobalResourceStrings, idcopyright_short, "idcopyright");
+VESK_RESOURCESTRING(GlobalResourceStrings, idcopyright_long, "idcopyright");
+VESK_RESOURCESTRING(GlobalResourceStrings, nomad_short, "nom");
+VESK_RESOURCESTRING(GlobalResourceStrings, nomad_long, "nom");
+VESK_RESOURCESTRING(GlobalResourceStrings, nomsociete_short, "Société");
+VESK_RESOURCESTRING(GlobalResourceStrings, nomsociete_long, "Nom de la société");
+VESK_RESOURCESTRING(GlobalResourceStrings, tisnname_short, "TisNNom");
+VESK_RESOURCESTRING(GlobalResourceStrings, tisnname_long, "TisN nom");
+VESK_RESOURCESTRING(GlobalResourceStrings, nomcontratgeneral_short, "Nom CG");
+VESK_RESOURCESTRING(GlobalResourceStrings, nomcontratgeneral_long, "Nom contrat général");
+VESK_RESOURCESTRING(GlobalResourceStrings, societede_short, "societede");
+VESK_RESOURCESTRING(GlobalResourceStrings, societede_long, "societede");
+VESK_RESOURCESTRING(GlobalResourceStrings, societedr_short, "societedr");
+VESK_RESOURCESTRING(GlobalResourceStrings, societedr_long, "societedr");
 
 } // namespace vesk::GlobalResourceStrings
