@@ -76,6 +76,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(m_footer, &GridFooter::menuRequested, this,
             [this](int, int col, const QPoint& at) { popSummaryMenu(col, false, at); });
     connect(m_grid, &GridModel::summariesChanged, m_footer, &QWidget::updateGeometry);
+    connect(m_grid, &GridModel::styleRulesChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewCurrentChanged(current); });
     connect(m_view, &QTreeView::expanded, this, &DataGrid::onExpanded);

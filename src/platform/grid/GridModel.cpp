@@ -223,8 +223,10 @@ void GridModel::setStyleRules(QList<StyleRule> rules)
     m_ruleFields.clear();
     for (const StyleRule& rule : m_rules)
         m_ruleFields << (m_src->dataSet() ? m_src->dataSet()->fieldIndex(rule.field) : -1);
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    // Not a dataChanged over every row: a tree view walks each row of that
+    // range to find what to repaint, which for a long list costs more than
+    // reading the rows did.
+    Q_EMIT styleRulesChanged();
 }
 
 void GridModel::sort(int column, Qt::SortOrder order)

@@ -50,6 +50,8 @@ public:
     bool groupFootersVisible() const { return m_groupFooters; }
     void setDetailEnabled(bool on);
     bool detailEnabled() const { return m_detail; }
+    // New rules change how rows look, not what they hold: the model says so
+    // with styleRulesChanged, and its views repaint what they show.
     void setStyleRules(QList<StyleRule> rules);
 
     void setFooterSummary(int col, SummaryKind kind);
@@ -89,6 +91,7 @@ public:
 Q_SIGNALS:
     void summariesChanged();
     void rowsRebuilt();
+    void styleRulesChanged();
 
 private:
     static constexpr quintptr DetailBase = quintptr(1) << 40;

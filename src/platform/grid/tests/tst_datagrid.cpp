@@ -50,6 +50,17 @@ std::vector<GridColumn> workColumns()
             {"montant", "Montant", {}, 90, true, {}, DisplayFormat::number(2), false, {}}};
 }
 
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 QList<int> shownKeys(const DataGrid& g)
 {
     QList<int> keys;
@@ -466,7 +477,12 @@ private Q_SLOTS:
         durand.value = "Durand";
         durand.targetField = "titre";
         durand.style.background = Qt::yellow;
+        PaintCounter counter;
+        grid->view()->viewport()->installEventFilter(&counter);
+        QTest::qWait(20);
+        counter.paints = 0;
         grid->setStyleRules({struck, durand});
+        QTRY_VERIFY(counter.paints > 0);  // the rows on screen take the new rules
         GridModel* m = grid->gridModel();
         const int titre = grid->columnOfField("titre"), montant = grid->columnOfField("montant");
         QVERIFY(m->data(m->index(1, montant), Qt::FontRole).value<QFont>().strikeOut());
