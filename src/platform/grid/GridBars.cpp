@@ -246,7 +246,7 @@ constexpr int ItemGap = 6, ItemPad = 6, CloseSize = 10;
 GroupByBox::GroupByBox(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Mid);
+    setBackgroundRole(QPalette::Midlight);
 }
 
 QString GroupByBox::hintText()
@@ -297,7 +297,7 @@ void GroupByBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (m_items.isEmpty()) {
-        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.setPen(palette().color(QPalette::Dark).darker(150));
         p.drawText(rect().adjusted(ItemGap, 0, -ItemGap, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    fontMetrics().elidedText(hintText(), Qt::ElideRight, width() - 2 * ItemGap));
         return;
@@ -362,7 +362,8 @@ void GroupByBox::mouseReleaseEvent(QMouseEvent* e)
 
 // --- pinned group rows
 
-PinnedGroupRows::PinnedGroupRows(QTreeView* view) : QWidget(view->viewport()), m_view(view)
+// A child of the view over its viewport: the viewport's children scroll with it.
+PinnedGroupRows::PinnedGroupRows(QTreeView* view) : QWidget(view), m_view(view)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
@@ -387,7 +388,8 @@ void PinnedGroupRows::refresh()
     }
     if (groups != m_groups || !groups.isEmpty()) {
         m_groups = groups;
-        setGeometry(0, 0, m_view->viewport()->width(), int(groups.size()) * m_rowHeight);
+        const QRect vp = m_view->viewport()->geometry();
+        setGeometry(vp.x(), vp.y(), vp.width(), int(groups.size()) * m_rowHeight);
         update();
     }
     setVisible(!groups.isEmpty());
