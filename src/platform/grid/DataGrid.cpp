@@ -334,12 +334,14 @@ QList<int> DataGrid::selectedSourceRows() const
 {
     const_cast<DataGrid*>(this)->syncCurrentRow();
     QList<QPair<int, int>> rows;  // position in the grid, data set row
-    for (const QModelIndex& i : m_view->selectionModel()->selectedRows(0)) {
-        const int row = m_grid->sourceRowOf(i);
-        if (row >= 0)
-            rows.append({m_grid->rows().positionOf(row), row});
-    }
+    // Range by range: asking row by row whether it is selected takes as
+    // long as there are ranges, one per group when all rows are.
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection())
+        for (int i = r.top(); i <= r.bottom(); ++i)
+            if (const int row = m_grid->sourceRowOf(m_grid->index(i, 0, r.parent())); row >= 0)
+                rows.append({m_grid->rows().positionOf(row), row});
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<int> out;
     for (const auto& p : rows)
         out << p.second;
@@ -783,21 +785,30 @@ int DataGrid::firstShownColumn() const
     return -1;
 }
 
-// Counted once per change of the selection: painting asks for each group row.
+// Counted once per change of the selection, range by range (a range is a
+// run of rows under one parent): painting asks for each group row.
 const std::vector<int>& DataGrid::selectedPerGroup() const
 {
     if (!m_selectedPerGroup.empty())
         return m_selectedPerGroup;
     const auto& groups = m_grid->rows().groups();
     m_selectedPerGroup.assign(groups.size() + 1, 0);
-    for (const QModelIndex& i : m_view->selectionModel()->selectedRows(0)) {
-        const int row = m_grid->sourceRowOf(i);
-        if (row < 0)
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection()) {
+        int g = -1, rows = r.bottom() - r.top() + 1;
+        if (!groups.empty()) {
+            // Data rows only under innermost groups, before their footer.
+            g = m_grid->groupOfIndex(r.parent());
+            if (g < 0 || m_grid->kindOf(r.parent()) != Kind::Group || groups[size_t(g)].childCount > 0)
+                continue;
+            rows = std::min(r.bottom(), groups[size_t(g)].count - 1) - r.top() + 1;
+        } else if (r.parent().isValid()) {
+            continue;  // detail rows
+        }
+        if (rows <= 0)
             continue;
-        ++m_selectedPerGroup.back();
-        if (!groups.empty())
-            for (int g = m_grid->rows().groupOf(m_grid->rows().positionOf(row)); g >= 0; g = groups[size_t(g)].parent)
-                ++m_selectedPerGroup[size_t(g)];
+        m_selectedPerGroup.back() += rows;
+        for (; g >= 0; g = groups[size_t(g)].parent)
+            m_selectedPerGroup[size_t(g)] += rows;
     }
     return m_selectedPerGroup;
 }
@@ -861,8 +872,13 @@ void DataGrid::selectPositions(const QModelIndex& group, bool on)
             sel.select(m_grid->index(0, 0, parent), m_grid->index(grp.count - 1, 0, parent));
         }
     }
+    // The view would find the place of each range, one group after the
+    // other, to repaint it: the whole viewport is repainted instead.
+    m_view->setUpdatesEnabled(false);
     m_view->selectionModel()->select(sel, (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                               | QItemSelectionModel::Rows);
+    m_view->setUpdatesEnabled(true);
+    m_view->viewport()->update();
 }
 
 void DataGrid::startRowDrag()
