@@ -61,9 +61,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     m_view->setHeader(m_header);
     m_view->setModel(m_grid);
     auto* delegate = new GridDelegate(m_data, m_view);
-    delegate->setCheckStateOf([this](const QModelIndex& index) -> std::optional<Qt::CheckState> {
-        return rowCheckState(index);
-    });
+    delegate->setCheckStateOf([this](const QModelIndex& index) { return rowCheckState(index); });
     m_view->setItemDelegate(delegate);
     m_view->setUniformRowHeights(true);
     m_view->setRootIsDecorated(false);

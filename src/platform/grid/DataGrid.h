@@ -172,6 +172,7 @@ Q_SIGNALS:
     void editFailed(const QString& message);
     void cellDoubleClicked(int sourceRow, int column);
     void groupDoubleClicked(const QVariant& key);
+    // A right click on a column's header (the grid pops no menu of its own).
     void headerMenuRequested(int column, const QPoint& globalPos);
     // A detail grid was made for a master row that was opened.
     void detailGridCreated(vesk::grid::DataGrid* detail);
@@ -198,7 +199,7 @@ private:
     int firstShownColumn() const;
     const std::vector<int>& selectedPerGroup() const;
     void toggleChecks(const QModelIndex& index);
-    void selectPositions(const QModelIndex& groupOrRoot, bool on);
+    void selectPositions(const QModelIndex& group, bool on);  // invalid: all rows
     bool searchKey(QKeyEvent* e);
     bool showCellHint(QHelpEvent* e);
     void startRowDrag();

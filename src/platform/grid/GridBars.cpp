@@ -267,7 +267,7 @@ QSize GroupByBox::sizeHint() const
     return {100, fontMetrics().height() + 18};
 }
 
-// Each item a step lower and further right than the one it groups within.
+// Items side by side, outermost grouping on the left.
 QRect GroupByBox::itemRect(int item) const
 {
     if (item < 0 || item >= m_items.size())
