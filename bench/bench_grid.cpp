@@ -1,10 +1,12 @@
 // Opens a result of 100 000 rows in a DataGrid offscreen and prints the time
 // to the first painted screen beside the time of the bare query, both in the
-// same run; then the time to scroll to the last row and paint it.
+// same run; then the time to scroll to the last row and paint it, and to
+// check every row of the grid grouped in 977 groups with the header's box.
 // Uses the server named by PGHOST / PGPORT / PGUSER (database postgres).
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHeader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,8 +78,20 @@ int main(int argc, char** argv)
         (void)grid.grab();
         const qint64 sortMs = t.elapsed();
 
-        // A program walking the rows of a data set that a grid shows.
         grid.clearSort();
+        grid.setGroupField("idsociete");
+        grid.setCheckBoxSelection(true);
+        QCoreApplication::processEvents();
+        (void)grid.grab();
+        t.restart();
+        auto* header = static_cast<GridHeader*>(grid.view()->header());
+        Q_EMIT header->checkBoxClicked();
+        const auto checked = grid.selectedSourceRows().size();
+        (void)grid.grab();
+        const qint64 checkMs = t.elapsed();
+        grid.setGroupField({});
+
+        // A program walking the rows of a data set that a grid shows.
         t.restart();
         for (q.first(); !q.eof(); q.next()) {
         }
@@ -93,6 +107,8 @@ int main(int argc, char** argv)
                     static_cast<long long>(gridMs - bareMs));
         std::printf("scroll to last row:       %6lld ms\n", static_cast<long long>(scrollMs));
         std::printf("sort by a text column:    %6lld ms\n", static_cast<long long>(sortMs));
+        std::printf("check all %lld rows in groups: %6lld ms\n", static_cast<long long>(checked),
+                    static_cast<long long>(checkMs));
         std::printf("walk the rows, grid following: %6lld ms (with no grid: %lld ms)\n",
                     static_cast<long long>(walkMs), static_cast<long long>(bareWalkMs));
     } catch (const Error& e) {

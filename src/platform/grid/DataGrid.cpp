@@ -2,41 +2,79 @@
 
 #include "GridBars.h"
 #include "GridDelegate.h"
+#include "GridHeader.h"
 
 #include "platform/db/Error.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMetaMethod>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace vesk::grid {
 
 using Kind = GridModel::NodeKind;
 
+namespace {
+// Rows dragged out leave as their keys, which the grid knows.
+class GridTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    std::function<void()> dragRows;
+    bool isEditing() const { return state() == EditingState; }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (dragRows)
+            dragRows();
+    }
+};
+
+constexpr int SearchPauseMs = 1000;
+constexpr int MaxFilterValues = 1000;
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
 {
     m_data = new DataSetModel(this);
     m_grid = new GridModel(m_data, this);
-    m_view = new QTreeView(this);
+    auto* view = new GridTreeView(this);
+    view->dragRows = [this] { startRowDrag(); };
+    m_view = view;
+    m_header = new GridHeader(m_view);
+    m_view->setHeader(m_header);
     m_view->setModel(m_grid);
-    m_view->setItemDelegate(new GridDelegate(m_data, m_view));
+    auto* delegate = new GridDelegate(m_data, m_view);
+    delegate->setCheckStateOf([this](const QModelIndex& index) { return rowCheckState(index); });
+    m_view->setItemDelegate(delegate);
     m_view->setUniformRowHeights(true);
     m_view->setRootIsDecorated(false);
     m_view->setAllColumnsShowFocus(true);
     m_view->setAlternatingRowColors(false);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed);
+    // Typing searches (below); F2 and a double click edit.
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Dragging is allowed press by press: only from a row already selected,
+    // so that a drag from any other row still selects rows.
+    m_view->setDragDropMode(QAbstractItemView::DragOnly);
+    m_view->setDragEnabled(false);
     m_view->setExpandsOnDoubleClick(false);
     QHeaderView* h = m_view->header();
     h->setSectionsMovable(true);
@@ -44,7 +82,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     h->setSortIndicatorShown(false);
     h->setStretchLastSection(false);
     h->setFirstSectionMovable(true);
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    m_groupBox = new GroupByBox(this);
+    m_groupBox->hide();
+    m_pinned = new PinnedGroupRows(m_view);
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(SearchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, [this] { m_search.clear(); });
     m_filterRow = new FilterRow(m_view, this);
     m_footer = new GridFooter(
         m_view, this, [this] { return footerLineCount(); },
@@ -55,6 +101,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    lay->addWidget(m_groupBox);
     lay->addWidget(m_filterRow);
     lay->addWidget(m_view, 1);
     lay->addWidget(m_footer);
@@ -81,6 +128,44 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             [this](const QModelIndex& current) { onViewCurrentChanged(current); });
     connect(m_view, &QTreeView::expanded, this, &DataGrid::onExpanded);
     connect(m_view, &QTreeView::collapsed, this, &DataGrid::onCollapsed);
+    connect(m_view, &QTreeView::expanded, m_pinned, &PinnedGroupRows::refresh);
+    connect(m_view, &QTreeView::collapsed, m_pinned, &PinnedGroupRows::refresh);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_pinned, &PinnedGroupRows::refresh);
+    connect(h, &QHeaderView::sectionResized, m_pinned, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_pinned, qOverload<>(&QWidget::update));
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_selectedPerGroup.clear();
+        if (m_checkBoxes) {
+            m_header->setCheckState(headerCheckState());
+            m_view->viewport()->update();
+        }
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (m_filterButtons)
+                    m_header->setFilterButtonColumn(current.column());
+                if (current.column() != previous.column())
+                    m_search.clear();
+            });
+    connect(h, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int col = m_header->logicalIndexAt(at);
+        if (col >= 0)
+            Q_EMIT headerMenuRequested(col, m_header->viewport()->mapToGlobal(at));
+    });
+    connect(m_header, &GridHeader::checkBoxClicked, this, [this] { toggleChecks({}); });
+    connect(m_header, &GridHeader::sectionDropped, this, &DataGrid::onSectionDropped);
+    connect(m_header, &GridHeader::filterButtonClicked, this, [this](int col) {
+        QMenu* menu = createValueFilterMenu(col, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_header->viewport()->mapToGlobal(m_header->filterButtonRect().bottomLeft()));
+    });
+    connect(m_groupBox, &GroupByBox::removeRequested, this, [this](int item) {
+        QStringList fields = groupFields();
+        fields.removeAt(item);
+        setGroupFields(fields);
+    });
+    connect(m_groupBox, &GroupByBox::moveRequested, this, &DataGrid::moveGroup);
+    m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
 }
 
@@ -237,18 +322,25 @@ void DataGrid::onRowsRebuilt()
     if (ds && m_grid->sourceRowOf(m_view->currentIndex()) != current)
         showRow(current);
     m_footer->update();
+    m_selectedPerGroup.clear();
+    if (m_checkBoxes)
+        m_header->setCheckState(headerCheckState());
+    refreshGroupByBox();
+    m_pinned->refresh();
 }
 
 QList<int> DataGrid::selectedSourceRows() const
 {
     const_cast<DataGrid*>(this)->syncCurrentRow();
     QList<QPair<int, int>> rows;  // position in the grid, data set row
-    for (const QModelIndex& i : m_view->selectionModel()->selectedRows(0)) {
-        const int row = m_grid->sourceRowOf(i);
-        if (row >= 0)
-            rows.append({m_grid->rows().positionOf(row), row});
-    }
+    // Range by range: asking row by row whether it is selected takes as
+    // long as there are ranges, one per group when all rows are.
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection())
+        for (int i = r.top(); i <= r.bottom(); ++i)
+            if (const int row = m_grid->sourceRowOf(m_grid->index(i, 0, r.parent())); row >= 0)
+                rows.append({m_grid->rows().positionOf(row), row});
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<int> out;
     for (const auto& p : rows)
         out << p.second;
@@ -313,6 +405,44 @@ void DataGrid::clearFilters()
 {
     m_filterRow->clear();
     m_grid->clearFilters();
+}
+
+void DataGrid::setFilterButtonsOnFocusedColumn(bool on)
+{
+    m_filterButtons = on;
+    m_header->setFilterButtonColumn(on ? m_view->currentIndex().column() : -1);
+}
+
+// The column's values, each a choice that filters on it, and a choice that
+// ends the column's filter.
+QMenu* DataGrid::createValueFilterMenu(int column, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    if (column < 0 || column >= m_data->columnCount())
+        return menu;
+    const QString field = m_data->column(column).field;
+    const ColumnFilter current = columnFilter(field);
+    QAction* all = menu->addAction(QStringLiteral("(Tous)"));
+    connect(all, &QAction::triggered, this, [this, field] { setColumnFilter(field, {}); });
+    menu->addSeparator();
+    std::set<QString> seen;
+    QStringList values;
+    for (int r = 0; r < m_data->rowCount(); ++r)
+        if (const QString t = m_data->displayText(r, column); seen.insert(t).second)
+            values << t;
+    std::sort(values.begin(), values.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    for (qsizetype i = 0; i < values.size() && i < MaxFilterValues; ++i) {
+        const QString v = values[i];
+        const ColumnFilter f = v.isEmpty() ? ColumnFilter{FilterOp::Empty, {}, {}} : ColumnFilter{FilterOp::Equals, v, {}};
+        QAction* a = menu->addAction(v.isEmpty() ? QStringLiteral("(vide)") : v);
+        a->setCheckable(true);
+        a->setChecked(current.isActive() && current == f);
+        connect(a, &QAction::triggered, this, [this, field, f] { setColumnFilter(field, f); });
+    }
+    if (values.size() > MaxFilterValues)
+        menu->addAction(QStringLiteral("…"))->setEnabled(false);
+    return menu;
 }
 
 void DataGrid::sortBy(const QString& field, Qt::SortOrder order)
@@ -519,11 +649,33 @@ QMenu* DataGrid::createSummaryMenu(int column, bool groupFooter, QWidget* parent
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    // Taken before the view, which keeps double clicks on editable cells to
-    // itself and never reports those on group rows.
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == m_view && event->type() == QEvent::KeyPress)
+        return searchKey(static_cast<QKeyEvent*>(event)) || QWidget::eventFilter(watched, event);
+    if (watched != m_view->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = m_view->indexAt(e->position().toPoint());
+        const QPoint pos = e->position().toPoint();
+        const QModelIndex index = m_view->indexAt(pos);
+        if (e->button() == Qt::LeftButton && m_checkBoxes && index.isValid()) {
+            const QModelIndex cell = index.siblingAtColumn(firstShownColumn());
+            auto* d = qobject_cast<GridDelegate*>(m_view->itemDelegateForIndex(cell));
+            if (d && d->checkBoxRect(m_view, m_view->visualRect(cell), cell).contains(pos)) {
+                m_checkPress = true;
+                toggleChecks(cell);
+                return true;
+            }
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (e->button() == Qt::LeftButton)
+                m_view->setDragEnabled(e->modifiers() == Qt::NoModifier && m_grid->kindOf(index) == Kind::Data
+                                       && m_view->selectionModel()->isSelected(index));
+            break;
+        }
+        // Taken before the view, which keeps double clicks on editable cells
+        // to itself and never reports those on group rows.
         if (e->button() == Qt::LeftButton && m_grid->kindOf(index) == Kind::Group) {
             Q_EMIT groupDoubleClicked(groupKey(m_grid->groupOfIndex(index)));
             return true;
@@ -531,16 +683,266 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
         const int row = m_grid->sourceRowOf(index);
         if (e->button() == Qt::LeftButton && row >= 0)
             Q_EMIT cellDoubleClicked(row, index.column());
+        break;
     }
-    if (watched == m_view->viewport() && event->type() == QEvent::ContextMenu) {
+    case QEvent::MouseButtonRelease:
+        if (std::exchange(m_checkPress, false))
+            return true;
+        break;
+    case QEvent::ContextMenu: {
         auto* e = static_cast<QContextMenuEvent*>(event);
         const QModelIndex index = m_view->indexAt(e->pos());
         if (m_grid->kindOf(index) == Kind::GroupFooter) {
             popSummaryMenu(index.column(), true, e->globalPos());
             return true;
         }
+        break;
+    }
+    case QEvent::ToolTip: return showCellHint(static_cast<QHelpEvent*>(event));
+    case QEvent::Resize: m_pinned->refresh(); break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A cell's full text when the cell cuts it off; nothing otherwise.
+bool DataGrid::showCellHint(QHelpEvent* e)
+{
+    const QModelIndex index = m_view->indexAt(e->pos());
+    auto* d = qobject_cast<GridDelegate*>(m_view->itemDelegateForIndex(index));
+    const QRect rect = m_view->visualRect(index);
+    if (d && m_grid->kindOf(index) == Kind::Data && d->isTextCut(m_view, rect, index)) {
+        QToolTip::showText(e->globalPos(), index.data().toString(), m_view->viewport(), rect);
+    } else {
+        QToolTip::hideText();
+        e->ignore();
+    }
+    return true;
+}
+
+// --- incremental search
+
+bool DataGrid::searchKey(QKeyEvent* e)
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (static_cast<GridTreeView*>(m_view)->isEditing() || m_grid->kindOf(current) != Kind::Data)
+        return false;
+    if (current.column() != m_searchColumn) {
+        m_search.clear();
+        m_searchColumn = current.column();
+    }
+    QString text;
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Backspace) {
+        if (m_search.isEmpty())
+            return false;
+        text = e->key() == Qt::Key_Escape ? QString() : m_search.chopped(1);
+    } else {
+        if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || e->text().isEmpty()
+            || !e->text().at(0).isPrint())
+            return false;
+        text = m_search + e->text();
+    }
+    m_searchPause->start();
+    if (text.isEmpty()) {
+        m_search.clear();
+        return true;
+    }
+    // From the current row on, in the grid's order, round to the start. A
+    // character that no row continues is not taken.
+    const RowSet& rows = m_grid->rows();
+    const int n = rows.count();
+    const int start = std::max(0, rows.positionOf(m_grid->sourceRowOf(current)));
+    for (int i = 0; i < n; ++i) {
+        const int row = rows.sourceRow((start + i) % n);
+        if (!m_data->displayText(row, m_searchColumn).startsWith(text, Qt::CaseInsensitive))
+            continue;
+        m_search = text;
+        const QModelIndex target = m_grid->indexOfSourceRow(row, m_searchColumn);
+        m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->scrollTo(target);
+        break;
+    }
+    return true;
+}
+
+// --- check boxes and dragging rows
+
+void DataGrid::setCheckBoxSelection(bool on)
+{
+    m_checkBoxes = on;
+    m_header->setCheckBoxShown(on);
+    m_header->setCheckState(headerCheckState());
+    m_view->viewport()->update();
+}
+
+int DataGrid::firstShownColumn() const
+{
+    QHeaderView* h = m_view->header();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            return h->logicalIndex(v);
+    return -1;
+}
+
+// Counted once per change of the selection, range by range (a range is a
+// run of rows under one parent): painting asks for each group row.
+const std::vector<int>& DataGrid::selectedPerGroup() const
+{
+    if (!m_selectedPerGroup.empty())
+        return m_selectedPerGroup;
+    const auto& groups = m_grid->rows().groups();
+    m_selectedPerGroup.assign(groups.size() + 1, 0);
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection()) {
+        int g = -1, rows = r.bottom() - r.top() + 1;
+        if (!groups.empty()) {
+            // Data rows only under innermost groups, before their footer.
+            g = m_grid->groupOfIndex(r.parent());
+            if (g < 0 || m_grid->kindOf(r.parent()) != Kind::Group || groups[size_t(g)].childCount > 0)
+                continue;
+            rows = std::min(r.bottom(), groups[size_t(g)].count - 1) - r.top() + 1;
+        } else if (r.parent().isValid()) {
+            continue;  // detail rows
+        }
+        if (rows <= 0)
+            continue;
+        m_selectedPerGroup.back() += rows;
+        for (; g >= 0; g = groups[size_t(g)].parent)
+            m_selectedPerGroup[size_t(g)] += rows;
+    }
+    return m_selectedPerGroup;
+}
+
+namespace {
+Qt::CheckState checkStateOf(int selected, int count)
+{
+    return selected == 0 ? Qt::Unchecked : selected >= count ? Qt::Checked : Qt::PartiallyChecked;
+}
+} // namespace
+
+std::optional<Qt::CheckState> DataGrid::rowCheckState(const QModelIndex& index) const
+{
+    if (!m_checkBoxes || index.column() != firstShownColumn())
+        return std::nullopt;
+    switch (m_grid->kindOf(index)) {
+    case Kind::Data: return m_view->selectionModel()->isSelected(index) ? Qt::Checked : Qt::Unchecked;
+    case Kind::Group: {
+        const int g = m_grid->groupOfIndex(index);
+        return checkStateOf(selectedPerGroup()[size_t(g)], m_grid->rows().groups()[size_t(g)].count);
+    }
+    default: return std::nullopt;
+    }
+}
+
+Qt::CheckState DataGrid::headerCheckState() const
+{
+    return rowCount() == 0 ? Qt::Unchecked : checkStateOf(selectedPerGroup().back(), rowCount());
+}
+
+// A data row's box adds or takes away its row, a group row's box all the
+// group's rows, the header's all the rows that pass the filter (`index`
+// invalid).
+void DataGrid::toggleChecks(const QModelIndex& index)
+{
+    if (m_grid->kindOf(index) == Kind::Data)
+        m_view->selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    else
+        selectPositions(index, (index.isValid() ? rowCheckState(index) : headerCheckState()) != Qt::Checked);
+}
+
+void DataGrid::selectPositions(const QModelIndex& group, bool on)
+{
+    const auto& groups = m_grid->rows().groups();
+    QItemSelection sel;
+    if (groups.empty()) {
+        if (rowCount() > 0)
+            sel.select(m_grid->index(0, 0), m_grid->index(rowCount() - 1, 0));
+    } else {
+        int first = 0, last = rowCount();
+        if (const int g = m_grid->groupOfIndex(group); g >= 0) {
+            first = groups[size_t(g)].first;
+            last = first + groups[size_t(g)].count;
+        }
+        // The rows of the innermost groups, each a run of rows of the tree.
+        for (int g = 0; g < int(groups.size()); ++g) {
+            const RowSet::Group& grp = groups[size_t(g)];
+            if (grp.childCount > 0 || grp.count == 0 || grp.first < first || grp.first >= last)
+                continue;
+            const QModelIndex parent = m_grid->groupIndex(g);
+            sel.select(m_grid->index(0, 0, parent), m_grid->index(grp.count - 1, 0, parent));
+        }
+    }
+    // The view would find the place of each range, one group after the
+    // other, to repaint it: the whole viewport is repainted instead.
+    m_view->setUpdatesEnabled(false);
+    m_view->selectionModel()->select(sel, (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                              | QItemSelectionModel::Rows);
+    m_view->setUpdatesEnabled(true);
+    m_view->viewport()->update();
+}
+
+void DataGrid::startRowDrag()
+{
+    QStringList keys;
+    for (const QVariant& k : selectedKeys())
+        keys << k.toString();
+    if (keys.isEmpty())
+        return;
+    const QString text = keys.join(QLatin1Char(','));
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(QString::fromLatin1(KeysMimeType), text.toUtf8());
+    auto* drag = new QDrag(m_view);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+// --- group-by box
+
+void DataGrid::setGroupByBoxVisible(bool on)
+{
+    m_groupBox->setVisible(on);
+}
+
+bool DataGrid::isGroupByBoxVisible() const
+{
+    return !m_groupBox->isHidden();
+}
+
+void DataGrid::refreshGroupByBox()
+{
+    QStringList captions;
+    for (int c : m_grid->groupColumns())
+        captions << m_data->column(c).shownCaption();
+    m_groupBox->setItems(captions);
+}
+
+// A header let go on the box groups by its column at that place (a column
+// already grouping moves there).
+void DataGrid::onSectionDropped(int col, const QPoint& globalPos)
+{
+    const QPoint at = m_groupBox->mapFromGlobal(globalPos);
+    if (!isGroupByBoxVisible() || !m_groupBox->rect().contains(at) || col < 0 || col >= m_data->columnCount())
+        return;
+    QStringList fields = groupFields();
+    const QString field = m_data->column(col).field;
+    int to = m_groupBox->insertPosition(at);
+    if (const qsizetype was = fields.indexOf(field); was >= 0) {
+        fields.removeAt(was);
+        if (was < to)
+            --to;
+    }
+    fields.insert(to, field);
+    setGroupFields(fields);
+}
+
+void DataGrid::moveGroup(int from, int to)
+{
+    QStringList fields = groupFields();
+    if (from < 0 || from >= fields.size())
+        return;
+    const QString field = fields.takeAt(from);
+    fields.insert(std::clamp(from < to ? to - 1 : to, 0, int(fields.size())), field);
+    setGroupFields(fields);
 }
 
 // --- columns
@@ -670,10 +1072,17 @@ void DataGrid::onExpanded(const QModelIndex& index)
     if (!m_detailLayout.isEmpty())
         detail->applyLayout(m_detailLayout);
     connect(detail, &DataGrid::editFailed, this, &DataGrid::editFailed);
+    connect(detail, &DataGrid::headerMenuRequested, this,
+            [this, detail](int col, const QPoint& at) { Q_EMIT detailHeaderMenuRequested(detail, col, at); });
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::detailSummaryMenuRequested)))
+        detail->setSummaryMenuHandler([this, detail](int col, bool groupFooter, const QPoint& at) {
+            Q_EMIT detailSummaryMenuRequested(detail, col, groupFooter, at);
+        });
     const QModelIndex place = m_grid->index(0, 0, m_grid->indexOfSourceRow(row, 0));
     m_view->setFirstColumnSpanned(0, place.parent(), true);
     m_view->setIndexWidget(place, detail);
     m_details.insert(row, detail);
+    Q_EMIT detailGridCreated(detail);
 }
 
 void DataGrid::onCollapsed(const QModelIndex& index)
@@ -709,6 +1118,7 @@ GridLayout DataGrid::layout() const
     l.footerVisible = isFooterVisible();
     l.groupFootersVisible = m_grid->groupFootersVisible();
     l.filterRowVisible = isFilterRowVisible();
+    l.groupByBoxVisible = isGroupByBoxVisible();
     for (int c = 0; c < m_data->columnCount(); ++c) {
         if (m_grid->footerSummary(c) != SummaryKind::None)
             l.footerSummaries.insert(m_data->column(c).field, m_grid->footerSummary(c));
@@ -742,6 +1152,7 @@ void DataGrid::applyLayout(const GridLayout& l)
     setGroupFootersVisible(l.groupFootersVisible);
     setFooterVisible(l.footerVisible);
     setFilterRowVisible(l.filterRowVisible);
+    setGroupByBoxVisible(l.groupByBoxVisible);
     for (int c = 0; c < m_data->columnCount(); ++c) {
         const QString& f = m_data->column(c).field;
         SummaryKind fk = SummaryKind::None, gk = SummaryKind::None;

@@ -1,10 +1,12 @@
 #pragma once
 // The program's data grid: a tree view over a DataSet with the columns the
 // caller describes, a filter row, sorting, footer and group-footer totals,
-// grouping by a column, a column chooser, incremental search, row styles,
-// multi-row selection, a detail level under each master row and layouts
-// that can be saved and restored. The current row follows the data set's
-// and the other way round.
+// grouping by columns (set in code or with the group-by box), a column
+// chooser, incremental search, row styles, multi-row selection (also with
+// check boxes), rows dragged out as their keys, group rows pinned at the top
+// while their rows scroll, hints for cut-off cells, a detail level under
+// each master row and layouts that can be saved and restored. The current
+// row follows the data set's and the other way round.
 
 #include "GridColumn.h"
 #include "GridLayout.h"
@@ -16,15 +18,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 class QMenu;
 class QDialog;
+class QHelpEvent;
+class QKeyEvent;
+class QTimer;
 
 namespace vesk::grid {
 
 class FilterRow;
 class GridFooter;
+class GridHeader;
+class GroupByBox;
+class PinnedGroupRows;
 struct FooterCell;
 
 // A line of the footer computed by the grid's owner (totals that no
@@ -61,6 +70,11 @@ public:
     // Filter row
     void setFilterRowVisible(bool on);
     bool isFilterRowVisible() const;
+    // A drop-down button in the header of the current column offers the
+    // column's values to filter on.
+    void setFilterButtonsOnFocusedColumn(bool on);
+    bool filterButtonsOnFocusedColumn() const { return m_filterButtons; }
+    QMenu* createValueFilterMenu(int column, QWidget* parent);
     void setColumnFilter(const QString& field, const ColumnFilter& filter);
     ColumnFilter columnFilter(const QString& field) const;
     void clearFilters();
@@ -82,6 +96,9 @@ public:
     QStringList groupFields() const;
     void setGroupFootersVisible(bool on);
     bool groupFootersVisible() const { return m_grid->groupFootersVisible(); }
+    // The strip above the header where the user groups by dropping headers.
+    void setGroupByBoxVisible(bool on);
+    bool isGroupByBoxVisible() const;
     void setGroupSummary(const QString& field, SummaryKind kind);
     SummaryKind groupSummary(const QString& field) const;
     // Groups of every level: the outermost ones first (see RowSet::Group).
@@ -121,6 +138,18 @@ public:
     QList<int> selectedSourceRows() const;  // in the grid's order
     QVariantList selectedKeys() const;      // of the key field
     void selectSourceRows(const QList<int>& rows);
+    // Check boxes in data rows, group rows and the header that show and
+    // change the selection.
+    void setCheckBoxSelection(bool on);
+    bool checkBoxSelection() const { return m_checkBoxes; }
+    // The check box of a data or group row, in the first shown column; none
+    // for other rows and columns, or while the grid has no check boxes.
+    std::optional<Qt::CheckState> rowCheckState(const QModelIndex& index) const;
+    Qt::CheckState headerCheckState() const;
+    // What the user has typed of the incremental search.
+    QString incrementalSearchText() const { return m_search; }
+    // Data of a drag of the selected rows: their keys as "12,5,40".
+    static constexpr const char* KeysMimeType = "application/x-vesk-keys";
 
     // Detail level
     void setDetail(DetailFactory factory, std::vector<GridColumn> columns);
@@ -143,6 +172,14 @@ Q_SIGNALS:
     void editFailed(const QString& message);
     void cellDoubleClicked(int sourceRow, int column);
     void groupDoubleClicked(const QVariant& key);
+    // A right click on a column's header (the grid pops no menu of its own).
+    void headerMenuRequested(int column, const QPoint& globalPos);
+    // A detail grid was made for a master row that was opened.
+    void detailGridCreated(vesk::grid::DataGrid* detail);
+    void detailHeaderMenuRequested(vesk::grid::DataGrid* detail, int column, const QPoint& globalPos);
+    // While connected, takes the place of a detail grid's menu of totals.
+    void detailSummaryMenuRequested(vesk::grid::DataGrid* detail, int column, bool groupFooter,
+                                    const QPoint& globalPos);
 
 private:
     void onRowsRebuilt();
@@ -156,12 +193,25 @@ private:
     bool summaryLineShown() const;
     FooterCell footerCell(int line, int col) const;
     void popSummaryMenu(int col, bool groupFooter, const QPoint& at);
+    void refreshGroupByBox();
+    void onSectionDropped(int col, const QPoint& globalPos);
+    void moveGroup(int from, int to);
+    int firstShownColumn() const;
+    const std::vector<int>& selectedPerGroup() const;
+    void toggleChecks(const QModelIndex& index);
+    void selectPositions(const QModelIndex& group, bool on);  // invalid: all rows
+    bool searchKey(QKeyEvent* e);
+    bool showCellHint(QHelpEvent* e);
+    void startRowDrag();
 
     DataSetModel* m_data;
     GridModel* m_grid;
     QTreeView* m_view;
+    GridHeader* m_header;
+    GroupByBox* m_groupBox;
     FilterRow* m_filterRow;
     GridFooter* m_footer;
+    PinnedGroupRows* m_pinned;
     QString m_keyField;
     bool m_syncing = false;
     static constexpr int NoPendingRow = -2;
@@ -174,6 +224,14 @@ private:
     QPointer<QDialog> m_chooser;
     QList<FooterLine> m_footerLines;
     SummaryMenuHandler m_summaryMenu;
+    bool m_checkBoxes = false;
+    bool m_checkPress = false;  // the press went to a check box: so does its release
+    // Selected data rows per group, with the total last; empty: to count again.
+    mutable std::vector<int> m_selectedPerGroup;
+    bool m_filterButtons = false;
+    QString m_search;
+    int m_searchColumn = -1;
+    QTimer* m_searchPause;
 };
 
 } // namespace vesk::grid

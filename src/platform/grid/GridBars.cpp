@@ -1,5 +1,10 @@
 #include "GridBars.h"
 
+#include "GridModel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -230,6 +235,192 @@ void GridFooter::contextMenuEvent(QContextMenuEvent* event)
     if (col >= 0 && line >= 0)
         Q_EMIT menuRequested(line, col, event->globalPos());
     event->accept();
+}
+
+// --- group-by box
+
+namespace {
+constexpr int ItemGap = 6, ItemPad = 6, CloseSize = 10;
+}
+
+GroupByBox::GroupByBox(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Midlight);
+}
+
+QString GroupByBox::hintText()
+{
+    return QStringLiteral("Faites glisser un en-tête de colonne ici pour grouper par cette colonne");
+}
+
+void GroupByBox::setItems(const QStringList& captions)
+{
+    if (captions == m_items)
+        return;
+    m_items = captions;
+    update();
+}
+
+QSize GroupByBox::sizeHint() const
+{
+    return {100, fontMetrics().height() + 18};
+}
+
+// Items side by side, outermost grouping on the left.
+QRect GroupByBox::itemRect(int item) const
+{
+    if (item < 0 || item >= m_items.size())
+        return {};
+    const QFontMetrics fm = fontMetrics();
+    int x = ItemGap;
+    for (int i = 0; i < item; ++i)
+        x += fm.horizontalAdvance(m_items[i]) + 3 * ItemPad + CloseSize + ItemGap;
+    return QRect(x, 4, fm.horizontalAdvance(m_items[item]) + 3 * ItemPad + CloseSize, fm.height() + 10);
+}
+
+QRect GroupByBox::closeRect(int item) const
+{
+    const QRect r = itemRect(item);
+    return r.isEmpty() ? QRect() : QRect(r.right() - ItemPad - CloseSize, r.center().y() - CloseSize / 2, CloseSize, CloseSize);
+}
+
+int GroupByBox::insertPosition(const QPoint& pos) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (pos.x() < itemRect(i).center().x())
+            return i;
+    return int(m_items.size());
+}
+
+void GroupByBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_items.isEmpty()) {
+        p.setPen(palette().color(QPalette::Dark).darker(150));
+        p.drawText(rect().adjusted(ItemGap, 0, -ItemGap, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(hintText(), Qt::ElideRight, width() - 2 * ItemGap));
+        return;
+    }
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QRect r = itemRect(i);
+        p.setPen(palette().color(QPalette::Dark));
+        p.setBrush(palette().button());
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(r.adjusted(ItemPad, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items[i]);
+        const QRect c = closeRect(i).adjusted(2, 2, -2, -2);
+        p.drawLine(c.topLeft(), c.bottomRight());
+        p.drawLine(c.topRight(), c.bottomLeft());
+    }
+}
+
+void GroupByBox::mousePressEvent(QMouseEvent* e)
+{
+    m_pressed = -1;
+    m_dragging = false;
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = e->position().toPoint();
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (closeRect(i).contains(p)) {
+            Q_EMIT removeRequested(i);
+            return;
+        }
+        if (itemRect(i).contains(p)) {
+            m_pressed = i;
+            m_pressPos = p;
+        }
+    }
+}
+
+void GroupByBox::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_pressed >= 0 && !m_dragging
+        && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragging = true;
+        setCursor(Qt::DragMoveCursor);
+    }
+}
+
+void GroupByBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    const int item = std::exchange(m_pressed, -1);
+    if (!std::exchange(m_dragging, false))
+        return;
+    unsetCursor();
+    const QPoint p = e->position().toPoint();
+    // Let go well away from the box: that grouping goes.
+    if (!rect().adjusted(0, -height(), 0, height()).contains(p)) {
+        Q_EMIT removeRequested(item);
+        return;
+    }
+    const int to = insertPosition(p);
+    if (to != item && to != item + 1)
+        Q_EMIT moveRequested(item, to);
+}
+
+// --- pinned group rows
+
+// A child of the view over its viewport: the viewport's children scroll with it.
+PinnedGroupRows::PinnedGroupRows(QTreeView* view) : QWidget(view), m_view(view)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void PinnedGroupRows::refresh()
+{
+    auto* model = qobject_cast<GridModel*>(m_view->model());
+    QList<int> groups;
+    QModelIndex top = m_view->indexAt(QPoint(1, 1));
+    if (model && top.isValid() && !model->groupColumns().isEmpty()) {
+        m_rowHeight = m_view->visualRect(top).height();
+        // The chain of groups around the top row, without the top row itself
+        // when it is a group row: that one is in sight.
+        using Kind = GridModel::NodeKind;
+        if (model->kindOf(top) == Kind::Detail)
+            top = top.parent();
+        const Kind k = model->kindOf(top);
+        int g = k == Kind::GroupFooter ? model->groupOfIndex(top) : model->groupOfIndex(top.parent());
+        for (; g >= 0; g = model->rows().groups()[size_t(g)].parent)
+            groups.prepend(g);
+    }
+    if (groups != m_groups || !groups.isEmpty()) {
+        m_groups = groups;
+        const QRect vp = m_view->viewport()->geometry();
+        setGeometry(vp.x(), vp.y(), vp.width(), int(groups.size()) * m_rowHeight);
+        update();
+    }
+    setVisible(!groups.isEmpty());
+}
+
+void PinnedGroupRows::paintEvent(QPaintEvent*)
+{
+    auto* model = qobject_cast<GridModel*>(m_view->model());
+    if (!model)
+        return;
+    QPainter p(this);
+    QHeaderView* h = m_view->header();
+    int first = 0;
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v))) {
+            first = h->logicalIndex(v);
+            break;
+        }
+    for (int i = 0; i < m_groups.size(); ++i) {
+        const QRect row(0, i * m_rowHeight, width(), m_rowHeight);
+        p.fillRect(row, palette().base());
+        const int level = model->rows().groups()[size_t(m_groups[i])].level;
+        QStyleOptionViewItem opt;
+        opt.initFrom(m_view);
+        opt.widget = m_view;
+        opt.rect = row.adjusted(m_view->indentation() * (level + 1) - m_view->header()->offset(), 0, 0, 0);
+        opt.showDecorationSelected = true;
+        m_view->itemDelegate()->paint(&p, opt, model->groupIndex(m_groups[i], first));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(row.bottomLeft(), row.bottomRight());
+    }
 }
 
 } // namespace vesk::grid

@@ -4,6 +4,7 @@
 #include "LookupCombo.h"
 #include "NoMouseWheel.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 
@@ -67,6 +68,48 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_checkStateOf)
+        return;
+    if (const std::optional<Qt::CheckState> state = m_checkStateOf(index)) {
+        option->features |= QStyleOptionViewItem::HasCheckIndicator;
+        option->checkState = *state;
+    }
+}
+
+QStyleOptionViewItem GridDelegate::optionFor(const QWidget* view, const QRect& rect, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.widget = view;
+    opt.rect = rect;
+    initStyleOption(&opt, index);
+    return opt;
+}
+
+QRect GridDelegate::checkBoxRect(const QWidget* view, const QRect& rect, const QModelIndex& index) const
+{
+    const QStyleOptionViewItem opt = optionFor(view, rect, index);
+    if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
+        return {};
+    QStyle* style = view ? view->style() : QApplication::style();
+    return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+}
+
+bool GridDelegate::isTextCut(const QWidget* view, const QRect& rect, const QModelIndex& index) const
+{
+    const QStyleOptionViewItem opt = optionFor(view, rect, index);
+    if (opt.text.isEmpty())
+        return false;
+    QStyle* style = view ? view->style() : QApplication::style();
+    // The style keeps this margin on each side of the text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+    return QFontMetrics(opt.font).horizontalAdvance(opt.text) > text.width() - 2 * margin;
 }
 
 } // namespace vesk::grid

@@ -1,9 +1,13 @@
 #pragma once
 // Editors of a DataGrid's cells: a lookup combo for lookup columns, the
 // column's decimals for numbers, a calendar for dates; none of them reacts
-// to the mouse wheel.
+// to the mouse wheel. It also draws the check boxes of a grid that selects
+// rows with them.
 
 #include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
 
 namespace vesk::grid {
 
@@ -19,8 +23,21 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+    // The check box a cell shows; nothing for a cell without one.
+    using CheckStateOf = std::function<std::optional<Qt::CheckState>(const QModelIndex&)>;
+    void setCheckStateOf(CheckStateOf checkStateOf) { m_checkStateOf = std::move(checkStateOf); }
+    // Where a cell drawn in `rect` has its check box; empty when it has none.
+    QRect checkBoxRect(const QWidget* view, const QRect& rect, const QModelIndex& index) const;
+    // Whether the cell's text is cut off in `rect`.
+    bool isTextCut(const QWidget* view, const QRect& rect, const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
+    QStyleOptionViewItem optionFor(const QWidget* view, const QRect& rect, const QModelIndex& index) const;
     DataSetModel* m_columns;
+    CheckStateOf m_checkStateOf;
 };
 
 } // namespace vesk::grid

@@ -65,6 +65,7 @@ QByteArray GridLayout::toByteArray() const
         {"footer", footerVisible},
         {"groupFooters", groupFootersVisible},
         {"filterRow", filterRowVisible},
+        {"groupByBox", groupByBoxVisible},
         {"footerSummaries", summariesToJson(footerSummaries)},
         {"groupSummaries", summariesToJson(groupSummaries)},
     };
@@ -93,6 +94,7 @@ GridLayout GridLayout::fromByteArray(const QByteArray& data)
     l.footerVisible = o.value("footer").toBool();
     l.groupFootersVisible = o.value("groupFooters").toBool();
     l.filterRowVisible = o.value("filterRow").toBool();
+    l.groupByBoxVisible = o.value("groupByBox").toBool();  // absent from older layouts: hidden
     l.footerSummaries = summariesFromJson(o.value("footerSummaries").toObject());
     l.groupSummaries = summariesFromJson(o.value("groupSummaries").toObject());
     return l;

@@ -1,7 +1,8 @@
 #pragma once
 // What a user changes in a grid and finds again next time: column order,
 // widths and visibility, sorting, grouping, footer and group-footer totals,
-// whether the filter row is shown. Not the filter itself.
+// whether the filter row and the group-by box are shown. Not the filter
+// itself.
 
 #include "Summary.h"
 
@@ -29,6 +30,7 @@ struct GridLayout {
     bool footerVisible = false;
     bool groupFootersVisible = false;
     bool filterRowVisible = false;
+    bool groupByBoxVisible = false;
     QMap<QString, SummaryKind> footerSummaries;  // by field
     QMap<QString, SummaryKind> groupSummaries;
 

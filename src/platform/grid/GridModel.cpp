@@ -534,8 +534,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     switch (kindOf(index)) {
     case NodeKind::Data: {
-        // A table model's rows never have children; here they may hold a detail.
-        const Qt::ItemFlags f = m_src->flags(m_src->index(sourceRowOf(index), index.column()));
+        // A table model's rows never have children; here they may hold a
+        // detail. Whether rows may be dragged is the view's to say.
+        const Qt::ItemFlags f = m_src->flags(m_src->index(sourceRowOf(index), index.column())) | Qt::ItemIsDragEnabled;
         return m_detail ? f & ~Qt::ItemNeverHasChildren : f;
     }
     case NodeKind::None: return Qt::NoItemFlags;

@@ -100,6 +100,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<int>>("keys");
         QTest::newRow("contains") << "titre" << FilterOp::Contains << "LUNE" << QList<int>{40};
+        QTest::newRow("contains, accented capitals") << "titre" << FilterOp::Contains << "NOPÉ" << QList<int>{5};
         QTest::newRow("equals") << "editeur" << FilterOp::Equals << "durand" << QList<int>{12, 40, 9};
         QTest::newRow("starts with") << "titre" << FilterOp::StartsWith << "g" << QList<int>{5};
         QTest::newRow("less, as numbers") << "montant" << FilterOp::Less << "30" << QList<int>{5, 9};
