@@ -79,6 +79,9 @@ TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
     m_grid->setReadOnly(true);
+    // Rows are chosen with check boxes too; columns share the list's width.
+    m_grid->setCheckBoxSelection(true);
+    m_grid->setColumnAutoWidth(true);
     buildNavigator(layout);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
             [this] { applyCaptions(); });

@@ -147,8 +147,10 @@ public:
 
     // The menus of a right click: on a column header, and on a footer or
     // group-footer cell (Count, Sum, Remove the total).
-    QMenu* CreateColumnMenu(int column, QWidget* parent);
-    QMenu* CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent);
+    // The header menu names the column of the view clicked (the main view
+    // when null, or a detail view).
+    QMenu* CreateColumnMenu(int column, QWidget* parent, grid::DataGrid* clickedView = nullptr);
+    QMenu* CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent, grid::DataGrid* clickedView = nullptr);
     // The whole grid as it shows, every row the filter lets through.
     void ExportListToXLS();
     void ExportGrid(const QString& fileName);

@@ -7,6 +7,7 @@
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelExporter.h"
+#include "platform/ui/ImageList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -45,6 +46,7 @@ VESK_RESOURCESTRING(frameSmartList, Menu_RemoveColumn, "Retirer cette colonne");
 VESK_RESOURCESTRING(frameSmartList, Menu_Columns, "Colonnes...");
 VESK_RESOURCESTRING(frameSmartList, Menu_ShowFooter, "Voir la barre de totaux");
 VESK_RESOURCESTRING(frameSmartList, Menu_ShowGroupFooters, "Voir la barre des sous-totaux");
+VESK_RESOURCESTRING(frameSmartList, Menu_ShowGroupByBox, "Voir la zone de regroupement");
 VESK_RESOURCESTRING(frameSmartList, Menu_ShowFilterBox, "Voir la zone de filtrage");
 VESK_RESOURCESTRING(frameSmartList, Menu_ExportXLS, "Exporter en Excel (XLS)");
 VESK_RESOURCESTRING(frameSmartList, Menu_ExportNew, "Export Excel (nouveau)");
@@ -74,7 +76,10 @@ public:
         for (int i = 0; i < m_buttons.size(); ++i) {
             QStyleOptionButton b;
             b.rect = buttonRect(option.rect, i);
-            b.text = m_buttons[i].Text.left(1);
+            b.icon = ui::ImageList::general().icon(m_buttons[i].ImageIndex);
+            b.iconSize = QSize(16, 16);
+            if (b.icon.isNull())
+                b.text = m_buttons[i].Text.left(1);
             b.state = QStyle::State_Enabled | QStyle::State_Raised;
             QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter);
         }
@@ -109,6 +114,28 @@ private:
     TRowButtonsCallback m_callback;
 };
 
+QIcon glyph(int index)
+{
+    return ui::ImageList::general().icon(index);
+}
+
+// A navigator button shows its glyph, and its hint as text when the list
+// has no glyph of that index.
+QToolButton* navToolButton(QWidget* parent, const QString& hint, int imageIndex)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(hint);
+    b->setToolTip(hint);
+    b->setProperty("imageIndex", imageIndex);
+    const QIcon icon = glyph(imageIndex);
+    if (!icon.isNull()) {
+        b->setIcon(icon);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    b->setAutoRaise(true);
+    return b;
+}
+
 constexpr int NavInsert = 6, NavDelete = 8, NavEdit = 9, NavRefresh = 12, NavCustom = 16;
 }
 
@@ -117,12 +144,13 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     m_nav = new QWidget(this);
     auto* bar = new QHBoxLayout(m_nav);
     bar->setContentsMargins(2, 2, 2, 2);
-    const std::pair<int, const i18n::ResourceString*> standard[] = {
-        {NavInsert, &Nav_Insert}, {NavDelete, &Nav_Delete}, {NavEdit, &Nav_Edit}, {NavRefresh, &Nav_Refresh}};
-    for (const auto& [index, hint] : standard) {
-        auto* b = new QToolButton(m_nav);
-        b->setText(hint->text());
-        b->setToolTip(hint->text());
+    struct Standard { int index; const i18n::ResourceString* hint; int image; };
+    const Standard standard[] = {{NavInsert, &Nav_Insert, ui::ImageList::Add},
+                                 {NavDelete, &Nav_Delete, ui::ImageList::Delete},
+                                 {NavEdit, &Nav_Edit, ui::ImageList::Edit},
+                                 {NavRefresh, &Nav_Refresh, ui::ImageList::Refresh}};
+    for (const auto& [index, hint, image] : standard) {
+        auto* b = navToolButton(m_nav, hint->text(), image);
         connect(b, &QToolButton::clicked, this, [this, index = index] { navClicked(index); });
         bar->addWidget(b);
         m_standardButtons.insert(index, b);
@@ -132,7 +160,7 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     bar->addWidget(m_info);
     layout->addWidget(m_nav);
 
-    auto* create = new QPushButton(Cap_Create.text(), this);
+    auto* create = new QPushButton(glyph(ui::ImageList::Add), Cap_Create.text(), this);
     connect(create, &QPushButton::clicked, this, [this] {
         bool done = false;
         if (m_CBNavButtons)
@@ -146,15 +174,28 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
         if (m_CBNavButtons)
             m_CBNavButtons(*this, NavEdit, done);
     });
-    QHeaderView* header = m_grid->view()->header();
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& at) {
-        const int col = header->logicalIndexAt(at);
-        if (col < 0)
-            return;
+    // Right clicks on headers and totals of either level pop the frame's
+    // own menus.
+    connect(m_grid, &grid::DataGrid::headerMenuRequested, this, [this](int col, const QPoint& at) {
         QMenu* menu = CreateColumnMenu(col, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(header->mapToGlobal(at));
+        menu->popup(at);
+    });
+    connect(m_grid, &grid::DataGrid::detailHeaderMenuRequested, this,
+            [this](grid::DataGrid* detail, int col, const QPoint& at) {
+                QMenu* menu = CreateColumnMenu(col, this, detail);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(at);
+            });
+    connect(m_grid, &grid::DataGrid::detailSummaryMenuRequested, this,
+            [this](grid::DataGrid* detail, int col, bool groupFooter, const QPoint& at) {
+                QMenu* menu = CreateAggregatesMenu(col, groupFooter, this, detail);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(at);
+            });
+    connect(m_grid, &grid::DataGrid::detailGridCreated, this, [](grid::DataGrid* detail) {
+        detail->setColumnAutoWidth(true);
+        detail->setFilterButtonsOnFocusedColumn(true);
     });
     m_grid->setSummaryMenuHandler([this](int col, bool groupFooter, const QPoint& at) {
         QMenu* menu = CreateAggregatesMenu(col, groupFooter, this);
@@ -200,10 +241,7 @@ int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
     for (int i = 0; i < m_customButtons.size(); ++i)
         if (m_customButtons[i]->toolTip() == Ahint)
             return i;
-    auto* b = new QToolButton(m_nav);
-    b->setText(Ahint);
-    b->setToolTip(Ahint);
-    b->setProperty("imageIndex", AImageIndex);
+    auto* b = navToolButton(m_nav, Ahint, AImageIndex);
     const int index = int(m_customButtons.size());
     connect(b, &QToolButton::clicked, this, [this, index] { navClicked(NavCustom + index); });
     // Custom buttons follow the standard ones, before the record counter.
@@ -315,8 +353,15 @@ void TfrmSmartList::SaveListLayout()
 
 void TfrmSmartList::ResizeAllColumns()
 {
+    // The shared width would undo the fit at once: off while fitting, then
+    // the fitted widths become the columns' shares.
     m_grid->setUpdatesEnabled(false);
+    const bool shared = m_grid->columnAutoWidth();
+    if (shared)
+        m_grid->setColumnAutoWidth(false);
     m_grid->fitColumnsToContents();
+    if (shared)
+        m_grid->setColumnAutoWidth(true);
     m_grid->setUpdatesEnabled(true);
 }
 
@@ -367,41 +412,51 @@ void TfrmSmartList::applyRowStyles()
     m_grid->setStyleRules(rules);
 }
 
-QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent)
+QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent, grid::DataGrid* clickedView)
 {
+    // The clicked view names the column and shows its state in the check
+    // items; what they switch is always the main view.
+    grid::DataGrid* last = clickedView ? clickedView : m_grid;
     auto* menu = new QMenu(parent);
-    const grid::GridColumn gc = m_grid->columns().at(size_t(column));
+    const grid::GridColumn gc = last->columns().at(size_t(column));
     QMenu* sub = menu->addMenu(Menu_ThisColumn.text());
     sub->addAction(gc.shownCaption())->setEnabled(false);
-    connect(sub->addAction(Menu_RemoveColumn.text()), &QAction::triggered, this,
-            [this, field = gc.field] { m_grid->setColumnVisible(field, false); });
+    connect(sub->addAction(Menu_RemoveColumn.text()), &QAction::triggered, last,
+            [last, field = gc.field] { last->setColumnVisible(field, false); });
     menu->addSeparator();
-    connect(menu->addAction(Menu_Columns.text()), &QAction::triggered, this, [this] { m_grid->showColumnChooser(); });
-    auto check = [&](const QString& text, bool on, auto toggle) {
-        QAction* a = menu->addAction(text);
+    QAction* columns = menu->addAction(glyph(ui::ImageList::Search), Menu_Columns.text());
+    connect(columns, &QAction::triggered, last, [last] { last->showColumnChooser(); });
+    auto check = [&](const QString& text, bool on, auto toggle, int image = -1) {
+        QAction* a = menu->addAction(glyph(image), text);
         a->setCheckable(true);
         a->setChecked(on);
         connect(a, &QAction::triggered, this, toggle);
     };
-    check(Menu_ShowFooter, m_grid->isFooterVisible(), [this] { m_grid->setFooterVisible(!m_grid->isFooterVisible()); });
-    check(Menu_ShowGroupFooters, m_grid->groupFootersVisible(),
+    check(Menu_ShowFooter, last->isFooterVisible(), [this] { m_grid->setFooterVisible(!m_grid->isFooterVisible()); });
+    check(Menu_ShowGroupFooters, last->groupFootersVisible(),
           [this] { m_grid->setGroupFootersVisible(!m_grid->groupFootersVisible()); });
-    check(Menu_ShowFilterBox, m_grid->isFilterRowVisible(),
-          [this] { m_grid->setFilterRowVisible(!m_grid->isFilterRowVisible()); });
+    check(Menu_ShowGroupByBox, last->isGroupByBoxVisible(),
+          [this] { m_grid->setGroupByBoxVisible(!m_grid->isGroupByBoxVisible()); });
+    check(Menu_ShowFilterBox, last->isFilterRowVisible(),
+          [this] { m_grid->setFilterRowVisible(!m_grid->isFilterRowVisible()); }, ui::ImageList::Filter);
     menu->addSeparator();
-    connect(menu->addAction(Menu_ExportXLS.text()), &QAction::triggered, this, [this] { ExportListToXLS(); });
-    connect(menu->addAction(Menu_ExportNew.text()), &QAction::triggered, this, [this] { ExportExcelNew(); });
+    connect(menu->addAction(glyph(ui::ImageList::Spreadsheet), Menu_ExportXLS.text()), &QAction::triggered, this,
+            [this] { ExportListToXLS(); });
+    connect(menu->addAction(glyph(ui::ImageList::Spreadsheet), Menu_ExportNew.text()), &QAction::triggered, this,
+            [this] { ExportExcelNew(); });
     return menu;
 }
 
-QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent)
+QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget* parent, grid::DataGrid* clickedView)
 {
+    grid::DataGrid* v = clickedView ? clickedView : m_grid;
     auto* menu = new QMenu(parent);
-    const QString field = m_grid->columns().at(size_t(column)).field;
-    const int f = m_qList->fieldIndex(field);
+    const QString field = v->columns().at(size_t(column)).field;
+    const db::DataSet* ds = v->dataSet();
+    const int f = ds ? ds->fieldIndex(field) : -1;
     bool numeric = false;
     if (f >= 0) {
-        switch (m_qList->field(f).type) {
+        switch (ds->field(f).type) {
         case db::FieldType::Integer:
         case db::FieldType::LargeInt:
         case db::FieldType::Float:
@@ -409,19 +464,19 @@ QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget
         default: break;
         }
     }
-    auto clearGroupTotals = [this] {
-        for (const grid::GridColumn& c : m_grid->columns())
-            m_grid->setGroupSummary(c.field, grid::SummaryKind::None);
+    auto clearGroupTotals = [v] {
+        for (const grid::GridColumn& c : v->columns())
+            v->setGroupSummary(c.field, grid::SummaryKind::None);
     };
     grid::SummaryKind current = grid::SummaryKind::None;
     if (groupFooter) {
-        for (const grid::GridColumn& c : m_grid->columns())
-            if (m_grid->groupSummary(c.field) != grid::SummaryKind::None) {
-                current = m_grid->groupSummary(c.field);
+        for (const grid::GridColumn& c : v->columns())
+            if (v->groupSummary(c.field) != grid::SummaryKind::None) {
+                current = v->groupSummary(c.field);
                 break;
             }
     } else {
-        current = m_grid->footerSummary(field);
+        current = v->footerSummary(field);
     }
     QAction* count = menu->addAction(Menu_Count.text());
     QAction* sum = menu->addAction(Menu_Sum.text());
@@ -433,25 +488,25 @@ QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget
     sum->setChecked(current == grid::SummaryKind::Sum);
     remove->setChecked(current == grid::SummaryKind::None);
     sum->setEnabled(numeric);
-    connect(count, &QAction::triggered, this, [this, field, groupFooter] {
+    connect(count, &QAction::triggered, v, [v, field, groupFooter] {
         if (groupFooter)
-            m_grid->setGroupSummary(field, grid::SummaryKind::Count);
+            v->setGroupSummary(field, grid::SummaryKind::Count);
         else
-            m_grid->setFooterSummary(field, grid::SummaryKind::Count);
+            v->setFooterSummary(field, grid::SummaryKind::Count);
     });
-    connect(sum, &QAction::triggered, this, [this, field, groupFooter, clearGroupTotals] {
+    connect(sum, &QAction::triggered, v, [v, field, groupFooter, clearGroupTotals] {
         if (groupFooter) {
             clearGroupTotals();
-            m_grid->setGroupSummary(field, grid::SummaryKind::Sum);
+            v->setGroupSummary(field, grid::SummaryKind::Sum);
         } else {
-            m_grid->setFooterSummary(field, grid::SummaryKind::Sum);
+            v->setFooterSummary(field, grid::SummaryKind::Sum);
         }
     });
-    connect(remove, &QAction::triggered, this, [this, field, groupFooter, clearGroupTotals] {
+    connect(remove, &QAction::triggered, v, [v, field, groupFooter, clearGroupTotals] {
         if (groupFooter)
             clearGroupTotals();
         else
-            m_grid->setFooterSummary(field, grid::SummaryKind::None);
+            v->setFooterSummary(field, grid::SummaryKind::None);
     });
     return menu;
 }

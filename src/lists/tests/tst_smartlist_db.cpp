@@ -10,6 +10,9 @@
 #include "testsupport/TestMain.h"
 
 #include <QSettings>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
 #include <QTest>
 
 using namespace vesk;
@@ -284,6 +287,30 @@ void TestSmartListDb::detailLevel()
     frame.grid()->setDetailExpanded(beta, true);
     if (grid::DataGrid* d = frame.grid()->detailGrid(beta))
         QCOMPARE(d->rowCount(), 0);
+
+    // The detail view shares its width and offers a filter on its current
+    // column. Its header menu shows its own state, while what the menu
+    // switches is the main view.
+    grid::DataGrid* d = frame.grid()->detailGrid(alpha);
+    QVERIFY(d->columnAutoWidth());
+    QVERIFY(d->filterButtonsOnFocusedColumn());
+    d->setFooterVisible(true);
+    QVERIFY(!frame.grid()->isFooterVisible());
+    QHeaderView* h = d->view()->header();
+    const QPoint at(h->sectionViewportPosition(0) + 5, h->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(h->viewport(), &click);
+    QMenu* menu = frame.findChild<QMenu*>();
+    QVERIFY(menu);
+    QAction* footer = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Voir la barre de totaux"))
+            footer = a;
+    QVERIFY(footer && footer->isChecked());
+    footer->trigger();
+    QVERIFY(frame.grid()->isFooterVisible());
+    QVERIFY(d->isFooterVisible());
+    menu->close();
 
     // An id of -1 leaves the detail level alone.
     const QString sql = frame.qList2().sql();

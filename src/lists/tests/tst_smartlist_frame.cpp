@@ -11,6 +11,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void rowStyles();
     void typedExport();
     void layoutSurvivesReopening();
+    void fitAllColumns();
     void columnMenu_data();
     void columnMenu();
     void aggregatesMenu();
@@ -292,6 +294,8 @@ void TestSmartListFrame::layoutSurvivesReopening()
         f.grid()->setColumnVisible(QStringLiteral("interprete"), false);
         f.grid()->setColumnWidth(QStringLiteral("titrelong"), 321);
         f.grid()->setFilterRowVisible(true);
+        f.grid()->setGroupByBoxVisible(true);
+        f.grid()->setGroupField(QStringLiteral("interprete"));
         f.grid()->setFooterSummary(QStringLiteral("fraisengages"), grid::SummaryKind::Sum);
         grid::ColumnFilter flt;
         flt.operand = QStringLiteral("ta");
@@ -303,6 +307,8 @@ void TestSmartListFrame::layoutSurvivesReopening()
     QVERIFY(!f.grid()->isColumnVisible(QStringLiteral("interprete")));
     QCOMPARE(f.grid()->layout().columns.at(f.grid()->columnOfField(QStringLiteral("titrelong"))).width, 321);
     QVERIFY(f.grid()->isFilterRowVisible());
+    QVERIFY(f.grid()->isGroupByBoxVisible());
+    QCOMPARE(f.grid()->groupField(), QStringLiteral("interprete"));
     QCOMPARE(f.grid()->footerSummary(QStringLiteral("fraisengages")), grid::SummaryKind::Sum);
     QCOMPARE(f.grid()->rowCount(), 4);  // the filter itself is not kept
 
@@ -310,7 +316,37 @@ void TestSmartListFrame::layoutSurvivesReopening()
     setup(other, m_other);
     QVERIFY(other.grid()->isColumnVisible(QStringLiteral("interprete")));
     QVERIFY(!other.grid()->isFilterRowVisible());
+    QVERIFY(!other.grid()->isGroupByBoxVisible());
     DeleteRegistryKey(RegistryPrefix + QStringLiteral("\\FListWorks"));
+}
+
+void TestSmartListFrame::fitAllColumns()
+{
+    db::Query(*m_conn, QStringLiteral("UPDATE oeu SET interprete='Orchestre philharmonique de la ville' WHERE idoeu=%1")
+                           .arg(m_ids[2])).exec();
+    TfrmSmartList f(*m_conn);
+    f.resize(900, 300);
+    f.show();
+    setup(f, m_tpl);
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    grid::DataGrid* g = f.grid();
+    QHeaderView* h = g->view()->header();
+    auto shown = [&] {
+        int total = 0;
+        for (int c = 0; c < h->count(); ++c)
+            total += h->isSectionHidden(c) ? 0 : h->sectionSize(c);
+        return total;
+    };
+    const int interprete = g->columnOfField(QStringLiteral("interprete")),
+              titre = g->columnOfField(QStringLiteral("titrelong"));
+    QTRY_COMPARE(shown(), g->view()->viewport()->width());  // the columns share the width
+    QCOMPARE(h->sectionSize(interprete), h->sectionSize(titre));
+    QTest::mouseClick(f.navButton(17), Qt::LeftButton);  // fit every column
+    QVERIFY(g->columnAutoWidth());
+    QTRY_COMPARE(shown(), g->view()->viewport()->width());
+    QVERIFY2(h->sectionSize(interprete) > 2 * h->sectionSize(titre),
+             qPrintable(QStringLiteral("%1 %2").arg(h->sectionSize(interprete)).arg(h->sectionSize(titre))));
+    db::Query(*m_conn, QStringLiteral("UPDATE oeu SET interprete=NULL WHERE idoeu=%1").arg(m_ids[2])).exec();
 }
 
 namespace {
@@ -333,6 +369,7 @@ void TestSmartListFrame::columnMenu_data()
     QTest::newRow("footer") << QStringLiteral("Voir la barre de totaux");
     QTest::newRow("group footers") << QStringLiteral("Voir la barre des sous-totaux");
     QTest::newRow("filter row") << QStringLiteral("Voir la zone de filtrage");
+    QTest::newRow("group-by box") << QStringLiteral("Voir la zone de regroupement");
     QTest::newRow("remove the column") << QStringLiteral("Retirer cette colonne");
 }
 
@@ -350,6 +387,8 @@ void TestSmartListFrame::columnMenu()
             return g->groupFootersVisible();
         if (item.contains(QLatin1String("filtrage")))
             return g->isFilterRowVisible();
+        if (item.contains(QLatin1String("regroupement")))
+            return g->isGroupByBoxVisible();
         return g->isFooterVisible();
     };
     for (bool expected : {true, false}) {

@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "ColumnAutoWidth.h"
 #include "GridBars.h"
 #include "GridDelegate.h"
 #include "GridHeader.h"
@@ -87,6 +88,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     m_groupBox = new GroupByBox(this);
     m_groupBox->hide();
     m_pinned = new PinnedGroupRows(m_view);
+    m_autoWidth = new ColumnAutoWidth(m_view);
     m_searchPause = new QTimer(this);
     m_searchPause->setSingleShot(true);
     m_searchPause->setInterval(SearchPauseMs);
@@ -1008,6 +1010,16 @@ QDialog* DataGrid::showColumnChooser()
     m_chooser = dlg;
     dlg->show();
     return dlg;
+}
+
+void DataGrid::setColumnAutoWidth(bool on)
+{
+    m_autoWidth->setEnabled(on);
+}
+
+bool DataGrid::columnAutoWidth() const
+{
+    return m_autoWidth->isEnabled();
 }
 
 void DataGrid::fitColumnsToContents()

@@ -31,6 +31,7 @@ namespace vesk::grid {
 
 class FilterRow;
 class GridFooter;
+class ColumnAutoWidth;
 class GridHeader;
 class GroupByBox;
 class PinnedGroupRows;
@@ -126,6 +127,9 @@ public:
     QStringList visibleFields() const;  // in display order
     QDialog* showColumnChooser();
     void fitColumnsToContents();
+    // The visible columns share the grid's width (no sideways scrolling).
+    void setColumnAutoWidth(bool on);
+    bool columnAutoWidth() const;
 
     void setStyleRules(QList<StyleRule> rules) { m_grid->setStyleRules(std::move(rules)); }
 
@@ -212,6 +216,7 @@ private:
     FilterRow* m_filterRow;
     GridFooter* m_footer;
     PinnedGroupRows* m_pinned;
+    ColumnAutoWidth* m_autoWidth;
     QString m_keyField;
     bool m_syncing = false;
     static constexpr int NoPendingRow = -2;
