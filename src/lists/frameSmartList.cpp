@@ -286,8 +286,9 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
         cols.push_back(buttons);
     }
 
-    m_grid->setDataSet(m_qList.get());
+    // Columns first: bound to the open list, the grid lays out its rows once.
     m_grid->setColumns(cols);
+    m_grid->setDataSet(m_qList.get());
     m_grid->setKeyField(m_primarykey);
     // The saved layout only arranges the columns the result has: one it
     // names that the template no longer selects does not come back.

@@ -175,6 +175,13 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setDataSet(db::DataSet* dataSet)
 {
+    // The set already shown told the model of its new rows and fields when
+    // it was opened again: laying out every row once more would be waste.
+    if (dataSet && dataSet == m_data->dataSet()) {
+        m_pendingRow = NoPendingRow;
+        showRow(dataSet->recNo());
+        return;
+    }
     if (db::DataSet* old = m_data->dataSet())
         disconnect(old, nullptr, this, nullptr);
     m_data->setDataSet(dataSet);
