@@ -1,7 +1,8 @@
 // Opens a result of 100 000 rows in a DataGrid offscreen and prints the time
 // to the first painted screen beside the time of the bare query, both in the
 // same run; then the time to scroll to the last row and paint it, and to
-// check every row of the grid grouped in 977 groups with the header's box.
+// check every row of the grid grouped in 977 groups with the header's box,
+// and to ungroup them.
 // Uses the server named by PGHOST / PGPORT / PGUSER (database postgres).
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -89,7 +90,10 @@ int main(int argc, char** argv)
         const auto checked = grid.selectedSourceRows().size();
         (void)grid.grab();
         const qint64 checkMs = t.elapsed();
-        grid.setGroupField({});
+        t.restart();
+        grid.setGroupField({});  // the selection follows its rows out of the groups
+        (void)grid.grab();
+        const qint64 ungroupMs = t.elapsed();
 
         // A program walking the rows of a data set that a grid shows.
         t.restart();
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
         std::printf("sort by a text column:    %6lld ms\n", static_cast<long long>(sortMs));
         std::printf("check all %lld rows in groups: %6lld ms\n", static_cast<long long>(checked),
                     static_cast<long long>(checkMs));
+        std::printf("ungroup them, still checked:  %6lld ms\n", static_cast<long long>(ungroupMs));
         std::printf("walk the rows, grid following: %6lld ms (with no grid: %lld ms)\n",
                     static_cast<long long>(walkMs), static_cast<long long>(bareWalkMs));
     } catch (const Error& e) {

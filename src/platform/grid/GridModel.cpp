@@ -317,7 +317,7 @@ GridModel::NodeKind GridModel::kindOf(const QModelIndex& index) const
     if (id >= DetailBase)
         return NodeKind::Detail;
     // Under a group: its subgroups, or its rows for an innermost group, then its footer.
-    const RowSet::Group& g = m_set.groups()[size_t(id - 1)];
+    const RowSet::Group& g = m_set.groups()[size_t(groupOfId(id))];
     if (index.row() < (g.childCount > 0 ? g.childCount : g.count))
         return g.childCount > 0 ? NodeKind::Group : NodeKind::Data;
     return NodeKind::GroupFooter;
@@ -330,7 +330,7 @@ int GridModel::dataPosOf(const QModelIndex& index) const
     const quintptr id = index.internalId();
     if (id == 0)
         return index.row();
-    return m_set.groups()[size_t(id - 1)].first + index.row();
+    return m_set.groups()[size_t(groupOfId(id))].first + index.row();
 }
 
 int GridModel::sourceRowOf(const QModelIndex& index) const
@@ -346,7 +346,7 @@ QModelIndex GridModel::indexOfPos(int pos, int col) const
     if (!grouped())
         return createIndex(pos, col, quintptr(0));
     const int g = m_set.groupOf(pos);
-    return createIndex(pos - m_set.groups()[size_t(g)].first, col, quintptr(g + 1));
+    return createIndex(pos - m_set.groups()[size_t(g)].first, col, idUnder(g));
 }
 
 QModelIndex GridModel::indexOfSourceRow(int sourceRow, int col) const
@@ -358,8 +358,8 @@ int GridModel::groupOfIndex(const QModelIndex& index) const
 {
     switch (kindOf(index)) {
     case NodeKind::Group:
-        return index.internalId() == 0 ? index.row() : m_set.groups()[size_t(index.internalId() - 1)].firstChild + index.row();
-    case NodeKind::GroupFooter: return int(index.internalId() - 1);
+        return index.internalId() == 0 ? index.row() : m_set.groups()[size_t(groupOfId(index.internalId()))].firstChild + index.row();
+    case NodeKind::GroupFooter: return groupOfId(index.internalId());
     default: return -1;
     }
 }
@@ -371,7 +371,7 @@ QModelIndex GridModel::groupIndex(int group, int col) const
     const int parent = m_set.groups()[size_t(group)].parent;
     if (parent < 0)
         return createIndex(group, col, quintptr(0));
-    return createIndex(group - m_set.groups()[size_t(parent)].firstChild, col, quintptr(parent + 1));
+    return createIndex(group - m_set.groups()[size_t(parent)].firstChild, col, idUnder(parent));
 }
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
@@ -381,7 +381,7 @@ QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) con
     if (!parent.isValid())
         return createIndex(row, column, quintptr(0));
     switch (kindOf(parent)) {
-    case NodeKind::Group: return createIndex(row, column, quintptr(groupOfIndex(parent) + 1));
+    case NodeKind::Group: return createIndex(row, column, idUnder(groupOfIndex(parent)));
     case NodeKind::Data: return createIndex(row, column, DetailBase + quintptr(dataPosOf(parent)));
     default: return {};
     }
@@ -394,7 +394,7 @@ QModelIndex GridModel::parent(const QModelIndex& child) const
     const quintptr id = child.internalId();
     if (id >= DetailBase)
         return indexOfPos(int(id - DetailBase), 0);
-    return groupIndex(int(id - 1));
+    return groupIndex(groupOfId(id));
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
@@ -497,7 +497,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     }
     case NodeKind::GroupFooter: {
-        const int g = int(index.internalId() - 1);
+        const int g = groupOfId(index.internalId());
         if (role == Qt::DisplayRole)
             return summaryText(groupSummary(index.column()), groupValue(g, index.column()),
                                m_src->column(index.column()).format);

@@ -94,7 +94,16 @@ Q_SIGNALS:
     void styleRulesChanged();
 
 private:
-    static constexpr quintptr DetailBase = quintptr(1) << 40;
+    // Ids of the rows under group g are (g + 1) * GroupStride: Qt hashes an
+    // index by row, column and id added up, and ids 1, 2, 3... would give
+    // the rows of a thousand small groups the same few hashes, making the
+    // views' bookkeeping of a regrouping quadratic. The odd stride spreads
+    // them. Detail rows take DetailBase plus their master's position.
+    static_assert(sizeof(quintptr) == 8, "row ids need 64 bits");
+    static constexpr quintptr GroupStride = 0x9E3779B1;
+    static constexpr quintptr DetailBase = quintptr(1) << 60;
+    static quintptr idUnder(int group) { return quintptr(group + 1) * GroupStride; }
+    static int groupOfId(quintptr id) { return int(id / GroupStride) - 1; }
     bool grouped() const { return m_grouped; }  // as the views last saw it
     int dataPosOf(const QModelIndex& index) const;
     QModelIndex indexOfPos(int pos, int col) const;
