@@ -81,6 +81,7 @@ TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
     m_grid->setReadOnly(true);
     // Rows are chosen with check boxes too; columns share the list's width.
     m_grid->setCheckBoxSelection(true);
+    m_grid->setIncrementalSearch(true);
     m_grid->setColumnAutoWidth(true);
     buildNavigator(layout);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,

@@ -70,8 +70,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     m_view->setAlternatingRowColors(false);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Typing searches (below); F2 and a double click edit.
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setIncrementalSearch(false);
     // Dragging is allowed press by press: only from a row already selected,
     // so that a drag from any other row still selects rows.
     m_view->setDragDropMode(QAbstractItemView::DragOnly);
@@ -731,10 +730,20 @@ bool DataGrid::showCellHint(QHelpEvent* e)
 
 // --- incremental search
 
+void DataGrid::setIncrementalSearch(bool on)
+{
+    m_incrementalSearch = on;
+    m_search.clear();
+    // Searching, typing no longer starts an editor.
+    m_view->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                     | QAbstractItemView::AnyKeyPressed);
+}
+
 bool DataGrid::searchKey(QKeyEvent* e)
 {
     const QModelIndex current = m_view->currentIndex();
-    if (static_cast<GridTreeView*>(m_view)->isEditing() || m_grid->kindOf(current) != Kind::Data)
+    if (!m_incrementalSearch || static_cast<GridTreeView*>(m_view)->isEditing() || m_grid->kindOf(current) != Kind::Data)
         return false;
     if (current.column() != m_searchColumn) {
         m_search.clear();

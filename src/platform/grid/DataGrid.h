@@ -150,6 +150,11 @@ public:
     // for other rows and columns, or while the grid has no check boxes.
     std::optional<Qt::CheckState> rowCheckState(const QModelIndex& index) const;
     Qt::CheckState headerCheckState() const;
+    // Incremental search: typing in a cell moves to the first row whose
+    // text in that column starts with what was typed, instead of starting
+    // an editor (F2 and a double click still edit). Off by default.
+    void setIncrementalSearch(bool on);
+    bool incrementalSearch() const { return m_incrementalSearch; }
     // What the user has typed of the incremental search.
     QString incrementalSearchText() const { return m_search; }
     // Data of a drag of the selected rows: their keys as "12,5,40".
@@ -234,6 +239,7 @@ private:
     // Selected data rows per group, with the total last; empty: to count again.
     mutable std::vector<int> m_selectedPerGroup;
     bool m_filterButtons = false;
+    bool m_incrementalSearch = false;
     QString m_search;
     int m_searchColumn = -1;
     QTimer* m_searchPause;

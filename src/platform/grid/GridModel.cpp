@@ -484,7 +484,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         const int gc = m_set.groupColumns().value(g.level, -1);
         if (gc < 0)
             return {};
-        if (role == Qt::DisplayRole && index.column() == 0) {
+        // A group row spans the grid and the view draws it in whichever
+        // column is shown first: every column gives its caption.
+        if (role == Qt::DisplayRole) {
             const QString key = g.key.isNull() ? QStringLiteral("(vide)")
                                                : m_src->displayText(m_set.sourceRow(g.first), gc);
             return QStringLiteral("%1 : %2 (%3)").arg(m_src->column(gc).shownCaption(), key).arg(g.count);

@@ -290,6 +290,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QString, text);
         grid->setReadOnly(true);
+        grid->setIncrementalSearch(true);
         view()->setCurrentIndex(cell(startRow, field));
         view()->setFocus();
         QTest::keyClicks(view(), typed);
@@ -300,6 +301,7 @@ private Q_SLOTS:
 
     void incrementalSearchTextEnds()
     {
+        grid->setIncrementalSearch(true);
         view()->setCurrentIndex(cell(0, "titre"));
         view()->setFocus();
         QTest::keyClicks(view(), "la m");
@@ -321,9 +323,21 @@ private Q_SLOTS:
         QCOMPARE(currentKey(), 7);
     }
 
-    // An editable grid searches too; F2 still edits.
+    // Without the search, typing in an editable grid edits the cell.
+    void typingEditsWithoutTheSearch()
+    {
+        view()->setCurrentIndex(cell(0, "titre"));
+        view()->setFocus();
+        QTest::keyClicks(view(), "p");
+        QCOMPARE(currentKey(), 12);
+        QVERIFY(view()->viewport()->findChild<QLineEdit*>());
+        QCOMPARE(grid->incrementalSearchText(), QString());
+    }
+
+    // With the search on, an editable grid searches too; F2 still edits.
     void typingInAnEditableGridSearches()
     {
+        grid->setIncrementalSearch(true);
         view()->setCurrentIndex(cell(0, "titre"));
         view()->setFocus();
         QTest::keyClicks(view(), "pa");
@@ -378,6 +392,17 @@ private Q_SLOTS:
         QCOMPARE(pinned->height(), 2 * g.view()->visualRect(m->indexOfSourceRow(row)).height());
         g.view()->scrollToTop();
         QVERIFY(pinned->groups().isEmpty());
+    }
+
+    // A group row spans the grid and is drawn in the first shown column,
+    // whichever that is.
+    void groupCaptionInTheFirstShownColumn()
+    {
+        grid->setGroupField("editeur");
+        header()->moveSection(header()->visualIndex(grid->columnOfField("idoeu")), 3);
+        const int first = header()->logicalIndex(0);
+        QVERIFY(first != 0);
+        QCOMPARE(grid->gridModel()->groupIndex(0, first).data().toString(), QString("Éditeur : Durand (3)"));
     }
 
     // --- cell hints
