@@ -3,6 +3,7 @@
 #include "platform/grid/LookupCombo.h"
 #include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
+#include "WorksFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialog>
@@ -21,35 +22,13 @@ using namespace vesk;
 using namespace vesk::grid;
 using vesk::db::FieldType;
 using vesk::db::MemTable;
+using vesk::grid::test::fillWorks;
+using vesk::grid::test::workColumns;
 
 Q_DECLARE_METATYPE(vesk::grid::FilterOp)
 Q_DECLARE_METATYPE(vesk::grid::SummaryKind)
 
 namespace {
-// Works with their publisher and royalty amount.
-void fillWorks(MemTable& t)
-{
-    t.addField("idoeu", FieldType::Integer);
-    t.addField("titre", FieldType::String);
-    t.addField("editeur", FieldType::String);
-    t.addField("montant", FieldType::Float);
-    t.addField("barre", FieldType::Boolean);
-    t.open();
-    t.appendRow({12, "Boléro", "Durand", 100.0, false});
-    t.appendRow({5, "Gymnopédie", "Salabert", 20.5, true});
-    t.appendRow({40, "Clair de lune", "Durand", 30.0, false});
-    t.appendRow({7, "Pavane", "Heugel", QVariant(), false});
-    t.appendRow({9, "La mer", "Durand", 5.25, false});
-}
-
-std::vector<GridColumn> workColumns()
-{
-    return {{"idoeu", "N°", {}, 50, true, {}, {}, true, {}},
-            {"titre", "Titre", "Titre de l'œuvre", 200, true, {}, {}, false, {}},
-            {"editeur", "Éditeur", {}, 120, true, {}, {}, false, {}},
-            {"montant", "Montant", {}, 90, true, {}, DisplayFormat::number(2), false, {}}};
-}
-
 // Counts the paint events of a widget.
 class PaintCounter final : public QObject {
 public:

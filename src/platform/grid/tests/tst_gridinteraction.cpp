@@ -6,6 +6,7 @@
 #include "platform/grid/GridHeader.h"
 #include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
+#include "WorksFixture.h"
 
 #include <QDrag>
 #include <QHeaderView>
@@ -23,30 +24,10 @@ using namespace vesk;
 using namespace vesk::grid;
 using vesk::db::FieldType;
 using vesk::db::MemTable;
+using vesk::grid::test::fillWorks;
+using vesk::grid::test::workColumns;
 
 namespace {
-void fillWorks(MemTable& t)
-{
-    t.addField("idoeu", FieldType::Integer);
-    t.addField("titre", FieldType::String);
-    t.addField("editeur", FieldType::String);
-    t.addField("montant", FieldType::Float);
-    t.open();
-    t.appendRow({12, "Boléro", "Durand", 100.0});
-    t.appendRow({5, "Gymnopédie", "Salabert", 20.5});
-    t.appendRow({40, "Clair de lune", "Durand", 30.0});
-    t.appendRow({7, "Pavane", "Heugel", QVariant()});
-    t.appendRow({9, "La mer", "Durand", 5.25});
-}
-
-std::vector<GridColumn> workColumns()
-{
-    return {{"idoeu", "N°", {}, 50, true, {}, {}, true, {}},
-            {"titre", "Titre", {}, 200, true, {}, {}, false, {}},
-            {"editeur", "Éditeur", {}, 120, true, {}, {}, false, {}},
-            {"montant", "Montant", {}, 90, true, {}, DisplayFormat::number(2), false, {}}};
-}
-
 QPoint sectionCenter(QHeaderView* h, int col)
 {
     return {h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2};
