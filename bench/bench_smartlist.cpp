@@ -314,6 +314,7 @@ int main(int argc, char** argv)
             // (2) The frame as a window holds it, shown empty, then its list
             // opened: template, statement, grid, first screen painted.
             TfrmSmartList frame(c);
+            StyleSmartList(frame);
             frame.resize(1200, 800);
             QTreeView* view = frame.grid()->view();
             auto* counting = new CountingDelegate(view->itemDelegate(), view);

@@ -11,6 +11,7 @@
 #include "platform/i18n/ResourceString.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@ class QVBoxLayout;
 
 #include <functional>
 #include <memory>
+
+namespace vesk::ui {
+class ImageList;
+}
 
 namespace vesk {
 
@@ -136,6 +141,12 @@ public:
     QAbstractButton* createButton() const;
     QString navInfoText() const;
 
+    // The glyphs of the buttons and menus, by their image index; none (the
+    // hints as text) until set.
+    void setImages(const ui::ImageList* images);
+    const ui::ImageList* images() const { return m_images; }
+    QIcon glyph(int index) const;
+
     // The focused row's key or another integer column; assertions when the
     // column is missing.
     int GetSelectedPrimaryKey() const;
@@ -228,6 +239,11 @@ private:
     int m_rowButtonsDelegateColumn = -1;
     void bindRowButtons();
     int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
+    const ui::ImageList* m_images = nullptr;
 };
+
+// The common look of list frames: the shared glyphs on the navigator, the
+// row buttons and the menus (the column chooser's and the exports' too).
+void StyleSmartList(TfrmSmartList& frame);
 
 } // namespace vesk

@@ -63,8 +63,9 @@ namespace {
 // the button's position, the clicked row being focused first.
 class RowButtonsDelegate final : public QStyledItemDelegate {
 public:
-    RowButtonsDelegate(const TRowButtons& buttons, TRowButtonsCallback callback, QObject* parent)
-        : QStyledItemDelegate(parent), m_buttons(buttons), m_callback(std::move(callback)) {}
+    RowButtonsDelegate(const TRowButtons& buttons, TRowButtonsCallback callback, const ui::ImageList* images,
+                       QObject* parent)
+        : QStyledItemDelegate(parent), m_buttons(buttons), m_callback(std::move(callback)), m_images(images) {}
 
     QRect buttonRect(const QRect& cell, int i) const
     {
@@ -76,7 +77,8 @@ public:
         for (int i = 0; i < m_buttons.size(); ++i) {
             QStyleOptionButton b;
             b.rect = buttonRect(option.rect, i);
-            b.icon = ui::ImageList::general().icon(m_buttons[i].ImageIndex);
+            if (m_images)
+                b.icon = m_images->icon(m_buttons[i].ImageIndex);
             b.iconSize = QSize(16, 16);
             if (b.icon.isNull())
                 b.text = m_buttons[i].Text.left(1);
@@ -112,26 +114,24 @@ public:
 private:
     TRowButtons m_buttons;
     TRowButtonsCallback m_callback;
+    const ui::ImageList* m_images;
 };
 
-QIcon glyph(int index)
+// A navigator button shows its glyph, or its hint as text while the frame
+// has no glyph of that index.
+void showGlyph(QToolButton* b, const QIcon& icon)
 {
-    return ui::ImageList::general().icon(index);
+    b->setIcon(icon);
+    b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
 }
 
-// A navigator button shows its glyph, and its hint as text when the list
-// has no glyph of that index.
-QToolButton* navToolButton(QWidget* parent, const QString& hint, int imageIndex)
+QToolButton* navToolButton(QWidget* parent, const QString& hint, int imageIndex, const QIcon& icon)
 {
     auto* b = new QToolButton(parent);
     b->setText(hint);
     b->setToolTip(hint);
     b->setProperty("imageIndex", imageIndex);
-    const QIcon icon = glyph(imageIndex);
-    if (!icon.isNull()) {
-        b->setIcon(icon);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
+    showGlyph(b, icon);
     b->setAutoRaise(true);
     return b;
 }
@@ -150,7 +150,7 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
                                  {NavEdit, &Nav_Edit, ui::ImageList::Edit},
                                  {NavRefresh, &Nav_Refresh, ui::ImageList::Refresh}};
     for (const auto& [index, hint, image] : standard) {
-        auto* b = navToolButton(m_nav, hint->text(), image);
+        auto* b = navToolButton(m_nav, hint->text(), image, glyph(image));
         connect(b, &QToolButton::clicked, this, [this, index = index] { navClicked(index); });
         bar->addWidget(b);
         m_standardButtons.insert(index, b);
@@ -241,7 +241,7 @@ int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
     for (int i = 0; i < m_customButtons.size(); ++i)
         if (m_customButtons[i]->toolTip() == Ahint)
             return i;
-    auto* b = navToolButton(m_nav, Ahint, AImageIndex);
+    auto* b = navToolButton(m_nav, Ahint, AImageIndex, glyph(AImageIndex));
     const int index = int(m_customButtons.size());
     connect(b, &QToolButton::clicked, this, [this, index] { navClicked(NavCustom + index); });
     // Custom buttons follow the standard ones, before the record counter.
@@ -249,6 +249,28 @@ int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
     bar->insertWidget(int(m_standardButtons.size() + m_customButtons.size()), b);
     m_customButtons << b;
     return index;
+}
+
+QIcon TfrmSmartList::glyph(int index) const
+{
+    return m_images ? m_images->icon(index) : QIcon();
+}
+
+void TfrmSmartList::setImages(const ui::ImageList* images)
+{
+    m_images = images;
+    QList<QAbstractButton*> buttons = m_standardButtons.values();
+    buttons << m_customButtons;
+    for (QAbstractButton* b : std::as_const(buttons))
+        showGlyph(static_cast<QToolButton*>(b), glyph(b->property("imageIndex").toInt()));
+    m_bCreate->setIcon(glyph(ui::ImageList::Add));
+    bindRowButtons();
+    m_grid->view()->viewport()->update();
+}
+
+void StyleSmartList(TfrmSmartList& frame)
+{
+    frame.setImages(&ui::ImageList::general());
 }
 
 void TfrmSmartList::addCustomNavButtons()
@@ -267,7 +289,7 @@ void TfrmSmartList::bindRowButtons()
     m_rowButtonsDelegateColumn = rowButtonsColumn();
     if (m_rowButtonsDelegateColumn < 0)
         return;
-    auto* d = new RowButtonsDelegate(m_RowButtons, m_CBRowButtons, this);
+    auto* d = new RowButtonsDelegate(m_RowButtons, m_CBRowButtons, m_images, this);
     view->setItemDelegateForColumn(m_rowButtonsDelegateColumn, d);
     m_rowButtonsDelegate = d;
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void typedExport();
     void layoutSurvivesReopening();
     void fitAllColumns();
+    void commonLook();
     void columnMenu_data();
     void columnMenu();
     void aggregatesMenu();
@@ -347,6 +349,34 @@ void TestSmartListFrame::fitAllColumns()
     QVERIFY2(h->sectionSize(interprete) > 2 * h->sectionSize(titre),
              qPrintable(QStringLiteral("%1 %2").arg(h->sectionSize(interprete)).arg(h->sectionSize(titre))));
     db::Query(*m_conn, QStringLiteral("UPDATE oeu SET interprete=NULL WHERE idoeu=%1").arg(m_ids[2])).exec();
+}
+
+namespace {
+QAction* actionOf(QMenu* menu, const QString& text);
+}
+
+void TestSmartListFrame::commonLook()
+{
+    TfrmSmartList f(*m_conn);
+    setup(f, m_tpl);
+    const int mine = f.AddNavButton(QStringLiteral("Dupliquer"), 46);
+    auto glyphs = [&] {
+        QStringList out;
+        for (int b : {6, 8, 9, 12, 16, 17, 16 + mine})
+            out << (f.navButton(b)->icon().isNull() ? QStringLiteral("-") : QStringLiteral("G"));
+        std::unique_ptr<QMenu> menu(f.CreateColumnMenu(0, nullptr));
+        for (const char* item : {"Colonnes...", "Export Excel (nouveau)"})
+            out << (actionOf(menu.get(), QString::fromUtf8(item))->icon().isNull() ? QStringLiteral("-")
+                                                                                     : QStringLiteral("G"));
+        return out.join(QString());
+    };
+    QCOMPARE(glyphs(), QStringLiteral("---------"));  // the hints as text
+    QCOMPARE(qobject_cast<QToolButton*>(f.navButton(6))->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    StyleSmartList(f);
+    QCOMPARE(glyphs(), QStringLiteral("GGGGGGGGG"));
+    QCOMPARE(qobject_cast<QToolButton*>(f.navButton(6))->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QVERIFY(!f.createButton()->icon().isNull());
+    QCOMPARE(f.navButton(6)->toolTip(), QStringLiteral("Ajouter"));
 }
 
 namespace {
