@@ -185,6 +185,14 @@ void TestSmartListFrame::filterSortSum()
     g->setColumnFilter(QStringLiteral("titrelong"), flt);
     QCOMPARE(g->rowCount(), 2);
     QCOMPARE(g->footerValue(QStringLiteral("fraisengages")).toInt(), 4 * 60);
+
+    // Typing in a title searches the list rather than editing it.
+    g->clearFilters();
+    g->view()->setCurrentIndex(g->gridModel()->indexOfSourceRow(rowOf(f, m_ids[0]), g->columnOfField("titrelong")));
+    g->view()->setFocus();
+    QTest::keyClicks(g->view(), QStringLiteral("de"));
+    QCOMPARE(f.GetSelectedPrimaryKey(), m_ids[3]);  // Delta
+    QCOMPARE(f.qList().state(), db::DataSet::State::Browse);
 }
 
 void TestSmartListFrame::selection_data()
