@@ -111,12 +111,13 @@ private Q_SLOTS:
         clock.start();
         QPointer<AlertWindow> slow = alert.show("Sauvegarde effectuée", "/srv/sauvegardes/vesk.backup");
         QPointer<AlertWindow> fast = quick.show("", "Opération terminée");
+        // Qt's coarse timers may fire up to 5 % early.
         QTRY_VERIFY_WITH_TIMEOUT(fast.isNull(), 2000);
-        QVERIFY(clock.elapsed() >= 100);
+        QVERIFY(clock.elapsed() >= 95);
         QVERIFY(!slow.isNull() && slow->isVisible());
         QCOMPARE(AlertManager::visibleAlerts(), QList<AlertWindow*>({slow.data()}));
         QTRY_VERIFY_WITH_TIMEOUT(slow.isNull(), 3000);
-        QVERIFY(clock.elapsed() >= 400);
+        QVERIFY(clock.elapsed() >= 380);
         QVERIFY(AlertManager::visibleAlerts().isEmpty());
     }
 };
