@@ -668,7 +668,7 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
         const QPoint pos = e->position().toPoint();
         const QModelIndex index = m_view->indexAt(pos);
         if (e->button() == Qt::LeftButton && m_checkBoxes && index.isValid()) {
-            const QModelIndex cell = index.siblingAtColumn(firstShownColumn());
+            const QModelIndex cell = index.siblingAtColumn(firstShownSection(m_header));
             auto* d = qobject_cast<GridDelegate*>(m_view->itemDelegateForIndex(cell));
             if (d && d->checkBoxRect(m_view, m_view->visualRect(cell), cell).contains(pos)) {
                 m_checkPress = true;
@@ -793,15 +793,6 @@ void DataGrid::setCheckBoxSelection(bool on)
     m_view->viewport()->update();
 }
 
-int DataGrid::firstShownColumn() const
-{
-    QHeaderView* h = m_view->header();
-    for (int v = 0; v < h->count(); ++v)
-        if (!h->isSectionHidden(h->logicalIndex(v)))
-            return h->logicalIndex(v);
-    return -1;
-}
-
 // Counted once per change of the selection, range by range (a range is a
 // run of rows under one parent): painting asks for each group row.
 const std::vector<int>& DataGrid::selectedPerGroup() const
@@ -839,7 +830,7 @@ Qt::CheckState checkStateOf(int selected, int count)
 
 std::optional<Qt::CheckState> DataGrid::rowCheckState(const QModelIndex& index) const
 {
-    if (!m_checkBoxes || index.column() != firstShownColumn())
+    if (!m_checkBoxes || index.column() != firstShownSection(m_header))
         return std::nullopt;
     switch (m_grid->kindOf(index)) {
     case Kind::Data: return m_view->selectionModel()->isSelected(index) ? Qt::Checked : Qt::Unchecked;

@@ -205,7 +205,6 @@ private:
     void refreshGroupByBox();
     void onSectionDropped(int col, const QPoint& globalPos);
     void moveGroup(int from, int to);
-    int firstShownColumn() const;
     const std::vector<int>& selectedPerGroup() const;
     void toggleChecks(const QModelIndex& index);
     void selectPositions(const QModelIndex& group, bool on);  // invalid: all rows

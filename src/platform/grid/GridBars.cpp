@@ -1,5 +1,6 @@
 #include "GridBars.h"
 
+#include "GridHeader.h"
 #include "GridModel.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace vesk::grid {
 
@@ -401,13 +404,7 @@ void PinnedGroupRows::paintEvent(QPaintEvent*)
     if (!model)
         return;
     QPainter p(this);
-    QHeaderView* h = m_view->header();
-    int first = 0;
-    for (int v = 0; v < h->count(); ++v)
-        if (!h->isSectionHidden(h->logicalIndex(v))) {
-            first = h->logicalIndex(v);
-            break;
-        }
+    const int first = std::max(0, firstShownSection(m_view->header()));
     for (int i = 0; i < m_groups.size(); ++i) {
         const QRect row(0, i * m_rowHeight, width(), m_rowHeight);
         p.fillRect(row, palette().base());

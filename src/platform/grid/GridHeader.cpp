@@ -35,11 +35,11 @@ void GridHeader::setFilterButtonColumn(int logical)
     viewport()->update();
 }
 
-int GridHeader::firstShownSection() const
+int firstShownSection(const QHeaderView* header)
 {
-    for (int v = 0; v < count(); ++v)
-        if (!isSectionHidden(logicalIndex(v)))
-            return logicalIndex(v);
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            return header->logicalIndex(v);
     return -1;
 }
 
@@ -52,7 +52,7 @@ QRect GridHeader::sectionRect(int logical) const
 
 QRect GridHeader::checkBoxRect() const
 {
-    const QRect s = sectionRect(m_checkShown ? firstShownSection() : -1);
+    const QRect s = sectionRect(m_checkShown ? firstShownSection(this) : -1);
     if (s.isEmpty())
         return {};
     const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
@@ -70,7 +70,7 @@ QRect GridHeader::filterButtonRect() const
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
-    const QRect box = logical == firstShownSection() ? checkBoxRect() : QRect();
+    const QRect box = logical == firstShownSection(this) ? checkBoxRect() : QRect();
     const QRect filter = logical == m_filterColumn ? filterButtonRect() : QRect();
     if (box.isEmpty() && filter.isEmpty()) {
         QHeaderView::paintSection(painter, rect, logical);

@@ -7,6 +7,10 @@
 
 namespace vesk::grid {
 
+// The logical index of the leftmost section the header shows; -1 when it
+// shows none.
+int firstShownSection(const QHeaderView* header);
+
 class GridHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -37,7 +41,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    int firstShownSection() const;
     QRect sectionRect(int logical) const;
     bool m_checkShown = false;
     Qt::CheckState m_checkState = Qt::Unchecked;
