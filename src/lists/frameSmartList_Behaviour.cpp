@@ -176,31 +176,26 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     });
     // Right clicks on headers and totals of either level pop the frame's
     // own menus.
-    connect(m_grid, &grid::DataGrid::headerMenuRequested, this, [this](int col, const QPoint& at) {
-        QMenu* menu = CreateColumnMenu(col, this);
+    auto popUp = [](QMenu* menu, const QPoint& at) {
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
-    });
+    };
+    connect(m_grid, &grid::DataGrid::headerMenuRequested, this,
+            [this, popUp](int col, const QPoint& at) { popUp(CreateColumnMenu(col, this), at); });
     connect(m_grid, &grid::DataGrid::detailHeaderMenuRequested, this,
-            [this](grid::DataGrid* detail, int col, const QPoint& at) {
-                QMenu* menu = CreateColumnMenu(col, this, detail);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(at);
+            [this, popUp](grid::DataGrid* detail, int col, const QPoint& at) {
+                popUp(CreateColumnMenu(col, this, detail), at);
             });
     connect(m_grid, &grid::DataGrid::detailSummaryMenuRequested, this,
-            [this](grid::DataGrid* detail, int col, bool groupFooter, const QPoint& at) {
-                QMenu* menu = CreateAggregatesMenu(col, groupFooter, this, detail);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(at);
+            [this, popUp](grid::DataGrid* detail, int col, bool groupFooter, const QPoint& at) {
+                popUp(CreateAggregatesMenu(col, groupFooter, this, detail), at);
             });
     connect(m_grid, &grid::DataGrid::detailGridCreated, this, [](grid::DataGrid* detail) {
         detail->setColumnAutoWidth(true);
         detail->setFilterButtonsOnFocusedColumn(true);
     });
-    m_grid->setSummaryMenuHandler([this](int col, bool groupFooter, const QPoint& at) {
-        QMenu* menu = CreateAggregatesMenu(col, groupFooter, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+    m_grid->setSummaryMenuHandler([this, popUp](int col, bool groupFooter, const QPoint& at) {
+        popUp(CreateAggregatesMenu(col, groupFooter, this), at);
     });
     connect(m_qList.get(), &db::DataSet::stateChanged, this, [this] { updateShownPart(); });
     connect(m_qList.get(), &db::DataSet::currentRowChanged, this, [this] { updateShownPart(); });
@@ -476,16 +471,7 @@ QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget
     const QString field = v->columns().at(size_t(column)).field;
     const db::DataSet* ds = v->dataSet();
     const int f = ds ? ds->fieldIndex(field) : -1;
-    bool numeric = false;
-    if (f >= 0) {
-        switch (ds->field(f).type) {
-        case db::FieldType::Integer:
-        case db::FieldType::LargeInt:
-        case db::FieldType::Float:
-        case db::FieldType::Numeric: numeric = true; break;
-        default: break;
-        }
-    }
+    const bool numeric = f >= 0 && grid::isNumericType(db::metaTypeOf(ds->field(f).type));
     auto clearGroupTotals = [v] {
         for (const grid::GridColumn& c : v->columns())
             v->setGroupSummary(c.field, grid::SummaryKind::None);
