@@ -4,13 +4,12 @@
 #include "GridModel.h"
 
 #include <QApplication>
-#include <QMouseEvent>
-
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
