@@ -87,35 +87,37 @@ struct FieldSql {
 
 const QHash<QString, FieldSql>& fieldSql()
 {
-    const QString holder = QStringLiteral("LEFT JOIN ad a ON a.idad=aiw.idad");
-    // An inner join: a row whose work is missing has no place in a list
-    // that shows the work.
-    const QString work = QStringLiteral("JOIN oeu o ON aiw.idoeu=o.idoeu");
-    static const QHash<QString, FieldSql> t{
-        {QStringLiteral("actorname"), {QStringLiteral("a.nom AS nomad"), {holder}}},
-        {QStringLiteral("societede"), {QStringLiteral("a.societede"), {holder}}},
-        {QStringLiteral("societedr"), {QStringLiteral("a.societedr"), {holder}}},
-        {QStringLiteral("territoryname"),
-         {QStringLiteral("ter1.nom AS territoryname"),
-          {QStringLiteral("LEFT JOIN territoires ter1 ON ter1.idterritoire=aiw.idterritoire ")}}},
-        {QStringLiteral("tisnname"),
-         {QStringLiteral("ter2.nom AS tisnname"), {QStringLiteral("LEFT JOIN territoires ter2 ON ter2.tisn=aiw.tisn")}}},
-        // The society's name and a colon before the contract's code, the
-        // code alone when the contract has no society.
-        {QStringLiteral("nomcontratgeneral"),
-         {QStringLiteral("COALESCE(sprd.name||':','')||cg1.code AS nomcontratgeneral"),
-          {QStringLiteral("LEFT JOIN extcg cg1 ON cg1.idcg=aiw.idcg LEFT JOIN sprd ON sprd.idsprd=cg1.idsprd")}}},
-        {QStringLiteral("titrelong"), {QStringLiteral("o.titrelong"), {work}}},
-        {QStringLiteral("favcode"), {QStringLiteral("o.cocv AS favcode"), {work}}},
-        {QStringLiteral("datedepot"), {QStringLiteral("o.datedepotsacem AS datedepot"), {work}}},
-        {QStringLiteral("contrattiredufilm"), {QStringLiteral("o.contrattiredufilm AS contrattiredufilm"), {work}}},
-        {QStringLiteral("fromalbum"), {QStringLiteral("o.fromalbum AS fromalbum"), {work}}},
-        {QStringLiteral("interprete"), {QStringLiteral("o.interprete AS interprete"), {work}}},
-        {QStringLiteral("nomsociete"),
-         {QStringLiteral("s.nom AS nomsociete"), {work, QStringLiteral("LEFT JOIN societes s ON s.idsociete=o.idsociete")}}},
-        {QStringLiteral("actorsnames"),
-         {QStringLiteral("na.aggname AS actorsnames"), {QStringLiteral("LEFT JOIN nomsad na ON na.idoeu=aiw.idoeu")}}},
-    };
+    static const QHash<QString, FieldSql> t = [] {
+        const QString holder = QStringLiteral("LEFT JOIN ad a ON a.idad=aiw.idad");
+        // An inner join: a row whose work is missing has no place in a list
+        // that shows the work.
+        const QString work = QStringLiteral("JOIN oeu o ON aiw.idoeu=o.idoeu");
+        return QHash<QString, FieldSql>{
+            {QStringLiteral("actorname"), {QStringLiteral("a.nom AS nomad"), {holder}}},
+            {QStringLiteral("societede"), {QStringLiteral("a.societede"), {holder}}},
+            {QStringLiteral("societedr"), {QStringLiteral("a.societedr"), {holder}}},
+            {QStringLiteral("territoryname"),
+             {QStringLiteral("ter1.nom AS territoryname"),
+              {QStringLiteral("LEFT JOIN territoires ter1 ON ter1.idterritoire=aiw.idterritoire ")}}},
+            {QStringLiteral("tisnname"),
+             {QStringLiteral("ter2.nom AS tisnname"), {QStringLiteral("LEFT JOIN territoires ter2 ON ter2.tisn=aiw.tisn")}}},
+            // The society's name and a colon before the contract's code, the
+            // code alone when the contract has no society.
+            {QStringLiteral("nomcontratgeneral"),
+             {QStringLiteral("COALESCE(sprd.name||':','')||cg1.code AS nomcontratgeneral"),
+              {QStringLiteral("LEFT JOIN extcg cg1 ON cg1.idcg=aiw.idcg LEFT JOIN sprd ON sprd.idsprd=cg1.idsprd")}}},
+            {QStringLiteral("titrelong"), {QStringLiteral("o.titrelong"), {work}}},
+            {QStringLiteral("favcode"), {QStringLiteral("o.cocv AS favcode"), {work}}},
+            {QStringLiteral("datedepot"), {QStringLiteral("o.datedepotsacem AS datedepot"), {work}}},
+            {QStringLiteral("contrattiredufilm"), {QStringLiteral("o.contrattiredufilm AS contrattiredufilm"), {work}}},
+            {QStringLiteral("fromalbum"), {QStringLiteral("o.fromalbum AS fromalbum"), {work}}},
+            {QStringLiteral("interprete"), {QStringLiteral("o.interprete AS interprete"), {work}}},
+            {QStringLiteral("nomsociete"),
+             {QStringLiteral("s.nom AS nomsociete"), {work, QStringLiteral("LEFT JOIN societes s ON s.idsociete=o.idsociete")}}},
+            {QStringLiteral("actorsnames"),
+             {QStringLiteral("na.aggname AS actorsnames"), {QStringLiteral("LEFT JOIN nomsad na ON na.idoeu=aiw.idoeu")}}},
+        };
+    }();
     return t;
 }
 
