@@ -2,6 +2,7 @@
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
+#include "platform/core/Failure.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
     dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
     dm.reloadReferenceData = [&dm] {
         dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
-        try { dm.LoadSprd(); } catch (const db::Error& e) { ShowMessage(e.message(), MessageKind::Error); }
+        try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
     };
     dm.DMCreate(QApplication::arguments().mid(1));
 

@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-#include <stdexcept>
 
 namespace vesk {
 
@@ -100,7 +99,7 @@ void TBulkImporterModel::loadCsv()
     QString header;
     if (EHeaderH > 0) {
         if (EHeaderH > lines.size())
-            throw std::runtime_error(QStringLiteral("Index de liste hors limites (%1)").arg(EHeaderH - 1).toStdString());
+            throw Failure(QStringLiteral("Index de liste hors limites (%1)").arg(EHeaderH - 1));
         header = lines[EHeaderH - 1];
     }
     int n = int(lines.size());
@@ -136,12 +135,8 @@ void TBulkImporterModel::loadCsv()
 
 void TBulkImporterModel::loadWorkbook()
 {
-    std::unique_ptr<spreadsheet::WorkbookReader> book;
-    try {
-        book = spreadsheet::WorkbookReader::open(EFilename);
-    } catch (const spreadsheet::SpreadsheetError& e) {
-        throw std::runtime_error(e.message().toStdString());
-    }
+    // A workbook no reader takes raises its SpreadsheetError to the caller.
+    const std::unique_ptr<spreadsheet::WorkbookReader> book = spreadsheet::WorkbookReader::open(EFilename);
     XlsTabs = book->sheetNames();
     if (book->sheetCount() == 0)
         return;
@@ -226,7 +221,7 @@ QString TBulkImporterModel::Import(void* sender, const TBulkImporterStartCallbac
     } catch (const std::exception& e) {
         if (stop)
             stop(sender, false);
-        return QString::fromUtf8(e.what());
+        return FailureText(e);
     }
     if (stop)
         stop(sender, true);

@@ -36,7 +36,7 @@ public:
 
     // What showing the window does to the settings.
     void Shown();
-    // Reads the file into the preview; throws std::runtime_error with the
+    // Reads the file into the preview; throws a Failure with the
     // reader's message for a workbook it cannot read or a header line
     // beyond the last line.
     void LoadPreview();

@@ -16,6 +16,7 @@
 // QDateTime (wall clock, no zone).
 
 #include "platform/core/Currency.h"
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QHash>
@@ -84,14 +85,9 @@ enum impSectionType : std::uint8_t { istHeaders, istBody, istHeadersOrBody };
 enum impTransformerActions : std::uint8_t { itaNone, itaSkipLine };
 
 // Raised for definition, filter and script errors; carries its message only.
-class EImporterException : public std::runtime_error {
+class EImporterException : public Failure {
 public:
-    explicit EImporterException(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 
 class TImporter;

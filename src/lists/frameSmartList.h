@@ -6,6 +6,7 @@
 // table that pass the owner's conditions, and the outer SELECT joins the
 // main table to it and adds the template's columns. The owner teaches the
 // frame its fields and conditions through callbacks.
+#include "platform/core/Failure.h"
 #include "platform/db/Query.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/ResourceString.h"
@@ -186,13 +187,9 @@ public:
     // What the callbacks added during the last build.
     const QHash<QString, QVariant>& pendingParams() const { return m_paramlist; }
 
-    class TemplateRefused : public std::runtime_error {
+    class TemplateRefused : public Failure {
     public:
-        explicit TemplateRefused(const QString& message)
-            : std::runtime_error(message.toStdString()), m_message(message) {}
-        const QString& message() const { return m_message; }
-    private:
-        QString m_message;
+        using Failure::Failure;
     };
 
 private:

@@ -326,7 +326,7 @@ int TfrmSmartList::GetSelectedField(const QString& fieldname) const
 {
     const int col = m_qList->fieldIndex(fieldname);
     if (col < 0 || m_grid->columnOfField(fieldname) < 0)
-        throw AssertionFailed(QStringLiteral("GetSelectedField: idx of ") + fieldname + QStringLiteral(" should not be nil"));
+        throw Failure(QStringLiteral("GetSelectedField: idx of ") + fieldname + QStringLiteral(" should not be nil"));
     const int row = m_grid->currentSourceRow();
     return row < 0 ? 0 : m_qList->valueAt(row, col).toInt();
 }
@@ -335,7 +335,7 @@ int TfrmSmartList::GetSelectedPrimaryKey() const
 {
     const int col = m_qList->fieldIndex(m_primarykey);
     if (col < 0 || m_grid->columnOfField(m_primarykey) < 0)
-        throw AssertionFailed(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey
+        throw Failure(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey
                               + QStringLiteral(" should not be nil"));
     const int row = m_grid->currentSourceRow();
     return row < 0 ? 0 : m_qList->valueAt(row, col).toInt();
@@ -345,7 +345,7 @@ QString TfrmSmartList::GetSelectionAsString() const
 {
     const int col = m_qList->fieldIndex(m_primarykey);
     if (col < 0 || m_grid->columnOfField(m_primarykey) < 0)
-        throw AssertionFailed(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
+        throw Failure(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
                               + QStringLiteral(" should not be nil"));
     QStringList keys;
     for (int row : m_grid->selectedSourceRows())
@@ -534,8 +534,8 @@ void TfrmSmartList::ExportListToXLS()
         return;
     try {
         ExportGrid(fileName);
-    } catch (const ExporterError& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 
@@ -551,8 +551,8 @@ void TfrmSmartList::ExportExcelNew()
         return;
     try {
         ExportListTyped(fileName);
-    } catch (const ExporterError& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 

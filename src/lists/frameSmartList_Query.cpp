@@ -48,7 +48,7 @@ bool containsText(const QStringList& list, const QString& s)
 void TfrmSmartList::checkInstanciated() const
 {
     if (!m_instanciated)
-        throw AssertionFailed(QStringLiteral("TFrmSmartList not instantiated"));
+        throw Failure(QStringLiteral("TFrmSmartList not instantiated"));
 }
 
 void TfrmSmartList::AddWhere(const QString& s)

@@ -3,6 +3,7 @@
 // queries, and the helpers through which one-off statements run and report
 // their failures with the statement's text.
 
+#include "platform/core/Failure.h"
 #include "platform/db/Connection.h"
 #include "DataModule_Services.h"
 

@@ -171,8 +171,7 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
         tx.commit();
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(QStringLiteral("Erreur: %1").arg(d ? d->message() : QString::fromUtf8(e.what())), MessageKind::Error);
+        ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText(e)), MessageKind::Error);
         return -1;
     }
     QApplication::restoreOverrideCursor();

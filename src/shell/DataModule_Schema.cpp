@@ -50,7 +50,7 @@ bool TDM::RunSQLScript(const QString& path, const QString& caption)
     } catch (const std::exception& e) {
         const auto* d = dynamic_cast<const db::Error*>(&e);
         ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2")
-                        .arg(path, d ? d->message() + QStringLiteral("\r\n") + d->statement() : QString::fromUtf8(e.what())),
+                        .arg(path, FailureText(e) + (d ? QStringLiteral("\r\n") + d->statement() : QString())),
                     MessageKind::Error);
         return false;
     }
@@ -71,7 +71,7 @@ void TDM::CreateEmptyDatabase()
     try {
         dump = spreadsheet::ZipArchive(archive).read(QStringLiteral("vesk11.sql"));
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, QString::fromUtf8(e.what())),
+        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, FailureText(e)),
                     MessageKind::Error);
         return;
     }

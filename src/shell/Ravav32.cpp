@@ -114,7 +114,7 @@ QString icwq(const QString& line, int n, QChar separator, QChar quote)
         }
     }
     if (result == QStringLiteral("§§ERROR§§"))
-        throw AssertionFailed(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
+        throw Failure(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
     return result;
 }
 

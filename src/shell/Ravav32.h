@@ -5,26 +5,15 @@
 // Positions and field numbers count from 1.
 
 #include "platform/core/Currency.h"
+#include "platform/core/Failure.h"
 
 #include <QHash>
 #include <QLatin1String>
 #include <QList>
 #include <QString>
 
-#include <stdexcept>
 
 namespace vesk {
-
-// A failed internal assertion (the original raised these as exceptions).
-class AssertionFailed : public std::logic_error {
-public:
-    explicit AssertionFailed(const QString& message)
-        : std::logic_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // "N" for false, "Y" for true.
 inline constexpr QLatin1String YesNoLetters[2] = {QLatin1String("N"), QLatin1String("Y")};
@@ -39,7 +28,7 @@ QString GetField(const QString& text, int n, QChar separator);
 // characters stands for the one character of that code ("$09" is TAB).
 QString GetFieldAnySep(const QString& text, int n, const QString& separators);
 // The n-th field of a quoted CSV line (a doubled quote inside quotes is one
-// quote). Throws AssertionFailed for the field text "§§ERROR§§".
+// quote). Throws a Failure for the field text "§§ERROR§§".
 QString icwq(const QString& line, int n, QChar separator, QChar quote);
 // Everything after the n-th separator; empty when there are fewer, when that
 // separator ends the text, or when n < 1.

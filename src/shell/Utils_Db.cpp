@@ -87,9 +87,8 @@ QString GetTranslation(const QString& language, const QString& context, const QS
     } catch (const std::exception& e) {
         if (t.isEditing())
             t.cancel();
-        const auto* d = dynamic_cast<const db::Error*>(&e);
         ShowMessage(QStringLiteral("Erreur pendant l'enregistrement de la traduction de %1:%2:%3 : %4")
-                        .arg(language, context, token, d ? d->message() : QString::fromUtf8(e.what())),
+                        .arg(language, context, token, FailureText(e)),
                     MessageKind::Error);
         throw;
     }

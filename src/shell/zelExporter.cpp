@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void conversionError(const QVariant& value, const QString& target)
 {
-    throw ExporterError(QStringLiteral("Conversion impossible de « %1 » (%2) en %3")
+    throw TabularExportError(QStringLiteral("Conversion impossible de « %1 » (%2) en %3")
                             .arg(value.toString(), QString::fromLatin1(value.typeName()), target));
 }
 
@@ -124,7 +124,7 @@ QString TExportField::Write() const
     case u'B':
         return toBoolean(FValue) ? QStringLiteral("True") : QStringLiteral("False");
     default:
-        throw ExporterError(QStringLiteral("csvField.Write: unknown type ") + FType);
+        throw TabularExportError(QStringLiteral("csvField.Write: unknown type ") + FType);
     }
 }
 
@@ -154,7 +154,7 @@ TExportField& TZelExporter::AddField(QChar type, const QString& token, const QSt
 void TZelExporter::WriteHeader()
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV.WriteHeader: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV.WriteHeader: No fields defined"));
     if (FWantExcel) {
         for (size_t i = 0; i < FFields.size(); ++i)
             XLS->writeText(0, ExcelLineNumber, int(i), FFields[i]->FHeader);
@@ -181,7 +181,7 @@ void TZelExporter::WriteRaw(const QString& text)
 void TZelExporter::SetValue(const QString& token, const QVariant& value)
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV: No fields defined"));
     const QString name = token.toLower();
     for (const auto& f : FFields) {
         if (f->FName == name) {
@@ -190,13 +190,13 @@ void TZelExporter::SetValue(const QString& token, const QVariant& value)
             return;
         }
     }
-    throw ExporterError(QStringLiteral("zelCSV.SetValue: unknown field ") + name);
+    throw TabularExportError(QStringLiteral("zelCSV.SetValue: unknown field ") + name);
 }
 
 void TZelExporter::WriteLine()
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV.WriteLine: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV.WriteLine: No fields defined"));
     if (!ValuesAdded)
         return;
     if (FWantExcel) {
@@ -250,7 +250,7 @@ void TZelExporter::ClearValues()
 void TZelExporter::NewLine()
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV.NewLine: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV.NewLine: No fields defined"));
     WriteLine();
     ClearValues();
 }
@@ -264,14 +264,14 @@ void TZelExporter::ClearFields()
 void TZelExporter::SaveFile()
 {
     if (FFileName.isEmpty())
-        throw ExporterError(QStringLiteral("zelCSV.SaveFile: No file name set"));
+        throw TabularExportError(QStringLiteral("zelCSV.SaveFile: No file name set"));
     if (ValuesAdded)
         WriteLine();
     if (FWantExcel) {
         try {
             XLS->save(FFileName);
         } catch (const spreadsheet::SpreadsheetError& e) {
-            throw ExporterError(e.message());
+            throw TabularExportError(e.message());
         }
         return;
     }
@@ -281,7 +281,7 @@ void TZelExporter::SaveFile()
     const QByteArray bytes = FCsvUTF8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : toAnsi(text);
     QSaveFile out(FFileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw ExporterError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(FFileName, out.errorString()));
+        throw TabularExportError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(FFileName, out.errorString()));
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 // Tabular exporter: typed columns declared once, rows filled value by value
 // by token, written as delimited text or as a workbook, all at SaveFile.
 
+#include "platform/core/Failure.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 
 #include <QChar>
@@ -10,21 +11,15 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace vesk {
 
 // A call made out of order (no column declared, no file name) or a value the
 // exporter cannot write; the message says which.
-class ExporterError : public std::runtime_error {
+class TabularExportError : public Failure {
 public:
-    explicit ExporterError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 
 class TExportField {

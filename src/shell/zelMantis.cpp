@@ -5,6 +5,7 @@
 #include "Utils_Registry.h"
 #include "zelShowMessage.h"
 
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
-#include <stdexcept>
 
 namespace vesk {
 
@@ -60,7 +60,7 @@ QByteArray BuildIssueBody(const IssueFields& f, const QString& project)
     if (!f.attachment.isEmpty() && QFile::exists(f.attachment)) {
         QFile file(f.attachment);
         if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("%1 : %2").arg(f.attachment, file.errorString()).toStdString());
+            throw Failure(QStringLiteral("%1 : %2").arg(f.attachment, file.errorString()));
         json += QStringLiteral(",\"files\":[{\"name\":\"%1\",\"content\":\"%2\"}]")
                     .arg(EscapeJsonText(f.attachment), EscapeJsonText(EncodeBase64(file.readAll())));
     }
@@ -150,7 +150,7 @@ void TFMantis::BCreateClick()
             return;
         }
     } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
         return;
     }
     ShowMessage(QStringLiteral("Ticket créé, merci !"), MessageKind::Information);

@@ -83,7 +83,7 @@ bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idL
                                  : QStringLiteral("Erreur: ") + e.message(),
                     MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(QStringLiteral("Erreur: ") + FailureText(e), MessageKind::Error);
     }
     return false;
 }

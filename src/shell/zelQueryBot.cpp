@@ -3,6 +3,7 @@
 #include "Prompter.h"
 
 #include "platform/core/Ansi.h"
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace vesk {
 
@@ -84,7 +84,7 @@ void TfrmQueryBot::LoadTests()
     QFile f(RuleFilesName);
     if (!f.open(QIODevice::ReadOnly)) {
         showChecks();
-        throw std::runtime_error(QStringLiteral("%1 : %2").arg(RuleFilesName, f.errorString()).toStdString());
+        throw Failure(QStringLiteral("%1 : %2").arg(RuleFilesName, f.errorString()));
     }
     QDomDocument doc;
     doc.setContent(&f);  // a malformed file gives what could be read

@@ -233,7 +233,7 @@ void TestSmartListFrame::selectionNeedsTheKeyColumn()
     try {
         f.GetSelectedField(QStringLiteral("nosuch"));
         QFAIL("no assertion");
-    } catch (const AssertionFailed& e) {
+    } catch (const Failure& e) {
         QCOMPARE(e.message(), QStringLiteral("GetSelectedField: idx of nosuch should not be nil"));
     }
 }

@@ -3,25 +3,20 @@
 // day counts from 1899-12-30 (the time of day as the fraction), the way every
 // workbook format stores them, and converted on request.
 
+#include "platform/core/Failure.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-
-#include <stdexcept>
 
 namespace vesk::spreadsheet {
 
 enum class CellType { Empty, Text, Number, Boolean, Date, Error };
 
 // A workbook that cannot be read or written, with the reason.
-class SpreadsheetError : public std::runtime_error {
+class SpreadsheetError : public Failure {
 public:
-    explicit SpreadsheetError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 
 struct Cell {

@@ -114,6 +114,11 @@ private Q_SLOTS:
                  QString("Erreur SQL : perdue (2)\r\nSELECT 1"));
         QCOMPARE(SqlFailureText(std::runtime_error("boom"), sql),
                  QString("Erreur SQL (std::runtime_error) : SELECT 1 \r\nboom"));
+        // A server failure: users see the server's text, what() adds the SQLSTATE.
+        const db::Error server = db::Error::server("23505", "clé en double", "détail", "", sql);
+        QCOMPARE(FailureText(server), QString("clé en double"));
+        QCOMPARE(QString::fromUtf8(server.what()), QString("23505: clé en double"));
+        QCOMPARE(PlainSqlFailureText(server, sql), QString("Erreur SQL\r\nSELECT 1\r\nclé en double"));
     }
 
     void lostConnectionIsADatabaseAccessError()

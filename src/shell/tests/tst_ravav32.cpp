@@ -91,7 +91,7 @@ private Q_SLOTS:
         try {
             vesk::icwq(QStringLiteral("x;§§ERROR§§"), 2, ';', '"');
             QFAIL("no assertion");
-        } catch (const AssertionFailed& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), QStringLiteral("Erreur !!! icwq(x;§§ERROR§§,2,;,\")"));
         }
     }

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-using vesk::ExporterError;
+using vesk::TabularExportError;
 using vesk::TZelExporter;
 using namespace vesk::spreadsheet;
 
@@ -210,7 +210,7 @@ private Q_SLOTS:
         try {
             script(e);
             QFAIL("no failure");
-        } catch (const ExporterError& error) {
+        } catch (const TabularExportError& error) {
             QCOMPARE(error.message(), message);
         }
         QVERIFY(!QFile::exists(e.FFileName));
@@ -235,7 +235,7 @@ private Q_SLOTS:
             e.FFileName = m_dir.filePath(excel ? "conversion.xlsx" : "conversion.txt");
             e.AddField(QChar::fromLatin1(type), "v", "V");
             e.SetValue("v", value);
-            QVERIFY_THROWS_EXCEPTION(ExporterError, e.NewLine());
+            QVERIFY_THROWS_EXCEPTION(TabularExportError, e.NewLine());
         }
     }
 
@@ -245,7 +245,7 @@ private Q_SLOTS:
         e.FFileName = m_dir.filePath("absent/dossier/x.txt");
         e.AddString("a", "A");
         e.WriteHeader();
-        QVERIFY_THROWS_EXCEPTION(ExporterError, e.SaveFile());
+        QVERIFY_THROWS_EXCEPTION(TabularExportError, e.SaveFile());
     }
 
     void workbook()
