@@ -5,6 +5,7 @@
 #include "platform/core/Failure.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
+#include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
@@ -17,6 +18,7 @@ using namespace vesk;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallMessageBoxPrompter();
     QApplication::setOrganizationName(QStringLiteral("Zel"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");

@@ -1,8 +1,9 @@
 #pragma once
 // Test entry points. A test that makes widgets runs offscreen unless a
-// display is given; the locale is pinned to French (decimal comma).
+// display is given; the locale is pinned to French (decimal comma). The
+// window entry point exists only for a test that links Qt Widgets.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,9 @@
         return QTest::qExec(&tc, argc, argv);                                   \
     }
 
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+
 #define VESK_GUI_TEST_MAIN(TestObject)                                          \
     int main(int argc, char** argv)                                             \
     {                                                                           \
@@ -35,3 +39,4 @@
         TestObject tc;                                                          \
         return QTest::qExec(&tc, argc, argv);                                   \
     }
+#endif
