@@ -28,19 +28,6 @@ QString TBulkImporterModel::FieldName(const QString& header)
     return r;
 }
 
-QString TBulkImporterModel::JsonEscape(const QString& text)
-{
-    QString s = text;
-    s.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    s.replace(QStringLiteral("\""), QStringLiteral("\\\""));
-    s.replace(QStringLiteral("\b"), QStringLiteral("\\b"));
-    s.replace(QStringLiteral("\f"), QStringLiteral("\\f"));
-    s.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
-    s.replace(QStringLiteral("\r"), QStringLiteral("\\r"));
-    s.replace(QStringLiteral("\t"), QStringLiteral("\\t"));
-    return s;
-}
-
 void TBulkImporterModel::Shown()
 {
     if (EMaxLine.isEmpty())

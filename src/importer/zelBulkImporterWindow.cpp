@@ -228,18 +228,22 @@ void TFBulkImporter::dropEvent(QDropEvent* e)
 
 void RegisterBulkImporter()
 {
-    TFMain::runBulkImport = [](TFMain& main) {
-        TFBulkImporter w(&main);
+    RegisterCommand(MainCommands::BulkImport, [](QWidget* owner, const QStringList&) {
+        // The rows go to the main window's bulk-import callbacks.
+        auto* main = qobject_cast<TFMain*>(owner);
+        if (!main)
+            return;
+        TFBulkImporter w(main);
         bool stored = true;
         w.lastStopSucceeded = [&stored] { return stored; };
         w.DoImport(
-            [&main](void*, const QString& file, const QString& tab) {
-                if (!main.BulkImportStart(file, tab))
+            [main](void*, const QString& file, const QString& tab) {
+                if (!main->BulkImportStart(file, tab))
                     throw Failure(QStringLiteral("L'import n'a pas pu commencer."));
             },
-            [&main](void*, int row, const QString& json) { main.BulkImportPost(row, json); },
-            [&main, &stored](void*, bool success) { stored = main.BulkImportStop(success); });
-    };
+            [main](void*, int row, const QString& json) { main->BulkImportPost(row, json); },
+            [main, &stored](void*, bool success) { stored = main->BulkImportStop(success); });
+    });
 }
 
 } // namespace vesk

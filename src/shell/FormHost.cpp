@@ -73,6 +73,35 @@ QWidget* CreateForm(const QString& className)
     return w;
 }
 
+namespace {
+QHash<QString, CommandHandler>& commands()
+{
+    static QHash<QString, CommandHandler> map;
+    return map;
+}
+} // namespace
+
+void RegisterCommand(const QString& name, CommandHandler handler)
+{
+    if (handler)
+        commands().insert(name, std::move(handler));
+    else
+        commands().remove(name);
+}
+
+bool CommandRegistered(const QString& name) { return commands().contains(name); }
+
+bool RunCommand(const QString& name, QWidget* owner, const QStringList& arguments)
+{
+    const auto it = commands().constFind(name);
+    if (it == commands().constEnd())
+        return false;
+    // A copy: the command may register commands while it runs.
+    const CommandHandler handler = *it;
+    handler(owner, arguments);
+    return true;
+}
+
 QWidget* ShowOrCreateForm(const QString& className)
 {
     FormHost& host = FormHost::current();

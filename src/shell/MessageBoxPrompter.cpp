@@ -34,7 +34,10 @@ QMessageBox::Icon icon(MessageKind k)
     return QMessageBox::NoIcon;
 }
 
-bool haveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool haveWindows()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 class MessageBoxPrompter final : public Prompter {
 public:

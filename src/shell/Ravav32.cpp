@@ -345,10 +345,12 @@ QString EscapeSQLQuotes(const QString& text)
 
 QString JsonEscape(const QString& text)
 {
+    static constexpr char hex[] = "0123456789abcdef";
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        switch (c.unicode()) {
+        const char16_t u = c.unicode();
+        switch (u) {
         case u'\b': out += QLatin1String("\\b"); break;
         case u'\t': out += QLatin1String("\\t"); break;
         case u'\n': out += QLatin1String("\\n"); break;
@@ -356,7 +358,16 @@ QString JsonEscape(const QString& text)
         case u'\r': out += QLatin1String("\\r"); break;
         case u'"': out += QLatin1String("\\\""); break;
         case u'\\': out += QLatin1String("\\\\"); break;
-        default: out += c; break;
+        default:
+            if (u < 0x20) {
+                // JSON admits no raw control character: the server refuses the text.
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(hex[u >> 4]);
+                out += QLatin1Char(hex[u & 0xF]);
+            } else {
+                out += c;
+            }
+            break;
         }
     }
     return out;

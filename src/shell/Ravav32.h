@@ -83,7 +83,10 @@ inline double IfThenFloat(bool condition, double ifTrue, double ifFalse) { retur
 
 // Single quotes doubled.
 QString EscapeSQLQuotes(const QString& text);
-// \b \t \n \f \r, \" and \\; other control characters are left as they are.
+// The text as the inside of a JSON string: \b \t \n \f \r, \" and \\, the
+// other characters below U+0020 as \u00XX (lower-case hex); everything else,
+// DEL and surrogate pairs included, as it is. The program's one JSON
+// escaping: every JSON text it writes goes through it.
 QString JsonEscape(const QString& text);
 // & < > ' and the double quote as entities.
 QString XmlEscape(const QString& text);

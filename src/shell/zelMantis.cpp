@@ -2,6 +2,7 @@
 
 #include "Http.h"
 #include "Prompter.h"
+#include "Ravav32.h"
 #include "Utils_Registry.h"
 #include "zelShowMessage.h"
 
@@ -27,13 +28,7 @@ VESK_RESOURCESTRING(Main, Err_YouMustConfigureAMantisToken, "Vous devez configur
 
 QString EscapeJsonText(const QString& text)
 {
-    QString s = text;
-    s.replace(u'\\', QStringLiteral("\\\\"));
-    s.replace(u'"', QStringLiteral("\\\""));
-    s.replace(u'\r', QStringLiteral("\\r"));
-    s.replace(u'\n', QStringLiteral("\\n"));
-    s.replace(u'\t', QStringLiteral("\\t"));
-    return s;
+    return JsonEscape(text);
 }
 
 QString EncodeBase64(const QByteArray& bytes)

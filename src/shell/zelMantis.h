@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace vesk {
 
+// The strings as JSON: the toolkit's JsonEscape.
 QString EscapeJsonText(const QString& text);
 // Standard Base64 in lines of 76 characters separated by CR LF.
 QString EncodeBase64(const QByteArray& bytes);

@@ -2,12 +2,12 @@
 
 namespace vesk {
 
-Failure::Failure(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+Failure::Failure(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
+{}
 
 Failure::Failure(const QString& message, const QString& what)
     : std::runtime_error(what.toStdString()), m_message(message)
-{
-}
+{}
 
 QString FailureText(const std::exception& failure)
 {

@@ -1,6 +1,9 @@
 #include "shell/Ravav32.h"
 #include "testsupport/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -246,11 +249,45 @@ private Q_SLOTS:
         QCOMPARE(QString(YesNoLetters[false]) + YesNoLetters[true], QString("NY"));
     }
 
+    // Every character class a JSON string meets: each control character,
+    // the two that must be escaped, and what stays as it is.
+    void jsonEscape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QHash<char16_t, QString> shortForms{
+            {u'\b', "\\b"}, {u'\t', "\\t"}, {u'\n', "\\n"}, {u'\f', "\\f"}, {u'\r', "\\r"}};
+        for (char16_t u = 0; u < 0x20; ++u) {
+            const QString expected = shortForms.value(u, QString("\\u%1").arg(int(u), 4, 16, QChar('0')));
+            QTest::addRow("U+%04X", int(u)) << QString(QChar(u)) << expected;
+        }
+        QTest::newRow("quote") << "\"" << "\\\"";
+        QTest::newRow("backslash") << "\\" << "\\\\";
+        QTest::newRow("space and slash stay") << " /" << " /";
+        QTest::newRow("DEL stays") << QString(QChar(0x7F)) << QString(QChar(0x7F));
+        QTest::newRow("C1 control stays") << QString(QChar(0x85)) << QString(QChar(0x85));
+        QTest::newRow("accented letters stay") << "été à l'Œuvre" << "été à l'Œuvre";
+        QTest::newRow("surrogate pair stays") << QString::fromUtf8("\xF0\x9F\x8E\xB5") << QString::fromUtf8("\xF0\x9F\x8E\xB5");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("mixed") << QString("a\"b\\c\b\t\n\f\r") + QChar(1) + "z"
+                               << "a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001z";
+    }
+    void jsonEscape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString escaped = JsonEscape(text);
+        QCOMPARE(escaped, expected);
+        // Qt's own reader takes the result back to the text.
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(("[\"" + escaped + "\"]").toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(doc.array().at(0).toString(), text);
+    }
+
     void escaping()
     {
         QCOMPARE(EscapeSQLQuotes("l'été d'or"), QString("l''été d''or"));
-        QCOMPARE(JsonEscape(QString("a\"b\\c\b\t\n\f\r") + QChar(1)), QString("a\\\"b\\\\c\\b\\t\\n\\f\\r") + QChar(1));
-        QCOMPARE(JsonEscape("/é"), QString("/é"));
         QCOMPARE(XmlEscape("a&b<c>d'e\"f"), QString("a&amp;b&lt;c&gt;d&apos;e&quot;f"));
         QCOMPARE(XmlEscape(""), QString(""));
     }
