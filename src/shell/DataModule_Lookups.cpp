@@ -5,12 +5,12 @@
 
 #include "Prompter.h"
 #include "Ravav32.h"
+#include "WaitCursor.h"
 
 #include "platform/db/Transaction.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 
-#include <QApplication>
 #include <QSet>
 
 namespace vesk {
@@ -119,8 +119,7 @@ void TDM::RefreshLookupAD()
 
 QString TDM::CreerGroupeDynamique(const QString& name, int groupType, const QString& condition, int& id)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    WaitCursor wait;
     db::Query exists(PgConnection1, QStringLiteral("SELECT 1 FROM groupes WHERE nom = :nom"));
     auto taken = [&](const QString& n) {
         exists.setParam(u"nom", n);
@@ -148,9 +147,9 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
 {
     if (idoeus.isEmpty())
         return -1;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     int id = -1;
     try {
+        WaitCursor wait;
         db::TransactionGuard tx(PgConnection1);
         db::Query group(PgConnection1, QStringLiteral("INSERT INTO groupes (nom,istemporary) VALUES (:nomgroupe,:temp) "
                                                       "RETURNING idgroupe"));
@@ -170,11 +169,9 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
         }
         tx.commit();
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
         ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText(e)), MessageKind::Error);
         return -1;
     }
-    QApplication::restoreOverrideCursor();
     Prompter::current().notify(QStringLiteral("Création de groupe"), QStringLiteral("Groupe %1 créé").arg(name));
     RefreshViewListeGroupesOeuvres();
     OpenRecordByKey(QStringLiteral("idgroupe"), id);
@@ -183,8 +180,7 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
 
 void TDM::FindRubriques()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    WaitCursor wait;
     db::Query names(PgConnection1, QStringLiteral(
         "SELECT DISTINCT rubrique, rubnom FROM (SELECT rubrique, rubnom FROM repartdg WHERE numrepart >= 593 "
         "UNION SELECT rubrique, rubnom FROM repartphono WHERE numrepart >= 593) x "
