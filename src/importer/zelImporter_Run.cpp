@@ -160,7 +160,7 @@ QVariant TImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelp
             if (h->fType == htRegex && h->fReplace == u"windows_date" && hit) {
                 bool ok = false;
                 const int days = t.toInt(&ok);
-                AValue = QDate(1899, 12, 30).addDays(ok ? days : 0).toString(QStringLiteral("yyyy-MM-dd"));
+                AValue = DelphiDayToDate(ok ? days : 0).toString(QStringLiteral("yyyy-MM-dd"));
                 break;
             }
             if (hit) {

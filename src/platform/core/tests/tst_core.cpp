@@ -76,6 +76,29 @@ private Q_SLOTS:
         QCOMPARE(DelphiToDateTime(value), dt);
     }
 
+    // Day 0 and whole days from it, the program's one reading of a day count.
+    void delphiDays_data()
+    {
+        QTest::addColumn<qint64>("days");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("day 0") << qint64(0) << QDate(1899, 12, 30);
+        QTest::newRow("next day") << qint64(1) << QDate(1899, 12, 31);
+        QTest::newRow("day before") << qint64(-1) << QDate(1899, 12, 29);
+        QTest::newRow("first of 1900") << qint64(2) << QDate(1900, 1, 1);
+        QTest::newRow("workbook 1900-03-01") << qint64(61) << QDate(1900, 3, 1);
+        QTest::newRow("y2k") << qint64(36526) << QDate(2000, 1, 1);
+        QTest::newRow("leap day") << qint64(45351) << QDate(2024, 2, 29);
+        QTest::newRow("first of year 1") << qint64(-693593) << QDate(1, 1, 1);
+    }
+    void delphiDays()
+    {
+        QFETCH(qint64, days);
+        QFETCH(QDate, date);
+        QCOMPARE(DelphiDayToDate(days), date);
+        QCOMPARE(DateTimeToDelphi(QDateTime(date, QTime(0, 0))), double(days));
+        QCOMPARE(DelphiEpoch(), QDate(1899, 12, 30));
+    }
+
     void delphiRoundsToMillisecond()
     {
         const QDateTime dt(QDate(2023, 5, 17), QTime(13, 45, 12, 345));
