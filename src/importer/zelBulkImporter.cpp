@@ -78,10 +78,16 @@ void TBulkImporterModel::loadCsv()
             EDelim = delim == u'\t' ? QStringLiteral("$09") : QString(delim);
     }
     // Without any delimiter a line is one field.
+    // Each line split once; field n as icwq gives it.
+    std::vector<QString> fields;
+    auto split = [&](const QString& line) {
+        if (delim != QChar(0))
+            SplitQuotedFields(line, delim, u'"', fields);
+    };
     auto field = [&](const QString& line, int n) {
         if (delim == QChar(0))
             return n == 1 ? line : QString();
-        return icwq(line, n, delim, u'"');
+        return QuotedFieldOf(fields, line, n, delim, u'"');
     };
     QString header;
     if (EHeaderH > 0) {
@@ -93,6 +99,7 @@ void TBulkImporterModel::loadCsv()
     if (maxLines() >= 1)
         n = std::min(n, maxLines());
     constexpr int Columns = 201;
+    split(header);
     for (int c = 0; c < Columns; ++c) {
         const QString h = EHeaderH > 0 ? field(header, c + 1) : QString();
         Captions << ColumnLetters(c) + u'.' + QString::number(c + 1) + u' ' + h;
@@ -104,6 +111,7 @@ void TBulkImporterModel::loadCsv()
         if (cbUnQuote && line.size() > 1 && line.startsWith(u'"') && line.endsWith(u'"'))
             line = line.mid(1, line.size() - 2);
         std::vector<std::optional<QString>> row(Columns);
+        split(line);
         for (int c = 0; c < Columns; ++c) {
             const QString v = field(line, c + 1);
             if (!v.isEmpty()) {

@@ -378,50 +378,13 @@ QString TImporter::transformedLine(int row)
 
 QString TImporter::csvField(const QString& line, int n)
 {
-    if (line.size() <= 1)
-        return line; // as icwq: a line of one character is every field
+    // The line's fields are split once, by the toolkit's splitter, while the
+    // line stays the cached one.
     if (!m_fieldsValid || &line != &m_cachedLine) {
-        // One pass over the line with the rules of icwq, for every field.
-        std::vector<QString>& out = m_cachedFields;
-        out.clear();
-        out.emplace_back();
-        const QChar separator = csvDelim, quote = strsep;
-        int taken = 0;
-        bool inQuotes = false, skipNext = false;
-        const qsizetype last = line.size() - 1;
-        for (qsizetype i = 0; i <= last; ++i) {
-            const QChar c = line.at(i);
-            if (skipNext) {
-                skipNext = false;
-                continue;
-            }
-            const QChar next = i < last ? line.at(i + 1) : QChar();
-            if (c == quote) {
-                if (!inQuotes && taken == 0) {
-                    inQuotes = true;
-                } else if (inQuotes && (i == last || next == separator)) {
-                    inQuotes = false;
-                } else {
-                    out.back() += c;
-                    ++taken;
-                    skipNext = i < last && next == quote;
-                }
-            } else if (c == separator && !inQuotes) {
-                out.emplace_back();
-                taken = 0;
-            } else {
-                out.back() += c;
-                ++taken;
-            }
-        }
+        SplitQuotedFields(line, csvDelim, strsep, m_cachedFields);
         m_fieldsValid = &line == &m_cachedLine;
     }
-    if (n < 1 || n > int(m_cachedFields.size()))
-        return {};
-    const QString& f = m_cachedFields[std::size_t(n - 1)];
-    if (f == QStringLiteral("§§ERROR§§"))
-        return icwq(line, n, csvDelim, strsep); // raises as the shared reader does
-    return f;
+    return QuotedFieldOf(m_cachedFields, line, n, csvDelim, strsep);
 }
 
 // ---------------------------------------------------------------- cells and slices
@@ -629,6 +592,8 @@ int TImporter::LastColumn()
     return FileType == ftCSV ? CountCSVFields(line) : int(line.size());
 }
 
+// Kept apart from the field splitter on purpose: filters count the last
+// column this way, a quote opening a section wherever it stands.
 int TImporter::CountCSVFields(const QString& ALine) const
 {
     if (ALine.isEmpty())

@@ -75,47 +75,56 @@ QString GetFieldAnySep(const QString& text, int n, const QString& separators)
     return extractField(text, n, [&set](QChar c) { return set.contains(c); });
 }
 
-QString icwq(const QString& line, int n, QChar separator, QChar quote)
+void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vector<QString>& fields)
 {
-    if (line.size() <= 1)
-        return line;
-    QString result;
-    int field = 1;
-    int taken = 0;
+    fields.clear();
+    fields.emplace_back();
+    int taken = 0; // characters of the current field so far
     bool inQuotes = false;
-    bool skipNext = false;
     const qsizetype last = line.size() - 1;
-    auto take = [&](QChar c) {
-        if (field == n)
-            result += c;
-        ++taken;
-    };
-    for (qsizetype i = 0; i <= last && field <= n; ++i) {
-        const QChar c = line.at(i);
-        if (skipNext) {
-            skipNext = false;
-            continue;
-        }
-        const QChar next = i < last ? line.at(i + 1) : QChar();
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QChar c = line[i];
+        const QChar next = i < last ? line[i + 1] : QChar();
         if (c == quote) {
             if (!inQuotes && taken == 0) {
                 inQuotes = true;
             } else if (inQuotes && (i == last || next == separator)) {
                 inQuotes = false;
             } else {
-                take(c);
-                skipNext = i < last && next == quote;
+                // Kept: outside quotes too, a doubled quote is one quote.
+                fields.back() += c;
+                ++taken;
+                if (i < last && next == quote)
+                    ++i;
             }
         } else if (c == separator && !inQuotes) {
-            ++field;
+            fields.emplace_back();
             taken = 0;
         } else {
-            take(c);
+            fields.back() += c;
+            ++taken;
         }
     }
-    if (result == QStringLiteral("§§ERROR§§"))
+}
+
+QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, int n, QChar separator, QChar quote)
+{
+    if (line.size() <= 1)
+        return line; // kept: a line of one character is each of its fields
+    if (n < 1 || n > int(fields.size()))
+        return {};
+    const QString& field = fields[std::size_t(n - 1)];
+    if (field == QStringLiteral("§§ERROR§§"))
         throw Failure(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
-    return result;
+    return field;
+}
+
+QString icwq(const QString& line, int n, QChar separator, QChar quote)
+{
+    std::vector<QString> fields;
+    if (line.size() > 1)
+        SplitQuotedFields(line, separator, quote, fields);
+    return QuotedFieldOf(fields, line, n, separator, quote);
 }
 
 QString TextAfterSeparator(const QString& text, int n, QChar separator)

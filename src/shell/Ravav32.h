@@ -11,7 +11,9 @@
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
+#include <vector>
 
 namespace vesk {
 
@@ -30,6 +32,15 @@ QString GetFieldAnySep(const QString& text, int n, const QString& separators);
 // The n-th field of a quoted CSV line (a doubled quote inside quotes is one
 // quote). Throws a Failure for the field text "§§ERROR§§".
 QString icwq(const QString& line, int n, QChar separator, QChar quote);
+// icwq's splitting, the program's one CSV field splitter: every field of the
+// line at once, into `fields` (emptied first). A quote opens a quoted field
+// only as its first character and closes it only before the separator or at
+// the line's end; any other quote is kept, a doubled one as one quote.
+void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vector<QString>& fields);
+// Field n (from 1) of a line split by SplitQuotedFields, by icwq's rules: a
+// line of one character or none is every field, a field beyond the last is
+// empty, "§§ERROR§§" throws.
+QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, int n, QChar separator, QChar quote);
 // Everything after the n-th separator; empty when there are fewer, when that
 // separator ends the text, or when n < 1.
 QString TextAfterSeparator(const QString& text, int n, QChar separator);

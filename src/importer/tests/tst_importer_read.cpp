@@ -193,6 +193,9 @@ void TestImporterRead::countCsvFields_data()
     QTest::newRow("doubled quote") << "a;\"b\"\"x;c\";d" << 3;
     QTest::newRow("doubled quote before delimiter") << "a;\"b\"\";c" << 3;
     QTest::newRow("trailing delimiter") << "a;b;" << 3;
+    // kept: the count opens a quoted section anywhere, where the field
+    // splitter opens one only at a field's start ("ab\"c", "d\"", "e")
+    QTest::newRow("quote inside a field opens a section") << "ab\"c;d\";e" << 2;
 }
 
 void TestImporterRead::countCsvFields()

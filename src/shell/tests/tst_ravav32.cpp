@@ -62,31 +62,45 @@ private Q_SLOTS:
         QCOMPARE(GetFieldAnySep(text, n, set), expected);
     }
 
+    // The one CSV splitter: field n as icwq gives it, and every field of the
+    // line as SplitQuotedFields gives them (joined by "|").
     void icwq_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted separator") << "\"a;b\";c" << 1 << "a;b";
-        QTest::newRow("after quoted field") << "\"a;b\";c" << 2 << "c";
-        QTest::newRow("doubled quote") << "\"a\"\"b\";c" << 1 << "a\"b";
-        QTest::newRow("quote inside unquoted field") << "ab\"c;d" << 1 << "ab\"c";
-        QTest::newRow("doubled quote in unquoted field") << "ab\"\"c;d" << 1 << "ab\"c";
-        QTest::newRow("empty quoted field") << "\"\";z" << 1 << "";
-        QTest::newRow("field after empty quoted") << "\"\";z" << 2 << "z";
-        QTest::newRow("one char, field 1") << ";" << 1 << ";";
-        QTest::newRow("one char, field 5") << ";" << 5 << ";";
-        QTest::newRow("empty line") << "" << 1 << "";
-        QTest::newRow("quoted last field") << "a;\"x;y\"" << 2 << "x;y";
-        QTest::newRow("missing field") << "a;b" << 3 << "";
-        QTest::newRow("empty middle field") << "a;;c" << 2 << "";
+        QTest::addColumn<QString>("all");
+        QTest::newRow("quoted separator") << "\"a;b\";c" << 1 << "a;b" << "a;b|c";
+        QTest::newRow("after quoted field") << "\"a;b\";c" << 2 << "c" << "a;b|c";
+        QTest::newRow("doubled quote") << "\"a\"\"b\";c" << 1 << "a\"b" << "a\"b|c";
+        QTest::newRow("quote inside quotes before a letter stays") << "\"a\"b\";c" << 1 << "a\"b" << "a\"b|c";
+        QTest::newRow("quote inside unquoted field") << "ab\"c;d" << 1 << "ab\"c" << "ab\"c|d";
+        // kept: a doubled quote is one quote outside quotes as well
+        QTest::newRow("doubled quote in unquoted field") << "ab\"\"c;d" << 1 << "ab\"c" << "ab\"c|d";
+        QTest::newRow("empty quoted field") << "\"\";z" << 1 << "" << "|z";
+        QTest::newRow("field after empty quoted") << "\"\";z" << 2 << "z" << "|z";
+        QTest::newRow("unclosed quote runs to the end") << "\"a;b" << 1 << "a;b" << "a;b";
+        // kept: a line of one character is each of its fields, whatever it holds
+        QTest::newRow("one char, field 1") << ";" << 1 << ";" << "|";
+        QTest::newRow("one char, field 5") << ";" << 5 << ";" << "|";
+        QTest::newRow("empty line") << "" << 1 << "" << "";
+        QTest::newRow("quoted last field") << "a;\"x;y\"" << 2 << "x;y" << "a|x;y";
+        QTest::newRow("missing field") << "a;b" << 3 << "" << "a|b";
+        QTest::newRow("field 0") << "a;b" << 0 << "" << "a|b";
+        QTest::newRow("empty middle field") << "a;;c" << 2 << "" << "a||c";
+        QTest::newRow("separator at the end") << "a;b;" << 3 << "" << "a|b|";
     }
     void icwq()
     {
         QFETCH(QString, line);
         QFETCH(int, n);
         QFETCH(QString, expected);
+        QFETCH(QString, all);
         QCOMPARE(vesk::icwq(line, n, ';', '"'), expected);
+        std::vector<QString> fields{QStringLiteral("left over")};
+        SplitQuotedFields(line, ';', '"', fields);
+        QCOMPARE(QStringList(fields.begin(), fields.end()).join(u'|'), all);
+        QCOMPARE(QuotedFieldOf(fields, line, n, ';', '"'), expected);
     }
 
     void icwqErrorSentinel()
