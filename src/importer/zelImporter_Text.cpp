@@ -222,4 +222,14 @@ QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool 
     return lines;
 }
 
+QString TrimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
 } // namespace vesk

@@ -71,4 +71,7 @@ private:
 // Every line of a file, for the whole-file reader.
 QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool removeNulls);
 
+// Without the characters up to the blank (controls included) at both ends.
+QString TrimControls(const QString& s);
+
 } // namespace vesk
