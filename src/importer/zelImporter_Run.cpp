@@ -142,6 +142,7 @@ QVariant textHelper(const TImpHelper& h, const QVariant& v)
 }
 
 // The rounding helpers: a floating-point value becomes a currency value.
+// Kept: "round2" cuts toward zero to the cent, as the filters in use expect.
 QVariant roundHelper(const TImpHelper& h, const QVariant& v)
 {
     if (v.metaType().id() != QMetaType::Double)

@@ -49,7 +49,8 @@ QString TextAfterSeparator(const QString& text, int n, QChar separator);
 
 bool StartsWith(const QString& text, const QString& prefix);
 QString RepeatChar(QChar c, int count);
-// Two digits ("07"); "++" from 100 on.
+// Two digits ("07"); "++" from 100 on. Kept: a fixed-width field keeps its
+// two characters whatever the value.
 QString ZeroPad2(int value);
 // Four digits ("0042"); "++++" from 10000 on.
 QString ZeroPad4(int value);
@@ -62,11 +63,13 @@ QString RightChars(const QString& text, int n);
 QString PadLeftChar(const QString& text, QChar pad, int width);
 QString PadRightChar(const QString& text, QChar pad, int width);
 // PadLeftChar of the decimal text with '0': (-5, 3) is "0-5", (12345, 3) "123".
+// Kept: the width wins over the value, as in every fixed-width file written.
 QString IntToStrZero(int value, int width);
 // Appends the separator only when `var` is not empty, then the text.
 void AppendSep(QString& var, const QString& separator, const QString& text);
 // Folds the accented Latin letters of the program's table (the acute forms
-// of A, I, O and U stay as they are).
+// of A, I, O and U stay as they are). Kept: texts already folded and stored
+// (search keys, field names) must still compare equal.
 QString RemoveAccents(const QString& text);
 
 // --- conversions that never fail --------------------------------------------
@@ -102,7 +105,8 @@ QString JsonEscape(const QString& text);
 // & < > ' and the double quote as entities.
 QString XmlEscape(const QString& text);
 // " * / : < > ? \ | and characters below 32 become "_", then every "..."
-// is removed until none is left.
+// is removed until none is left. Kept: files already named so are found again
+// by the same name.
 QString SanitizeFileName(const QString& text);
 
 // --- Windows path strings (backslash separator, drive letters) --------------

@@ -13,6 +13,8 @@ class QProgressBar;
 namespace vesk {
 
 // Rounded to 2 decimals, ties to the even cent (0.125 is 0.12, 2.675 is 2.68).
+// Kept: amounts computed before must come out the same cent; the server's
+// own rounding (arrondis) stays half away from zero.
 double Round2(double x);
 // The two check digits of an IPI name number ("07"; "++" for the keys 100
 // and 101); empty when 2 digits or fewer remain without leading zeros.
