@@ -48,11 +48,15 @@ FormHost& FormHost::current()
 void FormHost::install(FormHost* host) { installed = host; }
 
 namespace {
-QHash<QString, FormFactory>& factories()
+// The registries by name: one for windows, one for commands.
+template<typename Entry>
+QHash<QString, Entry>& registry()
 {
-    static QHash<QString, FormFactory> map;
+    static QHash<QString, Entry> map;
     return map;
 }
+QHash<QString, FormFactory>& factories() { return registry<FormFactory>(); }
+QHash<QString, CommandHandler>& commands() { return registry<CommandHandler>(); }
 } // namespace
 
 void RegisterFormClass(const QString& className, FormFactory factory)
@@ -72,14 +76,6 @@ QWidget* CreateForm(const QString& className)
         w->setProperty("veskFormClass", className);  // found again by this name
     return w;
 }
-
-namespace {
-QHash<QString, CommandHandler>& commands()
-{
-    static QHash<QString, CommandHandler> map;
-    return map;
-}
-} // namespace
 
 void RegisterCommand(const QString& name, CommandHandler handler)
 {

@@ -16,10 +16,12 @@ TSLTable worksCatalogue()
 {
     TSLTable t;
     AddSLField(t, TSLField::create(QStringLiteral("idoeu"), QStringLiteral("Id"), QStringLiteral("Id"), true));
-    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), QStringLiteral("Titre"), QStringLiteral("Titre"), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("titrelong"), QStringLiteral("Titre"), QStringLiteral("Titre"), false));
     AddSLField(t, TSLField::createFull(QStringLiteral("statut"), {}, {}, QStringLiteral("isdeleted"),
                                        QStringLiteral("ishot"), {}, QStringLiteral("iswrong"), false, false));
-    AddSLField(t, TSLField::createFull(QStringLiteral("etat"), {}, {}, QStringLiteral("isdeleted"), {}, {}, {}, false, false));
+    AddSLField(
+        t, TSLField::createFull(QStringLiteral("etat"), {}, {}, QStringLiteral("isdeleted"), {}, {}, {}, false, false));
     AddSLField(t, TSLField::create(QStringLiteral("nomad"), {}, {}, false));
     AddSLField(t, TSLField::create(QStringLiteral("prenomad"), {}, {}, false));
     AddSLField(t, TSLField::create(QStringLiteral("nbdroits"), {}, {}, false));
@@ -88,24 +90,26 @@ void TestListStatement::statement_data()
     QTest::addColumn<bool>("distinct");
     QTest::addColumn<QString>("orderBy");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("paramValue");  // of "idgroupe", 0 when none
+    QTest::addColumn<int>("paramValue"); // of "idgroupe", 0 when none
 
     QTest::newRow("plain columns") << QStringList{"idoeu", "titrelong"} << Owner::None << false << QString()
-        << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
-                  "SELECT o.idoeu, o.titrelong", "FROM oeu o", "JOIN myselect ON myselect.idoeu=o.idoeu"})
-        << 0;
-    QTest::newRow("a field listed twice is selected once") << QStringList{"titrelong", "idoeu", "titrelong"}
-        << Owner::None << false << QString()
-        << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
-                  "SELECT o.titrelong, o.idoeu", "FROM oeu o", "JOIN myselect ON myselect.idoeu=o.idoeu"})
-        << 0;
-    QTest::newRow("style columns follow their field, shared ones twice") << QStringList{"idoeu", "statut", "etat"}
-        << Owner::None << false << QString()
-        << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
-                  "SELECT o.idoeu, o.statut, o.isdeleted, o.ishot, o.iswrong, o.etat, o.isdeleted",
+                                   << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
+                                             "SELECT o.idoeu, o.titrelong", "FROM oeu o",
+                                             "JOIN myselect ON myselect.idoeu=o.idoeu"})
+                                   << 0;
+    QTest::newRow("a field listed twice is selected once")
+        << QStringList{"titrelong", "idoeu", "titrelong"} << Owner::None << false << QString()
+        << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ", "SELECT o.titrelong, o.idoeu",
                   "FROM oeu o", "JOIN myselect ON myselect.idoeu=o.idoeu"})
         << 0;
-    QTest::newRow("distinct in both selects") << QStringList{"idoeu", "titrelong"} << Owner::None << true << QString()
+    QTest::newRow("style columns follow their field, shared ones twice")
+        << QStringList{"idoeu", "statut", "etat"} << Owner::None << false << QString()
+        << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
+                  "SELECT o.idoeu, o.statut, o.isdeleted, o.ishot, o.iswrong, o.etat, o.isdeleted", "FROM oeu o",
+                  "JOIN myselect ON myselect.idoeu=o.idoeu"})
+        << 0;
+    QTest::newRow("distinct in both selects")
+        << QStringList{"idoeu", "titrelong"} << Owner::None << true << QString()
         << lines({"WITH myselect AS (", "  SELECT DISTINCT o.idoeu", "  FROM oeu o", ") ",
                   "SELECT DISTINCT o.idoeu, o.titrelong", "FROM oeu o", "JOIN myselect ON myselect.idoeu=o.idoeu"})
         << 0;
@@ -120,22 +124,23 @@ void TestListStatement::statement_data()
         << QStringList{"idoeu"} << Owner::Filter << false << QString()
         << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", "JOIN oegroupes g ON g.idoeu=o.idoeu",
                   "  WHERE g.idgroupe=:idgroupe", "  AND o.titrelong<>''", ") ",
-                  ", n AS (SELECT idoeu FROM myselect), m AS (SELECT 1 AS one)",
-                  "SELECT o.idoeu", "FROM oeu o", "JOIN myselect ON myselect.idoeu=o.idoeu",
-                  "JOIN oegroupes g ON g.idoeu=o.idoeu", "WHERE g.idgroupe=:idgroupe", "  AND o.titrelong<>''"})
+                  ", n AS (SELECT idoeu FROM myselect), m AS (SELECT 1 AS one)", "SELECT o.idoeu", "FROM oeu o",
+                  "JOIN myselect ON myselect.idoeu=o.idoeu", "JOIN oegroupes g ON g.idoeu=o.idoeu",
+                  "WHERE g.idgroupe=:idgroupe", "  AND o.titrelong<>''"})
         << 7;
-    QTest::newRow("highlight expression unqualified") << QStringList{"idoeu"} << Owner::Highlight << false << QString()
+    QTest::newRow("highlight expression unqualified")
+        << QStringList{"idoeu"} << Owner::Highlight << false << QString()
         << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
                   "SELECT o.idoeu, (o.duree>300) AS List_Highlight1", "FROM oeu o",
                   "JOIN myselect ON myselect.idoeu=o.idoeu"})
         << 0;
-    QTest::newRow("detail level ordered by its link") << QStringList{"idoeu"} << Owner::None << false
-        << QStringLiteral("idgroupe")
+    QTest::newRow("detail level ordered by its link")
+        << QStringList{"idoeu"} << Owner::None << false << QStringLiteral("idgroupe")
         << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ", "SELECT o.idoeu", "FROM oeu o",
                   "JOIN myselect ON myselect.idoeu=o.idoeu", "ORDER BY o.idgroupe"})
         << 0;
-    QTest::newRow("names the catalogue lacks go quoted") << QStringList{"idoeu", "Duree", "g.Nom", "order"}
-        << Owner::Callbacks << false << QString()
+    QTest::newRow("names the catalogue lacks go quoted")
+        << QStringList{"idoeu", "Duree", "g.Nom", "order"} << Owner::Callbacks << false << QString()
         << lines({"WITH myselect AS (", "  SELECT o.idoeu", "  FROM oeu o", ") ",
                   "SELECT o.idoeu, o.\"duree\", \"g\".\"nom\", o.\"order\"", "FROM oeu o",
                   "JOIN myselect ON myselect.idoeu=o.idoeu"})
@@ -155,9 +160,9 @@ void TestListStatement::statement()
     TSLTable cat = worksCatalogue();
     using Field = ListStatementBuilder::FieldCallback;
     using Filter = ListStatementBuilder::FilterCallback;
-    Field field = owner == Owner::Callbacks ? Field(fieldCallback)
-                : owner == Owner::Highlight ? Field(highlightCallback)
-                                            : Field();
+    Field field = owner == Owner::Callbacks   ? Field(fieldCallback)
+                  : owner == Owner::Highlight ? Field(highlightCallback)
+                                              : Field();
     Filter filter = owner == Owner::Filter ? Filter(filterCallback) : Filter();
     const TListStatement st = builder.Build(cat, fields, QStringLiteral("oeu"), QStringLiteral("idoeu"),
                                             QStringLiteral("o"), field, filter, distinct, orderBy);
@@ -185,9 +190,9 @@ void TestListStatement::keyAndAlwaysIncludedAreAdded()
                  || select == QLatin1String("SELECT a.\"prenom\", a.nom, a.idad"),
              qPrintable(select));
     // Already in the template: not added again.
-    const TListStatement again = builder.Build(cat, {QStringLiteral("nom"), QStringLiteral("idad")},
-                                               QStringLiteral("ad"), QStringLiteral("idad"), QStringLiteral("a"),
-                                               {}, {}, false, {});
+    const TListStatement again =
+        builder.Build(cat, {QStringLiteral("nom"), QStringLiteral("idad")}, QStringLiteral("ad"),
+                      QStringLiteral("idad"), QStringLiteral("a"), {}, {}, false, {});
     QCOMPARE(again.sql.section(QStringLiteral("\r\n"), 4, 4), QStringLiteral("SELECT a.nom, a.idad"));
 }
 
@@ -197,13 +202,18 @@ void TestListStatement::refusedNames_data()
     QTest::addColumn<QString>("maintable");
     QTest::addColumn<QString>("named");
 
-    QTest::newRow("statement in a field name") << QStringList{"idoeu", "x; DROP TABLE oeu"} << "oeu" << "x; DROP TABLE oeu";
-    QTest::newRow("expression in a field name") << QStringList{"titrelong AS t"} << "oeu" << "titrelong AS t";
+    QTest::newRow("statement in a field name") << QStringList{"idoeu", "x; DROP TABLE oeu"} << "oeu"
+                                               << "x; DROP TABLE oeu";
+    QTest::newRow("expression in a field name") << QStringList{"titrelong AS t"} << "oeu"
+                                                << "titrelong AS t";
     QTest::newRow("sub-select in a field name") << QStringList{"(SELECT passwd FROM pg_shadow)"} << "oeu"
                                                 << "(SELECT passwd FROM pg_shadow)";
-    QTest::newRow("quote in a field name") << QStringList{"a\"b"} << "oeu" << "a\"b";
-    QTest::newRow("empty field name") << QStringList{""} << "oeu" << "";
-    QTest::newRow("statement in the main table") << QStringList{"idoeu"} << "oeu o; DELETE FROM ad; --" << "oeu o; DELETE FROM ad; --";
+    QTest::newRow("quote in a field name") << QStringList{"a\"b"} << "oeu"
+                                           << "a\"b";
+    QTest::newRow("empty field name") << QStringList{""} << "oeu"
+                                      << "";
+    QTest::newRow("statement in the main table") << QStringList{"idoeu"} << "oeu o; DELETE FROM ad; --"
+                                                 << "oeu o; DELETE FROM ad; --";
 }
 
 void TestListStatement::refusedNames()
@@ -213,9 +223,9 @@ void TestListStatement::refusedNames()
     QFETCH(QString, named);
     ListStatementBuilder builder;
     // Pieces of an earlier build stay when the next one is refused.
-    const TListStatement before = builder.Build(worksCatalogue(), {QStringLiteral("idoeu")}, QStringLiteral("oeu"),
-                                                QStringLiteral("idoeu"), QStringLiteral("o"), {}, filterCallback,
-                                                false, {});
+    const TListStatement before =
+        builder.Build(worksCatalogue(), {QStringLiteral("idoeu")}, QStringLiteral("oeu"), QStringLiteral("idoeu"),
+                      QStringLiteral("o"), {}, filterCallback, false, {});
     bool filterCalled = false;
     try {
         builder.Build(worksCatalogue(), fields, maintable, QStringLiteral("idoeu"), QStringLiteral("o"), {},

@@ -11,22 +11,18 @@ using namespace vesk;
 
 class TestMaintenance : public QObject {
     Q_OBJECT
-    std::unique_ptr<test::FreshDatabase> m_db;
-    std::unique_ptr<db::Connection> m_c;
+    std::unique_ptr<test::ConnectedDatabase> m_db;
+    db::Connection* m_c = nullptr;
 
-    QString scalar(const QString& sql) { return m_c->exec(sql).text(0, 0); }
+    QString scalar(const QString& sql) { return m_db->scalar(sql); }
 
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<test::FreshDatabase>();
-        m_c = m_db->connect();
+        m_db = std::make_unique<test::ConnectedDatabase>();
+        m_c = m_db->c.get();
     }
-    void cleanup()
-    {
-        m_c.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_db.reset(); }
 
     void discCleanup()
     {
