@@ -558,7 +558,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 default: break;
                 }
             } catch (const EImporterException& e) {
-                ShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3").arg(e.message(), f->Name(), t), MessageKind::Error);
+                ShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3").arg(FailureText(e), f->Name(), t), MessageKind::Error);
                 throw;
             }
         }

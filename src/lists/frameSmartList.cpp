@@ -98,7 +98,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
     try {
         st = BuildStatement(m_SLTable, fields, maintable, keyColumn, alias, CBAddField, CBAddFilter, DoDistinct, orderByColumn);
     } catch (const TemplateRefused& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
         return false;
     }
 
@@ -113,7 +113,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
         if (DeveloperWorkstation()) {
             if (QClipboard* cb = QApplication::clipboard())
                 cb->setText(st.sql);
-            ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
         }
         throw;
     }

@@ -313,7 +313,7 @@ void TfrmSmartList::navClicked(int AButtonIndex)
         default: break;
         }
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 

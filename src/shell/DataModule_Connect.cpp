@@ -269,7 +269,7 @@ bool TDM::SetOwnerRole()
         qAlter.setSql(QStringLiteral("SET ROLE ") + db::quoteIdentifier(DBOwner));
         qAlter.exec();
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + DBOwner + QStringLiteral(" : ") + e.message(),
+        ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + DBOwner + QStringLiteral(" : ") + FailureText(e),
                     MessageKind::Error);
         return false;
     }

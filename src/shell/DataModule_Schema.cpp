@@ -93,7 +93,7 @@ void TDM::CreateEmptyDatabase()
         db::ScriptRunner runner(PgConnection1);
         runner.onProgress = [wait](int percent) { SetWaitProgress(wait, percent); };
         runner.onError = [](const db::Error& e, const db::ScriptStatement& st) {
-            ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
             return true;
         };
         runner.run(lines.join(u'\n'));
@@ -129,7 +129,7 @@ bool TDM::RunUpgradeBlock()
             qAlter.setSql(QStringLiteral("INSERT INTO config (lastversiondbupdate) VALUES ('x')"));
             qAlter.exec();
         } catch (const db::Error& e) {
-            ShowMessage(QStringLiteral("Erreur à la création de la ligne de configuration\r\n") + e.message(),
+            ShowMessage(QStringLiteral("Erreur à la création de la ligne de configuration\r\n") + FailureText(e),
                         MessageKind::Error);
         }
     } else if (rows > 1) {
