@@ -584,12 +584,20 @@ void TFMain::OfferConstraintValidation()
 {
     if (!DM || !DM->PgConnection1.isConnected())
         return;
-    const int n = CountUnvalidatedConstraints(DM->PgConnection1);
-    if (n <= 0)
+    // The first show goes on whatever the server answers: a failure is shown.
+    int n = 0;
+    ConstraintValidationResult r;
+    try {
+        n = CountUnvalidatedConstraints(DM->PgConnection1);
+        if (n <= 0)
+            return;
+        if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
+            return;
+        r = ValidateConstraints(DM->PgConnection1);
+    } catch (const db::Error& e) {
+        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
         return;
-    if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
-        return;
-    const ConstraintValidationResult r = ValidateConstraints(DM->PgConnection1);
+    }
     const int failed = r.failed;
     QString report = Msg_ReportConstraintValidation.format(
         {QString::number(n), QString::number(r.validated), QString::number(failed)});
