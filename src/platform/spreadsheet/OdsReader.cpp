@@ -13,15 +13,13 @@ const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:t
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
-// Repetition counts are capped: a file may repeat an empty row to the last
-// row of the sheet, which must not be expanded.
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
-
-int repeatCount(const QXmlStreamAttributes& attrs, const QString& name)
+// A file may repeat an empty row to the last row of the sheet, or a cell
+// over thousands of columns: repeats are kept as repeats, their counts read
+// on 64 bits (a count past the sheet's end ends the sheet).
+qint64 repeatCount(const QXmlStreamAttributes& attrs, const QString& name)
 {
     bool ok = false;
-    const int n = attrs.value(kTableNs, name).toInt(&ok);
+    const qint64 n = attrs.value(kTableNs, name).toLongLong(&ok);
     return ok && n > 1 ? n : 1;
 }
 
@@ -84,36 +82,32 @@ QString readCellText(QXmlStreamReader& xml)
     return text;
 }
 
-Cell readCell(QXmlStreamReader& xml, bool& hasContent)
+// A cell of the table; an empty one when it holds nothing (the format
+// writes an element for every place of a row, used or not).
+Cell readCell(QXmlStreamReader& xml)
 {
     const auto attrs = xml.attributes();
     const QStringView valueType = attrs.value(kOfficeNs, QStringLiteral("value-type"));
     const bool formula = attrs.hasAttribute(kTableNs, QStringLiteral("formula"));
     const QString text = readCellText(xml);
     Cell cell;
-    cell.formula = formula;
-    hasContent = true;
     if (valueType.isEmpty()) {
-        hasContent = !text.isEmpty();
-        if (hasContent) {
-            cell.type = CellType::Text;
-            cell.string = text;
-        }
+        if (!text.isEmpty())
+            cell = Cell::ofText(text);
+        else if (formula)
+            cell.type = CellType::Blank;  // a formula without a result
+        cell.formula = formula;
         return cell;
     }
+    cell.formula = formula;
     if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency") {
-        cell.type = CellType::Number;
-        cell.number = attrs.value(kOfficeNs, QStringLiteral("value")).toDouble();
-        if (valueType == u"percentage")
-            cell.format = QStringLiteral("0%");
+        cell = Cell::ofNumber(attrs.value(kOfficeNs, QStringLiteral("value")).toDouble(),
+                              valueType == u"percentage" ? QStringLiteral("0%") : QString(), false);
+        cell.formula = formula;
     } else if (valueType == u"date") {
-        const QString v = attrs.value(kOfficeNs, QStringLiteral("date-value")).toString();
-        QDateTime dt = QDateTime::fromString(v, Qt::ISODateWithMs);
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(v, Qt::ISODate), QTime(0, 0));
-        if (dt.isValid()) {
+        if (const auto serial = isoDateToSerial(attrs.value(kOfficeNs, QStringLiteral("date-value")))) {
             cell.type = CellType::Date;
-            cell.number = dateTimeToSerial(dt);
+            cell.number = *serial;
         } else {
             cell.type = CellType::Text;
             cell.string = text;
@@ -143,7 +137,7 @@ Cell readCell(QXmlStreamReader& xml, bool& hasContent)
 
 void readTable(QXmlStreamReader& xml, Sheet& sheet)
 {
-    int row = 0;
+    qint64 row = 0;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         const auto token = xml.readNext();
@@ -164,32 +158,28 @@ void readTable(QXmlStreamReader& xml, Sheet& sheet)
                 xml.skipCurrentElement();
             continue;
         }
-        const int rowRepeat = repeatCount(xml.attributes(), QStringLiteral("number-rows-repeated"));
-        std::vector<std::pair<int, Cell>> cells;
-        int column = 0;
+        const qint64 rowRepeat = repeatCount(xml.attributes(), QStringLiteral("number-rows-repeated"));
+        std::vector<Sheet::Run> runs;
+        qint64 column = 0;
         while (!xml.atEnd()) {
             const auto t = xml.readNext();
             if (t == QXmlStreamReader::EndElement)
                 break;  // end of the row
             if (t != QXmlStreamReader::StartElement)
                 continue;
-            const int colRepeat = repeatCount(xml.attributes(), QStringLiteral("number-columns-repeated"));
+            const qint64 colRepeat = repeatCount(xml.attributes(), QStringLiteral("number-columns-repeated"));
             if (xml.name() == u"table-cell") {
-                bool hasContent = false;
-                Cell cell = readCell(xml, hasContent);
-                if (hasContent)
-                    for (int i = 0; i < colRepeat && column + i < kMaxColumns; ++i)
-                        cells.emplace_back(column + i, cell);
+                Cell cell = readCell(xml);
+                if (!cell.isEmpty() && column < Sheet::kMaxColumns)
+                    runs.push_back({int(column), int(std::min<qint64>(colRepeat, Sheet::kMaxColumns - column)), std::move(cell)});
             } else {
                 xml.skipCurrentElement();  // covered cells of merged areas
             }
-            column += colRepeat;
+            column = std::min<qint64>(column + colRepeat, Sheet::kMaxColumns);
         }
-        if (!cells.empty())
-            for (int r = 0; r < rowRepeat && row + r < kMaxRows; ++r)
-                for (const auto& [c, cell] : cells)
-                    sheet.set(row + r, c, cell);
-        row += rowRepeat;
+        if (row < Sheet::kMaxRows)
+            sheet.setRows(int(row), int(std::min<qint64>(rowRepeat, Sheet::kMaxRows - row)), std::move(runs));
+        row = std::min<qint64>(row + rowRepeat, Sheet::kMaxRows);
     }
 }
 

@@ -39,6 +39,51 @@ bool isTrue(QStringView v)
     return v == u"1" || v == u"true";
 }
 
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString decodeXmlEscapes(const QString& text)
+{
+    qsizetype at = text.indexOf(u"_x");
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (; at >= 0 && at + 7 <= text.size(); at = text.indexOf(u"_x", at)) {
+        int code = 0;
+        bool hex = text.at(at + 6) == u'_';
+        for (int i = 2; hex && i < 6; ++i) {
+            const int d = hexDigit(text.at(at + i));
+            hex = d >= 0;
+            code = code * 16 + d;
+        }
+        if (!hex) {
+            ++at;
+            continue;
+        }
+        out += QStringView(text).mid(done, at - done);
+        out += QChar(char16_t(code));
+        at += 7;
+        done = at;
+    }
+    out += QStringView(text).mid(done);
+    return out;
+}
+
+namespace {
+
 // A relationship target is relative to xl/ unless it starts at the root.
 QString resolveTarget(const QString& target)
 {
@@ -102,7 +147,7 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
             QString target = sheetTargets.value(id);
             if (target.isEmpty())  // no relationships: the usual member names
                 target = QStringLiteral("xl/worksheets/sheet%1.xml").arg(parts.sheets.size() + 1);
-            parts.sheets.push_back({attrs.value(QLatin1StringView("name")).toString(), target});
+            parts.sheets.push_back({decodeXmlEscapes(attrs.value(QLatin1StringView("name")).toString()), target});
         }
     }
     if (xml.hasError())
@@ -119,7 +164,7 @@ void readRichText(QXmlStreamReader& xml, QString& text)
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == u"t")
-                text += xml.readElementText();
+                text += decodeXmlEscapes(xml.readElementText());
             else if (xml.name() == u"rPh")
                 xml.skipCurrentElement();
             else
@@ -139,14 +184,16 @@ std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& mem
     std::vector<QString> strings;
     if (!zip.contains(member))
         return strings;
-    QXmlStreamReader xml(zip.read(member));
+    const QByteArray data = zip.read(member);
+    QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement) {
             if (xml.name() == u"sst") {
+                // the count the file announces, as far as the member can hold it
                 bool ok = false;
-                const int count = xml.attributes().value(QLatin1StringView("uniqueCount")).toInt(&ok);
-                if (ok && count > 0 && count < 10'000'000)
-                    strings.reserve(size_t(count));
+                const qint64 count = xml.attributes().value(QLatin1StringView("uniqueCount")).toLongLong(&ok);
+                if (ok && count > 0)
+                    strings.reserve(size_t(std::min(count, qint64(data.size() / 8))));
             } else if (xml.name() == u"si") {
                 QString text;
                 readRichText(xml, text);
@@ -214,15 +261,15 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
                const std::vector<QString>& shared, const std::vector<CellStyle>& styles, bool date1904)
 {
     QXmlStreamReader xml(zip.read(member));
-    int row = -1;
-    int column = -1;
+    qint64 row = -1;
+    qint64 column = -1;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QStringView name = xml.name();
         if (name == u"row") {
             bool ok = false;
-            const int r = xml.attributes().value(QLatin1StringView("r")).toInt(&ok);
+            const qint64 r = xml.attributes().value(QLatin1StringView("r")).toLongLong(&ok);
             row = ok && r > 0 ? r - 1 : row + 1;
             column = -1;
             continue;
@@ -240,7 +287,7 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
         const CellStyle* style =
             styleIndex >= 0 && size_t(styleIndex) < styles.size() ? &styles[size_t(styleIndex)] : nullptr;
 
-        Cell cell;
+        bool formula = false;
         QString value;
         bool hasValue = false;
         QString inlineText;
@@ -253,7 +300,7 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
                     value = xml.readElementText();
                     hasValue = true;
                 } else if (xml.name() == u"f") {
-                    cell.formula = true;
+                    formula = true;
                     xml.skipCurrentElement();
                 } else if (xml.name() == u"is") {
                     readRichText(xml, inlineText);
@@ -265,26 +312,21 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
                 --depth;
             }
         }
-        if (style)
-            cell.format = style->format;
+        const QString format = style ? style->format : QString();
 
-        if (type == u"inlineStr") {
-            if (!hasInline && !hasValue)
-                continue;
-            cell.type = CellType::Text;
-            cell.string = hasInline ? inlineText : value;
+        Cell cell;
+        if (type == u"inlineStr" && (hasInline || hasValue)) {
+            cell = Cell::ofText(hasInline ? inlineText : decodeXmlEscapes(value));
         } else if (!hasValue) {
-            continue;  // a styled blank cell
+            cell.type = CellType::Blank;  // a formatted cell, or a formula without its result
         } else if (type == u"s") {
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || size_t(index) >= shared.size())
                 throw SpreadsheetError(QStringLiteral("%1 : %2 : chaîne partagée %3 inexistante").arg(fileName, member, value));
-            cell.type = CellType::Text;
-            cell.string = shared[size_t(index)];
-        } else if (type == u"str") {
-            cell.type = CellType::Text;
-            cell.string = value;
+            cell = Cell::ofText(shared[size_t(index)]);
+        } else if (type == u"str" || type == u"inlineStr") {
+            cell = Cell::ofText(decodeXmlEscapes(value));
         } else if (type == u"b") {
             cell.type = CellType::Boolean;
             cell.number = isTrue(value) ? 1 : 0;
@@ -292,30 +334,23 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
             cell.type = CellType::Error;
             cell.string = value;
         } else if (type == u"d") {
-            QDateTime dt = QDateTime::fromString(value, Qt::ISODateWithMs);
-            if (!dt.isValid())
-                dt = QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0));
-            if (!dt.isValid()) {
-                cell.type = CellType::Text;
-                cell.string = value;
-            } else {
+            if (const auto serial = isoDateToSerial(value)) {
                 cell.type = CellType::Date;
-                cell.number = dateTimeToSerial(dt);
+                cell.number = *serial;
+            } else {
+                cell = Cell::ofText(value);
             }
         } else {
             bool ok = false;
-            cell.number = value.toDouble(&ok);
+            const double number = value.toDouble(&ok);
             if (!ok)
                 throw SpreadsheetError(QStringLiteral("%1 : %2 : nombre illisible « %3 »").arg(fileName, member, value));
-            if (style && style->date) {
-                cell.type = CellType::Date;
-                if (date1904)
-                    cell.number += 1462;
-            } else {
-                cell.type = CellType::Number;
-            }
+            const bool date = style && style->date;
+            cell = Cell::ofNumber(date && date1904 ? number + kDate1904Offset : number, format, date);
         }
-        sheet.set(row, column, std::move(cell));
+        cell.format = format;
+        cell.formula = formula;
+        sheet.set(int(std::min<qint64>(row, Sheet::kMaxRows)), int(column), std::move(cell));
     }
     if (xml.hasError())
         fail(fileName, member, xml);

@@ -78,14 +78,14 @@ private Q_SLOTS:
         QTest::newRow("built-in date format") << "A2" << CellType::Date << "2023-03-15" << false << false;
         QTest::newRow("custom date-time format") << "B2" << CellType::Date << "2023-03-15 12:00:00" << false << false;
         QTest::newRow("built-in percent format") << "C2" << CellType::Number << "0.125" << false << true;
-        QTest::newRow("d and s inside a quoted text") << "D2" << CellType::Number << "12" << false << false;
+        QTest::newRow("d and s inside a quoted text, whole number") << "D2" << CellType::Integer << "12" << false << false;
         QTest::newRow("colour bracket") << "E2" << CellType::Number << "-1.5" << false << false;
         QTest::newRow("number result of a formula") << "F2" << CellType::Number << "0.333333333333333" << true << false;
         QTest::newRow("gap row stays empty") << "A3" << CellType::Empty << "" << false << false;
         QTest::newRow("Boolean") << "A4" << CellType::Boolean << "TRUE" << false << false;
         QTest::newRow("error") << "B4" << CellType::Error << "#DIV/0!" << true << false;
-        QTest::newRow("styled blank") << "C4" << CellType::Empty << "" << false << false;
-        QTest::newRow("cell without reference follows the previous") << "D4" << CellType::Number << "7" << false << false;
+        QTest::newRow("styled blank") << "C4" << CellType::Blank << "" << false << false;
+        QTest::newRow("cell without reference follows the previous") << "D4" << CellType::Integer << "7" << false << false;
         QTest::newRow("row without number follows the previous") << "A5" << CellType::Number << "3.25" << false << false;
         QTest::newRow("two-letter column") << "AB5" << CellType::Boolean << "FALSE" << false << false;
         QTest::newRow("beyond the last column") << "AC5" << CellType::Empty << "" << false << false;
