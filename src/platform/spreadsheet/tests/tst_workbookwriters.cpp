@@ -1,6 +1,5 @@
-// Workbooks written by the program and read back cell by cell: .xlsx through
-// the program's own reader, .xls through FreeXL (directly and through the
-// reader built on it).
+// Workbooks written by the program and read back cell by cell through the
+// program's own readers.
 
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
@@ -9,8 +8,6 @@
 #include "testsupport/TestMain.h"
 
 #include <QTemporaryDir>
-
-#include <freexl.h>
 
 using namespace vesk::spreadsheet;
 
@@ -80,12 +77,10 @@ private Q_SLOTS:
         QCOMPARE(s.cell(1, 2).date(), QDate(2024, 2, 29));
         QCOMPARE(s.cell(2, 2).type, CellType::Date);
         QCOMPARE(s.cell(2, 2).dateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30), Qt::UTC));
-        if (kind == WorkbookWriter::Kind::Xlsx) {
-            QCOMPARE(s.cell(1, 3).type, CellType::Boolean);
-            QCOMPARE(s.cell(1, 1).format, QString("0.00"));
-            QVERIFY(s.cell(2, 1).isPercent());
-        }
-        QCOMPARE(s.cell(1, 3).boolean(), true);  // FreeXL gives a Boolean as the number 1
+        QCOMPARE(s.cell(1, 3).type, CellType::Boolean);
+        QCOMPARE(s.cell(1, 1).format, QString("0.00"));
+        QVERIFY(s.cell(2, 1).isPercent());
+        QCOMPARE(s.cell(1, 3).boolean(), true);
         QCOMPARE(s.cell(2, 3).boolean(), false);
         QCOMPARE(s.cell(2, 3).isEmpty(), false);
         QCOMPARE(r->sheet(1).cell(4, 6).number, 42.0);
@@ -108,36 +103,27 @@ private Q_SLOTS:
         QVERIFY(sheet.contains("<col min=\"1\" max=\"1\" width=\"40.7109375\""));
     }
 
-    void xlsReadByFreeXL()
+    // The layout of the sheets as another program sees it: the dimensions
+    // follow the cells, and dates are numbers under a date format.
+    void xlsLayout()
     {
-        const QString file = m_dir.filePath("freexl.xls");
+        const QString file = m_dir.filePath("layout.xls");
         auto w = WorkbookWriter::create(WorkbookWriter::Kind::Xls);
         writeSample(*w);
         w->save(file);
-        const void* h = nullptr;
-        QCOMPARE(freexl_open(QFile::encodeName(file).constData(), &h), FREEXL_OK);
-        unsigned int info = 0;
-        QCOMPARE(freexl_get_info(h, FREEXL_BIFF_VERSION, &info), FREEXL_OK);
-        QCOMPARE(info, unsigned(FREEXL_BIFF_VER_8));
-        QCOMPARE(freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &info), FREEXL_OK);
-        QCOMPARE(info, 2u);
-        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        QCOMPARE(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
-        QCOMPARE(rows, 3u);
-        QCOMPARE(cols, 4);
-        FreeXL_CellValue v;
-        QCOMPARE(freexl_get_cell_value(h, 1, 2, &v), FREEXL_OK);
-        QCOMPARE(v.type, FREEXL_CELL_DATE);
-        QCOMPARE(QByteArray(v.value.text_value), QByteArray("2024-02-29"));
-        QCOMPARE(freexl_get_cell_value(h, 2, 2, &v), FREEXL_OK);
-        QCOMPARE(v.type, FREEXL_CELL_DATETIME);
-        QCOMPARE(QByteArray(v.value.text_value), QByteArray("1999-12-31 23:59:30"));
-        QCOMPARE(freexl_get_cell_value(h, 0, 0, &v), FREEXL_OK);
-        QCOMPARE(v.type, FREEXL_CELL_SST_TEXT);
-        QCOMPARE(QByteArray(v.value.text_value), QByteArray("Titre"));
-        freexl_close(h);
+        auto r = WorkbookReader::open(file);
+        QCOMPARE(r->kind(), WorkbookReader::Kind::Xls);
+        QCOMPARE(r->sheetCount(), 2);
+        const Sheet& s = r->sheet(0);
+        QCOMPARE(s.lastRow() + 1, 3);
+        QCOMPARE(s.lastColumn() + 1, 4);
+        QCOMPARE(s.cell(1, 2).type, CellType::Date);
+        QCOMPARE(s.cell(1, 2).format, QString("dd/mm/yyyy"));
+        QCOMPARE(s.cell(1, 2).text(), QString("2024-02-29"));
+        QCOMPARE(s.cell(2, 2).type, CellType::Date);
+        QCOMPARE(s.cell(2, 2).text(), QString("1999-12-31 23:59:30"));
+        QCOMPARE(s.cell(0, 0).type, CellType::Text);
+        QCOMPARE(s.cell(0, 0).string, QString("Titre"));
     }
 
     // Many strings, and one longer than a record, split the shared string
