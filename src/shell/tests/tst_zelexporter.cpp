@@ -283,9 +283,10 @@ private Q_SLOTS:
         QCOMPARE(s.cell(2, 3).dateTime(), QDateTime(QDate(2024, 2, 29), QTime(8, 30), Qt::UTC));
         QCOMPARE(s.cell(2, 4).type, CellType::Boolean);
         QCOMPARE(s.cell(2, 4).boolean(), true);
-        // the partial row: no cell for the unset numbers and date, false for
-        // the Boolean; the library stores an empty text as no cell at all
-        QCOMPARE(s.cell(3, 0).type, CellType::Empty);
+        // the partial row: an empty text for the unset text, no cell for the
+        // unset numbers and date, false for the Boolean
+        QCOMPARE(s.cell(3, 0).type, CellType::Text);
+        QCOMPARE(s.cell(3, 0).string, QString());
         QCOMPARE(s.cell(3, 1).number, 2.5);
         QCOMPARE(s.cell(3, 2).type, CellType::Empty);
         QCOMPARE(s.cell(3, 3).type, CellType::Empty);
