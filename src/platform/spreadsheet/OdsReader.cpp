@@ -12,6 +12,7 @@ namespace {
 const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kCalcExtNs = QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
 
 // A file may repeat an empty row to the last row of the sheet, or a cell
 // over thousands of columns: repeats are kept as repeats, their counts read
@@ -92,10 +93,9 @@ Cell readCell(QXmlStreamReader& xml)
     const QString text = readCellText(xml);
     Cell cell;
     if (valueType.isEmpty()) {
-        if (!text.isEmpty())
+        // a formula giving the empty text has no value type either
+        if (!text.isEmpty() || formula)
             cell = Cell::ofText(text);
-        else if (formula)
-            cell.type = CellType::Blank;  // a formula without a result
         cell.formula = formula;
         return cell;
     }
@@ -129,8 +129,11 @@ Cell readCell(QXmlStreamReader& xml)
         cell.string = attrs.hasAttribute(kOfficeNs, QStringLiteral("string-value"))
                           ? attrs.value(kOfficeNs, QStringLiteral("string-value")).toString()
                           : text;
-        if (formula && cell.string.startsWith(u"Err:"))
+        // an error result: its code is the cell's text (older files: Err:502)
+        if (formula && (attrs.value(kCalcExtNs, QStringLiteral("value-type")) == u"error" || cell.string.startsWith(u"Err:"))) {
             cell.type = CellType::Error;
+            cell.string = text.isEmpty() ? cell.string : text;
+        }
     }
     return cell;
 }
