@@ -17,19 +17,22 @@ namespace vesk::spreadsheet {
 namespace {
 const Cell kEmptyCell;
 
-[[noreturn]] void outside(const QString& sheet, qint64 row, qint64 column)
-{
-    throw SpreadsheetError(QStringLiteral("Cellule hors des limites de la feuille « %1 » : ligne %2, colonne %3")
-                               .arg(sheet)
-                               .arg(row + 1)
-                               .arg(column + 1));
-}
-
 bool isData(const Cell& c)
 {
     return c.hasValue() && !(c.type == CellType::Text && c.string.trimmed().isEmpty());
 }
 } // namespace
+
+void Sheet::outside(qint64 row, qint64 column) const
+{
+    const QString where = QStringLiteral("cellule hors des limites de la feuille « %1 » : ligne %2, colonne %3")
+                              .arg(m_name)
+                              .arg(row + 1)
+                              .arg(column + 1);
+    if (m_budget && !m_budget->fileName().isEmpty())
+        throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : %2").arg(m_budget->fileName(), where));
+    throw SpreadsheetError(where.left(1).toUpper() + where.mid(1));
+}
 
 void CellBudget::reset(const QString& fileName)
 {
@@ -81,7 +84,7 @@ void Sheet::set(int row, int column, Cell cell)
     if (cell.type == CellType::Empty)
         return;
     if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
-        outside(m_name, row, column);
+        outside(row, column);
     if (m_budget)
         m_budget->charge(1);
     if (m_rows.empty() || m_rows.back().row + m_rows.back().count <= row) {
@@ -102,14 +105,14 @@ void Sheet::setRows(int row, int rows, std::vector<Run> runs)
     if (runs.empty() || rows <= 0)
         return;
     if (row < 0 || qint64(row) + rows > kMaxRows)
-        outside(m_name, qint64(row) + rows - 1, runs.front().column);
+        outside(qint64(row) + rows - 1, runs.front().column);
     if (!m_rows.empty() && m_rows.back().row + m_rows.back().count > row)
         throw SpreadsheetError(QStringLiteral("Feuille « %1 » : lignes %2 stockées dans le désordre").arg(m_name).arg(row + 1));
     qint64 perRow = 0;
     int end = 0;
     for (const Run& run : runs) {
         if (run.count <= 0 || run.column < end || qint64(run.column) + run.count > kMaxColumns)
-            outside(m_name, row, qint64(run.column) + std::max(run.count, 1) - 1);
+            outside(row, qint64(run.column) + std::max(run.count, 1) - 1);
         end = run.column + run.count;
         perRow += run.count;
     }

@@ -27,6 +27,7 @@ public:
     // Throws SpreadsheetError when the cells would go past the limit.
     void charge(qint64 cells);
     qint64 used() const { return m_used; }
+    const QString& fileName() const { return m_fileName; }
 
 private:
     qint64 m_limit;
@@ -73,6 +74,8 @@ public:
     void finish();
 
 private:
+    [[noreturn]] void outside(qint64 row, qint64 column) const;
+
     struct Row {
         int row;
         int count;
