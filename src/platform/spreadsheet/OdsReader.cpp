@@ -17,6 +17,8 @@ const QString kCalcExtNs = QStringLiteral("urn:org:documentfoundation:names:expe
 // A file may repeat an empty row to the last row of the sheet, or a cell
 // over thousands of columns: repeats are kept as repeats, their counts read
 // on 64 bits (a count past the sheet's end ends the sheet).
+constexpr qsizetype kMaxCellText = WorkbookReader::kMaxCellText;
+
 qint64 repeatCount(const QXmlStreamAttributes& attrs, const QString& name)
 {
     bool ok = false;
@@ -38,7 +40,7 @@ double durationToDays(QStringView text)
 
 // The paragraphs of a cell, joined by line breaks; <text:s>, <text:tab> and
 // <text:line-break> give their characters, spans and links their text.
-QString readCellText(QXmlStreamReader& xml)
+QString readCellText(QXmlStreamReader& xml, const QString& fileName)
 {
     QString text;
     int paragraphs = 0;
@@ -79,18 +81,25 @@ QString readCellText(QXmlStreamReader& xml)
         default:
             break;
         }
+        // counted spaces make a long text of a few bytes: no cell holds more
+        if (text.size() > kMaxCellText)
+            throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
+                                       .arg(fileName)
+                                       .arg(kMaxCellText));
     }
+    if (text.capacity() - text.size() > 64)
+        text.squeeze();  // kept as long as the workbook: no room to spare
     return text;
 }
 
 // A cell of the table; an empty one when it holds nothing (the format
 // writes an element for every place of a row, used or not).
-Cell readCell(QXmlStreamReader& xml)
+Cell readCell(QXmlStreamReader& xml, const QString& fileName)
 {
     const auto attrs = xml.attributes();
     const QStringView valueType = attrs.value(kOfficeNs, QStringLiteral("value-type"));
     const bool formula = attrs.hasAttribute(kTableNs, QStringLiteral("formula"));
-    const QString text = readCellText(xml);
+    const QString text = readCellText(xml, fileName);
     Cell cell;
     if (valueType.isEmpty()) {
         // a formula giving the empty text has no value type either
@@ -138,7 +147,7 @@ Cell readCell(QXmlStreamReader& xml)
     return cell;
 }
 
-void readTable(QXmlStreamReader& xml, Sheet& sheet)
+void readTable(QXmlStreamReader& xml, Sheet& sheet, const QString& fileName)
 {
     qint64 row = 0;
     int depth = 1;
@@ -172,7 +181,7 @@ void readTable(QXmlStreamReader& xml, Sheet& sheet)
                 continue;
             const qint64 colRepeat = repeatCount(xml.attributes(), QStringLiteral("number-columns-repeated"));
             if (xml.name() == u"table-cell") {
-                Cell cell = readCell(xml);
+                Cell cell = readCell(xml, fileName);
                 if (!cell.isEmpty() && column < Sheet::kMaxColumns)
                     runs.push_back({int(column), int(std::min<qint64>(colRepeat, Sheet::kMaxColumns - column)), std::move(cell)});
             } else {
@@ -192,7 +201,8 @@ void OdsReader::read(const QString& fileName)
 {
     const ZipArchive zip(fileName);
     const QString member = QStringLiteral("content.xml");
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     bool inSpreadsheet = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
@@ -201,7 +211,7 @@ void OdsReader::read(const QString& fileName)
         if (xml.namespaceUri() == kOfficeNs && xml.name() == u"spreadsheet")
             inSpreadsheet = true;
         else if (inSpreadsheet && xml.namespaceUri() == kTableNs && xml.name() == u"table")
-            readTable(xml, addSheet(xml.attributes().value(kTableNs, QStringLiteral("name")).toString()));
+            readTable(xml, addSheet(xml.attributes().value(kTableNs, QStringLiteral("name")).toString()), fileName);
     }
     if (xml.hasError())
         throw SpreadsheetError(QStringLiteral("%1 : %2 mal formé (ligne %3) : %4")

@@ -43,8 +43,8 @@ void CellBudget::reset(const QString& fileName)
 void CellBudget::charge(qint64 cells)
 {
     if (cells > m_limit - m_used)
-        throw SpreadsheetError(QStringLiteral("Le classeur %1 contient plus de %2 cellules : il est refusé, "
-                                              "sa lecture demanderait trop de mémoire")
+        throw SpreadsheetError(QStringLiteral("Le classeur %1 contient plus de %2 cellules (textes partagés compris) : "
+                                              "il est refusé, sa lecture demanderait trop de mémoire")
                                    .arg(m_fileName)
                                    .arg(m_limit));
     m_used += cells;
@@ -86,7 +86,7 @@ void Sheet::set(int row, int column, Cell cell)
     if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
         outside(row, column);
     if (m_budget)
-        m_budget->charge(1);
+        m_budget->charge(1 + cell.string.size() / CellBudget::kCharactersPerCell);
     if (m_rows.empty() || m_rows.back().row + m_rows.back().count <= row) {
         m_rows.push_back({row, 1, {}});
     } else if (m_rows.back().row != row || m_rows.back().count != 1) {
@@ -108,16 +108,17 @@ void Sheet::setRows(int row, int rows, std::vector<Run> runs)
         outside(qint64(row) + rows - 1, runs.front().column);
     if (!m_rows.empty() && m_rows.back().row + m_rows.back().count > row)
         throw SpreadsheetError(QStringLiteral("Feuille « %1 » : lignes %2 stockées dans le désordre").arg(m_name).arg(row + 1));
-    qint64 perRow = 0;
+    qint64 perRow = 0, texts = 0;
     int end = 0;
     for (const Run& run : runs) {
         if (run.count <= 0 || run.column < end || qint64(run.column) + run.count > kMaxColumns)
             outside(row, qint64(run.column) + std::max(run.count, 1) - 1);
         end = run.column + run.count;
         perRow += run.count;
+        texts += run.cell.string.size() / CellBudget::kCharactersPerCell;  // one text for all its repeats
     }
     if (m_budget)
-        m_budget->charge(perRow * rows);  // at most 2^34: no overflow
+        m_budget->charge(perRow * rows + texts);  // at most 2^34 cells: no overflow
     m_rows.push_back({row, rows, std::move(runs)});
     for (const Run& run : m_rows.back().runs)
         noteValue(m_rows.back(), run);

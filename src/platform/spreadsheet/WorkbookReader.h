@@ -15,17 +15,22 @@
 namespace vesk::spreadsheet {
 
 // The cells a workbook may hold once read. Every cell a reader stores is
-// charged, a repeat for all the cells it stands for; past the limit the
-// reader refuses the workbook, so that a small file cannot ask for more
-// memory than a large one.
+// charged, a repeat for all the cells it stands for, and every text of a
+// shared string table; a long text counts as one cell for each 32
+// characters (about a cell's memory). Past the limit the reader refuses the
+// workbook, so that a small file cannot ask for more memory than a large
+// one: the limit keeps a workbook under a gigabyte.
 class CellBudget {
 public:
     static constexpr qint64 kDefaultLimit = 10'000'000;
+    static constexpr qint64 kCharactersPerCell = 32;
 
     explicit CellBudget(qint64 limit = kDefaultLimit) : m_limit(limit) {}
     void reset(const QString& fileName);
     // Throws SpreadsheetError when the cells would go past the limit.
     void charge(qint64 cells);
+    // Charges a text of the shared string table.
+    void chargeText(const QString& text) { charge(1 + text.size() / kCharactersPerCell); }
     qint64 used() const { return m_used; }
     const QString& fileName() const { return m_fileName; }
 
@@ -109,6 +114,10 @@ public:
     void load(const QString& fileName);
 
     virtual Kind kind() const = 0;
+
+    // The longest text a cell may hold once read (the formats' own limit is
+    // 32 767; some writers go past it); a longer one refuses the workbook.
+    static constexpr qsizetype kMaxCellText = qsizetype(1) << 17;
     int sheetCount() const { return int(m_sheets.size()); }
     QStringList sheetNames() const;
     // -1 when the workbook has no sheet of that name (letter case ignored).
@@ -120,6 +129,7 @@ public:
 protected:
     virtual void read(const QString& fileName) = 0;
     Sheet& addSheet(const QString& name);
+    CellBudget& budget() { return m_budget; }
 
 private:
     std::deque<Sheet> m_sheets;  // stable addresses while sheets are added

@@ -530,8 +530,10 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
             const quint32 count = p.u32();
             // at least three bytes a string: the count cannot reserve more
             g.strings.reserve(std::min<size_t>(count, size_t(p.bytesLeft() / 3)));
-            for (quint32 i = 0; i < count && !p.atEnd(); ++i)
+            for (quint32 i = 0; i < count && !p.atEnd(); ++i) {
                 g.strings.push_back(p.string(true, true));
+                budget().chargeText(g.strings.back());
+            }
             break;
         }
         default:

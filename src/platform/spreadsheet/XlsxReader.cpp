@@ -116,7 +116,8 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
     {
         const QString member = QStringLiteral("xl/_rels/workbook.xml.rels");
         if (zip.contains(member)) {
-            QXmlStreamReader xml(zip.read(member));
+            const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
             while (!xml.atEnd()) {
                 if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
                     const auto attrs = xml.attributes();
@@ -135,7 +136,8 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
         }
     }
     const QString member = QStringLiteral("xl/workbook.xml");
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -155,16 +157,26 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
     return parts;
 }
 
+void checkLength(const QString& text, const QString& fileName)
+{
+    if (text.size() > WorkbookReader::kMaxCellText)
+        throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
+                                   .arg(fileName)
+                                   .arg(WorkbookReader::kMaxCellText));
+}
+
 // Appends the text of the <t> elements inside the current element (a shared
 // string or an inline string), runs included, phonetic hints left out.
-void readRichText(QXmlStreamReader& xml, QString& text)
+void readRichText(QXmlStreamReader& xml, QString& text, const QString& fileName)
 {
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (xml.name() == u"t")
+            if (xml.name() == u"t") {
                 text += decodeXmlEscapes(xml.readElementText());
+                checkLength(text, fileName);
+            }
             else if (xml.name() == u"rPh")
                 xml.skipCurrentElement();
             else
@@ -179,13 +191,15 @@ void readRichText(QXmlStreamReader& xml, QString& text)
     }
 }
 
-std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& member, const QString& fileName)
+std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& member, const QString& fileName,
+                                       CellBudget& budget)
 {
     std::vector<QString> strings;
     if (!zip.contains(member))
         return strings;
-    const QByteArray data = zip.read(member);
-    QXmlStreamReader xml(data);
+    const qint64 bytes = zip.size(member);
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement) {
             if (xml.name() == u"sst") {
@@ -193,10 +207,11 @@ std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& mem
                 bool ok = false;
                 const qint64 count = xml.attributes().value(QLatin1StringView("uniqueCount")).toLongLong(&ok);
                 if (ok && count > 0)
-                    strings.reserve(size_t(std::min(count, qint64(data.size() / 8))));
+                    strings.reserve(size_t(std::min({count, bytes / 16, qint64(1) << 20})));
             } else if (xml.name() == u"si") {
                 QString text;
-                readRichText(xml, text);
+                readRichText(xml, text, fileName);
+                budget.chargeText(text);
                 strings.push_back(std::move(text));
             }
         }
@@ -213,7 +228,8 @@ std::vector<CellStyle> readStyles(const ZipArchive& zip, const QString& member, 
         return styles;
     QHash<int, QString> formats;
     bool inCellXfs = false;
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -260,7 +276,8 @@ int columnOfReference(QStringView ref)
 void readSheet(const ZipArchive& zip, const QString& member, const QString& fileName, Sheet& sheet,
                const std::vector<QString>& shared, const std::vector<CellStyle>& styles, bool date1904)
 {
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     qint64 row = -1;
     qint64 column = -1;
     while (!xml.atEnd()) {
@@ -298,12 +315,13 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
             if (token == QXmlStreamReader::StartElement) {
                 if (xml.name() == u"v") {
                     value = xml.readElementText();
+                    checkLength(value, fileName);
                     hasValue = true;
                 } else if (xml.name() == u"f") {
                     formula = true;
                     xml.skipCurrentElement();
                 } else if (xml.name() == u"is") {
-                    readRichText(xml, inlineText);
+                    readRichText(xml, inlineText, fileName);
                     hasInline = true;
                 } else {
                     xml.skipCurrentElement();
@@ -364,7 +382,7 @@ void XlsxReader::read(const QString& fileName)
     if (!zip.contains(QStringLiteral("xl/workbook.xml")))
         throw SpreadsheetError(QStringLiteral("Le fichier %1 n'est pas un classeur .xlsx").arg(fileName));
     const Parts parts = readWorkbook(zip, fileName);
-    const std::vector<QString> shared = readSharedStrings(zip, parts.sharedStrings, fileName);
+    const std::vector<QString> shared = readSharedStrings(zip, parts.sharedStrings, fileName, budget());
     const std::vector<CellStyle> styles = readStyles(zip, parts.styles, fileName);
     for (const auto& ref : parts.sheets) {
         Sheet& sheet = addSheet(ref.name);
