@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 namespace biff {
@@ -88,17 +89,17 @@ inline Bytes cell(int row, int column, int xf)
 
 // A workbook stream: the global records given, a sheet entry for each
 // sheet (its position filled in), then the sheets' records.
-struct Sheet {
+struct SheetRecords {
     QString name;
     QByteArray records;  // between the sheet's BOF and EOF
     int type = 0;        // 0 worksheet, 2 chart
 };
 
-inline QByteArray workbook(const QByteArray& globals, const std::vector<Sheet>& sheets)
+inline QByteArray workbook(const QByteArray& globals, const std::vector<SheetRecords>& sheets)
 {
     QByteArray head = bof(0x0005) + globals;
     std::vector<qsizetype> positions;
-    for (const Sheet& s : sheets) {
+    for (const SheetRecords& s : sheets) {
         positions.push_back(head.size() + 4);
         head += record(0x0085, Bytes().u32(0).u8(0).u8(s.type).shortString(s.name, true));
     }
@@ -179,6 +180,99 @@ inline QByteArray miniContainer(const QByteArray& stream)
 inline QByteArray container(const QByteArray& stream)
 {
     return vesk::spreadsheet::XlsWriter::compoundDocument(stream);
+}
+
+inline QByteArray formula(int row, int column, int xf, const QByteArray& value)
+{
+    return record(0x0006, Bytes().raw(cell(row, column, xf)).raw(value).u16(0).u32(0).u16(0));
+}
+
+inline QByteArray resultOf(int type, int value = 0)
+{
+    return Bytes().u8(type).u8(0).u8(value).u8(0).u8(0).u8(0).u16(0xFFFF);
+}
+
+inline quint32 rk(double value, bool times100)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    return (quint32(bits >> 32) & 0xFFFFFFFCu) | (times100 ? 1u : 0u);
+}
+
+inline quint32 rkInteger(int value, bool times100)
+{
+    return (quint32(value) << 2) | 2u | (times100 ? 1u : 0u);
+}
+
+// A workbook stream holding every kind of cell record, for the tests of the
+// reader: its cells are listed by the .xls reader test.
+
+// Format indexes of the rich workbook.
+constexpr int kGeneral = 15, kDate = 16, kPercent = 17, kDateTime = 18;
+
+inline QByteArray richGlobals()
+{
+    QByteArray g = record(0x0022, Bytes().u16(0));
+    g += record(0x041E, Bytes().u16(164).string(QStringLiteral("0.00%"), false));
+    g += record(0x041E, Bytes().u16(165).string(QStringLiteral("yyyy-mm-dd hh:mm"), true));
+    g += formats({14, 164, 165});
+    // The shared strings: the second one cut between two records, its end
+    // in wide characters; the third with formatting runs and phonetic data
+    // reaching into the next record; the fourth starting a record.
+    Bytes sst;
+    sst.u32(5).u32(4).string(QStringLiteral("court"), false).u16(10).u8(0).chars(QStringLiteral("abcd"), false);
+    Bytes c1;
+    c1.u8(1).chars(QStringLiteral("éfg東hi"), true).u16(3).u8(0x0C).u16(2).u32(10).chars(QStringLiteral("xyz"), false).u32(0x00010000);
+    Bytes c2;
+    c2.u32(0x00020001).raw(QByteArray(10, '\x07'));
+    g += record(0x00FC, sst) + record(0x003C, c1) + record(0x003C, c2) + record(0x003C, Bytes().string(QStringLiteral("suite"), false));
+    return g;
+}
+
+inline QByteArray richSheet()
+{
+    QByteArray s = record(0x0200, Bytes().u32(0).u32(0xFFFFFFFF).u16(0).u16(0xFFFF).u16(0));  // no size is trusted
+    for (int i = 0; i < 4; ++i)
+        s += record(0x00FD, Bytes().raw(cell(0, i, kGeneral)).u32(quint32(i)));
+    s += record(0x0204, Bytes().raw(cell(1, 0, kGeneral)).string(QStringLiteral("étiquette"), false));
+    s += record(0x0204, Bytes().raw(cell(1, 1, kGeneral)).string(QStringLiteral("東京"), true));
+    s += record(0x00D6, Bytes().raw(cell(1, 2, kGeneral)).string(QStringLiteral("riche"), false).u16(1).u32(0));
+    s += record(0x027E, Bytes().raw(cell(2, 0, kGeneral)).u32(rkInteger(42, false)));
+    s += record(0x027E, Bytes().raw(cell(2, 1, kGeneral)).u32(rkInteger(4250, true)));
+    s += record(0x027E, Bytes().raw(cell(2, 2, kGeneral)).u32(rk(0.5, false)));
+    s += record(0x027E, Bytes().raw(cell(2, 3, kGeneral)).u32(rk(1234, true)));
+    s += record(0x027E, Bytes().raw(cell(2, 4, kGeneral)).u32(rkInteger(-7, false)));
+    s += record(0x00BD, Bytes().u16(3).u16(0).u16(kGeneral).u32(rkInteger(1, false)).u16(kDate).u32(rkInteger(45351, false))
+                             .u16(kPercent).u32(rkInteger(25, true)).u16(2));
+    s += record(0x0203, Bytes().raw(cell(4, 0, kDateTime)).f64(45351.5));
+    s += record(0x0203, Bytes().raw(cell(4, 1, kGeneral)).f64(-0.1));
+    s += record(0x0205, Bytes().raw(cell(5, 0, kGeneral)).u8(1).u8(0));
+    s += record(0x0205, Bytes().raw(cell(5, 1, kGeneral)).u8(0x2A).u8(1));
+    s += record(0x0205, Bytes().raw(cell(5, 2, kGeneral)).u8(0x07).u8(1));
+    s += record(0x0201, cell(6, 0, kGeneral));
+    s += record(0x00BE, Bytes().u16(6).u16(1).u16(kGeneral).u16(kDate).u16(kGeneral).u16(3));
+    s += formula(7, 0, kGeneral, Bytes().f64(3.5));
+    s += formula(7, 1, kGeneral, resultOf(0)) + record(0x0207, Bytes().string(QStringLiteral("résultat"), false));
+    s += formula(7, 2, kGeneral, resultOf(0)) + record(0x04BC, QByteArray(12, '\0'))
+         + record(0x0207, Bytes().u16(6).u8(0).chars(QStringLiteral("long"), false))
+         + record(0x003C, Bytes().u8(1).chars(QStringLiteral("東京"), true));
+    s += formula(7, 3, kGeneral, resultOf(1, 1));
+    s += formula(7, 4, kGeneral, resultOf(2, 0x17));
+    s += formula(7, 5, kGeneral, resultOf(3));
+    s += formula(7, 6, kGeneral, resultOf(0));  // its text never comes
+    s += bof(0x0020) + record(0x0203, Bytes().raw(cell(8, 0, kGeneral)).f64(99)) + eof();  // an embedded chart
+    s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(1));
+    s += record(0x0203, Bytes().raw(cell(9, 0, kGeneral)).f64(2));
+    s += record(0x0203, Bytes().raw(cell(10, 1, kGeneral)).f64(3));
+    s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(4));  // the same cell again
+    return s;
+}
+
+inline QByteArray richStream()
+{
+    return workbook(richGlobals(), {{QStringLiteral("Données"), richSheet()},
+                                          {QStringLiteral("Graphique"), {}, 2},
+                                          {QStringLiteral("Deuxième"), record(0x0203, Bytes().raw(cell(0, 0, kGeneral)).f64(1))}});
 }
 
 } // namespace biff

@@ -12,105 +12,9 @@
 #include <QTemporaryDir>
 
 using namespace vesk::spreadsheet;
-using biff::Bytes;
-using biff::cell;
-using biff::record;
+using namespace biff;
 
 Q_DECLARE_METATYPE(vesk::spreadsheet::CellType)
-
-namespace {
-
-QByteArray formula(int row, int column, int xf, const QByteArray& value)
-{
-    return record(0x0006, Bytes().raw(cell(row, column, xf)).raw(value).u16(0).u32(0).u16(0));
-}
-
-QByteArray resultOf(int type, int value = 0)
-{
-    return Bytes().u8(type).u8(0).u8(value).u8(0).u8(0).u8(0).u16(0xFFFF);
-}
-
-quint32 rk(double value, bool times100)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, 8);
-    return (quint32(bits >> 32) & 0xFFFFFFFCu) | (times100 ? 1u : 0u);
-}
-
-quint32 rkInteger(int value, bool times100)
-{
-    return (quint32(value) << 2) | 2u | (times100 ? 1u : 0u);
-}
-
-// Format indexes of the rich workbook.
-constexpr int kGeneral = 15, kDate = 16, kPercent = 17, kDateTime = 18;
-
-QByteArray richGlobals()
-{
-    QByteArray g = record(0x0022, Bytes().u16(0));
-    g += record(0x041E, Bytes().u16(164).string(QStringLiteral("0.00%"), false));
-    g += record(0x041E, Bytes().u16(165).string(QStringLiteral("yyyy-mm-dd hh:mm"), true));
-    g += biff::formats({14, 164, 165});
-    // The shared strings: the second one cut between two records, its end
-    // in wide characters; the third with formatting runs and phonetic data
-    // reaching into the next record; the fourth starting a record.
-    Bytes sst;
-    sst.u32(5).u32(4).string(QStringLiteral("court"), false).u16(10).u8(0).chars(QStringLiteral("abcd"), false);
-    Bytes c1;
-    c1.u8(1).chars(QStringLiteral("éfg東hi"), true).u16(3).u8(0x0C).u16(2).u32(10).chars(QStringLiteral("xyz"), false).u32(0x00010000);
-    Bytes c2;
-    c2.u32(0x00020001).raw(QByteArray(10, '\x07'));
-    g += record(0x00FC, sst) + record(0x003C, c1) + record(0x003C, c2) + record(0x003C, Bytes().string(QStringLiteral("suite"), false));
-    return g;
-}
-
-QByteArray richSheet()
-{
-    QByteArray s = record(0x0200, Bytes().u32(0).u32(0xFFFFFFFF).u16(0).u16(0xFFFF).u16(0));  // no size is trusted
-    for (int i = 0; i < 4; ++i)
-        s += record(0x00FD, Bytes().raw(cell(0, i, kGeneral)).u32(quint32(i)));
-    s += record(0x0204, Bytes().raw(cell(1, 0, kGeneral)).string(QStringLiteral("étiquette"), false));
-    s += record(0x0204, Bytes().raw(cell(1, 1, kGeneral)).string(QStringLiteral("東京"), true));
-    s += record(0x00D6, Bytes().raw(cell(1, 2, kGeneral)).string(QStringLiteral("riche"), false).u16(1).u32(0));
-    s += record(0x027E, Bytes().raw(cell(2, 0, kGeneral)).u32(rkInteger(42, false)));
-    s += record(0x027E, Bytes().raw(cell(2, 1, kGeneral)).u32(rkInteger(4250, true)));
-    s += record(0x027E, Bytes().raw(cell(2, 2, kGeneral)).u32(rk(0.5, false)));
-    s += record(0x027E, Bytes().raw(cell(2, 3, kGeneral)).u32(rk(1234, true)));
-    s += record(0x027E, Bytes().raw(cell(2, 4, kGeneral)).u32(rkInteger(-7, false)));
-    s += record(0x00BD, Bytes().u16(3).u16(0).u16(kGeneral).u32(rkInteger(1, false)).u16(kDate).u32(rkInteger(45351, false))
-                             .u16(kPercent).u32(rkInteger(25, true)).u16(2));
-    s += record(0x0203, Bytes().raw(cell(4, 0, kDateTime)).f64(45351.5));
-    s += record(0x0203, Bytes().raw(cell(4, 1, kGeneral)).f64(-0.1));
-    s += record(0x0205, Bytes().raw(cell(5, 0, kGeneral)).u8(1).u8(0));
-    s += record(0x0205, Bytes().raw(cell(5, 1, kGeneral)).u8(0x2A).u8(1));
-    s += record(0x0205, Bytes().raw(cell(5, 2, kGeneral)).u8(0x07).u8(1));
-    s += record(0x0201, cell(6, 0, kGeneral));
-    s += record(0x00BE, Bytes().u16(6).u16(1).u16(kGeneral).u16(kDate).u16(kGeneral).u16(3));
-    s += formula(7, 0, kGeneral, Bytes().f64(3.5));
-    s += formula(7, 1, kGeneral, resultOf(0)) + record(0x0207, Bytes().string(QStringLiteral("résultat"), false));
-    s += formula(7, 2, kGeneral, resultOf(0)) + record(0x04BC, QByteArray(12, '\0'))
-         + record(0x0207, Bytes().u16(6).u8(0).chars(QStringLiteral("long"), false))
-         + record(0x003C, Bytes().u8(1).chars(QStringLiteral("東京"), true));
-    s += formula(7, 3, kGeneral, resultOf(1, 1));
-    s += formula(7, 4, kGeneral, resultOf(2, 0x17));
-    s += formula(7, 5, kGeneral, resultOf(3));
-    s += formula(7, 6, kGeneral, resultOf(0));  // its text never comes
-    s += biff::bof(0x0020) + record(0x0203, Bytes().raw(cell(8, 0, kGeneral)).f64(99)) + biff::eof();  // an embedded chart
-    s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(1));
-    s += record(0x0203, Bytes().raw(cell(9, 0, kGeneral)).f64(2));
-    s += record(0x0203, Bytes().raw(cell(10, 1, kGeneral)).f64(3));
-    s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(4));  // the same cell again
-    return s;
-}
-
-QByteArray richStream()
-{
-    return biff::workbook(richGlobals(), {{QStringLiteral("Données"), richSheet()},
-                                          {QStringLiteral("Graphique"), {}, 2},
-                                          {QStringLiteral("Deuxième"), record(0x0203, Bytes().raw(cell(0, 0, kGeneral)).f64(1))}});
-}
-
-} // namespace
 
 class TestXlsReader : public QObject {
     Q_OBJECT
@@ -212,7 +116,7 @@ private Q_SLOTS:
 
     void sheets()
     {
-        auto reader = WorkbookReader::open(save("sheets.xls", biff::container(richStream())));
+        auto reader = WorkbookReader::open(save("sheets.xls", container(richStream())));
         QCOMPARE(reader->sheetNames(), QStringList({"Données", "Deuxième"}));  // the chart sheet holds no cells
         const Sheet& s = reader->sheet(0);
         QCOMPARE(s.lastRow(), 10);
@@ -224,10 +128,10 @@ private Q_SLOTS:
 
     void dates1904()
     {
-        QByteArray globals = record(0x0022, Bytes().u16(1)) + biff::formats({14});
+        QByteArray globals = record(0x0022, Bytes().u16(1)) + formats({14});
         const QByteArray sheet = record(0x027E, Bytes().raw(cell(0, 0, kDate)).u32(rkInteger(0, false)))
                                  + record(0x0203, Bytes().raw(cell(0, 1, kGeneral)).f64(5));
-        auto reader = WorkbookReader::open(save("1904.xls", biff::container(biff::workbook(globals, {{QStringLiteral("S"), sheet}}))));
+        auto reader = WorkbookReader::open(save("1904.xls", container(workbook(globals, {{QStringLiteral("S"), sheet}}))));
         QCOMPARE(reader->cell(0, 0, 0).date(), QDate(1904, 1, 1));
         QCOMPARE(reader->cell(0, 0, 1).number, 5.0);  // not a date: not moved
     }
@@ -238,7 +142,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        const QByteArray good = biff::container(richStream());
+        const QByteArray good = container(richStream());
         const int streamSectors = int((good.size() / 512) - 3);  // header, directory and allocation sectors
         const int dirOffset = (streamSectors + 1) * 512;
         const int fatOffset = dirOffset + 512;
@@ -248,7 +152,7 @@ private Q_SLOTS:
             return b;
         };
         auto u32 = [](quint32 v) { return Bytes().u32(v).data; };
-        auto stream = [](const QByteArray& s) { return biff::container(s); };
+        auto stream = [](const QByteArray& s) { return container(s); };
         const QByteArray globals = richGlobals();
         const QByteArray sheet = richSheet();
 
@@ -270,40 +174,40 @@ private Q_SLOTS:
                                                 .replace(dirOffset + 128 + 64, 2, Bytes().u16(10).data) << "Excel 5.0/95";
         QTest::newRow("not a compound document") << QByteArray("\xD0\xCF\x11\xE0 pas vraiment") << "pas un classeur Excel 97-2003";
         QTest::newRow("first record not the start") << stream(richSheet()) << "début du classeur absent";
-        QTest::newRow("Excel 5 records") << stream(biff::bof(0x0005, 0x0500) + biff::eof()) << "version 0x0500";
-        QTest::newRow("password") << stream(biff::workbook(record(0x002F, QByteArray(6, '\0')) + globals, {})) << "mot de passe";
-        QTest::newRow("end of the globals missing") << stream(biff::bof(0x0005) + globals) << "fin des données du classeur absente";
-        QByteArray cutRecord = biff::workbook(globals, {{QStringLiteral("S"), sheet}});
+        QTest::newRow("Excel 5 records") << stream(bof(0x0005, 0x0500) + eof()) << "version 0x0500";
+        QTest::newRow("password") << stream(workbook(record(0x002F, QByteArray(6, '\0')) + globals, {})) << "mot de passe";
+        QTest::newRow("end of the globals missing") << stream(bof(0x0005) + globals) << "fin des données du classeur absente";
+        QByteArray cutRecord = workbook(globals, {{QStringLiteral("S"), sheet}});
         cutRecord.chop(40);
         cutRecord += Bytes().u16(0x0203).u16(65000).data;
         QTest::newRow("record longer than the stream") << stream(cutRecord) << "tronqué";
         QTest::newRow("record shorter than its cell")
-            << stream(biff::workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().u16(0).u16(0))}})) << "0x0203 de 4 octets";
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().u16(0).u16(0))}})) << "0x0203 de 4 octets";
         QTest::newRow("several compressed numbers, odd length")
-            << stream(biff::workbook(globals, {{QStringLiteral("S"), record(0x00BD, QByteArray(13, '\0'))}})) << "0x00bd de 13 octets";
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x00BD, QByteArray(13, '\0'))}})) << "0x00bd de 13 octets";
         QTest::newRow("shared string missing")
-            << stream(biff::workbook(globals, {{QStringLiteral("S"), record(0x00FD, Bytes().raw(cell(0, 0, 15)).u32(4))}}))
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x00FD, Bytes().raw(cell(0, 0, 15)).u32(4))}}))
             << "chaîne partagée 4 inexistante";
         QTest::newRow("text longer than its records")
-            << stream(biff::workbook(globals, {{QStringLiteral("S"), record(0x0204, Bytes().raw(cell(0, 0, 15)).u16(60000).u8(1).u16(65))}}))
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0204, Bytes().raw(cell(0, 0, 15)).u16(60000).u8(1).u16(65))}}))
             << "texte tronqué";
         QTest::newRow("phonetic data longer than the table")
-            << stream(biff::workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(1).u8(0x04).u32(0x7FFFFFFF).u8(65)), {}))
+            << stream(workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(1).u8(0x04).u32(0x7FFFFFFF).u8(65)), {}))
             << "texte tronqué";
         QTest::newRow("character cut by the record")
-            << stream(biff::workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(2).u8(1).u16(65).u8(66)), {})) << "caractère coupé";
-        QByteArray beyond = biff::workbook(globals, {{QStringLiteral("S"), sheet}});
+            << stream(workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(2).u8(1).u16(65).u8(66)), {})) << "caractère coupé";
+        QByteArray beyond = workbook(globals, {{QStringLiteral("S"), sheet}});
         qToLittleEndian(quint32(beyond.size() + 100), beyond.data() + beyond.indexOf(QByteArray("\x85\x00", 2)) + 4);
         QTest::newRow("sheet past the stream") << stream(beyond) << "début de la feuille « S » absent";
-        QByteArray inside = biff::workbook(globals, {{QStringLiteral("S"), sheet}});
+        QByteArray inside = workbook(globals, {{QStringLiteral("S"), sheet}});
         qToLittleEndian(quint32(0), inside.data() + inside.indexOf(QByteArray("\x85\x00", 2)) + 4);
         QTest::newRow("sheet inside the globals") << stream(inside) << "position déjà lue";
-        QByteArray twice = biff::workbook(globals, {{QStringLiteral("A"), sheet}, {QStringLiteral("B"), sheet}});
+        QByteArray twice = workbook(globals, {{QStringLiteral("A"), sheet}, {QStringLiteral("B"), sheet}});
         const qsizetype first = twice.indexOf(QByteArray("\x85\x00", 2));
         std::memcpy(twice.data() + twice.indexOf(QByteArray("\x85\x00", 2), first + 1) + 4, twice.constData() + first + 4, 4);
         QTest::newRow("two sheets at one place") << stream(twice) << "position déjà lue";
         QTest::newRow("cell past the sheet's columns")
-            << stream(biff::workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().raw(cell(0, 20000, 15)).f64(1))}}))
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().raw(cell(0, 20000, 15)).f64(1))}}))
             << "hors des limites";
     }
     void damaged()
