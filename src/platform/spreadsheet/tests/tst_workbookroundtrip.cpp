@@ -98,7 +98,8 @@ const std::vector<Case>& cases()
         c.push_back(texts(QStringLiteral("quotes"), {QStringLiteral("\"guillemets\" 'apostrophes' « français » `x`"),
                                                       QStringLiteral("<b>&amp;</b>")}));
         Case ctl = texts(QStringLiteral("control characters"), {controls(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
-                                                                QString(QChar(0)), QString(QChar(0xFFFE)) + QChar(0xFFFF)});
+                                                                QString(QChar(0)), QString(QChar(0xFFFE)) + QChar(0xFFFF),
+                                                                QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b") + QChar(0xDFB5)});
         ctl.xmlCannotCarry = true;
         c.push_back(ctl);
         c.push_back(texts(QStringLiteral("escape-like texts"),

@@ -7,7 +7,11 @@
 #include "platform/spreadsheet/ZipArchive.h"
 #include "testsupport/TestMain.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
 
 using namespace vesk::spreadsheet;
 
@@ -158,6 +162,69 @@ private Q_SLOTS:
             QCOMPARE(s.cell(row, cols - 1).string, QStringLiteral("chaîne n° %1").arg(row));
         QCOMPARE(s.cell(3000, cols - 1).string, QString(10000, u'é') + u'!');
         QCOMPARE(s.cell(3001, cols - 1).string, QString(6000, u'東') + u'!');
+    }
+
+    // Numbers of every magnitude, most needing 17 digits, read back exact;
+    // the .xlsx sheet holds the shortest text of each.
+    void numbersExact_data() { roundTrip_data(); }
+    void numbersExact()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        QRandomGenerator rng(17);
+        std::vector<double> values{0.1 + 0.2, 1.0 / 3, 5e-324, 1.7976931348623157e308, -2.2250738585072014e-308, 0.5, 1e21, 123456789012345680.0};
+        while (values.size() < 30000) {
+            const quint64 bits = rng.generate64();
+            double v;
+            std::memcpy(&v, &bits, 8);
+            if (std::isfinite(v))
+                values.push_back(v);
+            values.push_back(double(rng.bounded(10000000)) / 100 * 1.196);  // amounts as computed
+        }
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "numbers.xls" : "numbers.xlsx");
+        {
+            auto w = WorkbookWriter::create(kind);
+            w->addSheet();
+            for (size_t i = 0; i < values.size(); ++i)
+                w->writeNumber(0, int(i / 8), int(i % 8), values[i]);
+            w->save(file);
+        }
+        auto r = WorkbookReader::open(file);
+        int wrong = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            wrong += std::memcmp(&r->cell(0, int(i / 8), int(i % 8)).number, &values[i], 8) != 0;
+        QCOMPARE(wrong, 0);
+        if (kind == WorkbookWriter::Kind::Xlsx) {
+            const QByteArray sheet = ZipArchive(file).read("xl/worksheets/sheet1.xml");
+            QVERIFY(sheet.contains("<c r=\"A1\"><v>0.30000000000000004</v></c>"));
+            QVERIFY(sheet.contains("<c r=\"F1\"><v>0.5</v></c>"));
+        }
+    }
+
+    // A cell written again takes the last value, mended or not.
+    void cellsWrittenTwice_data() { roundTrip_data(); }
+    void cellsWrittenTwice()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "twice.xls" : "twice.xlsx");
+        {
+            auto w = WorkbookWriter::create(kind);
+            w->addSheet();
+            w->writeNumber(0, 0, 0, 0.1 + 0.2);
+            w->writeText(0, 0, 0, QStringLiteral("texte"));
+            w->writeText(0, 0, 1, QString());
+            w->writeNumber(0, 0, 1, 2.5);
+            w->writeText(0, 0, 2, QStringLiteral("avant"));
+            w->writeText(0, 0, 2, QString());
+            w->writeNumber(0, 0, 3, 1);
+            w->writeNumber(0, 0, 3, 1.0 / 3);
+            w->save(file);
+        }
+        auto r = WorkbookReader::open(file);
+        QCOMPARE(r->cell(0, 0, 0).string, QString("texte"));
+        QCOMPARE(r->cell(0, 0, 1).number, 2.5);
+        QCOMPARE(r->cell(0, 0, 2).type, CellType::Text);
+        QCOMPARE(r->cell(0, 0, 2).string, QString());
+        QCOMPARE(r->cell(0, 0, 3).number, 1.0 / 3);
     }
 
     void emptyWorkbook_data()
