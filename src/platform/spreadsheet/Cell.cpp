@@ -72,6 +72,11 @@ std::optional<double> isoDateToSerial(QStringView text)
     return dateToSerial(date) + double(time.msecsSinceStartOfDay()) / double(kMsPerDay);
 }
 
+qint64 Cell::integer() const
+{
+    return std::fabs(number) < 9.2e18 ? qint64(number) : 0;  // NaN too
+}
+
 QDateTime Cell::dateTime() const
 {
     if (type != CellType::Date && type != CellType::Number && type != CellType::Integer)

@@ -56,7 +56,8 @@ struct Cell {
     QDateTime dateTime() const;
     QDate date() const { return dateTime().date(); }
     bool boolean() const { return number != 0; }
-    qint64 integer() const { return qint64(number); }
+    // The number truncated to a whole one (0 past 64 bits).
+    qint64 integer() const;
 
     // The value as text: numbers with a dot and no grouping, dates as
     // yyyy-MM-dd (with hh:mm:ss when there is a time of day), Booleans as

@@ -31,7 +31,6 @@ public:
     void charge(qint64 cells);
     // Charges a text of the shared string table.
     void chargeText(const QString& text) { charge(1 + text.size() / kCharactersPerCell); }
-    qint64 used() const { return m_used; }
     const QString& fileName() const { return m_fileName; }
 
 private:
@@ -118,6 +117,7 @@ public:
     // The longest text a cell may hold once read (the formats' own limit is
     // 32 767; some writers go past it); a longer one refuses the workbook.
     static constexpr qsizetype kMaxCellText = qsizetype(1) << 17;
+
     int sheetCount() const { return int(m_sheets.size()); }
     QStringList sheetNames() const;
     // -1 when the workbook has no sheet of that name (letter case ignored).
