@@ -518,8 +518,13 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
             body.need(6);
             Parts p({body.data().sliced(6)});
             QString name = p.string(false, false);
-            if (body.u8(5) == 0)  // worksheets; charts and macro sheets hold no cells to read
+            // the tabs a user sees: worksheets and macro sheets with their
+            // cells, chart sheets empty; modules are no tabs
+            const quint8 kind = body.u8(5);
+            if (kind == 0 || kind == 1)
                 sheets.push_back({body.u32(0), &addSheet(name)});
+            else if (kind == 2)
+                addSheet(name);
             break;
         }
         case kSst: {

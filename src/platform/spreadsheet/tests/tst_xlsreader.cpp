@@ -117,13 +117,14 @@ private Q_SLOTS:
     void sheets()
     {
         auto reader = WorkbookReader::open(save("sheets.xls", container(richStream())));
-        QCOMPARE(reader->sheetNames(), QStringList({"Données", "Deuxième"}));  // the chart sheet holds no cells
+        QCOMPARE(reader->sheetNames(), QStringList({"Données", "Graphique", "Deuxième"}));
+        QCOMPARE(reader->sheet(1).lastRow(), -1);  // a chart sheet holds no cells
         const Sheet& s = reader->sheet(0);
         QCOMPARE(s.lastRow(), 10);
         QCOMPARE(s.lastColumn(), 5);  // the blank and the formula without its text do not count
         QVERIFY(s.cell(3, 2).isPercent());
         QCOMPARE(s.cell(4, 0).format, QString("yyyy-mm-dd hh:mm"));
-        QCOMPARE(reader->cell(1, 0, 0).number, 1.0);
+        QCOMPARE(reader->cell(2, 0, 0).number, 1.0);
     }
 
     void dates1904()
