@@ -154,7 +154,7 @@ void TBulkImporterModel::loadWorkbook()
         std::vector<std::optional<QString>> row;
         for (int c = 0; c <= sheet.lastColumn(); ++c) {
             const spreadsheet::Cell& cell = sheet.cell(r, c);
-            if (cell.isEmpty())
+            if (!cell.hasValue())
                 row.emplace_back();
             else
                 row.emplace_back(cell.text().trimmed());

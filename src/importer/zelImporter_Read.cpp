@@ -401,7 +401,7 @@ const Cell* TImporter::cellAt(int row, int Start) const
     if (!m_run.sheet || row < 0 || Start < 1 || row > m_run.sheet->lastRow() || Start - 1 > m_run.sheet->lastColumn())
         return nullptr;
     const Cell& c = m_run.sheet->cell(row, Start - 1);
-    return c.isEmpty() ? nullptr : &c;
+    return c.hasValue() ? &c : nullptr;
 }
 
 void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF)
@@ -447,7 +447,8 @@ void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
     }
     switch (c->type) {
     case CellType::Text: AValue = TextToFloat(c->string); break;
-    case CellType::Number: AValue = c->isPercent() ? c->number * 100 : c->number; break;
+    case CellType::Number:
+    case CellType::Integer: AValue = c->isPercent() ? c->number * 100 : c->number; break;
     case CellType::Date:
         if (rw)
             AValue = c->number; // a date is a number of days to this reader
@@ -476,6 +477,7 @@ void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
     switch (c->type) {
     case CellType::Text: AValue = rw ? TextToFloat(c->string) : TextToInteger(c->string); break;
     case CellType::Number:
+    case CellType::Integer:
         if (rw)
             AValue = std::trunc(c->number);
         else if (c->formula)
@@ -510,7 +512,8 @@ void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
     }
     switch (c->type) {
     case CellType::Text: AValue = TextToDate(c->string); break;
-    case CellType::Number: AValue = c->number; break;
+    case CellType::Number:
+    case CellType::Integer: AValue = c->number; break;
     case CellType::Date:
         if (rw) {
             AValue = c->number;

@@ -22,6 +22,14 @@ public:
     using Failure::Failure;
 };
 
+// A text longer than a workbook cell holds: the export stops with it rather
+// than cut the text or lose it.
+class ExporterTextTooLong : public TabularExportError {
+public:
+    // Row and column from 1; the column's header, empty for a raw line.
+    ExporterTextTooLong(int row, int column, const QString& header, qsizetype length);
+};
+
 class TExportField {
 public:
     TExportField(QChar type, const QString& name, const QString& header);
@@ -74,6 +82,10 @@ private:
     std::unique_ptr<spreadsheet::WorkbookWriter> XLS;
     bool ValuesAdded = false;
     int ExcelLineNumber = 0;
+
+    // Writes a text cell; throws ExporterTextTooLong for a text no cell holds.
+    void writeExcelText(int column, const QString& header, const QString& text);
+    void checkExcelText(int column, const QString& header, const QString& text) const;
 };
 
 } // namespace vesk

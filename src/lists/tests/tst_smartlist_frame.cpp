@@ -11,11 +11,13 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace vesk;
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void selectionNeedsTheKeyColumn();
     void rowStyles();
     void typedExport();
+    void exportStopsAtATooLongText();
     void layoutSurvivesReopening();
     void fitAllColumns();
     void commonLook();
@@ -293,6 +296,43 @@ void TestSmartListFrame::typedExport()
     QCOMPARE(titles, (QStringList{"Beta", "Delta"}));
     const int beta = s.cell(1, 0).string == QLatin1String("Beta") ? 1 : 2;
     QCOMPARE(s.cell(beta, 1).number, 240.0);
+}
+
+// A text longer than a workbook cell holds: the export command shows why it
+// stops, writes no file, and the list goes on.
+void TestSmartListFrame::exportStopsAtATooLongText()
+{
+    db::Query ins(*m_conn, QStringLiteral("INSERT INTO oeu(titrelong,observations) VALUES ('Longue',:o) RETURNING idoeu"));
+    ins.setParam("o", QString(40000, u'é'));
+    ins.open();
+    const int id = ins.value(0).toInt();
+    test::RecordingPrompter prompter;
+    {
+        TfrmSmartList f(*m_conn);
+        setup(f, addTemplate(QStringLiteral("observations"), {"titrelong", "observations"}));
+        f.show();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
+        QTimer answer;  // the save dialog, answered when it shows
+        connect(&answer, &QTimer::timeout, &answer, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                d->selectFile(file);
+                static_cast<QDialog*>(d)->accept();  // QFileDialog::accept() checks the name
+            }
+        });
+        answer.start(20);
+        f.ExportExcelNew();
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY2(prompter.messages.first().contains(QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),
+                 qPrintable(prompter.messages.first()));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.qList().rowCount(), 5);
+    }
+    db::Query del(*m_conn, QStringLiteral("DELETE FROM oeu WHERE idoeu=:id"));
+    del.setParam("id", id);
+    del.exec();
 }
 
 void TestSmartListFrame::layoutSurvivesReopening()

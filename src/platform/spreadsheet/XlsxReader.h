@@ -13,4 +13,9 @@ protected:
     void read(const QString& fileName) override;
 };
 
+// The texts of the format escape the characters XML cannot carry as
+// _xHHHH_ (the UTF-16 unit in hexadecimal), and a text that holds such a
+// sequence itself escapes its underscore as _x005F_: this decodes both.
+QString decodeXmlEscapes(const QString& text);
+
 } // namespace vesk::spreadsheet
