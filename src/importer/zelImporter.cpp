@@ -422,7 +422,7 @@ TImporter::~TImporter() = default;
 
 void TImporter::Log(const QString& AMessage, bool IsDebug, int AIndent)
 {
-    if (OnLog)
+    if (OnLog && (LogDetail || !IsDebug))
         OnLog(this, AMessage, IsDebug, AIndent);
 }
 

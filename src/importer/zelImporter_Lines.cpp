@@ -26,6 +26,7 @@ VESK_DECLARE_RESOURCESTRING(Msg_LevelWithoutZone);
 VESK_DECLARE_RESOURCESTRING(Msg_SearchingHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_ReadingData);
 VESK_DECLARE_RESOURCESTRING(Msg_CheckFailed);
+VESK_DECLARE_RESOURCESTRING(Msg_UnterminatedQuote);
 
 namespace {
 
@@ -159,7 +160,7 @@ void TImporter::SearchHeaders()
                     Log(QStringLiteral("  field %1.%2 header found @col %3").arg(z->fname, f->Name()).arg(c), true, 0);
                     break;
                 }
-                if (OnLog) {
+                if (Detail()) {
                     QVariant found;
                     GetStringAtPos(found, c, f->fLength, 0, false);
                     Log(QStringLiteral("  field %1.%2 header NOT found @%3 : expecting \"%4\", found \"%5\"")
@@ -331,7 +332,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
 {
     if (!AZone->isvalid)
         return;
-    if (OnLog) // detail lines cost their formatting even when nobody reads them
+    if (Detail())
         Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
     UpdateZoneActivity(AZone);
     if (m_run.SubZoneFoundStopProcessingLine) {
@@ -401,7 +402,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
             }
         }
         if (result) {
-            if (OnLog)
+            if (Detail())
                 Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true, 0);
             CloseLevelAndNone(AZone->fLevel);
             AZone->IgnoreCurrentRec = false;
@@ -416,7 +417,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
     for (TImpZone* c : Zones)
         if (c->fParent == AZone && c != AZone)
             AnalyzeLine(c);
-    if (OnLog)
+    if (Detail())
         Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
 }
 
@@ -424,8 +425,18 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
 {
     if (!AZone->ZoneIsActive)
         return;
-    std::vector<std::pair<TImpZoneField*, QVariant>> kept;
-    kept.reserve(std::size_t(AZone->fFields.Count()));
+    // The values kept for phase 2, in a buffer the next line reuses.
+    struct Kept {
+        std::vector<std::pair<TImpZoneField*, QVariant>>& owner;
+        std::vector<std::pair<TImpZoneField*, QVariant>> values;
+        explicit Kept(std::vector<std::pair<TImpZoneField*, QVariant>>& o) : owner(o), values(std::move(o)) { values.clear(); }
+        ~Kept()
+        {
+            values.clear();
+            owner = std::move(values);
+        }
+    } keptBuffer(m_kept);
+    auto& kept = keptBuffer.values;
     for (TImpZoneField* f : AZone->fFields) {
         if (m_run.AbortTab || m_run.AbortFile)
             return;
@@ -442,7 +453,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         if (!tied && !f->fIsActiveRegex.isEmpty()) {
             if (!MatchAtPos(AZone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta,
                             hwBeforeCheckActive, &f->fHelpers)) {
-                if (OnLog) {
+                if (Detail()) {
                     QVariant content;
                     GetStringAtPos(content, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta, false);
                     Log(QStringLiteral("Field %1.%2 : ActiveTestFailed, regex=%3, content=%4")
@@ -451,15 +462,16 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 }
                 continue;
             }
-            if (OnLog)
+            if (Detail())
                 Log(QStringLiteral("Field %1.%2 : ActiveTestOk, regex=%3").arg(AZone->fname, f->Name(), f->fIsActiveRegex), true, 0);
         } else if (tied) {
-            if (OnLog)
+            if (Detail())
                 Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
         }
         QVariant v;
         ReadFieldValue(v, f);
-        v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, v);
+        if (f->fHelpers.Count() > 0)
+            v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, std::move(v));
         if (f->defaultvalue.isValid() && textIsEmpty(v))
             v = f->defaultvalue;
 
@@ -534,18 +546,19 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
             }
         }
         if (store)
-            kept.emplace_back(f, v);
+            kept.emplace_back(f, std::move(v));
     }
     if (m_run.AbortTab || m_run.AbortFile || kept.empty() || !(AZone->isvalid || BeforeHeaders))
         return;
     for (auto& [f, stored] : kept) {
-        QVariant v = stored;
+        QVariant v = std::move(stored);
         if (AZone->IgnoreCurrentRec && !f->fIsSticky)
             v = QVariant();
         if (!AZone->IgnoreCurrentRec) {
             if (f->fIsSticky && !v.isValid())
                 v = f->OldValue;
-            v = ApplyHelpers(AZone, hwBeforePost, &f->fHelpers, v);
+            if (f->fHelpers.Count() > 0)
+                v = ApplyHelpers(AZone, hwBeforePost, &f->fHelpers, std::move(v));
         }
         if (f->ReadAsString && v.isValid()) {
             const QString t = ValueToText(v);
@@ -564,16 +577,16 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         }
         if (!v.isValid() || isEmptyText(v))
             continue;
-        if (OnLog)
+        if (Detail())
             Log(QStringLiteral("%1.%2 : %3").arg(AZone->fname, f->Name(), ValueToText(v)), true, 0);
         if (f->fFieldDef->fMaxLength > 0 && v.metaType() == QMetaType::fromType<QString>()
             && v.toString().size() > f->fFieldDef->fMaxLength)
             v = v.toString().left(f->fFieldDef->fMaxLength);
-        f->Value = v;
+        f->Value = std::move(v);
         if (!BeforeHeaders && !AZone->isopen) {
             if (!AZone->IgnoreCurrentRec && AZone->fHasStorableFields && AZone->fLevel) {
                 ++AZone->fLevel->Serial;
-                if (OnLog)
+                if (Detail())
                     Log(QStringLiteral("Serial++ %1.%2").arg(AZone->fLevel->fname).arg(AZone->fLevel->Serial), true, 0);
             }
             AZone->isopen = true;
@@ -613,7 +626,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
 {
     if (!ALevel->MustBeClosed || ADepth > Levels.Count())
         return;
-    if (OnLog)
+    if (Detail())
         Log(QString(2 * ADepth, u' ') + QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname), true, 0);
     for (TImpZone* z : Zones)
         if (z->isvalid && z->fLevel && z->fLevel->fParent == ALevel && z->fLevel != ALevel)
@@ -861,6 +874,13 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         OpenFile(file);
         m_run.fileName = QFileInfo(file).fileName();
         if (status_lastresult == prsOk) {
+            // A file cut inside quotes: its last record is no line and the
+            // file is reported damaged, once the lines before are read.
+            const QString cut = m_run.unterminatedAt > 0 ? Msg_UnterminatedQuote.format({QFileInfo(file).fileName(),
+                                                                                         QString::number(m_run.unterminatedAt)})
+                                                          : QString();
+            if (!cut.isEmpty())
+                Log(cut, false, 0);
             ResetRunTimeData(ireNewFile);
             if (OnBOFProg) {
                 m_run.CurrentZone = nullptr;
@@ -877,23 +897,16 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
                     if (Engine == eeMemoryMap)
                         MaxLigne = m_run.mmt ? m_run.mmt->Count() - 1 : -1;
                     else if (Engine == eeStreamReader) {
-                        int n = 0;
-                        m_run.zsr->rewind();
-                        while (!m_run.zsr->atEnd()) {
-                            const QString l = m_run.zsr->readLine();
-                            if (m_run.zsr->atEnd() && l.isEmpty())
-                                break;
-                            ++n;
-                        }
+                        // Counted when the file was opened; read again from its start.
                         m_run.zsr->rewind();
                         m_run.zsr_lastlinenumber = -1;
                         m_run.zsr_lastline.clear();
                         if (m_run.StartAtLine >= 0) // a sub-sheet: step the stream up to its line
                             for (int i = 0; i <= m_run.StartAtLine; ++i)
                                 StreamGetLine(i);
-                        MaxLigne = n - 1;
+                        MaxLigne = m_run.zsrLineCount - 1;
                     } else
-                        MaxLigne = int(m_run.sl.size()) - 1;
+                        MaxLigne = m_run.sl ? m_run.sl->Count() - 1 : -1;
                     status_tabname.clear();
                 }
                 m_run.tabName = status_tabname;
@@ -909,6 +922,10 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
             if (OnEOFProg) {
                 m_run.CurrentZone = nullptr;
                 RunScript(OnEOFProg, nullptr, false);
+            }
+            if (!cut.isEmpty() && !CheckOnly && !UserAbort && !FatalError) {
+                status_lastresult = prsFileLoadError;
+                status_lasterror = cut;
             }
         } else {
             Log(status_lasterror, false, 0);

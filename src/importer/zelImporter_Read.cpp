@@ -15,6 +15,9 @@
 
 namespace vesk {
 
+VESK_RESOURCESTRING(zelImporter, Msg_UnterminatedQuote,
+                    "Fichier %s : il se termine dans un champ entre guillemets ouvert ligne %d ; cet enregistrement incomplet "
+                    "n'est pas importé");
 VESK_RESOURCESTRING(zelImporter, Msg_NoSuitableXlsReader,
                     "XLS readfile : no filter suitable : cx=%s, xlsrw=%s. \\nTry opening the file in Excel and save it from there");
 
@@ -24,8 +27,6 @@ using spreadsheet::SpreadsheetError;
 using spreadsheet::WorkbookReader;
 
 namespace {
-
-constexpr QChar LineMarker = QChar(1);
 
 std::unique_ptr<WorkbookReader> loadByExtension(const QString& fileName)
 {
@@ -44,6 +45,7 @@ struct TImporter::Pattern {
     QRegularExpression re;
     bool negate = false;
     bool empty = false;
+    QString shown; // a check pattern without its prefixes
 };
 
 const TImporter::Pattern& TImporter::pattern(const QString& text)
@@ -98,16 +100,22 @@ bool TImporter::PatternMatches(const QString& APattern, const QString& AText)
 // pattern beginning with "/i/"; filters in use are written for each reading.
 bool TImporter::CheckMatches(const QString& APattern, const QString& AText, QString& AShownPattern)
 {
-    QString p = APattern;
-    bool negate = false;
-    if (p.size() > 1 && p.startsWith(u'!')) {
-        negate = true;
-        p = p.mid(1);
+    auto it = m_checkPatterns.constFind(APattern);
+    if (it == m_checkPatterns.constEnd()) {
+        auto c = std::make_shared<Pattern>();
+        QString p = APattern;
+        if (p.size() > 1 && p.startsWith(u'!')) {
+            c->negate = true;
+            p = p.mid(1);
+        }
+        const bool ignoreCase = p.startsWith(QLatin1String("/i/"));
+        c->shown = ignoreCase ? p.mid(3) : p;
+        c->re = cachedRegex(c->shown, ignoreCase);
+        it = m_checkPatterns.insert(APattern, c);
     }
-    const bool ignoreCase = p.startsWith(QLatin1String("/i/"));
-    AShownPattern = ignoreCase ? p.mid(3) : p;
-    const bool hit = cachedRegex(AShownPattern, ignoreCase).match(AText).hasMatch();
-    return hit != negate;
+    const Pattern& c = **it;
+    AShownPattern = c.shown;
+    return c.re.match(AText).hasMatch() != c.negate;
 }
 
 // ---------------------------------------------------------------- opening
@@ -117,6 +125,8 @@ void TImporter::OpenFile(const QString& AFileName)
     m_run.RealFileType = FileType;
     m_run.cachedRow = -2;
     m_run.sheet = nullptr;
+    m_run.joinedLines = false;
+    m_run.unterminatedAt = 0;
     const QString ext = AsciiUpper(QFileInfo(AFileName).suffix());
     if (FileType != ftExcel) {
         if (ext == u"XLSX" || ext == u"XLS" || ext == u"XLTX") {
@@ -171,27 +181,25 @@ void TImporter::OpenFile(const QString& AFileName)
         return;
     }
 
+    // CSV read by the stream or the map never splits a quoted field; the
+    // whole-file reader joins quoted breaks when the filter reconciles lines.
+    const bool csv = FileType == ftCSV;
     switch (Engine) {
     case eeMemoryMap:
-        m_run.mmt = std::make_unique<TImpMappedText>();
+        m_run.mmt = std::make_unique<TImpMappedText>(csv);
         m_run.mmt->open(AFileName); // a file that cannot be mapped gives no lines
+        m_run.joinedLines = csv;
+        m_run.unterminatedAt = m_run.mmt->unterminatedAt();
         break;
     case eeStreamReader:
-        m_run.zsr = std::make_unique<TImpTextStream>(Encoding, 4096);
+        m_run.zsr = std::make_unique<TImpTextStream>(Encoding, TImpTextStream::StreamBufferChars);
+        m_run.zsr->setJoinQuotedBreaks(csv);
         m_run.zsr->open(AFileName);
         m_run.zsr_lastlinenumber = -1;
         m_run.zsr_lastline.clear();
+        m_run.joinedLines = csv;
         break;
-    default: {
-        m_run.sl.clear();
-        m_run.sl = ReadAllLines(AFileName, Encoding, RemoveNulls);
-        if (ReconcileLines && !m_run.sl.isEmpty()) {
-            const QString all = m_run.sl.join(QStringLiteral("\r\n"));
-            const QString joined = FileType == ftCSV ? JoinQuotedLineBreaks(all) : JoinShortLines(all);
-            m_run.sl = joined.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        }
-        break;
-    }
+    default: ReadWholeFile(AFileName); break;
     }
 
     if (FileType == ftCSV && csvDelim == QChar(0)) {
@@ -201,13 +209,51 @@ void TImporter::OpenFile(const QString& AFileName)
         }
         if (csvDelim != QChar(0))
             Log(QStringLiteral("Delim=auto => Delim sélectionné = ") + csvDelim, true, 0);
-        if (Engine == eeStreamReader) {
-            m_run.zsr->rewind();
-            m_run.zsr_lastlinenumber = -1;
-            m_run.zsr_lastline.clear();
-        }
+    }
+    if (Engine == eeStreamReader) {
+        // Counted once for the file, read to its end without keeping a line.
+        m_run.zsrLineCount = m_run.zsr->countLines();
+        m_run.unterminatedAt = m_run.zsr->unterminatedAt();
+        m_run.zsr_lastlinenumber = -1;
+        m_run.zsr_lastline.clear();
     }
     m_run.MaxSheetIndex = 0;
+}
+
+void TImporter::ReadWholeFile(const QString& AFileName)
+{
+    TImpTextStream s(Encoding, TImpTextStream::FileReadBufferChars);
+    const bool joinQuoted = ReconcileLines && FileType == ftCSV;
+    s.setJoinQuotedBreaks(joinQuoted);
+    s.open(AFileName);
+    m_run.sl = std::make_unique<TImpLineStore>();
+    QString line;
+    auto next = [&] {
+        if (!s.readLine(line))
+            return false;
+        if (RemoveNulls)
+            RemoveNullChars(line);
+        return true;
+    };
+    if (ReconcileLines && FileType == ftFix) {
+        // The longest line first, then the lines joined up to it.
+        qsizetype longest = 0;
+        while (next())
+            longest = std::max(longest, line.size());
+        s.rewind();
+        TImpShortLineJoiner joiner(longest);
+        QString joined;
+        while (next())
+            if (joiner.add(line, joined))
+                m_run.sl->append(joined);
+        if (joiner.finish(joined))
+            m_run.sl->append(joined);
+    } else {
+        while (next())
+            m_run.sl->append(line);
+    }
+    m_run.joinedLines = joinQuoted;
+    m_run.unterminatedAt = s.unterminatedAt();
 }
 
 QChar TImporter::DetectDelimiter(const QString& ALine, const QString& ACandidates)
@@ -227,78 +273,6 @@ QChar TImporter::DetectDelimiter(const QString& ALine, const QString& ACandidate
         }
     }
     return best;
-}
-
-QString TImporter::JoinQuotedLineBreaks(const QString& AText)
-{
-    QString r;
-    r.reserve(AText.size());
-    bool inside = false;
-    const qsizetype n = AText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = AText[i];
-        if (!inside) {
-            r += c;
-            if (c == u'"')
-                inside = true;
-            continue;
-        }
-        if (c == u'"') {
-            if (i + 1 < n && AText[i + 1] == u'"') {
-                r += c;
-                r += c;
-                ++i;
-            } else {
-                r += c;
-                inside = false;
-            }
-        } else if (c == u'\r' || c == u'\n') {
-            const QChar prev = i > 0 ? AText[i - 1] : QChar();
-            const bool pairTail = (c == u'\r' && prev == u'\n') || (c == u'\n' && prev == u'\r');
-            if (!pairTail)
-                r += LineMarker;
-        } else {
-            r += c;
-        }
-    }
-    return r;
-}
-
-QString TImporter::JoinShortLines(const QString& AText)
-{
-    qsizetype longest = 0, run = 0;
-    for (QChar c : AText) {
-        if (c == u'\r' || c == u'\n') {
-            longest = std::max(longest, run);
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    longest = std::max(longest, run);
-    QString r;
-    r.reserve(AText.size());
-    qsizetype col = 0;
-    bool dropping = false;
-    for (QChar c : AText) {
-        if (c == u'\r' || c == u'\n') {
-            if (dropping)
-                continue;
-            if (col == 0 || col >= longest) {
-                r += c;
-                col = 0;
-            } else {
-                r += u' ';
-                ++col;
-                dropping = true;
-            }
-        } else {
-            dropping = false;
-            r += c;
-            ++col;
-        }
-    }
-    return r;
 }
 
 QString TImporter::UnquoteValue(const QString& AText) const
@@ -363,11 +337,11 @@ QString TImporter::TextLine(int ARow)
         return l;
     }
     case eeStreamReader: return StreamGetLine(ARow);
-    default: return ARow < m_run.sl.size() ? m_run.sl.at(ARow) : QString();
+    default: return m_run.sl ? m_run.sl->line(ARow) : QString();
     }
 }
 
-QString TImporter::transformedLine(int row)
+const QString& TImporter::transformedLine(int row)
 {
     if (row == m_run.cachedRow && m_run.cachedHeaders == m_run.AllGlobalHeadersFound)
         return m_run.cachedLine;
@@ -378,9 +352,10 @@ QString TImporter::transformedLine(int row)
     m_run.TransformerAction = keep;
     m_run.cachedRow = row;
     m_run.cachedHeaders = m_run.AllGlobalHeadersFound;
-    m_run.cachedLine = line;
+    m_run.cachedLine = std::move(line);
+    m_run.cachedLineJoined = m_run.joinedLines && m_run.cachedLine.contains(TImpLineMarker);
     m_run.fieldsValid = false;
-    return line;
+    return m_run.cachedLine;
 }
 
 QString TImporter::csvField(const QString& line, int n)
@@ -388,7 +363,7 @@ QString TImporter::csvField(const QString& line, int n)
     // The line's fields are split once, by the toolkit's splitter, while the
     // line stays the cached one.
     if (!m_run.fieldsValid || &line != &m_run.cachedLine) {
-        SplitQuotedFields(line, csvDelim, strsep, m_run.cachedFields);
+        SplitQuotedFieldSpans(line, csvDelim, strsep, m_run.cachedFields);
         m_run.fieldsValid = &line == &m_run.cachedLine;
     }
     return QuotedFieldOf(m_run.cachedFields, line, n, csvDelim, strsep);
@@ -404,39 +379,43 @@ const Cell* TImporter::cellAt(int row, int Start) const
     return c.hasValue() ? &c : nullptr;
 }
 
-void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF)
+bool TImporter::TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QString& AText)
 {
     const int row = currligne + RowDelta;
-    if (row < 0) {
-        AValue = QVariant();
-        return;
-    }
+    if (row < 0)
+        return false;
     if (IsWorkbook()) {
         const Cell* c = cellAt(row, Start);
         if (!c)
-            AValue = QVariant();
-        else
-            AValue = UnquoteValue(c->text());
-        return;
+            return false;
+        AText = UnquoteValue(c->text());
+        return true;
     }
-    transformedLine(row);
-    const QString& line = m_run.cachedLine;
+    const QString& line = transformedLine(row);
     if (FileType == ftCSV) {
-        QString v = Start >= 1 ? UnquoteValue(csvField(line, Start)) : QString();
-        if (ReconcileLines && v.contains(LineMarker))
-            v.replace(LineMarker, KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
-        AValue = v;
-        return;
+        AText = Start >= 1 ? UnquoteValue(csvField(line, Start)) : QString();
+        if (m_run.cachedLineJoined && AText.contains(TImpLineMarker))
+            AText.replace(TImpLineMarker, KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
+        return true;
     }
-    AValue = UnquoteValue(Start >= 1 && Length > 0 ? line.mid(Start - 1, Length) : QString());
+    AText = UnquoteValue(Start >= 1 && Length > 0 ? line.mid(Start - 1, Length) : QString());
+    return true;
+}
+
+void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF)
+{
+    QString text;
+    if (TextAt(Start, Length, RowDelta, KeepCRLF, text))
+        AValue = std::move(text);
+    else
+        AValue = QVariant();
 }
 
 void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = t.isValid() ? TextToFloat(t.toString()) : QVariant();
+        QString t;
+        AValue = TextAt(Start, Length, 0, false, t) ? TextToFloat(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -463,9 +442,8 @@ void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
 void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = t.isValid() ? TextToInteger(t.toString()) : QVariant();
+        QString t;
+        AValue = TextAt(Start, Length, 0, false, t) ? TextToInteger(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -499,9 +477,8 @@ void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
 void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = t.isValid() ? TextToDate(t.toString()) : QVariant();
+        QString t;
+        AValue = TextAt(Start, Length, 0, false, t) ? TextToDate(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -515,13 +492,10 @@ void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
     case CellType::Number:
     case CellType::Integer: AValue = c->number; break;
     case CellType::Date:
-        if (rw) {
+        if (rw)
             AValue = c->number;
-        } else {
-            // Workbook date-times carry no zone: keep the wall clock.
-            const QDateTime utc = c->dateTime();
-            AValue = QDateTime(utc.date(), utc.time());
-        }
+        else
+            AValue = c->dateTime(); // the wall clock, held as UTC
         break;
     default:
         if (rw)
@@ -533,9 +507,9 @@ void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
 void TImporter::ReadBooleanAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = TextToBoolean(t.isValid() ? t.toString() : QString());
+        QString t;
+        TextAt(Start, Length, 0, false, t);
+        AValue = TextToBoolean(t);
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -562,9 +536,11 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
         return;
     }
     auto asText = [&] {
-        GetStringAtPos(AValue, AField->fStart, AField->fLength, 0, AField->keepcrlf);
-        if (AValue.isValid())
-            AValue = TrimControls(AValue.toString());
+        QString t;
+        if (TextAt(AField->fStart, AField->fLength, 0, AField->keepcrlf, t))
+            AValue = TrimControls(t);
+        else
+            AValue = QVariant();
     };
     if (AField->ReadAsString) {
         asText();
@@ -586,12 +562,12 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
 bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
                            impHelpersWhen AWhen, TImpHelperList* AHelpers)
 {
-    QVariant v;
-    GetStringAtPos(v, Start, Length, RowDelta, false);
-    QVariant text = v.isValid() ? TrimControls(v.toString()) : QString();
-    if (AWhen != hwNone && AHelpers)
-        text = ApplyHelpers(AZone, AWhen, AHelpers, text);
-    return PatternMatches(APattern, ValueToText(text));
+    QString t;
+    if (TextAt(Start, Length, RowDelta, false, t))
+        t = TrimControls(t);
+    if (AWhen == hwNone || !AHelpers || AHelpers->Count() == 0)
+        return PatternMatches(APattern, t);
+    return PatternMatches(APattern, ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, t)));
 }
 
 int TImporter::LastColumn()

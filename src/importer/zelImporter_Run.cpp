@@ -56,19 +56,28 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
     if (!AScript || !AScript->machine)
         return;
     script::Machine& m = *AScript->machine;
-    auto ownField = [](TImpZone* z, const TImpFieldDef* d) -> TImpZoneField* {
-        if (!z)
-            return nullptr;
-        for (TImpZoneField* f : z->fFields)
-            if (f->fFieldDef == d)
-                return f;
-        return nullptr;
+    // The zone's own field of each field variable, found once per zone.
+    auto ownFields = [&](TImpZone* z) -> const std::vector<TImpZoneField*>& {
+        auto [it, added] = AScript->zoneFields.try_emplace(z);
+        if (added && z)
+            for (const auto& [def, index] : AScript->fieldVariables) {
+                TImpZoneField* own = nullptr;
+                for (TImpZoneField* f : z->fFields)
+                    if (f->fFieldDef == def) {
+                        own = f;
+                        break;
+                    }
+                it->second.push_back(own);
+            }
+        return it->second;
     };
     if (CopyFields) {
-        for (const auto& [def, index] : AScript->fieldVariables) {
-            const TImpZoneField* f = ownField(AZone, def);
+        const std::vector<TImpZoneField*>& fields = ownFields(AZone);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const TImpZoneField* f = fields[i];
             if (!f)
                 continue;
+            const auto& [def, index] = AScript->fieldVariables[i];
             const QVariant& v = f->Value;
             switch (def->ftype) {
             case iftString: m.setVariable(index, script::Value(v.isValid() ? ValueToText(v) : QString())); break;
@@ -88,21 +97,19 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
         Log(r.error.logText(), false, 0);
     if (CopyFields) {
         TImpZone* back = m_run.CurrentZone ? m_run.CurrentZone : AZone;
-        for (const auto& [def, index] : AScript->fieldVariables) {
-            TImpZoneField* f = ownField(back, def);
+        const std::vector<TImpZoneField*>& fields = ownFields(back);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            TImpZoneField* f = fields[i];
             if (!f)
                 continue;
+            const auto& [def, index] = AScript->fieldVariables[i];
             const script::Value& v = m.variable(index);
             f->IsPostable = true;
             switch (def->ftype) {
             case iftString: f->Value = v.toDisplay(); break;
             case iftInteger: f->Value = qint32(v.toInteger()); break;
             case iftFloat: f->Value = v.toDouble(); break;
-            case iftDate: {
-                const QDateTime dt = DelphiToDateTime(v.toDouble());
-                f->Value = QDateTime(dt.date(), dt.time());
-                break;
-            }
+            case iftDate: f->Value = DelphiToDateTime(v.toDouble(), Qt::UTC); break;
             default: break;
             }
         }

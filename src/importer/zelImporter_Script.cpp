@@ -44,8 +44,7 @@ QString typeName(impFieldType t)
 
 QVariant dateFromDays(double days)
 {
-    const QDateTime dt = DelphiToDateTime(days);
-    return QDateTime(dt.date(), dt.time());
+    return DelphiToDateTime(days, Qt::UTC);
 }
 
 double daysOf(const QVariant& v)

@@ -5,47 +5,64 @@
 #include "importer/zelImporter.h"
 #include "platform/core/Ansi.h"
 
+#include <QStringEncoder>
+
+#include <cstring>
+
 namespace vesk {
+
+// ---------------------------------------------------------------- decoding
+
+// Qt's decoder with a look at what it keeps between two chunks.
+class TImpTextDecoder::Stateful : public QStringDecoder {
+public:
+    using QStringDecoder::QStringDecoder;
+    bool holdsPart() const { return state.remainingChars > 0; }
+};
 
 TImpTextDecoder::TImpTextDecoder(const QString& encoding)
 {
+    Kind kind = Kind::Utf8;
     if (encoding == u"ANSI") {
-        m_kind = Kind::Ansi;
+        kind = Kind::Ansi;
     } else if (encoding == u"ASCII") {
-        m_kind = Kind::Ascii;
+        kind = Kind::Ascii;
     } else if (encoding.startsWith(u"CP")) {
         const int cp = encoding.mid(2).toInt();
         if (cp == 1252) {
-            m_kind = Kind::Ansi;
+            kind = Kind::Ansi;
         } else if (cp == 65001) {
-            m_kind = Kind::Utf8;
+            kind = Kind::Utf8;
         } else if (cp == 1200) {
-            m_kind = Kind::Utf16LE;
+            kind = Kind::Utf16LE;
+        } else if (cp == 1201) {
+            kind = Kind::Utf16BE;
         } else {
             for (const QString& name : {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("ibm-%1")}) {
-                m_decoder = QStringDecoder(name.arg(cp).toLatin1().constData(), QStringDecoder::Flag::Stateless);
-                if (m_decoder.isValid())
+                m_decoder = std::make_unique<Stateful>(name.arg(cp).toLatin1().constData());
+                if (m_decoder->isValid())
                     break;
             }
             // A code page this system does not know reads as the ANSI one.
-            m_kind = m_decoder.isValid() ? Kind::Other : Kind::Ansi;
+            kind = m_decoder->isValid() ? Kind::Other : Kind::Ansi;
         }
     } else if (encoding.startsWith(u"UNICODE")) {
-        m_kind = Kind::Utf16LE;
-    } else {
-        m_kind = Kind::Utf8;
+        kind = Kind::Utf16LE;
     }
-    setKind(m_kind);
+    setKind(kind);
 }
+
+TImpTextDecoder::~TImpTextDecoder() = default;
 
 void TImpTextDecoder::setKind(Kind k)
 {
     m_kind = k;
     switch (k) {
-    case Kind::Utf8: m_decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless); break;
-    case Kind::Utf16LE: m_decoder = QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless); break;
-    case Kind::Utf16BE: m_decoder = QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless); break;
-    default: break;
+    case Kind::Utf8: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf8); break;
+    case Kind::Utf16LE: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf16LE); break;
+    case Kind::Utf16BE: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf16BE); break;
+    case Kind::Other: break;
+    default: m_decoder.reset(); break;
     }
 }
 
@@ -67,28 +84,120 @@ qsizetype TImpTextDecoder::detectBom(const char* d, qsizetype n)
     return 0;
 }
 
-QString TImpTextDecoder::decode(const char* data, qsizetype size)
+bool TImpTextDecoder::asciiCompatible() const
 {
+    return m_kind == Kind::Utf8 || m_kind == Kind::Ansi || m_kind == Kind::Ascii;
+}
+
+void TImpTextDecoder::decode(const char* data, qsizetype size, QString& out)
+{
+    const qsizetype old = out.size();
     switch (m_kind) {
-    case Kind::Ansi: return fromAnsi(QByteArrayView(data, size));
+    case Kind::Ansi:
     case Kind::Ascii: {
-        QString r(size, Qt::Uninitialized);
-        QChar* out = r.data();
-        for (qsizetype i = 0; i < size; ++i) {
-            const unsigned char c = static_cast<unsigned char>(data[i]);
-            out[i] = c < 128 ? QChar(c) : QChar(u'?');
+        out.resize(old + size);
+        QChar* o = out.data() + old;
+        if (m_kind == Kind::Ansi) {
+            fromAnsi(QByteArrayView(data, size), o);
+        } else {
+            for (qsizetype i = 0; i < size; ++i) {
+                const auto c = static_cast<unsigned char>(data[i]);
+                o[i] = c < 128 ? QChar(c) : QChar(u'?');
+            }
         }
-        return r;
+        return;
     }
-    default: return m_decoder.decode(QByteArrayView(data, size));
+    default: {
+        out.resize(old + m_decoder->requiredSpace(size));
+        const QChar* end = m_decoder->appendToBuffer(out.data() + old, QByteArrayView(data, size));
+        out.resize(end - out.constData());
+        return;
+    }
     }
 }
+
+QString TImpTextDecoder::decode(const char* data, qsizetype size)
+{
+    QString r;
+    decode(data, size, r);
+    return r;
+}
+
+void TImpTextDecoder::finish(QString& out)
+{
+    if (m_decoder && m_decoder->holdsPart()) {
+        out += QChar(QChar::ReplacementCharacter);
+        m_decoder->resetState();
+    }
+}
+
+// ---------------------------------------------------------------- cutting into lines
+
+namespace {
+
+// Where lines end in a text read piece by piece: the search for the break
+// that ends the current line, the quote state and the count of breaks
+// (for line numbers) carried from one piece to the next. The one rule of
+// the three readers; works on bytes (ASCII-compatible encodings) and on
+// decoded text alike.
+struct LineCut {
+    bool join = false;
+    bool inQuotes = false;
+    bool joined = false;   // the current line holds quoted breaks
+    bool lastWasCR = false; // the unit before the piece
+    qint64 breaks = 0;     // breaks seen inside quotes
+
+    // The break ending the current line in [i, n), or n.
+    template <class Unit>
+    qsizetype find(const Unit* t, qsizetype i, qsizetype n)
+    {
+        const qsizetype from = i;
+        for (; i < n; ++i) {
+            const Unit c = t[i];
+            if (c > Unit('"'))
+                continue;
+            if (c == Unit('"')) {
+                inQuotes = inQuotes != join;
+                continue;
+            }
+            if (c != Unit('\n') && c != Unit('\r'))
+                continue;
+            if (!inQuotes)
+                break;
+            joined = true;
+            const bool afterCR = i > from ? t[i - 1] == Unit('\r') : lastWasCR;
+            if (c == Unit('\r') || !afterCR)
+                ++breaks;
+        }
+        lastWasCR = i > from ? t[i - 1] == Unit('\r') : lastWasCR;
+        return i;
+    }
+};
+
+// The line [b, e) with each run of quoted breaks made one marker.
+template <class Unit, class Put>
+void joinBreaks(const Unit* t, qsizetype b, qsizetype e, Put put)
+{
+    for (qsizetype i = b; i < e; ++i) {
+        const Unit c = t[i];
+        if (c == Unit('\r') || c == Unit('\n')) {
+            put(TImpLineMarker);
+            while (i + 1 < e && (t[i + 1] == Unit('\r') || t[i + 1] == Unit('\n')))
+                ++i;
+        } else {
+            put(c);
+        }
+    }
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- memory map
 
 bool TImpMappedText::open(const QString& fileName)
 {
     m_lines.clear();
+    m_unterminated = 0;
     m_file.setFileName(fileName);
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
@@ -104,19 +213,28 @@ bool TImpMappedText::open(const QString& fileName)
     qint64 start = 0;
     if (m_size >= 3 && memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
         start = 3;
-    m_lines.reserve(std::size_t(m_size / 64 + 1));
+    m_lines.reserve(std::size_t(m_size / 256 + 1));
+    const auto* u = reinterpret_cast<const unsigned char*>(m_data);
+    LineCut cut;
+    cut.join = m_join;
     qint64 lineStart = start;
-    for (qint64 i = start; i < m_size; ++i) {
-        const char c = m_data[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        m_lines.push_back({lineStart, i - lineStart});
-        if (c == '\r' && i + 1 < m_size && m_data[i + 1] == '\n')
+    qint64 lines = 0; // lines of the file before lineStart
+    for (qint64 i = start;;) {
+        i = cut.find(u, i, m_size);
+        if (i >= m_size)
+            break;
+        m_lines.push_back({lineStart, quint32(i - lineStart), cut.joined});
+        lines += 1 + cut.breaks;
+        cut.breaks = 0;
+        cut.joined = false;
+        if (u[i] == '\r' && i + 1 < m_size && u[i + 1] == '\n')
             ++i;
-        lineStart = i + 1;
+        lineStart = ++i;
     }
-    if (lineStart < m_size)
-        m_lines.push_back({lineStart, m_size - lineStart});
+    if (cut.inQuotes)
+        m_unterminated = lines + 1;
+    else if (lineStart < m_size)
+        m_lines.push_back({lineStart, quint32(m_size - lineStart), cut.joined});
     return true;
 }
 
@@ -125,7 +243,13 @@ QString TImpMappedText::line(int index) const
     if (index < 0 || index >= int(m_lines.size()))
         return {};
     const Span& s = m_lines[std::size_t(index)];
-    return QString::fromUtf8(m_data + s.start, s.length);
+    QString l = QString::fromUtf8(m_data + s.start, s.length);
+    if (!s.joined)
+        return l;
+    QString r;
+    r.reserve(l.size());
+    joinBreaks(l.constData(), 0, l.size(), [&](QChar c) { r += c; });
+    return r;
 }
 
 // ---------------------------------------------------------------- stream
@@ -134,6 +258,8 @@ TImpTextStream::TImpTextStream(const QString& encoding, qsizetype bufferChars)
     : m_encoding(encoding), m_bufferBytes(bufferChars * 2)
 {
 }
+
+TImpTextStream::~TImpTextStream() = default;
 
 void TImpTextStream::open(const QString& fileName)
 {
@@ -147,77 +273,258 @@ void TImpTextStream::rewind()
 {
     m_file.seek(0);
     m_decoder = std::make_unique<TImpTextDecoder>(m_encoding);
-    m_pending.clear();
-    m_pos = 0;
-    m_eof = false;
+    m_text.clear();
+    m_pos = m_scan = 0;
+    m_inQuotes = m_joined = m_skipLF = m_eof = false;
     m_first = true;
-    m_skipLF = false;
+    m_breaks = m_lineBreaks = 0;
+    m_unterminated = 0;
 }
 
 bool TImpTextStream::fill()
 {
     if (m_eof)
         return false;
-    QByteArray chunk = m_file.read(m_bufferBytes);
-    if (chunk.isEmpty()) {
+    if (m_pos > 0) {
+        m_text.remove(0, m_pos);
+        m_scan -= m_pos;
+        m_pos = 0;
+    }
+    m_bytes.resize(m_bufferBytes);
+    const qint64 n = m_file.read(m_bytes.data(), m_bufferBytes);
+    const qsizetype before = m_text.size();
+    if (n <= 0) {
         m_eof = true;
-        return false;
+        m_decoder->finish(m_text);
+        return m_text.size() > before;
     }
     qsizetype skip = 0;
     if (m_first) {
-        skip = m_decoder->detectBom(chunk.constData(), chunk.size());
+        skip = m_decoder->detectBom(m_bytes.constData(), n);
         m_first = false;
     }
-    m_pending.remove(0, m_pos);
-    m_pos = 0;
-    m_pending += m_decoder->decode(chunk.constData() + skip, chunk.size() - skip);
+    m_decoder->decode(m_bytes.constData() + skip, n - skip, m_text);
     return true;
 }
 
 bool TImpTextStream::atEnd() const
 {
-    return m_eof && m_pos >= m_pending.size();
+    return m_eof && m_pos >= m_text.size();
 }
 
-QString TImpTextStream::readLine()
+void TImpTextStream::take(qsizetype end, QString& line)
 {
+    const char16_t* t = reinterpret_cast<const char16_t*>(m_text.constData());
+    if (!m_joined) {
+        line.resize(end - m_pos);
+        std::memcpy(static_cast<void*>(line.data()), t + m_pos, std::size_t(end - m_pos) * sizeof(QChar));
+        return;
+    }
+    line.resize(end - m_pos);
+    QChar* out = line.data();
+    qsizetype k = 0;
+    joinBreaks(t, m_pos, end, [&](QChar c) { out[k++] = c; });
+    line.resize(k);
+}
+
+bool TImpTextStream::readLine(QString& line)
+{
+    if (m_skipLF) {
+        if (m_pos >= m_text.size())
+            fill();
+        if (m_pos < m_text.size() && m_text[m_pos] == u'\n')
+            m_scan = ++m_pos;
+        m_skipLF = false;
+    }
+    LineCut cut;
+    cut.join = m_join;
+    cut.inQuotes = m_inQuotes;
+    cut.joined = m_joined;
     for (;;) {
-        if (m_skipLF) {
-            if (m_pos >= m_pending.size() && !fill())
-                return {};
-            if (m_pos < m_pending.size() && m_pending[m_pos] == u'\n')
-                ++m_pos;
-            m_skipLF = false;
-        }
-        for (qsizetype i = m_pos; i < m_pending.size(); ++i) {
-            const QChar c = m_pending[i];
-            if (c == u'\n' || c == u'\r') {
-                QString line = m_pending.mid(m_pos, i - m_pos);
-                m_pos = i + 1;
-                m_skipLF = c == u'\r';
-                return line;
+        const auto* t = reinterpret_cast<const char16_t*>(m_text.constData());
+        const qsizetype n = m_text.size();
+        cut.lastWasCR = m_scan > m_pos && t[m_scan - 1] == u'\r';
+        const qsizetype e = cut.find(t, m_scan, n);
+        m_breaks += cut.breaks;
+        cut.breaks = 0;
+        if (e < n) {
+            m_joined = cut.joined;
+            take(e, line);
+            m_joined = false;
+            m_inQuotes = false;
+            m_lineBreaks = ++m_breaks;
+            m_pos = e + 1;
+            if (t[e] == u'\r') {
+                if (m_pos < n) {
+                    if (t[m_pos] == u'\n')
+                        ++m_pos;
+                } else {
+                    m_skipLF = true;
+                }
             }
+            m_scan = m_pos;
+            return true;
         }
+        m_scan = n;
+        m_inQuotes = cut.inQuotes;
+        m_joined = cut.joined;
         if (!fill()) {
-            QString line = m_pending.mid(m_pos);
-            m_pos = m_pending.size();
-            return line;
+            if (m_pos >= m_text.size())
+                return false;
+            if (m_inQuotes) { // the file ends inside quotes: no line
+                m_unterminated = m_lineBreaks + 1;
+                m_pos = m_scan = m_text.size();
+                return false;
+            }
+            take(m_text.size(), line);
+            m_pos = m_scan = m_text.size();
+            return true;
         }
     }
 }
 
+QString TImpTextStream::readLine()
+{
+    QString line;
+    readLine(line);
+    return line;
+}
+
+int TImpTextStream::countLines()
+{
+    rewind();
+    qint64 count = 0;
+    // Lines can be cut on the bytes when the break and quote bytes are
+    // what they seem; otherwise on the decoded text.
+    QByteArray head = m_file.read(4);
+    TImpTextDecoder probe(m_encoding);
+    const qsizetype bom = probe.detectBom(head.constData(), head.size());
+    if (probe.asciiCompatible()) {
+        m_file.seek(bom);
+        QByteArray chunk(1 << 18, Qt::Uninitialized);
+        const auto* u = reinterpret_cast<const unsigned char*>(chunk.constData());
+        LineCut cut;
+        cut.join = m_join;
+        bool pending = false; // the current line has begun
+        bool skipLF = false;
+        qint64 lines = 0;
+        for (;;) {
+            const qint64 n = m_file.read(chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            qsizetype i = 0;
+            if (skipLF && u[0] == '\n')
+                i = 1;
+            skipLF = false;
+            cut.lastWasCR = false;
+            while (i < n) {
+                const qsizetype e = cut.find(u, i, n);
+                pending = pending || e > i || cut.joined;
+                if (e >= n)
+                    break;
+                ++count;
+                lines += 1 + cut.breaks;
+                cut.breaks = 0;
+                cut.joined = false;
+                pending = false;
+                i = e + 1;
+                if (u[e] == '\r') {
+                    if (i < n) {
+                        if (u[i] == '\n')
+                            ++i;
+                    } else {
+                        skipLF = true;
+                    }
+                }
+            }
+        }
+        if (cut.inQuotes)
+            m_unterminated = lines + 1;
+        else if (pending)
+            ++count;
+        const qint64 unterminated = m_unterminated;
+        rewind();
+        m_unterminated = unterminated;
+        return int(count);
+    }
+    rewind();
+    QString line;
+    while (readLine(line))
+        ++count;
+    const qint64 unterminated = m_unterminated;
+    rewind();
+    m_unterminated = unterminated;
+    return int(count);
+}
+
+// ---------------------------------------------------------------- all lines
+
+void TImpLineStore::clear()
+{
+    m_bytes.clear();
+    m_starts.assign(1, 0);
+}
+
+void TImpLineStore::append(QStringView line)
+{
+    const qsizetype old = m_bytes.size();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    m_bytes.resize(old + utf8.requiredSpace(line.size()));
+    const char* end = utf8.appendToBuffer(m_bytes.data() + old, line);
+    m_bytes.resize(end - m_bytes.constData());
+    m_starts.push_back(m_bytes.size());
+}
+
+QString TImpLineStore::line(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const qint64 b = m_starts[std::size_t(index)];
+    return QString::fromUtf8(m_bytes.constData() + b, m_starts[std::size_t(index) + 1] - b);
+}
+
+bool TImpShortLineJoiner::add(const QString& line, QString& out)
+{
+    bool done = false;
+    if (m_open && !m_dropping) {
+        // the break after the line being joined
+        const qsizetype column = m_current.size();
+        if (column == 0 || column >= m_longest) {
+            out = m_current;
+            m_current.clear();
+            done = true;
+        } else {
+            m_current += u' ';
+            m_dropping = true;
+        }
+    }
+    m_current += line;
+    m_open = true;
+    if (!line.isEmpty())
+        m_dropping = false;
+    return done;
+}
+
+bool TImpShortLineJoiner::finish(QString& out)
+{
+    if (!m_open)
+        return false;
+    out = m_current;
+    m_current.clear();
+    m_open = m_dropping = false;
+    return true;
+}
+
 QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool removeNulls)
 {
-    TImpTextStream s(encoding, 16384);
+    TImpTextStream s(encoding, TImpTextStream::FileReadBufferChars);
     s.open(fileName);
     QStringList lines;
-    while (!s.atEnd()) {
-        QString l = s.readLine();
-        if (s.atEnd() && l.isEmpty())
-            break; // a last line break ends the last line, it starts none
+    QString l;
+    while (s.readLine(l)) {
         if (removeNulls)
             l.remove(QChar(0));
-        lines.append(std::move(l));
+        lines.append(l);
     }
     return lines;
 }

@@ -18,8 +18,6 @@ public:
     using TImporter::DetectDelimiter;
     using TImporter::GetStringAtPos;
     using TImporter::IsWorkbook;
-    using TImporter::JoinQuotedLineBreaks;
-    using TImporter::JoinShortLines;
     using TImporter::LastColumn;
     using TImporter::MatchAtPos;
     using TImporter::OpenFile;
@@ -32,6 +30,7 @@ public:
     using TImporter::RunScript;
     using TImporter::SplitAtFirstDot;
     using TImporter::StreamGetLine;
+    using TImporter::TextLine;
     using TImporter::UnquoteValue;
 };
 

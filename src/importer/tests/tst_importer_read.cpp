@@ -1,5 +1,6 @@
 #include "ImporterProbe.h"
 #include "importer/zelImporter.h"
+#include "importer/zelImporter_Text.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "testsupport/RecordingPrompter.h"
@@ -18,7 +19,7 @@ QString data(const char* name)
 
 QDateTime day(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
 }
 
 // The four data lines every fixture holds: title, amount, quantity, date.
@@ -82,7 +83,9 @@ class TestImporterRead : public QObject {
 private Q_SLOTS:
     void detectDelimiter_data();
     void detectDelimiter();
+    void joinQuotedLineBreaks_data();
     void joinQuotedLineBreaks();
+    void joinShortLines_data();
     void joinShortLines();
     void unquote_data();
     void unquote();
@@ -128,19 +131,112 @@ void TestImporterRead::detectDelimiter()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, test::ImporterProbe::DetectDelimiter(line, QString(51, u';')));
 }
 
+// Every reader that reads CSV cuts the same lines: quoted breaks joined
+// into one marker a run, other breaks ending lines; a file that ends inside
+// quotes has no last line and tells where that record began.
+void TestImporterRead::joinQuotedLineBreaks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("unterminatedAt");
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList lines;
+        int unterminatedAt;
+    };
+    const Case cases[] = {
+        {"break in quotes", "a;\"b\r\nc\";d\r\ne;f", {"a;\"b\x01" "c\";d", "e;f"}, 0},
+        {"doubled quote stays inside", "\"x\"\"y\r\nz\"\nw", {"\"x\"\"y\x01z\"", "w"}, 0},
+        {"two pairs, one marker", "\"a\r\n\r\nb\"", {"\"a\x01" "b\""}, 0},
+        {"LF then CR, one marker", "\"a\n\rb\"", {"\"a\x01" "b\""}, 0},
+        {"lone CR and LF end lines, LF CR two", "a\rb\nc\r\n\r\nd\n\re", {"a", "b", "c", "", "d", "", "e"}, 0},
+        {"last break ends the last line", "a\r\n", {"a"}, 0},
+        {"empty file", "", {}, 0},
+        {"a quote inside a field opens a section too", "ab\"c;d\r\ne\"f\r\ng", {"ab\"c;d\x01" "e\"f", "g"}, 0},
+        {"closed at the very end", "a;\"b\r\nc\"", {"a;\"b\x01" "c\""}, 0},
+        {"ends inside quotes", "a;b\r\nc;\"d\r\ne\r\n", {"a;b"}, 2},
+        {"ends inside quotes on the first line", "\"x", {}, 1},
+        {"ends inside quotes after joined records", "\"1\r\n2\"\n\"3\n4\n5\"\nok\n\"6\n", {"\"1\x01" "2\"", "\"3\x01" "4\x01" "5\"", "ok"}, 7},
+    };
+    for (const char* engine : {"stream", "memorymap", "fileread"})
+        for (const Case& c : cases)
+            QTest::addRow("%s, %s", engine, c.name) << QString::fromLatin1(engine) << c.text << c.lines << c.unterminatedAt;
+}
+
 void TestImporterRead::joinQuotedLineBreaks()
 {
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("a;\"b\r\nc\";d\r\ne;f")), QStringLiteral("a;\"b\x01" "c\";d\r\ne;f"));
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"x\"\"y\r\nz\"\nw")), QStringLiteral("\"x\"\"y\x01z\"\nw"));
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"a\r\n\r\nb\"")), QStringLiteral("\"a\x01" "b\"")); // two pairs, one marker
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"a\n\rb\"")), QStringLiteral("\"a\x01" "b\""));
+    QFETCH(QString, engine);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, lines);
+    QFETCH(int, unterminatedAt);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    Reader r(QStringLiteral("<filter type=\"csv\" delim=\";\" engine=\"%1\" %2/>")
+                 .arg(engine, engine == u"fileread" ? QStringLiteral("reconcile=\"1\"") : QString()));
+    r.open(path);
+    const TImpRunState& run = r.imp.run();
+    const int count = engine == u"stream" ? run.zsrLineCount : engine == u"memorymap" ? run.mmt->Count() : run.sl->Count();
+    QStringList got;
+    for (int row = 0; row < count; ++row)
+        got << r.imp.TextLine(row);
+    QCOMPARE(got, lines);
+    QCOMPARE(run.unterminatedAt, qint64(unterminatedAt));
+}
+
+// Short fixed-width lines continued by the next ones, up to the longest.
+void TestImporterRead::joinShortLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("joined");
+    QTest::newRow("two short lines make one") << QStringList{"0123456789", "abcd", "efghij", "9876543210", "", "xyz"}
+                                               << QStringList{"0123456789", "abcd efghij", "9876543210", "", "xyz"};
+    QTest::newRow("a short last line") << QStringList{"0123456789", "ab", "cd"} << QStringList{"0123456789", "ab cd"};
+    QTest::newRow("empty lines after a join are dropped") << QStringList{"0123456789", "ab", "", "", "cd"}
+                                                           << QStringList{"0123456789", "ab cd"};
+    QTest::newRow("joined until the longest is reached") << QStringList{"0123456789", "ab", "cd", "ef", "gh", "0123456789"}
+                                                          << QStringList{"0123456789", "ab cd ef gh", "0123456789"};
+    QTest::newRow("ending in a blank") << QStringList{"0123", "ab", ""} << QStringList{"0123", "ab "};
+    QTest::newRow("none") << QStringList{} << QStringList{};
 }
 
 void TestImporterRead::joinShortLines()
 {
-    const QString in = QStringLiteral("0123456789\nabcd\nefghij\n9876543210\n\nxyz");
-    QCOMPARE(test::ImporterProbe::JoinShortLines(in), QStringLiteral("0123456789\nabcd efghij\n9876543210\n\nxyz"));
-    QCOMPARE(test::ImporterProbe::JoinShortLines(QStringLiteral("0123456789\r\nab\r\ncd\r\n")), QStringLiteral("0123456789\r\nab cd "));
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, joined);
+    qsizetype longest = 0;
+    for (const QString& l : lines)
+        longest = std::max(longest, l.size());
+    TImpShortLineJoiner j(longest);
+    QStringList got;
+    QString out;
+    for (const QString& l : lines)
+        if (j.add(l, out))
+            got << out;
+    if (j.finish(out))
+        got << out;
+    QCOMPARE(got, joined);
+    // the whole-file reader of a fixed-width filter that reconciles lines
+    // (in a file a last empty line is the break ending the one before)
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+    f.close();
+    Reader r(QStringLiteral("<filter type=\"fix\" engine=\"fileread\" reconcile=\"1\"/>"));
+    r.open(path);
+    got.clear();
+    for (int row = 0; row < r.imp.run().sl->Count(); ++row)
+        got << r.imp.TextLine(row);
+    QCOMPARE(got, joined);
 }
 
 void TestImporterRead::unquote_data()
@@ -318,7 +414,7 @@ void TestImporterRead::quotedLineBreaks()
     QCOMPARE(r.text(3, 1, 0, keep).toString(), title);
     QCOMPARE(r.text(4, 1).toString(), nextLineFirst);
     QCOMPARE(r.text(2, 2).toString(), QStringLiteral("Zoé \"La Voix\""));
-    QCOMPARE(r.imp.run().sl.size(), reconcile ? 5 : 6);
+    QCOMPARE(r.imp.run().sl->Count(), reconcile ? 5 : 6);
 }
 
 void TestImporterRead::delimiterDetectedOnOpening()

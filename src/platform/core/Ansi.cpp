@@ -45,10 +45,8 @@ QByteArray toAnsi(QStringView text)
     return out;
 }
 
-QString fromAnsi(QByteArrayView bytes)
+QChar* fromAnsi(QByteArrayView bytes, QChar* d)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b >= 0x80 && b < 0xA0)
@@ -56,6 +54,13 @@ QString fromAnsi(QByteArrayView bytes)
         else
             d[i] = QChar(char16_t(b));
     }
+    return d + bytes.size();
+}
+
+QString fromAnsi(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    fromAnsi(bytes, out.data());
     return out;
 }
 
