@@ -7,11 +7,12 @@
 // the statement holds (their count, the sum of each amount column, the
 // dates and the texts, worked out while the statement was written).
 //
-//   bench_import [records] [engine ...] [--no-psql] [--utf8] [--keep DIR]
+//   bench_import [records] [engine ...] [--no-psql] [--no-bare] [--utf8] [--keep DIR]
 //
 //   engines: stream (default), fileread (with reconcile="1"), memorymap
 //   --no-psql  skip \copy (otherwise PGHOST/PGPORT, or a throwaway server
 //              started as tools/lib/pg.sh starts one)
+//   --no-bare  skip the bare read-and-split (to profile the engine alone)
 //   --utf8     write the statement in UTF-8 instead of Windows-1252
 //   --keep DIR keep the statement (and its figures) in DIR and reuse it
 
@@ -214,13 +215,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qint64 records = 1'000'000;
     QStringList engines;
-    bool psql = true, utf8 = false;
+    bool psql = true, utf8 = false, bareRun = true;
     QString keep;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == u"--no-psql")
             psql = false;
+        else if (a == u"--no-bare")
+            bareRun = false;
         else if (a == u"--utf8")
             utf8 = true;
         else if (a == u"--keep" && i + 1 < args.size())
@@ -256,8 +259,12 @@ int main(int argc, char** argv)
     auto rate = [&](const Phase& p) { return double(records) / p.seconds; };
 
     qint64 fields = 0;
-    const Phase bare = measure([&] { fields = readAndSplit(path, utf8); });
-    std::printf("%-28s %7.2f s %9.0f lines/s   peak RSS %s (+%s)\n", "bare read and split", bare.seconds, rate(bare),
+    const Phase bare = measure([&] {
+        if (bareRun)
+            fields = readAndSplit(path, utf8);
+    });
+    if (bareRun)
+        std::printf("%-28s %7.2f s %9.0f lines/s   peak RSS %s (+%s)\n", "bare read and split", bare.seconds, rate(bare),
                 qPrintable(megabytes(bare.peakKb)), qPrintable(megabytes(bare.peakKb - bare.rssBeforeKb)));
 
     std::optional<Phase> copy;

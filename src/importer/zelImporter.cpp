@@ -366,13 +366,13 @@ void TImpZone::CloseRecord(bool Discard)
     if (Discard)
         return;
     for (TImpZoneField* f : fFields) {
-        f->OldValue = f->Value;
         const bool isText = f->fFieldDef && f->fFieldDef->ftype == iftString;
         const bool emptyText = isText && f->Value.metaType() == QMetaType::fromType<QString>()
-                               && f->Value.toString().isEmpty();
+                               && static_cast<const QString*>(f->Value.constData())->isEmpty();
         if (f->Value.isValid() && !emptyText)
             f->LastNonEmptyValue = f->Value;
-        f->Value = QVariant();
+        f->OldValue.swap(f->Value);
+        f->Value.clear();
     }
 }
 

@@ -32,7 +32,8 @@ namespace {
 
 bool isEmptyText(const QVariant& v)
 {
-    return v.metaType() == QMetaType::fromType<QString>() && v.toString().isEmpty();
+    const QString* t = HeldText(v);
+    return t && t->isEmpty();
 }
 
 // Whether a value's text would be empty, without writing numbers as text.
@@ -40,7 +41,7 @@ bool textIsEmpty(const QVariant& v)
 {
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return true;
-    case QMetaType::QString: return v.toString().isEmpty();
+    case QMetaType::QString: return HeldText(v)->isEmpty();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
@@ -48,6 +49,13 @@ bool textIsEmpty(const QVariant& v)
     case QMetaType::QDateTime: return false;
     default: return TImporter::ValueToText(v).isEmpty();
     }
+}
+
+// The text "*NULL*", by which a line clears a text field of its record.
+bool isNullMarker(const QVariant& v)
+{
+    const QString* t = HeldText(v);
+    return t && *t == u"*NULL*";
 }
 
 bool isNone(const TImpLevel* l)
@@ -199,7 +207,7 @@ void TImporter::SearchHeaders()
                 continue;
             if (f->fIsSticky && !f->Value.isValid())
                 f->Value = f->OldValue;
-            else if (f->fFieldDef->ftype == iftString && f->Value.toString() == u"*NULL*")
+            else if (f->fFieldDef->ftype == iftString && isNullMarker(f->Value))
                 f->Value = QString();
             f->OldValue = f->Value;
             if (f->Value.isValid() && !(f->fFieldDef->ftype == iftString && isEmptyText(f->Value)))
@@ -468,7 +476,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
             if (Detail())
                 Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
         }
-        QVariant v;
+        QVariant& v = kept.emplace_back(f, QVariant()).second; // read in place, dropped when not kept
         ReadFieldValue(v, f);
         if (f->fHelpers.Count() > 0)
             v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, std::move(v));
@@ -545,13 +553,12 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 status_lasterror = m;
             }
         }
-        if (store)
-            kept.emplace_back(f, std::move(v));
+        if (!store)
+            kept.pop_back();
     }
     if (m_run.AbortTab || m_run.AbortFile || kept.empty() || !(AZone->isvalid || BeforeHeaders))
         return;
-    for (auto& [f, stored] : kept) {
-        QVariant v = std::move(stored);
+    for (auto& [f, v] : kept) {
         if (AZone->IgnoreCurrentRec && !f->fIsSticky)
             v = QVariant();
         if (!AZone->IgnoreCurrentRec) {
@@ -579,10 +586,9 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
             continue;
         if (Detail())
             Log(QStringLiteral("%1.%2 : %3").arg(AZone->fname, f->Name(), ValueToText(v)), true, 0);
-        if (f->fFieldDef->fMaxLength > 0 && v.metaType() == QMetaType::fromType<QString>()
-            && v.toString().size() > f->fFieldDef->fMaxLength)
-            v = v.toString().left(f->fFieldDef->fMaxLength);
-        f->Value = std::move(v);
+        if (const QString* t = HeldText(v); t && f->fFieldDef->fMaxLength > 0 && t->size() > f->fFieldDef->fMaxLength)
+            v = t->left(f->fFieldDef->fMaxLength);
+        f->Value.swap(v); // the value it held goes with the buffer
         if (!BeforeHeaders && !AZone->isopen) {
             if (!AZone->IgnoreCurrentRec && AZone->fHasStorableFields && AZone->fLevel) {
                 ++AZone->fLevel->Serial;
@@ -602,12 +608,15 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
 
 bool TImporter::IsOpenUpward(const TImpZone* AZone)
 {
-    std::unordered_set<const TImpZone*> seen;
+    // A loop of parents (a filter may name one) is open when every zone of
+    // it is: after as many steps as there are zones, the loop has been seen.
+    const int bound = AZone && AZone->fImporter ? AZone->fImporter->Zones.Count() : 10000;
+    int steps = 0;
     for (const TImpZone* z = AZone; z; z = z->fParent) {
-        if (!seen.insert(z).second)
-            return true;
         if (!z->isopen)
             return false;
+        if (++steps > bound)
+            return true;
     }
     return true;
 }
@@ -639,8 +648,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
         for (TImpZoneField* f : z->fFields) {
             if (f->fIsSticky && !f->Value.isValid())
                 f->Value = f->OldValue;
-            else if (f->fFieldDef->ftype == iftString && f->Value.metaType() == QMetaType::fromType<QString>()
-                     && f->Value.toString() == u"*NULL*")
+            else if (f->fFieldDef->ftype == iftString && isNullMarker(f->Value))
                 f->Value = QString();
         }
         if (IsOpenUpward(z) && !z->IgnoreCurrentRec && z->isvalid) {
@@ -648,9 +656,9 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
                 m_run.CurrentZone = z;
                 RunScript(z->OnPostProg, z, true);
                 for (TImpZoneField* f : z->fFields)
-                    if (f->fStart >= 1 && f->fFieldDef->fMaxLength > 0 && f->Value.metaType() == QMetaType::fromType<QString>()
-                        && f->Value.toString().size() > f->fFieldDef->fMaxLength)
-                        f->Value = f->Value.toString().left(f->fFieldDef->fMaxLength);
+                    if (const QString* t = HeldText(f->Value);
+                        t && f->fStart >= 1 && f->fFieldDef->fMaxLength > 0 && t->size() > f->fFieldDef->fMaxLength)
+                        f->Value = t->left(f->fFieldDef->fMaxLength);
             }
             if (z->fZoneType == ztTable) {
                 if (z->fImpTable) {

@@ -393,7 +393,9 @@ bool TImporter::TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QStri
     }
     const QString& line = transformedLine(row);
     if (FileType == ftCSV) {
-        AText = Start >= 1 ? UnquoteValue(csvField(line, Start)) : QString();
+        AText = Start >= 1 ? csvField(line, Start) : QString();
+        if (Unquote)
+            AText = UnquoteValue(AText);
         if (m_run.cachedLineJoined && AText.contains(TImpLineMarker))
             AText.replace(TImpLineMarker, KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
         return true;
@@ -530,17 +532,22 @@ void TImporter::ReadBooleanAt(QVariant& AValue, int Start, int Length)
 
 void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
 {
-    AValue = AField->defaultvalue;
     if (AField->forcedvalue.isValid()) {
         AValue = AField->forcedvalue;
         return;
     }
+    // The default value stays where a workbook reader leaves the value as it
+    // was; a text reader always gives one.
+    if (IsWorkbook())
+        AValue = AField->defaultvalue;
     auto asText = [&] {
         QString t;
-        if (TextAt(AField->fStart, AField->fLength, 0, AField->keepcrlf, t))
-            AValue = TrimControls(t);
-        else
+        if (TextAt(AField->fStart, AField->fLength, 0, AField->keepcrlf, t)) {
+            QVariant text(TrimControls(t));
+            AValue.swap(text);
+        } else {
             AValue = QVariant();
+        }
     };
     if (AField->ReadAsString) {
         asText();

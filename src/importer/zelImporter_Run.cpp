@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <unordered_set>
 
 namespace vesk {
@@ -80,7 +82,11 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             const auto& [def, index] = AScript->fieldVariables[i];
             const QVariant& v = f->Value;
             switch (def->ftype) {
-            case iftString: m.setVariable(index, script::Value(v.isValid() ? ValueToText(v) : QString())); break;
+            case iftString:
+                m.setVariable(index, script::Value(v.metaType() == QMetaType::fromType<QString>()
+                                                       ? *static_cast<const QString*>(v.constData())
+                                                       : v.isValid() ? ValueToText(v) : QString()));
+                break;
             case iftInteger: m.setVariable(index, script::Value(v.isValid() ? v.toLongLong() : 0LL)); break;
             case iftFloat: m.setVariable(index, script::Value(v.isValid() ? v.toDouble() : 0.0)); break;
             case iftDate:
@@ -105,11 +111,38 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             const auto& [def, index] = AScript->fieldVariables[i];
             const script::Value& v = m.variable(index);
             f->IsPostable = true;
+            // A variable written back where the field already holds what it
+            // would become is left: most of a record goes through unchanged.
+            QVariant& held = f->Value;
             switch (def->ftype) {
-            case iftString: f->Value = v.toDisplay(); break;
-            case iftInteger: f->Value = qint32(v.toInteger()); break;
-            case iftFloat: f->Value = v.toDouble(); break;
-            case iftDate: f->Value = DelphiToDateTime(v.toDouble(), Qt::UTC); break;
+            case iftString: {
+                const QString* t = HeldText(held);
+                if (!t || v.kind() != script::Value::Kind::String || *t != v.rawString())
+                    held = v.toDisplay();
+                break;
+            }
+            case iftInteger: {
+                const qint32 n = qint32(v.toInteger());
+                if (held.metaType().id() != QMetaType::Int || *static_cast<const qint32*>(held.constData()) != n)
+                    held = n;
+                break;
+            }
+            case iftFloat: {
+                const double d = v.toDouble();
+                if (held.metaType().id() != QMetaType::Double
+                    || std::memcmp(held.constData(), &d, sizeof d) != 0)
+                    held = d;
+                break;
+            }
+            case iftDate: {
+                const double d = v.toDouble();
+                const QDateTime* dt = held.metaType() == QMetaType::fromType<QDateTime>()
+                                          ? static_cast<const QDateTime*>(held.constData())
+                                          : nullptr;
+                if (!dt || !dt->isValid() || dt->timeSpec() != Qt::UTC || DateTimeToDelphi(*dt) != d)
+                    held = DelphiToDateTime(d, Qt::UTC);
+                break;
+            }
             default: break;
             }
         }

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk {
 
 // ---------------------------------------------------------------- decoding
@@ -135,6 +139,43 @@ void TImpTextDecoder::finish(QString& out)
 
 namespace {
 
+// The first unit from i that is a double quote, a CR or a LF; n when none.
+qsizetype nextSpecial(const unsigned char* t, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8('"'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const int m = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (t[i] == '"' || t[i] == '\r' || t[i] == '\n')
+            return i;
+    return n;
+}
+
+qsizetype nextSpecial(const char16_t* t, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi16('"'), cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const int m = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, q), _mm_cmpeq_epi16(v, cr)), _mm_cmpeq_epi16(v, lf)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (t[i] == u'"' || t[i] == u'\r' || t[i] == u'\n')
+            return i;
+    return n;
+}
+
 // Where lines end in a text read piece by piece: the search for the break
 // that ends the current line, the quote state and the count of breaks
 // (for line numbers) carried from one piece to the next. The one rule of
@@ -152,16 +193,15 @@ struct LineCut {
     qsizetype find(const Unit* t, qsizetype i, qsizetype n)
     {
         const qsizetype from = i;
-        for (; i < n; ++i) {
+        for (;; ++i) {
+            i = nextSpecial(t, i, n);
+            if (i >= n)
+                break;
             const Unit c = t[i];
-            if (c > Unit('"'))
-                continue;
             if (c == Unit('"')) {
                 inQuotes = inQuotes != join;
                 continue;
             }
-            if (c != Unit('\n') && c != Unit('\r'))
-                continue;
             if (!inQuotes)
                 break;
             joined = true;

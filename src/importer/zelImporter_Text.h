@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -164,6 +165,12 @@ private:
 
 // Every line of a file, for small files read whole.
 QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool removeNulls);
+
+// The text a value holds, without a copy; null when it holds another kind.
+inline const QString* HeldText(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(v.constData()) : nullptr;
+}
 
 // Without the characters up to the blank (controls included) at both ends.
 QString TrimControls(const QString& s);

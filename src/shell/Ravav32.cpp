@@ -85,9 +85,19 @@ namespace {
 template <class Put>
 qsizetype scanQuotedField(QStringView line, qsizetype i, QChar separator, QChar quote, bool& quoted, Put&& put)
 {
-    int taken = 0; // characters of the field so far
+    // Up to the first quote or separator every character is the field's.
+    const char16_t* t = line.utf16();
+    const qsizetype n = line.size();
+    const qsizetype from = i;
+    while (i < n && t[i] != separator.unicode() && t[i] != quote.unicode())
+        ++i;
+    for (qsizetype k = from; k < i; ++k)
+        put(QChar(t[k]));
+    if (i == n || t[i] == separator.unicode())
+        return i;
+    qsizetype taken = i - from; // characters of the field so far
     bool inQuotes = false;
-    const qsizetype last = line.size() - 1;
+    const qsizetype last = n - 1;
     for (; i <= last; ++i) {
         const QChar c = line[i];
         if (c == quote) {
