@@ -375,8 +375,9 @@ const Cell* TImporter::cellAt(int row, int Start) const
 {
     if (!m_run.sheet || row < 0 || Start < 1 || row > m_run.sheet->lastRow() || Start - 1 > m_run.sheet->lastColumn())
         return nullptr;
+    // A blank cell is there: it reads as empty text, not Null.
     const Cell& c = m_run.sheet->cell(row, Start - 1);
-    return c.hasValue() ? &c : nullptr;
+    return c.isEmpty() ? nullptr : &c;
 }
 
 bool TImporter::TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QString& AText)
@@ -413,6 +414,16 @@ void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowD
         AValue = QVariant();
 }
 
+// The typed readers of a workbook cell follow the engine's cell types. To
+// the second engine (eeXlsRW) a cell is none, string, float or boolean, each
+// maybe a formula's result: an integer or a date cell is a float there, and
+// any other type reads as Null (false for a Boolean). The first engine (eeCx)
+// knows blank, integer, date-time, error and formula cells; where a rule
+// names none of them, the value is left as it was (the field's default).
+// Kept apart from that engine's own rule: a whole number is an integer cell
+// here, so float and date readers take it as the number it is (a rule that
+// left the default would lose every whole amount of a statement).
+
 void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
@@ -421,23 +432,42 @@ void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = QVariant();
+        return;
+    }
+    const double percent = c->isPercent() ? 100 : 1;
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Text: AValue = TextToFloat(c->string); break;
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number * percent; break;
+        default: AValue = QVariant(); break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula) {
+        switch (c->type) {
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number * percent; break;
+        case CellType::Boolean: AValue = c->boolean(); break;
+        case CellType::Text: AValue = c->string; break;
+        case CellType::Error:
+            // the formula could not be evaluated
+            Log(QStringLiteral("cdtFormula currligne=%1 Start-1=%2 : %3").arg(currligne).arg(Start - 1).arg(c->string), false, 0);
+            AValue = 0;
+            break;
+        default: break;
+        }
         return;
     }
     switch (c->type) {
     case CellType::Text: AValue = TextToFloat(c->string); break;
     case CellType::Number:
-    case CellType::Integer: AValue = c->isPercent() ? c->number * 100 : c->number; break;
-    case CellType::Date:
-        if (rw)
-            AValue = c->number; // a date is a number of days to this reader
-        break;
-    default:
-        if (rw)
-            AValue = QVariant();
-        break;
+    case CellType::Integer: AValue = c->number * percent; break;
+    default: break;
     }
 }
 
@@ -449,30 +479,36 @@ void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = QVariant();
         return;
     }
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Text: AValue = TextToFloat(c->string); break;
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = std::trunc(c->number); break;
+        default: AValue = QVariant(); break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula) { // its value as the formula gives it
+        switch (c->type) {
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number; break;
+        case CellType::Boolean: AValue = c->boolean(); break;
+        case CellType::Text: AValue = c->string; break;
+        default: break;
+        }
+        return;
+    }
     switch (c->type) {
-    case CellType::Text: AValue = rw ? TextToFloat(c->string) : TextToInteger(c->string); break;
-    case CellType::Number:
-    case CellType::Integer:
-        if (rw)
-            AValue = std::trunc(c->number);
-        else if (c->formula)
-            AValue = c->number;
-        else
-            AValue = qint64(std::trunc(c->number));
-        break;
-    case CellType::Date:
-        if (rw)
-            AValue = std::trunc(c->number);
-        break;
-    default:
-        if (rw)
-            AValue = QVariant();
-        break;
+    case CellType::Text: AValue = TextToInteger(c->string); break;
+    case CellType::Number: AValue = qint64(std::trunc(c->number)); break;
+    case CellType::Integer: AValue = c->integer(); break;
+    default: break;
     }
 }
 
@@ -484,25 +520,28 @@ void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = QVariant();
         return;
     }
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Text: AValue = TextToDate(c->string); break;
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number; break; // a day count
+        default: AValue = QVariant(); break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula)
+        return;
     switch (c->type) {
     case CellType::Text: AValue = TextToDate(c->string); break;
     case CellType::Number:
     case CellType::Integer: AValue = c->number; break;
-    case CellType::Date:
-        if (rw)
-            AValue = c->number;
-        else
-            AValue = c->dateTime(); // the wall clock, held as UTC
-        break;
-    default:
-        if (rw)
-            AValue = QVariant();
-        break;
+    case CellType::Date: AValue = c->dateTime(); break; // the wall clock, held as UTC
+    default: break;
     }
 }
 
@@ -515,18 +554,24 @@ void TImporter::ReadBooleanAt(QVariant& AValue, int Start, int Length)
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = false;
         return;
     }
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Boolean: AValue = c->boolean(); break;
+        case CellType::Text: AValue = TextToBoolean(c->string); break;
+        default: AValue = false; break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula)
+        return;
     switch (c->type) {
     case CellType::Boolean: AValue = c->boolean(); break;
     case CellType::Text: AValue = TextToBoolean(c->string); break;
-    default:
-        if (rw)
-            AValue = false;
-        break;
+    default: break;
     }
 }
 

@@ -268,14 +268,14 @@ StatementWritten WriteStatement(const QString& path, qint64 records, StatementEn
     const QByteArray broadcaster = encoded(QStringLiteral(";France Télévisions;Journal de 20 h"), e);
     const QDate first(2023, 1, 1);
     for (qint64 i = 0; i < records; ++i) {
-        if (i % 15013 == 15012) { // an empty line
+        if (i % 1513 == 1512) { // an empty line
             out += pad;
             endLine();
             ++w.malformed;
             continue;
         }
-        const bool subtotal = i % 9973 == 9972; // no work code: the filter refuses it
-        const bool badAmount = i % 7919 == 7918; // "n/a": no amount
+        const bool subtotal = i % 997 == 996; // no work code: the filter refuses it
+        const bool badAmount = i % 791 == 790; // "n/a": no amount
         if (subtotal || badAmount)
             ++w.malformed;
         const Text& title = titles[std::size_t(rnd.below(int(titles.size())))];

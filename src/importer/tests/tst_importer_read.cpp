@@ -10,6 +10,8 @@
 
 using namespace vesk;
 
+Q_DECLARE_METATYPE(vesk::spreadsheet::Cell)
+
 namespace {
 
 QString data(const char* name)
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void quotedLineBreaks();
     void delimiterDetectedOnOpening();
     void percentCellsAndEngines();
+    void workbookCellTypes_data();
+    void workbookCellTypes();
     void fieldValueDefaultsAndForcedValues();
     void patternReadings_data();
     void patternReadings();
@@ -466,6 +470,112 @@ void TestImporterRead::percentCellsAndEngines()
         QVERIFY(!v.isValid());
         QCOMPARE(r.imp.LastColumn(), 5);
     }
+}
+
+// What each typed reader makes of each kind of workbook cell, for the two
+// engines; "kept" is the default value a reader leaves where its rule
+// names no value.
+void TestImporterRead::workbookCellTypes_data()
+{
+    using spreadsheet::Cell;
+    using spreadsheet::CellType;
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QVariant>("text");
+    QTest::addColumn<QVariant>("asFloat");
+    QTest::addColumn<QVariant>("asInteger");
+    QTest::addColumn<QVariant>("asDate");
+    QTest::addColumn<QVariant>("asBoolean");
+    const QVariant kept = QStringLiteral("kept"), null;
+    auto cell = [](CellType type, double number, const QString& string = {}, const QString& format = {}, bool formula = false) {
+        Cell c;
+        c.type = type;
+        c.number = number;
+        c.string = string;
+        c.format = format;
+        c.formula = formula;
+        return c;
+    };
+    const double serial = spreadsheet::dateTimeToSerial(QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC));
+    const QDateTime dateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC);
+    struct Row {
+        const char* name;
+        Cell cell;
+        QVariant text, cx[4], rw[4]; // float, integer, date, Boolean
+    };
+    const Row rows[] = {
+        {"text number", Cell::ofText("12,5"), "12,5", {12.5, null, null, false}, {12.5, 12.5, null, false}},
+        {"text yes", Cell::ofText("oui"), "oui", {null, null, null, true}, {null, null, null, true}},
+        {"text date", Cell::ofText("31/03/2024"), "31/03/2024",
+         {null, null, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC), false},
+         {null, null, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC), false}},
+        {"number", cell(CellType::Number, 2.75), "2.75", {2.75, qint64(2), 2.75, kept}, {2.75, 2.0, 2.75, false}},
+        // a whole amount keeps its value in the float and date readers
+        {"integer", cell(CellType::Integer, 12), "12", {12.0, qint64(12), 12.0, kept}, {12.0, 12.0, 12.0, false}},
+        {"percent", cell(CellType::Number, 0.125, {}, "0.0%"), "0.125", {12.5, qint64(0), 0.125, kept}, {12.5, 0.0, 0.125, false}},
+        {"whole percent", cell(CellType::Integer, 1, {}, "0%"), "1", {100.0, qint64(1), 1.0, kept}, {100.0, 1.0, 1.0, false}},
+        {"boolean", cell(CellType::Boolean, 1), "TRUE", {kept, kept, kept, true}, {null, null, null, true}},
+        {"date", cell(CellType::Date, serial, {}, "dd/mm/yyyy hh:mm"), "2024-03-31 02:30:00", {kept, kept, dateTime, kept},
+         {serial, std::trunc(serial), serial, false}},
+        {"error", cell(CellType::Error, 0, "#N/A"), "#N/A", {kept, kept, kept, kept}, {null, null, null, false}},
+        {"blank", cell(CellType::Blank, 0, {}, "0.00"), QString(), {kept, kept, kept, kept}, {null, null, null, false}},
+        {"no cell", Cell{}, null, {null, null, null, false}, {null, null, null, false}},
+        {"formula number", cell(CellType::Number, 3.5, {}, {}, true), "3.5", {3.5, 3.5, kept, kept}, {3.5, 3.0, 3.5, false}},
+        {"formula percent", cell(CellType::Integer, 1, {}, "0%", true), "1", {100.0, 1.0, kept, kept}, {100.0, 1.0, 1.0, false}},
+        {"formula text", cell(CellType::Text, 0, "abc", {}, true), "abc", {"abc", "abc", kept, kept}, {null, null, null, false}},
+        {"formula boolean", cell(CellType::Boolean, 1, {}, {}, true), "TRUE", {true, true, kept, kept}, {null, null, null, true}},
+        {"formula error", cell(CellType::Error, 0, "#DIV/0!", {}, true), "#DIV/0!", {0, kept, kept, kept}, {null, null, null, false}},
+    };
+    for (const Row& r : rows) {
+        QTest::addRow("%s, cx", r.name) << r.cell << int(eeCx) << r.text << r.cx[0] << r.cx[1] << r.cx[2] << r.cx[3];
+        QTest::addRow("%s, xlsrw", r.name) << r.cell << int(eeXlsRW) << r.text << r.rw[0] << r.rw[1] << r.rw[2] << r.rw[3];
+    }
+}
+
+void TestImporterRead::workbookCellTypes()
+{
+    QFETCH(spreadsheet::Cell, cell);
+    QFETCH(int, engine);
+    QFETCH(QVariant, text);
+    QFETCH(QVariant, asFloat);
+    QFETCH(QVariant, asInteger);
+    QFETCH(QVariant, asDate);
+    QFETCH(QVariant, asBoolean);
+    // the cell in column B, beside a value that makes the columns count
+    spreadsheet::Sheet sheet(QStringLiteral("S"));
+    if (!cell.isEmpty())
+        sheet.set(0, 1, cell);
+    sheet.set(0, 2, spreadsheet::Cell::ofText(QStringLiteral("x")));
+    sheet.finish();
+    test::ImporterProbe imp;
+    imp.LoadFilterFromText(QByteArrayLiteral("<f><filter type=\"xls\"/></f>"), QStringLiteral("t"));
+    QStringList log;
+    imp.OnLog = [&](TImporter*, const QString& m, bool, int) { log << m; };
+    imp.Engine = impEngine(engine);
+    imp.run().RealFileType = ftExcel;
+    imp.run().sheet = &sheet;
+    imp.currligne = 0;
+    auto same = [](const QVariant& got, const QVariant& want) {
+        return got.metaType() == want.metaType() && got == want;
+    };
+    QVariant v;
+    imp.GetStringAtPos(v, 2, 0, 0, false);
+    QVERIFY2(same(v, text), qPrintable(v.toString()));
+    const std::pair<void (test::ImporterProbe::*)(QVariant&, int, int), QVariant> readers[] = {
+        {&test::ImporterProbe::ReadFloatAt, asFloat},
+        {&test::ImporterProbe::ReadIntegerAt, asInteger},
+        {&test::ImporterProbe::ReadDateAt, asDate},
+        {&test::ImporterProbe::ReadBooleanAt, asBoolean},
+    };
+    const char* names[] = {"float", "integer", "date", "Boolean"};
+    for (int i = 0; i < 4; ++i) {
+        v = QStringLiteral("kept");
+        (imp.*readers[i].first)(v, 2, 0);
+        QVERIFY2(same(v, readers[i].second),
+                 qPrintable(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(names[i]), v.toString(), QLatin1String(v.typeName()))));
+    }
+    if (engine == eeCx && cell.formula && cell.type == spreadsheet::CellType::Error)
+        QVERIFY(log.contains(QStringLiteral("cdtFormula currligne=0 Start-1=1 : #DIV/0!")));
 }
 
 void TestImporterRead::fieldValueDefaultsAndForcedValues()
