@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <unordered_set>
 
@@ -378,7 +379,7 @@ void TImpZone::CloseRecord(bool Discard)
 
 bool TImpZone::CheckValidity()
 {
-    if (fLevel && fLevel->fname == QLatin1String("none")) {
+    if (fLevel && fLevel->IsNone) {
         isvalid = true;
         return isvalid;
     }
@@ -415,7 +416,7 @@ TImporter::TImporter()
 {
     AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &currligne);
     currligne = -1; // binding emptied it
-    AddLevel(nullptr, QStringLiteral("none"));
+    m_none = AddLevel(nullptr, QStringLiteral("none"));
 }
 
 TImporter::~TImporter() = default;
@@ -433,6 +434,7 @@ TImpLevel* TImporter::AddLevel(TImpLevel* AParent, const QString& AName)
     auto l = std::make_unique<TImpLevel>();
     l->fname = AName;
     l->fParent = AParent;
+    l->IsNone = AName == u"none";
     TImpLevel* r = l.get();
     Levels.Add(std::move(l));
     return r;
@@ -535,6 +537,24 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
         throw EImporterException(Msg_CompileError.format({ADescription, r.messageText()}));
     s->program = r.program;
     s->machine = std::make_unique<script::Machine>(r.program);
+    // The identifiers of the text, in lower case: a field variable whose
+    // name is not among them is not used by the script.
+    QSet<QString> words;
+    for (qsizetype i = 0; i < ASource.size();) {
+        const auto start = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; };
+        if (!start(ASource[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype e = i + 1;
+        while (e < ASource.size() && (start(ASource[e]) || (ASource[e] >= u'0' && ASource[e] <= u'9')))
+            ++e;
+        words.insert(AsciiLower(ASource.mid(i, e - i)));
+        i = e;
+    }
+    for (const auto& [def, index] : s->fieldVariables)
+        s->named.push_back(words.contains(def->fname));
+    s->shadow.resize(s->fieldVariables.size());
     return s;
 }
 

@@ -160,6 +160,11 @@ struct TImpScript {
     std::unique_ptr<script::Machine> machine;
     // Script variables of the field definitions, by Environment index.
     std::vector<std::pair<TImpFieldDef*, int>> fieldVariables;
+    // Of each field variable, whether the script's text names it: only those
+    // go through the machine around a post script; the others hold nothing
+    // the script can see and are written back as copied in, from `shadow`.
+    std::vector<char> named;
+    std::vector<script::Value> shadow;
     int valueVariable = -1;
     // Of each zone that ran it, the zone's own field of each field variable
     // (none where the zone has no field of that definition).
@@ -179,6 +184,8 @@ public:
     bool AtLeastOneZoneForThisLevel = false;
     bool AtLeastOneZoneOk = false;
     bool MustBeClosed = false;
+    bool IsNone = false; // the level named "none", whose zones hand nothing over
+
 
     void ResetRunTimeData(impResetEvent ire);
 };
@@ -549,6 +556,9 @@ public:
     static QVariant TextToFloat(const QString& AText);
     static QVariant TextToInteger(const QString& AText);
     static QVariant TextToDate(const QString& AText); // raises for a date that does not exist
+    static QVariant TextToFloat(QStringView AText);
+    static QVariant TextToInteger(QStringView AText);
+    static QVariant TextToDate(QStringView AText);
     static QVariant TextToBoolean(const QString& AText);
     // The standard integer conversion: raises for a text that is not one.
     static std::int32_t StrToInt(const QString& AText);
@@ -698,11 +708,16 @@ private:
     // The text at a position of the row currligne + RowDelta, as
     // GetStringAtPos gives it; false where it gives Null.
     bool TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QString& AText);
+    // The same text as a view: into the current line where it stands there
+    // as it reads, else into `storage`. For the readers that convert it.
+    bool TextViewAt(int Start, int Length, bool KeepCRLF, QString& storage, QStringView& AText);
+    const std::vector<QuotedFieldSpan>& lineFields(const QString& line);
     const spreadsheet::Cell* cellAt(int row, int Start) const;
     TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
                               const QString& AFieldName, int AMaxLength);
 
     TImpRunState m_run;
+    TImpLevel* m_none = nullptr; // the level "none"
     std::vector<std::pair<TImpZoneField*, QVariant>> m_kept; // FillZoneWithData's buffer
     QHash<QString, std::shared_ptr<Pattern>> m_patterns;
     QHash<QString, std::shared_ptr<Pattern>> m_checkPatterns;

@@ -60,7 +60,7 @@ bool isNullMarker(const QVariant& v)
 
 bool isNone(const TImpLevel* l)
 {
-    return l && l->fname == QLatin1String("none");
+    return l && l->IsNone;
 }
 
 } // namespace
@@ -476,7 +476,9 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
             if (Detail())
                 Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
         }
-        QVariant& v = kept.emplace_back(f, QVariant()).second; // read in place, dropped when not kept
+        auto& entry = kept.emplace_back(); // read in place, dropped when not kept
+        entry.first = f;
+        QVariant& v = entry.second;
         ReadFieldValue(v, f);
         if (f->fHelpers.Count() > 0)
             v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, std::move(v));
@@ -625,8 +627,8 @@ void TImporter::CloseLevelAndNone(TImpLevel* ALevel)
 {
     for (TImpLevel* l : Levels)
         l->MustBeClosed = true;
-    if (TImpLevel* none = Levels.FindLevel(QStringLiteral("none")))
-        CloseLevel(none, 0);
+    if (m_none)
+        CloseLevel(m_none, 0);
     if (ALevel)
         CloseLevel(ALevel, 0);
 }

@@ -358,15 +358,20 @@ const QString& TImporter::transformedLine(int row)
     return m_run.cachedLine;
 }
 
-QString TImporter::csvField(const QString& line, int n)
+const std::vector<QuotedFieldSpan>& TImporter::lineFields(const QString& line)
 {
-    // The line's fields are split once, by the toolkit's splitter, while the
+    // The line's fields are found once, by the toolkit's splitter, while the
     // line stays the cached one.
     if (!m_run.fieldsValid || &line != &m_run.cachedLine) {
         SplitQuotedFieldSpans(line, csvDelim, strsep, m_run.cachedFields);
         m_run.fieldsValid = &line == &m_run.cachedLine;
     }
-    return QuotedFieldOf(m_run.cachedFields, line, n, csvDelim, strsep);
+    return m_run.cachedFields;
+}
+
+QString TImporter::csvField(const QString& line, int n)
+{
+    return QuotedFieldOf(lineFields(line), line, n, csvDelim, strsep);
 }
 
 // ---------------------------------------------------------------- cells and slices
@@ -405,6 +410,34 @@ bool TImporter::TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QStri
     return true;
 }
 
+bool TImporter::TextViewAt(int Start, int Length, bool KeepCRLF, QString& storage, QStringView& AText)
+{
+    if (!IsWorkbook() && currligne >= 0 && !Unquote) {
+        const QString& line = transformedLine(currligne);
+        if (FileType != ftCSV) {
+            AText = Start >= 1 && Length > 0 ? QStringView(line).mid(Start - 1, Length) : QStringView();
+            return true;
+        }
+        // A field whose characters are its text; any other is made.
+        if (Start >= 1 && line.size() > 1 && !m_run.cachedLineJoined) {
+            const std::vector<QuotedFieldSpan>& fields = lineFields(line);
+            if (Start > int(fields.size())) {
+                AText = QStringView();
+                return true;
+            }
+            const QuotedFieldSpan& f = fields[std::size_t(Start - 1)];
+            if (!f.quoted && f.end - f.begin != 9) { // nor the error mark (9 characters)
+                AText = QStringView(line).sliced(f.begin, f.end - f.begin);
+                return true;
+            }
+        }
+    }
+    if (!TextAt(Start, Length, 0, KeepCRLF, storage))
+        return false;
+    AText = storage;
+    return true;
+}
+
 void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF)
 {
     QString text;
@@ -427,8 +460,9 @@ void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowD
 void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QString t;
-        AValue = TextAt(Start, Length, 0, false, t) ? TextToFloat(t) : QVariant();
+        QString storage;
+        QStringView t;
+        AValue = TextViewAt(Start, Length, false, storage, t) ? TextToFloat(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -474,8 +508,9 @@ void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
 void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QString t;
-        AValue = TextAt(Start, Length, 0, false, t) ? TextToInteger(t) : QVariant();
+        QString storage;
+        QStringView t;
+        AValue = TextViewAt(Start, Length, false, storage, t) ? TextToInteger(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -515,8 +550,9 @@ void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
 void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QString t;
-        AValue = TextAt(Start, Length, 0, false, t) ? TextToDate(t) : QVariant();
+        QString storage;
+        QStringView t;
+        AValue = TextViewAt(Start, Length, false, storage, t) ? TextToDate(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
@@ -586,9 +622,12 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
     if (IsWorkbook())
         AValue = AField->defaultvalue;
     auto asText = [&] {
-        QString t;
-        if (TextAt(AField->fStart, AField->fLength, 0, AField->keepcrlf, t)) {
-            QVariant text(TrimControls(t));
+        QString storage;
+        QStringView t;
+        if (TextViewAt(AField->fStart, AField->fLength, AField->keepcrlf, storage, t)) {
+            const QStringView trimmed = TrimControls(t);
+            // the text made once, or kept when it is the one made already
+            QVariant text(trimmed.size() == storage.size() && !storage.isEmpty() ? std::move(storage) : trimmed.toString());
             AValue.swap(text);
         } else {
             AValue = QVariant();

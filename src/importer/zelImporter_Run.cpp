@@ -81,19 +81,41 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
                 continue;
             const auto& [def, index] = AScript->fieldVariables[i];
             const QVariant& v = f->Value;
+            // A variable the script does not name keeps its value aside; one
+            // that holds the value already (from the record before, often)
+            // is left as it is.
+            const bool named = AScript->named[i];
+            const script::Value& now = m.variable(index);
             switch (def->ftype) {
-            case iftString:
-                m.setVariable(index, script::Value(v.metaType() == QMetaType::fromType<QString>()
-                                                       ? *static_cast<const QString*>(v.constData())
-                                                       : v.isValid() ? ValueToText(v) : QString()));
+            case iftString: {
+                const QString* t = HeldText(v);
+                QString text = t ? *t : v.isValid() ? ValueToText(v) : QString();
+                if (!named)
+                    AScript->shadow[i] = script::Value(std::move(text));
+                else if (now.kind() != script::Value::Kind::String || now.rawString() != text)
+                    m.setVariable(index, script::Value(std::move(text)));
                 break;
-            case iftInteger: m.setVariable(index, script::Value(v.isValid() ? v.toLongLong() : 0LL)); break;
-            case iftFloat: m.setVariable(index, script::Value(v.isValid() ? v.toDouble() : 0.0)); break;
-            case iftDate:
-                m.setVariable(index, script::Value(v.metaType() == QMetaType::fromType<QDateTime>()
-                                                       ? DateTimeToDelphi(v.toDateTime())
-                                                       : v.toDouble()));
+            }
+            case iftInteger: {
+                const qint64 n = v.isValid() ? v.toLongLong() : 0LL;
+                if (!named)
+                    AScript->shadow[i] = script::Value(n);
+                else if (now.kind() != script::Value::Kind::Integer || now.rawInt() != n)
+                    m.setVariable(index, script::Value(n));
                 break;
+            }
+            case iftFloat:
+            case iftDate: {
+                const double d = def->ftype == iftDate && v.metaType() == QMetaType::fromType<QDateTime>()
+                                     ? DateTimeToDelphi(*static_cast<const QDateTime*>(v.constData()))
+                                     : v.toDouble();
+                const double was = now.rawDouble();
+                if (!named)
+                    AScript->shadow[i] = script::Value(d);
+                else if (now.kind() != script::Value::Kind::Double || std::memcmp(&was, &d, sizeof d) != 0)
+                    m.setVariable(index, script::Value(d));
+                break;
+            }
             default: break;
             }
         }
@@ -109,7 +131,7 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             if (!f)
                 continue;
             const auto& [def, index] = AScript->fieldVariables[i];
-            const script::Value& v = m.variable(index);
+            const script::Value& v = AScript->named[i] ? m.variable(index) : AScript->shadow[i];
             f->IsPostable = true;
             // A variable written back where the field already holds what it
             // would become is left: most of a record goes through unchanged.

@@ -569,6 +569,16 @@ QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool 
     return lines;
 }
 
+QStringView TrimControls(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.sliced(b, e - b);
+}
+
 QString TrimControls(const QString& s)
 {
     qsizetype b = 0, e = s.size();

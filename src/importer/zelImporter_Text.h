@@ -174,5 +174,6 @@ inline const QString* HeldText(const QVariant& v)
 
 // Without the characters up to the blank (controls included) at both ends.
 QString TrimControls(const QString& s);
+QStringView TrimControls(QStringView s);
 
 } // namespace vesk

@@ -31,7 +31,7 @@ bool parseInt32(QStringView t, std::int32_t& out)
     if (t.startsWith(u'$')) {
         base = 16;
         t = t.mid(1);
-    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    } else if (t.size() >= 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
         base = 16;
         t = t.mid(2);
     }
@@ -70,8 +70,13 @@ bool parseInt32(QStringView t, std::int32_t& out)
 
 QVariant TImporter::TextToFloat(const QString& AText)
 {
+    return TextToFloat(QStringView(AText));
+}
+
+QVariant TImporter::TextToFloat(QStringView AText)
+{
     // "," is read as the decimal point, blanks at both ends are dropped.
-    const QStringView t = QStringView(AText).trimmed();
+    const QStringView t = AText.trimmed();
     if (t.isEmpty())
         return {};
     // Only digits, points, signs and an exponent: no group separators, no
@@ -101,6 +106,11 @@ QVariant TImporter::TextToFloat(const QString& AText)
 
 QVariant TImporter::TextToInteger(const QString& AText)
 {
+    return TextToInteger(QStringView(AText));
+}
+
+QVariant TImporter::TextToInteger(QStringView AText)
+{
     std::int32_t v = 0;
     if (!parseInt32(AText, v))
         return {};
@@ -109,12 +119,17 @@ QVariant TImporter::TextToInteger(const QString& AText)
 
 QVariant TImporter::TextToDate(const QString& AText)
 {
+    return TextToDate(QStringView(AText));
+}
+
+QVariant TImporter::TextToDate(QStringView AText)
+{
     auto num = [&](int from, int len) {
         std::int32_t v = 0;
-        return parseInt32(QStringView(AText).mid(from, len), v) ? v : 0;
+        return parseInt32(AText.mid(from, len), v) ? v : 0;
     };
     int y, m, d;
-    if (AText.size() == 8 && AText.startsWith(QLatin1String("20"))) {
+    if (AText.size() == 8 && AText[0] == u'2' && AText[1] == u'0') {
         y = num(0, 4);
         m = num(4, 2);
         d = num(6, 2);
@@ -131,8 +146,10 @@ QVariant TImporter::TextToDate(const QString& AText)
     }
     const QDate date(y, m, d);
     if (!date.isValid() || y < 1)
-        throw EImporterException(QStringLiteral("Date incorrecte : %1").arg(AText));
-    return QDateTime(date, QTime(0, 0), Qt::UTC); // the wall clock, no zone consulted
+        throw EImporterException(QStringLiteral("Date incorrecte : %1").arg(AText.toString()));
+    // The wall clock at midnight, held as UTC: no zone consulted.
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    return QDateTime::fromMSecsSinceEpoch((date.toJulianDay() - unixEpochJulianDay) * 86400000LL, Qt::UTC);
 }
 
 QVariant TImporter::TextToBoolean(const QString& AText)

@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk {
 
 namespace {
@@ -77,6 +81,23 @@ QString GetFieldAnySep(const QString& text, int n, const QString& separators)
 
 namespace {
 
+// The first of two characters from i; n when neither comes.
+qsizetype nextOfEither(const char16_t* t, qsizetype i, qsizetype n, char16_t a, char16_t b)
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m)) / 2;
+    }
+#endif
+    while (i < n && t[i] != a && t[i] != b)
+        ++i;
+    return i;
+}
+
 // One field of the line from `i`, by icwq's rules: its characters go to
 // `put`; gives the position after it (the separator that ends it, or the
 // line's end). A quote opens a quoted field only as its first character and
@@ -89,8 +110,7 @@ qsizetype scanQuotedField(QStringView line, qsizetype i, QChar separator, QChar 
     const char16_t* t = line.utf16();
     const qsizetype n = line.size();
     const qsizetype from = i;
-    while (i < n && t[i] != separator.unicode() && t[i] != quote.unicode())
-        ++i;
+    i = nextOfEither(t, i, n, separator.unicode(), quote.unicode());
     for (qsizetype k = from; k < i; ++k)
         put(QChar(t[k]));
     if (i == n || t[i] == separator.unicode())
