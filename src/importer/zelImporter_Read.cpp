@@ -222,11 +222,26 @@ void TImporter::OpenFile(const QString& AFileName)
 
 void TImporter::ReadWholeFile(const QString& AFileName)
 {
-    TImpTextStream s(Encoding, TImpTextStream::FileReadBufferChars);
     const bool joinQuoted = ReconcileLines && FileType == ftCSV;
+    m_run.sl = std::make_unique<TImpLineStore>();
+    m_run.joinedLines = joinQuoted;
+    if (!(ReconcileLines && FileType == ftFix)) {
+        // The file's bytes as they are, cut into lines, when its encoding
+        // lets lines be cut on the bytes; a line is decoded when read.
+        QFile f;
+        OpenForReading(f, AFileName);
+        TImpTextDecoder probe(Encoding);
+        const QByteArray head = f.peek(4);
+        const qsizetype bom = probe.detectBom(head.constData(), head.size());
+        if (const std::optional<TImpByteLines::Code> code = probe.byteCode()) {
+            m_run.sl->adopt(f.readAll(), bom, *code, joinQuoted);
+            m_run.unterminatedAt = m_run.sl->unterminatedAt();
+            return;
+        }
+    }
+    TImpTextStream s(Encoding, TImpTextStream::FileReadBufferChars);
     s.setJoinQuotedBreaks(joinQuoted);
     s.open(AFileName);
-    m_run.sl = std::make_unique<TImpLineStore>();
     QString line;
     auto next = [&] {
         if (!s.readLine(line))
@@ -252,7 +267,6 @@ void TImporter::ReadWholeFile(const QString& AFileName)
         while (next())
             m_run.sl->append(line);
     }
-    m_run.joinedLines = joinQuoted;
     m_run.unterminatedAt = s.unterminatedAt();
 }
 
@@ -337,7 +351,14 @@ QString TImporter::TextLine(int ARow)
         return l;
     }
     case eeStreamReader: return StreamGetLine(ARow);
-    default: return m_run.sl ? m_run.sl->line(ARow) : QString();
+    default: {
+        if (!m_run.sl)
+            return {};
+        QString l = m_run.sl->line(ARow);
+        if (RemoveNulls)
+            RemoveNullChars(l);
+        return l;
+    }
     }
 }
 

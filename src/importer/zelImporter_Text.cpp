@@ -88,9 +88,14 @@ qsizetype TImpTextDecoder::detectBom(const char* d, qsizetype n)
     return 0;
 }
 
-bool TImpTextDecoder::asciiCompatible() const
+std::optional<TImpByteLines::Code> TImpTextDecoder::byteCode() const
 {
-    return m_kind == Kind::Utf8 || m_kind == Kind::Ansi || m_kind == Kind::Ascii;
+    switch (m_kind) {
+    case Kind::Utf8: return TImpByteLines::Code::Utf8;
+    case Kind::Ansi: return TImpByteLines::Code::Ansi;
+    case Kind::Ascii: return TImpByteLines::Code::Ascii;
+    default: return std::nullopt;
+    }
 }
 
 void TImpTextDecoder::decode(const char* data, qsizetype size, QString& out)
@@ -232,64 +237,81 @@ void joinBreaks(const Unit* t, qsizetype b, qsizetype e, Put put)
 
 } // namespace
 
-// ---------------------------------------------------------------- memory map
+// ---------------------------------------------------------------- lines cut on bytes
 
-bool TImpMappedText::open(const QString& fileName)
+void TImpByteLines::cut(const char* data, qint64 from, qint64 size, bool joinQuotedBreaks)
 {
+    m_data = data;
     m_lines.clear();
     m_unterminated = 0;
-    m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::ReadOnly))
-        return false;
-    m_size = m_file.size();
-    if (m_size == 0)
-        return true;
-    uchar* p = m_file.map(0, m_size);
-    if (!p) {
-        m_size = 0;
-        return false;
-    }
-    m_data = reinterpret_cast<const char*>(p);
-    qint64 start = 0;
-    if (m_size >= 3 && memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
-        start = 3;
-    m_lines.reserve(std::size_t(m_size / 256 + 1));
-    const auto* u = reinterpret_cast<const unsigned char*>(m_data);
+    m_lines.reserve(std::size_t(size / 256 + 1));
+    const auto* u = reinterpret_cast<const unsigned char*>(data);
     LineCut cut;
-    cut.join = m_join;
-    qint64 lineStart = start;
+    cut.join = joinQuotedBreaks;
+    qint64 lineStart = from;
     qint64 lines = 0; // lines of the file before lineStart
-    for (qint64 i = start;;) {
-        i = cut.find(u, i, m_size);
-        if (i >= m_size)
+    for (qint64 i = from;;) {
+        i = cut.find(u, i, size);
+        if (i >= size)
             break;
         m_lines.push_back({lineStart, quint32(i - lineStart), cut.joined});
         lines += 1 + cut.breaks;
         cut.breaks = 0;
         cut.joined = false;
-        if (u[i] == '\r' && i + 1 < m_size && u[i + 1] == '\n')
+        if (u[i] == '\r' && i + 1 < size && u[i + 1] == '\n')
             ++i;
         lineStart = ++i;
     }
     if (cut.inQuotes)
         m_unterminated = lines + 1;
-    else if (lineStart < m_size)
-        m_lines.push_back({lineStart, quint32(m_size - lineStart), cut.joined});
-    return true;
+    else if (lineStart < size)
+        m_lines.push_back({lineStart, quint32(size - lineStart), cut.joined});
 }
 
-QString TImpMappedText::line(int index) const
+QString TImpByteLines::line(int index, Code code) const
 {
     if (index < 0 || index >= int(m_lines.size()))
         return {};
     const Span& s = m_lines[std::size_t(index)];
-    QString l = QString::fromUtf8(m_data + s.start, s.length);
+    const QByteArrayView bytes(m_data + s.start, s.length);
+    QString l;
+    switch (code) {
+    case Code::Utf8: l = QString::fromUtf8(bytes); break;
+    case Code::Ansi: l = fromAnsi(bytes); break;
+    case Code::Ascii:
+        l.resize(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            l[i] = c < 128 ? QChar(c) : QChar(u'?');
+        }
+        break;
+    }
     if (!s.joined)
         return l;
     QString r;
     r.reserve(l.size());
-    joinBreaks(l.constData(), 0, l.size(), [&](QChar c) { r += c; });
+    joinBreaks(reinterpret_cast<const char16_t*>(l.constData()), 0, l.size(), [&](QChar c) { r += c; });
     return r;
+}
+
+// ---------------------------------------------------------------- memory map
+
+bool TImpMappedText::open(const QString& fileName)
+{
+    m_lines = TImpByteLines();
+    m_file.setFileName(fileName);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = m_file.size();
+    if (size == 0)
+        return true;
+    uchar* p = m_file.map(0, size);
+    if (!p)
+        return false;
+    const char* data = reinterpret_cast<const char*>(p);
+    const qint64 start = size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    m_lines.cut(data, start, size, m_join);
+    return true;
 }
 
 // ---------------------------------------------------------------- stream
@@ -301,11 +323,16 @@ TImpTextStream::TImpTextStream(const QString& encoding, qsizetype bufferChars)
 
 TImpTextStream::~TImpTextStream() = default;
 
+void OpenForReading(QFile& file, const QString& fileName)
+{
+    file.setFileName(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EImporterException(QStringLiteral("Impossible d'ouvrir %1 : %2").arg(fileName, file.errorString()));
+}
+
 void TImpTextStream::open(const QString& fileName)
 {
-    m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw EImporterException(QStringLiteral("Impossible d'ouvrir %1 : %2").arg(fileName, m_file.errorString()));
+    OpenForReading(m_file, fileName);
     rewind();
 }
 
@@ -503,6 +530,8 @@ void TImpLineStore::clear()
 {
     m_bytes.clear();
     m_starts.assign(1, 0);
+    m_raw = false;
+    m_cut = TImpByteLines();
 }
 
 void TImpLineStore::append(QStringView line)
@@ -515,8 +544,19 @@ void TImpLineStore::append(QStringView line)
     m_starts.push_back(m_bytes.size());
 }
 
+void TImpLineStore::adopt(QByteArray bytes, qint64 from, TImpByteLines::Code code, bool joinQuotedBreaks)
+{
+    m_bytes = std::move(bytes);
+    m_starts.assign(1, 0);
+    m_raw = true;
+    m_code = code;
+    m_cut.cut(m_bytes.constData(), from, m_bytes.size(), joinQuotedBreaks);
+}
+
 QString TImpLineStore::line(int index) const
 {
+    if (m_raw)
+        return m_cut.line(index, m_code);
     if (index < 0 || index >= Count())
         return {};
     const qint64 b = m_starts[std::size_t(index)];

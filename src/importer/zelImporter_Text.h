@@ -18,13 +18,38 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesk {
 
 // Stands in a joined line for the quoted line breaks it holds.
 inline constexpr QChar TImpLineMarker = QChar(1);
+
+// Lines cut on the bytes of a text, for the encodings in which the bytes of
+// CR, LF and the double quote stand for themselves only (UTF-8, ANSI,
+// ASCII): where each line lies, and whether it holds quoted breaks.
+class TImpByteLines {
+public:
+    enum class Code : std::uint8_t { Utf8, Ansi, Ascii };
+    // Cuts [from, size) of the bytes, which stay where they are.
+    void cut(const char* data, qint64 from, qint64 size, bool joinQuotedBreaks);
+    int Count() const { return int(m_lines.size()); }
+    QString line(int index, Code code) const; // empty beyond the last line
+    qint64 unterminatedAt() const { return m_unterminated; }
+
+private:
+    const char* m_data = nullptr;
+    qint64 m_unterminated = 0;
+    struct Span {
+        qint64 start;
+        quint32 length;
+        bool joined; // holds quoted breaks
+    };
+    std::vector<Span> m_lines;
+};
 
 // Decodes the bytes of one file under a filter encoding ("UTF8", "UNICODE",
 // "ANSI", "ASCII", "CPnnn"). A byte-order mark at the start of the data
@@ -45,7 +70,9 @@ public:
     void finish(QString& out);
     // CR, LF and the double quote stand in the bytes as themselves, and no
     // other byte stands for them (lines can be cut on the bytes).
-    bool asciiCompatible() const;
+    bool asciiCompatible() const { return byteCode().has_value(); }
+    // Then, how a line of such bytes decodes.
+    std::optional<TImpByteLines::Code> byteCode() const;
 
 private:
     enum class Kind { Utf8, Utf16LE, Utf16BE, Ansi, Ascii, Other };
@@ -62,23 +89,15 @@ public:
     TImpMappedText() = default;
     explicit TImpMappedText(bool joinQuotedBreaks) : m_join(joinQuotedBreaks) {}
     bool open(const QString& fileName);
-    int Count() const { return int(m_lines.size()); }
-    QString line(int index) const; // empty beyond the last line
+    int Count() const { return m_lines.Count(); }
+    QString line(int index) const { return m_lines.line(index, TImpByteLines::Code::Utf8); }
     // The line of the file (from 1) where an unterminated last record began; 0 when none.
-    qint64 unterminatedAt() const { return m_unterminated; }
+    qint64 unterminatedAt() const { return m_lines.unterminatedAt(); }
 
 private:
     QFile m_file;
-    const char* m_data = nullptr;
-    qint64 m_size = 0;
     bool m_join = false;
-    qint64 m_unterminated = 0;
-    struct Span {
-        qint64 start;
-        quint32 length;
-        bool joined; // holds quoted breaks
-    };
-    std::vector<Span> m_lines;
+    TImpByteLines m_lines;
 };
 
 // Reads one line after another through a buffer of fixed size, with one
@@ -129,19 +148,31 @@ private:
     qint64 m_unterminated = 0;
 };
 
-// Every line of a text file kept in memory, as UTF-8 one after another.
+// Every line of a text file kept in memory: the file's own bytes cut into
+// lines where its encoding allows it, else the decoded lines as UTF-8.
 class TImpLineStore {
 public:
+    TImpLineStore() = default;
+    TImpLineStore(const TImpLineStore&) = delete;
+    TImpLineStore& operator=(const TImpLineStore&) = delete;
     void clear();
+    // The next decoded line.
     void append(QStringView line);
-    int Count() const { return int(m_starts.size()) - 1; }
+    // The whole text as the file holds it, from `from` (after a byte-order
+    // mark), cut here; replaces what was appended.
+    void adopt(QByteArray bytes, qint64 from, TImpByteLines::Code code, bool joinQuotedBreaks);
+    int Count() const { return m_raw ? m_cut.Count() : int(m_starts.size()) - 1; }
     qsizetype size() const { return Count(); }
     bool isEmpty() const { return Count() == 0; }
     QString line(int index) const; // empty beyond the last line
+    qint64 unterminatedAt() const { return m_raw ? m_cut.unterminatedAt() : 0; }
 
 private:
     QByteArray m_bytes;
     std::vector<qint64> m_starts{0};
+    bool m_raw = false;
+    TImpByteLines::Code m_code = TImpByteLines::Code::Utf8;
+    TImpByteLines m_cut;
 };
 
 // Joins the short lines of a fixed-width file broken over several lines:
@@ -162,6 +193,9 @@ private:
     bool m_open = false;     // m_current holds a line being joined
     bool m_dropping = false; // the last line ended in a blank
 };
+
+// Opens a file to read it; throws EImporterException when it cannot.
+void OpenForReading(QFile& file, const QString& fileName);
 
 // Every line of a file, for small files read whole.
 QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool removeNulls);
