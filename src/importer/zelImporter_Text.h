@@ -104,8 +104,9 @@ private:
 // decoder for the file; can rewind.
 class TImpTextStream {
 public:
-    // The buffers of the importer's two stream readings, in characters (the
-    // whole-file reading and the stream engine); bytes are twice as many.
+    // The buffers of the importer's stream readings, in characters (the
+    // whole-file reading of a text whose lines cannot be cut on its bytes,
+    // and the stream engine); bytes are twice as many.
     static constexpr qsizetype FileReadBufferChars = 16384;
     static constexpr qsizetype StreamBufferChars = 4096;
 
