@@ -368,8 +368,8 @@ void TImpZone::CloseRecord(bool Discard)
         return;
     for (TImpZoneField* f : fFields) {
         const bool isText = f->fFieldDef && f->fFieldDef->ftype == iftString;
-        const bool emptyText = isText && f->Value.metaType() == QMetaType::fromType<QString>()
-                               && static_cast<const QString*>(f->Value.constData())->isEmpty();
+        const QString* text = isText ? HeldText(f->Value) : nullptr;
+        const bool emptyText = text && text->isEmpty();
         if (f->Value.isValid() && !emptyText)
             f->LastNonEmptyValue = f->Value;
         f->OldValue.swap(f->Value);
@@ -552,9 +552,27 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
         words.insert(AsciiLower(ASource.mid(i, e - i)));
         i = e;
     }
-    for (const auto& [def, index] : s->fieldVariables)
+    for (const auto& [def, index] : s->fieldVariables) {
         s->named.push_back(words.contains(def->fname));
-    s->shadow.resize(s->fieldVariables.size());
+        s->shadow.push_back(s->machine->variable(index));
+    }
+    s->asIs.assign(s->fieldVariables.size(), 0);
+    // The importer's functions that leave every field value and the current
+    // zone as they are; any other host function (a caller's too) may not.
+    static const QSet<QString> readOnly = {
+        QStringLiteral("getstring"), QStringLiteral("getinteger"), QStringLiteral("getfloat"), QStringLiteral("getdate"),
+        QStringLiteral("getboolean"), QStringLiteral("getlastserial"), QStringLiteral("eval"), QStringLiteral("deval"),
+        QStringLiteral("power"), QStringLiteral("isnull"), QStringLiteral("testregex"), QStringLiteral("replaceregex"),
+        QStringLiteral("debug"), QStringLiteral("log"), QStringLiteral("lookup_count"), QStringLiteral("lookup_clear"),
+        QStringLiteral("lookup_haskey"), QStringLiteral("lookup_get"), QStringLiteral("lookup_getkey"),
+        QStringLiteral("lookup_set"), QStringLiteral("lookup_dump"), QStringLiteral("abortwholefile"), QStringLiteral("fatal"),
+    };
+    s->mayWriteFields = false;
+    for (const script::HostFunction& h : env.functions()) {
+        const QString name = AsciiLower(h.signature.name);
+        if (!readOnly.contains(name) && words.contains(name))
+            s->mayWriteFields = true;
+    }
     return s;
 }
 

@@ -165,6 +165,12 @@ struct TImpScript {
     // the script can see and are written back as copied in, from `shadow`.
     std::vector<char> named;
     std::vector<script::Value> shadow;
+    // The text calls a host function that may change field values (or the
+    // current zone). When it does not, an unnamed variable over a field
+    // that holds a value of the variable's own kind needs no copy at all:
+    // writing it back would give the field what it holds (`asIs`).
+    bool mayWriteFields = true;
+    std::vector<char> asIs;
     int valueVariable = -1;
     // Of each zone that ran it, the zone's own field of each field variable
     // (none where the zone has no field of that definition).

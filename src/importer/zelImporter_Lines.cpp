@@ -584,12 +584,13 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 throw;
             }
         }
-        if (!v.isValid() || isEmptyText(v))
+        const QString* text = HeldText(v);
+        if (!v.isValid() || (text && text->isEmpty()))
             continue;
         if (Detail())
             Log(QStringLiteral("%1.%2 : %3").arg(AZone->fname, f->Name(), ValueToText(v)), true, 0);
-        if (const QString* t = HeldText(v); t && f->fFieldDef->fMaxLength > 0 && t->size() > f->fFieldDef->fMaxLength)
-            v = t->left(f->fFieldDef->fMaxLength);
+        if (text && f->fFieldDef->fMaxLength > 0 && text->size() > f->fFieldDef->fMaxLength)
+            v = text->left(f->fFieldDef->fMaxLength);
         f->Value.swap(v); // the value it held goes with the buffer
         if (!BeforeHeaders && !AZone->isopen) {
             if (!AZone->IgnoreCurrentRec && AZone->fHasStorableFields && AZone->fLevel) {

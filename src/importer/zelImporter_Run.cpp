@@ -77,6 +77,7 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
         const std::vector<TImpZoneField*>& fields = ownFields(AZone);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const TImpZoneField* f = fields[i];
+            AScript->asIs[i] = 0;
             if (!f)
                 continue;
             const auto& [def, index] = AScript->fieldVariables[i];
@@ -85,6 +86,16 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             // that holds the value already (from the record before, often)
             // is left as it is.
             const bool named = AScript->named[i];
+            if (!named && !AScript->mayWriteFields) {
+                const bool own = def->ftype == iftString    ? Holds<QString>(v)
+                                 : def->ftype == iftInteger ? Holds<qint32>(v)
+                                 : def->ftype == iftFloat   ? Holds<double>(v)
+                                 : Holds<QDateTime>(v) && static_cast<const QDateTime*>(v.constData())->isValid()
+                                       && static_cast<const QDateTime*>(v.constData())->timeSpec() == Qt::UTC;
+                AScript->asIs[i] = own;
+                if (own)
+                    continue;
+            }
             const script::Value& now = m.variable(index);
             switch (def->ftype) {
             case iftString: {
@@ -106,9 +117,10 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             }
             case iftFloat:
             case iftDate: {
-                const double d = def->ftype == iftDate && v.metaType() == QMetaType::fromType<QDateTime>()
+                // as GetFloat and GetDate read them (a currency amount too)
+                const double d = def->ftype == iftDate && Holds<QDateTime>(v)
                                      ? DateTimeToDelphi(*static_cast<const QDateTime*>(v.constData()))
-                                     : v.toDouble();
+                                     : NumberOf(v);
                 const double was = now.rawDouble();
                 if (!named)
                     AScript->shadow[i] = script::Value(d);
@@ -126,11 +138,18 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
     if (CopyFields) {
         TImpZone* back = m_run.CurrentZone ? m_run.CurrentZone : AZone;
         const std::vector<TImpZoneField*>& fields = ownFields(back);
+        const std::vector<TImpZoneField*>& from = ownFields(AZone);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             TImpZoneField* f = fields[i];
             if (!f)
                 continue;
             const auto& [def, index] = AScript->fieldVariables[i];
+            if (!AScript->named[i] && !AScript->mayWriteFields && AScript->asIs[i]) {
+                f->IsPostable = true;
+                if (f != from[i]) // another zone is current after the script
+                    f->Value = from[i]->Value;
+                continue;
+            }
             const script::Value& v = AScript->named[i] ? m.variable(index) : AScript->shadow[i];
             f->IsPostable = true;
             // A variable written back where the field already holds what it
@@ -145,22 +164,19 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             }
             case iftInteger: {
                 const qint32 n = qint32(v.toInteger());
-                if (held.metaType().id() != QMetaType::Int || *static_cast<const qint32*>(held.constData()) != n)
+                if (!Holds<qint32>(held) || *static_cast<const qint32*>(held.constData()) != n)
                     held = n;
                 break;
             }
             case iftFloat: {
                 const double d = v.toDouble();
-                if (held.metaType().id() != QMetaType::Double
-                    || std::memcmp(held.constData(), &d, sizeof d) != 0)
+                if (!Holds<double>(held) || std::memcmp(held.constData(), &d, sizeof d) != 0)
                     held = d;
                 break;
             }
             case iftDate: {
                 const double d = v.toDouble();
-                const QDateTime* dt = held.metaType() == QMetaType::fromType<QDateTime>()
-                                          ? static_cast<const QDateTime*>(held.constData())
-                                          : nullptr;
+                const QDateTime* dt = Holds<QDateTime>(held) ? static_cast<const QDateTime*>(held.constData()) : nullptr;
                 if (!dt || !dt->isValid() || dt->timeSpec() != Qt::UTC || DateTimeToDelphi(*dt) != d)
                     held = DelphiToDateTime(d, Qt::UTC);
                 break;

@@ -3,6 +3,7 @@
 // zone, a file or the whole import.
 
 #include "importer/zelImporter.h"
+#include "importer/zelImporter_Text.h"
 
 #include "platform/core/DelphiDate.h"
 #include "platform/script/Script.h"
@@ -73,7 +74,7 @@ QVariant typedOf(const QVariant& v, impFieldType t)
     switch (t) {
     case iftString: return TImporter::ValueToText(v);
     case iftInteger: return v.toInt();
-    case iftFloat: return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+    case iftFloat: return NumberOf(v);
     case iftBoolean: return v.toBool();
     case iftDate: return daysOf(v);
     case iftNull: return {};

@@ -609,6 +609,15 @@ QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool 
     return lines;
 }
 
+double NumberOf(const QVariant& v)
+{
+    if (Holds<double>(v))
+        return *static_cast<const double*>(v.constData());
+    if (Holds<Currency>(v))
+        return static_cast<const Currency*>(v.constData())->toDouble();
+    return v.toDouble();
+}
+
 QStringView TrimControls(QStringView s)
 {
     qsizetype b = 0, e = s.size();

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/core/Currency.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -201,11 +203,23 @@ void OpenForReading(QFile& file, const QString& fileName);
 // Every line of a file, for small files read whole.
 QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool removeNulls);
 
+// Whether a value holds a T, asked without a call (the run asks it several
+// times a field and line).
+template <class T>
+bool Holds(const QVariant& v)
+{
+    return v.data_ptr().type() == QMetaType::fromType<T>();
+}
+
 // The text a value holds, without a copy; null when it holds another kind.
 inline const QString* HeldText(const QVariant& v)
 {
-    return v.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(v.constData()) : nullptr;
+    return Holds<QString>(v) ? static_cast<const QString*>(v.constData()) : nullptr;
 }
+
+// A value as a floating number, a currency amount (what rounding helpers
+// make) as the number it is; Null and texts as QVariant reads them.
+double NumberOf(const QVariant& v);
 
 // Without the characters up to the blank (controls included) at both ends.
 QString TrimControls(const QString& s);

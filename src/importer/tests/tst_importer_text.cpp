@@ -107,6 +107,8 @@ private Q_SLOTS:
     void charactersAcrossBufferBoundaries();
     void sameLinesAsTheWholeTextReconcile_data();
     void sameLinesAsTheWholeTextReconcile();
+    void streamOfAnyBufferSize_data();
+    void streamOfAnyBufferSize();
     void datesKeepTheWallClock_data();
     void datesKeepTheWallClock();
 };
@@ -247,6 +249,46 @@ void TestImporterText::sameLinesAsTheWholeTextReconcile()
         QCOMPARE(r.imp.run().unterminatedAt, qint64(0));
     }
     QCOMPARE(now, before);
+}
+
+// The stream reader with buffers of a few characters: every character of a
+// UTF-8 or UTF-16 statement is cut by some boundary, and the lines, their
+// count and an unterminated end come out as with any other size.
+void TestImporterText::streamOfAnyBufferSize_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("bufferChars");
+    for (const char* encoding : {"UTF8", "UNICODE"})
+        for (int chars : {1, 2, 3, 5, 8, 13})
+            QTest::addRow("%s, %d", encoding, chars) << QString::fromLatin1(encoding) << chars;
+}
+
+void TestImporterText::streamOfAnyBufferSize()
+{
+    QFETCH(QString, encoding);
+    QFETCH(int, bufferChars);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.csv"));
+    test::WriteStatement(path, 60, test::StatementEncoding::Utf8, 3);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // with a record cut inside its quotes at the end
+    const QString text = QString::fromUtf8(f.readAll()) + QStringLiteral("\"Œuvre coupée;1,5\r\n");
+    f.close();
+    writeFile(path, encoding == u"UTF8" ? text.toUtf8() : QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text)));
+    QStringList expected = reconciledAsBefore(text);
+    expected.removeLast();
+    TImpTextStream s(encoding, bufferChars);
+    s.setJoinQuotedBreaks(true);
+    s.open(path);
+    QCOMPARE(s.countLines(), expected.size());
+    QStringList lines;
+    QString line;
+    while (s.readLine(line))
+        lines << line;
+    QCOMPARE(lines, expected);
+    // it began on the file's last line
+    QCOMPARE(s.unterminatedAt(), qint64(text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).size() - 1));
 }
 
 // A wall-clock date or time that a local zone skips (summer time starting
