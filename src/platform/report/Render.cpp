@@ -39,7 +39,24 @@ void drawFrame(QPainter& p, const QRectF& r, const Frame& f, double k)
         p.drawLine(r.topRight(), r.bottomRight());
 }
 
-void drawText(QPainter& p, const PreparedItem& item, double k)
+// Fonts resolved once per style while a page is painted.
+class FontCache {
+public:
+    const QFont& font(const Style& s)
+    {
+        if (&s != m_style) {
+            m_style = &s;
+            m_font = s.qfont();
+        }
+        return m_font;
+    }
+
+private:
+    const Style* m_style = nullptr;
+    QFont m_font;
+};
+
+void drawText(QPainter& p, const PreparedItem& item, double k, FontCache& fonts)
 {
     const Style& s = *item.style;
     const QRectF r = toDevice(item.rect, k);
@@ -59,7 +76,7 @@ void drawText(QPainter& p, const PreparedItem& item, double k)
             p.translate(inner.topLeft());
             doc.drawContents(&p);
         } else {
-            p.setFont(s.qfont());
+            p.setFont(fonts.font(s));
             p.setPen(s.color);
             p.drawText(inner, int(s.alignment) | (s.wordWrap ? int(Qt::TextWordWrap) : 0), item.text);
         }
@@ -78,10 +95,11 @@ QPageLayout layoutOf(const PreparedPage& page)
 
 void paintPage(QPainter& p, const PreparedPage& page, double k)
 {
+    FontCache fonts;
     for (const PreparedItem& item : page.items) {
         switch (item.kind) {
         case PreparedItem::Kind::Text:
-            drawText(p, item, k);
+            drawText(p, item, k, fonts);
             break;
         case PreparedItem::Kind::Line: {
             QPen pen(item.lineColor);
