@@ -3,9 +3,9 @@
 // time of the report beside the time of the query that feeds it, both in
 // the same run; then the pages and the file's size.
 //
-// bench_report [database [works [runs]]]: the database (default
+// bench_report [database [works [runs [pdf]]]]: the database (default
 // vesk_bench_report) is dropped and made again from the program's start-up
-// scripts. Uses the server named by PGHOST / PGPORT / PGUSER.
+// scripts; the PDF is kept under the name `pdf` when one is given. Uses the server named by PGHOST / PGPORT / PGUSER.
 #include "lists/ListeAD_Reports.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         holder.open();
         TListeADReports reps(c);
         QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("rent.pdf"));
+        const QString pdf = argc > 4 ? QString::fromLocal8Bit(argv[4]) : dir.filePath(QStringLiteral("rent.pdf"));
         std::vector<qint64> queryMs, layoutMs, pdfMs;
         int rows = 0, pages = 0;
         reps.qrent.setParam(QStringLiteral("idad"), 1);
