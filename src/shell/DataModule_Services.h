@@ -11,6 +11,11 @@
 
 #include <functional>
 
+namespace vesk::report {
+class Report;
+struct PreparedReport;
+}
+
 namespace vesk {
 
 // The ten shares of a share-chain row, in their fixed order (rate rows name
@@ -27,6 +32,15 @@ void RegisterRecordOpener(const QString& keyName, RecordOpener opener);
 
 // The SELECT (columns id and nom) of a named lookup; empty when unknown.
 QString GetLookupQuery(const QString& name);
+
+// Gives the named texts of a report the current interface language: each
+// takes the translation of prefix + "." + its name + ".Memo.UTF8W" (the
+// prefix is the class name of the window that owns the report); a text
+// without one keeps its own.
+void TranslateReport(report::Report& report, const QString& prefix);
+// Shows a prepared report in the preview window, modal or not; the preview's
+// failures reach the user through the prompter.
+void ShowReport(report::PreparedReport prepared, bool modal);
 
 // A cell style of the grids.
 struct CellStyle {
