@@ -21,6 +21,8 @@
 //
 // Fonts need a QGuiApplication.
 
+#include "platform/core/Failure.h"
+
 #include "Prepared.h"
 
 #include <QColor>
@@ -50,14 +52,9 @@ class Context;
 class Engine;
 
 // A report that cannot be laid out or written, with the reason.
-class ReportError : public std::runtime_error {
+class ReportError : public Failure {
 public:
-    explicit ReportError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 
 using TextFn = std::function<QString(Context&)>;
