@@ -124,6 +124,10 @@ void LookupCombo::bindField(db::DataSet* dataSet, const QString& field)
         connect(m_bound, &db::DataSet::rowsReset, this, &LookupCombo::readBoundValue);
         connect(m_bound, &db::DataSet::stateChanged, this, &LookupCombo::readBoundValue);
         connect(m_bound, &db::DataSet::rowUpdated, this, &LookupCombo::readBoundValue);
+        connect(m_bound, &db::DataSet::fieldChanged, this, [this](int col) {
+            if (!m_reading && m_bound->fieldIndex(m_boundField) == col)
+                readBoundValue();
+        });
     }
     readBoundValue();
 }
