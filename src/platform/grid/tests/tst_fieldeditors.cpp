@@ -2,12 +2,15 @@
 // in-memory table: what they show, what typing and clicking write, what a
 // value set in code shows, and which buttons a state allows.
 #include "platform/db/MemTable.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/DataSetModel.h"
 #include "platform/grid/FieldEditors.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QTreeView>
 #include <QSignalSpy>
 
 using namespace vesk;
@@ -169,6 +172,32 @@ private Q_SLOTS:
         QVERIFY(!t->isEditing());
         m.setPlainText("Ligne");
         QCOMPARE(t->value("nom"), QVariant("Ligne"));
+    }
+
+    void pickListOffersItsTextsAndTakesOthers()
+    {
+        auto t = people();
+        DataGrid g;
+        GridColumn nom;
+        nom.field = "nom";
+        nom.pickList = QStringList{"CoAd", "IPI", "MLC"};
+        g.setColumns({nom});
+        g.setDataSet(t.get());
+        const QModelIndex cell = g.view()->model()->index(0, 0);
+        QAbstractItemDelegate* d = g.view()->itemDelegateForIndex(cell);
+        QWidget* editor = d->createEditor(g.view()->viewport(), QStyleOptionViewItem(), cell);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        QVERIFY(combo && combo->isEditable());
+        QCOMPARE(combo->count(), 3);
+        d->setEditorData(combo, cell);
+        QCOMPARE(combo->currentText(), QString("Dupont"));
+        combo->setCurrentText("Libre");
+        d->setModelData(combo, g.view()->model(), cell);
+        QCOMPARE(t->value("nom"), QVariant("Libre"));
+        combo->setCurrentIndex(1);
+        d->setModelData(combo, g.view()->model(), cell);
+        QCOMPARE(t->value("nom"), QVariant("IPI"));
+        delete editor;
     }
 
     void navigatorStepsAndStates()
