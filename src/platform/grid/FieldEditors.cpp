@@ -190,8 +190,9 @@ DbComboBox::DbComboBox(QWidget* parent)
         if (!m_showing)
             m_binding->write(itemData(index));
     });
+    // Only what the user types writes (a text set in code leaves the line unmodified).
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (m_showing || !isEditable())
+        if (m_showing || !isEditable() || !lineEdit()->isModified())
             return;
         const int i = findText(text);
         if (i >= 0) {

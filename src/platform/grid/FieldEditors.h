@@ -108,7 +108,7 @@ private:
 };
 
 // A drop-down of fixed items, each a value and its text. When editable,
-// a typed text that reads as a whole number is taken as the value.
+// a text the user types that reads as a whole number is taken as the value.
 class DbComboBox : public QComboBox {
     Q_OBJECT
 public:

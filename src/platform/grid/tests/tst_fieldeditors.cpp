@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QSignalSpy>
 
@@ -142,7 +143,10 @@ private Q_SLOTS:
         QCOMPARE(t->value("periode"), QVariant(90));
         t->cancel();
         c.setEditable(true);
-        c.setEditText("45");  // a value the list lacks, typed
+        c.setEditText("45");  // set in code: nothing written
+        QVERIFY(!t->isEditing());
+        c.lineEdit()->clear();
+        QTest::keyClicks(c.lineEdit(), "45");  // a value the list lacks, typed
         QCOMPARE(t->value("periode"), QVariant(45));
     }
 
