@@ -93,6 +93,7 @@ QString ipi(const QString& body)
 
 void saveScreenshot(QWidget* w, const QString& name)
 {
+    QCoreApplication::processEvents();  // pending layouts first
     QDir().mkpath(QStringLiteral("screenshots"));
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
     QVERIFY(w->grab().save(path));
