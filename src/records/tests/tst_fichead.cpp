@@ -436,6 +436,35 @@ private Q_SLOTS:
         QCOMPARE(s->qCodes.value(u"code").toString(), ipi("222222222"));  // still focused
     }
 
+    void worksListActions()
+    {
+        test::DataModuleFixture f;
+        prepare(f);
+        test::RecordingPrompter prompts;
+        templateFor(f, "copyrightad", "actincop", {"idcopyright", "idoeu", "titrelong"});
+        const int id = f.scalar("INSERT INTO ad (nom,isgroupead) VALUES ('Auteur',true) RETURNING idad").toInt();
+        const QString w1 = f.scalar("INSERT INTO oeu (titrelong) VALUES ('Un') RETURNING idoeu");
+        const QString w2 = f.scalar("INSERT INTO oeu (titrelong) VALUES ('Deux') RETURNING idoeu");
+        f.exec(QStringLiteral("INSERT INTO copyrightad (idoeu,idad) VALUES (%1,%3),(%2,%3)").arg(w1, w2).arg(id));
+        QList<int> worksOpened;
+        RegisterRecordOpener("idoeu", [&](int w) { worksOpened << w; });
+        Sheet s(new TFSaisieAD(id));
+        s.tab(s->tsOeuvres);
+        grid::DataGrid* g = s->frmSmartList1->grid();
+        g->selectSourceRows({0, 1});
+        s->CreateGroupFromWorks();
+        QCOMPARE(f.scalar("SELECT nom || '|' || istemporary || '|' || (SELECT count(*) FROM oegroupes o WHERE "
+                          "o.idgroupe=g.idgroupe) FROM groupes g"),
+                 QString("Œuvres de Auteur|true|2"));
+        g->setCurrentSourceRow(1);
+        s->frmSmartList1->navButton(9)->click();  // Edit opens the work sheet
+        QCOMPARE(worksOpened, QList<int>{s->frmSmartList1->qList().valueAt(1, s->frmSmartList1->qList().fieldNo(u"idoeu")).toInt()});
+        RegisterRecordOpener("idoeu", {});
+        s->EditListTemplate(1);  // no template of rate rows
+        QCOMPARE(prompts.messages.last(), QString("Template ActInRoy.default not found"));
+
+    }
+
     void openedThroughTheRegistry()
     {
         test::DataModuleFixture f;
@@ -444,9 +473,9 @@ private Q_SLOTS:
         RegisterFicheAD();
         const int id = f.scalar("INSERT INTO ad (nom) VALUES ('Par clé') RETURNING idad").toInt();
         OpenRecordByKey("idad", id);
-        auto* w = qobject_cast<TFSaisieAD*>(QApplication::topLevelWidgets().value(0));
+        TFSaisieAD* w = nullptr;
         for (QWidget* t : QApplication::topLevelWidgets())
-            if (auto* sheet = qobject_cast<TFSaisieAD*>(t))
+            if (auto* sheet = qobject_cast<TFSaisieAD*>(t); sheet && sheet->isVisible())
                 w = sheet;
         QVERIFY(w);
         QCOMPARE(w->holderId(), id);

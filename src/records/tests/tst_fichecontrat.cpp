@@ -282,6 +282,27 @@ private Q_SLOTS:
         QCOMPARE(f.scalar("SELECT count(*) FROM royaltiesad"), QString("0"));
     }
 
+    void verticalGridStateAndSplitKeys()
+    {
+        test::DataModuleFixture f;
+        prepare(f);
+        test::RecordingPrompter prompts;
+        const int id = contract(f, 1);
+        {
+            Sheet s(new TFFicheContrat(id));
+            QVERIFY(s->RoyaltiesVGVisible && s->VRoyalties->isVisibleTo(s.w));
+            QVERIFY(s->bHideVG->isVisibleTo(s.w) && !s->bShowVG->isVisibleTo(s.w));
+            s->bHideVG->click();
+            QVERIFY(!s->VRoyalties->isVisibleTo(s.w) && s->bShowVG->isVisibleTo(s.w) && !s->bHideVG->isVisibleTo(s.w));
+            QCOMPARE(s->vtSplitKeys.rowCount(), 10);
+            QVERIFY(s->vtSplitKeys.locate({"id"}, {4}));
+            QCOMPARE(s->vtSplitKeys.value(u"name").toString(), QString("Mech Owned"));
+        }
+        Sheet again(new TFFicheContrat(id));  // the choice is kept for the user
+        QVERIFY(!again->RoyaltiesVGVisible);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     void openedThroughTheRegistry()
     {
         test::DataModuleFixture f;
