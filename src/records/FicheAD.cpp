@@ -241,18 +241,7 @@ int TFSaisieAD::holderId() const
     return qAd.value(u"idad").toInt();
 }
 
-bool TFSaisieAD::guard(const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
-}
+bool TFSaisieAD::guard(const std::function<void()>& step) { return parts::guard(step); }
 
 // --- the header and the first three tabs
 

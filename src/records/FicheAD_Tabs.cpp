@@ -49,31 +49,7 @@ using parts::lookupColumn;
 
 namespace {
 
-grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
-{
-    auto* g = new grid::DataGrid(parent);
-    g->setColumns(std::move(columns));
-    g->setDataSet(ds);
-    g->setReadOnly(false);
-    QObject::connect(g, &grid::DataGrid::editFailed, g, &parts::showEditError);
-    return g;
-}
-
-grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds, const QList<int>& buttons)
-{
-    auto* n = new grid::DataNavigator(parent);
-    n->setDataSet(ds);
-    n->setButtons(buttons);
-    const ui::ImageList& glyphs = ui::ImageList::general();
-    n->setIcon(grid::DataNavigator::Insert, glyphs.icon(ui::ImageList::Add));
-    n->setIcon(grid::DataNavigator::Delete, glyphs.icon(ui::ImageList::Delete));
-    n->setIcon(grid::DataNavigator::Refresh, glyphs.icon(ui::ImageList::Refresh));
-    QObject::connect(n, &grid::DataNavigator::failed, n, &parts::showEditError);
-    return n;
-}
-
 using Nav = grid::DataNavigator;
-const QList<int> EditButtons = {Nav::Insert, Nav::Delete, Nav::Post, Nav::Cancel, Nav::Refresh};
 
 // The heirs column: the holders offered, and a name typed that the list
 // lacks goes to the sheet, which may create that heir.
@@ -176,11 +152,11 @@ QWidget* TFSaisieAD::buildCodes()
     type.pickList = {"CoAd", "IPI", "MLC"};
     grid::GridColumn main = column("ismain", "Principal", 70);
     main.readOnly = true;
-    vCodes = editableGrid(page, &qCodes,
+    vCodes = parts::editableGrid(page, &qCodes,
                           {hidden("idcodead"), type, main, column("code", "Code", 160),
                            lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
     vCodes->setObjectName(QStringLiteral("vCodes"));
-    navCodes = navigator(page, &qCodes, EditButtons);
+    navCodes = parts::navigator(page, &qCodes);
     const int preferred = navCodes->addButton(QStringLiteral("Définir comme code préféré"));
     const int principal = navCodes->addButton(QStringLiteral("Définir comme code principal"));
     navCodes->setHandler([this, preferred, principal](int b, bool& handled) {
@@ -450,11 +426,11 @@ QWidget* TFSaisieAD::buildSoldes()
     master.format = grid::DisplayFormat::number(2);
     grid::GridColumn net = column("laststatementnet", "Solde net");
     net.format = grid::DisplayFormat::number(2);
-    VSoldes = editableGrid(page, &qSoldes,
+    VSoldes = parts::editableGrid(page, &qSoldes,
                            {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
                             column("date_closingperiod", "Date arrêté"), gross, master, net});
     VSoldes->setKeyField(QStringLiteral("idsolde"));
-    navSoldes = navigator(page, &qSoldes, EditButtons);
+    navSoldes = parts::navigator(page, &qSoldes);
     navSoldes->setConfirmDelete([] {
         return Ask(Q_DeleteBalance, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
     });
@@ -520,12 +496,12 @@ QWidget* TFSaisieAD::buildPayments()
     grid::GridColumn amount = column("amount", "Montant");
     amount.format = grid::DisplayFormat::number(2);
     grid::GridColumn company = lookupColumn("idsociete", "Société", &qLuSoc, "idsociete", {"nom"});
-    vPayments = editableGrid(page, &qPayments,
+    vPayments = parts::editableGrid(page, &qPayments,
                              {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
                               column("description", "Libellé (facultatif)", 260), amount});
     vPayments->setFooterVisible(true);
     vPayments->setFooterSummary(QStringLiteral("amount"), grid::SummaryKind::Sum);
-    navPayments = navigator(page, &qPayments, EditButtons);
+    navPayments = parts::navigator(page, &qPayments);
     v->addWidget(vPayments, 1);
     v->addWidget(navPayments);
     return page;
@@ -548,7 +524,7 @@ QWidget* TFSaisieAD::buildCredits()
     bv->addWidget(bar);
     grid::GridColumn amount = column("montant", "Montant");
     amount.format = grid::DisplayFormat::currency(2);
-    vCredits = editableGrid(box, &TCreditsEx,
+    vCredits = parts::editableGrid(box, &TCreditsEx,
                             {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
                              column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
                              column("isnet", "Net", 50)});
@@ -591,13 +567,13 @@ QWidget* TFSaisieAD::buildSuccession()
     share.format = grid::DisplayFormat::number(2);
     grid::GridColumn isHeir = column("is_heir", "Héritier ?", 70);
     isHeir.hint = QStringLiteral("Calculer les cotisations sociales comme un héritier ?");
-    vDAL = editableGrid(page, &qDeceasedAdLinks,
+    vDAL = parts::editableGrid(page, &qDeceasedAdLinks,
                         {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
     vDAL->setObjectName(QStringLiteral("vDAL"));
     vDAL->setFooterVisible(true);
     vDAL->setFooterSummary(QStringLiteral("share"), grid::SummaryKind::Sum);
     vDAL->view()->setItemDelegateForColumn(0, new HeirDelegate(this, vDAL));
-    navDAL = navigator(page, &qDeceasedAdLinks, EditButtons);
+    navDAL = parts::navigator(page, &qDeceasedAdLinks);
     v->addWidget(vDAL, 1);
     v->addWidget(navDAL);
     return page;
@@ -646,7 +622,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VInGroup->sortBy(QStringLiteral("nom"));
     VInGroup->view()->viewport()->setAcceptDrops(true);
     VInGroup->view()->viewport()->installEventFilter(this);
-    navInGroup = navigator(left, &qInGroup, {Nav::Refresh});
+    navInGroup = parts::navigator(left, &qInGroup, {Nav::Refresh});
     navInGroup->addButton(QStringLiteral("Retirer cet ayant droit du groupe"),
                           ui::ImageList::general().icon(ui::ImageList::Delete));
     navInGroup->setHandler([this](int b, bool& handled) {
@@ -670,7 +646,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VOutGroup->setKeyField(QStringLiteral("idad"));
     VOutGroup->setFilterRowVisible(true);
     VOutGroup->sortBy(QStringLiteral("nom"));
-    navOutGroup = navigator(right, &qOutGroup, {});
+    navOutGroup = parts::navigator(right, &qOutGroup, {});
     navOutGroup->addButton(QStringLiteral("Ajouter cet ayant droit au groupe"),
                            ui::ImageList::general().icon(ui::ImageList::Add));
     navOutGroup->setHandler([this](int b, bool& handled) {

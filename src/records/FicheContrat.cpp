@@ -108,29 +108,6 @@ const Rate Rates[] = {
     {"qpautre5", "Autre 5", "Autres droits", false},
 };
 
-grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds)
-{
-    auto* n = new grid::DataNavigator(parent);
-    n->setDataSet(ds);
-    n->setButtons({Nav::Insert, Nav::Delete, Nav::Post, Nav::Cancel, Nav::Refresh});
-    const ui::ImageList& glyphs = ui::ImageList::general();
-    n->setIcon(Nav::Insert, glyphs.icon(ui::ImageList::Add));
-    n->setIcon(Nav::Delete, glyphs.icon(ui::ImageList::Delete));
-    n->setIcon(Nav::Refresh, glyphs.icon(ui::ImageList::Refresh));
-    QObject::connect(n, &grid::DataNavigator::failed, n, &parts::showEditError);
-    return n;
-}
-
-grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
-{
-    auto* g = new grid::DataGrid(parent);
-    g->setColumns(std::move(columns));
-    g->setDataSet(ds);
-    g->setReadOnly(false);
-    QObject::connect(g, &grid::DataGrid::editFailed, g, &parts::showEditError);
-    return g;
-}
-
 QColor toneColour(FooterTone tone)
 {
     const CellStyle* s = tone == FooterTone::Red      ? FixedStyle(QStringLiteral("cxs_red"))
@@ -279,18 +256,7 @@ int TFFicheContrat::contractId() const
     return qContrat.value(u"idcontrat").toInt();
 }
 
-bool TFFicheContrat::guard(const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
-}
+bool TFFicheContrat::guard(const std::function<void()>& step) { return parts::guard(step); }
 
 // --- pages
 
@@ -341,7 +307,7 @@ QWidget* TFFicheContrat::buildParties()
     tv->addWidget(new QLabel(QStringLiteral("Cédants/cessionnaires"), top));
     grid::GridColumn key = column("idctract", "N°", 60);
     key.readOnly = true;
-    vCedCess = editableGrid(top, &qCtrAct,
+    vCedCess = parts::editableGrid(top, &qCtrAct,
                             {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
                              lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
                              lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
@@ -349,7 +315,7 @@ QWidget* TFFicheContrat::buildParties()
     vCedCess->setObjectName(QStringLiteral("vCedCess"));
     vCedCess->view()->setItemDelegateForColumn(vCedCess->columnOfField(QStringLiteral("idad")),
                                                new HolderChoiceDelegate(&qluAdChoice, vCedCess));
-    navCedCess = navigator(top, &qCtrAct);
+    navCedCess = parts::navigator(top, &qCtrAct);
     navCedCess->setHandler([this](int b, bool& handled) {
         if (b != Nav::Insert)
             return;
@@ -375,11 +341,11 @@ QWidget* TFFicheContrat::buildParties()
     bv->addWidget(new QLabel(QStringLiteral("Vous pouvez appliquer ici des restrictions quant aux créateurs "
                                             "acceptés/rejetés par ce contrat"),
                              bottom));
-    vCtrActorsPros = editableGrid(bottom, &qCtrActorsPros,
+    vCtrActorsPros = parts::editableGrid(bottom, &qCtrActorsPros,
                                   {hidden("idctractorpro"), hidden("idcontrat"),
                                    lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
                                    column("include", "Inclus", 60)});
-    navCtrActorsPros = navigator(bottom, &qCtrActorsPros);
+    navCtrActorsPros = parts::navigator(bottom, &qCtrActorsPros);
     bv->addWidget(vCtrActorsPros, 1);
     bv->addWidget(navCtrActorsPros);
     return page;
@@ -425,7 +391,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     cols.push_back(lookupColumn("controllingsoc", "Contrôlé par", &DM->qSocietes, "idsociete", {"nom"}));
     cols.push_back(lookupColumn("copyrightratesforsplit", "CopyrightRatesForSplit", &vtSplitKeys, "id", {"name"}));
     cols.push_back(lookupColumn("iddyncondition", "Condition", &qDynConditions, "iddyncondition", {"name"}));
-    GRoyalties = editableGrid(left, &qRoyalties, cols);
+    GRoyalties = parts::editableGrid(left, &qRoyalties, cols);
     GRoyalties->setObjectName(QStringLiteral("GRoyaltiesView"));
     GRoyalties->setKeyField(QStringLiteral("idroyalty"));
     GRoyalties->view()->setItemDelegateForColumn(GRoyalties->columnOfField(QStringLiteral("idad")),
@@ -444,7 +410,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     }
     GRoyalties->setStyleRules(rules);
     refreshFooter();
-    navRoyalties = navigator(left, &qRoyalties);
+    navRoyalties = parts::navigator(left, &qRoyalties);
     navRoyalties->setHint(Nav::Insert, QStringLiteral("Ajouter un ayant droit"));
     navRoyalties->setHint(Nav::Delete, QStringLiteral("Supprimer l'ayant droit sélectionné"));
     navRoyalties->setHint(Nav::Post, QStringLiteral("Valider"));
@@ -519,14 +485,14 @@ QWidget* TFFicheContrat::buildPublishers()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    vEditeursLies = editableGrid(page, &qCtrActSpec,
+    vEditeursLies = parts::editableGrid(page, &qCtrActSpec,
                                  {hidden("idctractspec"), hidden("idcontrat"),
                                   lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
     vEditeursLies->setObjectName(QStringLiteral("vEditeursLies"));
     vEditeursLies->setKeyField(QStringLiteral("idad"));  // dragged out as holders
     vEditeursLies->view()->viewport()->setAcceptDrops(true);
     vEditeursLies->view()->viewport()->installEventFilter(this);
-    navEditeursLies = navigator(page, &qCtrActSpec);
+    navEditeursLies = parts::navigator(page, &qCtrActSpec);
     v->addWidget(vEditeursLies, 1);
     v->addWidget(navEditeursLies);
     return page;

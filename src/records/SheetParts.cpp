@@ -1,5 +1,9 @@
 #include "SheetParts.h"
 
+#include "platform/db/Error.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/DataNavigator.h"
+#include "platform/ui/ImageList.h"
 #include "shell/Prompter.h"
 
 #include <QHBoxLayout>
@@ -7,6 +11,43 @@
 namespace vesk::parts {
 
 void showEditError(const QString& message) { ShowMessage(message, MessageKind::Error); }
+
+bool guard(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const db::Error& e) {
+        ShowMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    return false;
+}
+
+grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
+{
+    auto* g = new grid::DataGrid(parent);
+    g->setColumns(std::move(columns));
+    g->setDataSet(ds);
+    g->setReadOnly(false);
+    QObject::connect(g, &grid::DataGrid::editFailed, g, &showEditError);
+    return g;
+}
+
+grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds, const QList<int>& buttons)
+{
+    using Nav = grid::DataNavigator;
+    auto* n = new Nav(parent);
+    n->setDataSet(ds);
+    n->setButtons(buttons);
+    const ui::ImageList& glyphs = ui::ImageList::general();
+    n->setIcon(Nav::Insert, glyphs.icon(ui::ImageList::Add));
+    n->setIcon(Nav::Delete, glyphs.icon(ui::ImageList::Delete));
+    n->setIcon(Nav::Refresh, glyphs.icon(ui::ImageList::Refresh));
+    QObject::connect(n, &Nav::failed, n, &showEditError);
+    return n;
+}
 
 grid::DbEdit* edit(QObject*, QWidget* parent, db::DataSet* ds, const char* field, grid::DbEdit::Kind kind)
 {

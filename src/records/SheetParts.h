@@ -4,17 +4,28 @@
 // columns described in one line. Every editor reports a refused value in
 // the standard error box.
 
+#include "platform/grid/DataNavigator.h"
 #include "platform/grid/FieldEditors.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/LookupCombo.h"
 
 #include <QFormLayout>
+#include <QList>
+
+#include <functional>
 #include <QGroupBox>
 #include <QLabel>
+
+namespace vesk::grid {
+class DataGrid;
+} // namespace vesk::grid
 
 namespace vesk::parts {
 
 void showEditError(const QString& message);
+// Runs a step of an action; a failure is shown in the error box (the
+// program goes on). False when it failed.
+bool guard(const std::function<void()>& step);
 
 template<typename Editor>
 Editor* reporting(Editor* e)
@@ -63,5 +74,13 @@ grid::GridColumn percentColumn(const QString& field, const QString& caption, int
 grid::GridColumn lookupColumn(const QString& field, const QString& caption, db::DataSet* list, const QString& key,
                               const QStringList& shown, int width = 150);
 grid::GridColumn hidden(const QString& field);
+
+// An editable grid whose refused edits are shown.
+grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns);
+// The button bar of an editable grid (by default insert, delete, post,
+// cancel and refresh) with the shared glyphs; its failures are shown.
+grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds, const QList<int>& buttons = {grid::DataNavigator::Insert, grid::DataNavigator::Delete,
+                                                         grid::DataNavigator::Post, grid::DataNavigator::Cancel,
+                                                         grid::DataNavigator::Refresh});
 
 } // namespace vesk::parts
