@@ -2,6 +2,10 @@
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
+#include "lists/ListeAD.h"
+#include "lists/ListeContrats.h"
+#include "records/FicheAD.h"
+#include "records/FicheContrat.h"
 #include "platform/core/Failure.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
@@ -51,6 +55,10 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterListeAD();
+    RegisterListeContrats();
+    RegisterFicheAD();
+    RegisterFicheContrat();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

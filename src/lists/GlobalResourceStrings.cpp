@@ -56,5 +56,6 @@ VESK_RESOURCESTRING(GlobalResourceStrings, societede_short, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societede_long, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_short, "societedr");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_long, "societedr");
+VESK_RESOURCESTRING(GlobalResourceStrings, Txt_Copy, "(copy)");
 
 } // namespace vesk::GlobalResourceStrings

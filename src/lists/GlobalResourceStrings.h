@@ -59,5 +59,7 @@ VESK_DECLARE_RESOURCESTRING(societede_short);
 VESK_DECLARE_RESOURCESTRING(societede_long);
 VESK_DECLARE_RESOURCESTRING(societedr_short);
 VESK_DECLARE_RESOURCESTRING(societedr_long);
+// What a copied record's name gets.
+VESK_DECLARE_RESOURCESTRING(Txt_Copy);
 
 } // namespace vesk::GlobalResourceStrings

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesk {
@@ -51,5 +52,8 @@ public:
 void ShowMessage(const QString& text, MessageKind kind = MessageKind::Information);
 Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Answer::No},
            MessageKind kind = MessageKind::Confirmation);
+// Runs a step of a window's action; a failure is shown as an error and the
+// window goes on. Says whether the step ran to its end.
+bool ShowFailures(const std::function<void()>& step);
 
 } // namespace vesk
