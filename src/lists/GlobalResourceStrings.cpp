@@ -56,5 +56,7 @@ VESK_RESOURCESTRING(GlobalResourceStrings, societede_short, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societede_long, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_short, "societedr");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_long, "societedr");
+VESK_RESOURCESTRING(GlobalResourceStrings, Msg_GroupCreated, "Groupe %s créé ! (%d)");
+VESK_RESOURCESTRING(GlobalResourceStrings, Ask_OpenGroup, "Voulez-vous ouvrir sa fiche ?");
 
 } // namespace vesk::GlobalResourceStrings

@@ -59,5 +59,8 @@ VESK_DECLARE_RESOURCESTRING(societede_short);
 VESK_DECLARE_RESOURCESTRING(societede_long);
 VESK_DECLARE_RESOURCESTRING(societedr_short);
 VESK_DECLARE_RESOURCESTRING(societedr_long);
+// Messages of the windows that create groups.
+VESK_DECLARE_RESOURCESTRING(Msg_GroupCreated);
+VESK_DECLARE_RESOURCESTRING(Ask_OpenGroup);
 
 } // namespace vesk::GlobalResourceStrings
