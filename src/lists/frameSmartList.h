@@ -120,6 +120,8 @@ public:
                          TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
                          TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
                          const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct);
+    // Removes the detail level: the main rows show nothing under them.
+    void ClearListDetail();
 
     // Steps of the build that need no server: from the template's field
     // names to the statement. Raises TemplateRefused for a name that may not
