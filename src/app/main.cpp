@@ -1,6 +1,7 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterGroups();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

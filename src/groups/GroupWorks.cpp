@@ -286,6 +286,24 @@ ListTemplateRef FindWorksTemplate(db::Connection& c, const QString& name)
     return found.isEmpty() ? ListTemplateRef{-1, QStringLiteral("default"), QStringLiteral("oegroupes")} : found.first();
 }
 
+ListTemplateRef EnsureDefaultWorksTemplate(db::Connection& c)
+{
+    ListTemplateRef found = FindWorksTemplate(c, QStringLiteral("default"));
+    if (found.id >= 0)
+        return found;
+    db::TransactionGuard tx(c);
+    db::Query t(c, QStringLiteral("INSERT INTO listtemplates (name, maintable, virtualtablename) "
+                                  "VALUES ('default', 'oegroupes', 'oegroupes') RETURNING idlisttemplate"));
+    t.open();
+    found = ListTemplateRef{t.value(0).toInt(), QStringLiteral("default"), QStringLiteral("oegroupes")};
+    db::Query f(c, QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) "
+                                  "SELECT :id, unnest(ARRAY['idoeu','titrelong','favcode','actorsnames','companyname','hasisrc'])"));
+    f.setParam("id", found.id);
+    f.exec();
+    tx.commit();
+    return found;
+}
+
 QList<ListTemplateRef> WorksTemplates(db::Connection& c)
 {
     return templates(c, QStringLiteral("SELECT idlisttemplate, name, maintable FROM listtemplates "

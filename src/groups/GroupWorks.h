@@ -104,6 +104,9 @@ struct ListTemplateRef {
 // The works template of that name (main table oegroupes), else the one
 // named "default" (the name it returns says which was found).
 ListTemplateRef FindWorksTemplate(db::Connection& c, const QString& name);
+// Makes the works template named "default" when there is none (the works
+// of a group, their codes, holders and company); the template found or made.
+ListTemplateRef EnsureDefaultWorksTemplate(db::Connection& c);
 // Every works template, ordered by name.
 QList<ListTemplateRef> WorksTemplates(db::Connection& c);
 // Every secondary template (virtual table actorsinworks), ordered by name.

@@ -495,8 +495,15 @@ private Q_SLOTS:
         QCOMPARE(SecondaryTemplates(*m_c).value(0).mainTable, QString("copyrightad"));
         QCOMPARE(FindSecondaryTemplate(*m_c, "messages").id, 5);
         QCOMPARE(FindSecondaryTemplate(*m_c, "Court").id, -1);
+        QCOMPARE(EnsureDefaultWorksTemplate(*m_c).id, 1);  // there is one
         exec("DELETE FROM listtemplates WHERE name='default'");
         QCOMPARE(FindWorksTemplate(*m_c, "Disparu").id, -1);
+        exec("SELECT setval('listtemplates_idlisttemplate_seq', 10)");
+        const ListTemplateRef made = EnsureDefaultWorksTemplate(*m_c);
+        QCOMPARE(FindWorksTemplate(*m_c, "Disparu").id, made.id);
+        QCOMPARE(q(QString("SELECT string_agg(fieldname, ',' ORDER BY idltfield) FROM ltfields WHERE idlisttemplate=%1")
+                       .arg(made.id)),
+                 QString("idoeu,titrelong,favcode,actorsnames,companyname,hasisrc"));
     }
 
     void chainTreeThirdParty_data()
