@@ -6,6 +6,7 @@
 
 #include "lists/GlobalResourceStrings.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
@@ -135,6 +136,8 @@ void TFListeGroupesOeuvres::buildWindow()
     aNewTag = action(QStringLiteral("+"), QStringLiteral("Créer un nouveau tag de groupe"), "aNewTag", &W::CreateTag);
     aRefreshTags = action(QStringLiteral("↻"), QStringLiteral("Actualiser la liste"), "aRefreshTags", &W::BuildTagsMenu);
     connect(aRefreshTags, &QAction::triggered, this, [this] { RunGuarded([this] { Refresh(); }); });
+    aNewTag->setIcon(ui::ImageList::general().icon(ui::ImageList::Add));
+    aRefreshTags->setIcon(ui::ImageList::general().icon(ui::ImageList::Refresh));
     aRentabilite->setEnabled(FormClassRegistered(ProfitabilityClass));
     aHitParade->setEnabled(FormClassRegistered(HitParadeClass));
 
