@@ -59,6 +59,14 @@ public:
     void LimitToHolders(const QString& cte, const QString& join) override { received << cte << join; }
 };
 
+// Stands for the catalogue export window.
+class FakeExport : public QWidget {
+    Q_OBJECT
+public:
+    static inline QList<int> groups;
+    Q_INVOKABLE void SelectGroup(int idgroupe) { groups << idgroupe; }
+};
+
 class TestGroupSheet : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
@@ -323,6 +331,26 @@ private Q_SLOTS:
         s->ckTemporary->click();
         QVERIFY(!s->qGroupe.isEditing());
         QCOMPARE(q("SELECT dynamiccondition || '/' || istemporary FROM groupes WHERE idgroupe=10"), QString("IDSOC=1/true"));
+    }
+
+    void otherWindows()
+    {
+        QList<int> contracts;
+        RegisterRecordOpener("idcontrat", [&contracts](int id) { contracts << id; });
+        RegisterFormClass(TFAtelierCatalogue::CatalogueExportClass, [] { return new FakeExport; });
+        auto s = open(10);
+        s->bVoirContrat->click();  // no contract: nothing
+        s->cbContrat->setKeyValue(3);
+        s->bVoirContrat->click();
+        QCOMPARE(contracts, QList<int>({3}));
+        QVERIFY(s->BExportCatalogue->isEnabled());
+        s->BExportCatalogue->click();
+        QCOMPARE(FakeExport::groups, QList<int>({10}));
+        for (QWidget* w : FormHost::current().forms())
+            if (qobject_cast<FakeExport*>(w))
+                w->close();
+        RegisterRecordOpener("idcontrat", {});
+        RegisterFormClass(TFAtelierCatalogue::CatalogueExportClass, [] { return nullptr; });
     }
 
     void tagsPanel()

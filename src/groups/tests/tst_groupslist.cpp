@@ -19,6 +19,17 @@
 
 using namespace vesk;
 
+// Stands for the profitability window of the analyses.
+class FakeProfitability : public QWidget {
+    Q_OBJECT
+public:
+    static inline QStringList asked;
+    Q_INVOKABLE void CalculateGroup(int idgroupe, const QString& subtitle)
+    {
+        asked << QString::number(idgroupe) + u'/' + subtitle;
+    }
+};
+
 class TestGroupsList : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
@@ -317,6 +328,30 @@ private Q_SLOTS:
         QVERIFY(model->setData(contract, 4));
         QTRY_COMPARE(q("SELECT idcontrat FROM groupes WHERE idgroupe=3"), QString("4"));
         QVERIFY(!(model->flags(name.siblingAtColumn(m_w->vGroupes->columnOfField("nboe"))) & Qt::ItemIsEditable));
+    }
+
+    void commandsOfOtherWindows()
+    {
+        QList<int> contracts;
+        RegisterRecordOpener("idcontrat", [&contracts](int id) { contracts << id; });
+        selectGroups({1});
+        m_w->aVoirContrat->trigger();
+        selectGroups({3});  // no contract: nothing opens
+        m_w->VoirContrat();
+        QCOMPARE(contracts, QList<int>({3}));
+        RegisterRecordOpener("idcontrat", {});
+
+        QVERIFY(!m_w->aRentabilite->isEnabled());  // the analyses are not there
+        RegisterFormClass(TFListeGroupesOeuvres::ProfitabilityClass, [] { return new FakeProfitability; });
+        TFListeGroupesOeuvres w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(w.aRentabilite->isEnabled());
+        QVERIFY(w.qGroupes.locate({"idgroupe"}, {1}));
+        w.vGroupes->setCurrentSourceRow(w.qGroupes.recNo());
+        w.aRentabilite->trigger();
+        QCOMPARE(FakeProfitability::asked, QStringList({"1/Groupe Album"}));
+        RegisterFormClass(TFListeGroupesOeuvres::ProfitabilityClass, [] { return nullptr; });
     }
 
     void registeredWithTheMainWindow()
