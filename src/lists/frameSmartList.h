@@ -86,6 +86,8 @@ public:
                          TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
                          TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
                          const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct);
+    // Removes the detail level: the main rows show nothing under them.
+    void ClearListDetail();
 
     // The statement of a template's field names (ListStatementBuilder::Build,
     // with the callbacks given this frame). Raises TemplateRefused for a name

@@ -13,7 +13,7 @@
 namespace vesk {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Ignore };
 
 class Prompter {
 public:
