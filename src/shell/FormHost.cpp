@@ -88,4 +88,28 @@ QWidget* ShowOrCreateForm(const QString& className)
     return w;
 }
 
+namespace {
+QHash<QString, FormCommand>& commands()
+{
+    static QHash<QString, FormCommand> map;
+    return map;
+}
+} // namespace
+
+void RegisterFormCommand(const QString& className, FormCommand command)
+{
+    commands().insert(className, std::move(command));
+}
+
+bool FormCommandRegistered(const QString& className) { return commands().contains(className); }
+
+bool RunFormCommand(const QString& className, const QVariantList& args)
+{
+    const auto it = commands().constFind(className);
+    if (it == commands().constEnd() || !*it)
+        return false;
+    (*it)(args);
+    return true;
+}
+
 } // namespace vesk

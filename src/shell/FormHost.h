@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QVariantList>
 #include <QWidget>
 
 #include <functional>
@@ -52,5 +53,16 @@ bool FormClassRegistered(const QString& className);
 QWidget* CreateForm(const QString& className);
 // The same as ShowOrCreateForm<T>, by class name.
 QWidget* ShowOrCreateForm(const QString& className);
+
+// Windows that other subsystems open with arguments (the two works to
+// merge, the model work of a group, the work whose payouts are checked),
+// known by their class name: the subsystem that owns the window registers
+// how it opens one; the caller passes the arguments the window's
+// constructor takes after its owner.
+using FormCommand = std::function<void(const QVariantList& args)>;
+void RegisterFormCommand(const QString& className, FormCommand command);
+bool FormCommandRegistered(const QString& className);
+// Runs the registered command; false when none is registered.
+bool RunFormCommand(const QString& className, const QVariantList& args);
 
 } // namespace vesk

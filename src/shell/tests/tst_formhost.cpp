@@ -53,6 +53,19 @@ private Q_SLOTS:
         child->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    void commandsByClassName()
+    {
+        QVariantList got;
+        QVERIFY(!FormCommandRegistered(QStringLiteral("TFMergeSomething")));
+        QVERIFY(!RunFormCommand(QStringLiteral("TFMergeSomething"), {1, 2}));
+        RegisterFormCommand(QStringLiteral("TFMergeSomething"), [&got](const QVariantList& args) { got = args; });
+        QVERIFY(FormCommandRegistered(QStringLiteral("TFMergeSomething")));
+        QVERIFY(RunFormCommand(QStringLiteral("TFMergeSomething"), {12, 30}));
+        QCOMPARE(got, (QVariantList{12, 30}));
+        // A class name is not a command of another case.
+        QVERIFY(!RunFormCommand(QStringLiteral("tfmergesomething"), {}));
+    }
 };
 
 VESK_GUI_TEST_MAIN(TestFormHost)
