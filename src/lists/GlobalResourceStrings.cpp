@@ -56,5 +56,7 @@ VESK_RESOURCESTRING(GlobalResourceStrings, societede_short, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societede_long, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_short, "societedr");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_long, "societedr");
+VESK_RESOURCESTRING(GlobalResourceStrings, err_Error, "Erreur: %s");
+VESK_RESOURCESTRING(GlobalResourceStrings, button_cleartag, "Supprimer le tag");
 
 } // namespace vesk::GlobalResourceStrings

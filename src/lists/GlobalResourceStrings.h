@@ -59,5 +59,8 @@ VESK_DECLARE_RESOURCESTRING(societede_short);
 VESK_DECLARE_RESOURCESTRING(societede_long);
 VESK_DECLARE_RESOURCESTRING(societedr_short);
 VESK_DECLARE_RESOURCESTRING(societedr_long);
+// Common messages of the list windows.
+VESK_DECLARE_RESOURCESTRING(err_Error);
+VESK_DECLARE_RESOURCESTRING(button_cleartag);
 
 } // namespace vesk::GlobalResourceStrings

@@ -1,0 +1,82 @@
+#include "ListWindowCommon.h"
+
+#include "ListTemplateLookup.h"
+
+#include "platform/db/Error.h"
+#include "platform/grid/GridModel.h"
+#include "shell/Prompter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
+
+namespace vesk {
+
+void FillTemplatesMenu(QMenu* submenu, db::Connection& connection, const QString& maintable, const QString& nullName,
+                       const QString& active, const std::function<void(const QString&)>& choose, QAction* edit)
+{
+    submenu->clear();
+    for (const auto& [id, name] : ListTemplateNames(connection, maintable, nullName)) {
+        QAction* a = submenu->addAction(name);
+        a->setCheckable(true);
+        a->setChecked(name == active);
+        a->setData(id);
+        QObject::connect(a, &QAction::triggered, submenu, [choose, name = name] { choose(name); });
+    }
+    submenu->addSeparator();
+    if (edit)
+        submenu->addAction(edit);
+}
+
+namespace {
+
+class RightClickFilter final : public QObject {
+public:
+    RightClickFilter(QTreeView* view, std::function<void(const QPoint&)> handler)
+        : QObject(view), m_view(view), m_handler(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::RightButton)
+            return false;
+        const QModelIndex index = m_view->indexAt(e->position().toPoint());
+        auto* model = qobject_cast<grid::GridModel*>(m_view->model());
+        if (!index.isValid() || !model || model->kindOf(index) != grid::GridModel::NodeKind::Data)
+            return false;
+        m_handler(e->globalPosition().toPoint());
+        return true;
+    }
+
+private:
+    QTreeView* m_view;
+    std::function<void(const QPoint&)> m_handler;
+};
+
+} // namespace
+
+void InterceptDataCellRightClick(TfrmSmartList& frame, std::function<void(const QPoint& globalPos)> handler)
+{
+    QTreeView* view = frame.grid()->view();
+    view->viewport()->installEventFilter(new RightClickFilter(view, std::move(handler)));
+}
+
+bool RunListBuild(const std::function<void()>& build)
+{
+    try {
+        build();
+        return true;
+    } catch (const db::Error& e) {
+        ShowMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    return false;
+}
+
+} // namespace vesk

@@ -1,0 +1,34 @@
+#pragma once
+// What the list windows share around their frame: the "List templates"
+// submenu of their context menu, the right click on a data cell that pops
+// that menu instead of reaching the grid, and the search that reports a
+// failed list statement instead of ending the action.
+#include "frameSmartList.h"
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace vesk::db { class Connection; }
+
+namespace vesk {
+
+// Fills `submenu` with one checkable entry per template of the main table
+// (server order, the active one checked), then a separator and `edit`.
+// Choosing an entry calls `choose` with its caption.
+void FillTemplatesMenu(QMenu* submenu, db::Connection& connection, const QString& maintable, const QString& nullName,
+                       const QString& active, const std::function<void(const QString&)>& choose, QAction* edit);
+
+// A right click on a data cell of the frame's grid calls `handler` with the
+// mouse's screen position; the grid does not see that click. Every other
+// mouse press goes to the grid as before.
+void InterceptDataCellRightClick(TfrmSmartList& frame, std::function<void(const QPoint& globalPos)> handler);
+
+// Runs a list build; a failure of the statement or of the server is shown
+// as an error and the list stays as it was. False after a failure.
+bool RunListBuild(const std::function<void()>& build);
+
+} // namespace vesk
