@@ -1,13 +1,16 @@
 #include "ListWindowCommon.h"
 
+#include "ListFilter.h"
 #include "ListTemplateLookup.h"
 
 #include "platform/db/Error.h"
 #include "platform/grid/GridModel.h"
+#include "platform/grid/VerticalGrid.h"
 #include "shell/Prompter.h"
 
 #include <QAction>
-#include <QActionGroup>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -64,6 +67,43 @@ void InterceptDataCellRightClick(TfrmSmartList& frame, std::function<void(const 
 {
     QTreeView* view = frame.grid()->view();
     view->viewport()->installEventFilter(new RightClickFilter(view, std::move(handler)));
+}
+
+int FocusedKey(TfrmSmartList& frame)
+{
+    db::Query& list = frame.qList();
+    if (!list.isActive() || list.isEmpty() || frame.GetPrimaryKeyindex() < 0)
+        return -1;
+    return frame.GetSelectedPrimaryKey();
+}
+
+QList<int> SelectedKeys(TfrmSmartList& frame)
+{
+    if (!frame.qList().isActive() || frame.GetPrimaryKeyindex() < 0)
+        return {};
+    return KeysOfSelection(frame.GetSelectionAsString());
+}
+
+QLabel* SearchModeLink(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+
+bool SearchPanelKey(grid::VerticalGrid* panel, QKeyEvent* key, const std::function<void()>& search)
+{
+    QTreeWidgetItem* item = panel->currentItem();
+    const grid::VerticalRow* row = item ? panel->rowOf(item) : nullptr;
+    if (key->key() == Qt::Key_Backspace && row && row->editor == grid::RowEditor::Lookup) {
+        panel->setValue(row->name, QVariant());
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        search();
+        return true;
+    }
+    return false;
 }
 
 bool RunListBuild(const std::function<void()>& build)

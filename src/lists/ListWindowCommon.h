@@ -10,9 +10,12 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
+class QLabel;
 class QMenu;
 
 namespace vesk::db { class Connection; }
+namespace vesk::grid { class VerticalGrid; }
 
 namespace vesk {
 
@@ -26,6 +29,19 @@ void FillTemplatesMenu(QMenu* submenu, db::Connection& connection, const QString
 // mouse's screen position; the grid does not see that click. Every other
 // mouse press goes to the grid as before.
 void InterceptDataCellRightClick(TfrmSmartList& frame, std::function<void(const QPoint& globalPos)> handler);
+
+// The key of the focused row; -1 while the list is closed, empty or
+// without its key column.
+int FocusedKey(TfrmSmartList& frame);
+// The keys of the selected rows, in the grid's order; none while the list
+// is closed.
+QList<int> SelectedKeys(TfrmSmartList& frame);
+
+// The link that switches a search panel's mode.
+QLabel* SearchModeLink(const QString& text, QWidget* parent);
+// A search panel's keys: Backspace empties a look-up row, Enter calls
+// `search`. True when the key was taken.
+bool SearchPanelKey(grid::VerticalGrid* panel, QKeyEvent* key, const std::function<void()>& search);
 
 // Runs a list build; a failure of the statement or of the server is shown
 // as an error and the list stays as it was. False after a failure.

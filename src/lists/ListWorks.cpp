@@ -54,22 +54,6 @@ namespace {
 const QString ActiveTemplateValue = QStringLiteral("FListWorks\\ActiveTemplate");
 constexpr int AdvancedRow = 1;  // tag of the rows shown in advanced mode only
 
-QLabel* link(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
-}
-
-// The key of the focused row, -1 while the list is closed or empty.
-int focusedKey(TfrmSmartList& frame)
-{
-    auto& list = frame.qList();
-    if (!list.isActive() || list.isEmpty() || frame.GetPrimaryKeyindex() < 0)
-        return -1;
-    return frame.GetSelectedPrimaryKey();
-}
-
 } // namespace
 
 TFListWorks::TFListWorks(QWidget* parent)
@@ -100,8 +84,8 @@ TFListWorks::TFListWorks(QWidget* parent)
     buildSearchPanel();
     root->addWidget(vgFilters);
     auto* searchBar = new QHBoxLayout;
-    lAdvancedSearch = link(QStringLiteral("Advanced search"), this);
-    LSimpleSearch = link(QStringLiteral("Simple search"), this);
+    lAdvancedSearch = SearchModeLink(QStringLiteral("Advanced search"), this);
+    LSimpleSearch = SearchModeLink(QStringLiteral("Simple search"), this);
     connect(lAdvancedSearch, &QLabel::linkActivated, this, [this] { lAdvancedSearchClick(); });
     connect(LSimpleSearch, &QLabel::linkActivated, this, [this] { LSimpleSearchClick(); });
     searchBar->addWidget(lAdvancedSearch);
@@ -306,12 +290,7 @@ void TFListWorks::NavButtonsCallback(TfrmSmartList&, int AButtonIndex, bool& ADo
     ADone = true;
 }
 
-QList<int> TFListWorks::SelectedKeys() const
-{
-    if (!frmSmartList1->qList().isActive() || frmSmartList1->GetPrimaryKeyindex() < 0)
-        return {};
-    return KeysOfSelection(frmSmartList1->GetSelectionAsString());
-}
+QList<int> TFListWorks::SelectedKeys() const { return vesk::SelectedKeys(*frmSmartList1); }
 
 void TFListWorks::vListSelectionChanged()
 {
@@ -330,7 +309,7 @@ void TFListWorks::aEditWorkExecute()
 {
     const QList<int> keys = SelectedKeys();
     if (keys.size() < 2) {
-        const int key = focusedKey(*frmSmartList1);
+        const int key = FocusedKey(*frmSmartList1);
         if (key >= 0)
             OpenRecordByKey(QStringLiteral("idoeu"), key);
         return;
@@ -364,7 +343,7 @@ void TFListWorks::aDeleteWorksExecute()
 
 void TFListWorks::aCloneWorkExecute()
 {
-    const int source = focusedKey(*frmSmartList1);
+    const int source = FocusedKey(*frmSmartList1);
     if (source < 0)
         return;
     TFAskMemo memo(this);
@@ -403,7 +382,7 @@ void TFListWorks::aMergeWorksExecute()
 
 void TFListWorks::aApplyTemplateExecute()
 {
-    const int model = focusedKey(*frmSmartList1);
+    const int model = FocusedKey(*frmSmartList1);
     if (model >= 0)
         RunFormCommand(QStringLiteral("TFAppliquerModeleOeuvre"), {model});
 }
@@ -417,7 +396,7 @@ void TFListWorks::aCreateGroupExecute()
 
 void TFListWorks::aVerifyPayoutsExecute()
 {
-    const int key = focusedKey(*frmSmartList1);
+    const int key = FocusedKey(*frmSmartList1);
     if (key >= 0)
         RunFormCommand(QStringLiteral("TFVerifReversements"), {key});
 }
@@ -460,20 +439,9 @@ void TFListWorks::dxLayoutGroup1Button0Click() { PrepareListMenu()->popup(QCurso
 
 bool TFListWorks::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == vgFilters && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        QTreeWidgetItem* item = vgFilters->currentItem();
-        const grid::VerticalRow* row = item ? vgFilters->rowOf(item) : nullptr;
-        // Backspace empties a look-up row; Enter searches.
-        if (k->key() == Qt::Key_Backspace && row && row->editor == grid::RowEditor::Lookup) {
-            vgFilters->setValue(row->name, QVariant());
-            return true;
-        }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            bSearchClick();
-            return true;
-        }
-    }
+    if (watched == vgFilters && event->type() == QEvent::KeyPress
+        && SearchPanelKey(vgFilters, static_cast<QKeyEvent*>(event), [this] { bSearchClick(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

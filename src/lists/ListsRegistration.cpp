@@ -1,4 +1,5 @@
 // The list windows, known to the main window by their class names.
+#include "ListRights.h"
 #include "ListWorks.h"
 
 #include "shell/FormHost.h"
@@ -8,6 +9,7 @@ namespace vesk {
 void RegisterLists()
 {
     RegisterFormClass(QStringLiteral("TFListWorks"), [] { return new TFListWorks; });
+    RegisterFormClass(QStringLiteral("TFRights"), [] { return new TFRights; });
 }
 
 } // namespace vesk

@@ -173,6 +173,10 @@ public:
     void ExportListTyped(const QString& fileName, bool keepUnknownTypes = false);
     void ExportExcelNew();
 
+    // The owner's row styles, applied after the frame's own (where both
+    // match, the owner's colours win); kept from build to build.
+    void SetOwnerStyleRules(QList<grid::StyleRule> rules);
+
     grid::DataGrid* grid() const { return m_grid; }
     // The column of the row buttons, -1 when the list has none.
     int rowButtonsColumn() const { return m_grid->columnOfField(RowButtonsField); }
@@ -240,6 +244,7 @@ private:
     void bindRowButtons();
     int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
     const ui::ImageList* m_images = nullptr;
+    QList<grid::StyleRule> m_ownerRules;
 };
 
 // The common look of list frames: the shared glyphs on the navigator, the

@@ -426,7 +426,14 @@ void TfrmSmartList::applyRowStyles()
         st.background = QColor(128, 128, 0);
         rules << grid::StyleRule{highlight, {}, st, {}};
     }
+    rules << m_ownerRules;
     m_grid->setStyleRules(rules);
+}
+
+void TfrmSmartList::SetOwnerStyleRules(QList<grid::StyleRule> rules)
+{
+    m_ownerRules = std::move(rules);
+    applyRowStyles();
 }
 
 QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent, grid::DataGrid* clickedView)
