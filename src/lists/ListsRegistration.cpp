@@ -1,5 +1,6 @@
 // The list windows, known to the main window by their class names.
 #include "ListRights.h"
+#include "ListeExports.h"
 #include "ListWorks.h"
 
 #include "shell/FormHost.h"
@@ -10,6 +11,7 @@ void RegisterLists()
 {
     RegisterFormClass(QStringLiteral("TFListWorks"), [] { return new TFListWorks; });
     RegisterFormClass(QStringLiteral("TFRights"), [] { return new TFRights; });
+    RegisterFormClass(QStringLiteral("TFListeExports"), [] { return new TFListeExports; });
 }
 
 } // namespace vesk

@@ -139,6 +139,8 @@ public:
     int AddNavButton(const QString& Ahint, int AImageIndex);
     QAbstractButton* navButton(int AButtonIndex) const;
     QAbstractButton* createButton() const;
+    // Lists where nothing is created never show the create button.
+    void SetCreateButtonAllowed(bool on);
     QString navInfoText() const;
 
     // The glyphs of the buttons and menus, by their image index; none (the
@@ -245,6 +247,7 @@ private:
     int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
     const ui::ImageList* m_images = nullptr;
     QList<grid::StyleRule> m_ownerRules;
+    bool m_createAllowed = true;
 };
 
 // The common look of list frames: the shared glyphs on the navigator, the
