@@ -3,6 +3,7 @@
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "lists/ListWorks.h"
+#include "records/worktools/WorkTools.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     RegisterBackup();
     RegisterBulkImporter();
     RegisterLists();
+    RegisterWorkTools();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

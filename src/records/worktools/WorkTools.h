@@ -1,0 +1,10 @@
+#pragma once
+// The tools that act on works, opened by other windows through the shell's
+// registry of form commands:
+//   "TFFusionOeuvres" (first work, second work): the merge dialog, modal.
+
+namespace vesk {
+
+void RegisterWorkTools();
+
+} // namespace vesk
