@@ -2,7 +2,6 @@
 
 #include "GlobalResourceStrings.h"
 #include "ListTemplateLookup.h"
-#include "ListTemplatesEditor.h"
 #include "ListWindowCommon.h"
 #include "dbRights.h"
 
@@ -10,7 +9,6 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
-#include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -58,28 +56,17 @@ TFRights::TFRights(QWidget* parent)
     vgSearch->setObjectName(QStringLiteral("vgSearch"));
     vgSearch->header()->resizeSection(0, 230);
     root->addWidget(vgSearch);
-    auto* searchBar = new QHBoxLayout;
-    lAdvancedSearch = SearchModeLink(QStringLiteral("Advanced search"), this);
-    LSimpleSearch = SearchModeLink(QStringLiteral("Simple search"), this);
-    connect(lAdvancedSearch, &QLabel::linkActivated, this, [this] { lAdvancedSearchClick(); });
-    connect(LSimpleSearch, &QLabel::linkActivated, this, [this] { LSimpleSearchClick(); });
-    searchBar->addWidget(lAdvancedSearch);
-    searchBar->addWidget(LSimpleSearch);
-    searchBar->addStretch();
-    bSearch = new QPushButton(QStringLiteral("Rechercher"), this);
-    bSearch->setDefault(true);
-    connect(bSearch, &QPushButton::clicked, this, [this] { bSearchClick(); });
-    searchBar->addWidget(bSearch);
-    root->addLayout(searchBar);
+    const SearchBar bar = AddSearchBar(root, this, [this] { lAdvancedSearchClick(); }, [this] { LSimpleSearchClick(); },
+                                       [this] { bSearchClick(); });
+    lAdvancedSearch = bar.advanced;
+    LSimpleSearch = bar.simple;
+    bSearch = bar.search;
     frmSmartList1 = new TfrmSmartList(DM->PgConnection1, this);
     frmSmartList1->setObjectName(QStringLiteral("frmSmartList1"));
     root->addWidget(frmSmartList1, 1);
 
     auto action = [this](const char* name, const QString& caption, void (TFRights::*slot)()) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-        return a;
+        return NamedAction(this, name, caption, [this, slot] { (this->*slot)(); });
     };
     aEditRight = action("aEditRight", QStringLiteral("aEditRight"), &TFRights::aEditRightExecute);
     aNewRight = action("aNewRight", QStringLiteral("aNewRight"), &TFRights::aNewRightExecute);
@@ -333,14 +320,9 @@ void TFRights::TagMenuClick(const QVariant& idtag)
 
 void TFRights::aEditListTemplatesExecute()
 {
-    const int id = FindListTemplateId(DM->PgConnection1, QStringLiteral("rights"), Template);
-    if (id < 0) {
+    if (!OpenListTemplatesEditor(QStringLiteral("rights"), QStringLiteral("Rights"), QStringLiteral("rights"),
+                                 CreateSLTable_Rights, Template))
         Template = QStringLiteral("default");
-        return;
-    }
-    FormHost::current().addForm(new TFListTemplatesEditor(nullptr, DM->PgConnection1, QStringLiteral("rights"),
-                                                          QStringLiteral("Rights"), QStringLiteral("rights"),
-                                                          CreateSLTable_Rights, id, true));
 }
 
 void TFRights::TemplateMenuClick(const QString& name)

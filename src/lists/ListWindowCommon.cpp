@@ -2,15 +2,20 @@
 
 #include "ListFilter.h"
 #include "ListTemplateLookup.h"
+#include "ListTemplatesEditor.h"
 
 #include "platform/db/Error.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/VerticalGrid.h"
+#include "shell/DataModule.h"
+#include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -84,11 +89,47 @@ QList<int> SelectedKeys(TfrmSmartList& frame)
     return KeysOfSelection(frame.GetSelectionAsString());
 }
 
-QLabel* SearchModeLink(const QString& text, QWidget* parent)
+SearchBar AddSearchBar(QBoxLayout* layout, QWidget* owner, const std::function<void()>& advanced,
+                       const std::function<void()>& simple, const std::function<void()>& search)
 {
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
+    auto link = [owner](const QString& text, const std::function<void()>& click) {
+        auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), owner);
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        QObject::connect(l, &QLabel::linkActivated, owner, [click] { click(); });
+        return l;
+    };
+    SearchBar bar;
+    auto* row = new QHBoxLayout;
+    bar.advanced = link(QStringLiteral("Advanced search"), advanced);
+    bar.simple = link(QStringLiteral("Simple search"), simple);
+    row->addWidget(bar.advanced);
+    row->addWidget(bar.simple);
+    row->addStretch();
+    bar.search = new QPushButton(QStringLiteral("Rechercher"), owner);
+    bar.search->setDefault(true);
+    QObject::connect(bar.search, &QPushButton::clicked, owner, [search] { search(); });
+    row->addWidget(bar.search);
+    layout->addLayout(row);
+    return bar;
+}
+
+QAction* NamedAction(QObject* owner, const char* name, const QString& caption, const std::function<void()>& run)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    QObject::connect(a, &QAction::triggered, owner, [run] { run(); });
+    return a;
+}
+
+bool OpenListTemplatesEditor(const QString& maintable, const QString& displayName, const QString& virtualTable,
+                             const TSLTableCreatorCallback& creator, const QString& templateName)
+{
+    const int id = FindListTemplateId(DM->PgConnection1, maintable, templateName);
+    if (id < 0)
+        return false;
+    FormHost::current().addForm(
+        new TFListTemplatesEditor(nullptr, DM->PgConnection1, maintable, displayName, virtualTable, creator, id, true));
+    return true;
 }
 
 bool SearchPanelKey(grid::VerticalGrid* panel, QKeyEvent* key, const std::function<void()>& search)

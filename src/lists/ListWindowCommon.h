@@ -10,9 +10,11 @@
 #include <functional>
 
 class QAction;
+class QBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QPushButton;
 
 namespace vesk::db { class Connection; }
 namespace vesk::grid { class VerticalGrid; }
@@ -37,8 +39,23 @@ int FocusedKey(TfrmSmartList& frame);
 // is closed.
 QList<int> SelectedKeys(TfrmSmartList& frame);
 
-// The link that switches a search panel's mode.
-QLabel* SearchModeLink(const QString& text, QWidget* parent);
+// The bar under a search panel: the links "Advanced search" and "Simple
+// search" that switch its mode, and the default button "Rechercher".
+struct SearchBar {
+    QLabel* advanced;
+    QLabel* simple;
+    QPushButton* search;
+};
+SearchBar AddSearchBar(QBoxLayout* layout, QWidget* owner, const std::function<void()>& advanced,
+                       const std::function<void()>& simple, const std::function<void()>& search);
+
+// An action with the object name the windows give theirs, running `run`.
+QAction* NamedAction(QObject* owner, const char* name, const QString& caption, const std::function<void()>& run);
+
+// Opens the list-template editor on the template of that exact name, with
+// the kind's list shown; false when there is no such template.
+bool OpenListTemplatesEditor(const QString& maintable, const QString& displayName, const QString& virtualTable,
+                             const TSLTableCreatorCallback& creator, const QString& templateName);
 // A search panel's keys: Backspace empties a look-up row, Enter calls
 // `search`. True when the key was taken.
 bool SearchPanelKey(grid::VerticalGrid* panel, QKeyEvent* key, const std::function<void()>& search);

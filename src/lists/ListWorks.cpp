@@ -3,7 +3,6 @@
 #include "AskMemo.h"
 #include "GlobalResourceStrings.h"
 #include "ListTemplateLookup.h"
-#include "ListTemplatesEditor.h"
 #include "ListWindowCommon.h"
 #include "dbWorks.h"
 
@@ -83,19 +82,11 @@ TFListWorks::TFListWorks(QWidget* parent)
     vgFilters->header()->resizeSection(0, 230);
     buildSearchPanel();
     root->addWidget(vgFilters);
-    auto* searchBar = new QHBoxLayout;
-    lAdvancedSearch = SearchModeLink(QStringLiteral("Advanced search"), this);
-    LSimpleSearch = SearchModeLink(QStringLiteral("Simple search"), this);
-    connect(lAdvancedSearch, &QLabel::linkActivated, this, [this] { lAdvancedSearchClick(); });
-    connect(LSimpleSearch, &QLabel::linkActivated, this, [this] { LSimpleSearchClick(); });
-    searchBar->addWidget(lAdvancedSearch);
-    searchBar->addWidget(LSimpleSearch);
-    searchBar->addStretch();
-    bSearch = new QPushButton(QStringLiteral("Rechercher"), this);
-    bSearch->setDefault(true);
-    connect(bSearch, &QPushButton::clicked, this, [this] { bSearchClick(); });
-    searchBar->addWidget(bSearch);
-    root->addLayout(searchBar);
+    const SearchBar bar = AddSearchBar(root, this, [this] { lAdvancedSearchClick(); }, [this] { LSimpleSearchClick(); },
+                                       [this] { bSearchClick(); });
+    lAdvancedSearch = bar.advanced;
+    LSimpleSearch = bar.simple;
+    bSearch = bar.search;
 
     auto* listBar = new QHBoxLayout;
     listBar->addWidget(new QLabel(QStringLiteral("<b>Liste</b>"), this));
@@ -111,10 +102,7 @@ TFListWorks::TFListWorks(QWidget* parent)
 
     // The actions and the context menu.
     auto action = [this](const char* name, const QString& caption, void (TFListWorks::*slot)()) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-        return a;
+        return NamedAction(this, name, caption, [this, slot] { (this->*slot)(); });
     };
     aNewWork = action("aNewWork", QStringLiteral("Créer une œuvre"), &TFListWorks::aNewWorkExecute);
     aEditWork = action("aEditWork", QStringLiteral("Modifier l'œuvre"), &TFListWorks::aEditWorkExecute);
@@ -403,14 +391,9 @@ void TFListWorks::aVerifyPayoutsExecute()
 
 void TFListWorks::aEditListTemplatesExecute()
 {
-    const int id = FindListTemplateId(DM->PgConnection1, QStringLiteral("oeu"), Template);
-    if (id < 0) {
+    if (!OpenListTemplatesEditor(QStringLiteral("oeu"), QStringLiteral("Œuvres"), QStringLiteral("oeu"), CreateSLTable_Works,
+                                 Template))
         ShowMessage(QStringLiteral("Template %1 not found").arg(Template));
-        return;
-    }
-    FormHost::current().addForm(new TFListTemplatesEditor(nullptr, DM->PgConnection1, QStringLiteral("oeu"),
-                                                          QStringLiteral("Œuvres"), QStringLiteral("oeu"),
-                                                          CreateSLTable_Works, id, true));
 }
 
 void TFListWorks::TemplateMenuClick(const QString& name)

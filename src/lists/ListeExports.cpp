@@ -1,14 +1,12 @@
 #include "ListeExports.h"
 
 #include "ListTemplateLookup.h"
-#include "ListTemplatesEditor.h"
 #include "ListWindowCommon.h"
 #include "dbExports.h"
 
 #include "platform/db/Error.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
-#include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -49,8 +47,8 @@ TFListeExports::TFListeExports(QWidget* parent) : QWidget(parent)
     NavBtn_CreateGroup = frmSmartList1->AddNavButton(QStringLiteral("Créer un groupe avec les œuvres de cet export"),
                                                      ui::ImageList::Group);
 
-    aEditListTemplates = new QAction(QStringLiteral("Edit list templates"), this);
-    connect(aEditListTemplates, &QAction::triggered, this, [this] { aEditListTemplatesExecute(); });
+    aEditListTemplates = NamedAction(this, "aEditListTemplates", QStringLiteral("Edit list templates"),
+                                     [this] { aEditListTemplatesExecute(); });
     pmContextMenu = new QMenu(this);
     mTemplates = pmContextMenu->addMenu(QStringLiteral("List templates"));
 }
@@ -126,14 +124,9 @@ QMenu* TFListeExports::PrepareContextMenu()
 
 void TFListeExports::aEditListTemplatesExecute()
 {
-    const int id = FindListTemplateId(DM->PgConnection1, QStringLiteral("exports"), Template);
-    if (id < 0) {
+    if (!OpenListTemplatesEditor(QStringLiteral("exports"), QStringLiteral("Exports"), QStringLiteral("exports"),
+                                 CreateSLTable_Exports, Template))
         ShowMessage(QStringLiteral("Template %1 not found").arg(Template));
-        return;
-    }
-    FormHost::current().addForm(new TFListTemplatesEditor(nullptr, DM->PgConnection1, QStringLiteral("exports"),
-                                                          QStringLiteral("Exports"), QStringLiteral("exports"),
-                                                          CreateSLTable_Exports, id, true));
 }
 
 void TFListeExports::closeEvent(QCloseEvent* event)

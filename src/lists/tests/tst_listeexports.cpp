@@ -8,6 +8,7 @@
 #include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
@@ -97,9 +98,7 @@ void TestListeExports::listAndGroups()
     // The count's caption comes from its key.
     const auto& cols = w.frmSmartList1->grid()->columns();
     QCOMPARE(cols.at(size_t(w.frmSmartList1->grid()->columnOfField("exp_nbworks"))).caption, QStringLiteral("NbŒuvres"));
-    QDir().mkpath(QStringLiteral("screenshots"));
-    QVERIFY(w.grab().save(QStringLiteral("screenshots/listeexports.png")));
-    qInfo("screenshot: %s", qPrintable(QDir::current().filePath(QStringLiteral("screenshots/listeexports.png"))));
+    test::Screenshot(&w, QStringLiteral("listeexports"));
 
     // Twice from the same export: two groups, the second with the unique suffix.
     focus(w, m_id["E1"]);

@@ -10,6 +10,7 @@
 #include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
@@ -19,18 +20,6 @@
 #include <QTreeView>
 
 using namespace vesk;
-
-namespace {
-
-void screenshot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    const QString path = QDir::current().filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-    QVERIFY(w->grab().save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-}
-
-} // namespace
 
 class TestListRights : public QObject {
     Q_OBJECT
@@ -143,7 +132,7 @@ void TestListRights::searchAndPanel()
     QCOMPARE(int(w->vgSearch->shownRows().size()), shown + w->vgSearchCategorySACEM->childCount());
     QVERIFY(w->vgSearch->height() <= w->height() * 2 / 3);
     w->vgSearchCategorySACEM->setExpanded(false);
-    screenshot(w.get(), QStringLiteral("listrights-advanced"));
+    test::Screenshot(w.get(), QStringLiteral("listrights-advanced"));
     w->LSimpleSearchClick();
     QCOMPARE(w->vgSearch->shownRows().size(), 2);
 }
@@ -166,7 +155,7 @@ void TestListRights::tagColours()
         const bool isRed = fg.isValid() && fg.value<QBrush>().color() == QColor(255, 0, 0);
         QCOMPARE(isRed, q.valueAt(r, q.fieldIndex("notes")).toString() == QLatin1String("Main 1"));
     }
-    screenshot(w.get(), QStringLiteral("listrights"));
+    test::Screenshot(w.get(), QStringLiteral("listrights"));
     m_f->exec("UPDATE rights SET idtag=NULL");
     m_f->exec(QStringLiteral("DELETE FROM tags WHERE idtag IN (%1,%2)").arg(red).arg(plain));
 }

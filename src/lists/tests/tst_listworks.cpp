@@ -10,6 +10,7 @@
 #include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
@@ -24,15 +25,6 @@
 using namespace vesk;
 
 namespace {
-
-// Screenshots beside the test's log, in the build's program folder.
-void screenshot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    const QString path = QDir::current().filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-    QVERIFY(w->grab().save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-}
 
 // Answers the next modal memo with a text (or cancels it).
 void answerMemo(const QString& text, bool ok = true)
@@ -144,7 +136,7 @@ void TestListWorks::searchModes()
     QVERIFY(w->AdvancedMode());
     QCOMPARE(w->vgFilters->shownRows().size(), 17);
     QVERIFY(w->LSimpleSearch->isVisible() && !w->lAdvancedSearch->isVisible());
-    screenshot(w.get(), QStringLiteral("listworks-advanced"));
+    test::Screenshot(w.get(), QStringLiteral("listworks-advanced"));
 
     // A value typed in an advanced row still filters in simple mode.
     w->vgFilters->setValue(QStringLiteral("ESearchCotage"), QStringLiteral("c-be"));
@@ -176,7 +168,7 @@ void TestListWorks::searchThroughTheFrame()
         if (q.valueAt(r, q.fieldIndex("list_highlight1")).toBool())
             marked << q.valueAt(r, q.fieldIndex("titrelong")).toString();
     QCOMPARE(marked, QStringList{"Beta"});
-    screenshot(w.get(), QStringLiteral("listworks-highlight"));
+    test::Screenshot(w.get(), QStringLiteral("listworks-highlight"));
     // The highlight emptied: the bound parameter becomes -1, nothing marked.
     w->vgFilters->setValue(QStringLiteral("ESearchHighlightGroup"), QVariant());
     w->bSearchClick();
@@ -401,7 +393,7 @@ void TestListWorks::activeTemplatePerUser()
     QCOMPARE(w->Template, QStringLiteral("Courte"));
     w->bSearchClick();
     QCOMPARE(w->frmSmartList1->LTName(), QStringLiteral("Courte"));
-    screenshot(w.get(), QStringLiteral("listworks"));
+    test::Screenshot(w.get(), QStringLiteral("listworks"));
     w->Template = QStringLiteral("default");
     w->close();
 }

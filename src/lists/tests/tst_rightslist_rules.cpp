@@ -1,6 +1,7 @@
 // The royalty-lines list without its window: the import numbers read from
 // the typed text, every row of the search panel run as the list's
 // statement on a few lines, and the duplication, deletion and tagging.
+#include "ListStatementShape.h"
 #include "lists/RightsListRules.h"
 #include "platform/db/Query.h"
 #include "testsupport/TestDatabase.h"
@@ -12,25 +13,6 @@ using namespace vesk;
 
 Q_DECLARE_METATYPE(vesk::RightsSearch)
 
-namespace {
-
-QString statementOf(const ListFilter& f)
-{
-    QString withJoins, joins;
-    for (const ListFilter::Join& j : f.joins) {
-        joins += j.text + u'\n';
-        if (j.toWith)
-            withJoins += j.text + u'\n';
-    }
-    const QString where = f.wheres.isEmpty() ? QString() : QStringLiteral("WHERE ") + f.wheres.join(QStringLiteral("\n AND "));
-    QString sql = QStringLiteral("WITH myselect AS (SELECT r.idright FROM rights r\n") + withJoins + where + QStringLiteral(")\n");
-    if (!f.withs.isEmpty())
-        sql += QStringLiteral(", ") + f.withs.join(QStringLiteral(", ")) + u'\n';
-    sql += QStringLiteral("SELECT r.notes FROM rights r JOIN myselect ON myselect.idright=r.idright\n") + joins + where;
-    return sql;
-}
-
-} // namespace
 
 class TestRightsListRules : public QObject {
     Q_OBJECT
@@ -48,7 +30,8 @@ class TestRightsListRules : public QObject {
     int insert(const QString& sql) { return scalar(sql).toInt(); }
     QStringList run(const ListFilter& f)
     {
-        db::Query q(*m_conn, statementOf(f));
+        db::Query q(*m_conn, ListStatementShape(f, QStringLiteral("rights"), QStringLiteral("r"), QStringLiteral("idright"),
+                                                QStringLiteral("r.notes")));
         for (const auto& p : f.params)
             q.setParam(p.first, p.second);
         q.open();

@@ -1,6 +1,7 @@
 // The works list without its window: every row of the search panel run as
 // the list's statement on a small catalogue, the values bound and never in
 // the text, the duplication into several copies and the deletion of works.
+#include "ListStatementShape.h"
 #include "lists/WorksListRules.h"
 #include "platform/db/Query.h"
 #include "testsupport/TestDatabase.h"
@@ -12,31 +13,6 @@ using namespace vesk;
 
 Q_DECLARE_METATYPE(vesk::WorksSearch)
 
-namespace {
-
-// The list statement's shape: the keys that pass the conditions, then the
-// rows joined to them, with the highlight flag the works catalogue adds.
-QString statementOf(const ListFilter& f)
-{
-    QString withJoins, joins;
-    for (const ListFilter::Join& j : f.joins) {
-        joins += j.text + u'\n';
-        if (j.toWith)
-            withJoins += j.text + u'\n';
-    }
-    const QString where = f.wheres.isEmpty() ? QString() : QStringLiteral("WHERE ") + f.wheres.join(QStringLiteral("\n AND "));
-    QString sql = QStringLiteral("WITH myselect AS (SELECT o.idoeu FROM oeu o\n") + withJoins + where + QStringLiteral(")\n");
-    if (!f.withs.isEmpty())
-        sql += QStringLiteral(", ") + f.withs.join(QStringLiteral(", ")) + u'\n';
-    sql += QStringLiteral("SELECT o.titrelong, oghl.idgroupe IS NOT NULL AS hl FROM oeu o\n"
-                          "JOIN myselect ON myselect.idoeu=o.idoeu\n")
-           + joins
-           + QStringLiteral("LEFT JOIN oegroupes oghl ON o.idoeu=oghl.idoeu AND oghl.idgroupe=:hl1idgr\n") + where
-           + QStringLiteral("\nORDER BY o.titrelong");
-    return sql;
-}
-
-} // namespace
 
 class TestWorksListRules : public QObject {
     Q_OBJECT
@@ -55,7 +31,12 @@ class TestWorksListRules : public QObject {
     // Titles listed, and those highlighted, in title order.
     QPair<QStringList, QStringList> run(const ListFilter& f)
     {
-        db::Query q(*m_conn, statementOf(f));
+        // With the highlight flag the works catalogue adds.
+        db::Query q(*m_conn, ListStatementShape(f, QStringLiteral("oeu"), QStringLiteral("o"), QStringLiteral("idoeu"),
+                                                QStringLiteral("o.titrelong, oghl.idgroupe IS NOT NULL AS hl"),
+                                                QStringLiteral("LEFT JOIN oegroupes oghl ON o.idoeu=oghl.idoeu AND "
+                                                               "oghl.idgroupe=:hl1idgr\n"))
+                                + QStringLiteral("\nORDER BY o.titrelong"));
         for (const auto& p : f.params)
             q.setParam(p.first, p.second);
         q.open();

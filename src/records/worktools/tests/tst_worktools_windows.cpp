@@ -10,6 +10,7 @@
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QCheckBox>
@@ -22,18 +23,6 @@
 #include <QTimer>
 
 using namespace vesk;
-
-namespace {
-
-void screenshot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    const QString path = QDir::current().filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-    QVERIFY(w->grab().save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-}
-
-} // namespace
 
 class TestWorkToolsWindows : public QObject {
     Q_OBJECT
@@ -76,7 +65,7 @@ void TestWorkToolsWindows::mergeDialog()
     QCOMPARE(d.eDelCode->text(), QStringLiteral("B2"));
     QVERIFY(!d.ckIgnoreCopyright->isChecked() && !d.ckIgnoreRoyalties->isChecked());
     d.show();
-    screenshot(&d, QStringLiteral("fusionoeuvres"));
+    test::Screenshot(&d, QStringLiteral("fusionoeuvres"));
     d.bPermuter->click();
     QCOMPARE(d.eKeepId->text(), QString::number(newer));
     d.bPermuter->click();
@@ -182,7 +171,7 @@ void TestWorkToolsWindows::modelWindow()
     QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[3])), QStringLiteral("0"));
     w->resize(900, 700);
     w->show();
-    screenshot(w, QStringLiteral("appliquermodeleoeuvre"));
+    test::Screenshot(w, QStringLiteral("appliquermodeleoeuvre"));
     w->close();
 }
 
