@@ -77,7 +77,7 @@ void InterceptDataCellRightClick(TfrmSmartList& frame, std::function<void(const 
 int FocusedKey(TfrmSmartList& frame)
 {
     db::Query& list = frame.qList();
-    if (!list.isActive() || list.isEmpty() || frame.GetPrimaryKeyindex() < 0)
+    if (!list.isActive() || list.isEmpty() || frame.GetPrimaryKeyindex() < 0 || frame.grid()->currentSourceRow() < 0)
         return -1;
     return frame.GetSelectedPrimaryKey();
 }
