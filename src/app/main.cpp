@@ -8,6 +8,8 @@
 #include "records/FicheAD.h"
 #include "records/FicheContrat.h"
 #include "platform/core/Failure.h"
+#include "lists/ListWorks.h"
+#include "records/WorkTools.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
     RegisterFicheAD();
     RegisterFicheContrat();
     RegisterGroups();
+    RegisterLists();
+    RegisterWorkTools();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -64,5 +64,8 @@ VESK_DECLARE_RESOURCESTRING(Txt_Copy);
 // Messages of the windows that create groups.
 VESK_DECLARE_RESOURCESTRING(Msg_GroupCreated);
 VESK_DECLARE_RESOURCESTRING(Ask_OpenGroup);
+// Common messages of the list windows.
+VESK_DECLARE_RESOURCESTRING(err_Error);
+VESK_DECLARE_RESOURCESTRING(button_cleartag);
 
 } // namespace vesk::GlobalResourceStrings
