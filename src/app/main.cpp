@@ -2,6 +2,7 @@
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
+#include "records/FicheOeuvre.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterWorkSheet();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vesk {
 
 namespace FicheOeuvre {
@@ -47,6 +49,7 @@ struct PendingEdit {
     QString question;
     db::Query* dataSet = nullptr;
     QStringList keyFields;
+    std::function<void()> beforePost = {};  // what the owner does before each post
 };
 
 // The close query: in the given order, for each data set being edited or
@@ -57,5 +60,10 @@ struct PendingEdit {
 // the failure is shown, and the sheet stays open. True when the sheet may
 // close.
 bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits);
+
+// A new work whose sheet is abandoned before the user saved it: the work
+// and everything attached to it go, in one transaction (raises after a
+// rollback, the work then left as it was).
+void DiscardNewWork(db::Connection& connection, int idoeu);
 
 } // namespace vesk

@@ -41,6 +41,28 @@ bool IsShareTotalWrong(const QVariant& total)
     return ok && std::llround(v * 10000.0) != 1000000;
 }
 
+QVariant ShareTotal(const db::DataSet& rows, const QString& column)
+{
+    const int col = rows.fieldIndex(column);
+    if (col < 0 || !rows.isActive())
+        return {};
+    double sum = 0;
+    bool any = false;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        // the row being edited shows what was typed
+        const QVariant v = rows.state() == db::DataSet::State::Edit && r == rows.recNo() ? rows.value(col) : rows.valueAt(r, col);
+        if (!v.isNull()) {
+            sum += v.toDouble();
+            any = true;
+        }
+    }
+    if (rows.state() == db::DataSet::State::Insert && !rows.value(col).isNull()) {
+        sum += rows.value(col).toDouble();
+        any = true;
+    }
+    return any ? QVariant(sum) : QVariant();
+}
+
 QString CopyrightRowsSql()
 {
     return QStringLiteral("select cad.* FROM copyrightAD cad WHERE idoeu=:idoeu");
@@ -57,9 +79,10 @@ QString GeneralContractsSql()
 
 QString TerritoriesSql()
 {
-    return QStringLiteral("SELECT idterritoire, tisn, &nom::VARCHAR(100) AS nom FROM territoires WHERE NOT isobsolete "
-                          "UNION SELECT NULL, idcountrygroup, (name||' [G]')::VARCHAR(100) FROM countrygroups "
-                          "ORDER BY UPPER(nom)");
+    // (the union's order by an expression needs the union as a subquery)
+    return QStringLiteral("SELECT * FROM (SELECT idterritoire, tisn, &nom::VARCHAR(100) AS nom FROM territoires "
+                          "WHERE NOT isobsolete UNION SELECT NULL, idcountrygroup, (name||' [G]')::VARCHAR(100) "
+                          "FROM countrygroups) t ORDER BY UPPER(nom)");
 }
 
 QString TerritoryNameColumn(const QString& language)

@@ -5,6 +5,7 @@
 // holder from the name typed in the grid.
 
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ const QStringList& ShareColumns();
 // 33.33 and 66.67 in floating point is not); an empty total (no row with a
 // value) is not.
 bool IsShareTotalWrong(const QVariant& total);
+// The sum of a share column over the rows (the row being edited with what
+// was typed); empty when no row has a value.
+QVariant ShareTotal(const db::DataSet& rows, const QString& column);
 
 // The rows of one work's chain (parameter idoeu).
 QString CopyrightRowsSql();

@@ -1,9 +1,10 @@
 #include "WorkDetails.h"
 
+#include "shell/zelMerge.h"
+
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace vesk {
@@ -112,12 +113,6 @@ int DuplicateAdvertisingUse(db::Connection& connection, int id)
         throw db::Error::client(db::ClientCode::InvalidState,
                                 QStringLiteral("L'exploitation publicitaire %1 n'existe plus").arg(id));
     return q.value(0).toInt();
-}
-
-bool IsKeyList(const QString& list)
-{
-    static const QRegularExpression keys(QStringLiteral("^[0-9]+(,[0-9]+)*$"));
-    return keys.match(list).hasMatch();
 }
 
 namespace {

@@ -82,7 +82,5 @@ void MoveRightsToWork(db::Connection& connection, int idoeu, const QList<int>& i
 // Gives the lines a tag (a null tag removes it), one statement a line, in
 // one transaction.
 void TagRights(db::Connection& connection, const QVariant& idtag, const QList<int>& idrights);
-// Checks a list of keys joined by "," before it goes into a statement.
-bool IsKeyList(const QString& list);
 
 } // namespace vesk

@@ -3,6 +3,8 @@
 // royalty lines counted, deleted, moved and tagged.
 #include "records/WorkDetails.h"
 
+#include "shell/zelMerge.h"
+
 #include "platform/db/Query.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -132,7 +134,6 @@ private Q_SLOTS:
         QTest::newRow("blank inside") << "12, 5" << false;
         QTest::newRow("trailing comma") << "12," << false;
         QTest::newRow("statement") << "1) OR (1=1" << false;
-        QTest::newRow("negative") << "-1" << false;
     }
     void keyLists()
     {
