@@ -63,6 +63,11 @@ QVariant ShareTotal(const db::DataSet& rows, const QString& column)
     return any ? QVariant(sum) : QVariant();
 }
 
+bool GeneralContractShownDisabled(const QVariant& valid, bool focused)
+{
+    return !focused && !valid.toBool();
+}
+
 QString CopyrightRowsSql()
 {
     return QStringLiteral("select cad.* FROM copyrightAD cad WHERE idoeu=:idoeu");

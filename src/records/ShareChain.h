@@ -37,6 +37,11 @@ bool IsShareTotalWrong(const QVariant& total);
 // was typed); empty when no row has a value.
 QVariant ShareTotal(const db::DataSet& rows, const QString& column);
 
+// The general contracts' drop-down shows in the disabled style every
+// contract whose assignor or assignee is not a known holder (valid false),
+// except the focused row.
+bool GeneralContractShownDisabled(const QVariant& valid, bool focused);
+
 // The rows of one work's chain (parameter idoeu).
 QString CopyrightRowsSql();
 // General contracts for the contract column, valid ones first.

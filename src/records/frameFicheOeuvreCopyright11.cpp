@@ -11,6 +11,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridBars.h"
+#include "platform/grid/GridDelegate.h"
+#include "platform/grid/LookupCombo.h"
 #include "platform/grid/NoMouseWheel.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
@@ -80,6 +82,50 @@ public:
         setFocusProxy(combo);
     }
     QComboBox* combo;
+};
+
+// The rows of the general contracts' drop-down: those whose holders are not
+// all known are shown disabled, except the focused one.
+class ContractRowsDelegate : public QStyledItemDelegate {
+public:
+    ContractRowsDelegate(db::DataSet* contracts, QObject* parent) : QStyledItemDelegate(parent), m_contracts(contracts) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int valid = m_contracts->fieldIndex(u"valid");
+        if (valid < 0 || index.row() >= m_contracts->rowCount())
+            return;
+        const bool focused = option->state & QStyle::State_HasFocus || option->state & QStyle::State_Selected;
+        if (GeneralContractShownDisabled(m_contracts->valueAt(index.row(), valid), focused)) {
+            const CellStyle* disabled = FixedStyle(QStringLiteral("cxsDisabled"));
+            option->palette.setColor(QPalette::Text, disabled ? disabled->text : QColor(Qt::gray));
+            option->font.setItalic(disabled ? disabled->italic : true);
+        }
+    }
+
+private:
+    db::DataSet* m_contracts;
+};
+
+// The general contracts column: a drop-down table of the contracts.
+class ContractDelegate : public grid::GridDelegate {
+public:
+    ContractDelegate(grid::DataSetModel* model, db::DataSet* contracts, QObject* parent)
+        : grid::GridDelegate(model, parent), m_contracts(contracts) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* w = grid::GridDelegate::createEditor(parent, option, index);
+        if (auto* combo = qobject_cast<grid::LookupCombo*>(w)) {
+            combo->setDropDownWidth(400);
+            combo->view()->setItemDelegate(new ContractRowsDelegate(m_contracts, combo->view()));
+        }
+        return w;
+    }
+
+private:
+    db::DataSet* m_contracts;
 };
 
 class HolderDelegate : public QStyledItemDelegate {
@@ -222,6 +268,8 @@ void TfrmFicheOeuvreCopyright11::setupColumns()
         }});
     m_grid->setFooterVisible(true);
     m_grid->view()->setItemDelegateForColumn(0, new HolderDelegate(this));
+    m_grid->view()->setItemDelegateForColumn(m_grid->columnOfField(QStringLiteral("idcg")),
+                                             new ContractDelegate(m_grid->dataModel(), &qCG, this));
 }
 
 void TfrmFicheOeuvreCopyright11::Open()

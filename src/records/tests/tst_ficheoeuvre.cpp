@@ -19,12 +19,14 @@
 #include "records/frameFicheOeuTags.h"
 #include "records/frameFicheOeuvreCodes.h"
 #include "records/frameFicheOeuvreCopyright11.h"
+#include "records/frameFicheOeuvreDroits.h"
 #include "records/frameFicheOeuvreGroupes.h"
 #include "records/frameFicheOeuvrePubs.h"
 #include "records/frameFicheOeuvreRetoursDepots.h"
 #include "records/frameFicheOeuvreRoyalties.h"
 #include "records/frameFicheOeuvreSubTitles.h"
 
+#include "lists/frameSmartList.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/Utils_Registry.h"
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void shareChainButtonsAndTotals();
     void holderTypedInTheGrid();
     void ratesContractView();
+    void royaltyLinesTab();
     void previewShowsWhatTheFunctionReturns();
     void previewRequestReachesEveryOpenSheet();
     void letteringDialog();
@@ -482,6 +485,61 @@ void TestFicheOeuvre::ratesContractView()
     QApplication::processEvents();
     QVERIFY(!ReadUserConfigBool(RoyaltiesVGVisibleValue()));
     WriteUserConfigBool(RoyaltiesVGVisibleValue(), true);
+}
+
+void TestFicheOeuvre::royaltyLinesTab()
+{
+    const int w = chainedWork("Droits");
+    const int other = chainedWork("Autre");
+    const int tpl = insert("INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('lignes', 'rights', "
+                           "'rights') RETURNING idlisttemplate");
+    m_f->exec(QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (%1, 'idright'), (%1, 'amountpaid'), "
+                             "(%1, 'idimport')").arg(tpl));
+    m_f->exec(QStringLiteral("INSERT INTO rights (idoeu, idimport, amountpaid) VALUES (%1, 12, 10), (%1, NULL, 20), "
+                             "(%2, NULL, 30)").arg(w).arg(other));
+    test::RecordingPrompter prompter;
+    TFFicheOeuvre* sheet = TFFicheOeuvre::Create(w);
+    sheet->frmDroits->Template = "no longer there";
+    sheet->showTab(3);
+    TfrmFicheOeuvreDroits* rights = sheet->frmDroits;
+    QCOMPARE(rights->Template, QString("lignes"));  // the first rights template takes its place
+    QCOMPARE(rights->frmSmartList1->qList().rowCount(), 2);
+    rights->EImport->setText("12");
+    rights->bRefresh->click();
+    QCOMPARE(rights->frmSmartList1->qList().rowCount(), 1);
+    rights->EImport->setText("0");
+    rights->bRefresh->click();
+    QCOMPARE(rights->frmSmartList1->qList().rowCount(), 2);
+    // a line created in its sheet joins the list at the next reading
+    bool done = false;
+    rights->navigatorButton(6, done);
+    QVERIFY(done);
+    auto* line = qobject_cast<TFFicheDroit*>(FormHost::current().forms().last());
+    QVERIFY(line);
+    QCOMPARE(line->qRights.value("idoeu").toInt(), w);
+    line->qRights.setValue("amountpaid", 40.0);
+    line->bOk->click();
+    QApplication::processEvents();
+    rights->BuildList();
+    QCOMPARE(rights->frmSmartList1->qList().rowCount(), 3);
+    // deleting them all: one came from an import, so two questions; Cancel at the first deletes nothing
+    grid::DataGrid* g = rights->frmSmartList1->grid();
+    g->selectSourceRows({0, 1, 2});
+    prompter.messages.clear();
+    prompter.answers << Answer::Cancel;
+    rights->navigatorButton(8, done);
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu=%1").arg(w)), QString("3"));
+    g->selectSourceRows({0, 1, 2});
+    prompter.answers << Answer::Yes << Answer::Yes;
+    rights->navigatorButton(8, done);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu=%1").arg(w)), QString("0"));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu=%1").arg(other)), QString("1"));
+    // lines dropped from another work's list move here once the user agrees
+    const int moved = scalar(QStringLiteral("SELECT idright FROM rights WHERE idoeu=%1").arg(other)).toInt();
+    prompter.answers << Answer::Yes;
+    rights->moveLines({moved});
+    QCOMPARE(rights->frmSmartList1->qList().rowCount(), 1);
 }
 
 void TestFicheOeuvre::previewShowsWhatTheFunctionReturns()

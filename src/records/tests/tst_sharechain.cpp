@@ -61,6 +61,54 @@ private Q_SLOTS:
         QCOMPARE(IsShareTotalWrong(total), red);
     }
 
+    void generalContractColour_data()
+    {
+        QTest::addColumn<QVariant>("valid");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("disabled");
+        QTest::newRow("valid") << QVariant(true) << false << false;
+        QTest::newRow("valid, focused") << QVariant(true) << true << false;
+        QTest::newRow("a holder unknown") << QVariant(false) << false << true;
+        QTest::newRow("a holder unknown, focused") << QVariant(false) << true << false;
+        QTest::newRow("no answer counts as unknown") << QVariant() << false << true;
+    }
+    void generalContractColour()
+    {
+        QFETCH(QVariant, valid);
+        QFETCH(bool, focused);
+        QFETCH(bool, disabled);
+        QCOMPARE(GeneralContractShownDisabled(valid, focused), disabled);
+    }
+
+    void generalContractsValidFirst()
+    {
+        m_conn->exec("INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM')");
+        const int other = scalar("INSERT INTO ad (nom) VALUES ('Cessionnaire') RETURNING idad").toInt();
+        m_conn->exec(QStringLiteral("INSERT INTO extcg (code, idsprd, idadcedant, idadcessionnaire, nomced) VALUES "
+                                    "('CG-B', 58, NULL, %1, 'Inconnu'), ('CG-A', 58, %2, %1, NULL)").arg(other).arg(m_holder));
+        db::Query q(*m_conn, GeneralContractsSql());
+        q.open();
+        QCOMPARE(q.rowCount(), 2);
+        QCOMPARE(q.text("code") + q.text("valid") + q.text("nomced"), QString("CG-AtrueDupont"));
+        q.next();
+        QCOMPARE(q.text("code") + q.text("valid") + q.text("nomced"), QString("CG-BfalseInconnu"));
+    }
+
+    void territoriesOfTheChain()
+    {
+        m_conn->exec("INSERT INTO territoires (tisn, nom, nom_en, isobsolete) VALUES (250, 'France', 'France', false), "
+                     "(4, 'Afghanistan', 'Afghanistan', false), (999, 'Ancien', 'Old', true)");
+        m_conn->exec("INSERT INTO countrygroups (idcountrygroup, name) VALUES (1000, 'Europe')");
+        db::Query q(*m_conn, TerritoriesSql());
+        q.setMacro("nom", TerritoryNameColumn("fr"));
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << q.text("tisn") + u'=' + q.text("nom");
+        QCOMPARE(rows, (QStringList{"4=Afghanistan", "1000=Europe [G]", "250=France"}));
+        QCOMPARE(TerritoryNameColumn("en"), QString("nom_en"));
+    }
+
     void shareColumnsFollowShareTypes()
     {
         QCOMPARE(ShareColumns().size(), 10);
