@@ -183,12 +183,20 @@ void RecordNavigator::refreshState()
 }
 
 namespace {
+class FieldBinding;
+QMultiHash<const db::DataSet*, FieldBinding*>& bindings()
+{
+    static QMultiHash<const db::DataSet*, FieldBinding*> all;
+    return all;
+}
+
 // Keeps an editor and a field of the data set's current row in step.
 class FieldBinding : public QObject {
 public:
     FieldBinding(QWidget* editor, db::DataSet* ds, const QString& field, std::function<void(const QString&)> show)
-        : QObject(editor), m_ds(ds), m_field(field), m_show(std::move(show))
+        : QObject(editor), m_key(ds), m_ds(ds), m_field(field), m_show(std::move(show))
     {
+        bindings().insert(m_key, this);
         connect(ds, &db::DataSet::currentRowChanged, this, [this] { read(); });
         connect(ds, &db::DataSet::rowUpdated, this, [this] { read(); });
         connect(ds, &db::DataSet::rowInserted, this, [this] { read(); });
@@ -219,7 +227,8 @@ public:
         }
     }
 
-private:
+    ~FieldBinding() override { bindings().remove(m_key, this); }
+
     void read()
     {
         if (m_writing || !m_ds)
@@ -229,12 +238,20 @@ private:
         m_show(shown ? m_ds->value(m_field).toString() : QString());
         m_reading = false;
     }
+private:
+    const db::DataSet* m_key;
     QPointer<db::DataSet> m_ds;
     QString m_field;
     std::function<void(const QString&)> m_show;
     bool m_reading = false, m_writing = false;
 };
 } // namespace
+
+void RefreshBoundEditors(db::DataSet* dataSet)
+{
+    for (FieldBinding* b : bindings().values(dataSet))
+        b->read();
+}
 
 void BindLineEdit(QLineEdit* edit, db::DataSet* dataSet, const QString& field)
 {
@@ -299,6 +316,7 @@ void ListFrame::setColumns(const QList<Column>& columns)
         cols.push_back(g);
     }
     m_grid->setColumns(std::move(cols));
+    m_columnsSet = true;
 }
 
 CaptionGroup::CaptionGroup(const QString& caption, QWidget* parent) : QWidget(parent)

@@ -75,6 +75,9 @@ private:
 // typing puts the row in edit state and sets the field.
 void BindLineEdit(QLineEdit* edit, db::DataSet* dataSet, const QString& field);
 void BindPlainTextEdit(QPlainTextEdit* edit, db::DataSet* dataSet, const QString& field);
+// Shows again, in the editors bound to the data set, what its current row
+// holds (after the program set a field of a row being edited).
+void RefreshBoundEditors(db::DataSet* dataSet);
 
 // A tab frame of a record sheet: one query shown in a grid over a navigator.
 // Subclasses set the statement, the columns and the buttons.
@@ -101,12 +104,14 @@ public:
         QString lookupKey, lookupField;
     };
     void setColumns(const QList<Column>& columns);
+    bool columnsSet() const { return m_columnsSet; }
 
 protected:
     db::Connection& m_conn;
     std::unique_ptr<db::Query> m_query;
     grid::DataGrid* m_grid;
     RecordNavigator* m_nav;
+    bool m_columnsSet = false;
 };
 
 // A titled group whose caption line carries buttons.

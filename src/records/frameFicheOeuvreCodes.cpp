@@ -69,7 +69,7 @@ void TfrmFicheOeuvreCodes::Open()
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
-    if (m_grid->columns().empty()) {
+    if (!columnsSet()) {
         db::DataSet* types = DM ? &DM->vtWorkCodesTypes : nullptr;
         setColumns({{"idcodeoeuvre", "N°", 50, true},
                     {"codetype", "Type de code", 90, false, true, types, "codetype", "codetype"},
@@ -115,6 +115,7 @@ void TfrmFicheOeuvreCodes::setPreferred()
         return;
     try {
         SetPreferredCode(*m_work, query().value(u"code"));
+        RefreshBoundEditors(m_work);
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
@@ -126,6 +127,7 @@ void TfrmFicheOeuvreCodes::clearPreferred()
         return;
     try {
         SetPreferredCode(*m_work, QVariant());
+        RefreshBoundEditors(m_work);
     } catch (const std::exception& e) {
         ShowFailure(e);
     }

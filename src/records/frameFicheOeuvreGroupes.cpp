@@ -57,7 +57,7 @@ void TfrmFicheOeuvreGroupe::Open(int AIdOeu)
         ShowFailure(e);
     }
     openFor(idoeu);
-    if (m_grid->columns().empty()) {
+    if (!columnsSet()) {
         QList<Column> cols{{"idgroupe", QString::fromUtf8("N°"), 50, true}};
         Column type{"idgroupe", "Type de groupe", 120, true, true, &Qgroupes, "idgroupe", "typegroupe"};
         Column group{"idgroupe", QString::fromUtf8("Groupes de l'œuvre"), 200, false, true, &Qgroupes, "idgroupe", "nom"};

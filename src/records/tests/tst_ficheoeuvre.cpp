@@ -20,6 +20,7 @@
 #include "records/frameFicheOeuvreCodes.h"
 #include "records/frameFicheOeuvreCopyright11.h"
 #include "records/frameFicheOeuvreDroits.h"
+#include "records/frameFicheOeuvreFactures.h"
 #include "records/frameFicheOeuvreGroupes.h"
 #include "records/frameFicheOeuvrePubs.h"
 #include "records/frameFicheOeuvreRetoursDepots.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void holderTypedInTheGrid();
     void ratesContractView();
     void royaltyLinesTab();
+    void smallerTabs();
     void previewShowsWhatTheFunctionReturns();
     void previewRequestReachesEveryOpenSheet();
     void letteringDialog();
@@ -540,6 +542,108 @@ void TestFicheOeuvre::royaltyLinesTab()
     prompter.answers << Answer::Yes;
     rights->moveLines({moved});
     QCOMPARE(rights->frmSmartList1->qList().rowCount(), 1);
+}
+
+void TestFicheOeuvre::smallerTabs()
+{
+    const int w = chainedWork("Onglets");
+    QList<std::pair<QString, int>> opened;
+    for (const char* key : {"idcontrat", "idgroupe", "idbmdoc"})
+        RegisterRecordOpener(key, [&opened, key](int id) { opened.append({QString::fromLatin1(key), id}); });
+    test::RecordingPrompter prompter;
+    TFFicheOeuvre* sheet = TFFicheOeuvre::Create(w);
+    // codes: the main code of a type, refused for the internal codes
+    m_f->exec(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (%1, 'internal', 'I1'), "
+                             "(%1, 'ISRC', 'FR1'), (%1, 'ISRC', 'FR2')").arg(w));
+    sheet->showTab(1);
+    TfrmFicheOeuvreCodes* codes = sheet->frmCodes;
+    QVERIFY(codes->qCodesOeuvres().locate({"code"}, {"I1"}));
+    codes->setMain();
+    QCOMPARE(prompter.messages.last(), frameFicheOeuvreCodes::Msg_UselessForThisCodeType.text());
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idoeu=%1 AND ismain").arg(w)), QString("0"));
+    QVERIFY(codes->qCodesOeuvres().locate({"code"}, {"FR2"}));
+    codes->setMain();
+    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(code || ':' || COALESCE(ismain::text, 'null'), ',' ORDER BY code) "
+                                   "FROM codesoeuvres WHERE idoeu=%1 AND codetype='ISRC'").arg(w)),
+             QString("FR1:null,FR2:true"));
+    // the preferred code while the work is being edited: the edit stays open for the sheet's buttons
+    sheet->qOeuvres.edit();
+    codes->setPreferred();
+    QVERIFY(sheet->qOeuvres.isEditing());
+    QCOMPARE(sheet->ECode->text(), QString("FR2"));
+    sheet->bSave->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT cocv FROM oeu WHERE idoeu=%1").arg(w)), QString("FR2"));
+
+    // tags: the last free tag taken, "Ajouter" does nothing more
+    m_f->exec("DELETE FROM taglinks; DELETE FROM tags; INSERT INTO tags (name, objecttype) VALUES ('Seul', 'W'), ('Ligne', 'R')");
+    sheet->showTab(4);
+    QCOMPARE(sheet->frmTags->qAvailable.rowCount(), 1);
+    sheet->frmTags->bAdd->click();
+    QCOMPARE(sheet->frmTags->qAvailable.rowCount(), 0);
+    sheet->frmTags->bAdd->click();
+    QCOMPARE(sheet->frmTags->qLinked.rowCount(), 1);
+    sheet->frmTags->bRemove->click();
+    QCOMPARE(sheet->frmTags->qLinked.rowCount(), 0);
+    // groups: a double click opens the contract, or the group
+    const int c = insert("INSERT INTO contrats (libelle) VALUES ('C') RETURNING idcontrat");
+    const int g = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('Avec contrat', %1) RETURNING idgroupe").arg(c));
+    m_f->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(g).arg(w));
+    sheet->frmGroupes->navigator()->click(RecordNavigator::Refresh);
+    sheet->frmGroupes->Open(w);
+    auto column = [&](const QString& caption) {
+        for (size_t i = 0; i < sheet->frmGroupes->grid()->columns().size(); ++i)
+            if (sheet->frmGroupes->grid()->columns()[i].caption == caption)
+                return int(i);
+        return -1;
+    };
+    QCOMPARE(sheet->frmGroupes->qOeGroupes().rowCount(), 1);
+    QVERIFY(column("Contrat") >= 0);
+    sheet->frmGroupes->cellDoubleClicked(0, column("Contrat"));
+    sheet->frmGroupes->cellDoubleClicked(0, column(QString::fromUtf8("Groupes de l'œuvre")));
+    sheet->frmGroupes->cellDoubleClicked(0, column("Type de groupe"));
+    QCOMPARE(opened, (QList<std::pair<QString, int>>{{"idcontrat", c}, {"idgroupe", g}}));
+
+    // advertising uses
+    sheet->showTab(8);
+    TfrmFicheOeuvrePubs* pubs = sheet->frmPubs;
+    QVERIFY(!pubs->navigator()->button(pubs->duplicateButton())->isEnabled());  // an empty list
+    m_f->exec(QStringLiteral("INSERT INTO exploitations_pubs (idoeu, titrespot, codesfilms, notes) VALUES (%1, 'Spot', 'F1', "
+                             "'Note')").arg(w));
+    pubs->Open();
+    QVERIFY(pubs->navigator()->button(pubs->duplicateButton())->isEnabled());
+    prompter.answers << Answer::Cancel;
+    pubs->deleteFocused();
+    QCOMPARE(pubs->qExploitPub().rowCount(), 1);
+    const qsizetype windows = FormHost::current().forms().size();
+    pubs->duplicateFocused();
+    QCOMPARE(FormHost::current().forms().size(), windows + 1);  // the copy's sheet
+    QCOMPARE(pubs->qExploitPub().rowCount(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM exploitations_pubs WHERE idoeu=%1 AND titrespot='Spot' "
+                                   "AND codesfilms='F1' AND notes='Note'").arg(w)),
+             QString("2"));
+    // a new use's sheet closed untouched asks whether to save it
+    pubs->insertUse();
+    auto* fresh = qobject_cast<TFExploitationPub*>(FormHost::current().forms().last());
+    prompter.messages.clear();
+    prompter.answers << Answer::No;
+    fresh->close();
+    QApplication::processEvents();
+    QCOMPARE(prompter.messages, QStringList{FicheExploitationPub::Msg_SheetNotSaved.text()});
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM exploitations_pubs WHERE idoeu=%1").arg(w)), QString("2"));
+    prompter.answers << Answer::Yes;
+    pubs->deleteFocused();
+    QCOMPARE(pubs->qExploitPub().rowCount(), 1);
+
+    // invoices: one with two items on the work is listed twice, and opens its sheet
+    const int company = insert("SELECT idsociete FROM societes LIMIT 1");
+    const int doc = insert(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, title) VALUES ('F', %1, %2, 'Facture') "
+                                          "RETURNING idbmdoc").arg(company).arg(m_author));
+    const int w2 = insert("INSERT INTO oeu (titrelong) VALUES ('Deuxième') RETURNING idoeu");
+    m_f->exec(QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu) VALUES (%1, %2), (%1, %3)").arg(doc).arg(w).arg(w2));
+    sheet->showTab(9);
+    QCOMPARE(sheet->frmFactures->query().rowCount(), 1);
+    sheet->frmFactures->openFocused();
+    QCOMPARE(opened.last(), (std::pair<QString, int>{"idbmdoc", doc}));
 }
 
 void TestFicheOeuvre::previewShowsWhatTheFunctionReturns()
