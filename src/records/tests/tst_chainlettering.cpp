@@ -16,10 +16,10 @@ Q_DECLARE_METATYPE(vesk::LetteringDecision)
 
 namespace {
 // A row written as "role/c|u/letter": controlled or not, letter may be empty.
-QList<LetteringRow> rows(const QStringList& specs)
+QList<LetteringRow> rows(const QStringList& texts)
 {
     QList<LetteringRow> out;
-    for (const QString& s : specs) {
+    for (const QString& s : texts) {
         const QStringList p = s.split(u'/');
         out.append({QVariant(), p.value(0), p.value(1) == u"c", p.value(2)});
     }
@@ -40,11 +40,11 @@ class TestChainLettering : public QObject {
 
     QString scalar(const QString& sql) { return m_conn->exec(sql).text(0, 0); }
     // A work whose rows are "role/c|u|n/letter" (n: control flag null).
-    int work(const QStringList& specs)
+    int work(const QStringList& texts)
     {
         const int w = scalar("INSERT INTO oeu (titrelong) VALUES ('W') RETURNING idoeu").toInt();
         int i = 0;
-        for (const QString& s : specs) {
+        for (const QString& s : texts) {
             const QStringList p = s.split(u'/');
             db::Query q(*m_conn, QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, iscontrolled, lettrage) "
                                                 "VALUES (:w, :a, :r, :c, :l)"));

@@ -24,9 +24,9 @@ class TestFindContracts2 : public QObject {
     QString scalar(const QString& sql) { return m_conn->exec(sql).text(0, 0); }
     int insert(const QString& sql) { return scalar(sql).toInt(); }
     // A chain row: "holder role letter ctrl|unctrl perfcoll mechcoll [tisn] [cg=idcg]".
-    void link(const QString& work, const QString& spec)
+    void link(const QString& work, const QString& text)
     {
-        const QStringList p = spec.split(u' ');
+        const QStringList p = text.split(u' ');
         QVariant tisn, idcg;
         for (const QString& extra : p.mid(6)) {
             if (extra.startsWith(u"cg="))
