@@ -10,6 +10,7 @@
 #include "platform/core/Failure.h"
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
+#include "records/FicheOeuvre.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     RegisterGroups();
     RegisterLists();
     RegisterWorkTools();
+    RegisterWorkSheet();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;
