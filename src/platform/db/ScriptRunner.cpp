@@ -134,9 +134,7 @@ void ScriptRunner::execute(const ScriptStatement& st)
         m_conn.exec(st.sql);
         return;
     }
-    PGconn* pg = m_conn.handle();
-    if (!pg)
-        throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), st.sql);
+    PGconn* pg = m_conn.session(st.sql);
     Result r(PQexec(pg, st.sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
         m_conn.check(r, st.sql);
