@@ -418,7 +418,15 @@ TImporter::TImporter()
     AddLevel(nullptr, QStringLiteral("none"));
 }
 
-TImporter::~TImporter() = default;
+TImporter::~TImporter()
+{
+    // The zone whose script ran last is the importer's: none once it is gone.
+    for (TImpZone* z : Zones)
+        if (z == CurrentZone)
+            CurrentZone = nullptr;
+    if (CurrentImporter == this)
+        CurrentImporter = nullptr;
+}
 
 void TImporter::Log(const QString& AMessage, bool IsDebug, int AIndent)
 {

@@ -829,6 +829,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
                                            TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave)
 {
     CurrentImporter = this;
+    CurrentZone = nullptr;
     OnLog = std::move(AOnLog);
     OnProgress = std::move(AOnProgress);
     OnPost = std::move(AOnPost);
