@@ -403,65 +403,74 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("filter");
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("runs");  // else refused
         const QByteArray plain = "Titre;Qte;Montant\nT un;3;1,5\n";
         const QByteArray head = "<f><filter type=\"csv\" delim=\";\"/>";
-        const QByteArray zoneStart = "<zones><zone name=\"Z\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>";
+        const QByteArray always = "<newrec><condition type=\"always\"/></newrec>";
+        const QByteArray zoneStart = "<zones><zone name=\"Z\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>" + always;
         const QByteArray zoneEnd = "</zone></zones></f>";
-        QTest::newRow("elements nested 100 000 deep") << QByteArray("<f>").repeated(100000) + QByteArray("</f>").repeated(100000)
-                                                      << plain;
-        QTest::newRow("unclosed elements 100 000 deep") << head + QByteArray("<zones>").repeated(100000) << plain;
-        QTest::newRow("entities that multiply")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-               "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY g \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-               "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
-               "<f><filter type=\"csv\" delim=\"&i;\"/></f>")
-            << plain;
-        QTest::newRow("external entity") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                                                       "<f><filter type=\"csv\" delim=\"&x;\"/></f>")
-                                         << plain;
-        QTest::newRow("attribute of 16 MB") << head + "<transformer section=\"B\" find=\"" + QByteArray(16 << 20, 'x')
-                                                   + "\" replace=\"y\"/>" + zoneStart + zoneEnd
-                                            << plain;
-        QTest::newRow("10 000 zones") << head + "<zones>"
-                                             + QByteArray("<zone level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/></zone>")
-                                                   .repeated(10000)
-                                             + "</zones></f>"
-                                      << plain;
-        QTest::newRow("zone its own parent and clone")
-            << head + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\" parent=\"Z\" clone=\"Z\"><field name=\"titre\" col=\"1\"/>"
-                      "</zone><zone name=\"Y\" clone=\"Z\" parent=\"Y\"/></zones></f>"
-            << plain;
-        QTest::newRow("backtracking pattern on a long line")
-            << head + "<transformer section=\"HB\" find=\"(a+)+$\" replaceall=\"x\"/>" + zoneStart + zoneEnd
-            << QByteArray(30000, 'a') + "b\n" + plain;
-        QTest::newRow("column past the end of every line") << head + "<zones><zone name=\"Z\" level=\"droits\" col=\"2147483647\">"
-                                                                     "<field name=\"titre\" col=\"2147483647\" length=\"2147483647\"/>"
-                                                              + zoneEnd
-                                                           << plain;
-        QTest::newRow("script nested too deep") << head + zoneStart + "<onpost>" + QByteArray("begin ").repeated(50000)
-                                                       + QByteArray("end ").repeated(50000) + ".</onpost>" + zoneEnd
-                                                << plain;
-        QTest::newRow("script with a default of the wrong type")
-            << head + zoneStart + "<onpost>function f(n: Integer = 'ab'): Integer; begin Result := n; end; begin qte := f; end.</onpost>"
-                   + zoneEnd
-            << plain;
-        QTest::newRow("script that never ends") << head + zoneStart + "<onpost>begin while True do ; end.</onpost>" + zoneEnd
-                                                << plain;
-        QTest::newRow("script that recurses forever") << head + zoneStart + "<onpost>procedure p; begin p; end; begin p; end.</onpost>"
-                                                             + zoneEnd
-                                                      << plain;
-        QTest::newRow("nul characters") << QByteArray("<f>\0<filter type=\"csv\"/></f>", 28) << plain;
-        QTest::newRow("not UTF-8") << QByteArray("<f><filter type=\"csv\" delim=\"\xff\xfe\"/>") + zoneStart + zoneEnd << plain;
-        QTest::newRow("UTF-16 said, UTF-8 given") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + head + zoneStart + zoneEnd
-                                                  << plain;
-        QTest::newRow("empty") << QByteArray() << plain;
+        const QByteArray zone = zoneStart + zoneEnd;
+        const auto row = [&](const char* name, const QByteArray& filter, bool runs, const QByteArray& file = {}) {
+            QTest::newRow(name) << filter << (file.isEmpty() ? plain : file) << runs;
+        };
+        // the XML itself
+        row("elements nested a million deep", QByteArray("<f>").repeated(1000000) + QByteArray("</f>").repeated(1000000), false);
+        row("unclosed elements a million deep", head + QByteArray("<zones>").repeated(1000000), false);
+        row("a filter nested as deep as allowed",
+            "<f><filter type=\"csv\" delim=\";\"/>" + QByteArray("<x>").repeated(98) + QByteArray("</x>").repeated(98) + zone.mid(0, zone.size() - 4) + "</f>",
+            true);
+        row("entities that multiply",
+            "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+            "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY g \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+            "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
+            "<f><filter type=\"csv\" delim=\"&i;\"/></f>",
+            false);
+        row("external entity",
+            "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><f><filter type=\"csv\" delim=\"&x;\"/></f>",
+            false);
+        row("nul characters", QByteArray("<f>\0<filter type=\"csv\"/></f>", 28), false);
+        row("not UTF-8", "<f><filter type=\"csv\" delim=\"\xff\xfe\"/>" + zone, false);
+        row("UTF-16 said, UTF-8 given", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + head + zone, false);
+        row("empty", {}, false);
+        // sizes and loops
+        row("attribute of 16 MB", head + "<transformer section=\"B\" find=\"" + QByteArray(16 << 20, 'x') + "\" replace=\"y\"/>" + zone,
+            true);
+        QByteArray zones = head + "<zones>";
+        for (int i = 0; i < 1000; ++i)
+            zones += "<zone name=\"Z" + QByteArray::number(i) + "\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>"
+                     + always + "</zone>";
+        row("a thousand zones", zones + "</zones></f>", true);
+        row("zone its own parent",
+            head + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\" parent=\"Z\"><field name=\"titre\" col=\"1\"/>" + always
+                + "</zone><zone name=\"Y\" clone=\"Z\" parent=\"Y\"/></zones></f>",
+            true);
+        row("backtracking pattern on a long line", head + "<transformer section=\"HB\" find=\"(a+)+$\" replaceall=\"x\"/>" + zone,
+            true, QByteArray(30000, 'a') + "b\n" + plain);
+        row("column past the end of every line",
+            head + "<zones><zone name=\"Z\" level=\"droits\" col=\"2147483647\"><field name=\"titre\" col=\"2147483647\" length=\"2147483647\"/>"
+                + always + zoneEnd,
+            true);
+        // scripts
+        row("script nested too deep",
+            head + zoneStart + "<onpost>" + QByteArray("begin ").repeated(50000) + QByteArray("end ").repeated(50000) + ".</onpost>" + zoneEnd,
+            false);
+        row("script with a default of the wrong type",
+            head + zoneStart + "<onpost>function f(n: Integer = 'ab'): Integer; begin Result := n; end; begin qte := f; end.</onpost>"
+                + zoneEnd,
+            false);
+        row("script that never ends", head + zoneStart + "<onpost>begin while True do ; end.</onpost>" + zoneEnd, true);
+        row("script that recurses forever", head + zoneStart + "<onpost>procedure p; begin p; end; begin p; end.</onpost>" + zoneEnd,
+            true);
     }
     void pathologicalFilters()
     {
         QFETCH(QByteArray, filter);
         QFETCH(QByteArray, file);
-        QVERIFY(survives(filter, file));
+        QFETCH(bool, runs);
+        Outcome o = Outcome::Refused;
+        QVERIFY(survives(filter, file, &o));
+        QCOMPARE(o, runs ? Outcome::Ran : Outcome::Refused);
     }
 };
 
