@@ -377,9 +377,14 @@ void FilterReader::readHeader(const QDomElement& root)
             m.csvDelim = QChar(char16_t(code));
         else if (d == u"tab" || d == u"\\t")
             m.csvDelim = u'\t';
-        else if (d.startsWith(u"auto"))
+        else if (d.startsWith(u"auto")) {
             m.PossibleDelim = d.mid(5);
-        else if (!d.isEmpty())
+            try {
+                (void)TImporter::DetectDelimiter(QString(), m.PossibleDelim);
+            } catch (const std::out_of_range&) {
+                refuse(fmt(u"Trop de délimiteurs possibles (50 au plus) : %s", {d}));
+            }
+        } else if (!d.isEmpty())
             m.csvDelim = d[0];
         if (has(h, "strsep")) {
             const QString q = attr(h, "strsep");

@@ -433,6 +433,8 @@ private Q_SLOTS:
         row("not UTF-8", "<f><filter type=\"csv\" delim=\"\xff\xfe\"/>" + zone, false);
         row("UTF-16 said, UTF-8 given", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + head + zone, false);
         row("empty", {}, false);
+        row("too many delimiters to choose from", "<f><filter type=\"csv\" delim=\"auto:" + QByteArray(51, ';') + "\"/>" + zone, false);
+        row("as many delimiters as allowed", "<f><filter type=\"csv\" delim=\"auto:" + QByteArray(50, ';') + "\"/>" + zone, true);
         // sizes and loops
         row("attribute of 16 MB", head + "<transformer section=\"B\" find=\"" + QByteArray(16 << 20, 'x') + "\" replace=\"y\"/>" + zone,
             true);
