@@ -15,7 +15,11 @@ sanitize_stage() {
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
       >"$work/cmake-asan.log" 2>&1 || { cat "$work/cmake-asan.log"; return 1; }
-  cmake --build "$build" -j"$(nproc)" >"$work/build-asan.log" 2>&1 \
+  # An instrumented compile takes up to a gigabyte: no more at once than memory holds.
+  local jobs mem
+  mem=$(awk '/^MemAvailable:/ { print int($2 / 1572864) }' /proc/meminfo)
+  jobs=$(nproc); ((mem < jobs)) && jobs=$mem; ((jobs < 2)) && jobs=2
+  cmake --build "$build" -j"$jobs" >"$work/build-asan.log" 2>&1 \
     || { grep -E 'error|Error' -A3 "$work/build-asan.log" | head -n 80; tail -n 20 "$work/build-asan.log"; return 1; }
   if grep -q 'warning:' "$work/build-asan.log"; then
     grep 'warning:' -A2 "$work/build-asan.log" | head -n 40
