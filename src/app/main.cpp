@@ -11,6 +11,7 @@
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
+#include "platform/core/CommandLine.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -54,7 +55,11 @@ int main(int argc, char** argv)
         dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
         try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
     };
-    dm.DMCreate(QApplication::arguments().mid(1));
+    // Read once: a password given with pwd= then leaves the arguments,
+    // which every local user can read for as long as the program runs.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    eraseArgumentValues(argc, argv, "pwd=");
+    dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
