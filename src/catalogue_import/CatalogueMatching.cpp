@@ -283,6 +283,20 @@ int CatalogueMatcher::DecideHolder(const CatalogueLayout& layout, const Catalogu
     return NoMatch;
 }
 
+QString CandidateHoldersSql()
+{
+    return QStringLiteral("SELECT c.role, a.nom AS nomad, t.nom AS nomtiers FROM copyrightad c "
+                          "LEFT JOIN ad a ON a.idad=c.idad LEFT JOIN thirdparty t ON t.idthirdparty=c.idthirdparty "
+                          "WHERE c.idoeu=:idoeu ORDER BY c.lettrage, c.idcopyright");
+}
+
+QString CandidateCodesSql()
+{
+    return QStringLiteral("SELECT c.codetype, c.code, t.nom AS nomtiers FROM codesoeuvres c "
+                          "LEFT JOIN thirdparty t ON t.idthirdparty=c.idthirdparty "
+                          "WHERE c.idoeu=:idoeu ORDER BY c.codetype, c.code");
+}
+
 int CandidateForTitle(const std::vector<WorkCandidate>& candidates, const QString& title)
 {
     int focused = 0;

@@ -121,6 +121,12 @@ private:
 // none does or the list is empty.
 int CandidateForTitle(const std::vector<WorkCandidate>& candidates, const QString& title);
 
+// What the manual dialog shows of a candidate work (parameter idoeu): the
+// rows of its share chain (role, holder's name nomad, third party's name
+// nomtiers) and its codes (codetype, code, nomtiers).
+QString CandidateHoldersSql();
+QString CandidateCodesSql();
+
 // A text array literal for a parameter ("{"a","b"}"), each element quoted.
 QString TextArrayLiteral(const QStringList& values);
 
