@@ -363,6 +363,34 @@ private Q_SLOTS:
         QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgWelcome);
     }
 
+    void interruptedRead()
+    {
+        // "Interrompre" pressed while the file is read, and a close asked
+        // meanwhile: the read ends as interrupted, the window stays.
+        open();
+        chooseFilter(QStringLiteral("Catalogue éditeur (tableur)"));
+        m_w->EFileName->setText(data("catalogue.xlsx"));
+        bool closed = true;
+        QTimer::singleShot(0, m_w, [&] {
+            QVERIFY(m_w->running());
+            closed = m_w->close();
+            m_w->BInterrupt->click();
+        });
+        next();
+        QVERIFY(!closed);
+        QVERIFY(m_w->isVisible());
+        QCOMPARE(m_w->pre.status, prsUserAbort);
+        QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgProgress);
+        QVERIFY(!m_w->previewReady());
+        QVERIFY(!m_w->bNext->isEnabled());
+        QVERIFY(m_w->mLog->toPlainText().contains("Interruption utilisateur ligne"));
+        // The next read starts afresh, here with its first lines only.
+        m_w->WizardButtonClick(TFImportCatalogues::WizardButton::Back);
+        m_w->EDebugMaxLines->setText("7");
+        readFixture();
+        QCOMPARE(m_w->tables.vOeu.rowCount(), 2);
+    }
+
     void truncatedWorkbook()
     {
         QFile f(data("catalogue.xlsx"));
