@@ -1,6 +1,7 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "lists/ListeAD.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterCatalogueImport();
     RegisterListeAD();
     RegisterListeContrats();
     RegisterFicheAD();
