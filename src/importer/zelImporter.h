@@ -615,6 +615,16 @@ public:
     // set: a caller that shows ordinary lines only clears it and saves their
     // cost, several per field and line.
     bool LogDetail = true;
+    // The file being read: its number in the queue (from 0; counted on at
+    // each petEndFile), its name as queued (empty outside a file), and its
+    // workbook (null for a text file).
+    int currFilenumber() const { return m_run.currFilenumber; }
+    QString currentFileName() const
+    {
+        return m_run.currFilenumber >= 0 && m_run.currFilenumber < FFilenames.size() ? FFilenames[m_run.currFilenumber]
+                                                                                      : QString();
+    }
+    const spreadsheet::WorkbookReader* currentWorkbook() const { return m_run.workbook.get(); }
 
 private:
     friend class FilterReader;

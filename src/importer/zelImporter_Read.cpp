@@ -125,6 +125,7 @@ void TImporter::OpenFile(const QString& AFileName)
     m_run.RealFileType = FileType;
     m_run.cachedRow = -2;
     m_run.sheet = nullptr;
+    m_run.workbook.reset(); // the last file's, whatever this one is
     m_run.joinedLines = false;
     m_run.unterminatedAt = 0;
     const QString ext = AsciiUpper(QFileInfo(AFileName).suffix());
@@ -138,7 +139,6 @@ void TImporter::OpenFile(const QString& AFileName)
         }
     }
     if (m_run.RealFileType == ftExcel) {
-        m_run.workbook.reset();
         if (Engine == eeAuto) {
             QString cxMessage;
             try {

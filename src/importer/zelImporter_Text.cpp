@@ -22,6 +22,13 @@ class TImpTextDecoder::Stateful : public QStringDecoder {
 public:
     using QStringDecoder::QStringDecoder;
     bool holdsPart() const { return state.remainingChars > 0; }
+    void append(QByteArrayView in, QString& out)
+    {
+        const qsizetype old = out.size();
+        out.resize(old + requiredSpace(in.size()));
+        const QChar* end = appendToBuffer(out.data() + old, in);
+        out.resize(end - out.constData());
+    }
 };
 
 TImpTextDecoder::TImpTextDecoder(const QString& encoding)
@@ -60,11 +67,15 @@ TImpTextDecoder::~TImpTextDecoder() = default;
 
 void TImpTextDecoder::setKind(Kind k)
 {
+    // The Unicode decoders hold nothing between chunks (m_carry does): Qt's
+    // state replaces a malformed sequence cut by a chunk otherwise than the
+    // same sequence whole.
+    constexpr auto Stateless = QStringDecoder::Flag::Stateless;
     m_kind = k;
     switch (k) {
-    case Kind::Utf8: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf8); break;
-    case Kind::Utf16LE: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf16LE); break;
-    case Kind::Utf16BE: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf16BE); break;
+    case Kind::Utf8: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf8, Stateless); break;
+    case Kind::Utf16LE: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf16LE, Stateless); break;
+    case Kind::Utf16BE: m_decoder = std::make_unique<Stateful>(QStringDecoder::Utf16BE, Stateless); break;
     case Kind::Other: break;
     default: m_decoder.reset(); break;
     }
@@ -100,10 +111,10 @@ std::optional<TImpByteLines::Code> TImpTextDecoder::byteCode() const
 
 void TImpTextDecoder::decode(const char* data, qsizetype size, QString& out)
 {
-    const qsizetype old = out.size();
     switch (m_kind) {
     case Kind::Ansi:
     case Kind::Ascii: {
+        const qsizetype old = out.size();
         out.resize(old + size);
         QChar* o = out.data() + old;
         if (m_kind == Kind::Ansi) {
@@ -116,13 +127,57 @@ void TImpTextDecoder::decode(const char* data, qsizetype size, QString& out)
         }
         return;
     }
-    default: {
-        out.resize(old + m_decoder->requiredSpace(size));
-        const QChar* end = m_decoder->appendToBuffer(out.data() + old, QByteArrayView(data, size));
-        out.resize(end - out.constData());
+    case Kind::Utf8:
+    case Kind::Utf16LE:
+    case Kind::Utf16BE:
+        if (m_carry.isEmpty()) {
+            decodeUnicode(QByteArrayView(data, size), out);
+        } else {
+            QByteArray joined = std::exchange(m_carry, QByteArray());
+            joined.append(data, size);
+            decodeUnicode(joined, out);
+        }
+        return;
+    case Kind::Other:
+        m_decoder->append(QByteArrayView(data, size), out);
         return;
     }
+}
+
+namespace {
+// How many bytes at the end of `b` begin a character that goes on further.
+qsizetype unfinished(QByteArrayView b, bool utf8, bool bigEndian)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(b.data());
+    const qsizetype n = b.size();
+    if (utf8) {
+        for (qsizetype k = 1; k <= std::min<qsizetype>(3, n); ++k) {
+            const unsigned char c = u[n - k];
+            if ((c & 0xC0) == 0x80)
+                continue; // a continuation byte: its lead is further back
+            const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return length > k ? k : 0;
+        }
+        return 0;
     }
+    qsizetype k = n % 2;
+    if (n - k >= 2) {
+        const unsigned unit = bigEndian ? u[n - k - 2] : u[n - k - 1];
+        if (unit >= 0xD8 && unit <= 0xDB) // a high surrogate waits for its pair
+            k += 2;
+    }
+    return k;
+}
+} // namespace
+
+void TImpTextDecoder::decodeUnicode(QByteArrayView in, QString& out)
+{
+    const qsizetype keep = unfinished(in, m_kind == Kind::Utf8, m_kind == Kind::Utf16BE);
+    if (keep > 0) {
+        m_carry = in.last(keep).toByteArray();
+        in.chop(keep);
+    }
+    m_decoder->append(in, out);
 }
 
 QString TImpTextDecoder::decode(const char* data, qsizetype size)
@@ -134,6 +189,9 @@ QString TImpTextDecoder::decode(const char* data, qsizetype size)
 
 void TImpTextDecoder::finish(QString& out)
 {
+    if (!m_carry.isEmpty()) {
+        m_decoder->append(std::exchange(m_carry, QByteArray()), out);
+    }
     if (m_decoder && m_decoder->holdsPart()) {
         out += QChar(QChar::ReplacementCharacter);
         m_decoder->resetState();

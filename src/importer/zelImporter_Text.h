@@ -70,6 +70,12 @@ public:
     void decode(const char* data, qsizetype size, QString& out);
     // The end of the file: a character it cuts becomes U+FFFD.
     void finish(QString& out);
+    QString finish()
+    {
+        QString r;
+        finish(r);
+        return r;
+    }
     // CR, LF and the double quote stand in the bytes as themselves, and no
     // other byte stands for them (lines can be cut on the bytes).
     bool asciiCompatible() const { return byteCode().has_value(); }
@@ -81,7 +87,12 @@ private:
     class Stateful;
     Kind m_kind = Kind::Utf8;
     std::unique_ptr<Stateful> m_decoder;
+    // UTF-8 and UTF-16: the bytes of a character the last chunk began. They
+    // are decoded with the bytes after them, so that a chunk's end changes
+    // nothing, not even in how a malformed sequence is replaced.
+    QByteArray m_carry;
     void setKind(Kind k);
+    void decodeUnicode(QByteArrayView in, QString& out);
 };
 
 // The file mapped into memory and cut into lines; lines are handed out as

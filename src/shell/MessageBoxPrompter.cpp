@@ -19,6 +19,7 @@ QMessageBox::StandardButton toButton(Answer a)
     case Answer::Cancel: return QMessageBox::Cancel;
     case Answer::Yes: return QMessageBox::Yes;
     case Answer::No: return QMessageBox::No;
+    case Answer::Ignore: return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }

@@ -1,5 +1,7 @@
 #include "Prompter.h"
 
+#include "platform/core/Failure.h"
+
 #include <cstdio>
 
 namespace vesk {
@@ -45,6 +47,17 @@ void Prompter::install(Prompter* p) { installed = p; }
 void Prompter::setDefault(Prompter* p) { programDefault = p; }
 
 void ShowMessage(const QString& text, MessageKind kind) { Prompter::current().showMessage(text, kind); }
+
+bool ShowFailures(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        ShowMessage(FailureText(), MessageKind::Error);
+    }
+    return false;
+}
 
 Answer Ask(const QString& text, const QList<Answer>& buttons, MessageKind kind)
 {

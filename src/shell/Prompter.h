@@ -7,12 +7,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesk {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Ignore };
 
 class Prompter {
 public:
@@ -51,5 +52,8 @@ public:
 void ShowMessage(const QString& text, MessageKind kind = MessageKind::Information);
 Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Answer::No},
            MessageKind kind = MessageKind::Confirmation);
+// Runs a step of a window's action; a failure is shown as an error and the
+// window goes on. Says whether the step ran to its end.
+bool ShowFailures(const std::function<void()>& step);
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 #include "importer/zelImporter.h"
+#include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void binaryFileNamedCsv();
     void maxLinesAndCheckOnly();
     void serialsRunAcrossFiles();
+    void fileBeingRead();
+    void detailLinesOnlyWhenWanted();
     void parentAndChildLevels();
     void stickyDefaultsAndNullMarker();
     void columnsFoundFromOthers();
@@ -337,6 +340,73 @@ void TestImporterRun::serialsRunAcrossFiles()
     QCOMPARE(r.run({data("statement_ansi.csv"), data("statement_ansi.csv")}), prsOk);
     QCOMPARE(r.records.size(), 8);
     QCOMPARE(r.records.last().serial, 8);
+}
+
+void TestImporterRun::fileBeingRead()
+{
+    // A workbook, a text file and the workbook again: what a caller sees of
+    // the file at each event and at each record.
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("statement.xlsx"));
+    writeStatement(book, spreadsheet::WorkbookWriter::Kind::Xlsx);
+    const QString text = data("statement_ansi.csv");
+    Run r;
+    r.filter(byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>"));
+    QStringList seen;
+    auto state = [&](TImporter* s, const char* what) {
+        const spreadsheet::WorkbookReader* w = s->currentWorkbook();
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(QLatin1String(what))
+                    .arg(s->currFilenumber())
+                    .arg(QFileInfo(s->currentFileName()).fileName())
+                    .arg(w ? w->sheet(0).name() : QStringLiteral("-"));
+    };
+    r.onProgress = [&](TImporter* s, impProgressEventType e) {
+        if (e == petNewtab)
+            state(s, "sheet");
+        else if (e == petEndFile)
+            state(s, "end");
+    };
+    QCOMPARE(r.run({book, text, book}), prsOk);
+    QCOMPARE(seen, QStringList({"sheet 0 statement.xlsx Relevé", "end 0 statement.xlsx Relevé",
+                                "sheet 1 statement_ansi.csv -", "end 1 statement_ansi.csv -",
+                                "sheet 2 statement.xlsx Relevé", "end 2 statement.xlsx Relevé"}));
+    QCOMPARE(r.records.size(), 12);
+    // after the run: past the last file
+    QCOMPARE(r.imp.currFilenumber(), 3);
+    QVERIFY(r.imp.currentFileName().isEmpty());
+}
+
+void TestImporterRun::detailLinesOnlyWhenWanted()
+{
+    // The same run with and without detail lines: the ordinary lines are the
+    // same, and without detail none reaches the log.
+    QList<QStringList> ordinary;
+    QList<int> details;
+    for (const bool detail : {true, false}) {
+        Run r;
+        r.filter(byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>"));
+        r.imp.LogDetail = detail;
+        r.imp.AddFileName(data("statement_ansi.csv"));
+        QStringList lines;
+        int debug = 0;
+        QCOMPARE(r.imp.DoImport(
+                     false, 0,
+                     [&](TImporter*, const QString& m, bool isDebug, int) {
+                         if (isDebug)
+                             ++debug;
+                         else
+                             lines << m;
+                     },
+                     {}, [&](TImporter*, TImpZone*) { r.records << Record(); }, {}, {}),
+                 prsOk);
+        QCOMPARE(r.records.size(), Statement.size());
+        ordinary << lines;
+        details << debug;
+    }
+    QVERIFY(details[0] > Statement.size());
+    QCOMPARE(details[1], 0);
+    QCOMPARE(ordinary[1], ordinary[0]);
 }
 
 void TestImporterRun::parentAndChildLevels()

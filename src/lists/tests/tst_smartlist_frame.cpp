@@ -11,13 +11,11 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 using namespace vesk;
@@ -289,7 +287,11 @@ void TestSmartListFrame::typedExport()
     QStringList header;
     for (int c = 0; c <= s.lastColumn(); ++c)
         header << s.cell(0, c).string;
-    QCOMPARE(header, (QStringList{"titrelong", "fraisengages", "idoeu"}));
+    // Headed by the columns' captions, whichever caption keys are registered.
+    auto caption = [&f](const char* field) {
+        return f.grid()->columns().at(size_t(f.grid()->columnOfField(QString::fromLatin1(field)))).shownCaption();
+    };
+    QCOMPARE(header, (QStringList{caption("titrelong"), caption("fraisengages"), caption("idoeu")}));
     QCOMPARE(s.lastRow(), 2);  // the two rows that pass the filter
     QStringList titles{s.cell(1, 0).string, s.cell(2, 0).string};
     titles.sort();
@@ -313,15 +315,7 @@ void TestSmartListFrame::exportStopsAtATooLongText()
         f.show();
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
-        QTimer answer;  // the save dialog, answered when it shows
-        connect(&answer, &QTimer::timeout, &answer, [&] {
-            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                answer.stop();
-                d->selectFile(file);
-                static_cast<QDialog*>(d)->accept();  // QFileDialog::accept() checks the name
-            }
-        });
-        answer.start(20);
+        f.askExportFileName = [&] { return dir.filePath(QStringLiteral("liste")); };  // the extension is the frame's to add
         f.ExportExcelNew();
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY2(prompter.messages.first().contains(QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),
@@ -480,8 +474,9 @@ void TestSmartListFrame::columnMenu()
         if (!a->isCheckable())
             break;
     }
-    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(g->columnOfField(QStringLiteral("titrelong")), nullptr));
-    QVERIFY(actionOf(menu.get(), QStringLiteral("titrelong")));  // the clicked column's caption
+    const int title = g->columnOfField(QStringLiteral("titrelong"));
+    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(title, nullptr));
+    QVERIFY(actionOf(menu.get(), g->columns().at(size_t(title)).shownCaption()));  // the clicked column's caption
 }
 
 void TestSmartListFrame::aggregatesMenu()
