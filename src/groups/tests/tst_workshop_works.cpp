@@ -1,5 +1,7 @@
-// The workshop's actions on the works of a small group, checked against
-// values worked out by hand; work 5 is outside the group and never changes.
+// The workshop's actions on the works of a small group and the lists of
+// its set operations, checked against values worked out by hand; work 5 is
+// outside the group and never changes.
+#include "groups/GroupSetOperations.h"
 #include "groups/WorkshopWorks.h"
 #include "platform/db/Query.h"
 #include "testsupport/TestMain.h"
@@ -134,6 +136,37 @@ private Q_SLOTS:
         QCOMPARE(rows, count);
         QVERIFY(same(chainRows("idcopyright lettrage iscontrolled"), after));
         QCOMPARE(m_log.last(), QString("  Lignes modifiées : %1").arg(count));
+    }
+
+    // --- set operations -------------------------------------------------------------
+
+    void groupLists()
+    {
+        exec("INSERT INTO oeu (idoeu, titrelong) VALUES (6, 'HELLO'), (7, 'Hello'), (8, 'Solo')");
+        exec("INSERT INTO groupes (idgroupe, nom) VALUES (4, 'B side')");
+        exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, 7), (4, 6), (4, 1), (4, 8), (2, 1)");
+        auto list = [this](const QString& sql, int b, int cols) {
+            db::Query query(*m_c, sql);
+            query.setParam("a", 1);
+            if (query.hasParam("b"))
+                query.setParam("b", b);
+            query.open();
+            QStringList out;
+            for (int r = 0; r < query.rowCount(); ++r) {
+                QStringList v;
+                for (int c = 0; c < cols; ++c)
+                    v << (query.valueAt(r, c).isNull() ? QStringLiteral("-") : query.valueAt(r, c).toString());
+                out << v.join(u'|');
+            }
+            return out;
+        };
+        // A (Fixture) itself has no counts; Empty shares nothing
+        QCOMPARE(list(MatchGroupsSql(), 0, 5),
+                 (QStringList{"4|B side|3|1|1", "3|Empty|0|-|-", "1|Fixture|5|-|-", "2|Other|2|1|-"}));
+        QCOMPARE(list(CommonWorksSql(), 4, 2), QStringList{"1|Alpha"});
+        QCOMPARE(list(CommonTitlesSql(), 4, 3), QStringList{"6|HELLO|7"});
+        QCOMPARE(list(CommonTitlesSql(), 1, 3), QStringList{});  // A with itself
+        QCOMPARE(GroupSetOperationWorks(*m_c, GroupSetOperation::SameTitle, 1, 4), (QList<int>{6, 7}));
     }
 };
 
