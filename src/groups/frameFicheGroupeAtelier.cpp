@@ -2,6 +2,7 @@
 
 #include "GroupsUi.h"
 #include "frameAtelierActionSurActeurs.h"
+#include "frameAtelierActionsSurOeuvres.h"
 
 #include "platform/db/Query.h"
 #include "platform/grid/LookupCombo.h"
@@ -82,6 +83,7 @@ TWorkshopPage* TfrmFicheGroupeAtelier::createPage(int p)
     TWorkshopPage* page = nullptr;
     switch (p) {
     case ActionsOnHolders: page = new TfrmAtelierActionSurActeurs(m_stack); break;
+    case ActionsOnWorks: page = new TfrmAtelierActionsSurOeuvres(m_stack); break;
     default: return nullptr;
     }
     m_stack->addWidget(page);

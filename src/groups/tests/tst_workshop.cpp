@@ -6,6 +6,7 @@
 #include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "groups/frameAtelierActionSurActeurs.h"
+#include "groups/frameAtelierActionsSurOeuvres.h"
 #include "groups/frameFicheGroupeAtelier.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<TfrmAtelierActionSurActeurs*>(w->page(TfrmFicheGroupeAtelier::ActionsOnHolders)));
         // the other pages are made when first chosen
         QVERIFY(!w->page(TfrmFicheGroupeAtelier::ActionsOnRates));
-        for (int p : {0}) {
+        for (int p : {0, 1}) {
             click(w->tile(p));
             QVERIFY(w->page(p));
             QCOMPARE(w->activePage(), p);
@@ -225,6 +226,32 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT string_agg(idoeu || ':' || iscontrolled, ',' ORDER BY idoeu) FROM copyrightad WHERE idad=4"),
                  QString("1:true,2:true,3:true"));
         QCOMPARE(logLines(), (QStringList{"Ajout d'un acteur", "  Lignes modifiées : 2"}));
+    }
+
+    void worksPage()
+    {
+        auto* p = page<TfrmAtelierActionsSurOeuvres>(TfrmFicheGroupeAtelier::ActionsOnWorks);
+        QVERIFY(p);
+        exec("UPDATE oeu SET interprete='Zaz' WHERE idoeu=1");
+        p->cbSFVField->setCurrentIndex(p->cbSFVField->findData(1));  // performer
+        QVERIFY(p->cbSFVValueEdit->isVisibleTo(p));
+        QVERIFY(!p->ckSFVValueCheck->isVisibleTo(p));
+        QCOMPARE(p->cbSFVValueEdit->count(), 1);
+        QCOMPARE(p->cbSFVValueEdit->lineEdit()->placeholderText(), QString("1 valeur(s) prédéfinie(s)"));
+        p->cbSFVValueEdit->setEditText("Ben");
+        click(p->BSFVDefineValue);
+        QCOMPARE(q("SELECT string_agg(COALESCE(interprete, '-'), ',' ORDER BY idoeu) FROM oeu"), QString("Ben,Ben,Ben,-,-"));
+        // a check box left undecided is refused
+        p->cbSFVField->setCurrentIndex(p->cbSFVField->findData(3));
+        QVERIFY(p->ckSFVValueCheck->isVisibleTo(p));
+        click(p->BSFVDefineValue);
+        QCOMPARE(m_p->messages.last(), QString("Vous devez cocher ou décocher la case."));
+        // clearing the letters asks first, then tells the count
+        m_p->answers << Answer::Yes;
+        click(p->BLettrageSupprimer);
+        QCOMPARE(m_p->messages.last(), QString("Supprimer les lettrages /   Lignes modifiées : 5"));
+        QCOMPARE(q("SELECT count(*) FROM copyrightad WHERE lettrage IS NOT NULL"), QString("1"));
+        test::Screenshot(m_sheet.get(), QStringLiteral("workshop-works"));
     }
 
 };
