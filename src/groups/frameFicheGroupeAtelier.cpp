@@ -2,6 +2,7 @@
 
 #include "GroupsUi.h"
 #include "frameAtelierActionSurActeurs.h"
+#include "frameAtelierActionSurGroupes.h"
 #include "frameAtelierActionsSurOeuvres.h"
 
 #include "platform/db/Query.h"
@@ -84,6 +85,7 @@ TWorkshopPage* TfrmFicheGroupeAtelier::createPage(int p)
     switch (p) {
     case ActionsOnHolders: page = new TfrmAtelierActionSurActeurs(m_stack); break;
     case ActionsOnWorks: page = new TfrmAtelierActionsSurOeuvres(m_stack); break;
+    case ActionsOnGroups: page = new TfrmAtelierActionSurGroupes(m_stack); break;
     default: return nullptr;
     }
     m_stack->addWidget(page);

@@ -6,6 +6,7 @@
 #include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "groups/frameAtelierActionSurActeurs.h"
+#include "groups/frameAtelierActionSurGroupes.h"
 #include "groups/frameAtelierActionsSurOeuvres.h"
 #include "groups/frameFicheGroupeAtelier.h"
 #include "platform/grid/DataGrid.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<TfrmAtelierActionSurActeurs*>(w->page(TfrmFicheGroupeAtelier::ActionsOnHolders)));
         // the other pages are made when first chosen
         QVERIFY(!w->page(TfrmFicheGroupeAtelier::ActionsOnRates));
-        for (int p : {0, 1}) {
+        for (int p : {0, 1, 2}) {
             click(w->tile(p));
             QVERIFY(w->page(p));
             QCOMPARE(w->activePage(), p);
@@ -252,6 +253,28 @@ private Q_SLOTS:
         QCOMPARE(m_p->messages.last(), QString("Supprimer les lettrages /   Lignes modifiées : 5"));
         QCOMPARE(q("SELECT count(*) FROM copyrightad WHERE lettrage IS NOT NULL"), QString("1"));
         test::Screenshot(m_sheet.get(), QStringLiteral("workshop-works"));
+    }
+
+    void groupsPage()
+    {
+        auto* p = page<TfrmAtelierActionSurGroupes>(TfrmFicheGroupeAtelier::ActionsOnGroups);
+        QVERIFY(p);
+        QCOMPARE(p->qMatchGroups.rowCount(), 2);
+        QVERIFY(p->qMatchGroups.locate({QStringLiteral("idgroupe")}, {20}));
+        p->GMatchGroups->syncCurrentRow();
+        QCoreApplication::processEvents();
+        QCOMPARE(p->FocusedGroup().value_or(0), 20);
+        QCOMPARE(p->qMatchId.rowCount(), 1);
+        click(p->BActionGroupStart);
+        QCOMPARE(m_p->messages.last(), QString("Vous devez donner un nom à ce groupe"));
+        p->ENomGroupe->setText("Union");
+        click(p->rbUnion);
+        p->ckOpenInWorkshop->setChecked(false);
+        click(p->BActionGroupStart);
+        QCOMPARE(q("SELECT string_agg(o.idoeu::text, ',' ORDER BY o.idoeu) FROM oegroupes o JOIN groupes g "
+                   "ON g.idgroupe=o.idgroupe WHERE g.nom='Union'"),
+                 QString("1,2,3,5,6"));
+        test::Screenshot(m_sheet.get(), QStringLiteral("workshop-groups"));
     }
 
 };
