@@ -4,6 +4,7 @@
 #include "frameAtelierActionSurActeurs.h"
 #include "frameAtelierActionSurGroupes.h"
 #include "frameAtelierActionsSurOeuvres.h"
+#include "frameAtelierActionsSurTaux.h"
 
 #include "platform/db/Query.h"
 #include "platform/grid/LookupCombo.h"
@@ -86,6 +87,7 @@ TWorkshopPage* TfrmFicheGroupeAtelier::createPage(int p)
     case ActionsOnHolders: page = new TfrmAtelierActionSurActeurs(m_stack); break;
     case ActionsOnWorks: page = new TfrmAtelierActionsSurOeuvres(m_stack); break;
     case ActionsOnGroups: page = new TfrmAtelierActionSurGroupes(m_stack); break;
+    case ActionsOnRates: page = new TfrmAtelierActionsSurTaux(m_stack); break;
     default: return nullptr;
     }
     m_stack->addWidget(page);

@@ -8,6 +8,7 @@
 #include "groups/frameAtelierActionSurActeurs.h"
 #include "groups/frameAtelierActionSurGroupes.h"
 #include "groups/frameAtelierActionsSurOeuvres.h"
+#include "groups/frameAtelierActionsSurTaux.h"
 #include "groups/frameFicheGroupeAtelier.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<TfrmAtelierActionSurActeurs*>(w->page(TfrmFicheGroupeAtelier::ActionsOnHolders)));
         // the other pages are made when first chosen
         QVERIFY(!w->page(TfrmFicheGroupeAtelier::ActionsOnRates));
-        for (int p : {0, 1, 2}) {
+        for (int p : {0, 1, 2, 3}) {
             click(w->tile(p));
             QVERIFY(w->page(p));
             QCOMPARE(w->activePage(), p);
@@ -275,6 +276,25 @@ private Q_SLOTS:
                    "ON g.idgroupe=o.idgroupe WHERE g.nom='Union'"),
                  QString("1,2,3,5,6"));
         test::Screenshot(m_sheet.get(), QStringLiteral("workshop-groups"));
+    }
+
+    void ratesPage()
+    {
+        auto* p = page<TfrmAtelierActionsSurTaux>(TfrmFicheGroupeAtelier::ActionsOnRates);
+        QVERIFY(p);
+        QCOMPARE(p->cbActionOeuModifRepartSrc->count(), 10);
+        exec("UPDATE copyrightad SET perfowned=10 WHERE idoeu=2");
+        // answered otherwise than Yes: nothing, not even the log line
+        m_p->answers << Answer::Cancel;
+        click(p->BNormalize);
+        QCOMPARE(q("SELECT string_agg(perfowned::text, ',' ORDER BY idcopyright) FROM copyrightad"), QString("50,30,20,10,10,100"));
+        QCOMPARE(m_sheet->mLogs->toPlainText(), QString());
+        m_p->answers << Answer::Yes;
+        click(p->BNormalize);
+        QCOMPARE(q("SELECT string_agg(perfowned::text, ',' ORDER BY idcopyright) FROM copyrightad"), QString("50,30,20,50,50,100"));
+        click(p->BActionOeuModifierRepartCreateursEditeurs);
+        QCOMPARE(m_p->messages.last(), QString("Vous devez choisir les types de droits source et destination"));
+        test::Screenshot(m_sheet.get(), QStringLiteral("workshop-rates"));
     }
 
 };
