@@ -5,6 +5,7 @@
 #include "frameAtelierActionSurGroupes.h"
 #include "frameAtelierActionsSurOeuvres.h"
 #include "frameAtelierActionsSurTaux.h"
+#include "frameAtelierAssociationDeContrats.h"
 
 #include "platform/db/Query.h"
 #include "platform/grid/LookupCombo.h"
@@ -88,6 +89,7 @@ TWorkshopPage* TfrmFicheGroupeAtelier::createPage(int p)
     case ActionsOnWorks: page = new TfrmAtelierActionsSurOeuvres(m_stack); break;
     case ActionsOnGroups: page = new TfrmAtelierActionSurGroupes(m_stack); break;
     case ActionsOnRates: page = new TfrmAtelierActionsSurTaux(m_stack); break;
+    case AgreementsAssociation: page = new TfrmAtelierAssociationDeContrats(m_stack); break;
     default: return nullptr;
     }
     m_stack->addWidget(page);

@@ -9,6 +9,7 @@
 #include "groups/frameAtelierActionSurGroupes.h"
 #include "groups/frameAtelierActionsSurOeuvres.h"
 #include "groups/frameAtelierActionsSurTaux.h"
+#include "groups/frameAtelierAssociationDeContrats.h"
 #include "groups/frameFicheGroupeAtelier.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<TfrmAtelierActionSurActeurs*>(w->page(TfrmFicheGroupeAtelier::ActionsOnHolders)));
         // the other pages are made when first chosen
         QVERIFY(!w->page(TfrmFicheGroupeAtelier::ActionsOnRates));
-        for (int p : {0, 1, 2, 3}) {
+        for (int p = 0; p < TfrmFicheGroupeAtelier::PageCount; ++p) {
             click(w->tile(p));
             QVERIFY(w->page(p));
             QCOMPARE(w->activePage(), p);
@@ -295,6 +296,24 @@ private Q_SLOTS:
         click(p->BActionOeuModifierRepartCreateursEditeurs);
         QCOMPARE(m_p->messages.last(), QString("Vous devez choisir les types de droits source et destination"));
         test::Screenshot(m_sheet.get(), QStringLiteral("workshop-rates"));
+    }
+
+    void agreementsPage()
+    {
+        auto* p = page<TfrmAtelierAssociationDeContrats>(TfrmFicheGroupeAtelier::AgreementsAssociation);
+        QVERIFY(p);
+        // holder 3 assigns one agreement: chosen already
+        QCOMPARE(p->vPublishers.rowCount(), 1);
+        QCOMPARE(p->vPublishers.value("contrat").toInt(), 11);
+        QCOMPARE(p->ChosenAgreements().value(3), 11);
+        click(p->BCWRFindPROAgreements);
+        QCOMPARE(m_p->messages.last(), QString("Association de contrats / 1 contrat(s) associé(s)"));
+        QCOMPARE(q("SELECT idcg FROM copyrightad WHERE idcopyright=3"), QString("11"));
+        QVERIFY(p->pProgress->isHidden());
+        m_p->answers << Answer::Yes;
+        click(p->BCwrClearPROagreements);
+        QCOMPARE(q("SELECT count(idcg) FROM copyrightad"), QString("0"));
+        test::Screenshot(m_sheet.get(), QStringLiteral("workshop-agreements"));
     }
 
 };
