@@ -101,6 +101,21 @@ QString GroupHoldersSql()
         "GROUP BY a.idad ORDER BY a.nom, a.idad");
 }
 
+QList<HolderRole> HolderRolesInGroup(db::Connection& c, int idgroupe, int idad, bool french)
+{
+    db::Query q(c, QStringLiteral("SELECT DISTINCT c.role, COALESCE(r.%1, c.role) AS caption FROM copyrightad c "
+                                  "LEFT JOIN roles r ON r.role=c.role WHERE c.idad=:idad AND c.role IS NOT NULL "
+                                  "AND c.idoeu IN %2 ORDER BY 2, 1")
+                       .arg(french ? QStringLiteral("libelle") : QStringLiteral("libelle_en"), GroupWorksIn));
+    q.setParam("idgroupe", idgroupe);
+    q.setParam("idad", idad);
+    q.open();
+    QList<HolderRole> roles;
+    for (int r = 0; r < q.rowCount(); ++r)
+        roles << HolderRole{q.valueAt(r, 0).toString(), q.valueAt(r, 1).toString()};
+    return roles;
+}
+
 QString RoleKinds(bool hasCreatorRole, bool hasPublisherRole)
 {
     if (hasCreatorRole && hasPublisherRole)

@@ -24,6 +24,15 @@ namespace vesk {
 // nboeu, nbcoed, nbnotcoed, nbgrpctrl, nbgrpnotctrl, codecle, by nomad.
 QString GroupHoldersSql();
 
+// The distinct roles of a holder in the group's works, each with its
+// caption (libelle, or libelle_en when not French; the code for a role
+// missing from roles), by caption.
+struct HolderRole {
+    QString role;
+    QString caption;
+};
+QList<HolderRole> HolderRolesInGroup(db::Connection& c, int idgroupe, int idad, bool french);
+
 // "A+E", "A", "E" or "?" for a holder with rows of role type A and/or E.
 QString RoleKinds(bool hasCreatorRole, bool hasPublisherRole);
 

@@ -6,6 +6,7 @@
 #include "frameAtelierActionsSurOeuvres.h"
 #include "frameAtelierActionsSurTaux.h"
 #include "frameAtelierAssociationDeContrats.h"
+#include "frameFicheGroupeActeursDuGroupe.h"
 
 #include "platform/db/Query.h"
 #include "platform/grid/LookupCombo.h"
@@ -129,6 +130,7 @@ void TfrmFicheGroupeAtelier::LanguageChanged()
 void RegisterWorkshop()
 {
     RegisterFormClass(TFAtelierCatalogue::WorkshopPageClass, [] { return new TfrmFicheGroupeAtelier; });
+    RegisterFormClass(TFAtelierCatalogue::HoldersPageClass, [] { return new TfrmFicheGroupeActeursDuGroupe; });
 }
 
 } // namespace vesk

@@ -39,6 +39,13 @@ private Q_SLOTS:
         };
         QCOMPARE(holders({}, {}), (QStringList{"1|AUTEUR A|A+E|2|1|1|0|2", "3|EDITEUR E1|E|3|1|2|2|1",
                                                "4|EDITEUR E2|E|1|1|0|1|0", "5|SOUSED S1|?|1|0|1|1|0"}));
+        QStringList roles;
+        for (const HolderRole& r : HolderRolesInGroup(*m_c, 1, 3, true))
+            roles << r.role + u'=' + r.caption;
+        roles.sort();  // the server orders them by its collation
+        QCOMPARE(roles, (QStringList{"E=Éditeur", "SE=Sous-éditeur"}));
+        QCOMPARE(HolderRolesInGroup(*m_c, 1, 5, false).value(0).caption, QString("XX"));  // a role missing from roles
+        QCOMPARE(HolderRolesInGroup(*m_c, 1, 6, true).size(), 0);                        // rows outside the group only
         QCOMPARE(holders(" querybotcte AS (SELECT idad FROM ad WHERE idad IN (3,5)), ",
                          "JOIN querybotcte qbc ON qbc.idad=a.idad "),
                  (QStringList{"3|EDITEUR E1|E|3|1|2|2|1", "5|SOUSED S1|?|1|0|1|1|0"}));

@@ -10,6 +10,7 @@
 #include "groups/frameAtelierActionsSurOeuvres.h"
 #include "groups/frameAtelierActionsSurTaux.h"
 #include "groups/frameAtelierAssociationDeContrats.h"
+#include "groups/frameFicheGroupeActeursDuGroupe.h"
 #include "groups/frameFicheGroupeAtelier.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void pagesArePluggedIn()
     {
         QVERIFY(m_sheet->tile(TFAtelierCatalogue::TileWorkshop)->isEnabled());
+        QVERIFY(m_sheet->tile(TFAtelierCatalogue::TileHolders)->isEnabled());
         TfrmFicheGroupeAtelier* w = workshop();
         QVERIFY(w);
         QCOMPARE(w->activePage(), int(TfrmFicheGroupeAtelier::ActionsOnHolders));
@@ -316,6 +318,38 @@ private Q_SLOTS:
         test::Screenshot(m_sheet.get(), QStringLiteral("workshop-agreements"));
     }
 
+    void holdersPage()
+    {
+        m_sheet->ActivateTile(TFAtelierCatalogue::TileHolders);
+        auto* p = qobject_cast<TfrmFicheGroupeActeursDuGroupe*>(m_sheet->page(TFAtelierCatalogue::TileHolders));
+        QVERIFY(p);
+        QCOMPARE(p->qAdDuGroupe.rowCount(), 4);
+        QVERIFY(p->qAdDuGroupe.locate({QStringLiteral("idad")}, {1}));
+        p->vAdDuGroupe->syncCurrentRow();
+        QCOMPARE(p->FocusedHolder(), 1);
+        QCOMPARE(p->qAdDuGroupe.text("roles"), QString("A"));
+        click(p->bLastNameToFirstName);
+        QCOMPARE(q("SELECT lastname || '|' || firstname FROM ad WHERE idad=1"), QString("DE LA|FONTAINE JEAN"));
+        // the roles submenu, then the works of the holder in one of them
+        QVERIFY(p->qAdDuGroupe.locate({QStringLiteral("idad")}, {3}));
+        p->vAdDuGroupe->syncCurrentRow();
+        p->bsiADViewWorksOfActorRolesPopup();
+        QCOMPARE(p->bsiADViewWorksOfActorRoles->actions().size(), 1);
+        p->bsiADViewWorksOfActorRoles->actions().first()->trigger();
+        QCOMPARE(m_sheet->whichlist_oeu, QString("actoris=E"));
+        QCOMPARE(m_sheet->whichlist_oeu_id, 3);
+        QCOMPARE(m_sheet->activeTile(), int(TFAtelierCatalogue::TileWorks));
+        // limited by the works page's rule, then freed
+        m_sheet->ActivateTile(TFAtelierCatalogue::TileHolders);
+        p->LimitToHolders(" querybotcte AS (SELECT idad FROM ad WHERE idad IN (3)), ", "JOIN querybotcte qbc ON qbc.idad=a.idad ");
+        QCOMPARE(p->qAdDuGroupe.rowCount(), 1);
+        QVERIFY(!p->pSpecialFilter->isHidden());
+        test::Screenshot(m_sheet.get(), QStringLiteral("holders"));
+        click(p->BClearSpecialFilterOnActors);
+        QCOMPARE(p->qAdDuGroupe.rowCount(), 4);
+        QVERIFY(p->pSpecialFilter->isHidden());
+        QVERIFY2(m_p->messages.isEmpty(), qPrintable(m_p->messages.join(u'\n')));
+    }
 };
 
 VESK_GUI_TEST_MAIN(TestWorkshop)
