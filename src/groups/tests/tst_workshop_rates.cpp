@@ -18,6 +18,8 @@ private Q_SLOTS:
     void deduceOwned()
     {
         const QString cols = QStringLiteral("idcopyright idoeu role qpdepsacem qpphonosacem perfowned mechowned");
+        exec("INSERT INTO oeu (idoeu, titrelong) VALUES (6, 'Boundary')");
+        exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, 6)");
         chain(cols, {// authors 66.66, publisher 23.33 and sub-publisher 10: A 50, E 35, S nothing
                      "1 1 CA 66.66 50 0 0", "2 1 E 23.33 40 0 0", "3 1 SE 10 10 0 0",
                      // 50 / 50: the society's rates themselves; a role outside roles is left alone
@@ -26,13 +28,16 @@ private Q_SLOTS:
                      "7 3 A 49.5 50 0 0", "8 3 E 50 50 0 0",
                      // DEP totals 98: left alone
                      "9 4 A 48 50 0 0", "10 4 E 50 50 0 0",
-                     "11 5 A 66.66 50 0 0", "12 5 E 33.33 50 0 0"});
+                     "11 5 A 66.66 50 0 0", "12 5 E 33.33 50 0 0",
+                     // DEP totals 99: 100 less the total is not below 1, left alone
+                     "13 6 A 49 50 0 0", "14 6 E 50 50 0 0"});
         QCOMPARE(DeduceOwnedShares(*m_c, 1, log), 7);
         QVERIFY(same(chainRows(cols), {"1 1 CA 66.66 50 50 50", "2 1 E 23.33 40 35 40", "3 1 SE 10 10 - 10",
                                        "4 2 A 50 50.004 50 50", "5 2 E 50 49.996 50 50", "6 2 XX 10 10 7 7",
                                        "7 3 A 49.5 50 49.5 50", "8 3 E 50 50 50 50",
                                        "9 4 A 48 50 0 0", "10 4 E 50 50 0 0",
-                                       "11 5 A 66.66 50 0 0", "12 5 E 33.33 50 0 0"}));
+                                       "11 5 A 66.66 50 0 0", "12 5 E 33.33 50 0 0",
+                                       "13 6 A 49 50 0 0", "14 6 E 50 50 0 0"}));
         QCOMPARE(m_log, (QStringList{"", "Déduire les % possédés à partir des taux SACEM", "  Lignes modifiées : 7"}));
     }
 
@@ -101,9 +106,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after");  // idcopyright perfowned perfcoll
         // work 1: creators 60 (40 + 20), publishers 40 (30 + 10); row 3 not controlled
         QTest::newRow("every holder") << true
-            << QStringList{"1 40 33.33", "2 20 16.67", "3 30 37.5", "4 10 12.5", "5 90 0", "6 100 0", "7 50 0"};
+            << QStringList{"1 40 33.33", "2 20 16.67", "3 30 37.5", "4 10 12.5", "5 49 0", "6 50 0", "7 100 0",
+                           "8 49.5 49.75", "9 50 49.75", "10 50 0"};
         QTest::newRow("controlled only") << false
-            << QStringList{"1 40 23.33", "2 20 11.67", "3 30 30", "4 10 35", "5 90 0", "6 100 0", "7 50 0"};
+            << QStringList{"1 40 23.33", "2 20 11.67", "3 30 30", "4 10 35", "5 49 0", "6 50 0", "7 100 0",
+                           "8 49.5 49.75", "9 50 49.75", "10 50 0"};
     }
     void split()
     {
@@ -111,10 +118,11 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         chain("idcopyright idoeu role iscontrolled perfowned perfcoll",
               {"1 1 A t 40 0", "2 1 C t 20 0", "3 1 E f 30 0", "4 1 SE t 10 0",
-               "5 2 A t 90 0",                   // the source totals 90: left alone
-               "6 3 CA t 100 0",                 // creators alone: left alone
-               "7 5 A t 50 0"});
-        QCOMPARE(SplitCreatorsPublishers(*m_c, 1, "perfowned", "perfcoll", 50, includeUncontrolled), 4);
+               "5 2 A t 49 0", "6 2 E t 50 0",   // the source totals 99, 1 from 100: left alone
+               "7 3 CA t 100 0",                 // creators alone: left alone
+               "8 4 A t 49.5 0", "9 4 E t 50 0", // 99.5: taken, each side scaled to 50 of 99.5
+               "10 5 A t 50 0"});
+        QCOMPARE(SplitCreatorsPublishers(*m_c, 1, "perfowned", "perfcoll", 50, includeUncontrolled), 6);
         QVERIFY(same(chainRows("idcopyright perfowned perfcoll"), after));
         QVERIFY(m_log.isEmpty());
         QVERIFY_THROWS_EXCEPTION(GroupFailure, SplitCreatorsPublishers(*m_c, 1, "perfowned; DROP TABLE ad", "perfcoll", 50, true));

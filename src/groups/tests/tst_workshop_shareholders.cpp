@@ -252,11 +252,12 @@ private Q_SLOTS:
             << QStringList{"1 1 3 E A t 0 0 0 0",                                // the only holder
                            "2 2 1 CA A f 60 100 40 30", "3 2 3 E A t 0 0 0 0", "4 2 3 SE B t 5 5 5 5",
                            "5 3 2 C A f 100 120 0 0", "6 3 3 E A t 10 10 10 10",  // others at 100 or more
-                           "7 5 3 E A t 0 0 0 0"}
+                           "7 5 3 E A t 0 0 0 0",
+                           "8 4 1 CA A f -5 99.99 0 0", "9 4 3 E A t 0 0 0 0"}    // below 0, just below 100
             << QStringList{"1 1 3 E A t 100 100 0 100", "2 2 1 CA A f 60 100 40 30", "3 2 3 E A t 40 - 0 70",
                            "4 2 3 SE B t 40 - 5 70", "5 3 2 C A f 100 120 0 0", "6 3 3 E A t - - 10 100",
-                           "7 5 3 E A t 0 0 0 0"}
-            << modified(4);
+                           "7 5 3 E A t 0 0 0 0", "8 4 1 CA A f -5 99.99 0 0", "9 4 3 E A t - 0.01 0 100"}
+            << modified(5);
         in.byRole = true;
         in.role = "SE";
         QTest::newRow("complete the rows of a role; the holder's other rows do not count") << in << Shares4
