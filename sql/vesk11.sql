@@ -1563,6 +1563,34 @@ SELECT pg_temp.vesk_columns('zquoteparts', ARRAY[
     'poids2 double precision'
 ]);
 
+-- Rules of the statement computation that the publisher may adjust (read by
+-- calculedecomptes and calculate_net, decomptes-vesk.sql; the upgrade puts
+-- in the rows a new database starts with).
+-- How specific each condition of a royalty rate is: a rate row weighs 1
+-- plus the weight of each condition it carries; on a royalty line, only the
+-- rate rows of the greatest weight count.
+SELECT pg_temp.vesk_plain('stmt_conditionweights', 'condition', 'varchar(20)');
+SELECT pg_temp.vesk_columns('stmt_conditionweights', ARRAY[
+    'weight integer NOT NULL DEFAULT 0',
+    'libelle varchar(100)'
+]);
+-- SACEM sections of private copying, left out when the computation is asked
+-- to ignore private copying (compared without their leading zeros).
+SELECT pg_temp.vesk_plain('stmt_privatecopyrubrics', 'rubrique', 'varchar(6)');
+SELECT pg_temp.vesk_columns('stmt_privatecopyrubrics', ARRAY['libelle varchar(100)']);
+-- Which deductions and taxes the net amount of a statement applies, by kind
+-- of rights holder (natural person, heir, company, foreign holder, deceased
+-- holder); the rates themselves are those of config.
+SELECT pg_temp.vesk_plain('stmt_netrules', 'deduction', 'varchar(20)');
+SELECT pg_temp.vesk_columns('stmt_netrules', ARRAY[
+    'libelle varchar(100)',
+    'forperson boolean NOT NULL DEFAULT false',
+    'forheir boolean NOT NULL DEFAULT false',
+    'forcompany boolean NOT NULL DEFAULT false',
+    'forforeigner boolean NOT NULL DEFAULT false',
+    'fordeceased boolean NOT NULL DEFAULT false'
+]);
+
 -- ---------------------------------------------------------------------------
 -- Quotes and invoices
 
