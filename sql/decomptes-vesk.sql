@@ -15,17 +15,6 @@ CREATE OR REPLACE FUNCTION date2repartsacem(d date) RETURNS integer
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
 $$ SELECT 501 + (extract(year FROM d)::integer - 1983) * 4 + (extract(month FROM d)::integer - 1) / 3 $$;
 
--- The rate a royalty rate row gives to a type of right (1 to 22).
-CREATE OR REPLACE FUNCTION stmt_rateoftype(ra royaltiesad, t integer) RETURNS double precision
-    LANGUAGE sql STABLE PARALLEL SAFE AS $$
-SELECT CASE t
-    WHEN 1 THEN ra.qpdep WHEN 2 THEN ra.qpdrm WHEN 3 THEN ra.qpphono WHEN 4 THEN ra.qpdivers
-    WHEN 5 THEN ra.qpetranger WHEN 6 THEN ra.qppartitions WHEN 7 THEN ra.qprecueils WHEN 8 THEN ra.qplicences
-    WHEN 9 THEN ra.qpetdep WHEN 10 THEN ra.qpetdrm WHEN 11 THEN ra.qpetphono WHEN 12 THEN ra.qpetdivers
-    WHEN 13 THEN ra.qpetpartitions WHEN 14 THEN ra.qpetrecueils WHEN 15 THEN ra.qpetlicences
-    WHEN 16 THEN ra.qpautre1 WHEN 17 THEN ra.qpautre2 WHEN 18 THEN ra.qpautre3 WHEN 19 THEN ra.qpautre4
-    WHEN 20 THEN ra.qpautre5 WHEN 21 THEN ra.qpmaster WHEN 22 THEN ra.qpvoisins END $$;
-
 -- The share of a share-chain row by its share type (1 to 10, the order of
 -- the program's share types).
 CREATE OR REPLACE FUNCTION stmt_chainshare(c copyrightad, k integer) RETURNS double precision
@@ -116,7 +105,10 @@ CREATE OR REPLACE FUNCTION calculedecomptes(
     doetpapier boolean, doetrecueils boolean, doetlicences boolean, doautres1 boolean, doautres2 boolean,
     doautres3 boolean, doautres4 boolean, doautres5 boolean, domaster boolean, dovoisins boolean,
     ignorecp boolean)
-RETURNS TABLE (lines bigint, shares bigint) LANGUAGE plpgsql AS $f$
+RETURNS TABLE (lines bigint, shares bigint) LANGUAGE plpgsql
+-- room enough for the joins of a quarter's lines with their rates
+SET work_mem TO '128MB'
+AS $f$
 DECLARE
     flags boolean[] := ARRAY[dodep, dodrm, dophono, dodivers, dopapier, dorecueils, dolicences, doetdep, doetdrm,
                              doetphono, doetdivers, doetpapier, doetrecueils, doetlicences, doautres1, doautres2,
@@ -153,7 +145,7 @@ BEGIN
     INSERT INTO zdroits (idright, idoeu, idimport, montant, devise, typedroits, date_paid, date_paid_initial,
                          accountcode, accountpaidcode, idterritoire, qte, idfamilyofrights, qprecue, provenance,
                          filmtitle, episodetitle, refalbum, idthirdparty, libelle1, libelle2, dateorigine)
-    SELECT r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0),
+    SELECT r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
            upper(COALESCE(NULLIF(btrim(r.devise), ''), NULLIF(btrim(r.currency), ''), defaultdevise))::varchar(4),
            r.idtypeofright, r.date_paid, r.date_paid_initial, r.accountcode, r.accountpaidcode, r.idterritoire,
            r.qty, r.idfamilyofrights, r.sharecollected, left(r.source, 200), r.filmtitle, r.episodetitle,
@@ -171,14 +163,14 @@ BEGIN
     GET DIAGNOSTICS nlines = ROW_COUNT;
 
     -- Rules 2 to 4: the rate rows in force on the works of the lines, one row
-    -- per rate row, work and type of right with a rate.
+    -- per rate row and work, with its rates of the 22 types (r1 ... r22).
     RAISE NOTICE 'progress: 3';
     IF to_regclass('pg_temp.stmt_rates') IS NOT NULL THEN DROP TABLE pg_temp.stmt_rates; END IF;
     CREATE TEMP TABLE stmt_rates ON COMMIT DROP AS
     WITH works AS (
         SELECT DISTINCT d.idoeu FROM zdroits d
     ), ownrates AS (
-        SELECT ra AS rr, ra.idoeu AS forwork, o.idsociete AS worksoc, NULL::integer AS ctrsoc,
+        SELECT ra.*, ra.idoeu AS forwork, o.idsociete AS worksoc, NULL::integer AS ctrsoc,
                'Œuvre'::text AS origin
         FROM royaltiesad ra JOIN works w ON w.idoeu = ra.idoeu JOIN oeu o ON o.idoeu = ra.idoeu
     ), contractworks AS (
@@ -191,36 +183,41 @@ BEGIN
           AND NOT EXISTS (SELECT 1 FROM royaltiesad own WHERE own.idoeu = w.idoeu)
     ), toplevel AS (
         SELECT DISTINCT cw.idoeu, cw.idcontrat, cw.idsociete, cw.libelle
-        FROM contractworks cw
-        WHERE cw.etage = (SELECT max(x.etage) FROM contractworks x WHERE x.idoeu = cw.idoeu)
+        FROM (SELECT c.*, max(c.etage) OVER (PARTITION BY c.idoeu) AS top FROM contractworks c) cw
+        WHERE cw.etage = cw.top
     ), contractrates AS (
-        SELECT ra AS rr, tl.idoeu AS forwork, o.idsociete AS worksoc, tl.idsociete AS ctrsoc,
+        SELECT ra.*, tl.idoeu AS forwork, o.idsociete AS worksoc, tl.idsociete AS ctrsoc,
                ('Contrat ' || tl.idcontrat || COALESCE(' ' || tl.libelle, ''))::text AS origin
         FROM toplevel tl JOIN royaltiesad ra ON ra.idcontrat = tl.idcontrat JOIN oeu o ON o.idoeu = tl.idoeu
     ), inforce AS (
         SELECT * FROM ownrates UNION ALL SELECT * FROM contractrates
-    ), typed AS (
-        SELECT f.*, t.t, stmt_rateoftype(f.rr, t.t) AS rate
-        FROM inforce f CROSS JOIN unnest(types) AS t(t)
     )
-    SELECT f.forwork AS idoeu, f.t AS typedroits, (f.rr).idroyalty, (f.rr).idad,
-           COALESCE(a.stmt_idsociete_forced, f.ctrsoc, (f.rr).controllingsoc, f.worksoc) AS idsoc,
-           f.rate, COALESCE((f.rr).baseredevance, 100) AS baseredevance, f.origin AS comesfrom,
-           COALESCE(a.specialsplit, 0) AS specialsplit, COALESCE((f.rr).copyrightratesforsplit, 10) AS splitkey,
-           (f.rr).iddyncondition, COALESCE((f.rr).negatecondition, false) AS negatecondition, (f.rr).idthirdparty,
-           NULLIF(btrim((f.rr).adorigine), '') AS adorigine, NULLIF(btrim((f.rr).adapayer), '') AS adapayer,
-           (f.rr).paysorigine, (f.rr).tauxmin, (f.rr).tauxmax,
-           CASE WHEN f.t BETWEEN 4 AND 20 THEN NULLIF(btrim((f.rr).condition_pays_dd), '') END AS paysdd,
-           1 + CASE WHEN (f.rr).iddyncondition IS NOT NULL THEN w.dyncondition ELSE 0 END
-             + CASE WHEN (f.rr).idthirdparty IS NOT NULL THEN w.thirdparty ELSE 0 END
-             + CASE WHEN NULLIF(btrim((f.rr).adorigine), '') IS NOT NULL THEN w.adorigine ELSE 0 END
-             + CASE WHEN NULLIF(btrim((f.rr).adapayer), '') IS NOT NULL THEN w.adapayer ELSE 0 END
-             + CASE WHEN (f.rr).paysorigine IS NOT NULL THEN w.paysorigine ELSE 0 END
-             + CASE WHEN (f.rr).tauxmin IS NOT NULL OR (f.rr).tauxmax IS NOT NULL THEN w.taux ELSE 0 END
-             + CASE WHEN NULLIF(btrim((f.rr).condition_pays_dd), '') IS NOT NULL AND f.t BETWEEN 4 AND 20
-                    THEN w.paysdd ELSE 0 END AS poids2
-    FROM typed f
-    LEFT JOIN ad a ON a.idad = (f.rr).idad
+    SELECT f.forwork AS idoeu, f.idroyalty, f.idad,
+           COALESCE(a.stmt_idsociete_forced, f.ctrsoc, f.controllingsoc, f.worksoc) AS idsoc,
+           f.qpdep::numeric AS r1, f.qpdrm::numeric AS r2, f.qpphono::numeric AS r3,
+           f.qpdivers::numeric AS r4, f.qpetranger::numeric AS r5, f.qppartitions::numeric AS r6,
+           f.qprecueils::numeric AS r7, f.qplicences::numeric AS r8, f.qpetdep::numeric AS r9,
+           f.qpetdrm::numeric AS r10, f.qpetphono::numeric AS r11, f.qpetdivers::numeric AS r12,
+           f.qpetpartitions::numeric AS r13, f.qpetrecueils::numeric AS r14, f.qpetlicences::numeric AS r15,
+           f.qpautre1::numeric AS r16, f.qpautre2::numeric AS r17, f.qpautre3::numeric AS r18,
+           f.qpautre4::numeric AS r19, f.qpautre5::numeric AS r20, f.qpmaster::numeric AS r21,
+           f.qpvoisins::numeric AS r22,
+           COALESCE(f.baseredevance, 100)::numeric AS baseredevance, f.origin AS comesfrom,
+           COALESCE(a.specialsplit, 0) AS specialsplit, COALESCE(f.copyrightratesforsplit, 10) AS splitkey,
+           f.iddyncondition, COALESCE(f.negatecondition, false) AS negatecondition, f.idthirdparty,
+           NULLIF(btrim(f.adorigine), '') AS adorigine, NULLIF(btrim(f.adapayer), '') AS adapayer,
+           f.paysorigine, f.tauxmin, f.tauxmax, NULLIF(btrim(f.condition_pays_dd), '') AS paysdd,
+           -- the weight of the conditions; the country condition of direct
+           -- rights (wpaysdd) counts only on lines of those rights
+           1 + CASE WHEN f.iddyncondition IS NOT NULL THEN w.dyncondition ELSE 0 END
+             + CASE WHEN f.idthirdparty IS NOT NULL THEN w.thirdparty ELSE 0 END
+             + CASE WHEN NULLIF(btrim(f.adorigine), '') IS NOT NULL THEN w.adorigine ELSE 0 END
+             + CASE WHEN NULLIF(btrim(f.adapayer), '') IS NOT NULL THEN w.adapayer ELSE 0 END
+             + CASE WHEN f.paysorigine IS NOT NULL THEN w.paysorigine ELSE 0 END
+             + CASE WHEN f.tauxmin IS NOT NULL OR f.tauxmax IS NOT NULL THEN w.taux ELSE 0 END AS poids2,
+           w.paysdd AS wpaysdd
+    FROM inforce f
+    LEFT JOIN ad a ON a.idad = f.idad
     CROSS JOIN (
         SELECT COALESCE(max(weight) FILTER (WHERE condition = 'dyncondition'), 0) AS dyncondition,
                COALESCE(max(weight) FILTER (WHERE condition = 'thirdparty'), 0) AS thirdparty,
@@ -229,8 +226,7 @@ BEGIN
                COALESCE(max(weight) FILTER (WHERE condition = 'paysorigine'), 0) AS paysorigine,
                COALESCE(max(weight) FILTER (WHERE condition = 'taux'), 0) AS taux,
                COALESCE(max(weight) FILTER (WHERE condition = 'paysdd'), 0) AS paysdd
-        FROM stmt_conditionweights) w
-    WHERE f.rate IS NOT NULL;
+        FROM stmt_conditionweights) w;
 
     -- Rule 6: special splits, shared out among the chain's controlled holders.
     RAISE NOTICE 'progress: 4';
@@ -240,7 +236,7 @@ BEGIN
         SELECT DISTINCT sr.idoeu, sr.specialsplit, sr.splitkey FROM stmt_rates sr WHERE sr.specialsplit > 0
     ), members AS (
         SELECT k.idoeu, k.specialsplit, k.splitkey, c.idad,
-               sum(COALESCE(stmt_chainshare(c, k.splitkey), 0)) AS keyshare
+               sum(COALESCE(stmt_chainshare(c, k.splitkey), 0))::numeric AS keyshare
         FROM keys k
         JOIN copyrightad c ON c.idoeu = k.idoeu AND c.idad IS NOT NULL AND COALESCE(c.iscontrolled, false)
         WHERE k.specialsplit = 3
@@ -252,35 +248,40 @@ BEGIN
            m.keyshare / sum(m.keyshare) OVER (PARTITION BY m.idoeu, m.specialsplit, m.splitkey) AS fraction
     FROM members m
     WHERE m.keyshare > 0;
-    IF to_regclass('pg_temp.stmt_sharerates') IS NOT NULL THEN DROP TABLE pg_temp.stmt_sharerates; END IF;
-    CREATE TEMP TABLE stmt_sharerates ON COMMIT DROP AS
-    SELECT sr.idoeu, sr.typedroits, sr.idroyalty, sr.idad, sr.idsoc, sr.rate, sr.baseredevance, sr.comesfrom,
-           sr.poids2, sr.iddyncondition, sr.negatecondition, sr.idthirdparty, sr.adorigine, sr.adapayer,
-           sr.paysorigine, sr.tauxmin, sr.tauxmax, sr.paysdd
-    FROM stmt_rates sr
-    WHERE sr.specialsplit = 0
-       OR NOT EXISTS (SELECT 1 FROM stmt_splits sp WHERE sp.idoeu = sr.idoeu AND sp.specialsplit = sr.specialsplit
-                      AND sp.splitkey = sr.splitkey)
-    UNION ALL
-    SELECT sr.idoeu, sr.typedroits, sr.idroyalty, sp.idad,
-           COALESCE(a.stmt_idsociete_forced, sr.idsoc), sr.rate * sp.fraction, sr.baseredevance,
-           sr.comesfrom || ' partage spécial', sr.poids2, sr.iddyncondition, sr.negatecondition, sr.idthirdparty,
-           sr.adorigine, sr.adapayer, sr.paysorigine, sr.tauxmin, sr.tauxmax, sr.paysdd
+    INSERT INTO stmt_rates (
+                            idoeu, idroyalty, idad, idsoc, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12,
+                            r13, r14, r15, r16, r17, r18, r19, r20, r21, r22, baseredevance, comesfrom,
+                            specialsplit, splitkey, iddyncondition, negatecondition, idthirdparty, adorigine,
+                            adapayer, paysorigine, tauxmin, tauxmax, paysdd, poids2, wpaysdd)
+    SELECT sr.idoeu, sr.idroyalty, sp.idad, COALESCE(a.stmt_idsociete_forced, sr.idsoc),
+           sr.r1 * sp.fraction, sr.r2 * sp.fraction, sr.r3 * sp.fraction, sr.r4 * sp.fraction,
+           sr.r5 * sp.fraction, sr.r6 * sp.fraction, sr.r7 * sp.fraction, sr.r8 * sp.fraction,
+           sr.r9 * sp.fraction, sr.r10 * sp.fraction, sr.r11 * sp.fraction, sr.r12 * sp.fraction,
+           sr.r13 * sp.fraction, sr.r14 * sp.fraction, sr.r15 * sp.fraction, sr.r16 * sp.fraction,
+           sr.r17 * sp.fraction, sr.r18 * sp.fraction, sr.r19 * sp.fraction, sr.r20 * sp.fraction,
+           sr.r21 * sp.fraction, sr.r22 * sp.fraction,
+           sr.baseredevance, sr.comesfrom || ' partage spécial', 0, sr.splitkey,
+           sr.iddyncondition, sr.negatecondition, sr.idthirdparty, sr.adorigine, sr.adapayer, sr.paysorigine,
+           sr.tauxmin, sr.tauxmax, sr.paysdd, sr.poids2, sr.wpaysdd
     FROM stmt_rates sr
     JOIN stmt_splits sp ON sp.idoeu = sr.idoeu AND sp.specialsplit = sr.specialsplit AND sp.splitkey = sr.splitkey
     LEFT JOIN ad a ON a.idad = sp.idad
     WHERE sr.specialsplit > 0;
-    ANALYZE stmt_sharerates;
+    DELETE FROM stmt_rates sr
+    WHERE sr.specialsplit > 0
+      AND EXISTS (SELECT 1 FROM stmt_splits sp WHERE sp.idoeu = sr.idoeu AND sp.specialsplit = sr.specialsplit
+                  AND sp.splitkey = sr.splitkey);
+    ANALYZE stmt_rates;
 
     -- Rule 5: the lines each dynamic condition in use selects.
     RAISE NOTICE 'progress: 5';
     IF to_regclass('pg_temp.stmt_condlines') IS NOT NULL THEN DROP TABLE pg_temp.stmt_condlines; END IF;
     CREATE TEMP TABLE stmt_condlines (iddyncondition integer, idright integer) ON COMMIT DROP;
-    IF EXISTS (SELECT 1 FROM stmt_sharerates WHERE iddyncondition IS NOT NULL) THEN
+    IF EXISTS (SELECT 1 FROM stmt_rates WHERE iddyncondition IS NOT NULL) THEN
         IF to_regclass('pg_temp.stmt_periodlines') IS NOT NULL THEN DROP VIEW pg_temp.stmt_periodlines; END IF;
         CREATE TEMP VIEW stmt_periodlines AS
             SELECT r.* FROM rights r WHERE r.idright IN (SELECT z.idright FROM zdroits z);
-        FOR cond IN SELECT DISTINCT iddyncondition FROM stmt_sharerates WHERE iddyncondition IS NOT NULL LOOP
+        FOR cond IN SELECT DISTINCT iddyncondition FROM stmt_rates WHERE iddyncondition IS NOT NULL LOOP
             INSERT INTO stmt_condlines (iddyncondition, idright)
             SELECT cond.iddyncondition, c.id FROM dynamiccondition_byid(cond.iddyncondition, NULL, NULL, 'stmt_periodlines') c;
         END LOOP;
@@ -295,34 +296,58 @@ BEGIN
     RAISE NOTICE 'progress: 6';
     IF to_regclass('pg_temp.stmt_conditioned') IS NOT NULL THEN DROP TABLE pg_temp.stmt_conditioned; END IF;
     CREATE TEMP TABLE stmt_conditioned ON COMMIT DROP AS
-    SELECT DISTINCT idoeu FROM stmt_sharerates WHERE poids2 > 1;
+    SELECT DISTINCT idoeu FROM stmt_rates WHERE poids2 > 1 OR paysdd IS NOT NULL;
+    ANALYZE stmt_conditioned;
     INSERT INTO zquoteparts (idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy, comesfrom, poids2)
-    SELECT d.idzdroits, d.idoeu, sr.idad, sr.idsoc, sr.rate, sr.baseredevance, sr.idroyalty, sr.comesfrom, sr.poids2
-    FROM zdroits d
-    JOIN stmt_sharerates sr ON sr.idoeu = d.idoeu AND sr.typedroits = d.typedroits
-    WHERE sr.rate <> 0
-      AND NOT EXISTS (SELECT 1 FROM stmt_conditioned c WHERE c.idoeu = d.idoeu);
+    SELECT x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance, x.idroyalty, x.comesfrom, 1
+    FROM (
+        SELECT d.idzdroits, d.idoeu, sr.idad, sr.idsoc, sr.baseredevance, sr.idroyalty, sr.comesfrom,
+               CASE d.typedroits
+                         WHEN 1 THEN sr.r1 WHEN 2 THEN sr.r2 WHEN 3 THEN sr.r3 WHEN 4 THEN sr.r4
+                         WHEN 5 THEN sr.r5 WHEN 6 THEN sr.r6 WHEN 7 THEN sr.r7 WHEN 8 THEN sr.r8
+                         WHEN 9 THEN sr.r9 WHEN 10 THEN sr.r10 WHEN 11 THEN sr.r11 WHEN 12 THEN sr.r12
+                         WHEN 13 THEN sr.r13 WHEN 14 THEN sr.r14 WHEN 15 THEN sr.r15 WHEN 16 THEN sr.r16
+                         WHEN 17 THEN sr.r17 WHEN 18 THEN sr.r18 WHEN 19 THEN sr.r19 WHEN 20 THEN sr.r20
+                         WHEN 21 THEN sr.r21 WHEN 22 THEN sr.r22 END AS rate
+        FROM zdroits d
+        JOIN stmt_rates sr ON sr.idoeu = d.idoeu
+        WHERE NOT EXISTS (SELECT 1 FROM stmt_conditioned c WHERE c.idoeu = d.idoeu)
+    ) x
+    WHERE x.rate <> 0;
     INSERT INTO zquoteparts (idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy, comesfrom, poids2)
     SELECT x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance, x.idroyalty, x.comesfrom, x.poids2
     FROM (
-        SELECT d.idzdroits, d.idoeu, sr.idad, sr.idsoc, sr.rate, sr.baseredevance, sr.idroyalty, sr.comesfrom,
-               sr.poids2, max(sr.poids2) OVER (PARTITION BY d.idzdroits) AS best
-        FROM zdroits d
-        JOIN stmt_conditioned c ON c.idoeu = d.idoeu
-        JOIN rights r ON r.idright = d.idright
-        JOIN stmt_sharerates sr ON sr.idoeu = d.idoeu AND sr.typedroits = d.typedroits
-        LEFT JOIN territoires te ON te.idterritoire = d.idterritoire
-        WHERE (sr.iddyncondition IS NULL
-               OR sr.negatecondition <> EXISTS (SELECT 1 FROM stmt_condlines cl
-                                                WHERE cl.iddyncondition = sr.iddyncondition AND cl.idright = d.idright))
-          AND (sr.idthirdparty IS NULL OR sr.idthirdparty = r.idthirdparty)
-          AND (sr.adorigine IS NULL OR sr.adorigine = btrim(r.sacem_adorigine))
-          AND (sr.adapayer IS NULL OR sr.adapayer = btrim(r.sacem_adapayer))
-          AND (sr.paysorigine IS NULL OR sr.paysorigine = COALESCE(r.sacem_paysorigine, r.paysorigine))
-          AND (sr.tauxmin IS NULL OR r.sharecollected >= sr.tauxmin)
-          AND (sr.tauxmax IS NULL OR r.sharecollected <= sr.tauxmax)
-          AND (sr.paysdd IS NULL OR d.typedroits NOT BETWEEN 4 AND 20
-               OR stmt_paysddholds(sr.paysdd, COALESCE(te.tisn, r.tisn)))
+        SELECT y.*, max(y.poids2) OVER (PARTITION BY y.idzdroits) AS best
+        FROM (
+            SELECT d.idzdroits, d.idoeu, sr.idad, sr.idsoc, sr.baseredevance, sr.idroyalty, sr.comesfrom,
+                   CASE d.typedroits
+                             WHEN 1 THEN sr.r1 WHEN 2 THEN sr.r2 WHEN 3 THEN sr.r3 WHEN 4 THEN sr.r4
+                             WHEN 5 THEN sr.r5 WHEN 6 THEN sr.r6 WHEN 7 THEN sr.r7 WHEN 8 THEN sr.r8
+                             WHEN 9 THEN sr.r9 WHEN 10 THEN sr.r10 WHEN 11 THEN sr.r11 WHEN 12 THEN sr.r12
+                             WHEN 13 THEN sr.r13 WHEN 14 THEN sr.r14 WHEN 15 THEN sr.r15 WHEN 16 THEN sr.r16
+                             WHEN 17 THEN sr.r17 WHEN 18 THEN sr.r18 WHEN 19 THEN sr.r19 WHEN 20 THEN sr.r20
+                             WHEN 21 THEN sr.r21 WHEN 22 THEN sr.r22 END AS rate,
+                   sr.poids2 + CASE WHEN sr.paysdd IS NOT NULL AND d.typedroits BETWEEN 4 AND 20
+                                    THEN sr.wpaysdd ELSE 0 END AS poids2
+            FROM zdroits d
+            JOIN stmt_conditioned c ON c.idoeu = d.idoeu
+            JOIN rights r ON r.idright = d.idright
+            JOIN stmt_rates sr ON sr.idoeu = d.idoeu
+            LEFT JOIN territoires te ON te.idterritoire = d.idterritoire
+            WHERE (sr.iddyncondition IS NULL
+                   OR sr.negatecondition <> EXISTS (SELECT 1 FROM stmt_condlines cl
+                                                    WHERE cl.iddyncondition = sr.iddyncondition
+                                                      AND cl.idright = d.idright))
+              AND (sr.idthirdparty IS NULL OR sr.idthirdparty = r.idthirdparty)
+              AND (sr.adorigine IS NULL OR sr.adorigine = btrim(r.sacem_adorigine))
+              AND (sr.adapayer IS NULL OR sr.adapayer = btrim(r.sacem_adapayer))
+              AND (sr.paysorigine IS NULL OR sr.paysorigine = COALESCE(r.sacem_paysorigine, r.paysorigine))
+              AND (sr.tauxmin IS NULL OR r.sharecollected >= sr.tauxmin)
+              AND (sr.tauxmax IS NULL OR r.sharecollected <= sr.tauxmax)
+              AND (sr.paysdd IS NULL OR d.typedroits NOT BETWEEN 4 AND 20
+                   OR stmt_paysddholds(sr.paysdd, COALESCE(te.tisn, r.tisn)))
+        ) y
+        WHERE y.rate IS NOT NULL
     ) x
     WHERE x.poids2 = x.best AND x.rate <> 0;
     SELECT count(*) INTO nshares FROM zquoteparts;
@@ -391,7 +416,7 @@ RETURNS TABLE (
     pusmaster numeric, witholdingtaxdep numeric, witholdingtaxdrm numeric, witholdingtaxrest numeric,
     assiettewtdep numeric, assiettewtdrm numeric, assiettewtrest numeric, deductions numeric,
     netpayable numeric, paymentthreshold numeric)
-LANGUAGE plpgsql STABLE AS $f$
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
 DECLARE
     cfg record;
     h record;

@@ -1530,7 +1530,7 @@ SELECT pg_temp.vesk_columns('zdroits', ARRAY[
     'idright integer',
     'idoeu integer',
     'idimport integer',
-    'montant double precision',
+    'montant numeric',
     'devise varchar(4)',
     'typedroits integer',
     'date_paid date',
@@ -1550,18 +1550,28 @@ SELECT pg_temp.vesk_columns('zdroits', ARRAY[
     'libelle2 varchar(200)',
     'dateorigine date'
 ]);
-SELECT pg_temp.vesk_table('zquoteparts', 'idzquotepart');
+-- One row per share of an amount. Nothing looks a share up by its number
+-- and every computation writes the whole table anew: it keeps no index.
+SELECT pg_temp.vesk_plain('zquoteparts', NULL);
+CREATE SEQUENCE IF NOT EXISTS zquoteparts_idzquotepart_seq;
 SELECT pg_temp.vesk_columns('zquoteparts', ARRAY[
+    'idzquotepart integer NOT NULL DEFAULT nextval(''zquoteparts_idzquotepart_seq''::regclass)',
     'idzdroits integer',
     'idoeu integer',
     'idad integer',
     'idsoc integer',
-    'selectedqp double precision',
-    'baseredevance double precision',
+    'selectedqp numeric',
+    'baseredevance numeric',
     'idroy integer',
     'comesfrom text',
     'poids2 double precision'
 ]);
+-- What the work tables hold is made again by the next computation: they
+-- stay out of the write-ahead log (a crash of the server empties them).
+ALTER SEQUENCE zquoteparts_idzquotepart_seq OWNED BY zquoteparts.idzquotepart;
+ALTER TABLE zquoteparts DROP CONSTRAINT IF EXISTS zquoteparts_pkey;
+ALTER TABLE zdroits SET UNLOGGED;
+ALTER TABLE zquoteparts SET UNLOGGED;
 
 -- Rules of the statement computation that the publisher may adjust (read by
 -- calculedecomptes and calculate_net, decomptes-vesk.sql; the upgrade puts

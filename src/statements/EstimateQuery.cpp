@@ -1,6 +1,6 @@
 #include "EstimateQuery.h"
 
-#include "platform/core/Failure.h"
+#include "platform/db/Transaction.h"
 
 namespace vesk::statements {
 
@@ -43,29 +43,41 @@ WITH params AS (
 ), currentsoldes2 AS (
     SELECT idad, idsociete, newbalance, postponed_gross_master, COALESCE(laststatementnet, 0) AS laststatementnet
     FROM rankedsoldes WHERE rang = 1
-), detailcalcul AS (
-    SELECT q.idad, q.idsoc,
-           arrondis4(t.taux * d.montant::numeric) AS collecte,
-           arrondis4(t.taux * d.montant::numeric * COALESCE(q.baseredevance, 100)::numeric / 100) AS collectepondere,
-           CASE WHEN d.typedroits BETWEEN 1 AND 20 THEN r.r END AS droits,
-           CASE WHEN d.typedroits BETWEEN 21 AND 22 THEN r.r END AS droitsmaster,
-           CASE WHEN d.typedroits IN (1, 9) THEN r.r END AS droitsdep,
-           CASE WHEN d.typedroits IN (2, 10) THEN r.r END AS droitsdrm,
-           0::numeric AS credex, 0::numeric AS avances,
-           t.target::varchar(4) AS devise
+), rates AS (
+    -- One rate per pair of currencies (parites may repeat a pair).
+    SELECT DISTINCT ON (upper(p.code), upper(p.codedest)) upper(p.code) AS code, upper(p.codedest) AS codedest,
+           p.taux::numeric AS taux
+    FROM parites p
+    ORDER BY upper(p.code), upper(p.codedest), p.taux
+), converted AS (
+    -- Each line's amount in the statement's currency.
+    -- (the parameters are read here as they are, not through params, so
+    -- that the server may share this part out between several workers)
+    SELECT d.idzdroits, d.typedroits, t.target, COALESCE(r.taux, 1) * d.montant AS tm
+    FROM zdroits d
+    CROSS JOIN LATERAL (SELECT (CASE WHEN :multidevise::boolean THEN d.devise
+                                     ELSE :defaultdevise::varchar(4) END)::varchar(4) AS target) t
+    LEFT JOIN rates r ON r.code = upper(d.devise) AND r.codedest = upper(t.target)
+), sharesums AS (
+    -- Share by share what was collected, weighted by the royalty base, and
+    -- what the holder is due, each rounded to four decimals, then summed per
+    -- holder, company, currency and type of right.
+    SELECT q.idad, q.idsoc, c.target AS devise, c.typedroits,
+           sum(arrondis4(c.tm)) AS collecte,
+           sum(arrondis4(c.tm * COALESCE(q.baseredevance, 100) / 100)) AS collectepondere,
+           sum(arrondis4(c.tm * q.selectedqp * COALESCE(q.baseredevance, 100) / 10000)) AS r
     FROM zquoteparts q
-    JOIN zdroits d ON d.idzdroits = q.idzdroits
-    CROSS JOIN params
-    CROSS JOIN LATERAL (
-        SELECT CASE WHEN p_multidevise THEN d.devise ELSE p_defaultdevise END AS target) tg
-    CROSS JOIN LATERAL (
-        SELECT tg.target, COALESCE((SELECT p.taux FROM parites p
-                                    WHERE upper(p.code) = upper(d.devise) AND upper(p.codedest) = upper(tg.target)
-                                    LIMIT 1), 1)::numeric AS taux) t
-    CROSS JOIN LATERAL (
-        SELECT arrondis4(t.taux * (q.selectedqp::numeric / 100) * d.montant::numeric
-                         * COALESCE(q.baseredevance, 100)::numeric / 100) AS r) r
+    JOIN converted c ON c.idzdroits = q.idzdroits
     WHERE q.selectedqp > 0
+    GROUP BY q.idad, q.idsoc, c.target, c.typedroits
+), detailcalcul AS (
+    SELECT s.idad, s.idsoc, s.collecte, s.collectepondere,
+           CASE WHEN s.typedroits BETWEEN 1 AND 20 THEN s.r END AS droits,
+           CASE WHEN s.typedroits BETWEEN 21 AND 22 THEN s.r END AS droitsmaster,
+           CASE WHEN s.typedroits IN (1, 9) THEN s.r END AS droitsdep,
+           CASE WHEN s.typedroits IN (2, 10) THEN s.r END AS droitsdrm,
+           0::numeric AS credex, 0::numeric AS avances, s.devise
+    FROM sharesums s
     UNION ALL
     SELECT c.idad, c.idsociete, 0, 0, NULL, NULL, NULL, NULL,
            COALESCE(sum(c.montant::numeric) FILTER (WHERE NOT COALESCE(c.isnet, false)), 0),
@@ -74,39 +86,46 @@ WITH params AS (
     FROM creditsex c CROSS JOIN params
     WHERE c.datecredit BETWEEN p_datedu AND p_dateau
     GROUP BY c.idsociete, c.idad, p_defaultdevise
+), detailsums AS (
+    SELECT dc.idad, dc.idsoc, sum(dc.collecte) AS collecte, sum(dc.collectepondere) AS collectepondere,
+           sum(dc.droits) AS droits, sum(dc.droitsmaster) AS droitsmaster, sum(dc.droitsdep) AS droitsdep,
+           sum(dc.droitsdrm) AS droitsdrm, sum(dc.credex) AS credex, sum(dc.avances) AS avances, dc.devise
+    FROM detailcalcul dc
+    GROUP BY dc.idad, dc.idsoc, dc.devise
+), dcholders AS (
+    SELECT DISTINCT idad FROM detailsums
 ), detailcalcul2 AS (
     SELECT a.idad, a.forcedecomptesoc AS idsoc, 0::numeric AS collecte, 0::numeric AS collectepondere,
            0::numeric AS droits, 0::numeric AS droitsmaster, 0::numeric AS droitsdep, 0::numeric AS droitsdrm,
            0::numeric AS credex, 0::numeric AS avances, p_defaultdevise AS devise
     FROM ad a CROSS JOIN params
     WHERE a.forcedecomptesoc IS NOT NULL
-      AND NOT EXISTS (SELECT 1 FROM detailcalcul dc WHERE dc.idad = a.idad)
+      AND NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = a.idad)
     UNION
     SELECT cs.idad, cs.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, p_defaultdevise
     FROM currentsoldes2 cs CROSS JOIN params
     WHERE (cs.newbalance > 0 OR cs.laststatementnet <> 0)
-      AND NOT EXISTS (SELECT 1 FROM detailcalcul dc WHERE dc.idad = cs.idad)
+      AND NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = cs.idad)
     &union1
     &union2
 ), ownsums AS (
-    SELECT dc.idad, COALESCE(sum(dc.credex), 0) AS credex, COALESCE(sum(dc.avances), 0) AS avances
-    FROM detailcalcul dc GROUP BY dc.idad
+    SELECT ds.idad, COALESCE(sum(ds.credex), 0) AS credex, COALESCE(sum(ds.avances), 0) AS avances
+    FROM detailsums ds GROUP BY ds.idad
 ), detailscalcul2groupe AS (
     SELECT gl.idadgroupe AS idad, dc.idsoc, sum(dc.collecte) AS collecte, sum(dc.collectepondere) AS collectepondere,
            sum(dc.droits) AS droits, sum(dc.droitsmaster) AS droitsmaster, sum(dc.droitsdep) AS droitsdep,
            sum(dc.droitsdrm) AS droitsdrm,
            sum(dc.credex) + COALESCE(min(os.credex), 0) AS credex,
            sum(dc.avances) + COALESCE(min(os.avances), 0) AS avances, dc.devise
-    FROM detailcalcul dc
+    FROM detailsums dc
     JOIN groupesadlink gl ON gl.idadmembre = dc.idad
     JOIN ad g ON g.idad = gl.idadgroupe AND g.isgroupead
     LEFT JOIN ownsums os ON os.idad = gl.idadgroupe
     GROUP BY gl.idadgroupe, dc.idsoc, dc.devise
 ), heirbase AS (
-    SELECT dc.idad, dc.idsoc, sum(dc.collecte) AS collecte, sum(dc.collectepondere) AS collectepondere,
-           sum(dc.droits) AS droits, sum(dc.droitsmaster) AS droitsmaster, sum(dc.droitsdep) AS droitsdep,
-           sum(dc.droitsdrm) AS droitsdrm, sum(dc.credex) AS credex, sum(dc.avances) AS avances, dc.devise
-    FROM detailcalcul dc GROUP BY dc.idad, dc.idsoc, dc.devise
+    SELECT ds.idad, ds.idsoc, ds.collecte, ds.collectepondere, ds.droits, ds.droitsmaster, ds.droitsdep,
+           ds.droitsdrm, ds.credex, ds.avances, ds.devise
+    FROM detailsums ds
     &union2
 ), detailscalcul2heritiers AS (
     SELECT dal.idadalive AS idad, hb.idsoc, sum(hb.collecte) AS collecte, sum(hb.collectepondere) AS collectepondere,
@@ -205,9 +224,9 @@ ORDER BY f.socname, f.clientname, f.adname
 // Every holder's sums of the period, per company and currency.
 const char* const kUnion1 = R"SQL(
     UNION
-    SELECT dc.idad, dc.idsoc, sum(dc.collecte), sum(dc.collectepondere), sum(dc.droits), sum(dc.droitsmaster),
-           sum(dc.droitsdep), sum(dc.droitsdrm), sum(dc.credex), sum(dc.avances), dc.devise
-    FROM detailcalcul dc GROUP BY dc.idad, dc.idsoc, dc.devise
+    SELECT ds.idad, ds.idsoc, ds.collecte, ds.collectepondere, ds.droits, ds.droitsmaster, ds.droitsdep, ds.droitsdrm,
+           ds.credex, ds.avances, ds.devise
+    FROM detailsums ds
 )SQL";
 
 // The holders who have rates but no amount in the period, at zero.
@@ -215,7 +234,7 @@ const char* const kUnion2 = R"SQL(
     UNION
     SELECT DISTINCT da.idad, da.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, p_defaultdevise
     FROM daz_allad da CROSS JOIN params
-    WHERE NOT EXISTS (SELECT 1 FROM detailcalcul dc WHERE dc.idad = da.idad)
+    WHERE NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = da.idad)
 )SQL";
 
 } // namespace
@@ -247,15 +266,13 @@ void OpenEstimate(db::Query& query, const EstimateParams& params)
     query.setParam(u"multidevise", params.multidevise);
     query.setParam(u"defaultdevise", params.defaultdevise);
     // The query is long and made of many parts: compiling it costs more
-    // than it saves. The session gets its compiler back even on a failure.
-    c.exec(QStringLiteral("SET jit TO off"));
-    try {
-        query.open();
-    } catch (...) {
-        try { c.exec(QStringLiteral("SET jit TO on")); } catch (...) {}
-        throw;
-    }
-    c.exec(QStringLiteral("SET jit TO on"));
+    // than it saves; its sums of the period's shares want room. Both
+    // settings hold for its transaction only, whatever happens.
+    db::TransactionGuard guard(c);
+    c.exec(QStringLiteral("SET LOCAL jit TO off"));
+    c.exec(QStringLiteral("SET LOCAL work_mem TO '128MB'"));
+    query.open();
+    guard.commit();
 }
 
 int CurrencyCount(db::Connection& connection)
