@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace vesk::statements {
 
 namespace {
@@ -186,6 +188,7 @@ QList<int> FaultyRightsOfWork(db::Connection& connection, int idoeu)
         if (!v.isNull() && !ids.contains(v.toInt()))
             ids << v.toInt();
     }
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 
