@@ -16,6 +16,7 @@
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/DecomptesV10.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     RegisterGroups();
     RegisterLists();
     RegisterWorkTools();
+    RegisterStatements();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

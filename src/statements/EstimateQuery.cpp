@@ -1,6 +1,8 @@
 #include "EstimateQuery.h"
 
 #include "platform/db/Transaction.h"
+#include "shell/Ravav32.h"
+#include "shell/zelExporter.h"
 
 namespace vesk::statements {
 
@@ -396,6 +398,40 @@ double FooterOrdinary(const db::DataSet& rows, int row, const QString& field)
 double FooterTicked(const db::DataSet& rows, int row, const QString& box)
 {
     return ticked(rows.valueAt(row, rows.fieldNo(box))) ? 1.0 : 0.0;
+}
+
+QString EstimateFileName(const QString& periodSubtitle)
+{
+    return QStringLiteral("Estimation_") + SanitizeFileName(periodSubtitle) + QStringLiteral(".xlsx");
+}
+
+void ExportEstimate(const db::DataSet& rows, const QList<ExportColumn>& columns, const QString& fileName)
+{
+    TZelExporter ex;
+    ex.FWantExcel = true;
+    ex.FFileName = fileName;
+    QList<int> fields;
+    for (const ExportColumn& c : columns) {
+        const int f = rows.fieldNo(c.field);
+        fields << f;
+        switch (rows.field(f).type) {
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt: ex.AddInteger(c.field, c.caption); break;
+        case db::FieldType::Float:
+        case db::FieldType::Numeric: ex.AddFloat(c.field, c.caption); break;
+        case db::FieldType::Boolean: ex.AddBoolean(c.field, c.caption); break;
+        case db::FieldType::Date:
+        case db::FieldType::DateTime: ex.AddDate(c.field, c.caption); break;
+        default: ex.AddString(c.field, c.caption); break;
+        }
+    }
+    ex.WriteHeader();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        ex.NewLine();
+        for (int i = 0; i < columns.size(); ++i)
+            ex.SetValue(columns[i].field, rows.valueAt(r, fields[i]));
+    }
+    ex.SaveFile();
 }
 
 } // namespace vesk::statements

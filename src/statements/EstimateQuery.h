@@ -105,4 +105,13 @@ double FooterCollected(const db::DataSet& rows, int row);
 double FooterOrdinary(const db::DataSet& rows, int row, const QString& field);
 double FooterTicked(const db::DataSet& rows, int row, const QString& box);
 
+// The estimate's workbook: "Estimation_" + the period's subtitle made safe
+// for a file name + ".xlsx"; one column per field given (caption, field),
+// one row per row of the estimate, numbers as numbers.
+QString EstimateFileName(const QString& periodSubtitle);
+struct ExportColumn {
+    QString field, caption;
+};
+void ExportEstimate(const db::DataSet& rows, const QList<ExportColumn>& columns, const QString& fileName);
+
 } // namespace vesk::statements
