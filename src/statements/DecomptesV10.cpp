@@ -118,7 +118,7 @@ private:
 // --- the window ------------------------------------------------------------------
 
 TFDecomptesV10::TFDecomptesV10(QWidget* parent)
-    : QWidget(parent), qPeriodes(DM->PgConnection1), qEstim(DM->PgConnection1), EstimRows(this),
+    : QWidget(parent), qPeriodes(DM->PgConnection1), qEstim(DM->PgConnection1), EstimRows(this), qbm(DM->PgConnection1),
       qVerifsGlobal(DM->PgConnection1), qSocietes(DM->PgConnection1)
 {
     setObjectName(QStringLiteral("FDecomptesV10"));
@@ -137,6 +137,9 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
     m1->setObjectName(QStringLiteral("m1"));
     m1->setReadOnly(true);
     jl->addWidget(m1);
+    tabDetail = buildDetailTab();
+    Tabs->addTab(tabDetail, QStringLiteral("Détail des droits"));
+    Tabs->setTabVisible(0, false);
     Tabs->addTab(tabEstimation, QStringLiteral("Estimation"));
     Tabs->addTab(tabVerifs, QStringLiteral("Vérifications"));
     Tabs->addTab(tabJournal, QStringLiteral("Journal"));

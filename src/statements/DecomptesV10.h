@@ -63,6 +63,8 @@ VESK_DECLARE_RESOURCESTRING(Err_Error);
 VESK_DECLARE_RESOURCESTRING(Err_SelectAtLeastOneLine);
 VESK_DECLARE_RESOURCESTRING(Cap_ShiftRights);
 VESK_DECLARE_RESOURCESTRING(Msg_ShiftRights);
+VESK_DECLARE_RESOURCESTRING(Cap_CreateGroup);
+VESK_DECLARE_RESOURCESTRING(Msg_NameTheGroup);
 } // namespace DecomptesV10
 
 // A combo box whose list items the user ticks; the box shows the short
@@ -128,6 +130,16 @@ public:
     QString bExporterEstimationClick();
     QString EstimateFileName() const;
 
+    // --- the rights detail of a statement ------------------------------------
+    QWidget* tabDetail;  // hidden until first used
+    db::Query qbm;
+    grid::DataGrid* vQbm;
+    QMenu* pmQbm;
+    // Shows the lines of the focused estimate row's statement.
+    void dxBarButton2Click();
+    // A group of the works of the statement shown, named by the user.
+    void BDetailDroitsCreerGroupeClick();
+
     // --- the verifications -------------------------------------------------
     QRadioButton *rbVerifsAll, *rbVerifsSoc, *rbVerifsGroup;
     grid::LookupCombo *LOsoc, *lcbGroupesOeuvres;
@@ -160,6 +172,7 @@ private:
     QWidget* buildOptions();
     QWidget* buildEstimateTab();
     QWidget* buildVerifsTab();
+    QWidget* buildDetailTab();
     void fillTypes();
     void OnTaskMessage(int id, const QString& text);
     void OnTaskTerminated();

@@ -210,6 +210,7 @@ QWidget* TFDecomptesV10::buildEstimateTab()
         if (row >= 0)
             OpenRecordByKey(QStringLiteral("idad"), EstimRows.valueAt(row, EstimRows.fieldNo(u"idad")));
     });
+    pmEstim->addAction(QStringLiteral("Voir le détail des droits"), this, [this] { dxBarButton2Click(); });
     vEstim->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vEstim->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (vEstim->currentSourceRow() >= 0)

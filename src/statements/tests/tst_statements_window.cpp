@@ -211,6 +211,21 @@ private Q_SLOTS:
         QCOMPARE(w.vEstim->footerLineText(1, QStringLiteral("Valider")), QStringLiteral("0"));
         QVERIFY(w.EstimRows.valueAt(a, w.EstimRows.fieldNo(u"PayAmount")).isNull());
 
+        // The rights detail of A's statement, and a group of its works.
+        QVERIFY(!w.Tabs->isTabVisible(w.Tabs->indexOf(w.tabDetail)));
+        w.vEstim->setCurrentSourceRow(a);
+        w.dxBarButton2Click();
+        QVERIFY(w.Tabs->isTabVisible(w.Tabs->indexOf(w.tabDetail)));
+        QCOMPARE(w.Tabs->currentWidget(), w.tabDetail);
+        QCOMPARE(w.qbm.rowCount(), 4);
+        QCOMPARE(w.vQbm->footerText(QStringLiteral("du")), QStringLiteral("Σ 80,7320"));
+        m_prompter->texts.enqueue(QStringLiteral("Œuvres d'Auteur A"));
+        w.BDetailDroitsCreerGroupeClick();
+        QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM oegroupes og JOIN groupes g USING (idgroupe) "
+                                            "WHERE g.nom = 'Œuvres d''Auteur A'")),
+                 QStringLiteral("2"));
+        w.Tabs->setCurrentWidget(w.tabEstimation);
+
         // The estimate's workbook and print.
         m_prompter->messages.clear();
         const QString file = w.bExporterEstimationClick();
