@@ -149,18 +149,7 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    // The private connection of the computation, connected silently.
-    ShowFailures([this] {
-        DM->SilentReconnect = true;
-        struct Back {
-            ~Back() { DM->SilentReconnect = false; }
-        } back;
-        CalculationTask = std::make_unique<statements::CalculationTask>(DM->PrivateConnection(), DM->DBOwner,
-                                                                         DM->DBSchema);
-        connect(CalculationTask.get(), &statements::CalculationTask::message, this,
-                [this](int id, const QString& text) { OnTaskMessage(id, text); });
-        connect(CalculationTask.get(), &statements::CalculationTask::terminated, this, [this] { OnTaskTerminated(); });
-    });
+    ShowFailures([this] { ensureTask(); });
     fillTypes();
     ShowFailures([this] {
         qPeriodes.setSql(DM->qPeriodes.sql());
@@ -389,6 +378,21 @@ QString TFDecomptesV10::PeriodSubtitle() const
 
 // --- the computation --------------------------------------------------------------
 
+void TFDecomptesV10::ensureTask()
+{
+    if (CalculationTask)
+        return;
+    // The private connection of the computation, connected silently.
+    DM->SilentReconnect = true;
+    struct Back {
+        ~Back() { DM->SilentReconnect = false; }
+    } back;
+    CalculationTask = std::make_unique<statements::CalculationTask>(DM->PrivateConnection(), DM->DBOwner, DM->DBSchema);
+    connect(CalculationTask.get(), &statements::CalculationTask::message, this,
+            [this](int id, const QString& text) { OnTaskMessage(id, text); });
+    connect(CalculationTask.get(), &statements::CalculationTask::terminated, this, [this] { OnTaskTerminated(); });
+}
+
 bool TFDecomptesV10::IsCalculating() const
 {
     return CalculationTask && CalculationTask->isRunning();
@@ -413,14 +417,7 @@ void TFDecomptesV10::bCalculateClick()
         if (!o.datemin.isValid() || !o.datemax.isValid())
             throw Failure(QStringLiteral("Aucune période choisie"));
         o.ignorecp = ECalculationOptionsIgnorePrivateCopy->isChecked();
-        if (!CalculationTask) {
-            CalculationTask = std::make_unique<statements::CalculationTask>(DM->PrivateConnection(), DM->DBOwner,
-                                                                             DM->DBSchema);
-            connect(CalculationTask.get(), &statements::CalculationTask::message, this,
-                    [this](int id, const QString& text) { OnTaskMessage(id, text); });
-            connect(CalculationTask.get(), &statements::CalculationTask::terminated, this,
-                    [this] { OnTaskTerminated(); });
-        }
+        ensureTask();
     });
     if (!ready)
         return;

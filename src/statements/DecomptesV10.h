@@ -159,6 +159,8 @@ public:
     void bViewVerifDetailClick();
     void bVerifsShiftRightsDateClick();
 
+    // The configuration's multi-currency switch and currency (EUR when none).
+    void ConfiguredCurrency(bool& multidevise, QString& defaultdevise) const;
     // The chosen period's fields.
     QDate PeriodMin() const;
     QDate PeriodMax() const;
@@ -174,6 +176,8 @@ private:
     QWidget* buildVerifsTab();
     QWidget* buildDetailTab();
     void fillTypes();
+    // The computation's task on its private connection; raises when it cannot connect.
+    void ensureTask();
     void OnTaskMessage(int id, const QString& text);
     void OnTaskTerminated();
     void Timer1Timer();

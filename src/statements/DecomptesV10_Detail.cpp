@@ -81,12 +81,8 @@ void TFDecomptesV10::dxBarButton2Click()
     vQbm->setDataSet(nullptr);
     ShowFailures([&] {
         bool multi = false;
-        QString currency = QStringLiteral("EUR");
-        if (DM->fCfg.isActive() && !DM->fCfg.isEmpty()) {
-            multi = DM->fCfg.value(u"multidevise").toBool();
-            if (!DM->fCfg.text(u"monnaie").trimmed().isEmpty())
-                currency = DM->fCfg.text(u"monnaie").trimmed();
-        }
+        QString currency;
+        ConfiguredCurrency(multi, currency);
         // A group statement: the holder gathers members (its own flag).
         key.isgroup = key.isgroup
                       || DM->PgConnection1

@@ -259,18 +259,25 @@ void TFDecomptesV10::OpenEstimate()
         EstimateParams p;
         p.datedu = PeriodMin();
         p.dateau = PeriodMax();
-        if (DM->fCfg.isActive() && !DM->fCfg.isEmpty()) {
-            p.multidevise = DM->fCfg.value(u"multidevise").toBool();
-            const QString currency = DM->fCfg.text(u"monnaie").trimmed();
-            if (!currency.isEmpty())
-                p.defaultdevise = currency;
-        }
+        ConfiguredCurrency(p.multidevise, p.defaultdevise);
         p.zero = ZeroStatements(ECalculationDAZ->currentIndex());
         statements::OpenEstimate(qEstim, p);
         EstimRows.load(qEstim, p.dateau);
         qEstim.close();
     });
     vEstim->setDataSet(&EstimRows);
+}
+
+void TFDecomptesV10::ConfiguredCurrency(bool& multidevise, QString& defaultdevise) const
+{
+    multidevise = false;
+    defaultdevise = QStringLiteral("EUR");
+    if (!DM->fCfg.isActive() || DM->fCfg.isEmpty())
+        return;
+    multidevise = DM->fCfg.value(u"multidevise").toBool();
+    const QString currency = DM->fCfg.text(u"monnaie").trimmed();
+    if (!currency.isEmpty())
+        defaultdevise = currency;
 }
 
 void TFDecomptesV10::estimFieldChanged(int col)
