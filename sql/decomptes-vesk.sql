@@ -148,9 +148,9 @@ BEGIN
     SELECT r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
            upper(COALESCE(NULLIF(btrim(r.devise), ''), NULLIF(btrim(r.currency), ''), defaultdevise))::varchar(4),
            r.idtypeofright, r.date_paid, r.date_paid_initial, r.accountcode, r.accountpaidcode, r.idterritoire,
-           r.qty, r.idfamilyofrights, r.sharecollected, left(r.source, 200), r.filmtitle, r.episodetitle,
-           left(r.recordref, 50), r.idthirdparty, left(COALESCE(r.songbookname, r.songbook_text), 200),
-           left(r.notes, 200), r.date_origin
+           r.qty, r.idfamilyofrights, r.sharecollected, r.source::varchar(200), r.filmtitle::varchar(200),
+           r.episodetitle::varchar(200), r.recordref::varchar(50), r.idthirdparty,
+           COALESCE(r.songbookname, r.songbook_text)::varchar(200), r.notes::varchar(200), r.date_origin
     FROM rights r
     WHERE r.idoeu IS NOT NULL
       AND r.date_paid BETWEEN datemin AND datemax
