@@ -19,6 +19,7 @@
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/DecomptesV10.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     RegisterLists();
     RegisterWorkTools();
     RegisterWorkSheet();
+    RegisterStatements();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;
