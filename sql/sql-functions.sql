@@ -310,3 +310,44 @@ BEGIN
     END LOOP;
     RETURN n;
 END $$;
+
+-- The first day of a SACEM distribution: one number per quarter, 501 being
+-- the first quarter of 1983 (older numbers count quarters back); the zero
+-- date of the program (30 December 1899) below 150.
+CREATE OR REPLACE FUNCTION sacem_premjourrepart(numrepart integer) RETURNS date
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT CASE WHEN numrepart < 150 THEN DATE '1899-12-30'
+            ELSE make_date(1983 + floor((numrepart - 501) / 4.0)::integer,
+                           ((numrepart - 501) - floor((numrepart - 501) / 4.0)::integer * 4) * 3 + 1, 1)
+       END $$;
+
+-- Shares brought to a total of 100, each rounded as stored shares are
+-- (arrondis), the rounding left-over given to the largest share so that the
+-- total stays exactly 100; same length and order. Shares that add up to 0
+-- (or an empty array) come back as they are; NULL entries count as 0.
+CREATE OR REPLACE FUNCTION normalizeshares(shares double precision[]) RETURNS double precision[]
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    total numeric := 0;
+    result numeric[] := '{}';
+    largest integer := NULL;
+    i integer;
+BEGIN
+    IF shares IS NULL OR cardinality(shares) = 0 THEN
+        RETURN shares;
+    END IF;
+    FOR i IN 1 .. cardinality(shares) LOOP
+        total := total + COALESCE(shares[i], 0)::numeric;
+        IF largest IS NULL OR COALESCE(shares[i], 0) > COALESCE(shares[largest], 0) THEN
+            largest := i;
+        END IF;
+    END LOOP;
+    IF total = 0 THEN
+        RETURN shares;
+    END IF;
+    FOR i IN 1 .. cardinality(shares) LOOP
+        result := result || arrondis(COALESCE(shares[i], 0)::numeric * 100 / total);
+    END LOOP;
+    result[largest] := result[largest] + (100 - (SELECT sum(x) FROM unnest(result) x));
+    RETURN result::double precision[];
+END $$;
