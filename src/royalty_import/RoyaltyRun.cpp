@@ -13,8 +13,12 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace vesk::royalty {
 
@@ -33,8 +37,6 @@ VESK_RESOURCESTRING(GlobalResourceStrings, Msg_filter, "Filtre : %s (%s)");
 VESK_RESOURCESTRING(ListeImports, Err_NullAmountInCurrency, "Le montant en devises est nul, opération impossible.");
 
 namespace {
-
-const QString Tmpdd = QStringLiteral("tmpdd");
 
 // The columns every posted line fills, whatever the filter reads.
 const char* const FixedColumns[] = {"tmpzoneid", "idthirdparty", "tabname", "debuginfo", "linenumber",
@@ -139,6 +141,149 @@ QString capture(const QRegularExpression& re, const QString& text)
 }
 
 } // namespace
+
+// The COPY into tmpdd on a thread of its own, fed with batches of lines
+// through a short queue: the reading waits when the server is behind, and
+// memory stays bounded.
+class LineLoader {
+public:
+    static constexpr int BatchSize = 1000;
+    static constexpr size_t MaxBatches = 16;
+
+    LineLoader(db::Connection& c, const QStringList& columns, std::function<void(qint64)> onLoaded)
+        : m_loader(c, QStringLiteral("tmpdd"), 65536), m_onLoaded(std::move(onLoaded))
+    {
+        m_loader.setColumns(columns);
+        m_batch.reserve(BatchSize);
+        m_thread = std::thread([this] { work(); });
+    }
+    ~LineLoader() { stop(true); }
+
+    // Takes one line; raises the load's failure when it failed.
+    void add(QVariantList&& row)
+    {
+        m_batch.push_back(std::move(row));
+        ++m_queued;
+        if (int(m_batch.size()) >= BatchSize)
+            push();
+    }
+    qint64 queued() const { return m_queued; }
+    qint64 loaded() const { return m_loaded; }
+
+    // Sends what is left and ends the COPY, letting `wait` run while the
+    // thread works; raises the load's failure.
+    void finish(const std::function<void()>& wait)
+    {
+        if (!m_batch.empty())
+            push();
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_cv.notify_all();
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            if (m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_finished; }))
+                break;
+            lock.unlock();
+            if (wait)
+                wait();
+        }
+        stop(false);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+    // Abandons the COPY (nothing of it stays).
+    void abort() { stop(true); }
+
+private:
+    void push()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_queue.size() < MaxBatches || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        m_queue.push_back(std::move(m_batch));
+        m_batch = {};
+        m_batch.reserve(BatchSize);
+        lock.unlock();
+        m_cv.notify_all();
+    }
+
+    void work()
+    {
+        try {
+            m_loader.begin();
+            qint64 reported = 0;
+            for (;;) {
+                std::vector<QVariantList> batch;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing || m_aborting; });
+                    if (m_aborting)
+                        break;
+                    if (m_queue.empty()) {
+                        lock.unlock();
+                        m_loader.finish();
+                        break;
+                    }
+                    batch = std::move(m_queue.front());
+                    m_queue.pop_front();
+                }
+                m_cv.notify_all();
+                for (const QVariantList& row : batch)
+                    m_loader.addRow(row);
+                m_loaded += qint64(batch.size());
+                if (m_onLoaded && m_loaded - reported >= 10000) {
+                    reported = m_loaded;
+                    m_onLoaded(m_loaded);
+                }
+            }
+            if (!m_aborting && m_onLoaded)
+                m_onLoaded(m_loaded);
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_failure = std::current_exception();
+        }
+        if (m_aborting || m_failure) {
+            try {
+                m_loader.abort();
+            } catch (...) {
+            }
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_cv.notify_all();
+    }
+
+    void stop(bool aborting)
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (aborting)
+                m_aborting = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+    db::BulkLoader m_loader;
+    std::function<void(qint64)> m_onLoaded;
+    std::vector<QVariantList> m_batch;
+    std::deque<std::vector<QVariantList>> m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_closing = false, m_aborting = false, m_finished = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+    qint64 m_queued = 0;
+    std::atomic<qint64> m_loaded{0};
+};
 
 void ImportFile::clearStatistics()
 {
@@ -332,9 +477,7 @@ bool RoyaltyRun::Run()
     tabs.clear();
     m_fileNumber = -1;
     m_currentTab = -1;
-    m_loaded = 0;
-    m_loader = std::make_unique<db::BulkLoader>(m_conn, Tmpdd, 65536);
-    m_loader->setColumns(m_sent);
+    m_loader = std::make_unique<LineLoader>(m_conn, m_sent, events.linesLoaded);
 
     // 7. The importer's run; every line goes on to the server as it comes.
     try {
@@ -565,30 +708,26 @@ void RoyaltyRun::onResave(TImporter* imp, TImpZone* zone)
 
 void RoyaltyRun::send(Pending& p)
 {
-    m_loader->addRow(p.values);
-    ++m_loaded;
-    if (m_loaded % 10000 == 0 && events.linesLoaded)
-        events.linesLoaded(m_loaded);
+    m_loader->add(std::move(p.values));
 }
 
 void RoyaltyRun::flushAll()
 {
-    const qint64 total = qint64(m_pending.size());
-    qint64 done = 0;
-    int shown = -1;
     m_current = nullptr;
     while (!m_pending.empty()) {
         send(m_pending.front());
         m_pending.pop_front();
-        const int percent = total ? int(++done * 100 / total) : 100;
+    }
+    const qint64 total = m_loader->queued();
+    int shown = -1;
+    m_loader->finish([&] {
+        const int percent = total ? int(m_loader->loaded() * 100 / total) : 100;
         if (percent != shown && events.loadProgress) {
             shown = percent;
             events.loadProgress(percent);
         }
-    }
-    m_loader->finish();
-    if (events.linesLoaded)
-        events.linesLoaded(m_loaded);
+        pump();
+    });
 }
 
 void RoyaltyRun::adjust()
@@ -685,13 +824,18 @@ void RoyaltyRun::Validate()
     if (!m_succeeded)
         throw Failure(QStringLiteral("Aucun import réussi à valider"));
     m_stored.clear();
-    // Every column of a line but its key and what the database sets itself.
-    QStringList cols;
-    for (const LineColumn& c : LineColumns()) {
-        const QString name = QString::fromLatin1(c.name);
-        if (name != u"idright" && name != u"creator" && name != u"created")
-            cols << db::quoteIdentifier(name);
-    }
+    // The columns of a line that can hold a value in tmpdd: those the run
+    // sent and those its adjustments set (the others are empty there), but
+    // its key and what the database sets itself.
+    QStringList cols{QStringLiteral("idimport")};
+    for (const QString& name : m_sent)
+        if (!cols.contains(name) && name != u"idright" && name != u"creator" && name != u"created")
+            cols << name;
+    for (const char* set : {"date_origin", "sacem_numrepart", "date_paid", "amountpaid", "idtag"})
+        if (!cols.contains(QLatin1String(set)))
+            cols << QLatin1String(set);
+    for (QString& c : cols)
+        c = db::quoteIdentifier(c);
     QStringList from = cols;
     from[cols.indexOf(QStringLiteral("\"idimport\""))] = QStringLiteral("$1::integer");
     const QString insertLines = QStringLiteral("INSERT INTO rights (%1) SELECT %2 FROM tmpdd WHERE tmpzoneid LIKE $2 ESCAPE '\\'")

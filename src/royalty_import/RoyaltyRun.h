@@ -7,8 +7,10 @@
 //
 // Lines go to the server while the importer reads: each posted record waits
 // in a short queue (so that a filter's script can still reload and re-save
-// it) and is then handed to one COPY into `tmpdd`, which the run finishes
-// once the importer is done. Memory stays flat in the number of lines.
+// it) and is then handed, in batches, to a thread of its own that feeds one
+// COPY into `tmpdd`; the run finishes the COPY once the importer is done.
+// While the run reads, that thread alone uses the connection. Memory stays
+// flat in the number of lines.
 
 #include "RoyaltyLayout.h"
 
@@ -27,11 +29,9 @@
 #include <optional>
 #include <vector>
 
-namespace vesk::db {
-class BulkLoader;
-}
-
 namespace vesk::royalty {
+
+class LineLoader;
 
 VESK_DECLARE_RESOURCESTRING(Msg_CachingTypeOfRightsMatches);
 VESK_DECLARE_RESOURCESTRING(Msg_LoadingFilter);
@@ -100,7 +100,8 @@ struct RunEvents {
     std::function<void()> processEvents;
     // The share of the lines handed to the server once the importer is done.
     std::function<void(int percent)> loadProgress;
-    // Lines handed to the server so far, while they go.
+    // Lines handed to the server so far, while they go; called on the
+    // thread that loads them, never the caller's.
     std::function<void(qint64 lines)> linesLoaded;
     // One file stored by the validation (inside its transaction).
     std::function<void(int idimport, const ImportFile& file)> fileValidated;
@@ -187,7 +188,7 @@ private:
 
     db::Connection& m_conn;
     std::unique_ptr<TImporter> m_importer;
-    std::unique_ptr<db::BulkLoader> m_loader;
+    std::unique_ptr<LineLoader> m_loader;
     LayoutGlobals m_globals;
     impProcessResultStatus m_status = prsOk;
     bool m_succeeded = false;
@@ -205,7 +206,6 @@ private:
 
     std::deque<Pending> m_pending;
     Pending* m_current = nullptr;  // the row a re-save writes
-    qint64 m_loaded = 0;
 
     // The state of the file and sheet being read.
     int m_fileNumber = -1;
