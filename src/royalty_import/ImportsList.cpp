@@ -4,7 +4,6 @@
 
 #include "platform/db/Transaction.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace vesk::royalty {
@@ -33,11 +32,12 @@ QString ImportsListSql()
     return QStringLiteral(
         "SELECT i.idimport, i.dt, i.itype, i.isubtype, i.nomfic, i.notes, i.libelle, i.idthirdparty, i.montant, "
         "i.periode, i.lockeddate, i.matchesok, i.unimportdate, i.fullfilename, i.montantdevise, i.rightsdate, "
-        "i.filtername, t.nom AS lien, s.importstate::varchar(30) AS importstate "
+        "i.filtername, t.nom AS lien, s.importstate::varchar(30) AS importstate, %1 AS rowstyle "
         "FROM imports i LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty "
         "LEFT JOIN (&prestates) s ON s.idimport = i.idimport "
         "WHERE :viewinactive::boolean OR (i.lockeddate IS NULL AND i.unimportdate IS NULL) "
-        "ORDER BY i.idimport DESC");
+        "ORDER BY i.idimport DESC")
+        .arg(RowStyleExpression(QStringLiteral("i.unimportdate"), QStringLiteral("i.lockeddate"), QStringLiteral("s.importstate")));
 }
 
 QString PreStatesSql(bool detailed)
@@ -63,18 +63,17 @@ QString PreStatesSql(bool detailed)
         "AS importstate FROM rights GROUP BY idimport");
 }
 
-ImportRowStyle RowStyleOf(bool unimported, bool locked, const QString& state)
+QString RowStyleExpression(const QString& unimportdate, const QString& lockeddate, const QString& state)
 {
-    static const QRegularExpression onlyFamiliesAndTerritories(QStringLiteral("^0/\\d+/\\d+/0/0$|^0/\\d+/\\d+/0$"));
-    if (unimported)
-        return ImportRowStyle::Deleted;
-    if (locked)
-        return ImportRowStyle::Disabled;
-    if (state.isEmpty() || state == u"0/0/0/0/0" || state == u"0/0/0/0")
-        return ImportRowStyle::Normal;
-    if (onlyFamiliesAndTerritories.match(state).hasMatch())
-        return ImportRowStyle::Orange;
-    return ImportRowStyle::BoldRed;
+    return QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %4 WHEN %2 IS NOT NULL THEN %5 "
+                          "WHEN COALESCE(%3, '') IN ('', '0/0/0/0/0', '0/0/0/0') THEN %6 "
+                          "WHEN %3 ~ '^0/\\d+/\\d+/0/0$|^0/\\d+/\\d+/0$' THEN %7 ELSE %8 END")
+        .arg(unimportdate, lockeddate, state)
+        .arg(int(ImportRowStyle::Deleted))
+        .arg(int(ImportRowStyle::Disabled))
+        .arg(int(ImportRowStyle::Normal))
+        .arg(int(ImportRowStyle::Orange))
+        .arg(int(ImportRowStyle::BoldRed));
 }
 
 bool IsRoyaltyType(const QString& itype)

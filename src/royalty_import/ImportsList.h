@@ -24,14 +24,20 @@ VESK_DECLARE_RESOURCESTRING(Msg_Cleanup);
 VESK_DECLARE_RESOURCESTRING(Msg_CleanupComplete);
 
 // The list's statement: parameter :viewinactive (every import, or only the
-// active ones) and macro &prestates (one of the two texts below).
+// active ones) and macro &prestates (one of the two texts below); besides
+// the columns of `imports`, the payer's name `lien`, the matching state
+// `importstate` and the row's colour `rowstyle`.
 QString ImportsListSql();
 // The five counters of unmatched lines per import: numbers of lines, or
 // numbers of distinct texts ("États détaillés").
 QString PreStatesSql(bool detailed);
 
+// The colour of a row, as the list's column `rowstyle`: unimported, then
+// locked, then by the matching state (only families and territories left
+// to match: orange; anything else left: bold red).
 enum class ImportRowStyle { Normal, Deleted, Disabled, Orange, BoldRed };
-ImportRowStyle RowStyleOf(bool unimported, bool locked, const QString& state);
+// The expression of `rowstyle` over the three columns named.
+QString RowStyleExpression(const QString& unimportdate, const QString& lockeddate, const QString& state);
 
 // What the selection allows, from the focused row.
 struct ImportsSelection {

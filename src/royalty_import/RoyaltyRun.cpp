@@ -9,6 +9,7 @@
 #include "shell/Ravav32.h"
 #include "shell/Utils_SACEM.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -297,6 +298,36 @@ void ImportFile::clearStatistics()
     date_paid = QDate();
     ForceRightsDate = QDate();
     force_sacem_numrepart = 0;
+}
+
+QStringList AddImportPath(RoyaltyRun& run, const QString& path)
+{
+    QStringList failures;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        const QDir dir(path);
+        if (!info.isReadable() || !info.isExecutable()) {
+            failures << info.fileName() + QStringLiteral(": dossier illisible");
+            return failures;
+        }
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo& e : entries)
+            failures << AddImportPath(run, e.filePath());
+        return failures;
+    }
+    const QString ext = info.suffix().toUpper();
+    if (ext == u"ZIP" || ext == u"PDF")
+        return failures;
+    const QString name = info.filePath();
+    for (const ImportFile& f : run.files)
+        if (f.Filename == name)
+            return failures;
+    ImportFile f;
+    f.idfile = run.nextFileId();
+    f.Filename = name;
+    run.files.push_back(f);
+    return failures;
 }
 
 QString LikePrefixPattern(const QString& prefix)

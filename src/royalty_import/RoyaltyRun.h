@@ -107,6 +107,13 @@ struct RunEvents {
     std::function<void(int idimport, const ImportFile& file)> fileValidated;
 };
 
+class RoyaltyRun;
+// Adds a statement file, or every file of a folder and of its sub-folders,
+// to the run's files: archives (".zip") and ".pdf" files are skipped, a
+// file already listed is not added again. The entries that could not be
+// read, as "name: reason".
+QStringList AddImportPath(RoyaltyRun& run, const QString& path);
+
 // A LIKE pattern matching the texts that begin with `prefix` exactly
 // (its backslashes, "%" and "_" escaped; the statement says ESCAPE '\').
 QString LikePrefixPattern(const QString& prefix);
@@ -150,6 +157,7 @@ public:
     // While a run goes on: the importer (for the progress display) and the
     // time since it started.
     TImporter* importer() const { return m_importer.get(); }
+    const QString& currentFileName() const { return m_fileName; }
     qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
 
     // The statement reading the preview rows of `tmpdd` whose zone

@@ -97,6 +97,7 @@ void TestImportsList::rowStyles_data()
     QTest::newRow("unimported first") << true << true << "5/0/0/0/0" << D;
     QTest::newRow("locked") << false << true << "5/0/0/0/0" << X;
     QTest::newRow("no lines") << false << false << "" << N;
+    QTest::newRow("a digit only looks like one") << false << false << "0/1a/1/0/0" << R;
     QTest::newRow("all matched") << false << false << "0/0/0/0/0" << N;
     QTest::newRow("all matched, four counters") << false << false << "0/0/0/0" << N;
     QTest::newRow("families and territories") << false << false << "0/12/3/0/0" << O;
@@ -112,7 +113,13 @@ void TestImportsList::rowStyles()
     QFETCH(bool, locked);
     QFETCH(QString, state);
     QFETCH(int, style);
-    QCOMPARE(int(RowStyleOf(unimported, locked, state)), style);
+    Db d;
+    const QString sql = QStringLiteral("SELECT %1 FROM (VALUES ($1::timestamp, $2::timestamp, $3::text)) v (u, l, s)")
+                            .arg(RowStyleExpression(QStringLiteral("u"), QStringLiteral("l"), QStringLiteral("s")));
+    const QVariant now = QDateTime::currentDateTime();
+    const db::Result r = d.c->exec(sql, {db::toWire(unimported ? now : QVariant()), db::toWire(locked ? now : QVariant()),
+                                         db::toWire(state.isEmpty() ? QVariant() : QVariant(state))});
+    QCOMPARE(r.value(0, 0).toInt(), style);
 }
 
 void TestImportsList::commandsOfASelection_data()

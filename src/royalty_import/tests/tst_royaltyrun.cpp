@@ -10,6 +10,7 @@
 
 using namespace vesk;
 using namespace vesk::test;
+using royalty::AddImportPath;
 using royalty::RoyaltyRun;
 
 namespace {
@@ -49,6 +50,7 @@ class TestRoyaltyRun : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void layoutMatchesTheRightsTable();
+    void filesAndFolders();
     void statementEndToEnd_data();
     void statementEndToEnd();
     void csvAndFixedGiveTheSameLines();
@@ -109,6 +111,30 @@ void TestRoyaltyRun::layoutMatchesTheRightsTable()
     QCOMPARE(bound, 180 - 17);
     QCOMPARE(QString::fromLatin1(royalty::LineColumns()[size_t(royalty::BoundColumn({"dateorigin", iftDate, 0, true}))].name),
              QStringLiteral("date_origin"));
+}
+
+// Files of a folder and its sub-folders, each once, archives and PDF files
+// left out whatever the case of their extension.
+void TestRoyaltyRun::filesAndFolders()
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    d.mkpath(QStringLiteral("T1/T2"));
+    for (const char* name : {"a.csv", "T1/b.TXT", "T1/c.Zip", "T1/T2/d.xlsx", "T1/T2/e.PdF", "T1/T2/f.pdf.csv"})
+        writeText(d.filePath(QLatin1String(name)), QStringLiteral("x"));
+    db::Connection none;
+    RoyaltyRun run(none);
+    QVERIFY(AddImportPath(run, d.filePath(QStringLiteral("a.csv"))).isEmpty());
+    QVERIFY(AddImportPath(run, dir.path()).isEmpty());
+    QVERIFY(AddImportPath(run, d.filePath(QStringLiteral("T1"))).isEmpty());
+    QStringList names;
+    QList<int> ids;
+    for (const royalty::ImportFile& f : run.files) {
+        names << d.relativeFilePath(f.Filename);
+        ids << f.idfile;
+    }
+    QCOMPARE(names, (QStringList{"a.csv", "T1/T2/d.xlsx", "T1/T2/f.pdf.csv", "T1/b.TXT"}));
+    QCOMPARE(ids, (QList<int>{1, 2, 3, 4}));
 }
 
 void TestRoyaltyRun::statementEndToEnd_data()
