@@ -10,6 +10,7 @@
 #include "platform/core/Failure.h"
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
+#include "royalty_import/ListeImports.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     RegisterFicheContrat();
     RegisterGroups();
     RegisterLists();
+    RegisterRoyaltyImport();
     RegisterWorkTools();
     TFMain main;
     delete FInfo;
