@@ -7,6 +7,7 @@
 #include "royalty_import/ListeImports.h"
 #include "platform/grid/DataGrid.h"
 #include "shell/FormHost.h"
+#include "shell/Main.h"
 #include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
@@ -80,6 +81,15 @@ void TestImportDroits::registered()
     QVERIFY(qobject_cast<TFImportDroits*>(w));
     QCOMPARE(ShowOrCreateForm(QStringLiteral("TFImportDroits")), w);  // one at a time
     w->close();
+    // the ribbon's actions open them
+    TFMain main;
+    for (const char* a : {"aImportDroits", "aListeImports"})
+        QVERIFY2(main.action(QLatin1String(a))->isEnabled(), a);
+    main.show();
+    main.action(QStringLiteral("aListeImports"))->trigger();
+    main.action(QStringLiteral("aListeImports"))->trigger();
+    QCOMPARE(main.childWindows().size(), 1);
+    QVERIFY(qobject_cast<TFImports*>(main.childWindows().first()));
 }
 
 void TestImportDroits::throughAllPages()
