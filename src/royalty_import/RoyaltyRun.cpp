@@ -492,6 +492,17 @@ bool RoyaltyRun::Run()
     m_importer->LoadFilter(options.filterFile);
     prepareColumns();
     m_foldShare = options.idCondition == 0 && !options.counterValue;
+    // Only a script reloads a record: without any, lines go at once.
+    m_window = 0;
+    bool scripts = m_importer->OnBOFProg || m_importer->OnEOFProg;
+    for (TImpZone* z : m_importer->Zones) {
+        scripts = scripts || z->OnPostProg || z->OnOpenProg;
+        for (TImpZoneField* f : z->fFields)
+            for (TImpHelper* h : f->fHelpers)
+                scripts = scripts || h->OnHlpProg;
+    }
+    if (scripts)
+        m_window = std::max(1, reloadWindow);
 
     // 5. The files.
     status(Msg_LoadingFile);
@@ -698,9 +709,12 @@ void RoyaltyRun::onPost(TImporter* imp, TImpZone* zone)
         if (options.idTag > 0)
             v[m_slotTag] = options.idTag;
     }
+    if (m_window == 0) {
+        send(row);
+        return;
+    }
     m_pending.push_back(std::move(row));
-    m_current = &m_pending.back();
-    while (int(m_pending.size()) > std::max(1, reloadWindow)) {
+    while (int(m_pending.size()) > m_window) {
         send(m_pending.front());
         m_pending.pop_front();
     }

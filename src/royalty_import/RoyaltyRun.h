@@ -135,7 +135,8 @@ public:
     // Makes the connection usable again when it was lost (default: connects
     // it with its parameters).
     std::function<void()> reconnect;
-    // Records kept back from the server so that a script can reload them.
+    // Records kept back from the server so that a script can reload them
+    // (none when the filter has no script).
     int reloadWindow = 20000;
 
     // Reads the files into `tmpdd`. True when the run succeeded; false when
@@ -214,6 +215,7 @@ private:
 
     std::deque<Pending> m_pending;
     Pending* m_current = nullptr;  // the row a re-save writes
+    int m_window = 0;              // records kept back in this run
 
     // The state of the file and sheet being read.
     int m_fileNumber = -1;
