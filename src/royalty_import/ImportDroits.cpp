@@ -816,6 +816,12 @@ void TFImportDroits::showEvent(QShowEvent* event)
 
 void TFImportDroits::closeEvent(QCloseEvent* event)
 {
+    // a run in progress is asked to stop first; the window stays
+    if (m_running) {
+        run.requestAbort();
+        event->ignore();
+        return;
+    }
     if (!RegistryPrefix.isEmpty()) {
         if (DM->vtFiltres.isActive() && DM->vtFiltres.recNo() >= 0)
             WriteUserConfigString(LastFilterValue, DM->vtFiltres.text(u"Filename"));

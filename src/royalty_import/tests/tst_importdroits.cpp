@@ -118,13 +118,13 @@ void TestImportDroits::throughAllPages()
 
     // a payer with a filter unknown here leaves the focused filter; the
     // SACEM focuses its own and gives its share to keep
+    DM->vtFiltres.locate({QStringLiteral("canonicalname")}, {QStringLiteral("sacem-trimestriel-fixe.veskrightsfilter")});
     w->ETiers->setCurrentIndex(w->ETiers->findText(QStringLiteral("Autre")));
-    const QString before = DM->vtFiltres.text(u"canonicalname");
+    QCOMPARE(DM->vtFiltres.text(u"canonicalname"), QStringLiteral("sacem-trimestriel-fixe.veskrightsfilter"));
     QCOMPARE(w->ETauxAGarder->value(), 100.0);
     w->ETiers->setCurrentIndex(w->ETiers->findData(m_payer));
     QCOMPARE(DM->vtFiltres.text(u"canonicalname"), QStringLiteral("sacem-trimestriel.veskrightsfilter"));
     QCOMPARE(w->ETauxAGarder->value(), 50.0);
-    Q_UNUSED(before);
     test::Screenshot(w.get(), QStringLiteral("importdroits_selection"));
 
     w->bNext->click();
@@ -184,10 +184,19 @@ void TestImportDroits::throughAllPages()
              QStringLiteral("8:690.04:1"));
     QCOMPARE(q("SELECT libelle || '|' || nomfic || '|' || itype FROM imports"), QStringLiteral("SACEM|sacem_trimestriel.csv|RIGHTS"));
 
-    // the filter is kept for the next opening
+    // the filter focused at the end is focused again at the next opening,
+    // the list of filters read again meanwhile
+    const QString fixed = DM->ProgramFile(QStringLiteral("Filters/sacem-trimestriel-fixe.veskrightsfilter"));
+    QVERIFY(DM->vtFiltres.locate({QStringLiteral("Filename")}, {fixed}));
     w->bFinish->click();
-    QCOMPARE(ReadUserConfigString(TFImportDroits::LastFilterValue),
-             DM->ProgramFile(QStringLiteral("Filters/sacem-trimestriel.veskrightsfilter")));
+    QCOMPARE(ReadUserConfigString(TFImportDroits::LastFilterValue), fixed);
+    DM->RefreshRightsFiltersList();
+    DM->vtFiltres.first();
+    TFImportDroits again;
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    again.show();
+    QCOMPARE(DM->vtFiltres.text(u"Filename"), fixed);
+    again.close();
 }
 
 void TestImportDroits::interruptedRunCannotBeValidated()
