@@ -209,6 +209,7 @@ void TFImports::buildWindow()
         column(QStringLiteral("filtername"), QStringLiteral("filtername"), 160, true, true),
     });
     vImports->setFilterRowVisible(true);
+    vImports->setFilterButtonsOnFocusedColumn(true);
     vImports->setFooterVisible(true);
     vImports->setFooterSummary(QStringLiteral("idimport"), grid::SummaryKind::Count);
     vImports->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);

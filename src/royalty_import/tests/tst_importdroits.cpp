@@ -244,6 +244,12 @@ void TestImportDroits::listOfImports()
     QVERIFY(!w.aMatch->isEnabled());  // no matching window here
     test::Screenshot(&w, QStringLiteral("listeimports"));
 
+    // notes are edited in place and stored on the import
+    w.qImports.edit();
+    w.qImports.setValue(u"notes", QStringLiteral("relevé du 3e trimestre"));
+    w.qImports.post();
+    QCOMPARE(q("SELECT notes FROM imports"), QStringLiteral("relevé du 3e trimestre"));
+
     // locked: gone from the active ones, listed with every import
     w.aLock->trigger();
     QCOMPARE(w.qImports.rowCount(), 0);
