@@ -318,6 +318,16 @@ BEGIN
     RETURN n;
 END $$;
 
+-- The first day of a SACEM distribution: one number per quarter, 501 being
+-- the first quarter of 1983 (older numbers count quarters back); the zero
+-- date of the program (30 December 1899) below 150.
+CREATE OR REPLACE FUNCTION sacem_premjourrepart(numrepart integer) RETURNS date
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT CASE WHEN numrepart < 150 THEN DATE '1899-12-30'
+            ELSE make_date(1983 + floor((numrepart - 501) / 4.0)::integer,
+                           ((numrepart - 501) - floor((numrepart - 501) / 4.0)::integer * 4) * 3 + 1, 1)
+       END $$;
+
 -- The shares of one work in one share column, normalised: scaled in
 -- proportion so that they total 100, each rounded with arrondis (2
 -- decimals, half away from zero); the cents that the rounding gains or

@@ -13,6 +13,7 @@
 #include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
 #include "platform/core/CommandLine.h"
+#include "royalty_import/ListeImports.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     RegisterFicheContrat();
     RegisterGroups();
     RegisterLists();
+    RegisterRoyaltyImport();
     RegisterWorkTools();
     RegisterWorkSheet();
     RegisterStatements();
