@@ -3,7 +3,9 @@
 // breaks, malformed lines) under a filter binding 23 fields with a title
 // script. Prints lines per second beside a bare read-and-split of the same
 // file and beside psql's \copy of it into a table, measured in the same run,
-// the peak memory of each, and whether the engine handed over the records
+// the peak memory of each, the processor time of the bare read and of the
+// engine (what compares on a busy machine, where the clock also counts the
+// waits for a processor), and whether the engine handed over the records
 // the statement holds (their count, the sum of each amount column, the
 // dates and the texts, worked out while the statement was written).
 //
@@ -30,6 +32,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/resource.h>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -54,8 +58,18 @@ void resetPeak()
         f.write("5");
 }
 
+// The processor time this process has had, user and system.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
 struct Phase {
     double seconds = 0;
+    double cpu = 0; // its processor time: the figure to compare on a busy machine
     long rssBeforeKb = 0;
     long peakKb = 0;
 };
@@ -68,8 +82,10 @@ Phase measure(F&& work)
     resetPeak();
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuSeconds();
     work();
     p.seconds = double(t.nsecsElapsed()) / 1e9;
+    p.cpu = cpuSeconds() - cpu;
     p.peakKb = statusKb("VmHWM:");
     return p;
 }
@@ -264,8 +280,9 @@ int main(int argc, char** argv)
             fields = readAndSplit(path, utf8);
     });
     if (bareRun)
-        std::printf("%-28s %7.2f s %9.0f lines/s   peak RSS %s (+%s)\n", "bare read and split", bare.seconds, rate(bare),
-                qPrintable(megabytes(bare.peakKb)), qPrintable(megabytes(bare.peakKb - bare.rssBeforeKb)));
+        std::printf("%-28s %7.2f s %9.0f lines/s   cpu %.2f s   peak RSS %s (+%s)\n", "bare read and split", bare.seconds,
+                    rate(bare), bare.cpu, qPrintable(megabytes(bare.peakKb)),
+                    qPrintable(megabytes(bare.peakKb - bare.rssBeforeKb)));
 
     std::optional<Phase> copy;
     Psql server;
@@ -303,7 +320,10 @@ int main(int argc, char** argv)
             got = reader.figures;
         });
         QString name = QStringLiteral("engine ") + spec + (extra.isEmpty() ? QString() : QStringLiteral(" reconcile"));
-        QString ratios = QStringLiteral("%1x bare").arg(p.seconds / bare.seconds, 0, 'f', 2);
+        QString ratios = QStringLiteral("%1x bare (cpu %2 s, %3x bare's)")
+                             .arg(p.seconds / bare.seconds, 0, 'f', 2)
+                             .arg(p.cpu, 0, 'f', 2)
+                             .arg(p.cpu / bare.cpu, 0, 'f', 2);
         if (copy)
             ratios += QStringLiteral(", %1x psql").arg(p.seconds / copy->seconds, 0, 'f', 2);
         const QString diff = differences(got, w.expected);
