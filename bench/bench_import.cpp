@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 #include <sys/resource.h>
 
@@ -186,8 +187,8 @@ public:
         p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-qAt"), QStringLiteral("-v"),
                                           QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), command});
         p.waitForFinished(-1);
-        if (p.exitCode() != 0)
-            qFatal("psql failed: %s", p.readAllStandardError().constData());
+        if (p.exitCode() != 0) // thrown, so that the server stops and its files go
+            throw std::runtime_error("psql failed: " + p.readAllStandardError().toStdString());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
@@ -284,21 +285,23 @@ int main(int argc, char** argv)
                     rate(bare), bare.cpu, qPrintable(megabytes(bare.peakKb)),
                     qPrintable(megabytes(bare.peakKb - bare.rssBeforeKb)));
 
-    std::optional<Phase> copy;
+    double copySeconds = 0; // none when 0
     Psql server;
-    if (psql && server.start()) {
+    if (psql && server.start()) try {
         QStringList columns;
         for (int c = 1; c <= 54; ++c)
             columns << QStringLiteral("c%1 text").arg(c);
         server.run(QStringLiteral("drop table if exists bench_statement; create table bench_statement (%1)").arg(columns.join(u',')));
-        QString rows;
-        copy = measure([&] {
+        const Phase copy = measure([&] {
             server.run(QStringLiteral("\\copy bench_statement from '%1' with (format csv, delimiter ';', encoding '%2')")
                            .arg(path, utf8 ? QStringLiteral("UTF8") : QStringLiteral("WIN1252")));
         });
-        rows = server.run(QStringLiteral("select count(*) from bench_statement"));
+        const QString rows = server.run(QStringLiteral("select count(*) from bench_statement"));
         server.run(QStringLiteral("drop table bench_statement"));
-        std::printf("%-28s %7.2f s %9.0f lines/s   (%s rows)\n", "psql \\copy", copy->seconds, rate(*copy), qPrintable(rows));
+        std::printf("%-28s %7.2f s %9.0f lines/s   (%s rows)\n", "psql \\copy", copy.seconds, rate(copy), qPrintable(rows));
+        copySeconds = copy.seconds;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
     }
 
     int failures = 0;
@@ -324,8 +327,8 @@ int main(int argc, char** argv)
                              .arg(p.seconds / bare.seconds, 0, 'f', 2)
                              .arg(p.cpu, 0, 'f', 2)
                              .arg(p.cpu / bare.cpu, 0, 'f', 2);
-        if (copy)
-            ratios += QStringLiteral(", %1x psql").arg(p.seconds / copy->seconds, 0, 'f', 2);
+        if (copySeconds > 0)
+            ratios += QStringLiteral(", %1x psql").arg(p.seconds / copySeconds, 0, 'f', 2);
         const QString diff = differences(got, w.expected);
         std::printf("%-28s %7.2f s %9.0f lines/s   %s   peak RSS %s (+%s)   status %d   %s\n", qPrintable(name), p.seconds,
                     rate(p), qPrintable(ratios), qPrintable(megabytes(p.peakKb)), qPrintable(megabytes(p.peakKb - p.rssBeforeKb)),
