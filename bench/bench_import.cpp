@@ -199,7 +199,8 @@ private:
 
 QString megabytes(long kb)
 {
-    return QString::number(double(kb) / 1024.0, 'f', 0) + QStringLiteral(" MB");
+    // a phase may end below the memory it began with: nothing was added
+    return QString::number(double(std::max(kb, 0L)) / 1024.0, 'f', 0) + QStringLiteral(" MB");
 }
 
 QString differences(const StatementFigures& got, const StatementFigures& want)
