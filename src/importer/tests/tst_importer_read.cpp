@@ -561,18 +561,22 @@ void TestImporterRead::workbookCellTypes()
     QVariant v;
     imp.GetStringAtPos(v, 2, 0, 0, false);
     QVERIFY2(same(v, text), qPrintable(v.toString()));
-    const std::pair<void (test::ImporterProbe::*)(QVariant&, int, int), QVariant> readers[] = {
-        {&test::ImporterProbe::ReadFloatAt, asFloat},
-        {&test::ImporterProbe::ReadIntegerAt, asInteger},
-        {&test::ImporterProbe::ReadDateAt, asDate},
-        {&test::ImporterProbe::ReadBooleanAt, asBoolean},
+    struct TypedReader {
+        const char* name;
+        void (test::ImporterProbe::*read)(QVariant&, int, int);
+        QVariant want;
     };
-    const char* names[] = {"float", "integer", "date", "Boolean"};
-    for (int i = 0; i < 4; ++i) {
+    const TypedReader readers[] = {
+        {"float", &test::ImporterProbe::ReadFloatAt, asFloat},
+        {"integer", &test::ImporterProbe::ReadIntegerAt, asInteger},
+        {"date", &test::ImporterProbe::ReadDateAt, asDate},
+        {"Boolean", &test::ImporterProbe::ReadBooleanAt, asBoolean},
+    };
+    for (const TypedReader& r : readers) {
         v = QStringLiteral("kept");
-        (imp.*readers[i].first)(v, 2, 0);
-        QVERIFY2(same(v, readers[i].second),
-                 qPrintable(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(names[i]), v.toString(), QLatin1String(v.typeName()))));
+        (imp.*r.read)(v, 2, 0);
+        QVERIFY2(same(v, r.want),
+                 qPrintable(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(r.name), v.toString(), QLatin1String(v.typeName()))));
     }
     if (engine == eeCx && cell.formula && cell.type == spreadsheet::CellType::Error)
         QVERIFY(log.contains(QStringLiteral("cdtFormula currligne=0 Start-1=1 : #DIV/0!")));
