@@ -179,6 +179,7 @@ int main(int argc, char** argv)
             royalty::DeclareLayout(imp, globals);
             imp.LoadFilter(program + QStringLiteral("/Filters/sacem-trimestriel.veskrightsfilter"));
             imp.AddFileName(file);
+            imp.LogDetail = false; // as the import without its debug log
             qint64 posted = 0;
             t.restart();
             imp.DoImport(false, 0, [](TImporter*, const QString&, bool, int) {}, [](TImporter*, impProgressEventType) {}, [&](TImporter*, TImpZone*) { ++posted; }, {}, {});

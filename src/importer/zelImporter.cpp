@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <unordered_set>
 
@@ -366,19 +367,19 @@ void TImpZone::CloseRecord(bool Discard)
     if (Discard)
         return;
     for (TImpZoneField* f : fFields) {
-        f->OldValue = f->Value;
         const bool isText = f->fFieldDef && f->fFieldDef->ftype == iftString;
-        const bool emptyText = isText && f->Value.metaType() == QMetaType::fromType<QString>()
-                               && f->Value.toString().isEmpty();
+        const QString* text = isText ? HeldText(f->Value) : nullptr;
+        const bool emptyText = text && text->isEmpty();
         if (f->Value.isValid() && !emptyText)
             f->LastNonEmptyValue = f->Value;
-        f->Value = QVariant();
+        f->OldValue.swap(f->Value);
+        f->Value.clear();
     }
 }
 
 bool TImpZone::CheckValidity()
 {
-    if (fLevel && fLevel->fname == QLatin1String("none")) {
+    if (fLevel && fLevel->IsNone) {
         isvalid = true;
         return isvalid;
     }
@@ -415,14 +416,14 @@ TImporter::TImporter()
 {
     AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &currligne);
     currligne = -1; // binding emptied it
-    AddLevel(nullptr, QStringLiteral("none"));
+    m_none = AddLevel(nullptr, QStringLiteral("none"));
 }
 
 TImporter::~TImporter() = default;
 
 void TImporter::Log(const QString& AMessage, bool IsDebug, int AIndent)
 {
-    if (OnLog)
+    if (OnLog && (LogDetail || !IsDebug))
         OnLog(this, AMessage, IsDebug, AIndent);
 }
 
@@ -433,6 +434,7 @@ TImpLevel* TImporter::AddLevel(TImpLevel* AParent, const QString& AName)
     auto l = std::make_unique<TImpLevel>();
     l->fname = AName;
     l->fParent = AParent;
+    l->IsNone = AName == u"none";
     TImpLevel* r = l.get();
     Levels.Add(std::move(l));
     return r;
@@ -535,6 +537,42 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
         throw EImporterException(Msg_CompileError.format({ADescription, r.messageText()}));
     s->program = r.program;
     s->machine = std::make_unique<script::Machine>(r.program);
+    // The identifiers of the text, in lower case: a field variable whose
+    // name is not among them is not used by the script.
+    QSet<QString> words;
+    for (qsizetype i = 0; i < ASource.size();) {
+        const auto start = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; };
+        if (!start(ASource[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype e = i + 1;
+        while (e < ASource.size() && (start(ASource[e]) || (ASource[e] >= u'0' && ASource[e] <= u'9')))
+            ++e;
+        words.insert(AsciiLower(ASource.mid(i, e - i)));
+        i = e;
+    }
+    for (const auto& [def, index] : s->fieldVariables) {
+        s->named.push_back(words.contains(def->fname));
+        s->shadow.push_back(s->machine->variable(index));
+    }
+    s->asIs.assign(s->fieldVariables.size(), 0);
+    // The importer's functions that leave every field value and the current
+    // zone as they are; any other host function (a caller's too) may not.
+    static const QSet<QString> readOnly = {
+        QStringLiteral("getstring"), QStringLiteral("getinteger"), QStringLiteral("getfloat"), QStringLiteral("getdate"),
+        QStringLiteral("getboolean"), QStringLiteral("getlastserial"), QStringLiteral("eval"), QStringLiteral("deval"),
+        QStringLiteral("power"), QStringLiteral("isnull"), QStringLiteral("testregex"), QStringLiteral("replaceregex"),
+        QStringLiteral("debug"), QStringLiteral("log"), QStringLiteral("lookup_count"), QStringLiteral("lookup_clear"),
+        QStringLiteral("lookup_haskey"), QStringLiteral("lookup_get"), QStringLiteral("lookup_getkey"),
+        QStringLiteral("lookup_set"), QStringLiteral("lookup_dump"), QStringLiteral("abortwholefile"), QStringLiteral("fatal"),
+    };
+    s->mayWriteFields = false;
+    for (const script::HostFunction& h : env.functions()) {
+        const QString name = AsciiLower(h.signature.name);
+        if (!readOnly.contains(name) && words.contains(name))
+            s->mayWriteFields = true;
+    }
     return s;
 }
 

@@ -13,7 +13,8 @@
 //
 // Values read from files are QVariants: an invalid QVariant is Null; the
 // other kinds are QString, qint32/qint64, double, vesk::Currency, bool and
-// QDateTime (wall clock, no zone).
+// QDateTime. A date-time is the wall clock the file shows, held as UTC so
+// that it is never converted: no time zone is consulted to make or read one.
 //
 // What a caller may touch is public: the set-up calls, the run, the model
 // the filter reads into (its lists and settings), the value services and the
@@ -25,6 +26,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
+#include "shell/Ravav32.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -104,6 +107,7 @@ public:
 class TImporter;
 class TImpMappedText;
 class TImpTextStream;
+class TImpLineStore;
 class TImpZone;
 class TImpZoneField;
 class TImpFieldDef;
@@ -156,7 +160,21 @@ struct TImpScript {
     std::unique_ptr<script::Machine> machine;
     // Script variables of the field definitions, by Environment index.
     std::vector<std::pair<TImpFieldDef*, int>> fieldVariables;
+    // Of each field variable, whether the script's text names it: only those
+    // go through the machine around a post script; the others hold nothing
+    // the script can see and are written back as copied in, from `shadow`.
+    std::vector<char> named;
+    std::vector<script::Value> shadow;
+    // The text calls a host function that may change field values (or the
+    // current zone). When it does not, an unnamed variable over a field
+    // that holds a value of the variable's own kind needs no copy at all:
+    // writing it back would give the field what it holds (`asIs`).
+    bool mayWriteFields = true;
+    std::vector<char> asIs;
     int valueVariable = -1;
+    // Of each zone that ran it, the zone's own field of each field variable
+    // (none where the zone has no field of that definition).
+    std::unordered_map<const TImpZone*, std::vector<TImpZoneField*>> zoneFields;
     TImpScript();
     ~TImpScript();
 };
@@ -172,6 +190,8 @@ public:
     bool AtLeastOneZoneForThisLevel = false;
     bool AtLeastOneZoneOk = false;
     bool MustBeClosed = false;
+    bool IsNone = false; // the level named "none", whose zones hand nothing over
+
 
     void ResetRunTimeData(impResetEvent ire);
 };
@@ -451,14 +471,20 @@ struct TImpRunState {
     int SubSheetIndex = 0;
     // Its readers: a workbook and its current sheet, or the lines of a text
     // file (all read, memory-mapped, or streamed forward with a one-line
-    // cache).
+    // cache and the number of its lines, counted once).
     std::unique_ptr<spreadsheet::WorkbookReader> workbook;
     const spreadsheet::Sheet* sheet = nullptr;
-    QStringList sl;
+    std::unique_ptr<TImpLineStore> sl;
     std::unique_ptr<TImpMappedText> mmt;
     std::unique_ptr<TImpTextStream> zsr;
     int zsr_lastlinenumber = -1;
     QString zsr_lastline;
+    int zsrLineCount = 0;
+    // Its text lines hold the line marker for quoted line breaks.
+    bool joinedLines = false;
+    // The line of the file where an unterminated last record began (the
+    // file ends inside quotes); 0 when none.
+    qint64 unterminatedAt = 0;
 
     // --- the current sheet
     bool AbortTab = false;
@@ -475,8 +501,9 @@ struct TImpRunState {
     int cachedRow = -2;
     bool cachedHeaders = false;
     QString cachedLine;
+    bool cachedLineJoined = false; // it holds the line marker
     bool fieldsValid = false;
-    std::vector<QString> cachedFields;
+    std::vector<QuotedFieldSpan> cachedFields;
 
     // --- the whole run
     bool SomeheadersFound = false; // some sheet found its header line
@@ -535,6 +562,9 @@ public:
     static QVariant TextToFloat(const QString& AText);
     static QVariant TextToInteger(const QString& AText);
     static QVariant TextToDate(const QString& AText); // raises for a date that does not exist
+    static QVariant TextToFloat(QStringView AText);
+    static QVariant TextToInteger(QStringView AText);
+    static QVariant TextToDate(QStringView AText);
     static QVariant TextToBoolean(const QString& AText);
     // The standard integer conversion: raises for a text that is not one.
     static std::int32_t StrToInt(const QString& AText);
@@ -581,6 +611,20 @@ public:
     QString status_lasterror;
     bool UserAbort = false;       // set by a callback: the run stops
     bool FatalError = false;      // the same, as a fatal error
+    // Detail lines (IsDebug) are made and handed to OnLog only while this is
+    // set: a caller that shows ordinary lines only clears it and saves their
+    // cost, several per field and line.
+    bool LogDetail = true;
+    // The file being read: its number in the queue (from 0; counted on at
+    // each petEndFile), its name as queued (empty outside a file), and its
+    // workbook (null for a text file).
+    int currFilenumber() const { return m_run.currFilenumber; }
+    QString currentFileName() const
+    {
+        return m_run.currFilenumber >= 0 && m_run.currFilenumber < FFilenames.size() ? FFilenames[m_run.currFilenumber]
+                                                                                      : QString();
+    }
+    const spreadsheet::WorkbookReader* currentWorkbook() const { return m_run.workbook.get(); }
 
 private:
     friend class FilterReader;
@@ -592,8 +636,9 @@ private:
     // The best delimiter of the candidates for a line; NUL when none occurs.
     // Throws std::out_of_range for more than 50 candidates.
     static QChar DetectDelimiter(const QString& ALine, const QString& ACandidates);
-    static QString JoinQuotedLineBreaks(const QString& AText);
-    static QString JoinShortLines(const QString& AText);
+    // The lines of the whole-file reader; quoted line breaks joined (CSV)
+    // or short lines joined (fixed width) when the filter reconciles lines.
+    void ReadWholeFile(const QString& AFileName);
     static void RemoveNullChars(QString& ALine) { ALine.remove(QChar(0)); }
     QString UnquoteValue(const QString& AText) const;
     QString ApplyTransformers(const QString& ALine);
@@ -638,6 +683,8 @@ private:
     void DetectSubZone();
     void UpdateZoneActivity(TImpZone* AZone);
     void Progress(impProgressEventType pet);
+    // Whether detail lines are wanted.
+    bool Detail() const { return OnLog && LogDetail; }
 
     // The helpers of a field: ApplyHelpers runs those of the moment, each
     // kind by its own function.
@@ -673,13 +720,23 @@ private:
     // A plain regular expression, compiled once; raises for an invalid one.
     const QRegularExpression& cachedRegex(const QString& body, bool ignoreCase);
     QString csvField(const QString& line, int n);
-    QString transformedLine(int row);
+    const QString& transformedLine(int row);
+    // The text at a position of the row currligne + RowDelta, as
+    // GetStringAtPos gives it; false where it gives Null.
+    bool TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QString& AText);
+    // The same text as a view: into the current line where it stands there
+    // as it reads, else into `storage`. For the readers that convert it.
+    bool TextViewAt(int Start, int Length, bool KeepCRLF, QString& storage, QStringView& AText);
+    const std::vector<QuotedFieldSpan>& lineFields(const QString& line);
     const spreadsheet::Cell* cellAt(int row, int Start) const;
     TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
                               const QString& AFieldName, int AMaxLength);
 
     TImpRunState m_run;
+    TImpLevel* m_none = nullptr; // the level "none"
+    std::vector<std::pair<TImpZoneField*, QVariant>> m_kept; // FillZoneWithData's buffer
     QHash<QString, std::shared_ptr<Pattern>> m_patterns;
+    QHash<QString, std::shared_ptr<Pattern>> m_checkPatterns;
     QHash<QString, QRegularExpression> m_regexes;
 };
 

@@ -26,12 +26,14 @@ VESK_DECLARE_RESOURCESTRING(Msg_LevelWithoutZone);
 VESK_DECLARE_RESOURCESTRING(Msg_SearchingHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_ReadingData);
 VESK_DECLARE_RESOURCESTRING(Msg_CheckFailed);
+VESK_DECLARE_RESOURCESTRING(Msg_UnterminatedQuote);
 
 namespace {
 
 bool isEmptyText(const QVariant& v)
 {
-    return v.metaType() == QMetaType::fromType<QString>() && v.toString().isEmpty();
+    const QString* t = HeldText(v);
+    return t && t->isEmpty();
 }
 
 // Whether a value's text would be empty, without writing numbers as text.
@@ -39,7 +41,7 @@ bool textIsEmpty(const QVariant& v)
 {
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return true;
-    case QMetaType::QString: return v.toString().isEmpty();
+    case QMetaType::QString: return HeldText(v)->isEmpty();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
@@ -49,9 +51,16 @@ bool textIsEmpty(const QVariant& v)
     }
 }
 
+// The text "*NULL*", by which a line clears a text field of its record.
+bool isNullMarker(const QVariant& v)
+{
+    const QString* t = HeldText(v);
+    return t && *t == u"*NULL*";
+}
+
 bool isNone(const TImpLevel* l)
 {
-    return l && l->fname == QLatin1String("none");
+    return l && l->IsNone;
 }
 
 } // namespace
@@ -159,7 +168,7 @@ void TImporter::SearchHeaders()
                     Log(QStringLiteral("  field %1.%2 header found @col %3").arg(z->fname, f->Name()).arg(c), true, 0);
                     break;
                 }
-                if (OnLog) {
+                if (Detail()) {
                     QVariant found;
                     GetStringAtPos(found, c, f->fLength, 0, false);
                     Log(QStringLiteral("  field %1.%2 header NOT found @%3 : expecting \"%4\", found \"%5\"")
@@ -198,7 +207,7 @@ void TImporter::SearchHeaders()
                 continue;
             if (f->fIsSticky && !f->Value.isValid())
                 f->Value = f->OldValue;
-            else if (f->fFieldDef->ftype == iftString && f->Value.toString() == u"*NULL*")
+            else if (f->fFieldDef->ftype == iftString && isNullMarker(f->Value))
                 f->Value = QString();
             f->OldValue = f->Value;
             if (f->Value.isValid() && !(f->fFieldDef->ftype == iftString && isEmptyText(f->Value)))
@@ -331,7 +340,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
 {
     if (!AZone->isvalid)
         return;
-    if (OnLog) // detail lines cost their formatting even when nobody reads them
+    if (Detail())
         Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
     UpdateZoneActivity(AZone);
     if (m_run.SubZoneFoundStopProcessingLine) {
@@ -401,7 +410,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
             }
         }
         if (result) {
-            if (OnLog)
+            if (Detail())
                 Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true, 0);
             CloseLevelAndNone(AZone->fLevel);
             AZone->IgnoreCurrentRec = false;
@@ -416,7 +425,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
     for (TImpZone* c : Zones)
         if (c->fParent == AZone && c != AZone)
             AnalyzeLine(c);
-    if (OnLog)
+    if (Detail())
         Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
 }
 
@@ -424,8 +433,18 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
 {
     if (!AZone->ZoneIsActive)
         return;
-    std::vector<std::pair<TImpZoneField*, QVariant>> kept;
-    kept.reserve(std::size_t(AZone->fFields.Count()));
+    // The values kept for phase 2, in a buffer the next line reuses.
+    struct Kept {
+        std::vector<std::pair<TImpZoneField*, QVariant>>& owner;
+        std::vector<std::pair<TImpZoneField*, QVariant>> values;
+        explicit Kept(std::vector<std::pair<TImpZoneField*, QVariant>>& o) : owner(o), values(std::move(o)) { values.clear(); }
+        ~Kept()
+        {
+            values.clear();
+            owner = std::move(values);
+        }
+    } keptBuffer(m_kept);
+    auto& kept = keptBuffer.values;
     for (TImpZoneField* f : AZone->fFields) {
         if (m_run.AbortTab || m_run.AbortFile)
             return;
@@ -442,7 +461,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         if (!tied && !f->fIsActiveRegex.isEmpty()) {
             if (!MatchAtPos(AZone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta,
                             hwBeforeCheckActive, &f->fHelpers)) {
-                if (OnLog) {
+                if (Detail()) {
                     QVariant content;
                     GetStringAtPos(content, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta, false);
                     Log(QStringLiteral("Field %1.%2 : ActiveTestFailed, regex=%3, content=%4")
@@ -451,15 +470,18 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 }
                 continue;
             }
-            if (OnLog)
+            if (Detail())
                 Log(QStringLiteral("Field %1.%2 : ActiveTestOk, regex=%3").arg(AZone->fname, f->Name(), f->fIsActiveRegex), true, 0);
         } else if (tied) {
-            if (OnLog)
+            if (Detail())
                 Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
         }
-        QVariant v;
+        auto& entry = kept.emplace_back(); // read in place, dropped when not kept
+        entry.first = f;
+        QVariant& v = entry.second;
         ReadFieldValue(v, f);
-        v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, v);
+        if (f->fHelpers.Count() > 0)
+            v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, std::move(v));
         if (f->defaultvalue.isValid() && textIsEmpty(v))
             v = f->defaultvalue;
 
@@ -533,19 +555,19 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 status_lasterror = m;
             }
         }
-        if (store)
-            kept.emplace_back(f, v);
+        if (!store)
+            kept.pop_back();
     }
     if (m_run.AbortTab || m_run.AbortFile || kept.empty() || !(AZone->isvalid || BeforeHeaders))
         return;
-    for (auto& [f, stored] : kept) {
-        QVariant v = stored;
+    for (auto& [f, v] : kept) {
         if (AZone->IgnoreCurrentRec && !f->fIsSticky)
             v = QVariant();
         if (!AZone->IgnoreCurrentRec) {
             if (f->fIsSticky && !v.isValid())
                 v = f->OldValue;
-            v = ApplyHelpers(AZone, hwBeforePost, &f->fHelpers, v);
+            if (f->fHelpers.Count() > 0)
+                v = ApplyHelpers(AZone, hwBeforePost, &f->fHelpers, std::move(v));
         }
         if (f->ReadAsString && v.isValid()) {
             const QString t = ValueToText(v);
@@ -562,18 +584,18 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 throw;
             }
         }
-        if (!v.isValid() || isEmptyText(v))
+        const QString* text = HeldText(v);
+        if (!v.isValid() || (text && text->isEmpty()))
             continue;
-        if (OnLog)
+        if (Detail())
             Log(QStringLiteral("%1.%2 : %3").arg(AZone->fname, f->Name(), ValueToText(v)), true, 0);
-        if (f->fFieldDef->fMaxLength > 0 && v.metaType() == QMetaType::fromType<QString>()
-            && v.toString().size() > f->fFieldDef->fMaxLength)
-            v = v.toString().left(f->fFieldDef->fMaxLength);
-        f->Value = v;
+        if (text && f->fFieldDef->fMaxLength > 0 && text->size() > f->fFieldDef->fMaxLength)
+            v = text->left(f->fFieldDef->fMaxLength);
+        f->Value.swap(v); // the value it held goes with the buffer
         if (!BeforeHeaders && !AZone->isopen) {
             if (!AZone->IgnoreCurrentRec && AZone->fHasStorableFields && AZone->fLevel) {
                 ++AZone->fLevel->Serial;
-                if (OnLog)
+                if (Detail())
                     Log(QStringLiteral("Serial++ %1.%2").arg(AZone->fLevel->fname).arg(AZone->fLevel->Serial), true, 0);
             }
             AZone->isopen = true;
@@ -589,12 +611,15 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
 
 bool TImporter::IsOpenUpward(const TImpZone* AZone)
 {
-    std::unordered_set<const TImpZone*> seen;
+    // A loop of parents (a filter may name one) is open when every zone of
+    // it is: after as many steps as there are zones, the loop has been seen.
+    const int bound = AZone && AZone->fImporter ? AZone->fImporter->Zones.Count() : 10000;
+    int steps = 0;
     for (const TImpZone* z = AZone; z; z = z->fParent) {
-        if (!seen.insert(z).second)
-            return true;
         if (!z->isopen)
             return false;
+        if (++steps > bound)
+            return true;
     }
     return true;
 }
@@ -603,8 +628,8 @@ void TImporter::CloseLevelAndNone(TImpLevel* ALevel)
 {
     for (TImpLevel* l : Levels)
         l->MustBeClosed = true;
-    if (TImpLevel* none = Levels.FindLevel(QStringLiteral("none")))
-        CloseLevel(none, 0);
+    if (m_none)
+        CloseLevel(m_none, 0);
     if (ALevel)
         CloseLevel(ALevel, 0);
 }
@@ -613,7 +638,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
 {
     if (!ALevel->MustBeClosed || ADepth > Levels.Count())
         return;
-    if (OnLog)
+    if (Detail())
         Log(QString(2 * ADepth, u' ') + QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname), true, 0);
     for (TImpZone* z : Zones)
         if (z->isvalid && z->fLevel && z->fLevel->fParent == ALevel && z->fLevel != ALevel)
@@ -626,8 +651,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
         for (TImpZoneField* f : z->fFields) {
             if (f->fIsSticky && !f->Value.isValid())
                 f->Value = f->OldValue;
-            else if (f->fFieldDef->ftype == iftString && f->Value.metaType() == QMetaType::fromType<QString>()
-                     && f->Value.toString() == u"*NULL*")
+            else if (f->fFieldDef->ftype == iftString && isNullMarker(f->Value))
                 f->Value = QString();
         }
         if (IsOpenUpward(z) && !z->IgnoreCurrentRec && z->isvalid) {
@@ -635,9 +659,9 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
                 m_run.CurrentZone = z;
                 RunScript(z->OnPostProg, z, true);
                 for (TImpZoneField* f : z->fFields)
-                    if (f->fStart >= 1 && f->fFieldDef->fMaxLength > 0 && f->Value.metaType() == QMetaType::fromType<QString>()
-                        && f->Value.toString().size() > f->fFieldDef->fMaxLength)
-                        f->Value = f->Value.toString().left(f->fFieldDef->fMaxLength);
+                    if (const QString* t = HeldText(f->Value);
+                        t && f->fStart >= 1 && f->fFieldDef->fMaxLength > 0 && t->size() > f->fFieldDef->fMaxLength)
+                        f->Value = t->left(f->fFieldDef->fMaxLength);
             }
             if (z->fZoneType == ztTable) {
                 if (z->fImpTable) {
@@ -861,6 +885,13 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         OpenFile(file);
         m_run.fileName = QFileInfo(file).fileName();
         if (status_lastresult == prsOk) {
+            // A file cut inside quotes: its last record is no line and the
+            // file is reported damaged, once the lines before are read.
+            const QString cut = m_run.unterminatedAt > 0 ? Msg_UnterminatedQuote.format({QFileInfo(file).fileName(),
+                                                                                         QString::number(m_run.unterminatedAt)})
+                                                          : QString();
+            if (!cut.isEmpty())
+                Log(cut, false, 0);
             ResetRunTimeData(ireNewFile);
             if (OnBOFProg) {
                 m_run.CurrentZone = nullptr;
@@ -877,23 +908,16 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
                     if (Engine == eeMemoryMap)
                         MaxLigne = m_run.mmt ? m_run.mmt->Count() - 1 : -1;
                     else if (Engine == eeStreamReader) {
-                        int n = 0;
-                        m_run.zsr->rewind();
-                        while (!m_run.zsr->atEnd()) {
-                            const QString l = m_run.zsr->readLine();
-                            if (m_run.zsr->atEnd() && l.isEmpty())
-                                break;
-                            ++n;
-                        }
+                        // Counted when the file was opened; read again from its start.
                         m_run.zsr->rewind();
                         m_run.zsr_lastlinenumber = -1;
                         m_run.zsr_lastline.clear();
                         if (m_run.StartAtLine >= 0) // a sub-sheet: step the stream up to its line
                             for (int i = 0; i <= m_run.StartAtLine; ++i)
                                 StreamGetLine(i);
-                        MaxLigne = n - 1;
+                        MaxLigne = m_run.zsrLineCount - 1;
                     } else
-                        MaxLigne = int(m_run.sl.size()) - 1;
+                        MaxLigne = m_run.sl ? m_run.sl->Count() - 1 : -1;
                     status_tabname.clear();
                 }
                 m_run.tabName = status_tabname;
@@ -909,6 +933,10 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
             if (OnEOFProg) {
                 m_run.CurrentZone = nullptr;
                 RunScript(OnEOFProg, nullptr, false);
+            }
+            if (!cut.isEmpty() && !CheckOnly && !UserAbort && !FatalError) {
+                status_lastresult = prsFileLoadError;
+                status_lasterror = cut;
             }
         } else {
             Log(status_lasterror, false, 0);

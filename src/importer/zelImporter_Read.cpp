@@ -15,6 +15,9 @@
 
 namespace vesk {
 
+VESK_RESOURCESTRING(zelImporter, Msg_UnterminatedQuote,
+                    "Fichier %s : il se termine dans un champ entre guillemets ouvert ligne %d ; cet enregistrement incomplet "
+                    "n'est pas importé");
 VESK_RESOURCESTRING(zelImporter, Msg_NoSuitableXlsReader,
                     "XLS readfile : no filter suitable : cx=%s, xlsrw=%s. \\nTry opening the file in Excel and save it from there");
 
@@ -24,8 +27,6 @@ using spreadsheet::SpreadsheetError;
 using spreadsheet::WorkbookReader;
 
 namespace {
-
-constexpr QChar LineMarker = QChar(1);
 
 std::unique_ptr<WorkbookReader> loadByExtension(const QString& fileName)
 {
@@ -44,6 +45,7 @@ struct TImporter::Pattern {
     QRegularExpression re;
     bool negate = false;
     bool empty = false;
+    QString shown; // a check pattern without its prefixes
 };
 
 const TImporter::Pattern& TImporter::pattern(const QString& text)
@@ -98,16 +100,22 @@ bool TImporter::PatternMatches(const QString& APattern, const QString& AText)
 // pattern beginning with "/i/"; filters in use are written for each reading.
 bool TImporter::CheckMatches(const QString& APattern, const QString& AText, QString& AShownPattern)
 {
-    QString p = APattern;
-    bool negate = false;
-    if (p.size() > 1 && p.startsWith(u'!')) {
-        negate = true;
-        p = p.mid(1);
+    auto it = m_checkPatterns.constFind(APattern);
+    if (it == m_checkPatterns.constEnd()) {
+        auto c = std::make_shared<Pattern>();
+        QString p = APattern;
+        if (p.size() > 1 && p.startsWith(u'!')) {
+            c->negate = true;
+            p = p.mid(1);
+        }
+        const bool ignoreCase = p.startsWith(QLatin1String("/i/"));
+        c->shown = ignoreCase ? p.mid(3) : p;
+        c->re = cachedRegex(c->shown, ignoreCase);
+        it = m_checkPatterns.insert(APattern, c);
     }
-    const bool ignoreCase = p.startsWith(QLatin1String("/i/"));
-    AShownPattern = ignoreCase ? p.mid(3) : p;
-    const bool hit = cachedRegex(AShownPattern, ignoreCase).match(AText).hasMatch();
-    return hit != negate;
+    const Pattern& c = **it;
+    AShownPattern = c.shown;
+    return c.re.match(AText).hasMatch() != c.negate;
 }
 
 // ---------------------------------------------------------------- opening
@@ -117,6 +125,9 @@ void TImporter::OpenFile(const QString& AFileName)
     m_run.RealFileType = FileType;
     m_run.cachedRow = -2;
     m_run.sheet = nullptr;
+    m_run.workbook.reset(); // the last file's, whatever this one is
+    m_run.joinedLines = false;
+    m_run.unterminatedAt = 0;
     const QString ext = AsciiUpper(QFileInfo(AFileName).suffix());
     if (FileType != ftExcel) {
         if (ext == u"XLSX" || ext == u"XLS" || ext == u"XLTX") {
@@ -128,7 +139,6 @@ void TImporter::OpenFile(const QString& AFileName)
         }
     }
     if (m_run.RealFileType == ftExcel) {
-        m_run.workbook.reset();
         if (Engine == eeAuto) {
             QString cxMessage;
             try {
@@ -171,27 +181,25 @@ void TImporter::OpenFile(const QString& AFileName)
         return;
     }
 
+    // CSV read by the stream or the map never splits a quoted field; the
+    // whole-file reader joins quoted breaks when the filter reconciles lines.
+    const bool csv = FileType == ftCSV;
     switch (Engine) {
     case eeMemoryMap:
-        m_run.mmt = std::make_unique<TImpMappedText>();
+        m_run.mmt = std::make_unique<TImpMappedText>(csv);
         m_run.mmt->open(AFileName); // a file that cannot be mapped gives no lines
+        m_run.joinedLines = csv;
+        m_run.unterminatedAt = m_run.mmt->unterminatedAt();
         break;
     case eeStreamReader:
-        m_run.zsr = std::make_unique<TImpTextStream>(Encoding, 4096);
+        m_run.zsr = std::make_unique<TImpTextStream>(Encoding, TImpTextStream::StreamBufferChars);
+        m_run.zsr->setJoinQuotedBreaks(csv);
         m_run.zsr->open(AFileName);
         m_run.zsr_lastlinenumber = -1;
         m_run.zsr_lastline.clear();
+        m_run.joinedLines = csv;
         break;
-    default: {
-        m_run.sl.clear();
-        m_run.sl = ReadAllLines(AFileName, Encoding, RemoveNulls);
-        if (ReconcileLines && !m_run.sl.isEmpty()) {
-            const QString all = m_run.sl.join(QStringLiteral("\r\n"));
-            const QString joined = FileType == ftCSV ? JoinQuotedLineBreaks(all) : JoinShortLines(all);
-            m_run.sl = joined.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        }
-        break;
-    }
+    default: ReadWholeFile(AFileName); break;
     }
 
     if (FileType == ftCSV && csvDelim == QChar(0)) {
@@ -201,13 +209,65 @@ void TImporter::OpenFile(const QString& AFileName)
         }
         if (csvDelim != QChar(0))
             Log(QStringLiteral("Delim=auto => Delim sélectionné = ") + csvDelim, true, 0);
-        if (Engine == eeStreamReader) {
-            m_run.zsr->rewind();
-            m_run.zsr_lastlinenumber = -1;
-            m_run.zsr_lastline.clear();
-        }
+    }
+    if (Engine == eeStreamReader) {
+        // Counted once for the file, read to its end without keeping a line.
+        m_run.zsrLineCount = m_run.zsr->countLines();
+        m_run.unterminatedAt = m_run.zsr->unterminatedAt();
+        m_run.zsr_lastlinenumber = -1;
+        m_run.zsr_lastline.clear();
     }
     m_run.MaxSheetIndex = 0;
+}
+
+void TImporter::ReadWholeFile(const QString& AFileName)
+{
+    const bool joinQuoted = ReconcileLines && FileType == ftCSV;
+    m_run.sl = std::make_unique<TImpLineStore>();
+    m_run.joinedLines = joinQuoted;
+    if (!(ReconcileLines && FileType == ftFix)) {
+        // The file's bytes as they are, cut into lines, when its encoding
+        // lets lines be cut on the bytes; a line is decoded when read.
+        QFile f;
+        OpenForReading(f, AFileName);
+        TImpTextDecoder probe(Encoding);
+        const QByteArray head = f.peek(4);
+        const qsizetype bom = probe.detectBom(head.constData(), head.size());
+        if (const std::optional<TImpByteLines::Code> code = probe.byteCode()) {
+            m_run.sl->adopt(f.readAll(), bom, *code, joinQuoted);
+            m_run.unterminatedAt = m_run.sl->unterminatedAt();
+            return;
+        }
+    }
+    TImpTextStream s(Encoding, TImpTextStream::FileReadBufferChars);
+    s.setJoinQuotedBreaks(joinQuoted);
+    s.open(AFileName);
+    QString line;
+    auto next = [&] {
+        if (!s.readLine(line))
+            return false;
+        if (RemoveNulls)
+            RemoveNullChars(line);
+        return true;
+    };
+    if (ReconcileLines && FileType == ftFix) {
+        // The longest line first, then the lines joined up to it.
+        qsizetype longest = 0;
+        while (next())
+            longest = std::max(longest, line.size());
+        s.rewind();
+        TImpShortLineJoiner joiner(longest);
+        QString joined;
+        while (next())
+            if (joiner.add(line, joined))
+                m_run.sl->append(joined);
+        if (joiner.finish(joined))
+            m_run.sl->append(joined);
+    } else {
+        while (next())
+            m_run.sl->append(line);
+    }
+    m_run.unterminatedAt = s.unterminatedAt();
 }
 
 QChar TImporter::DetectDelimiter(const QString& ALine, const QString& ACandidates)
@@ -227,78 +287,6 @@ QChar TImporter::DetectDelimiter(const QString& ALine, const QString& ACandidate
         }
     }
     return best;
-}
-
-QString TImporter::JoinQuotedLineBreaks(const QString& AText)
-{
-    QString r;
-    r.reserve(AText.size());
-    bool inside = false;
-    const qsizetype n = AText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = AText[i];
-        if (!inside) {
-            r += c;
-            if (c == u'"')
-                inside = true;
-            continue;
-        }
-        if (c == u'"') {
-            if (i + 1 < n && AText[i + 1] == u'"') {
-                r += c;
-                r += c;
-                ++i;
-            } else {
-                r += c;
-                inside = false;
-            }
-        } else if (c == u'\r' || c == u'\n') {
-            const QChar prev = i > 0 ? AText[i - 1] : QChar();
-            const bool pairTail = (c == u'\r' && prev == u'\n') || (c == u'\n' && prev == u'\r');
-            if (!pairTail)
-                r += LineMarker;
-        } else {
-            r += c;
-        }
-    }
-    return r;
-}
-
-QString TImporter::JoinShortLines(const QString& AText)
-{
-    qsizetype longest = 0, run = 0;
-    for (QChar c : AText) {
-        if (c == u'\r' || c == u'\n') {
-            longest = std::max(longest, run);
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    longest = std::max(longest, run);
-    QString r;
-    r.reserve(AText.size());
-    qsizetype col = 0;
-    bool dropping = false;
-    for (QChar c : AText) {
-        if (c == u'\r' || c == u'\n') {
-            if (dropping)
-                continue;
-            if (col == 0 || col >= longest) {
-                r += c;
-                col = 0;
-            } else {
-                r += u' ';
-                ++col;
-                dropping = true;
-            }
-        } else {
-            dropping = false;
-            r += c;
-            ++col;
-        }
-    }
-    return r;
 }
 
 QString TImporter::UnquoteValue(const QString& AText) const
@@ -363,11 +351,18 @@ QString TImporter::TextLine(int ARow)
         return l;
     }
     case eeStreamReader: return StreamGetLine(ARow);
-    default: return ARow < m_run.sl.size() ? m_run.sl.at(ARow) : QString();
+    default: {
+        if (!m_run.sl)
+            return {};
+        QString l = m_run.sl->line(ARow);
+        if (RemoveNulls)
+            RemoveNullChars(l);
+        return l;
+    }
     }
 }
 
-QString TImporter::transformedLine(int row)
+const QString& TImporter::transformedLine(int row)
 {
     if (row == m_run.cachedRow && m_run.cachedHeaders == m_run.AllGlobalHeadersFound)
         return m_run.cachedLine;
@@ -378,20 +373,26 @@ QString TImporter::transformedLine(int row)
     m_run.TransformerAction = keep;
     m_run.cachedRow = row;
     m_run.cachedHeaders = m_run.AllGlobalHeadersFound;
-    m_run.cachedLine = line;
+    m_run.cachedLine = std::move(line);
+    m_run.cachedLineJoined = m_run.joinedLines && m_run.cachedLine.contains(TImpLineMarker);
     m_run.fieldsValid = false;
-    return line;
+    return m_run.cachedLine;
+}
+
+const std::vector<QuotedFieldSpan>& TImporter::lineFields(const QString& line)
+{
+    // The line's fields are found once, by the toolkit's splitter, while the
+    // line stays the cached one.
+    if (!m_run.fieldsValid || &line != &m_run.cachedLine) {
+        SplitQuotedFieldSpans(line, csvDelim, strsep, m_run.cachedFields);
+        m_run.fieldsValid = &line == &m_run.cachedLine;
+    }
+    return m_run.cachedFields;
 }
 
 QString TImporter::csvField(const QString& line, int n)
 {
-    // The line's fields are split once, by the toolkit's splitter, while the
-    // line stays the cached one.
-    if (!m_run.fieldsValid || &line != &m_run.cachedLine) {
-        SplitQuotedFields(line, csvDelim, strsep, m_run.cachedFields);
-        m_run.fieldsValid = &line == &m_run.cachedLine;
-    }
-    return QuotedFieldOf(m_run.cachedFields, line, n, csvDelim, strsep);
+    return QuotedFieldOf(lineFields(line), line, n, csvDelim, strsep);
 }
 
 // ---------------------------------------------------------------- cells and slices
@@ -400,171 +401,258 @@ const Cell* TImporter::cellAt(int row, int Start) const
 {
     if (!m_run.sheet || row < 0 || Start < 1 || row > m_run.sheet->lastRow() || Start - 1 > m_run.sheet->lastColumn())
         return nullptr;
+    // A blank cell is there: it reads as empty text, not Null.
     const Cell& c = m_run.sheet->cell(row, Start - 1);
-    return c.hasValue() ? &c : nullptr;
+    return c.isEmpty() ? nullptr : &c;
+}
+
+bool TImporter::TextAt(int Start, int Length, int RowDelta, bool KeepCRLF, QString& AText)
+{
+    const int row = currligne + RowDelta;
+    if (row < 0)
+        return false;
+    if (IsWorkbook()) {
+        const Cell* c = cellAt(row, Start);
+        if (!c)
+            return false;
+        AText = UnquoteValue(c->text());
+        return true;
+    }
+    const QString& line = transformedLine(row);
+    if (FileType == ftCSV) {
+        AText = Start >= 1 ? csvField(line, Start) : QString();
+        if (Unquote)
+            AText = UnquoteValue(AText);
+        if (m_run.cachedLineJoined && AText.contains(TImpLineMarker))
+            AText.replace(TImpLineMarker, KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
+        return true;
+    }
+    AText = UnquoteValue(Start >= 1 && Length > 0 ? line.mid(Start - 1, Length) : QString());
+    return true;
+}
+
+bool TImporter::TextViewAt(int Start, int Length, bool KeepCRLF, QString& storage, QStringView& AText)
+{
+    if (!IsWorkbook() && currligne >= 0 && !Unquote) {
+        const QString& line = transformedLine(currligne);
+        if (FileType != ftCSV) {
+            AText = Start >= 1 && Length > 0 ? QStringView(line).mid(Start - 1, Length) : QStringView();
+            return true;
+        }
+        // A field whose characters are its text; any other is made.
+        if (Start >= 1 && line.size() > 1 && !m_run.cachedLineJoined) {
+            const std::vector<QuotedFieldSpan>& fields = lineFields(line);
+            if (Start > int(fields.size())) {
+                AText = QStringView();
+                return true;
+            }
+            const QuotedFieldSpan& f = fields[std::size_t(Start - 1)];
+            if (!f.quoted && f.end - f.begin != 9) { // nor the error mark (9 characters)
+                AText = QStringView(line).sliced(f.begin, f.end - f.begin);
+                return true;
+            }
+        }
+    }
+    if (!TextAt(Start, Length, 0, KeepCRLF, storage))
+        return false;
+    AText = storage;
+    return true;
 }
 
 void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF)
 {
-    const int row = currligne + RowDelta;
-    if (row < 0) {
+    QString text;
+    if (TextAt(Start, Length, RowDelta, KeepCRLF, text))
+        AValue = std::move(text);
+    else
         AValue = QVariant();
-        return;
-    }
-    if (IsWorkbook()) {
-        const Cell* c = cellAt(row, Start);
-        if (!c)
-            AValue = QVariant();
-        else
-            AValue = UnquoteValue(c->text());
-        return;
-    }
-    transformedLine(row);
-    const QString& line = m_run.cachedLine;
-    if (FileType == ftCSV) {
-        QString v = Start >= 1 ? UnquoteValue(csvField(line, Start)) : QString();
-        if (ReconcileLines && v.contains(LineMarker))
-            v.replace(LineMarker, KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
-        AValue = v;
-        return;
-    }
-    AValue = UnquoteValue(Start >= 1 && Length > 0 ? line.mid(Start - 1, Length) : QString());
 }
+
+// The typed readers of a workbook cell follow the engine's cell types. To
+// the second engine (eeXlsRW) a cell is none, string, float or boolean, each
+// maybe a formula's result: an integer or a date cell is a float there, and
+// any other type reads as Null (false for a Boolean). The first engine (eeCx)
+// knows blank, integer, date-time, error and formula cells; where a rule
+// names none of them, the value is left as it was (the field's default).
+// Kept apart from that engine's own rule: a whole number is an integer cell
+// here, so float and date readers take it as the number it is (a rule that
+// left the default would lose every whole amount of a statement).
 
 void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = t.isValid() ? TextToFloat(t.toString()) : QVariant();
+        QString storage;
+        QStringView t;
+        AValue = TextViewAt(Start, Length, false, storage, t) ? TextToFloat(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = QVariant();
+        return;
+    }
+    const double percent = c->isPercent() ? 100 : 1;
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Text: AValue = TextToFloat(c->string); break;
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number * percent; break;
+        default: AValue = QVariant(); break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula) {
+        switch (c->type) {
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number * percent; break;
+        case CellType::Boolean: AValue = c->boolean(); break;
+        case CellType::Text: AValue = c->string; break;
+        case CellType::Error:
+            // the formula could not be evaluated
+            Log(QStringLiteral("cdtFormula currligne=%1 Start-1=%2 : %3").arg(currligne).arg(Start - 1).arg(c->string), false, 0);
+            AValue = 0;
+            break;
+        default: break;
+        }
         return;
     }
     switch (c->type) {
     case CellType::Text: AValue = TextToFloat(c->string); break;
     case CellType::Number:
-    case CellType::Integer: AValue = c->isPercent() ? c->number * 100 : c->number; break;
-    case CellType::Date:
-        if (rw)
-            AValue = c->number; // a date is a number of days to this reader
-        break;
-    default:
-        if (rw)
-            AValue = QVariant();
-        break;
+    case CellType::Integer: AValue = c->number * percent; break;
+    default: break;
     }
 }
 
 void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = t.isValid() ? TextToInteger(t.toString()) : QVariant();
+        QString storage;
+        QStringView t;
+        AValue = TextViewAt(Start, Length, false, storage, t) ? TextToInteger(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = QVariant();
         return;
     }
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Text: AValue = TextToFloat(c->string); break;
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = std::trunc(c->number); break;
+        default: AValue = QVariant(); break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula) { // its value as the formula gives it
+        switch (c->type) {
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number; break;
+        case CellType::Boolean: AValue = c->boolean(); break;
+        case CellType::Text: AValue = c->string; break;
+        default: break;
+        }
+        return;
+    }
     switch (c->type) {
-    case CellType::Text: AValue = rw ? TextToFloat(c->string) : TextToInteger(c->string); break;
-    case CellType::Number:
-    case CellType::Integer:
-        if (rw)
-            AValue = std::trunc(c->number);
-        else if (c->formula)
-            AValue = c->number;
-        else
-            AValue = qint64(std::trunc(c->number));
-        break;
-    case CellType::Date:
-        if (rw)
-            AValue = std::trunc(c->number);
-        break;
-    default:
-        if (rw)
-            AValue = QVariant();
-        break;
+    case CellType::Text: AValue = TextToInteger(c->string); break;
+    case CellType::Number: AValue = qint64(std::trunc(c->number)); break;
+    case CellType::Integer: AValue = c->integer(); break;
+    default: break;
     }
 }
 
 void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = t.isValid() ? TextToDate(t.toString()) : QVariant();
+        QString storage;
+        QStringView t;
+        AValue = TextViewAt(Start, Length, false, storage, t) ? TextToDate(t) : QVariant();
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = QVariant();
         return;
     }
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Text: AValue = TextToDate(c->string); break;
+        case CellType::Number:
+        case CellType::Integer:
+        case CellType::Date: AValue = c->number; break; // a day count
+        default: AValue = QVariant(); break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula)
+        return;
     switch (c->type) {
     case CellType::Text: AValue = TextToDate(c->string); break;
     case CellType::Number:
     case CellType::Integer: AValue = c->number; break;
-    case CellType::Date:
-        if (rw) {
-            AValue = c->number;
-        } else {
-            // Workbook date-times carry no zone: keep the wall clock.
-            const QDateTime utc = c->dateTime();
-            AValue = QDateTime(utc.date(), utc.time());
-        }
-        break;
-    default:
-        if (rw)
-            AValue = QVariant();
-        break;
+    case CellType::Date: AValue = c->dateTime(); break; // the wall clock, held as UTC
+    default: break;
     }
 }
 
 void TImporter::ReadBooleanAt(QVariant& AValue, int Start, int Length)
 {
     if (!IsWorkbook()) {
-        QVariant t;
-        GetStringAtPos(t, Start, Length, 0, false);
-        AValue = TextToBoolean(t.isValid() ? t.toString() : QString());
+        QString t;
+        TextAt(Start, Length, 0, false, t);
+        AValue = TextToBoolean(t);
         return;
     }
     const Cell* c = cellAt(currligne, Start);
-    const bool rw = Engine == eeXlsRW;
     if (!c) {
         AValue = false;
         return;
     }
+    if (Engine == eeXlsRW) {
+        switch (c->type) {
+        case CellType::Boolean: AValue = c->boolean(); break;
+        case CellType::Text: AValue = TextToBoolean(c->string); break;
+        default: AValue = false; break;
+        }
+        return;
+    }
+    if (c->kind() == CellType::Formula)
+        return;
     switch (c->type) {
     case CellType::Boolean: AValue = c->boolean(); break;
     case CellType::Text: AValue = TextToBoolean(c->string); break;
-    default:
-        if (rw)
-            AValue = false;
-        break;
+    default: break;
     }
 }
 
 void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
 {
-    AValue = AField->defaultvalue;
     if (AField->forcedvalue.isValid()) {
         AValue = AField->forcedvalue;
         return;
     }
+    // The default value stays where a workbook reader leaves the value as it
+    // was; a text reader always gives one.
+    if (IsWorkbook())
+        AValue = AField->defaultvalue;
     auto asText = [&] {
-        GetStringAtPos(AValue, AField->fStart, AField->fLength, 0, AField->keepcrlf);
-        if (AValue.isValid())
-            AValue = TrimControls(AValue.toString());
+        QString storage;
+        QStringView t;
+        if (TextViewAt(AField->fStart, AField->fLength, AField->keepcrlf, storage, t)) {
+            const QStringView trimmed = TrimControls(t);
+            // the text made once, or kept when it is the one made already
+            QVariant text(trimmed.size() == storage.size() && !storage.isEmpty() ? std::move(storage) : trimmed.toString());
+            AValue.swap(text);
+        } else {
+            AValue = QVariant();
+        }
     };
     if (AField->ReadAsString) {
         asText();
@@ -586,12 +674,12 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
 bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
                            impHelpersWhen AWhen, TImpHelperList* AHelpers)
 {
-    QVariant v;
-    GetStringAtPos(v, Start, Length, RowDelta, false);
-    QVariant text = v.isValid() ? TrimControls(v.toString()) : QString();
-    if (AWhen != hwNone && AHelpers)
-        text = ApplyHelpers(AZone, AWhen, AHelpers, text);
-    return PatternMatches(APattern, ValueToText(text));
+    QString t;
+    if (TextAt(Start, Length, RowDelta, false, t))
+        t = TrimControls(t);
+    if (AWhen == hwNone || !AHelpers || AHelpers->Count() == 0)
+        return PatternMatches(APattern, t);
+    return PatternMatches(APattern, ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, t)));
 }
 
 int TImporter::LastColumn()

@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <unordered_set>
 
 namespace vesk {
@@ -56,29 +58,76 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
     if (!AScript || !AScript->machine)
         return;
     script::Machine& m = *AScript->machine;
-    auto ownField = [](TImpZone* z, const TImpFieldDef* d) -> TImpZoneField* {
-        if (!z)
-            return nullptr;
-        for (TImpZoneField* f : z->fFields)
-            if (f->fFieldDef == d)
-                return f;
-        return nullptr;
+    // The zone's own field of each field variable, found once per zone.
+    auto ownFields = [&](TImpZone* z) -> const std::vector<TImpZoneField*>& {
+        auto [it, added] = AScript->zoneFields.try_emplace(z);
+        if (added && z)
+            for (const auto& [def, index] : AScript->fieldVariables) {
+                TImpZoneField* own = nullptr;
+                for (TImpZoneField* f : z->fFields)
+                    if (f->fFieldDef == def) {
+                        own = f;
+                        break;
+                    }
+                it->second.push_back(own);
+            }
+        return it->second;
     };
     if (CopyFields) {
-        for (const auto& [def, index] : AScript->fieldVariables) {
-            const TImpZoneField* f = ownField(AZone, def);
+        const std::vector<TImpZoneField*>& fields = ownFields(AZone);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const TImpZoneField* f = fields[i];
+            AScript->asIs[i] = 0;
             if (!f)
                 continue;
+            const auto& [def, index] = AScript->fieldVariables[i];
             const QVariant& v = f->Value;
+            // A variable the script does not name keeps its value aside; one
+            // that holds the value already (from the record before, often)
+            // is left as it is.
+            const bool named = AScript->named[i];
+            if (!named && !AScript->mayWriteFields) {
+                const bool own = def->ftype == iftString    ? Holds<QString>(v)
+                                 : def->ftype == iftInteger ? Holds<qint32>(v)
+                                 : def->ftype == iftFloat   ? Holds<double>(v)
+                                 : Holds<QDateTime>(v) && static_cast<const QDateTime*>(v.constData())->isValid()
+                                       && static_cast<const QDateTime*>(v.constData())->timeSpec() == Qt::UTC;
+                AScript->asIs[i] = own;
+                if (own)
+                    continue;
+            }
+            const script::Value& now = m.variable(index);
             switch (def->ftype) {
-            case iftString: m.setVariable(index, script::Value(v.isValid() ? ValueToText(v) : QString())); break;
-            case iftInteger: m.setVariable(index, script::Value(v.isValid() ? v.toLongLong() : 0LL)); break;
-            case iftFloat: m.setVariable(index, script::Value(v.isValid() ? v.toDouble() : 0.0)); break;
-            case iftDate:
-                m.setVariable(index, script::Value(v.metaType() == QMetaType::fromType<QDateTime>()
-                                                       ? DateTimeToDelphi(v.toDateTime())
-                                                       : v.toDouble()));
+            case iftString: {
+                const QString* t = HeldText(v);
+                QString text = t ? *t : v.isValid() ? ValueToText(v) : QString();
+                if (!named)
+                    AScript->shadow[i] = script::Value(std::move(text));
+                else if (now.kind() != script::Value::Kind::String || now.rawString() != text)
+                    m.setVariable(index, script::Value(std::move(text)));
                 break;
+            }
+            case iftInteger: {
+                const qint64 n = v.isValid() ? v.toLongLong() : 0LL;
+                if (!named)
+                    AScript->shadow[i] = script::Value(n);
+                else if (now.kind() != script::Value::Kind::Integer || now.rawInt() != n)
+                    m.setVariable(index, script::Value(n));
+                break;
+            }
+            case iftFloat:
+            case iftDate: {
+                // as GetFloat and GetDate read them (a currency amount too)
+                const double d = def->ftype == iftDate && Holds<QDateTime>(v)
+                                     ? DateTimeToDelphi(*static_cast<const QDateTime*>(v.constData()))
+                                     : NumberOf(v);
+                const double was = now.rawDouble();
+                if (!named)
+                    AScript->shadow[i] = script::Value(d);
+                else if (now.kind() != script::Value::Kind::Double || std::memcmp(&was, &d, sizeof d) != 0)
+                    m.setVariable(index, script::Value(d));
+                break;
+            }
             default: break;
             }
         }
@@ -88,19 +137,48 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
         Log(r.error.logText(), false, 0);
     if (CopyFields) {
         TImpZone* back = m_run.CurrentZone ? m_run.CurrentZone : AZone;
-        for (const auto& [def, index] : AScript->fieldVariables) {
-            TImpZoneField* f = ownField(back, def);
+        const std::vector<TImpZoneField*>& fields = ownFields(back);
+        const std::vector<TImpZoneField*>& from = ownFields(AZone);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            TImpZoneField* f = fields[i];
             if (!f)
                 continue;
-            const script::Value& v = m.variable(index);
+            const auto& [def, index] = AScript->fieldVariables[i];
+            if (!AScript->named[i] && !AScript->mayWriteFields && AScript->asIs[i]) {
+                f->IsPostable = true;
+                if (f != from[i]) // another zone is current after the script
+                    f->Value = from[i]->Value;
+                continue;
+            }
+            const script::Value& v = AScript->named[i] ? m.variable(index) : AScript->shadow[i];
             f->IsPostable = true;
+            // A variable written back where the field already holds what it
+            // would become is left: most of a record goes through unchanged.
+            QVariant& held = f->Value;
             switch (def->ftype) {
-            case iftString: f->Value = v.toDisplay(); break;
-            case iftInteger: f->Value = qint32(v.toInteger()); break;
-            case iftFloat: f->Value = v.toDouble(); break;
+            case iftString: {
+                const QString* t = HeldText(held);
+                if (!t || v.kind() != script::Value::Kind::String || *t != v.rawString())
+                    held = v.toDisplay();
+                break;
+            }
+            case iftInteger: {
+                const qint32 n = qint32(v.toInteger());
+                if (!Holds<qint32>(held) || *static_cast<const qint32*>(held.constData()) != n)
+                    held = n;
+                break;
+            }
+            case iftFloat: {
+                const double d = v.toDouble();
+                if (!Holds<double>(held) || std::memcmp(held.constData(), &d, sizeof d) != 0)
+                    held = d;
+                break;
+            }
             case iftDate: {
-                const QDateTime dt = DelphiToDateTime(v.toDouble());
-                f->Value = QDateTime(dt.date(), dt.time());
+                const double d = v.toDouble();
+                const QDateTime* dt = Holds<QDateTime>(held) ? static_cast<const QDateTime*>(held.constData()) : nullptr;
+                if (!dt || !dt->isValid() || dt->timeSpec() != Qt::UTC || DateTimeToDelphi(*dt) != d)
+                    held = DelphiToDateTime(d, Qt::UTC);
                 break;
             }
             default: break;

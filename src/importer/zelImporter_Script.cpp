@@ -3,6 +3,7 @@
 // zone, a file or the whole import.
 
 #include "importer/zelImporter.h"
+#include "importer/zelImporter_Text.h"
 
 #include "platform/core/DelphiDate.h"
 #include "platform/script/Script.h"
@@ -44,8 +45,7 @@ QString typeName(impFieldType t)
 
 QVariant dateFromDays(double days)
 {
-    const QDateTime dt = DelphiToDateTime(days);
-    return QDateTime(dt.date(), dt.time());
+    return DelphiToDateTime(days, Qt::UTC);
 }
 
 double daysOf(const QVariant& v)
@@ -74,7 +74,7 @@ QVariant typedOf(const QVariant& v, impFieldType t)
     switch (t) {
     case iftString: return TImporter::ValueToText(v);
     case iftInteger: return v.toInt();
-    case iftFloat: return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+    case iftFloat: return NumberOf(v);
     case iftBoolean: return v.toBool();
     case iftDate: return daysOf(v);
     case iftNull: return {};

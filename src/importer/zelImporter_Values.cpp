@@ -18,9 +18,8 @@ bool isNullWord(const QString& t)
 
 // Decimal with an optional sign, or hexadecimal after "$" or "0x", within
 // 32 bits; leading blanks are allowed as the run-time's reader allows them.
-bool parseInt32(const QString& text, std::int32_t& out)
+bool parseInt32(QStringView t, std::int32_t& out)
 {
-    QStringView t(text);
     while (!t.isEmpty() && t.front() == u' ')
         t = t.mid(1);
     bool neg = false;
@@ -32,7 +31,7 @@ bool parseInt32(const QString& text, std::int32_t& out)
     if (t.startsWith(u'$')) {
         base = 16;
         t = t.mid(1);
-    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    } else if (t.size() >= 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
         base = 16;
         t = t.mid(2);
     }
@@ -71,22 +70,29 @@ bool parseInt32(const QString& text, std::int32_t& out)
 
 QVariant TImporter::TextToFloat(const QString& AText)
 {
-    QString t = AText;
-    t.replace(u',', u'.');
-    t = t.trimmed();
+    return TextToFloat(QStringView(AText));
+}
+
+QVariant TImporter::TextToFloat(QStringView AText)
+{
+    // "," is read as the decimal point, blanks at both ends are dropped.
+    const QStringView t = AText.trimmed();
     if (t.isEmpty())
         return {};
-    // Only digits, one point, a sign and an exponent: no group separators,
-    // no "inf"/"nan" words.
-    for (QChar c : t)
-        if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+' && c != u'e' && c != u'E')
-            return {};
-    // The characters are ASCII now: read them without a locale.
+    // Only digits, points, signs and an exponent: no group separators, no
+    // "inf"/"nan" words; then ASCII, read without a locale.
     char buffer[128];
     if (t.size() >= qsizetype(sizeof buffer))
         return {};
-    for (qsizetype i = 0; i < t.size(); ++i)
-        buffer[i] = char(t[i].unicode());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c == u',')
+            buffer[i] = '.';
+        else if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')
+            buffer[i] = char(c);
+        else
+            return {};
+    }
     const char* begin = buffer;
     const char* end = buffer + t.size();
     if (*begin == '+')
@@ -100,6 +106,11 @@ QVariant TImporter::TextToFloat(const QString& AText)
 
 QVariant TImporter::TextToInteger(const QString& AText)
 {
+    return TextToInteger(QStringView(AText));
+}
+
+QVariant TImporter::TextToInteger(QStringView AText)
+{
     std::int32_t v = 0;
     if (!parseInt32(AText, v))
         return {};
@@ -108,12 +119,17 @@ QVariant TImporter::TextToInteger(const QString& AText)
 
 QVariant TImporter::TextToDate(const QString& AText)
 {
+    return TextToDate(QStringView(AText));
+}
+
+QVariant TImporter::TextToDate(QStringView AText)
+{
     auto num = [&](int from, int len) {
         std::int32_t v = 0;
         return parseInt32(AText.mid(from, len), v) ? v : 0;
     };
     int y, m, d;
-    if (AText.size() == 8 && AText.startsWith(QLatin1String("20"))) {
+    if (AText.size() == 8 && AText[0] == u'2' && AText[1] == u'0') {
         y = num(0, 4);
         m = num(4, 2);
         d = num(6, 2);
@@ -130,8 +146,10 @@ QVariant TImporter::TextToDate(const QString& AText)
     }
     const QDate date(y, m, d);
     if (!date.isValid() || y < 1)
-        throw EImporterException(QStringLiteral("Date incorrecte : %1").arg(AText));
-    return QDateTime(date, QTime(0, 0));
+        throw EImporterException(QStringLiteral("Date incorrecte : %1").arg(AText.toString()));
+    // The wall clock at midnight, held as UTC: no zone consulted.
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    return QDateTime::fromMSecsSinceEpoch((date.toJulianDay() - unixEpochJulianDay) * 86400000LL, Qt::UTC);
 }
 
 QVariant TImporter::TextToBoolean(const QString& AText)

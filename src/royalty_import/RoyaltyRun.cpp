@@ -522,6 +522,8 @@ bool RoyaltyRun::Run()
     m_loader = std::make_unique<LineLoader>(m_conn, m_sent, events.linesLoaded);
 
     // 7. The importer's run; every line goes on to the server as it comes.
+    // Its detail lines are not even made unless the log shows them.
+    m_importer->LogDetail = options.debug;
     try {
         m_status = m_importer->DoImport(
             false, options.maxLines,

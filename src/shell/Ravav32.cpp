@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk {
 
 namespace {
@@ -76,37 +80,118 @@ QString GetFieldAnySep(const QString& text, int n, const QString& separators)
     return extractField(text, n, [&set](QChar c) { return set.contains(c); });
 }
 
-void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vector<QString>& fields)
+namespace {
+
+// The first of two characters from i; n when neither comes.
+qsizetype nextOfEither(const char16_t* t, qsizetype i, qsizetype n, char16_t a, char16_t b)
 {
-    fields.clear();
-    fields.emplace_back();
-    int taken = 0; // characters of the current field so far
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m)) / 2;
+    }
+#endif
+    while (i < n && t[i] != a && t[i] != b)
+        ++i;
+    return i;
+}
+
+// One field of the line from `i`, by icwq's rules: its characters go to
+// `put`; gives the position after it (the separator that ends it, or the
+// line's end). A quote opens a quoted field only as its first character and
+// closes it only before the separator or at the line's end; any other quote
+// is kept, a doubled one as one quote.
+template <class Put>
+qsizetype scanQuotedField(QStringView line, qsizetype i, QChar separator, QChar quote, bool& quoted, Put&& put)
+{
+    // Up to the first quote or separator every character is the field's.
+    const char16_t* t = line.utf16();
+    const qsizetype n = line.size();
+    const qsizetype from = i;
+    i = nextOfEither(t, i, n, separator.unicode(), quote.unicode());
+    for (qsizetype k = from; k < i; ++k)
+        put(QChar(t[k]));
+    if (i == n || t[i] == separator.unicode())
+        return i;
+    qsizetype taken = i - from; // characters of the field so far
     bool inQuotes = false;
-    const qsizetype last = line.size() - 1;
-    for (qsizetype i = 0; i <= last; ++i) {
+    const qsizetype last = n - 1;
+    for (; i <= last; ++i) {
         const QChar c = line[i];
-        const QChar next = i < last ? line[i + 1] : QChar();
         if (c == quote) {
+            quoted = true;
+            const QChar next = i < last ? line[i + 1] : QChar();
             if (!inQuotes && taken == 0) {
                 inQuotes = true;
             } else if (inQuotes && (i == last || next == separator)) {
                 inQuotes = false;
             } else {
                 // Kept: outside quotes too, a doubled quote is one quote.
-                fields.back() += c;
+                put(c);
                 ++taken;
                 if (i < last && next == quote)
                     ++i;
             }
         } else if (c == separator && !inQuotes) {
-            fields.emplace_back();
-            taken = 0;
+            return i;
         } else {
-            fields.back() += c;
+            put(c);
             ++taken;
         }
     }
+    return line.size();
 }
+
+} // namespace
+
+void SplitQuotedFieldSpans(QStringView line, QChar separator, QChar quote, std::vector<QuotedFieldSpan>& spans)
+{
+    spans.clear();
+    for (qsizetype i = 0;;) {
+        QuotedFieldSpan s;
+        s.begin = i;
+        s.end = scanQuotedField(line, i, separator, quote, s.quoted, [](QChar) {});
+        spans.push_back(s);
+        if (s.end >= line.size())
+            return;
+        i = s.end + 1;
+    }
+}
+
+QString QuotedFieldText(QStringView line, const QuotedFieldSpan& span, QChar separator, QChar quote)
+{
+    if (!span.quoted)
+        return line.sliced(span.begin, span.end - span.begin).toString();
+    QString text;
+    text.reserve(span.end - span.begin);
+    bool quoted = false;
+    scanQuotedField(line, span.begin, separator, quote, quoted, [&](QChar c) { text += c; });
+    return text;
+}
+
+void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vector<QString>& fields)
+{
+    std::vector<QuotedFieldSpan> spans;
+    SplitQuotedFieldSpans(line, separator, quote, spans);
+    fields.clear();
+    fields.reserve(spans.size());
+    for (const QuotedFieldSpan& s : spans)
+        fields.push_back(QuotedFieldText(line, s, separator, quote));
+}
+
+namespace {
+
+QString checkedField(QString field, const QString& line, int n, QChar separator, QChar quote)
+{
+    if (field == QStringLiteral("§§ERROR§§"))
+        throw Failure(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
+    return field;
+}
+
+} // namespace
 
 QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, int n, QChar separator, QChar quote)
 {
@@ -114,10 +199,16 @@ QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, i
         return line; // kept: a line of one character is each of its fields
     if (n < 1 || n > int(fields.size()))
         return {};
-    const QString& field = fields[std::size_t(n - 1)];
-    if (field == QStringLiteral("§§ERROR§§"))
-        throw Failure(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
-    return field;
+    return checkedField(fields[std::size_t(n - 1)], line, n, separator, quote);
+}
+
+QString QuotedFieldOf(const std::vector<QuotedFieldSpan>& spans, const QString& line, int n, QChar separator, QChar quote)
+{
+    if (line.size() <= 1)
+        return line;
+    if (n < 1 || n > int(spans.size()))
+        return {};
+    return checkedField(QuotedFieldText(line, spans[std::size_t(n - 1)], separator, quote), line, n, separator, quote);
 }
 
 QString icwq(const QString& line, int n, QChar separator, QChar quote)

@@ -41,6 +41,19 @@ void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vect
 // line of one character or none is every field, a field beyond the last is
 // empty, "§§ERROR§§" throws.
 QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, int n, QChar separator, QChar quote);
+// The same splitting without making the texts: where each field lies, for a
+// reader that takes a few fields of long lines. `quoted` tells that a quote
+// among the field's characters makes its text differ from them.
+struct QuotedFieldSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool quoted = false;
+};
+void SplitQuotedFieldSpans(QStringView line, QChar separator, QChar quote, std::vector<QuotedFieldSpan>& spans);
+// The text of a field of `line` as SplitQuotedFields gives it.
+QString QuotedFieldText(QStringView line, const QuotedFieldSpan& span, QChar separator, QChar quote);
+// Field n as QuotedFieldOf gives it, from the spans of the line.
+QString QuotedFieldOf(const std::vector<QuotedFieldSpan>& spans, const QString& line, int n, QChar separator, QChar quote);
 // Everything after the n-th separator; empty when there are fewer, when that
 // separator ends the text, or when n < 1.
 QString TextAfterSeparator(const QString& text, int n, QChar separator);

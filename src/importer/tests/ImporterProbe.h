@@ -18,8 +18,6 @@ public:
     using TImporter::DetectDelimiter;
     using TImporter::GetStringAtPos;
     using TImporter::IsWorkbook;
-    using TImporter::JoinQuotedLineBreaks;
-    using TImporter::JoinShortLines;
     using TImporter::LastColumn;
     using TImporter::MatchAtPos;
     using TImporter::OpenFile;

@@ -2,6 +2,7 @@
 // or a status, never in a crash or a hang.
 #include "ImporterProbe.h"
 #include "importer/zelImporter.h"
+#include "importer/zelImporter_Text.h"
 #include "shell/Ravav32.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
@@ -131,8 +132,11 @@ void TestImporterFuzz::randomFiles()
             // a workbook that no reader takes, or a bad date text
         }
         const QString text = QString::fromLatin1(randomText(rng));
-        test::ImporterProbe::JoinQuotedLineBreaks(text);
-        test::ImporterProbe::JoinShortLines(text);
+        TImpShortLineJoiner joiner(int(rng.bounded(40)));
+        QString joined;
+        for (const QString& line : text.split(u'\n'))
+            joiner.add(line, joined);
+        joiner.finish(joined);
         l.imp.CountCSVFields(text);
         test::ImporterProbe::DetectDelimiter(text, QString());
     }

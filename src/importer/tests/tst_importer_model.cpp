@@ -280,10 +280,10 @@ void TestImporterModel::textConversions_data()
     QTest::newRow("int overflow") << "int" << "2147483648" << QVariant();
     QTest::newRow("int min") << "int" << "-2147483648" << QVariant(INT32_MIN);
     QTest::newRow("int float text") << "int" << "1.0" << QVariant();
-    QTest::newRow("date compact") << "date" << "20240131" << QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    QTest::newRow("date compact") << "date" << "20240131" << QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0), Qt::UTC));
     QTest::newRow("date compact 19xx") << "date" << "19990131" << QVariant();
-    QTest::newRow("date iso") << "date" << "2023-01-05" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0)));
-    QTest::newRow("date french") << "date" << "05/01/2023" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0)));
+    QTest::newRow("date iso") << "date" << "2023-01-05" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0), Qt::UTC));
+    QTest::newRow("date french") << "date" << "05/01/2023" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0), Qt::UTC));
     QTest::newRow("date other") << "date" << "5/1/2023" << QVariant();
     QTest::newRow("bool 1") << "bool" << "1" << QVariant(true);
     QTest::newRow("bool yes") << "bool" << " Yes" << QVariant(true);

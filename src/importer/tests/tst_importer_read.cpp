@@ -1,5 +1,6 @@
 #include "ImporterProbe.h"
 #include "importer/zelImporter.h"
+#include "importer/zelImporter_Text.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "testsupport/RecordingPrompter.h"
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 using namespace vesk;
+
+Q_DECLARE_METATYPE(vesk::spreadsheet::Cell)
 
 namespace {
 
@@ -18,7 +21,7 @@ QString data(const char* name)
 
 QDateTime day(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
 }
 
 // The four data lines every fixture holds: title, amount, quantity, date.
@@ -82,7 +85,9 @@ class TestImporterRead : public QObject {
 private Q_SLOTS:
     void detectDelimiter_data();
     void detectDelimiter();
+    void joinQuotedLineBreaks_data();
     void joinQuotedLineBreaks();
+    void joinShortLines_data();
     void joinShortLines();
     void unquote_data();
     void unquote();
@@ -96,6 +101,8 @@ private Q_SLOTS:
     void quotedLineBreaks();
     void delimiterDetectedOnOpening();
     void percentCellsAndEngines();
+    void workbookCellTypes_data();
+    void workbookCellTypes();
     void fieldValueDefaultsAndForcedValues();
     void patternReadings_data();
     void patternReadings();
@@ -128,19 +135,112 @@ void TestImporterRead::detectDelimiter()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, test::ImporterProbe::DetectDelimiter(line, QString(51, u';')));
 }
 
+// Every reader that reads CSV cuts the same lines: quoted breaks joined
+// into one marker a run, other breaks ending lines; a file that ends inside
+// quotes has no last line and tells where that record began.
+void TestImporterRead::joinQuotedLineBreaks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("unterminatedAt");
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList lines;
+        int unterminatedAt;
+    };
+    const Case cases[] = {
+        {"break in quotes", "a;\"b\r\nc\";d\r\ne;f", {"a;\"b\x01" "c\";d", "e;f"}, 0},
+        {"doubled quote stays inside", "\"x\"\"y\r\nz\"\nw", {"\"x\"\"y\x01z\"", "w"}, 0},
+        {"two pairs, one marker", "\"a\r\n\r\nb\"", {"\"a\x01" "b\""}, 0},
+        {"LF then CR, one marker", "\"a\n\rb\"", {"\"a\x01" "b\""}, 0},
+        {"lone CR and LF end lines, LF CR two", "a\rb\nc\r\n\r\nd\n\re", {"a", "b", "c", "", "d", "", "e"}, 0},
+        {"last break ends the last line", "a\r\n", {"a"}, 0},
+        {"empty file", "", {}, 0},
+        {"a quote inside a field opens a section too", "ab\"c;d\r\ne\"f\r\ng", {"ab\"c;d\x01" "e\"f", "g"}, 0},
+        {"closed at the very end", "a;\"b\r\nc\"", {"a;\"b\x01" "c\""}, 0},
+        {"ends inside quotes", "a;b\r\nc;\"d\r\ne\r\n", {"a;b"}, 2},
+        {"ends inside quotes on the first line", "\"x", {}, 1},
+        {"ends inside quotes after joined records", "\"1\r\n2\"\n\"3\n4\n5\"\nok\n\"6\n", {"\"1\x01" "2\"", "\"3\x01" "4\x01" "5\"", "ok"}, 7},
+    };
+    for (const char* engine : {"stream", "memorymap", "fileread"})
+        for (const Case& c : cases)
+            QTest::addRow("%s, %s", engine, c.name) << QString::fromLatin1(engine) << c.text << c.lines << c.unterminatedAt;
+}
+
 void TestImporterRead::joinQuotedLineBreaks()
 {
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("a;\"b\r\nc\";d\r\ne;f")), QStringLiteral("a;\"b\x01" "c\";d\r\ne;f"));
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"x\"\"y\r\nz\"\nw")), QStringLiteral("\"x\"\"y\x01z\"\nw"));
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"a\r\n\r\nb\"")), QStringLiteral("\"a\x01" "b\"")); // two pairs, one marker
-    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"a\n\rb\"")), QStringLiteral("\"a\x01" "b\""));
+    QFETCH(QString, engine);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, lines);
+    QFETCH(int, unterminatedAt);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    Reader r(QStringLiteral("<filter type=\"csv\" delim=\";\" engine=\"%1\" %2/>")
+                 .arg(engine, engine == u"fileread" ? QStringLiteral("reconcile=\"1\"") : QString()));
+    r.open(path);
+    const TImpRunState& run = r.imp.run();
+    const int count = engine == u"stream" ? run.zsrLineCount : engine == u"memorymap" ? run.mmt->Count() : run.sl->Count();
+    QStringList got;
+    for (int row = 0; row < count; ++row)
+        got << r.imp.TextLine(row);
+    QCOMPARE(got, lines);
+    QCOMPARE(run.unterminatedAt, qint64(unterminatedAt));
+}
+
+// Short fixed-width lines continued by the next ones, up to the longest.
+void TestImporterRead::joinShortLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("joined");
+    QTest::newRow("two short lines make one") << QStringList{"0123456789", "abcd", "efghij", "9876543210", "", "xyz"}
+                                               << QStringList{"0123456789", "abcd efghij", "9876543210", "", "xyz"};
+    QTest::newRow("a short last line") << QStringList{"0123456789", "ab", "cd"} << QStringList{"0123456789", "ab cd"};
+    QTest::newRow("empty lines after a join are dropped") << QStringList{"0123456789", "ab", "", "", "cd"}
+                                                           << QStringList{"0123456789", "ab cd"};
+    QTest::newRow("joined until the longest is reached") << QStringList{"0123456789", "ab", "cd", "ef", "gh", "0123456789"}
+                                                          << QStringList{"0123456789", "ab cd ef gh", "0123456789"};
+    QTest::newRow("ending in a blank") << QStringList{"0123", "ab", ""} << QStringList{"0123", "ab "};
+    QTest::newRow("none") << QStringList{} << QStringList{};
 }
 
 void TestImporterRead::joinShortLines()
 {
-    const QString in = QStringLiteral("0123456789\nabcd\nefghij\n9876543210\n\nxyz");
-    QCOMPARE(test::ImporterProbe::JoinShortLines(in), QStringLiteral("0123456789\nabcd efghij\n9876543210\n\nxyz"));
-    QCOMPARE(test::ImporterProbe::JoinShortLines(QStringLiteral("0123456789\r\nab\r\ncd\r\n")), QStringLiteral("0123456789\r\nab cd "));
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, joined);
+    qsizetype longest = 0;
+    for (const QString& l : lines)
+        longest = std::max(longest, l.size());
+    TImpShortLineJoiner j(longest);
+    QStringList got;
+    QString out;
+    for (const QString& l : lines)
+        if (j.add(l, out))
+            got << out;
+    if (j.finish(out))
+        got << out;
+    QCOMPARE(got, joined);
+    // the whole-file reader of a fixed-width filter that reconciles lines
+    // (in a file a last empty line is the break ending the one before)
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+    f.close();
+    Reader r(QStringLiteral("<filter type=\"fix\" engine=\"fileread\" reconcile=\"1\"/>"));
+    r.open(path);
+    got.clear();
+    for (int row = 0; row < r.imp.run().sl->Count(); ++row)
+        got << r.imp.TextLine(row);
+    QCOMPARE(got, joined);
 }
 
 void TestImporterRead::unquote_data()
@@ -318,7 +418,7 @@ void TestImporterRead::quotedLineBreaks()
     QCOMPARE(r.text(3, 1, 0, keep).toString(), title);
     QCOMPARE(r.text(4, 1).toString(), nextLineFirst);
     QCOMPARE(r.text(2, 2).toString(), QStringLiteral("Zoé \"La Voix\""));
-    QCOMPARE(r.imp.run().sl.size(), reconcile ? 5 : 6);
+    QCOMPARE(r.imp.run().sl->Count(), reconcile ? 5 : 6);
 }
 
 void TestImporterRead::delimiterDetectedOnOpening()
@@ -370,6 +470,116 @@ void TestImporterRead::percentCellsAndEngines()
         QVERIFY(!v.isValid());
         QCOMPARE(r.imp.LastColumn(), 5);
     }
+}
+
+// What each typed reader makes of each kind of workbook cell, for the two
+// engines; "kept" is the default value a reader leaves where its rule
+// names no value.
+void TestImporterRead::workbookCellTypes_data()
+{
+    using spreadsheet::Cell;
+    using spreadsheet::CellType;
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QVariant>("text");
+    QTest::addColumn<QVariant>("asFloat");
+    QTest::addColumn<QVariant>("asInteger");
+    QTest::addColumn<QVariant>("asDate");
+    QTest::addColumn<QVariant>("asBoolean");
+    const QVariant kept = QStringLiteral("kept"), null;
+    auto cell = [](CellType type, double number, const QString& string = {}, const QString& format = {}, bool formula = false) {
+        Cell c;
+        c.type = type;
+        c.number = number;
+        c.string = string;
+        c.format = format;
+        c.formula = formula;
+        return c;
+    };
+    const double serial = spreadsheet::dateTimeToSerial(QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC));
+    const QDateTime dateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC);
+    struct Row {
+        const char* name;
+        Cell cell;
+        QVariant text, cx[4], rw[4]; // float, integer, date, Boolean
+    };
+    const Row rows[] = {
+        {"text number", Cell::ofText("12,5"), "12,5", {12.5, null, null, false}, {12.5, 12.5, null, false}},
+        {"text yes", Cell::ofText("oui"), "oui", {null, null, null, true}, {null, null, null, true}},
+        {"text date", Cell::ofText("31/03/2024"), "31/03/2024",
+         {null, null, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC), false},
+         {null, null, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC), false}},
+        {"number", cell(CellType::Number, 2.75), "2.75", {2.75, qint64(2), 2.75, kept}, {2.75, 2.0, 2.75, false}},
+        // a whole amount keeps its value in the float and date readers
+        {"integer", cell(CellType::Integer, 12), "12", {12.0, qint64(12), 12.0, kept}, {12.0, 12.0, 12.0, false}},
+        {"percent", cell(CellType::Number, 0.125, {}, "0.0%"), "0.125", {12.5, qint64(0), 0.125, kept}, {12.5, 0.0, 0.125, false}},
+        {"whole percent", cell(CellType::Integer, 1, {}, "0%"), "1", {100.0, qint64(1), 1.0, kept}, {100.0, 1.0, 1.0, false}},
+        {"boolean", cell(CellType::Boolean, 1), "TRUE", {kept, kept, kept, true}, {null, null, null, true}},
+        {"date", cell(CellType::Date, serial, {}, "dd/mm/yyyy hh:mm"), "2024-03-31 02:30:00", {kept, kept, dateTime, kept},
+         {serial, std::trunc(serial), serial, false}},
+        {"error", cell(CellType::Error, 0, "#N/A"), "#N/A", {kept, kept, kept, kept}, {null, null, null, false}},
+        {"blank", cell(CellType::Blank, 0, {}, "0.00"), QString(), {kept, kept, kept, kept}, {null, null, null, false}},
+        {"no cell", Cell{}, null, {null, null, null, false}, {null, null, null, false}},
+        {"formula number", cell(CellType::Number, 3.5, {}, {}, true), "3.5", {3.5, 3.5, kept, kept}, {3.5, 3.0, 3.5, false}},
+        {"formula percent", cell(CellType::Integer, 1, {}, "0%", true), "1", {100.0, 1.0, kept, kept}, {100.0, 1.0, 1.0, false}},
+        {"formula text", cell(CellType::Text, 0, "abc", {}, true), "abc", {"abc", "abc", kept, kept}, {null, null, null, false}},
+        {"formula boolean", cell(CellType::Boolean, 1, {}, {}, true), "TRUE", {true, true, kept, kept}, {null, null, null, true}},
+        {"formula error", cell(CellType::Error, 0, "#DIV/0!", {}, true), "#DIV/0!", {0, kept, kept, kept}, {null, null, null, false}},
+    };
+    for (const Row& r : rows) {
+        QTest::addRow("%s, cx", r.name) << r.cell << int(eeCx) << r.text << r.cx[0] << r.cx[1] << r.cx[2] << r.cx[3];
+        QTest::addRow("%s, xlsrw", r.name) << r.cell << int(eeXlsRW) << r.text << r.rw[0] << r.rw[1] << r.rw[2] << r.rw[3];
+    }
+}
+
+void TestImporterRead::workbookCellTypes()
+{
+    QFETCH(spreadsheet::Cell, cell);
+    QFETCH(int, engine);
+    QFETCH(QVariant, text);
+    QFETCH(QVariant, asFloat);
+    QFETCH(QVariant, asInteger);
+    QFETCH(QVariant, asDate);
+    QFETCH(QVariant, asBoolean);
+    // the cell in column B, beside a value that makes the columns count
+    spreadsheet::Sheet sheet(QStringLiteral("S"));
+    if (!cell.isEmpty())
+        sheet.set(0, 1, cell);
+    sheet.set(0, 2, spreadsheet::Cell::ofText(QStringLiteral("x")));
+    sheet.finish();
+    test::ImporterProbe imp;
+    imp.LoadFilterFromText(QByteArrayLiteral("<f><filter type=\"xls\"/></f>"), QStringLiteral("t"));
+    QStringList log;
+    imp.OnLog = [&](TImporter*, const QString& m, bool, int) { log << m; };
+    imp.Engine = impEngine(engine);
+    imp.run().RealFileType = ftExcel;
+    imp.run().sheet = &sheet;
+    imp.currligne = 0;
+    auto same = [](const QVariant& got, const QVariant& want) {
+        return got.metaType() == want.metaType() && got == want;
+    };
+    QVariant v;
+    imp.GetStringAtPos(v, 2, 0, 0, false);
+    QVERIFY2(same(v, text), qPrintable(v.toString()));
+    struct TypedReader {
+        const char* name;
+        void (test::ImporterProbe::*read)(QVariant&, int, int);
+        QVariant want;
+    };
+    const TypedReader readers[] = {
+        {"float", &test::ImporterProbe::ReadFloatAt, asFloat},
+        {"integer", &test::ImporterProbe::ReadIntegerAt, asInteger},
+        {"date", &test::ImporterProbe::ReadDateAt, asDate},
+        {"Boolean", &test::ImporterProbe::ReadBooleanAt, asBoolean},
+    };
+    for (const TypedReader& r : readers) {
+        v = QStringLiteral("kept");
+        (imp.*r.read)(v, 2, 0);
+        QVERIFY2(same(v, r.want),
+                 qPrintable(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(r.name), v.toString(), QLatin1String(v.typeName()))));
+    }
+    if (engine == eeCx && cell.formula && cell.type == spreadsheet::CellType::Error)
+        QVERIFY(log.contains(QStringLiteral("cdtFormula currligne=0 Start-1=1 : #DIV/0!")));
 }
 
 void TestImporterRead::fieldValueDefaultsAndForcedValues()

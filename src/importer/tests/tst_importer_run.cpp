@@ -1,4 +1,5 @@
 #include "importer/zelImporter.h"
+#include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
@@ -130,10 +131,14 @@ private Q_SLOTS:
     void binaryFileNamedCsv();
     void maxLinesAndCheckOnly();
     void serialsRunAcrossFiles();
+    void fileBeingRead();
+    void detailLinesOnlyWhenWanted();
     void parentAndChildLevels();
     void stickyDefaultsAndNullMarker();
     void columnsFoundFromOthers();
     void sheetSwitchSubZonesAndTables();
+    void fileEndingInsideQuotes_data();
+    void fileEndingInsideQuotes();
 };
 
 void TestImporterRun::sameRecordsFromEveryFile_data()
@@ -143,6 +148,8 @@ void TestImporterRun::sameRecordsFromEveryFile_data()
     QTest::newRow("ansi csv") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>") << data("statement_ansi.csv");
     QTest::newRow("utf16 csv, delimiter found") << byHeaders("<filter type=\"csv\" delim=\"auto\"/>") << data("statement_utf16.txt");
     QTest::newRow("utf16 csv, stream") << byHeaders("<filter type=\"csv\" delim=\"tab\" engine=\"stream.unicode\"/>") << data("statement_utf16.txt");
+    // the stream never splits the quoted title on two lines
+    QTest::newRow("ansi csv, stream") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"stream.ansi\"/>") << data("statement_ansi.csv");
     QTest::newRow("ods") << byHeaders("<filter type=\"xls\"/>") << data("statement.ods");
     QTest::newRow("xlsx") << byHeaders("<filter type=\"xls\"/>") << "statement.xlsx";
     QTest::newRow("xlsx under the csv filter") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>") << "statement.xlsx";
@@ -335,6 +342,73 @@ void TestImporterRun::serialsRunAcrossFiles()
     QCOMPARE(r.records.last().serial, 8);
 }
 
+void TestImporterRun::fileBeingRead()
+{
+    // A workbook, a text file and the workbook again: what a caller sees of
+    // the file at each event and at each record.
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("statement.xlsx"));
+    writeStatement(book, spreadsheet::WorkbookWriter::Kind::Xlsx);
+    const QString text = data("statement_ansi.csv");
+    Run r;
+    r.filter(byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>"));
+    QStringList seen;
+    auto state = [&](TImporter* s, const char* what) {
+        const spreadsheet::WorkbookReader* w = s->currentWorkbook();
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(QLatin1String(what))
+                    .arg(s->currFilenumber())
+                    .arg(QFileInfo(s->currentFileName()).fileName())
+                    .arg(w ? w->sheet(0).name() : QStringLiteral("-"));
+    };
+    r.onProgress = [&](TImporter* s, impProgressEventType e) {
+        if (e == petNewtab)
+            state(s, "sheet");
+        else if (e == petEndFile)
+            state(s, "end");
+    };
+    QCOMPARE(r.run({book, text, book}), prsOk);
+    QCOMPARE(seen, QStringList({"sheet 0 statement.xlsx Relevé", "end 0 statement.xlsx Relevé",
+                                "sheet 1 statement_ansi.csv -", "end 1 statement_ansi.csv -",
+                                "sheet 2 statement.xlsx Relevé", "end 2 statement.xlsx Relevé"}));
+    QCOMPARE(r.records.size(), 12);
+    // after the run: past the last file
+    QCOMPARE(r.imp.currFilenumber(), 3);
+    QVERIFY(r.imp.currentFileName().isEmpty());
+}
+
+void TestImporterRun::detailLinesOnlyWhenWanted()
+{
+    // The same run with and without detail lines: the ordinary lines are the
+    // same, and without detail none reaches the log.
+    QList<QStringList> ordinary;
+    QList<int> details;
+    for (const bool detail : {true, false}) {
+        Run r;
+        r.filter(byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>"));
+        r.imp.LogDetail = detail;
+        r.imp.AddFileName(data("statement_ansi.csv"));
+        QStringList lines;
+        int debug = 0;
+        QCOMPARE(r.imp.DoImport(
+                     false, 0,
+                     [&](TImporter*, const QString& m, bool isDebug, int) {
+                         if (isDebug)
+                             ++debug;
+                         else
+                             lines << m;
+                     },
+                     {}, [&](TImporter*, TImpZone*) { r.records << Record(); }, {}, {}),
+                 prsOk);
+        QCOMPARE(r.records.size(), Statement.size());
+        ordinary << lines;
+        details << debug;
+    }
+    QVERIFY(details[0] > Statement.size());
+    QCOMPARE(details[1], 0);
+    QCOMPARE(ordinary[1], ordinary[0]);
+}
+
 void TestImporterRun::parentAndChildLevels()
 {
     // A statement header line starts a record of the level "releve"; the
@@ -460,6 +534,53 @@ void TestImporterRun::sheetSwitchSubZonesAndTables()
     QVERIFY2(log.contains(QStringLiteral("--- SheetSwitch 5 -------------------------")), qPrintable(log.join(u'\n')));
     QCOMPARE(posted, (QStringList{"A/France", "B/Belgique", "C/XX"}));
     QVERIFY(log.contains(QStringLiteral("7: Zone L : correspondance non trouvée dans \"Rates\" pour la valeur \"XX\"")));
+}
+
+// A file cut inside a quoted field: the records before it are handed over,
+// the cut one is not, the log names the file and the line where it began,
+// and the run reports the file unreadable (a filter check does not).
+void TestImporterRun::fileEndingInsideQuotes_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("checkOnly");
+    for (bool check : {false, true}) {
+        const char* mode = check ? "check" : "import";
+        QTest::addRow("whole file, %s", mode) << "<filter type=\"csv\" delim=\";\" engine=\"fileread\" reconcile=\"1\"/>" << check;
+        QTest::addRow("stream, %s", mode) << "<filter type=\"csv\" delim=\";\" engine=\"stream\"/>" << check;
+        QTest::addRow("memory map, %s", mode) << "<filter type=\"csv\" delim=\";\" engine=\"memorymap\"/>" << check;
+    }
+}
+
+void TestImporterRun::fileEndingInsideQuotes()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, checkOnly);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coupé.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Titre;Montant;Quantite;Date\r\n"
+            "\"Deux\r\nlignes\";1,5;1;2024-01-01\r\n"
+            "B;2;2;2024-01-02\r\n"
+            "\"Coup\xC3\xA9 ici;3;3;2024-01-03\r\n"
+            "suite;4;4;2024-01-04\r\n");
+    f.close();
+    Run r;
+    r.filter(byHeaders(header));
+    const impProcessResultStatus status = r.run({path}, checkOnly);
+    const QString message = QStringLiteral("Fichier coupé.csv : il se termine dans un champ entre guillemets ouvert ligne 5 ; "
+                                           "cet enregistrement incomplet n'est pas importé");
+    QVERIFY2(r.log.contains(message), qPrintable(r.log.join(u'\n')));
+    if (checkOnly) {
+        QCOMPARE(status, prsOk);
+        QVERIFY(r.records.isEmpty());
+        return;
+    }
+    QCOMPARE(status, prsFileLoadError);
+    QCOMPARE(r.imp.status_action, QStringLiteral("Erreur de lecture du fichier : ") + message);
+    QCOMPARE(r.records.size(), 2);
+    QCOMPARE(r.records[0].title, QStringLiteral("Deux lignes"));
+    QCOMPARE(r.records[1].title, QStringLiteral("B"));
 }
 
 VESK_TEST_MAIN(TestImporterRun)

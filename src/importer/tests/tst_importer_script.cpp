@@ -1,5 +1,6 @@
 #include "ImporterProbe.h"
 #include "importer/zelImporter.h"
+#include "platform/script/Script.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void functions_data();
     void functions();
     void fieldVariablesAroundPost();
+    void fieldsTheScriptDoesNotName_data();
+    void fieldsTheScriptDoesNotName();
     void dropProcedures();
     void lookupFunctions();
     void scriptsInARun();
@@ -155,6 +158,63 @@ void TestImporterScript::fieldVariablesAroundPost()
     QVERIFY(s.z->fFields[1]->IsPostable);
     QCOMPARE(s.z->fFields[3]->Value.toDateTime().date(), QDate(2024, 3, 1));
     QCOMPARE(s.z->fFields[4]->Value, QVariant(true)); // booleans take no part
+}
+
+// Fields whose variable the script never names come back from a post script
+// as if copied through their variable: a null one as 0, a value of another
+// kind in the variable's, any change a function made during the script
+// undone; the caller's own functions count as ones that may change fields.
+void TestImporterScript::fieldsTheScriptDoesNotName_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QVariant>("titre");
+    QTest::addColumn<QVariant>("qte");
+    QTest::addColumn<QVariant>("montant");
+    QTest::newRow("no function") << "log('x');" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12)) << QVariant(2.5);
+    QTest::newRow("a read") << "log(GetString('titre'));" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12))
+                            << QVariant(2.5);
+    // (the names put together, so that the text never names the variables)
+    QTest::newRow("a put, undone") << "PutString('ti' + 'tre', 'autre'); PutInteger('q' + 'te', 5);" << QVariant(QStringLiteral("Titre"))
+                                   << QVariant(qint32(12)) << QVariant(2.5);
+    QTest::newRow("a named one changed, a put undone") << "titre := 'neuf'; PutFloat('mon' + 'tant', 9);" << QVariant(QStringLiteral("neuf"))
+                                                       << QVariant(qint32(12)) << QVariant(2.5);
+    QTest::newRow("the caller's function, undone") << "SetQte;" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12))
+                                                   << QVariant(2.5);
+}
+
+void TestImporterScript::fieldsTheScriptDoesNotName()
+{
+    QFETCH(QString, body);
+    QFETCH(QVariant, titre);
+    QFETCH(QVariant, qte);
+    QFETCH(QVariant, montant);
+    const QDateTime day(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC);
+    for (int round = 0; round < 2; ++round) { // the second run finds the variables of the first
+        Scripted s;
+        s.imp.OnAddCode = [&s](TImporter*, script::Environment& env) {
+            env.addFunction(QStringLiteral("procedure SetQte;"), [&s](script::NativeCall&) {
+                s.z->fFields[1]->Value = qint32(99);
+                return script::Value();
+            });
+        };
+        s.z->fFields[1]->Value = qint64(12);                   // another kind than the variable's
+        s.z->fFields[2]->Value = round ? QVariant(2.5) : QVariant::fromValue(Currency::fromDouble(2.5));
+        s.z->fFields[3]->Value = day;
+        TImpScriptPtr p = s.imp.CompileScript(QStringLiteral("t"), QStringLiteral("begin ") + body + QStringLiteral(" end."));
+        s.imp.run().CurrentZone = s.z;
+        s.imp.RunScript(p, s.z, true);
+        s.imp.RunScript(p, s.z, true);
+        auto same = [](const QVariant& a, const QVariant& b) { return a.metaType() == b.metaType() && a == b; };
+        QVERIFY2(same(s.z->fFields[0]->Value, titre), qPrintable(s.z->fFields[0]->Value.toString()));
+        QVERIFY2(same(s.z->fFields[1]->Value, qte), qPrintable(s.z->fFields[1]->Value.toString()));
+        QVERIFY2(same(s.z->fFields[2]->Value, montant), s.z->fFields[2]->Value.typeName());
+        QVERIFY(same(s.z->fFields[3]->Value, QVariant(day)));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(s.z->fFields[i]->IsPostable);
+        s.z->fFields[1]->Value = QVariant();
+        s.imp.RunScript(p, s.z, true);
+        QCOMPARE(s.z->fFields[1]->Value, QVariant(0)); // a null integer comes back as 0
+    }
 }
 
 void TestImporterScript::dropProcedures()

@@ -52,13 +52,15 @@ QByteArray anyBytes(QRandomGenerator& rng)
     return b;
 }
 
-// The three engines that read UTF-8 text, each with its filter header.
+// The three engines that read UTF-8 text, each with its filter header (the
+// whole-file reader joins quoted line breaks, as the others do, when it
+// reconciles lines).
 struct Reading {
     const char* name;
     const char* header;
 };
 const Reading Engines[] = {
-    {"whole file", "<filter type=\"csv\" delim=\";\" engine=\"fileread\"/>"},
+    {"whole file", "<filter type=\"csv\" delim=\";\" engine=\"fileread\" reconcile=\"1\"/>"},
     {"memory map", "<filter type=\"csv\" delim=\";\" engine=\"memorymap\"/>"},
     {"stream", "<filter type=\"csv\" delim=\";\" engine=\"stream\"/>"},
 };

@@ -101,6 +101,13 @@ private Q_SLOTS:
         SplitQuotedFields(line, ';', '"', fields);
         QCOMPARE(QStringList(fields.begin(), fields.end()).join(u'|'), all);
         QCOMPARE(QuotedFieldOf(fields, line, n, ';', '"'), expected);
+        // the same fields found without making every text
+        std::vector<QuotedFieldSpan> spans;
+        SplitQuotedFieldSpans(line, ';', '"', spans);
+        QCOMPARE(spans.size(), fields.size());
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            QCOMPARE(QuotedFieldText(line, spans[i], ';', '"'), fields[i]);
+        QCOMPARE(QuotedFieldOf(spans, line, n, ';', '"'), expected);
     }
 
     void icwqErrorSentinel()

@@ -38,6 +38,20 @@ private Q_SLOTS:
         }
     }
 
+    void ansiEveryByteInLongTexts()
+    {
+        // Texts read sixteen bytes at a time: every byte at every place of
+        // such a run, among plain bytes, reads as it does alone.
+        for (int b = 0; b < 256; ++b)
+            for (int at = 0; at < 40; at += 3) {
+                QByteArray bytes(40, 'x');
+                bytes[at] = char(b);
+                QString expected(40, u'x');
+                expected[at] = fromAnsi(QByteArray(1, char(b))).at(0);
+                QCOMPARE(fromAnsi(bytes), expected);
+            }
+    }
+
     void ansiText_data()
     {
         QTest::addColumn<QString>("text");
