@@ -3,6 +3,7 @@
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "platform/core/Failure.h"
+#include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -17,7 +18,7 @@ using namespace vesk;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     InstallMessageBoxPrompter();
     QApplication::setOrganizationName(QStringLiteral("Zel"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));

@@ -12,7 +12,6 @@
 #include "WaitCursor.h"
 #include "zelMantis.h"
 
-#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
@@ -207,7 +206,7 @@ void TFMain::buildActions()
             try {
                 execute(def);
             } catch (...) {
-                ShowMessage(FailureText(), MessageKind::Error);
+                ShowFailure();
             }
         });
         if (s.kind != OpenKind::Own)

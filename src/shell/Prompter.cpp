@@ -1,5 +1,7 @@
 #include "Prompter.h"
 
+#include "platform/core/Failure.h"
+
 #include <cstdio>
 
 namespace vesk {
@@ -49,6 +51,17 @@ void ShowMessage(const QString& text, MessageKind kind) { Prompter::current().sh
 Answer Ask(const QString& text, const QList<Answer>& buttons, MessageKind kind)
 {
     return Prompter::current().ask(text, buttons, kind);
+}
+
+void ShowFailure(std::exception_ptr failure)
+{
+    const QString text = FailureText(failure);
+    try {
+        Prompter::current().showMessage(text, MessageKind::Error);
+    } catch (...) {
+        // The error box itself failed: the text goes to standard error.
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
 }
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace vesk {
@@ -51,5 +52,9 @@ public:
 void ShowMessage(const QString& text, MessageKind kind = MessageKind::Information);
 Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Answer::No},
            MessageKind kind = MessageKind::Confirmation);
+// The one handler of a failure that leaves an action or an event: its text
+// (FailureText) in the error box, after which the program goes on. Never
+// throws itself.
+void ShowFailure(std::exception_ptr failure = std::current_exception());
 
 } // namespace vesk

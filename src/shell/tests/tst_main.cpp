@@ -1,7 +1,9 @@
+#include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
+#include "platform/core/Failure.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skins.h"
@@ -10,12 +12,15 @@
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QSet>
 #include <QSettings>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace vesk;
 
@@ -250,6 +255,61 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages.last(), QString("Redémarrez Vesk"));
     }
 
+    // A failing action clicked on the ribbon: its failure in the error box,
+    // and the window still there and working.
+    void failingActionLeavesTheWindowAlive()
+    {
+        test::RecordingPrompter prompts;
+        TFMain w;
+        w.resize(1200, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QToolButton* english = nullptr;
+        for (QToolButton* b : w.ribbon()->findChildren<QToolButton*>())
+            if (b->defaultAction() == w.action("aSwitchLanguageToEnglish") && b->isVisible())
+                english = b;
+        QVERIFY(english);
+        const QString prefix = RegistryPrefix;
+        RegistryPrefix.clear();
+        QTest::mouseClick(english, Qt::LeftButton);
+        RegistryPrefix = prefix;
+        QCOMPARE(prompts.messages, QStringList{"RegistryPrefix is not defined (LIB\\Utils_Registry.pas)"});
+        QVERIFY(w.isVisible());
+        QTest::mouseClick(english, Qt::LeftButton);
+        QCOMPARE(ReadUserConfigString("language"), QString("en"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+    }
+
+    // A failure that leaves any other event (a timer, a chooser on the
+    // ribbon) reaches the error box through the application the same way;
+    // the program goes on with its next event.
+    void failuresOfEventsAreShown()
+    {
+        test::RecordingPrompter prompts;
+        TFMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTimer::singleShot(0, &w, [] { throw Failure(QStringLiteral("Le minuteur a échoué")); });
+        QTRY_COMPARE(prompts.messages, QStringList{"Le minuteur a échoué"});
+
+        w.ribbon()->setCurrentTab(w.ribbon()->tab("rtSecondary"));
+        w.skinGallery->setCurrentIndex(0);
+        QTRY_VERIFY(w.skinGallery->isVisible());
+        m_dm->PgConnection1.exec("ALTER TABLE settings RENAME TO settings_away");
+        QTest::keyClick(w.skinGallery, Qt::Key_Down);  // another skin, stored at once
+        m_dm->PgConnection1.exec("ALTER TABLE settings_away RENAME TO settings");
+        QCOMPARE(prompts.messages.size(), 2);
+        QVERIFY2(prompts.messages.last().contains("settings"), qPrintable(prompts.messages.last()));
+        ui::ApplySkin("Office2007Blue");
+
+        QVERIFY(w.isVisible());
+        w.action("aListeRecueils")->trigger();
+        QCOMPARE(prompts.messages.size(), 3);
+        QTimer::singleShot(0, &w, [] { throw 42; });
+        QTRY_COMPARE(prompts.messages.size(), 4);
+        QCOMPARE(prompts.messages.last(), QString("Erreur inconnue"));
+    }
+
     void bulkImportCallbacks()
     {
         test::RecordingPrompter prompts;
@@ -296,5 +356,5 @@ private Q_SLOTS:
     }
 };
 
-VESK_GUI_TEST_MAIN(TestMain)
+VESK_GUI_TEST_MAIN_WITH(TestMain, vesk::Application)
 #include "tst_main.moc"
