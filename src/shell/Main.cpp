@@ -165,22 +165,12 @@ TFMain::TFMain(QWidget* parent) : ui::RibbonMainWindow(parent)
     if (DM && DM->fCfg.isActive() && DM->fCfg.fieldIndex(u"checkautoupdate") >= 0
         && DM->fCfg.value(u"checkautoupdate").toBool())
         latest = GetField(CheckLatestVersion(), 1, u'\t');
-    BVeskVersion->setText(DM ? DM->ProgramVersion : QString());
-    if (DM && !latest.isEmpty() && IsNewer(latest, DM->ProgramVersion)) {
-        QFont f = BVeskVersion->font();
-        f.setBold(true);
-        BVeskVersion->setFont(f);
-        BVeskVersion->setStyleSheet(QStringLiteral("color: red"));
+    if (DM && !latest.isEmpty() && IsNewer(latest, DM->ProgramVersion))
         NewVersionText = Msg_AvailableVersion.format({latest});
-        BVeskVersion->setToolTip(NewVersionText);
-    }
-    if (DM) {
-        StaticPGVersion->setText(DM->PgConnection1.serverVersion());
-        StaticPGVersion->setToolTip(DM->PgConnection1.params().host);
-        StaticDB->setText(DM->PgConnection1.databaseName().toUpper());
-        if (!DM->SSLPrefix.isEmpty())
-            StaticDB->setText(QStringLiteral("🔒 ") + StaticDB->text());
-    }
+    showSystemInfo();
+    // The version buttons show the About action's hint and glyph but keep
+    // their caption and hint when its texts change (a language switch).
+    connect(action(QStringLiteral("aAPropos")), &QAction::changed, this, &TFMain::showSystemInfo);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
             [this] { retranslateActions(); });
 }
@@ -336,6 +326,8 @@ void TFMain::buildRibbon()
         others->addAction(A("dxBarButton7"));
         g->addSmallMenu(others);
     };
+    // The same server version, version button and database name on every
+    // tab that has the group; the members name those of the main tab.
     auto systemGroup = [&](ui::RibbonTab* t, bool first) {
         ui::RibbonGroup* g = t->addGroup(QStringLiteral("gSystem"), QStringLiteral("Système"));
         auto* pg = new QLabel(this);
@@ -345,6 +337,9 @@ void TFMain::buildRibbon()
         g->addWidget(db);
         g->addSeparator();
         g->addLargeAction(A("aQuitter"));
+        m_serverLabels << pg;
+        m_versionButtons << version;
+        m_databaseLabels << db;
         if (first) {
             StaticPGVersion = pg;
             StaticDB = db;
@@ -650,6 +645,29 @@ void TFMain::SwitchLanguage(const QString& code)
 {
     WriteUserConfigString(QStringLiteral("language"), code);
     i18n::Translations::instance().setLanguage(code);
+}
+
+void TFMain::showSystemInfo()
+{
+    for (QToolButton* b : std::as_const(m_versionButtons)) {
+        b->setText(DM ? DM->ProgramVersion : QString());
+        if (NewVersionText.isEmpty())
+            continue;
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        b->setStyleSheet(QStringLiteral("color: red"));
+        b->setToolTip(NewVersionText);
+    }
+    if (!DM)
+        return;
+    for (QLabel* l : std::as_const(m_serverLabels)) {
+        l->setText(DM->PgConnection1.serverVersion());
+        l->setToolTip(DM->PgConnection1.params().host);
+    }
+    const QString name = DM->PgConnection1.databaseName().toUpper();
+    for (QLabel* l : std::as_const(m_databaseLabels))
+        l->setText(DM->SSLPrefix.isEmpty() ? name : QStringLiteral("🔒 ") + name);
 }
 
 void TFMain::retranslateActions()

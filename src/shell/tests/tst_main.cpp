@@ -9,16 +9,21 @@
 #include "platform/ui/Skins.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/HttpsPeer.h"
 #include "testsupport/TestMain.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -183,6 +188,69 @@ private Q_SLOTS:
         w.action("aSwitchLanguageToFrench")->trigger();
         QCOMPARE(w.action("aListeAD")->text(), QString("Acteurs"));
         QVERIFY(w.action("aSwitchLanguageToEnglish")->isVisible());
+    }
+
+    // The "Système" group of each of the three tabs shows the server version,
+    // the version button (bound to the About action) and the database. A
+    // newer version published makes every version button bold and red with
+    // "Version %s disponible" as hint; the buttons keep caption and hint when
+    // the About action's texts change, as on a language switch.
+    void systemGroupsOnEveryTab()
+    {
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path());
+        test::HttpsPeer peer;
+        QVERIFY(peer.started());
+        const QString served = QDir(peer.root()).filePath("v11/latest");
+        QDir().mkpath(QFileInfo(served).path());
+        QFile latest(served);
+        QVERIFY(latest.open(QIODevice::WriteOnly));
+        latest.write("12.0.0\tVesk 12.0.0.bin\n");
+        latest.close();
+        {
+            QSettings install(QSettings::IniFormat, QSettings::SystemScope, "Zel", "Vesk");
+            install.setValue("UpdateBaseUrl", QString(peer.baseUrl() + "v11/"));
+            install.setValue("UpdateCAFile", QDir(test::HttpsPeer::certificates()).filePath("rootca.crt"));
+        }
+        if (scalar("SELECT count(*) FROM config") == "0")
+            m_dm->PgConnection1.exec("INSERT INTO config DEFAULT VALUES");
+        m_dm->fCfg.setSql("SELECT * FROM config");
+        m_dm->fCfg.open();
+        QVERIFY(m_dm->fCfg.value(u"checkautoupdate").toBool());
+
+        TFMain w;
+        QCOMPARE(w.NewVersionText, QString("Version 12.0.0 disponible"));
+        i18n::Translations::instance().setText("en", "@Main.aAPropos.Caption", "About...");
+        i18n::Translations::instance().setText("en", "@Main.aAPropos.Hint", "About Vesk");
+        for (bool switched : {false, true}) {
+            if (switched) {
+                w.action("aSwitchLanguageToEnglish")->trigger();
+                QCOMPARE(w.action("aAPropos")->text(), QString("About..."));
+            }
+            QStringList tabs;
+            for (ui::RibbonTab* t : w.ribbon()->tabs())
+                for (ui::RibbonGroup* g : t->groups()) {
+                    if (g->objectName() != "gSystem")
+                        continue;
+                    tabs << t->objectName();
+                    const auto& items = g->items();
+                    QVERIFY(items.size() >= 3);
+                    auto* server = qobject_cast<QLabel*>(items[0].widget);
+                    auto* version = qobject_cast<QToolButton*>(items[1].widget);
+                    auto* database = qobject_cast<QLabel*>(items[2].widget);
+                    QVERIFY(server && version && database);
+                    QCOMPARE(server->text(), m_dm->PgConnection1.serverVersion());
+                    QVERIFY(!server->text().isEmpty());
+                    QCOMPARE(version->defaultAction(), w.action("aAPropos"));
+                    QCOMPARE(version->text(), QString("11.1.0"));
+                    QCOMPARE(version->toolTip(), QString("Version 12.0.0 disponible"));
+                    QVERIFY(version->font().bold());
+                    QCOMPARE(database->text(), m_dm->DBName.toUpper());
+                }
+            QCOMPARE(tabs, (QStringList{"rtMain", "rtCopyright", "rtRoyalties"}));
+        }
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QSettings(QSettings::IniFormat, QSettings::SystemScope, "Zel", "Vesk").clear();
     }
 
     void constraintValidation()
