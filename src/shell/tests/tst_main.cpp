@@ -171,9 +171,6 @@ private Q_SLOTS:
             QCOMPARE(ui::CurrentSkinPaletteName(), QString("Dark"));
             QVERIFY(w.bPalettes->menuAction()->isVisible());
         }
-        m_dm->AbortStart = true;
-        TFMain w;
-        QVERIFY(!w.FormShow());
     }
 
     void languageSwitch()
@@ -421,6 +418,15 @@ private Q_SLOTS:
         QVERIFY2(colours.size() > 16, qPrintable(QString::number(colours.size())));
         QVERIFY(most < 0.9 * (shot.width() / 3 + 1) * (shot.height() / 3 + 1));
         shot.save(QDir::temp().filePath("vesk-main-window.png"));
+    }
+
+    // Last: the first show of a failed start asks the application to end,
+    // after which no event loop of this process runs any more.
+    void failedStartEndsAtTheFirstShow()
+    {
+        m_dm->AbortStart = true;
+        TFMain w;
+        QVERIFY(!w.FormShow());
     }
 };
 
