@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QMenu>
@@ -318,7 +320,10 @@ void TestSmartListFrame::exportStopsAtATooLongText()
         connect(&answer, &QTimer::timeout, &answer, [&] {
             if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 answer.stop();
-                d->selectFile(file);
+                // The folder, then the name typed in: selectFile() leaves the
+                // name box alone while it has the focus.
+                d->setDirectory(dir.path());
+                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(file).fileName());
                 static_cast<QDialog*>(d)->accept();  // QFileDialog::accept() checks the name
             }
         });
