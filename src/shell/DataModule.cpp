@@ -4,6 +4,7 @@
 #include "Utils_Registry.h"
 
 #include "platform/core/Currency.h"
+#include "platform/i18n/Translations.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -88,6 +89,10 @@ TDM::TDM(QObject* parent)
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
     connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this](const QString& code) {
+        if (m_lookupsOpen)
+            plsController1LanguageChanged(code);
+    });
 }
 
 TDM::~TDM()

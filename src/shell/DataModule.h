@@ -97,6 +97,10 @@ public:
     void SaveLanguages(const QString& fileName);
     void RemplisProdMarques(const QString& fileName);
     void RenameRepartFiles(const QString& folder);
+    // The interface texts of the languages other than French, from the
+    // files "texts-<code>.txt" of the program folder; the start reads them
+    // before it applies the stored language.
+    void LoadInterfaceTexts();
 
     // The start-up sequence: language, command line, connection, session,
     // schema, reference data. A failure that ends the start sets AbortStart.
@@ -112,7 +116,8 @@ public:
     // Opens every shared lookup, in the start-up's order.
     void OpenLookups();
     // The language switch of the lookups: French names for "fr", English
-    // ones for any other language.
+    // ones for any other language. Runs on every switch of the interface
+    // language once the lookups are open.
     void plsController1LanguageChanged(const QString& language);
     void RefreshViewListeGroupesOeuvres();
     void RefreshLookupAD();
@@ -206,6 +211,7 @@ private:
     void PgConnection1ConnectionLost(int cause);
     void execRaising(const QString& sql, const QString& paramName, const QVariant& value);
     QString m_sslRootCert, m_sslCert, m_sslKey, m_sslPassword, m_sslMode;
+    bool m_lookupsOpen = false;
 };
 
 // Shows the password prompt; the typed text, or empty when cancelled.

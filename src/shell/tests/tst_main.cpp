@@ -4,6 +4,7 @@
 #include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
 #include "platform/core/Failure.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skins.h"
@@ -185,6 +186,50 @@ private Q_SLOTS:
         w.action("aSwitchLanguageToFrench")->trigger();
         QCOMPARE(w.action("aListeAD")->text(), QString("Acteurs"));
         QVERIFY(w.action("aSwitchLanguageToEnglish")->isVisible());
+    }
+
+    // The English switch with the program's own texts and reference files:
+    // the data module's look-ups (territories, types of rights, contract
+    // types, roles) follow it, and so do the resource strings and captions
+    // that have an English text; switching back gives the French again.
+    void englishSwitchWithTheProgramsTexts()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->LoadInterfaceTexts();
+        m_dm->qTranslations.open();
+        m_dm->LoadTranslations();
+        m_dm->PgConnection1.exec(
+            "INSERT INTO territoires (tisn, nom, nom_en) VALUES (276, 'ALLEMAGNE', 'GERMANY');"
+            "INSERT INTO typesofrights (idtypeofright, code) VALUES (1, 'DEP');"
+            "INSERT INTO typescontrats (idtypecontrat, name, name_en) VALUES (1, 'Cession', 'Assignment')");
+        m_dm->OpenLookups();
+        const i18n::ResourceString* allValidated = i18n::FindResourceString("@Main.msg_AllConstraintsAreValidated");
+        QVERIFY(allValidated);
+        const auto shown = [this, allValidated] {
+            QStringList s;
+            s << (m_dm->qLuTerritoires.locate({"tisn"}, {276}) ? m_dm->qLuTerritoires.text(u"nom") : QString());
+            m_dm->qTypesOfRights.first();
+            s << m_dm->qTypesOfRights.text(u"name");
+            m_dm->qTypesContrats.first();
+            s << m_dm->qTypesContrats.text(u"name");
+            s << (m_dm->qRoles.locate({"role"}, {"CA"}) ? m_dm->qRoles.text(u"libelle") : QString())
+              << allValidated->text();
+            return s;
+        };
+        TFMain w;
+        QCOMPARE(shown(), (QStringList{"ALLEMAGNE", "Droits d'exécution publique", "Cession", "Compositeur et auteur",
+                                       "Toutes les contraintes sont validées"}));
+        w.action("aSwitchLanguageToEnglish")->trigger();
+        QCOMPARE(shown(), (QStringList{"GERMANY", "Performing rights", "Assignment", "Composer and author",
+                                       "All constraints are validated"}));
+        QCOMPARE(w.action("aListWorks")->text(), QString("Works"));
+        QCOMPARE(w.action("aQuitter")->toolTip(), QString("Quit the program"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QCOMPARE(shown(), (QStringList{"ALLEMAGNE", "Droits d'exécution publique", "Cession", "Compositeur et auteur",
+                                       "Toutes les contraintes sont validées"}));
+        QCOMPARE(w.action("aListWorks")->text(), QString("Œuvres"));
+        QCOMPARE(prompts.messages, QStringList());
     }
 
     // The "Système" group of each of the three tabs shows the server version,
