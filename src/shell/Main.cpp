@@ -14,6 +14,7 @@
 
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SkinTable.h"
 #include "platform/ui/Skins.h"
@@ -23,12 +24,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 
 namespace vesk {
@@ -140,6 +143,91 @@ const QList<ActionSpec>& MainActions()
 namespace {
 QString uiText(const QString& key, const QString& french) { return ui::UiText(key, french); }
 
+// The icons of the actions: a freedesktop icon name, looked up in the
+// desktop's icon theme (Adwaita where there is none, or where it lacks the
+// name), and the program's own glyph when no theme has it.
+struct ActionIcon {
+    const char* themeName;
+    int glyph;  // of the general image list, -1 for none
+};
+const QHash<QString, ActionIcon>& actionIcons()
+{
+    using G = ui::ImageList;
+    static const QHash<QString, ActionIcon> icons{
+        {"aListeAD", {"system-users", G::Group}},
+        {"aListWorks", {"audio-x-generic", G::Document}},
+        {"aGroupesOeuvres", {"folder-music", G::Group}},
+        {"aListeContrats", {"x-office-document", G::NewContract}},
+        {"aListRights", {"x-office-spreadsheet", G::Spreadsheet}},
+        {"aListeExports", {"document-send", G::Document}},
+        {"aListeDevis", {"document-new", G::Invoice}},
+        {"aListeFactures", {"emblem-documents", G::Invoice}},
+        {"aListeDIS", {"media-optical", G::Document}},
+        {"aListeFILM", {"video-x-generic", G::Document}},
+        {"aGroupesDisques", {"folder", G::Group}},
+        {"aListeRecueils", {"folder-documents", G::Document}},
+        {"aImpressionCatalogues", {"document-print", G::Print}},
+        {"aListeExploitationsFilms", {"document-print", G::Print}},
+        {"aImprimeListeExploitPubs", {"document-print", G::Print}},
+        {"aImportDroits", {"document-open", G::Add}},
+        {"aListeImports", {"document-open-recent", G::View}},
+        {"aImportCatalogues", {"document-open", G::Add}},
+        {"aHRF2ListeCG", {"x-office-address-book", G::NewContract}},
+        {"aCatalogExportV2", {"document-send", G::Document}},
+        {"aCatalogExportv3", {"document-send", G::Document}},
+        {"aImprimerDecomptes", {"document-print", G::Print}},
+        {"aHitParade", {"trophy-gold", G::View}},
+        {"aCalculetteNetBrut", {"accessories-calculator", -1}},
+        {"aCalculetteRepart", {"accessories-calculator", -1}},
+        {"aConfiguration", {"preferences-system", G::Edit}},
+        {"aBackup", {"document-save", G::Save}},
+        {"aRestore", {"document-revert", G::Refresh}},
+        {"aCheckRI", {"security-high", -1}},
+        {"aRequeteSQL", {"edit-find", G::Search}},
+        {"aRequeteSQL2", {"edit-find", G::Search}},
+        {"BRefreshMaterializedViewNomsAd", {"view-refresh", G::Refresh}},
+        {"aFixSequences", {"system-run", -1}},
+        {"aForceDBUpdate", {"system-software-update", G::Refresh}},
+        {"aCleanupDisques", {"edit-clear-all", G::Delete}},
+        {"aCleanupFilms", {"edit-clear-all", G::Delete}},
+        {"aReinitRegistry", {"edit-clear-all", G::Delete}},
+        {"aSaveBars", {"document-save", G::Save}},
+        {"aMantis", {"mail-message-new", -1}},
+        {"aAPropos", {"help-about", -1}},
+        {"aSwitchLanguageToEnglish", {"preferences-desktop-locale", -1}},
+        {"aSwitchLanguageToFrench", {"preferences-desktop-locale", -1}},
+        {"aToggleTabbedMDI", {"window-new", G::View}},
+        {"aQuitter", {"application-exit", G::Delete}},
+    };
+    return icons;
+}
+
+QIcon iconOf(const QString& action)
+{
+    const auto it = actionIcons().constFind(action);
+    if (it == actionIcons().constEnd())
+        return {};
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(it->themeName));
+    if (!themed.isNull() || it->glyph < 0)
+        return themed;
+    return ui::ImageList::general().icon(it->glyph);
+}
+
+void useIconTheme()
+{
+    // Without a desktop's platform theme Qt looks for themes nowhere: the
+    // data folders' icons ("/usr/share/icons") are added.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& d : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                     QStandardPaths::LocateDirectory))
+        if (!paths.contains(d))
+            paths << d;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
 // The window layer's own texts and the captions of the actions come from the
 // translation layer; a key without text keeps its French.
 void installTextLookup()
@@ -182,9 +270,11 @@ TFMain::~TFMain()
 
 void TFMain::buildActions()
 {
+    useIconTheme();
     for (const ActionSpec& s : MainActions()) {
         auto* a = new QAction(QString::fromUtf8(s.caption), this);
         a->setObjectName(QString::fromLatin1(s.name));
+        a->setIcon(iconOf(a->objectName()));
         a->setToolTip(QString::fromUtf8(*s.hint ? s.hint : s.caption));
         a->setStatusTip(QString::fromUtf8(s.hint));
         if (*s.shortcut)
@@ -334,6 +424,7 @@ void TFMain::buildRibbon()
         auto* db = new QLabel(this);
         g->addWidget(pg);
         QToolButton* version = g->addSmallAction(A("aAPropos"));
+        version->setProperty(ui::RibbonTab::KeepsCaption, true);
         g->addWidget(db);
         g->addSeparator();
         g->addLargeAction(A("aQuitter"));
@@ -661,9 +752,12 @@ void TFMain::showSystemInfo()
     }
     if (!DM)
         return;
+    // The version number; what the server tells beyond it ("15.4 (Debian
+    // 15.4-1)") is in the hint, with the host.
+    const QString server = DM->PgConnection1.serverVersion();
     for (QLabel* l : std::as_const(m_serverLabels)) {
-        l->setText(DM->PgConnection1.serverVersion());
-        l->setToolTip(DM->PgConnection1.params().host);
+        l->setText(server.section(u' ', 0, 0));
+        l->setToolTip(server + QStringLiteral("\n") + DM->PgConnection1.params().host);
     }
     const QString name = DM->PgConnection1.databaseName().toUpper();
     for (QLabel* l : std::as_const(m_databaseLabels))

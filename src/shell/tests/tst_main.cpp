@@ -23,6 +23,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -281,7 +283,7 @@ private Q_SLOTS:
                     auto* version = qobject_cast<QToolButton*>(items[1].widget);
                     auto* database = qobject_cast<QLabel*>(items[2].widget);
                     QVERIFY(server && version && database);
-                    QCOMPARE(server->text(), m_dm->PgConnection1.serverVersion());
+                    QCOMPARE(server->text(), m_dm->PgConnection1.serverVersion().section(' ', 0, 0));
                     QVERIFY(!server->text().isEmpty());
                     QCOMPARE(version->defaultAction(), w.action("aAPropos"));
                     QCOMPARE(version->text(), QString("11.1.0"));
@@ -441,6 +443,45 @@ private Q_SLOTS:
         QCOMPARE(scalar("SELECT count(*) FROM bulkdata"), QString("3"));
         QVERIFY(!m_dm->PgConnection1.inTransaction());
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // On a screen 1366 pixels wide the main tab shows every group, "Quitter"
+    // last, without scrolling; the buttons of its groups have their icons.
+    void ribbonFitsA1366PixelScreen()
+    {
+        TFMain w;
+        QVERIFY(w.FormShow());
+        w.resize(1366, 740);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        ui::RibbonTab* main = w.ribbon()->tab("rtMain");
+        QToolButton* quit = nullptr;
+        QStringList withoutIcon;
+        for (ui::RibbonGroup* g : main->groups())
+            for (const ui::RibbonGroup::Item& item : g->items()) {
+                auto* b = qobject_cast<QToolButton*>(item.widget);
+                if (!b || !item.action || item.menu)
+                    continue;
+                if (item.action == w.action("aQuitter"))
+                    quit = b;
+                if (b->icon().isNull())
+                    withoutIcon << item.action->objectName();
+            }
+        QVERIFY(quit);
+        QVERIFY2(withoutIcon.isEmpty(), qPrintable(withoutIcon.join(", ")));
+        auto* scroll = qobject_cast<QScrollArea*>(main->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        const auto right = [&] { return quit->mapTo(scroll->viewport(), QPoint(quit->width(), 0)).x(); };
+        QTRY_VERIFY2(right() <= scroll->viewport()->width(),
+                     qPrintable(QString("Quitter ends at %1 of %2").arg(right()).arg(scroll->viewport()->width())));
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(main->isCompact());
+        // No caption is cut: each button is as wide as it asks.
+        for (ui::RibbonGroup* g : main->groups())
+            QVERIFY2(g->width() >= g->sizeHint().width(), qPrintable(g->title()));
+        if (!qEnvironmentVariableIsEmpty("VESK_SAVE_SHOT"))
+            w.grab().save(qEnvironmentVariable("VESK_SAVE_SHOT"));
     }
 
     void screenshotShowsTheWindow()
