@@ -793,8 +793,10 @@ void TFMain::paintBackground(QPainter& p, const QRect& area)
         const int x = area.width() - fm.horizontalAdvance(text) - 10;
         const int y = area.height() - k * (fm.height() + 4) - 10;
         const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-        p.fillRect(box, ui::CurrentSkinPanelColor());
-        p.setPen(color);
+        const QColor panel = ui::CurrentSkinPanelColor();
+        p.fillRect(box, panel);
+        // The green and red of the lines, lighter on a dark skin.
+        p.setPen(ui::LegibleOn(color, panel));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     const QColor green(0, 128, 0), red(255, 0, 0);

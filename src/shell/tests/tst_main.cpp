@@ -7,6 +7,7 @@
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/SkinTable.h"
 #include "platform/ui/Skins.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
@@ -482,6 +483,46 @@ private Q_SLOTS:
             QVERIFY2(g->width() >= g->sizeHint().width(), qPrintable(g->title()));
         if (!qEnvironmentVariableIsEmpty("VESK_SAVE_SHOT"))
             w.grab().save(qEnvironmentVariable("VESK_SAVE_SHOT"));
+    }
+
+    // The two status lines of the background on the darkest skin: their
+    // text reads on the panel colour behind it.
+    void statusLinesReadOnADarkSkin()
+    {
+        QString darkSkin, darkPalette;
+        double darkest = 2;
+        for (const QString& skin : ui::SkinNames())
+            for (const QString& palette : ui::SkinPaletteNames(skin)) {
+                ui::ApplySkin(skin, palette);
+                const double l = ui::CurrentSkinPanelColor().lightnessF();
+                if (l < darkest) {
+                    darkest = l;
+                    darkSkin = skin;
+                    darkPalette = palette;
+                }
+            }
+        ui::ApplySkin(darkSkin, darkPalette);
+        const QColor panel = ui::CurrentSkinPanelColor();
+        QVERIFY2(panel.lightnessF() < 0.35, qPrintable(darkSkin + "/" + darkPalette + " " + panel.name()));
+        TFMain w;
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QImage shot = w.mdiArea()->viewport()->grab().toImage();
+        // the boxes of the two lines: the panel-coloured pixels of the corner
+        QRect boxes;
+        for (int y = shot.height() - 80; y < shot.height(); ++y)
+            for (int x = shot.width() - 400; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == panel)
+                    boxes |= QRect(x, y, 1, 1);
+        QVERIFY(boxes.width() > 50 && boxes.height() > 10);
+        double best = 1;
+        for (int y = boxes.top(); y <= boxes.bottom(); ++y)
+            for (int x = boxes.left(); x <= boxes.right(); ++x)
+                best = std::max(best, ui::ContrastRatio(QColor(shot.pixel(x, y)), panel));
+        ui::ApplySkin("Office2007Blue");
+        QVERIFY2(best >= 4.5, qPrintable(QString("%1/%2: contrast %3").arg(darkSkin, darkPalette).arg(best)));
     }
 
     void screenshotShowsTheWindow()
