@@ -2,7 +2,6 @@
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
-#include "platform/core/Failure.h"
 #include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
@@ -43,10 +42,7 @@ int main(int argc, char** argv)
         else { FInfo->showProgress(maximum); FInfo->setProgress(position); }
     };
     dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
-    dm.reloadReferenceData = [&dm] {
-        dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
-        try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
-    };
+    dm.reloadReferenceData = [&dm] { dm.ReloadReferenceFiles(); };
     dm.DMCreate(QApplication::arguments().mid(1));
 
     // The subsystems make their windows known to the main window.

@@ -101,6 +101,9 @@ public:
     // files "texts-<code>.txt" of the program folder; the start reads them
     // before it applies the stored language.
     void LoadInterfaceTexts();
+    // The territories and societies files of the program folder, as an
+    // upgrade reloads them; a failure of either is shown.
+    void ReloadReferenceFiles();
 
     // The start-up sequence: language, command line, connection, session,
     // schema, reference data. A failure that ends the start sets AbortStart.

@@ -93,6 +93,16 @@ void TDM::LoadInterfaceTexts()
     }
 }
 
+void TDM::ReloadReferenceFiles()
+{
+    LoadTerritories(ProgramFile(QStringLiteral("tis2.csv")));
+    try {
+        LoadSprd();
+    } catch (const std::exception& e) {
+        ShowMessage(FailureText(e), MessageKind::Error);
+    }
+}
+
 void TDM::LoadTerritories(const QString& fileName)
 {
     ExecRequete(QStringLiteral("DELETE FROM territoires WHERE tisn=104 AND nom='MYANMAR' "));
