@@ -140,9 +140,9 @@ int TFBackup::DoBackup(const QString& Filename)
 void RegisterBackup()
 {
     RegisterFormClass(QStringLiteral("TFBackup"), [] { return new TFBackup; });
-    RegisterCommand(MainCommands::Backup, [](QWidget*, const QStringList& arguments) {
+    RegisterCommand(MainCommands::Backup, [](QWidget*, const QVariantList& arguments) {
         TFBackup w; // an ordinary window, not a child of the main window
-        w.DoBackup(arguments.value(0));
+        w.DoBackup(arguments.value(0).toString());
     });
 }
 

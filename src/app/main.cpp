@@ -1,8 +1,16 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "shell/Application.h"
+#include "lists/ListeAD.h"
+#include "lists/ListeContrats.h"
+#include "records/FicheAD.h"
+#include "records/FicheContrat.h"
+#include "lists/ListWorks.h"
+#include "records/WorkTools.h"
+#include "records/FicheOeuvre.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -48,6 +56,14 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterListeAD();
+    RegisterListeContrats();
+    RegisterFicheAD();
+    RegisterFicheContrat();
+    RegisterGroups();
+    RegisterLists();
+    RegisterWorkTools();
+    RegisterWorkSheet();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -228,7 +228,7 @@ void TFBulkImporter::dropEvent(QDropEvent* e)
 
 void RegisterBulkImporter()
 {
-    RegisterCommand(MainCommands::BulkImport, [](QWidget* owner, const QStringList&) {
+    RegisterCommand(MainCommands::BulkImport, [](QWidget* owner, const QVariantList&) {
         // The rows go to the main window's bulk-import callbacks.
         auto* main = qobject_cast<TFMain*>(owner);
         if (!main)

@@ -338,6 +338,15 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimaryk
     setupDetailGrid();
 }
 
+void TfrmSmartList::ClearListDetail()
+{
+    checkInstanciated();
+    m_grid->setDetail({}, {});
+    m_detailColumns.clear();
+    m_LTNamedetail.clear();
+    m_qList2->close();
+}
+
 void TfrmSmartList::setupDetailGrid()
 {
     // A saved detail layout arranges the columns the detail result has.

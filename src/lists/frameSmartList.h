@@ -86,6 +86,8 @@ public:
                          TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
                          TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
                          const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct);
+    // Removes the detail level: the main rows show nothing under them.
+    void ClearListDetail();
 
     // The statement of a template's field names (ListStatementBuilder::Build,
     // with the callbacks given this frame). Raises TemplateRefused for a name
@@ -105,6 +107,8 @@ public:
     int AddNavButton(const QString& Ahint, int AImageIndex);
     QAbstractButton* navButton(int AButtonIndex) const;
     QAbstractButton* createButton() const;
+    // Lists where nothing is created never show the create button.
+    void SetCreateButtonAllowed(bool on);
     QString navInfoText() const;
 
     // The glyphs of the buttons and menus, by their image index; none (the
@@ -138,6 +142,10 @@ public:
     // to a spreadsheet; ExportExcelNew asks for the file first.
     void ExportListTyped(const QString& fileName, bool keepUnknownTypes = false);
     void ExportExcelNew();
+
+    // The owner's row styles, applied after the frame's own (where both
+    // match, the owner's colours win); kept from build to build.
+    void SetOwnerStyleRules(QList<grid::StyleRule> rules);
 
     grid::DataGrid* grid() const { return m_grid; }
     // The column of the row buttons, -1 when the list has none.
@@ -199,6 +207,8 @@ private:
     void bindRowButtons();
     int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
     const ui::ImageList* m_images = nullptr;
+    QList<grid::StyleRule> m_ownerRules;
+    bool m_createAllowed = true;
 };
 
 // The common look of list frames: the shared glyphs on the navigator, the

@@ -208,7 +208,7 @@ void TfrmSmartList::updateShownPart()
     const bool open = m_qList->isActive();
     m_grid->setVisible(open);
     m_nav->setVisible(open);
-    m_bCreate->setVisible(!open);
+    m_bCreate->setVisible(!open && m_createAllowed);
     m_info->setText(navInfoText());
 }
 
@@ -229,6 +229,12 @@ QAbstractButton* TfrmSmartList::navButton(int AButtonIndex) const
 QAbstractButton* TfrmSmartList::createButton() const
 {
     return m_bCreate;
+}
+
+void TfrmSmartList::SetCreateButtonAllowed(bool on)
+{
+    m_createAllowed = on;
+    updateShownPart();
 }
 
 int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
@@ -426,7 +432,14 @@ void TfrmSmartList::applyRowStyles()
         st.background = QColor(128, 128, 0);
         rules << grid::StyleRule{highlight, {}, st, {}};
     }
+    rules << m_ownerRules;
     m_grid->setStyleRules(rules);
+}
+
+void TfrmSmartList::SetOwnerStyleRules(QList<grid::StyleRule> rules)
+{
+    m_ownerRules = std::move(rules);
+    applyRowStyles();
 }
 
 QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent, grid::DataGrid* clickedView)

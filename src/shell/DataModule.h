@@ -37,6 +37,10 @@ VESK_DECLARE_RESOURCESTRING(Msg_LoadingTerritories);
 VESK_DECLARE_RESOURCESTRING(Msg_LoadingPROs);
 VESK_DECLARE_RESOURCESTRING(Msg_LoadingProducersAndBrands);
 VESK_DECLARE_RESOURCESTRING(Err_ProblemReadingFile);
+// The fixed entries of the group lists.
+VESK_DECLARE_RESOURCESTRING(text_listegroupes_AllGroups);
+VESK_DECLARE_RESOURCESTRING(text_listegroupes_last10);
+VESK_DECLARE_RESOURCESTRING(text_listegroupes_notag);
 
 class TDM : public QObject {
     Q_OBJECT

@@ -15,6 +15,7 @@
 
 namespace vesk {
 
+VESK_RESOURCESTRING(DataModule, text_listegroupes_AllGroups, "Tous les groupes");
 VESK_RESOURCESTRING(DataModule, text_listegroupes_notag, "Groupes sans tag associé");
 VESK_RESOURCESTRING(DataModule, text_listegroupes_last10, "10 derniers groupes créés");
 

@@ -15,11 +15,6 @@
 
 namespace vesk {
 
-const QStringList ShareTypeNames = {"DEP Sacem", "DRM Sacem", "PHONO Sacem", "Mech Owned", "Perf Owned",
-                                    "Sync Owned", "Mech Coll", "Perf Coll", "Sync Coll", "Special split"};
-const QStringList ShareTypeColumns = {"qpdepsacem", "qpdrmsacem", "qpphonosacem", "MechOwned", "PerfOwned",
-                                      "SyncOwned", "MechColl", "PerfColl", "SyncColl", "qpspecialsplitrate"};
-
 namespace {
 QHash<QString, RecordOpener>& openers()
 {

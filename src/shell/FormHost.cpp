@@ -87,7 +87,7 @@ void RegisterCommand(const QString& name, CommandHandler handler)
 
 bool CommandRegistered(const QString& name) { return commands().contains(name); }
 
-bool RunCommand(const QString& name, QWidget* owner, const QStringList& arguments)
+bool RunCommand(const QString& name, QWidget* owner, const QVariantList& arguments)
 {
     const auto it = commands().constFind(name);
     if (it == commands().constEnd())

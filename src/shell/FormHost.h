@@ -7,7 +7,7 @@
 
 #include <QList>
 #include <QPointer>
-#include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
 #include <functional>
@@ -58,12 +58,14 @@ QWidget* ShowOrCreateForm(const QString& className);
 // Commands of the subsystems, known by name, so that the main window runs
 // them without linking their code: each subsystem registers its commands at
 // start, as it registers its windows. A command gets the window it runs
-// for and its arguments.
-using CommandHandler = std::function<void(QWidget* owner, const QStringList& arguments)>;
+// for (or none) and its arguments; windows that other subsystems open with
+// arguments (the two works to merge, the model work of a group) are
+// commands named after their window class.
+using CommandHandler = std::function<void(QWidget* owner, const QVariantList& arguments)>;
 // An empty handler takes the command away.
 void RegisterCommand(const QString& name, CommandHandler handler);
 bool CommandRegistered(const QString& name);
 // Runs the command; false when none is registered under the name.
-bool RunCommand(const QString& name, QWidget* owner, const QStringList& arguments = {});
+bool RunCommand(const QString& name, QWidget* owner, const QVariantList& arguments = {});
 
 } // namespace vesk

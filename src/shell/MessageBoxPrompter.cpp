@@ -18,6 +18,7 @@ VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Ok, "OK");
 VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Cancel, "Annuler");
 VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Yes, "&Oui");
 VESK_RESOURCESTRING(MessageBoxPrompter, Btn_No, "&Non");
+VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Ignore, "&Ignorer");
 
 namespace {
 QString captionOf(Answer a)
@@ -27,6 +28,7 @@ QString captionOf(Answer a)
     case Answer::Cancel: return Btn_Cancel.text();
     case Answer::Yes: return Btn_Yes.text();
     case Answer::No: return Btn_No.text();
+    case Answer::Ignore: return Btn_Ignore.text();
     }
     return {};
 }
@@ -38,6 +40,7 @@ QMessageBox::StandardButton toButton(Answer a)
     case Answer::Cancel: return QMessageBox::Cancel;
     case Answer::Yes: return QMessageBox::Yes;
     case Answer::No: return QMessageBox::No;
+    case Answer::Ignore: return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }

@@ -48,6 +48,17 @@ void Prompter::setDefault(Prompter* p) { programDefault = p; }
 
 void ShowMessage(const QString& text, MessageKind kind) { Prompter::current().showMessage(text, kind); }
 
+bool ShowFailures(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        ShowFailure();
+    }
+    return false;
+}
+
 Answer Ask(const QString& text, const QList<Answer>& buttons, MessageKind kind)
 {
     return Prompter::current().ask(text, buttons, kind);

@@ -8,12 +8,13 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace vesk {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Ignore };
 
 class Prompter {
 public:
@@ -56,5 +57,8 @@ Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Ans
 // (FailureText) in the error box, after which the program goes on. Never
 // throws itself.
 void ShowFailure(std::exception_ptr failure = std::current_exception());
+// Runs a step of a window's action; a failure is shown as an error (through
+// ShowFailure) and the window goes on. Says whether the step ran to its end.
+bool ShowFailures(const std::function<void()>& step);
 
 } // namespace vesk

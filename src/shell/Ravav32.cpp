@@ -2,6 +2,7 @@
 
 #include "platform/core/Ansi.h"
 
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -563,6 +564,12 @@ void AppendLogLine(const QString& fileName, const QString& text)
 QString tHash::normaliseKey(const QString& name)
 {
     return throughAnsi(QStringView(name).left(MaxKeyLength));
+}
+
+bool IsKeyList(const QString& idList)
+{
+    static const QRegularExpression keys(QStringLiteral("^-?\\d+(,-?\\d+)*$"));
+    return keys.match(idList).hasMatch();
 }
 
 } // namespace vesk

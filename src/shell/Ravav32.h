@@ -234,4 +234,8 @@ public:
     }
 };
 
+// Whether an id list is keys joined by commas (a merge's, a deletion's), so
+// that it may reach a statement as it stands.
+bool IsKeyList(const QString& idList);
+
 } // namespace vesk

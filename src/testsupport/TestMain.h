@@ -1,7 +1,8 @@
 #pragma once
 // Test entry points. A test that makes widgets runs offscreen unless a
 // display is given; the locale is pinned to French (decimal comma). The
-// window entry point exists only for a test that links Qt Widgets.
+// window entry point exists only for a test that links Qt Widgets, the
+// painting one for a test that links Qt Gui.
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -27,6 +28,20 @@
         TestObject tc;                                                          \
         return QTest::qExec(&tc, argc, argv);                                   \
     }
+
+#ifdef QT_GUI_LIB
+#include <QGuiApplication>
+
+// For a test that paints (fonts, PDF writers, images) but makes no widget.
+#define VESK_PAINT_TEST_MAIN(TestObject)                                        \
+    int main(int argc, char** argv)                                             \
+    {                                                                           \
+        VESK_TEST_ENVIRONMENT();                                                \
+        QGuiApplication app(argc, argv);                                        \
+        TestObject tc;                                                          \
+        return QTest::qExec(&tc, argc, argv);                                   \
+    }
+#endif
 
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>

@@ -292,7 +292,11 @@ void TestSmartListFrame::typedExport()
     QStringList header;
     for (int c = 0; c <= s.lastColumn(); ++c)
         header << s.cell(0, c).string;
-    QCOMPARE(header, (QStringList{"titrelong", "fraisengages", "idoeu"}));
+    // Headed by the columns' captions, whichever caption keys are registered.
+    auto caption = [&f](const char* field) {
+        return f.grid()->columns().at(size_t(f.grid()->columnOfField(QString::fromLatin1(field)))).shownCaption();
+    };
+    QCOMPARE(header, (QStringList{caption("titrelong"), caption("fraisengages"), caption("idoeu")}));
     QCOMPARE(s.lastRow(), 2);  // the two rows that pass the filter
     QStringList titles{s.cell(1, 0).string, s.cell(2, 0).string};
     titles.sort();
@@ -529,8 +533,9 @@ void TestSmartListFrame::columnMenu()
         if (!a->isCheckable())
             break;
     }
-    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(g->columnOfField(QStringLiteral("titrelong")), nullptr));
-    QVERIFY(actionOf(menu.get(), QStringLiteral("titrelong")));  // the clicked column's caption
+    const int title = g->columnOfField(QStringLiteral("titrelong"));
+    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(title, nullptr));
+    QVERIFY(actionOf(menu.get(), g->columns().at(size_t(title)).shownCaption()));  // the clicked column's caption
 }
 
 void TestSmartListFrame::aggregatesMenu()

@@ -26,6 +26,7 @@ void DataSetModel::setDataSet(DataSet* dataSet)
                 << connect(m_ds, &DataSet::rowUpdated, this, &DataSetModel::onUpdated)
                 << connect(m_ds, &DataSet::rowRemoved, this, &DataSetModel::onRemoved)
                 << connect(m_ds, &DataSet::stateChanged, this, &DataSetModel::onStateChanged)
+                << connect(m_ds, &DataSet::fieldChanged, this, &DataSetModel::onFieldChanged)
                 << connect(m_ds, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     bindFields();
@@ -253,6 +254,13 @@ void DataSetModel::onUpdated(int row)
         m_editRow = -1;
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     Q_EMIT rowPosted(row);
+}
+
+// A value set in code on the row being edited shows at once.
+void DataSetModel::onFieldChanged()
+{
+    if (m_editRow >= 0 && m_editRow < rowCount())
+        Q_EMIT dataChanged(index(m_editRow, 0), index(m_editRow, columnCount() - 1));
 }
 
 void DataSetModel::onStateChanged()

@@ -68,6 +68,7 @@ private:
     void onUpdated(int row);
     void onRemoved(int row);
     void onStateChanged();
+    void onFieldChanged();
 
     QPointer<db::DataSet> m_ds;
     std::vector<GridColumn> m_columns;

@@ -62,6 +62,8 @@ struct GridColumn {
     DisplayFormat format;
     bool readOnly = false;
     LookupSpec lookup;
+    // Texts offered by a drop-down editor that also takes any other text.
+    QStringList pickList = {};
 
     QString shownCaption() const { return caption.isEmpty() ? field : caption; }
 };

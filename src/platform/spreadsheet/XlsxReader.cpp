@@ -376,6 +376,14 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
 
 } // namespace
 
+QStringList XlsxSheetMembers(const ZipArchive& zip, const QString& fileName)
+{
+    QStringList members;
+    for (const Parts::SheetRef& s : readWorkbook(zip, fileName).sheets)
+        members << s.target;
+    return members;
+}
+
 void XlsxReader::read(const QString& fileName)
 {
     const ZipArchive zip(fileName);

@@ -6,11 +6,10 @@
 #include "shell/Main.h"
 #include "shell/Prompter.h"
 #include "platform/ui/Ribbon.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
-#include <QDir>
-#include <QImage>
 #include <QToolButton>
 
 using namespace vesk;
@@ -80,11 +79,7 @@ private Q_SLOTS:
                         withoutIcon << item.action->objectName();
             QVERIFY2(withoutIcon.isEmpty(), qPrintable(withoutIcon.join(", ")));
 
-            const QImage shot = main.grab().toImage();
-            const QString path = QDir(QStringLiteral(VESK_TEST_LOG_DIR)).filePath("first-start.png");
-            QDir().mkpath(QStringLiteral(VESK_TEST_LOG_DIR));
-            QVERIFY(shot.save(path));
-            qInfo("screenshot of the first start: %s", qPrintable(path));
+            test::Screenshot(&main, "first-start");
         }
         QVERIFY2(user.errors.isEmpty(), qPrintable(user.errors.join("\n")));
         DM = nullptr;

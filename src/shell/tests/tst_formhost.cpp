@@ -62,18 +62,21 @@ private Q_SLOTS:
         QStringList calls;
         QVERIFY(!CommandRegistered("Probe"));
         QVERIFY(!RunCommand("Probe", &owner));
-        RegisterCommand("Probe", [&](QWidget* w, const QStringList& arguments) {
-            calls << (w == &owner ? "owner" : "other") + QString(":") + arguments.join(',');
+        RegisterCommand("Probe", [&](QWidget* w, const QVariantList& arguments) {
+            QStringList texts;
+            for (const QVariant& a : arguments)
+                texts << a.toString();
+            calls << (w == &owner ? "owner" : "other") + QString(":") + texts.join(',');
         });
         QVERIFY(CommandRegistered("Probe"));
         QVERIFY(!CommandRegistered("probe")); // names are exact
-        QVERIFY(RunCommand("Probe", &owner, {"a.backup", "x"}));
+        QVERIFY(RunCommand("Probe", &owner, {"a.backup", 12}));
         QVERIFY(RunCommand("Probe", nullptr));
-        QCOMPARE(calls, (QStringList{"owner:a.backup,x", "other:"}));
+        QCOMPARE(calls, (QStringList{"owner:a.backup,12", "other:"}));
 
         // A command that replaces itself while it runs finishes as it began.
-        RegisterCommand("Probe", [&](QWidget*, const QStringList&) {
-            RegisterCommand("Probe", [&](QWidget*, const QStringList&) { calls << "second"; });
+        RegisterCommand("Probe", [&](QWidget*, const QVariantList&) {
+            RegisterCommand("Probe", [&](QWidget*, const QVariantList&) { calls << "second"; });
             calls << "first";
         });
         QVERIFY(RunCommand("Probe", &owner));
