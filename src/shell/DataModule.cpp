@@ -89,9 +89,11 @@ TDM::TDM(QObject* parent)
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
     connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
+    // A look-up that cannot be read again is shown; the windows still
+    // follow the switch.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this](const QString& code) {
         if (m_lookupsOpen)
-            plsController1LanguageChanged(code);
+            ShowFailures([this, &code] { plsController1LanguageChanged(code); });
     });
 }
 

@@ -60,7 +60,12 @@ private Q_SLOTS:
         m_dm->WorkstationId = "00000000000000AA.tester";
         DeleteRegistryKey(RegistryPrefix);
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        // a test that failed half-way leaves the next one in French
+        i18n::Translations::instance().setLanguage("fr");
+        m_f.reset();
+    }
 
     // Each action with its caption, hint and shortcut, and where it sits.
     void actionsAndPlaces_data()
@@ -235,6 +240,26 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages, QStringList());
     }
 
+    // A look-up that cannot be read again on the switch (its table gone):
+    // the failure is shown once and the main window still switches.
+    void failingLookupOnTheSwitch()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->LoadInterfaceTexts();
+        m_dm->OpenLookups();
+        TFMain w;
+        m_dm->PgConnection1.exec("ALTER TABLE territoires RENAME TO territoires_away");
+        w.action("aSwitchLanguageToEnglish")->trigger();
+        m_dm->PgConnection1.exec("ALTER TABLE territoires_away RENAME TO territoires");
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains("territoires"), qPrintable(prompts.messages[0]));
+        QCOMPARE(w.action("aListWorks")->text(), QString("Works"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(w.action("aListWorks")->text(), QString("Œuvres"));
+    }
+
     // The "Système" group of each of the three tabs shows the server version,
     // the version button (bound to the About action) and the database. A
     // newer version published makes every version button bold and red with
@@ -391,6 +416,51 @@ private Q_SLOTS:
         QTest::mouseClick(english, Qt::LeftButton);
         QCOMPARE(ReadUserConfigString("language"), QString("en"));
         w.action("aSwitchLanguageToFrench")->trigger();
+    }
+
+    // The maintenance and developer actions whose statement or file fails:
+    // run as a user who owns nothing (the server lets only the owner refresh
+    // a view), or writing into a folder that cannot be written. Each shows
+    // its failure once, no success message, and the window goes on.
+    void failingMaintenanceActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("asPlainUser");
+        QTest::addColumn<QString>("shown");  // a part of the failure's text
+        QTest::newRow("holder names view") << "BRefreshMaterializedViewNomsAd" << true << "nomsad";
+        QTest::newRow("forced database update") << "aForceDBUpdate" << true << "config";
+        QTest::newRow("sequences") << "aFixSequences" << true << "_seq";
+        QTest::newRow("translations file") << "aSaveTranslations" << false << "translations.csv";
+        QTest::newRow("languages file") << "aSaveLanguages" << false << "languages.csv";
+    }
+    void failingMaintenanceActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, asPlainUser);
+        QFETCH(QString, shown);
+        test::RecordingPrompter prompts;
+        QTemporaryDir dir;
+        // a folder below a plain file: no one writes there, not even root
+        QFile plain(dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        m_dm->ProgramFolder = plain.fileName() + "/";
+        TFMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (asPlainUser)
+            m_dm->PgConnection1.exec(
+                "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vesk_test_plain_user') "
+                "THEN CREATE ROLE vesk_test_plain_user; END IF; END $$;"
+                "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vesk_test_plain_user;"
+                "SET ROLE vesk_test_plain_user");
+        w.action(action)->trigger();
+        m_dm->PgConnection1.exec("RESET ROLE");
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains(shown), qPrintable(prompts.messages[0]));
+        QVERIFY(w.isVisible());
+        w.action("aListeRecueils")->trigger();
+        QCOMPARE(prompts.messages.size(), 2);
     }
 
     // A failure that leaves any other event (a timer, a chooser on the
