@@ -38,6 +38,13 @@ CREATE OR REPLACE FUNCTION clean_ipi(ipi text) RETURNS text
 $$ SELECT CASE WHEN d = '' THEN NULL ELSE lpad(d, 11, '0') END
    FROM (SELECT regexp_replace(ipi, '[^0-9]', '', 'g') AS d) s $$;
 
+-- The short form of a work or rights-holder code, as imported codes are
+-- compared: without the blanks and control characters around it and
+-- without its leading zeros (a code of zeros only is empty).
+CREATE OR REPLACE FUNCTION shortcode(code text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$ SELECT ltrim(regexp_replace(code, '^[\x01-\x20]+|[\x01-\x20]+$', '', 'g'), '0') $$;
+
 -- A text reduced to its ASCII letters and digits and the LIKE wildcard %,
 -- for searches that ignore accents (after unaccent), blanks and punctuation.
 CREATE OR REPLACE FUNCTION onlyasciiandpercent(t text) RETURNS text

@@ -1,6 +1,7 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "shell/Application.h"
@@ -11,6 +12,7 @@
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
+#include "platform/core/CommandLine.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
@@ -51,11 +53,16 @@ int main(int argc, char** argv)
     };
     dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
     dm.reloadReferenceData = [&dm] { dm.ReloadReferenceFiles(); };
-    dm.DMCreate(QApplication::arguments().mid(1));
+    // Read once: a password given with pwd= then leaves the arguments,
+    // which every local user can read for as long as the program runs.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    eraseArgumentValues(argc, argv, "pwd=");
+    dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterCatalogueImport();
     RegisterListeAD();
     RegisterListeContrats();
     RegisterFicheAD();

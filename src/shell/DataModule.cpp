@@ -89,6 +89,7 @@ TDM::TDM(QObject* parent)
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
     connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
+    PgConnection1.setSessionRestorer([this](db::Connection& c) { RestoreSession(c); });
     // A look-up that cannot be read again is shown; the windows still
     // follow the switch.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this](const QString& code) {

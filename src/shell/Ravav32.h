@@ -96,6 +96,20 @@ inline QString IfThenStr(bool condition, const QString& ifTrue, const QString& i
 inline int IfThenInt(bool condition, int ifTrue, int ifFalse) { return condition ? ifTrue : ifFalse; }
 inline double IfThenFloat(bool condition, double ifTrue, double ifFalse) { return condition ? ifTrue : ifFalse; }
 
+// --- numbers and codes ------------------------------------------------------
+
+// Rounded to 2 decimals, ties to the even cent (0.125 is 0.12, 2.675 is 2.68).
+// Kept: amounts computed before must come out the same cent; the server's
+// own rounding (arrondis) stays half away from zero.
+double Round2(double x);
+// The two check digits of an IPI name number ("07"; "++" for the keys 100
+// and 101); empty when 2 digits or fewer remain without leading zeros.
+// Blanks, dashes and other non-digits are ignored.
+QString IPIKey(const QString& number);
+// True when the last two characters are the number's IPI key.
+bool CheckIPI(const QString& number);
+QString StripLeadingZeros(const QString& text);
+
 // --- escaping and names -----------------------------------------------------
 
 // Single quotes doubled.

@@ -11,15 +11,11 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 using namespace vesk;
@@ -320,18 +316,7 @@ void TestSmartListFrame::exportStopsAtATooLongText()
         f.show();
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
-        QTimer answer;  // the save dialog, answered when it shows
-        connect(&answer, &QTimer::timeout, &answer, [&] {
-            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                answer.stop();
-                // The folder, then the name typed in: selectFile() leaves the
-                // name box alone while it has the focus.
-                d->setDirectory(dir.path());
-                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(file).fileName());
-                static_cast<QDialog*>(d)->accept();  // QFileDialog::accept() checks the name
-            }
-        });
-        answer.start(20);
+        f.askExportFileName = [&] { return dir.filePath(QStringLiteral("liste")); };  // the extension is the frame's to add
         f.ExportExcelNew();
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY2(prompter.messages.first().contains(QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),
