@@ -13,12 +13,14 @@
 #include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
 #include "platform/core/CommandLine.h"
+#include "royalty_import/ListeImports.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/DecomptesV10.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -69,8 +71,10 @@ int main(int argc, char** argv)
     RegisterFicheContrat();
     RegisterGroups();
     RegisterLists();
+    RegisterRoyaltyImport();
     RegisterWorkTools();
     RegisterWorkSheet();
+    RegisterStatements();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;
