@@ -75,8 +75,13 @@ int TFBackup::DoBackup(const QString& Filename)
             DM->fCfg.refresh();
             prefix = DM->fCfg.text(u"prefixbackup");
         }
-        folder = GetSetting(DM->WorkstationId + QStringLiteral(".BackupFolder"));
-        folder = folder.isEmpty() ? DM->CurrentFolder : QDir::fromNativeSeparators(folder);
+        folder = QDir::fromNativeSeparators(GetSetting(DM->WorkstationId + QStringLiteral(".BackupFolder")));
+        // Without a chosen folder, the user's documents: never the folder
+        // the program happened to be started from.
+        if (folder.isEmpty()) {
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            QDir().mkpath(folder);
+        }
         if (!folder.endsWith(u'/'))
             folder += u'/';
         name = ComposeBackupName(folder, prefix, DM->DBName, QDateTime::currentDateTime());

@@ -4,11 +4,11 @@
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
+#include "shell/Application.h"
 #include "lists/ListeAD.h"
 #include "lists/ListeContrats.h"
 #include "records/FicheAD.h"
 #include "records/FicheContrat.h"
-#include "platform/core/Failure.h"
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
@@ -29,7 +29,7 @@ using namespace vesk;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     InstallMessageBoxPrompter();
     QApplication::setOrganizationName(QStringLiteral("Zel"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
@@ -54,10 +54,7 @@ int main(int argc, char** argv)
         else { FInfo->showProgress(maximum); FInfo->setProgress(position); }
     };
     dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
-    dm.reloadReferenceData = [&dm] {
-        dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
-        try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
-    };
+    dm.reloadReferenceData = [&dm] { dm.ReloadReferenceFiles(); };
     // Read once: a password given with pwd= then leaves the arguments,
     // which every local user can read for as long as the program runs.
     const QStringList arguments = QApplication::arguments().mid(1);

@@ -283,7 +283,8 @@ void CWRExporter::AddPassHeadersOnFirstTransaction(int passnumber)
     QString line = QStringLiteral("GRH");
     line += type;
     line += IntToStrZero(nbgroups, 5);
-    line += QLatin1String("02.10");
+    // The group carries the version of the file's records.
+    line += IsV22() ? QLatin1String("02.20") : QLatin1String("02.10");
     line += IntToStrZero(nbgroups, 10);
     line += Spaces(2);
     ++nbrecs;

@@ -234,15 +234,9 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
     };
 
     std::vector<grid::GridColumn> cols = columnsOf(*m_qList);
-    for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
-        if (isStyleColumn(it->field)) {
-            it->visible = false;
-            if (it->field.compare(QLatin1String("list_highlight1"), Qt::CaseInsensitive) == 0)
-                continue;
-        }
-        it->readOnly = true;
-        if (m_CBSetupColumn)
-            m_CBSetupColumn(*this, *it);
+    for (grid::GridColumn& c : cols) {
+        c.readOnly = true;
+        c.visible = !isStyleColumn(c.field);
     }
     ApplyColumnCaptions(cols, m_FieldNameResourcePrefix);
     if (!m_RowButtons.isEmpty()) {
@@ -264,6 +258,10 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
     for (const grid::GridColumn& c : cols)
         if (isStyleColumn(c.field))
             m_grid->setColumnVisible(c.field, false);
+    // The owner's adjustments come after the saved layout, so that they
+    // hold whatever the user saved.
+    if (m_CBSetupColumn)
+        setupColumnsByOwner(isStyleColumn);
 
     if (wasOpen) {
         for (auto it = savedFilters.cbegin(); it != savedFilters.cend(); ++it)
@@ -282,6 +280,34 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
     addCustomNavButtons();
     bindRowButtons();
     updateShownPart();
+}
+
+void TfrmSmartList::setupColumnsByOwner(const std::function<bool(const QString&)>& isStyleColumn)
+{
+    // Each column as the layout left it (width, shown or hidden) goes to the
+    // owner's callback, from the last to the first; the highlight column
+    // and the row buttons are not the owner's.
+    grid::GridLayout layout = m_grid->layout();
+    std::vector<grid::GridColumn> cols = m_grid->columns();
+    for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
+        if (it->field == RowButtonsField
+            || it->field.compare(QLatin1String("list_highlight1"), Qt::CaseInsensitive) == 0)
+            continue;
+        for (const grid::ColumnLayout& l : std::as_const(layout.columns))
+            if (l.field == it->field) {
+                it->width = l.width;
+                it->visible = l.visible && !isStyleColumn(it->field);
+            }
+        m_CBSetupColumn(*this, *it);
+    }
+    for (grid::ColumnLayout& l : layout.columns)
+        for (const grid::GridColumn& c : cols)
+            if (c.field == l.field) {
+                l.width = c.width;
+                l.visible = c.visible;
+            }
+    m_grid->setColumns(std::move(cols));
+    m_grid->applyLayout(layout);
 }
 
 void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimarykey, const QString& maintablealias,

@@ -179,6 +179,7 @@ private:
     void navClicked(int AButtonIndex);
     void updateShownPart();
     void applyRowStyles();
+    void setupColumnsByOwner(const std::function<bool(const QString&)>& isStyleColumn);
     void addCustomNavButtons();
     QString askExportFile();
 

@@ -4,6 +4,7 @@
 #include "Utils_Registry.h"
 
 #include "platform/core/Currency.h"
+#include "platform/i18n/Translations.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -89,6 +90,12 @@ TDM::TDM(QObject* parent)
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
     connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
     PgConnection1.setSessionRestorer([this](db::Connection& c) { RestoreSession(c); });
+    // A look-up that cannot be read again is shown; the windows still
+    // follow the switch.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this](const QString& code) {
+        if (m_lookupsOpen)
+            ShowFailures([this, &code] { plsController1LanguageChanged(code); });
+    });
 }
 
 TDM::~TDM()

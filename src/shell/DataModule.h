@@ -101,6 +101,13 @@ public:
     void SaveLanguages(const QString& fileName);
     void RemplisProdMarques(const QString& fileName);
     void RenameRepartFiles(const QString& folder);
+    // The interface texts of the languages other than French, from the
+    // files "texts-<code>.txt" of the program folder; the start reads them
+    // before it applies the stored language.
+    void LoadInterfaceTexts();
+    // The territories and societies files of the program folder, as an
+    // upgrade reloads them; a failure of either is shown.
+    void ReloadReferenceFiles();
 
     // The start-up sequence: language, command line, connection, session,
     // schema, reference data. A failure that ends the start sets AbortStart.
@@ -116,7 +123,8 @@ public:
     // Opens every shared lookup, in the start-up's order.
     void OpenLookups();
     // The language switch of the lookups: French names for "fr", English
-    // ones for any other language.
+    // ones for any other language. Runs on every switch of the interface
+    // language once the lookups are open.
     void plsController1LanguageChanged(const QString& language);
     void RefreshViewListeGroupesOeuvres();
     void RefreshLookupAD();
@@ -217,6 +225,7 @@ private:
     QString m_sslRootCert, m_sslCert, m_sslKey, m_sslPassword, m_sslMode;
     QString m_sessionRole;  // empty until a role is switched to
     QList<QPair<QString, QString>> m_sessionSettings;
+    bool m_lookupsOpen = false;
 };
 
 // Shows the password prompt; the typed text, or empty when cancelled.

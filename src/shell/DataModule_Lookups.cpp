@@ -72,6 +72,7 @@ void TDM::OpenLookups()
                                    "FROM ad a ORDER BY idad, nom"));
 
     LoadUserStyles();
+    m_lookupsOpen = true;
     plsController1LanguageChanged(i18n::Translations::instance().language());
     for (db::Query* q : {&qPeriodes, &qThirdParty, &qSPRD, &qClients, &qSocietes, &qCountryGroups, &qLists, &qLanguages})
         q->open();

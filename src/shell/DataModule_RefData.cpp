@@ -8,6 +8,7 @@
 
 #include "platform/core/Ansi.h"
 #include "platform/db/Transaction.h"
+#include "platform/i18n/Translations.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,27 @@ bool sameValue(const QVariant& stored, const QVariant& wanted)
     return stored == wanted;
 }
 } // namespace
+
+void TDM::LoadInterfaceTexts()
+{
+    static const QRegularExpression name(QStringLiteral("^texts-([a-z]{2})\\.txt$"));
+    const QDir folder(ProgramFolder);
+    for (const QString& file : folder.entryList({QStringLiteral("texts-*.txt")}, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = name.match(file);
+        if (m.hasMatch())
+            i18n::Translations::instance().loadFile(m.captured(1), folder.filePath(file));
+    }
+}
+
+void TDM::ReloadReferenceFiles()
+{
+    LoadTerritories(ProgramFile(QStringLiteral("tis2.csv")));
+    try {
+        LoadSprd();
+    } catch (const std::exception& e) {
+        ShowMessage(FailureText(e), MessageKind::Error);
+    }
+}
 
 void TDM::LoadTerritories(const QString& fileName)
 {

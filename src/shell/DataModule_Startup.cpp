@@ -34,7 +34,8 @@ void TDM::OpenWorkCodesTypes()
 
 void TDM::DMCreate(const QStringList& args)
 {
-    // 3. Interface language stored by the user.
+    // 3. Interface language stored by the user, whose texts are read first.
+    LoadInterfaceTexts();
     const QString language = ReadUserConfigString(QStringLiteral("language"));
     if (!language.isEmpty())
         i18n::Translations::instance().setLanguage(language);

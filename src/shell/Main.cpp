@@ -12,9 +12,9 @@
 #include "WaitCursor.h"
 #include "zelMantis.h"
 
-#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SkinTable.h"
 #include "platform/ui/Skins.h"
@@ -24,12 +24,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 
 namespace vesk {
@@ -141,6 +143,91 @@ const QList<ActionSpec>& MainActions()
 namespace {
 QString uiText(const QString& key, const QString& french) { return ui::UiText(key, french); }
 
+// The icons of the actions: a freedesktop icon name, looked up in the
+// desktop's icon theme (Adwaita where there is none, or where it lacks the
+// name), and the program's own glyph when no theme has it.
+struct ActionIcon {
+    const char* themeName;
+    int glyph;  // of the general image list, -1 for none
+};
+const QHash<QString, ActionIcon>& actionIcons()
+{
+    using G = ui::ImageList;
+    static const QHash<QString, ActionIcon> icons{
+        {"aListeAD", {"system-users", G::Group}},
+        {"aListWorks", {"audio-x-generic", G::Document}},
+        {"aGroupesOeuvres", {"folder-music", G::Group}},
+        {"aListeContrats", {"x-office-document", G::NewContract}},
+        {"aListRights", {"x-office-spreadsheet", G::Spreadsheet}},
+        {"aListeExports", {"document-send", G::Document}},
+        {"aListeDevis", {"document-new", G::Invoice}},
+        {"aListeFactures", {"emblem-documents", G::Invoice}},
+        {"aListeDIS", {"media-optical", G::Document}},
+        {"aListeFILM", {"video-x-generic", G::Document}},
+        {"aGroupesDisques", {"folder", G::Group}},
+        {"aListeRecueils", {"folder-documents", G::Document}},
+        {"aImpressionCatalogues", {"document-print", G::Print}},
+        {"aListeExploitationsFilms", {"document-print", G::Print}},
+        {"aImprimeListeExploitPubs", {"document-print", G::Print}},
+        {"aImportDroits", {"document-open", G::Add}},
+        {"aListeImports", {"document-open-recent", G::View}},
+        {"aImportCatalogues", {"document-open", G::Add}},
+        {"aHRF2ListeCG", {"x-office-address-book", G::NewContract}},
+        {"aCatalogExportV2", {"document-send", G::Document}},
+        {"aCatalogExportv3", {"document-send", G::Document}},
+        {"aImprimerDecomptes", {"document-print", G::Print}},
+        {"aHitParade", {"trophy-gold", G::View}},
+        {"aCalculetteNetBrut", {"accessories-calculator", -1}},
+        {"aCalculetteRepart", {"accessories-calculator", -1}},
+        {"aConfiguration", {"preferences-system", G::Edit}},
+        {"aBackup", {"document-save", G::Save}},
+        {"aRestore", {"document-revert", G::Refresh}},
+        {"aCheckRI", {"security-high", -1}},
+        {"aRequeteSQL", {"edit-find", G::Search}},
+        {"aRequeteSQL2", {"edit-find", G::Search}},
+        {"BRefreshMaterializedViewNomsAd", {"view-refresh", G::Refresh}},
+        {"aFixSequences", {"system-run", -1}},
+        {"aForceDBUpdate", {"system-software-update", G::Refresh}},
+        {"aCleanupDisques", {"edit-clear-all", G::Delete}},
+        {"aCleanupFilms", {"edit-clear-all", G::Delete}},
+        {"aReinitRegistry", {"edit-clear-all", G::Delete}},
+        {"aSaveBars", {"document-save", G::Save}},
+        {"aMantis", {"mail-message-new", -1}},
+        {"aAPropos", {"help-about", -1}},
+        {"aSwitchLanguageToEnglish", {"preferences-desktop-locale", -1}},
+        {"aSwitchLanguageToFrench", {"preferences-desktop-locale", -1}},
+        {"aToggleTabbedMDI", {"window-new", G::View}},
+        {"aQuitter", {"application-exit", G::Delete}},
+    };
+    return icons;
+}
+
+QIcon iconOf(const QString& action)
+{
+    const auto it = actionIcons().constFind(action);
+    if (it == actionIcons().constEnd())
+        return {};
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(it->themeName));
+    if (!themed.isNull() || it->glyph < 0)
+        return themed;
+    return ui::ImageList::general().icon(it->glyph);
+}
+
+void useIconTheme()
+{
+    // Without a desktop's platform theme Qt looks for themes nowhere: the
+    // data folders' icons ("/usr/share/icons") are added.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& d : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                     QStandardPaths::LocateDirectory))
+        if (!paths.contains(d))
+            paths << d;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
 // The window layer's own texts and the captions of the actions come from the
 // translation layer; a key without text keeps its French.
 void installTextLookup()
@@ -166,22 +253,12 @@ TFMain::TFMain(QWidget* parent) : ui::RibbonMainWindow(parent)
     if (DM && DM->fCfg.isActive() && DM->fCfg.fieldIndex(u"checkautoupdate") >= 0
         && DM->fCfg.value(u"checkautoupdate").toBool())
         latest = GetField(CheckLatestVersion(), 1, u'\t');
-    BVeskVersion->setText(DM ? DM->ProgramVersion : QString());
-    if (DM && !latest.isEmpty() && IsNewer(latest, DM->ProgramVersion)) {
-        QFont f = BVeskVersion->font();
-        f.setBold(true);
-        BVeskVersion->setFont(f);
-        BVeskVersion->setStyleSheet(QStringLiteral("color: red"));
+    if (DM && !latest.isEmpty() && IsNewer(latest, DM->ProgramVersion))
         NewVersionText = Msg_AvailableVersion.format({latest});
-        BVeskVersion->setToolTip(NewVersionText);
-    }
-    if (DM) {
-        StaticPGVersion->setText(DM->PgConnection1.serverVersion());
-        StaticPGVersion->setToolTip(DM->PgConnection1.params().host);
-        StaticDB->setText(DM->PgConnection1.databaseName().toUpper());
-        if (!DM->SSLPrefix.isEmpty())
-            StaticDB->setText(QStringLiteral("🔒 ") + StaticDB->text());
-    }
+    showSystemInfo();
+    // The version buttons show the About action's hint and glyph but keep
+    // their caption and hint when its texts change (a language switch).
+    connect(action(QStringLiteral("aAPropos")), &QAction::changed, this, &TFMain::showSystemInfo);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
             [this] { retranslateActions(); });
 }
@@ -193,9 +270,11 @@ TFMain::~TFMain()
 
 void TFMain::buildActions()
 {
+    useIconTheme();
     for (const ActionSpec& s : MainActions()) {
         auto* a = new QAction(QString::fromUtf8(s.caption), this);
         a->setObjectName(QString::fromLatin1(s.name));
+        a->setIcon(iconOf(a->objectName()));
         a->setToolTip(QString::fromUtf8(*s.hint ? s.hint : s.caption));
         a->setStatusTip(QString::fromUtf8(s.hint));
         if (*s.shortcut)
@@ -207,7 +286,7 @@ void TFMain::buildActions()
             try {
                 execute(def);
             } catch (...) {
-                ShowMessage(FailureText(), MessageKind::Error);
+                ShowFailure();
             }
         });
         if (s.kind != OpenKind::Own)
@@ -337,15 +416,21 @@ void TFMain::buildRibbon()
         others->addAction(A("dxBarButton7"));
         g->addSmallMenu(others);
     };
+    // The same server version, version button and database name on every
+    // tab that has the group; the members name those of the main tab.
     auto systemGroup = [&](ui::RibbonTab* t, bool first) {
         ui::RibbonGroup* g = t->addGroup(QStringLiteral("gSystem"), QStringLiteral("Système"));
         auto* pg = new QLabel(this);
         auto* db = new QLabel(this);
         g->addWidget(pg);
         QToolButton* version = g->addSmallAction(A("aAPropos"));
+        version->setProperty(ui::RibbonTab::KeepsCaption, true);
         g->addWidget(db);
         g->addSeparator();
         g->addLargeAction(A("aQuitter"));
+        m_serverLabels << pg;
+        m_versionButtons << version;
+        m_databaseLabels << db;
         if (first) {
             StaticPGVersion = pg;
             StaticDB = db;
@@ -653,6 +738,32 @@ void TFMain::SwitchLanguage(const QString& code)
     i18n::Translations::instance().setLanguage(code);
 }
 
+void TFMain::showSystemInfo()
+{
+    for (QToolButton* b : std::as_const(m_versionButtons)) {
+        b->setText(DM ? DM->ProgramVersion : QString());
+        if (NewVersionText.isEmpty())
+            continue;
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        b->setStyleSheet(QStringLiteral("color: red"));
+        b->setToolTip(NewVersionText);
+    }
+    if (!DM)
+        return;
+    // The version number; what the server tells beyond it ("15.4 (Debian
+    // 15.4-1)") is in the hint, with the host.
+    const QString server = DM->PgConnection1.serverVersion();
+    for (QLabel* l : std::as_const(m_serverLabels)) {
+        l->setText(server.section(u' ', 0, 0));
+        l->setToolTip(server + QStringLiteral("\n") + DM->PgConnection1.params().host);
+    }
+    const QString name = DM->PgConnection1.databaseName().toUpper();
+    for (QLabel* l : std::as_const(m_databaseLabels))
+        l->setText(DM->SSLPrefix.isEmpty() ? name : QStringLiteral("🔒 ") + name);
+}
+
 void TFMain::retranslateActions()
 {
     for (const ActionSpec& s : MainActions()) {
@@ -682,8 +793,10 @@ void TFMain::paintBackground(QPainter& p, const QRect& area)
         const int x = area.width() - fm.horizontalAdvance(text) - 10;
         const int y = area.height() - k * (fm.height() + 4) - 10;
         const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-        p.fillRect(box, ui::CurrentSkinPanelColor());
-        p.setPen(color);
+        const QColor panel = ui::CurrentSkinPanelColor();
+        p.fillRect(box, panel);
+        // The green and red of the lines, lighter on a dark skin.
+        p.setPen(ui::LegibleOn(color, panel));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     const QColor green(0, 128, 0), red(255, 0, 0);

@@ -98,6 +98,7 @@ private:
     void paintBackground(QPainter& p, const QRect& area);
     void FillPaletteList();
     void retranslateActions();
+    void showSystemInfo();
     void maintenance(const QString& name);
     // Asks (unless there is no question), then runs the step under the
     // hourglass; a database failure is shown as the data module's statement
@@ -105,6 +106,8 @@ private:
     bool runMaintenance(const QString& question, const std::function<void()>& step);
 
     QHash<QString, QAction*> m_actions;
+    QList<QToolButton*> m_versionButtons;
+    QList<QLabel*> m_serverLabels, m_databaseLabels;
     std::unique_ptr<TBulkImportStore> m_bulkImport;
     QPixmap m_logo;
 };

@@ -2,16 +2,37 @@
 
 #include "Prompter.h"
 
+#include "platform/i18n/ResourceString.h"
 #include "platform/ui/AlertWindow.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vesk {
 
+// The buttons' captions, in the interface language.
+VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Ok, "OK");
+VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Cancel, "Annuler");
+VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Yes, "&Oui");
+VESK_RESOURCESTRING(MessageBoxPrompter, Btn_No, "&Non");
+VESK_RESOURCESTRING(MessageBoxPrompter, Btn_Ignore, "&Ignorer");
+
 namespace {
+QString captionOf(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return Btn_Ok.text();
+    case Answer::Cancel: return Btn_Cancel.text();
+    case Answer::Yes: return Btn_Yes.text();
+    case Answer::No: return Btn_No.text();
+    case Answer::Ignore: return Btn_Ignore.text();
+    }
+    return {};
+}
+
 QMessageBox::StandardButton toButton(Answer a)
 {
     switch (a) {
@@ -48,6 +69,7 @@ public:
             return m_console.showMessage(text, kind);
         QMessageBox box(icon(kind), QCoreApplication::applicationName(), text, QMessageBox::Ok,
                         QApplication::activeWindow());
+        box.button(QMessageBox::Ok)->setText(captionOf(Answer::Ok));
         box.exec();
     }
 
@@ -58,7 +80,7 @@ public:
         QMessageBox box(icon(kind), QCoreApplication::applicationName(), text, QMessageBox::NoButton,
                         QApplication::activeWindow());
         for (Answer a : buttons)
-            box.addButton(toButton(a));
+            box.addButton(toButton(a))->setText(captionOf(a));
         if (!buttons.isEmpty())
             box.setDefaultButton(toButton(buttons.first()));
         const int r = box.exec();
@@ -81,12 +103,16 @@ public:
     {
         if (!haveWindows())
             return m_console.askText(caption, prompt, initial, secret);
-        bool ok = false;
-        const QString t = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                                secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
-        if (!ok)
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setTextValue(initial);
+        dialog.setOkButtonText(captionOf(Answer::Ok));
+        dialog.setCancelButtonText(captionOf(Answer::Cancel));
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return t;
+        return dialog.textValue();
     }
 
 private:

@@ -54,7 +54,7 @@ bool ShowFailures(const std::function<void()>& step)
         step();
         return true;
     } catch (...) {
-        ShowMessage(FailureText(), MessageKind::Error);
+        ShowFailure();
     }
     return false;
 }
@@ -62,6 +62,17 @@ bool ShowFailures(const std::function<void()>& step)
 Answer Ask(const QString& text, const QList<Answer>& buttons, MessageKind kind)
 {
     return Prompter::current().ask(text, buttons, kind);
+}
+
+void ShowFailure(std::exception_ptr failure)
+{
+    const QString text = FailureText(failure);
+    try {
+        Prompter::current().showMessage(text, MessageKind::Error);
+    } catch (...) {
+        // The error box itself failed: the text goes to standard error.
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
 }
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -52,8 +53,12 @@ public:
 void ShowMessage(const QString& text, MessageKind kind = MessageKind::Information);
 Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Answer::No},
            MessageKind kind = MessageKind::Confirmation);
-// Runs a step of a window's action; a failure is shown as an error and the
-// window goes on. Says whether the step ran to its end.
+// The one handler of a failure that leaves an action or an event: its text
+// (FailureText) in the error box, after which the program goes on. Never
+// throws itself.
+void ShowFailure(std::exception_ptr failure = std::current_exception());
+// Runs a step of a window's action; a failure is shown as an error (through
+// ShowFailure) and the window goes on. Says whether the step ran to its end.
 bool ShowFailures(const std::function<void()>& step);
 
 } // namespace vesk

@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -293,46 +295,103 @@ void AppendSep(QString& var, const QString& separator, const QString& text)
     var += text;
 }
 
+namespace {
+
+// Latin letters whose decomposition holds no plain letter, with what each
+// folds to (sorted by code). A stroke, bar, hook, curl, loop or tail on a
+// letter folds to that letter; ligatures and digraphs to their letters;
+// Þ þ to TH th, ß ẞ to ss SS, ĸ (kra) to q as today's Greenlandic spells
+// it, ŉ to 'n, ı ȷ to i j, Ŋ ŋ to N n, ẟ is kept (a delta). The lower-case
+// partners outside the Latin blocks (ɓ, ɔ, ɖ, ɨ, ⱥ, Ȿ ...) fold as their
+// capitals do.
+struct PlainLetters {
+    char16_t letter;
+    const char* plain;
+};
+constexpr PlainLetters NoPlainDecomposition[] = {
+    {0x00C6, "AE"}, {0x00D0, "D"},  {0x00D8, "O"},  {0x00DE, "TH"}, {0x00DF, "ss"}, {0x00E6, "ae"},
+    {0x00F0, "d"},  {0x00F8, "o"},  {0x00FE, "th"}, {0x0110, "D"},  {0x0111, "d"},  {0x0126, "H"},
+    {0x0127, "h"},  {0x0131, "i"},  {0x0138, "q"},  {0x013F, "L"},  {0x0140, "l"},  {0x0141, "L"},
+    {0x0142, "l"},  {0x0149, "'n"}, {0x014A, "N"},  {0x014B, "n"},  {0x0152, "OE"}, {0x0153, "oe"},
+    {0x0166, "T"},  {0x0167, "t"},  {0x0180, "b"},  {0x0181, "B"},  {0x0182, "B"},  {0x0183, "b"},
+    {0x0186, "O"},  {0x0187, "C"},  {0x0188, "c"},  {0x0189, "D"},  {0x018A, "D"},  {0x018B, "D"},
+    {0x018C, "d"},  {0x018E, "E"},  {0x0191, "F"},  {0x0192, "f"},  {0x0193, "G"},  {0x0195, "hv"},
+    {0x0197, "I"},  {0x0198, "K"},  {0x0199, "k"},  {0x019A, "l"},  {0x019D, "N"},  {0x019E, "n"},
+    {0x019F, "O"},  {0x01A2, "OI"}, {0x01A3, "oi"}, {0x01A4, "P"},  {0x01A5, "p"},  {0x01AB, "t"},
+    {0x01AC, "T"},  {0x01AD, "t"},  {0x01AE, "T"},  {0x01B2, "V"},  {0x01B3, "Y"},  {0x01B4, "y"},
+    {0x01B5, "Z"},  {0x01B6, "z"},  {0x01DD, "e"},  {0x01E4, "G"},  {0x01E5, "g"},  {0x01F6, "HV"},
+    {0x0220, "N"},  {0x0221, "d"},  {0x0222, "OU"}, {0x0223, "ou"}, {0x0224, "Z"},  {0x0225, "z"},
+    {0x0234, "l"},  {0x0235, "n"},  {0x0236, "t"},  {0x0237, "j"},  {0x0238, "db"}, {0x0239, "qp"},
+    {0x023A, "A"},  {0x023B, "C"},  {0x023C, "c"},  {0x023D, "L"},  {0x023E, "T"},  {0x023F, "s"},
+    {0x0240, "z"},  {0x0243, "B"},  {0x0244, "U"},  {0x0246, "E"},  {0x0247, "e"},  {0x0248, "J"},
+    {0x0249, "j"},  {0x024A, "Q"},  {0x024B, "q"},  {0x024C, "R"},  {0x024D, "r"},  {0x024E, "Y"},
+    {0x024F, "y"},  {0x0253, "b"},  {0x0254, "o"},  {0x0256, "d"},  {0x0257, "d"},  {0x0260, "g"},
+    {0x0268, "i"},  {0x0272, "n"},  {0x0275, "o"},  {0x0288, "t"},  {0x0289, "u"},  {0x028B, "v"},
+    {0x1E9A, "a"},  {0x1E9C, "s"},  {0x1E9D, "s"},  {0x1E9E, "SS"}, {0x1EFA, "LL"}, {0x1EFB, "ll"},
+    {0x1EFC, "V"},  {0x1EFD, "v"},  {0x1EFE, "Y"},  {0x1EFF, "y"},  {0x2C65, "a"},  {0x2C66, "t"},
+    {0x2C7E, "S"},  {0x2C7F, "Z"},
+};
+
+const char* plainLettersOf(char16_t c)
+{
+    const auto* end = std::end(NoPlainDecomposition);
+    const auto* it = std::lower_bound(std::begin(NoPlainDecomposition), end, c,
+                                      [](const PlainLetters& p, char16_t x) { return p.letter < x; });
+    return it != end && it->letter == c ? it->plain : nullptr;
+}
+
+bool isPlainLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The plain letters of one Latin letter, or a null text when it has none.
+QString plainOf(QChar letter)
+{
+    if (const char* plain = plainLettersOf(letter.unicode()))
+        return QString::fromLatin1(plain);
+    if (!letter.isLetter() || letter.script() != QChar::Script_Latin)
+        return {};
+    QString out;
+    for (const QChar c : QString(letter).normalized(QString::NormalizationForm_KD)) {
+        if (c.isMark())
+            continue;
+        if (isPlainLetter(c))
+            out += c;
+        else if (const char* plain = plainLettersOf(c.unicode()))
+            out += QLatin1String(plain);
+        else
+            return {};
+    }
+    return out;
+}
+
+} // namespace
+
 QString RemoveAccents(const QString& text)
 {
+    const auto beyondAscii = [](QChar c) { return c.unicode() >= 0x80; };
+    if (std::none_of(text.begin(), text.end(), beyondAscii))
+        return text;
     QString out;
     out.reserve(text.size());
+    // A text written decomposed (a letter, then its combining accents)
+    // loses the accents that follow a Latin letter.
+    bool afterLatinLetter = false;
     for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        const char* to = nullptr;
-        switch (c) {
-        case 192: case 194: case 195: case 196: case 197: to = "A"; break;
-        case 198: to = "AE"; break;
-        case 199: to = "C"; break;
-        case 200: case 201: case 202: case 203: to = "E"; break;
-        case 204: case 206: case 207: to = "I"; break;
-        case 208: to = "D"; break;
-        case 209: to = "N"; break;
-        case 210: case 212: case 213: case 214: case 216: to = "O"; break;
-        case 217: case 219: case 220: to = "U"; break;
-        case 221: case 374: case 376: to = "Y"; break;
-        case 224: case 226: case 227: case 228: case 229: to = "a"; break;
-        case 230: to = "ae"; break;
-        case 231: to = "c"; break;
-        case 232: case 233: case 234: case 235: to = "e"; break;
-        case 236: case 238: case 239: to = "i"; break;
-        case 240: to = "d"; break;
-        case 241: to = "n"; break;
-        case 242: case 244: case 245: case 246: case 248: to = "o"; break;
-        case 249: case 251: case 252: to = "u"; break;
-        case 253: case 255: case 375: to = "y"; break;
-        case 338: to = "OE"; break;
-        case 339: to = "oe"; break;
-        case 352: to = "S"; break;
-        case 353: to = "s"; break;
-        case 381: to = "Z"; break;
-        case 382: to = "z"; break;
-        default: break;
-        }
-        if (to)
-            out += QLatin1String(to);
-        else
+        if (!beyondAscii(ch)) {
             out += ch;
+            afterLatinLetter = isPlainLetter(ch);
+            continue;
+        }
+        if (ch.isMark() && afterLatinLetter)
+            continue;
+        const QString plain = plainOf(ch);
+        afterLatinLetter = !plain.isEmpty();
+        if (plain.isEmpty())
+            out += ch;
+        else
+            out += plain;
     }
     return out;
 }

@@ -80,9 +80,12 @@ QString PadRightChar(const QString& text, QChar pad, int width);
 QString IntToStrZero(int value, int width);
 // Appends the separator only when `var` is not empty, then the text.
 void AppendSep(QString& var, const QString& separator, const QString& text);
-// Folds the accented Latin letters of the program's table (the acute forms
-// of A, I, O and U stay as they are). Kept: texts already folded and stored
-// (search keys, field names) must still compare equal.
+// Folds every accented Latin letter to its plain letter or letters: the
+// letter's decomposition without its marks (é e, Ō O, ǆ dz, ﬁ fi), and for
+// the letters that decompose to no plain letter the table in Ravav32.cpp
+// (Æ AE, Ø O, Ł L, ß ss, Þ TH ...). Latin letters that are no accented form
+// of a plain one (schwa, ezh, esh, yogh, wynn, the click and tone letters)
+// and every other character stay as they are.
 QString RemoveAccents(const QString& text);
 
 // --- conversions that never fail --------------------------------------------

@@ -58,9 +58,11 @@ TfrmQueryBot::TfrmQueryBot(QWidget* parent) : QWidget(parent)
     v->addLayout(buttons);
     connect(BReload, &QPushButton::clicked, this, [this] { LoadTests(); });
     connect(bTester, &QPushButton::clicked, this, [this] { bTesterClick(); });
+    // A rules file gone missing is shown; the other windows still follow
+    // the switch.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
         if (initialized)
-            LoadTests();
+            ShowFailures([this] { LoadTests(); });
     });
 }
 

@@ -46,14 +46,18 @@
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
 
-#define VESK_GUI_TEST_MAIN(TestObject)                                          \
+// With the application class given: the program's own one, for the tests
+// of what it handles.
+#define VESK_GUI_TEST_MAIN_WITH(TestObject, ApplicationClass)                   \
     int main(int argc, char** argv)                                             \
     {                                                                           \
         VESK_TEST_ENVIRONMENT();                                                \
         /* Qt's own dialogs, which a test can find and answer */                \
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                \
-        QApplication app(argc, argv);                                           \
+        ApplicationClass app(argc, argv);                                       \
         TestObject tc;                                                          \
         return QTest::qExec(&tc, argc, argv);                                   \
     }
+
+#define VESK_GUI_TEST_MAIN(TestObject) VESK_GUI_TEST_MAIN_WITH(TestObject, QApplication)
 #endif

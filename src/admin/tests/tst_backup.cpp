@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -51,6 +52,29 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir.filePath("backup.log")));
         QCOMPARE(prompts.messages, QStringList{"Sauvegarde effectuée / " + w.lastFile});
         QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
+    }
+
+    // No backup folder chosen: the file and its log go to the user's
+    // documents folder (made when missing), not to the working folder.
+    void backupWithoutAFolderGoesToTheDocuments()
+    {
+        QTemporaryDir home, work;
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        m_dm->CurrentFolder = work.path() + "/";
+        test::RecordingPrompter prompts;
+        TFBackup w;
+        const int result = w.DoBackup(QString());
+        QDir::setCurrent(before);
+        qputenv("HOME", realHome);
+        QCOMPARE(result, 0);
+        const QString documents = QDir(home.path()).filePath("Documents");
+        QCOMPARE(QFileInfo(w.lastFile).absolutePath(), documents);
+        QVERIFY(QFile::exists(w.lastFile));
+        QVERIFY(QFile::exists(QDir(documents).filePath("backup.log")));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList());
     }
 
     void unattendedNameAndFailure()

@@ -45,7 +45,8 @@ inline QList<Field> layoutOf(const QString& type, bool v22, bool pwrWithSequence
         return f;
     }
     if (type == u"GRH")
-        return {{4, 3, "NWR|REV", "transaction type"}, {7, 5, kDigits, "group"}, {12, 5, "02\\.10", "version"},
+        return {{4, 3, "NWR|REV", "transaction type"}, {7, 5, kDigits, "group"},
+                {12, 5, v22 ? "02\\.20" : "02\\.10", "version"},
                 {17, 10, kDigits, "group again"}, {27, 2, kBlank, "batch"}};
     if (type == u"GRT" || type == u"TRL")
         return {{4, 5, kDigits, "groups"}, {9, 8, kDigits, "transactions"}, {17, 8, kDigits, "records"}};

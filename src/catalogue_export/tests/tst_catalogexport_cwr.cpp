@@ -256,7 +256,8 @@ private Q_SLOTS:
         QTest::newRow("title keeps pound and euro") << "title" << "£5 €" << 0 << "£5 €";
         QTest::newRow("title of bars only is empty") << "title" << "||" << 0 << "";
         QTest::newRow("name set") << "name" << "O'Neil & Co. (2) ; x=y" << 0 << "O'NEIL & CO. (2)   X Y";
-        QTest::newRow("name keeps its blanks") << "name" << "Ōtomo" << 0 << " TOMO";
+        QTest::newRow("name folds accents") << "name" << "Ōtomo Martínez Łukasz" << 0 << "OTOMO MARTINEZ LUKASZ";
+        QTest::newRow("name blanks what it cannot hold") << "name" << "Əli ™" << 0 << " LI  ";
         QTest::newRow("alnum") << "alnum" << " fr-z03-1234 " << 0 << "FRZ031234";
         QTest::newRow("share 50") << "share" << "50" << 0 << "05000";
         QTest::newRow("share 33.3333") << "share" << "33.3333" << 0 << "03333";

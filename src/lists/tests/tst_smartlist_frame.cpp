@@ -88,6 +88,7 @@ private Q_SLOTS:
     void typedExport();
     void exportStopsAtATooLongText();
     void layoutSurvivesReopening();
+    void ownerAdjustsColumnsOverTheSavedLayout();
     void fitAllColumns();
     void commonLook();
     void columnMenu_data();
@@ -361,6 +362,49 @@ void TestSmartListFrame::layoutSurvivesReopening()
     QVERIFY(other.grid()->isColumnVisible(QStringLiteral("interprete")));
     QVERIFY(!other.grid()->isFilterRowVisible());
     QVERIFY(!other.grid()->isGroupByBoxVisible());
+    DeleteRegistryKey(RegistryPrefix + QStringLiteral("\\FListWorks"));
+}
+
+// The owner's column callback runs after the saved layout is restored: what
+// it sets holds over what the user saved, and it sees each column as the
+// layout left it; the rest of the layout (order, other widths) stays.
+void TestSmartListFrame::ownerAdjustsColumnsOverTheSavedLayout()
+{
+    DeleteRegistryKey(RegistryPrefix + QStringLiteral("\\FListWorks"));
+    {
+        TfrmSmartList f(*m_conn);
+        setup(f, m_tpl);
+        QHeaderView* h = f.grid()->view()->header();
+        h->moveSection(h->visualIndex(f.grid()->columnOfField(QStringLiteral("fraisengages"))), 0);
+        f.grid()->setColumnWidth(QStringLiteral("titrelong"), 321);
+        f.grid()->setColumnWidth(QStringLiteral("interprete"), 222);
+        f.grid()->setColumnWidth(QStringLiteral("fraisengages"), 250);
+        QTest::mouseClick(f.navButton(16), Qt::LeftButton);  // save the layout
+    }
+    QHash<QString, int> widthsSeen;
+    TfrmSmartList f(*m_conn);
+    f.SetupList(m_tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {},
+                {},
+                [&widthsSeen](TfrmSmartList&, grid::GridColumn& c) {
+                    widthsSeen.insert(c.field, c.width);
+                    if (c.field == QLatin1String("interprete"))
+                        c.visible = false;
+                    if (c.field == QLatin1String("fraisengages")) {
+                        c.width = 90;
+                        c.format = grid::DisplayFormat::currency();
+                    }
+                },
+                {}, QStringLiteral("dbWorks"), {}, false);
+    grid::DataGrid* g = f.grid();
+    QCOMPARE(widthsSeen.value(QStringLiteral("titrelong")), 321);
+    QCOMPARE(widthsSeen.value(QStringLiteral("interprete")), 222);
+    QVERIFY(!g->isColumnVisible(QStringLiteral("interprete")));
+    QHeaderView* h = g->view()->header();
+    QCOMPARE(h->sectionSize(g->columnOfField(QStringLiteral("fraisengages"))), 90);
+    QCOMPARE(h->sectionSize(g->columnOfField(QStringLiteral("titrelong"))), 321);
+    QCOMPARE(g->visibleFields().value(0), QStringLiteral("fraisengages"));
+    const int alpha = rowOf(f, m_ids[0]);
+    QVERIFY(g->dataModel()->displayText(alpha, g->columnOfField(QStringLiteral("fraisengages"))).contains(u'€'));
     DeleteRegistryKey(RegistryPrefix + QStringLiteral("\\FListWorks"));
 }
 

@@ -1,5 +1,6 @@
 #include "Ribbon.h"
 
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -9,6 +10,12 @@ namespace {
 class TabScroll final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (auto* tab = qobject_cast<vesk::ui::RibbonTab*>(widget()))
+            tab->fitWidth(event->size().width());
+        QScrollArea::resizeEvent(event);
+    }
     QSize sizeHint() const override
     {
         QSize s = widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
@@ -36,6 +43,8 @@ public:
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vesk::ui {
 
 namespace {
@@ -61,14 +70,33 @@ QString hintOf(const QAction* action)
 // switch or an empty palette sub-menu takes no room. A sub-menu button
 // cannot keep the menu's own action as its default action (setMenu drops
 // it), so it copies caption, icon and state itself.
-void bindAction(QToolButton* button, QAction* action, bool menuOnly)
+// A large button's caption on two lines, cut at the blank nearest its
+// middle, so that the button is about half as wide; a short caption or a
+// single word stays on one line.
+QString twoLines(const QString& caption)
 {
-    const auto follow = [button, action, menuOnly] {
+    const QString text = caption.trimmed();
+    if (text.size() <= 12)
+        return caption;
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == u' ' && (best < 0 || qAbs(i - text.size() / 2) < qAbs(best - text.size() / 2)))
+            best = i;
+    if (best < 0)
+        return caption;
+    return text.left(best) + u'\n' + text.mid(best + 1);
+}
+
+void bindAction(QToolButton* button, QAction* action, bool menuOnly, bool large)
+{
+    const auto follow = [button, action, menuOnly, large] {
         if (menuOnly) {
             button->setText(action->text());
             button->setIcon(action->icon());
             button->setEnabled(action->isEnabled());
         }
+        if (large)
+            button->setText(twoLines(menuOnly ? action->text() : action->iconText()));
         button->setToolTip(hintOf(action));
         button->setVisible(action->isVisible());
     };
@@ -136,7 +164,7 @@ QToolButton* RibbonGroup::addButton(QAction* action, QMenu* menu, bool large, bo
         button->setPopupMode(menuOnly ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
         m_ribbon->attachMenu(menu);
     }
-    bindAction(button, action, menuOnly);
+    bindAction(button, action, menuOnly, large);
     if (large) {
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(kLargeIcon, kLargeIcon));
@@ -151,7 +179,7 @@ QToolButton* RibbonGroup::addButton(QAction* action, QMenu* menu, bool large, bo
     }
     connect(button, &QToolButton::triggered, m_ribbon, [this] { m_ribbon->itemUsed(); });
     m_ribbon->attachAction(action);
-    m_items.append({action, menu, button});
+    m_items.append({action, menu, button, large});
     return button;
 }
 
@@ -218,6 +246,49 @@ void RibbonTab::setTitle(const QString& title)
     const int index = m_ribbon->m_tabs.indexOf(this);
     if (index >= 0)
         m_ribbon->m_tabBar->setTabText(index, tabText(title));
+}
+
+void RibbonTab::fitWidth(int available)
+{
+    if (available <= 0)
+        return;
+    setCompact(0);
+    // First the small buttons show only their icons, then the large ones
+    // of one group after the other, from the first, until the tab fits.
+    for (int level = 1; level <= int(m_groups.size()) + 1 && sizeHint().width() > available; ++level)
+        setCompact(level);
+}
+
+void RibbonTab::setCompact(int level)
+{
+    if (level == m_compact)
+        return;
+    m_compact = level;
+    for (qsizetype i = 0; i < m_groups.size(); ++i)
+        for (const RibbonGroup::Item& item : m_groups[i]->items()) {
+            auto* b = qobject_cast<QToolButton*>(item.widget);
+            if (!b || b->icon().isNull() || b->property(KeepsCaption).toBool())
+                continue;
+            const bool large = item.large;
+            if (large)
+                b->setToolButtonStyle(level > i + 1 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+            else
+                b->setToolButtonStyle(level >= 1 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        }
+    // The sizes are needed at once, not at the next pass of the event loop:
+    // every nested layout forgets what it knew.
+    const std::function<void(QLayout*)> forget = [&forget](QLayout* l) {
+        for (int i = 0; i < l->count(); ++i)
+            if (QLayout* inner = l->itemAt(i)->layout())
+                forget(inner);
+        l->invalidate();
+    };
+    for (RibbonGroup* g : std::as_const(m_groups)) {
+        forget(g->layout());
+        g->updateGeometry();
+    }
+    forget(m_layout);
+    m_layout->activate();
 }
 
 RibbonGroup* RibbonTab::addGroup(const QString& objectName, const QString& title)

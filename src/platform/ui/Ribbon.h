@@ -70,6 +70,7 @@ public:
         QAction* action = nullptr;   // for a sub-menu button, the menu's own action
         QMenu* menu = nullptr;       // the sub-menu or drop-down, if any
         QWidget* widget = nullptr;   // the button or the widget added
+        bool large = false;          // a large button
     };
     const QList<Item>& items() const { return m_items; }
 
@@ -94,14 +95,27 @@ public:
     RibbonGroup* addGroup(const QString& objectName, const QString& title);
     QList<RibbonGroup*> groups() const { return m_groups; }
 
+    // A tab narrower than its groups need turns compact: first the small
+    // buttons that have an icon show only the icon, then the large ones of
+    // one group after another from the first, until it fits (a caption
+    // stays in its button's hint); a button whose Boolean property
+    // KeepsCaption is set always keeps it. Large buttons show a long
+    // caption on two lines.
+    void fitWidth(int available);
+    bool isCompact() const { return m_compact > 0; }
+    static constexpr const char* KeepsCaption = "ribbonKeepsCaption";
+
 private:
     friend class Ribbon;
     RibbonTab(Ribbon* ribbon, const QString& objectName, const QString& title);
+
+    void setCompact(int level);
 
     Ribbon* m_ribbon;
     QString m_title;
     QHBoxLayout* m_layout;
     QList<RibbonGroup*> m_groups;
+    int m_compact = 0;  // 0, small buttons (1), and the large ones of the first n - 1 groups
 };
 
 class Ribbon : public QWidget {

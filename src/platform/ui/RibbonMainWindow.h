@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -74,7 +75,8 @@ private:
     QAction* m_tileHorizontal;
     QAction* m_cascade;
     QAction* m_arrange;
-    QTabBar* m_watchedTabBar = nullptr;
+    // The MDI area frees its tab strip when tabbed view goes off.
+    QPointer<QTabBar> m_watchedTabBar;
     bool m_updateScheduled = false;
 };
 

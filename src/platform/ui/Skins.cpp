@@ -1,5 +1,8 @@
 #include "Skins.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -62,6 +65,36 @@ QColor CurrentSkinPanelColor()
     if (current().skin.isEmpty())
         return QColor::fromRgba(FindSkin(DefaultSkinName())->palettes.front().colours.panel);
     return QColor::fromRgba(current().panel);
+}
+
+namespace {
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor LegibleOn(const QColor& wanted, const QColor& background)
+{
+    constexpr double enough = 4.5;
+    if (ContrastRatio(wanted, background) >= enough)
+        return wanted;
+    const bool darkBackground = luminance(background) < 0.18;
+    QColor c = wanted.toHsl();
+    for (int step = 0; step < 20 && ContrastRatio(c, background) < enough; ++step) {
+        const int l = c.lightness();
+        c.setHsl(c.hslHue(), c.hslSaturation(), darkBackground ? std::min(255, l + 13) : std::max(0, l - 13));
+    }
+    if (ContrastRatio(c, background) < enough)
+        c = darkBackground ? QColor(Qt::white) : QColor(Qt::black);
+    return c.toRgb();
 }
 
 } // namespace vesk::ui

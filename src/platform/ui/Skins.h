@@ -24,4 +24,12 @@ QString CurrentSkinPaletteName();
 // skin's before any was applied).
 QColor CurrentSkinPanelColor();
 
+// The contrast of two colours, from 1 (the same) to 21 (black on white), by
+// their relative luminance.
+double ContrastRatio(const QColor& a, const QColor& b);
+// A text colour of the same hue as `wanted` that reads on `background`
+// (contrast at least 4.5): `wanted` itself when it does, else made lighter
+// on a dark background or darker on a light one.
+QColor LegibleOn(const QColor& wanted, const QColor& background);
+
 } // namespace vesk::ui

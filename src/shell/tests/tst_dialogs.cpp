@@ -1,4 +1,7 @@
+#include "shell/MessageBoxPrompter.h"
+#include "shell/Prompter.h"
 #include "shell/SmallDialogs.h"
+#include "platform/i18n/Translations.h"
 #include "platform/grid/DataGrid.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
@@ -6,10 +9,17 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace vesk;
 
@@ -34,7 +44,64 @@ class TestDialogs : public QObject {
         });
     }
 
+    // The captions of the buttons of the next question, message or input
+    // dialog the program's prompter shows; the dialog is then answered by
+    // its last button (No, Cancel, or OK).
+    static void readButtons(QStringList& captions)
+    {
+        QTimer::singleShot(0, [&captions] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) {
+                readButtons(captions);  // not shown yet
+                return;
+            }
+            QList<QAbstractButton*> buttons;
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                buttons = box->buttons();
+            else if (auto* bar = modal->findChild<QDialogButtonBox*>())
+                buttons = bar->buttons();
+            std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->x() < b->x();
+            });
+            for (QAbstractButton* b : buttons)
+                captions << b->text();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::No))
+                box->button(QMessageBox::No)->click();
+            else if (auto* bar = modal->findChild<QDialogButtonBox*>(); bar && bar->button(QDialogButtonBox::Cancel))
+                bar->button(QDialogButtonBox::Cancel)->click();
+            else
+                buttons.last()->click();
+        });
+    }
+
 private Q_SLOTS:
+    // Every question, message and input dialog of the program's prompter has
+    // its buttons in the interface language.
+    void buttonsFollowTheLanguage()
+    {
+        InstallMessageBoxPrompter();
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile("en", QDir(qEnvironmentVariable("VESK_PROGRAM_FOLDER")).filePath("texts-en.txt")) > 0);
+        for (const char* language : {"fr", "en"}) {
+            t.setLanguage(language);
+            const bool english = t.language() == u"en";
+            QStringList question, message, input;
+            readButtons(question);
+            QCOMPARE(Ask("Votre base de données semble vide, voulez-vous créer une base vierge ?"), Answer::No);
+            readButtons(message);
+            ShowMessage("Message");
+            readButtons(input);
+            QCOMPARE(Prompter::current().askText("Titre", "Nom", "", false), std::optional<QString>());
+            const QSet<QString> yesNo = english ? QSet<QString>{"&Yes", "&No"} : QSet<QString>{"&Oui", "&Non"};
+            const QSet<QString> okCancel = english ? QSet<QString>{"OK", "Cancel"} : QSet<QString>{"OK", "Annuler"};
+            QCOMPARE(QSet<QString>(question.begin(), question.end()), yesNo);
+            QCOMPARE(message, QStringList{"OK"});
+            QCOMPARE(QSet<QString>(input.begin(), input.end()), okCancel);
+        }
+        t.setLanguage("fr");
+        Prompter::setDefault(nullptr);
+    }
+
     void askText()
     {
         test::RecordingPrompter prompts;

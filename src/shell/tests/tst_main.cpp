@@ -1,21 +1,35 @@
+#include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
+#include "platform/core/Failure.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/SkinTable.h"
 #include "platform/ui/Skins.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/HttpsPeer.h"
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace vesk;
 
@@ -46,7 +60,12 @@ private Q_SLOTS:
         m_dm->WorkstationId = "00000000000000AA.tester";
         DeleteRegistryKey(RegistryPrefix);
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        // a test that failed half-way leaves the next one in French
+        i18n::Translations::instance().setLanguage("fr");
+        m_f.reset();
+    }
 
     // Each action with its caption, hint and shortcut, and where it sits.
     void actionsAndPlaces_data()
@@ -161,9 +180,6 @@ private Q_SLOTS:
             QCOMPARE(ui::CurrentSkinPaletteName(), QString("Dark"));
             QVERIFY(w.bPalettes->menuAction()->isVisible());
         }
-        m_dm->AbortStart = true;
-        TFMain w;
-        QVERIFY(!w.FormShow());
     }
 
     void languageSwitch()
@@ -178,6 +194,134 @@ private Q_SLOTS:
         w.action("aSwitchLanguageToFrench")->trigger();
         QCOMPARE(w.action("aListeAD")->text(), QString("Acteurs"));
         QVERIFY(w.action("aSwitchLanguageToEnglish")->isVisible());
+    }
+
+    // The English switch with the program's own texts and reference files:
+    // the data module's look-ups (territories, types of rights, contract
+    // types, roles) follow it, and so do the resource strings and captions
+    // that have an English text; switching back gives the French again.
+    void englishSwitchWithTheProgramsTexts()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->LoadInterfaceTexts();
+        m_dm->qTranslations.open();
+        m_dm->LoadTranslations();
+        m_dm->PgConnection1.exec(
+            "INSERT INTO territoires (tisn, nom, nom_en) VALUES (276, 'ALLEMAGNE', 'GERMANY');"
+            "INSERT INTO typesofrights (idtypeofright, code) VALUES (1, 'DEP') "
+            "ON CONFLICT (idtypeofright) DO UPDATE SET code = 'DEP';"
+            "INSERT INTO typescontrats (idtypecontrat, name, name_en) VALUES (1, 'Cession', 'Assignment')");
+        m_dm->OpenLookups();
+        const i18n::ResourceString* allValidated = i18n::FindResourceString("@Main.msg_AllConstraintsAreValidated");
+        QVERIFY(allValidated);
+        const auto shown = [this, allValidated] {
+            QStringList s;
+            s << (m_dm->qLuTerritoires.locate({"tisn"}, {276}) ? m_dm->qLuTerritoires.text(u"nom") : QString());
+            m_dm->qTypesOfRights.first();
+            s << m_dm->qTypesOfRights.text(u"name");
+            m_dm->qTypesContrats.first();
+            s << m_dm->qTypesContrats.text(u"name");
+            s << (m_dm->qRoles.locate({"role"}, {"CA"}) ? m_dm->qRoles.text(u"libelle") : QString())
+              << allValidated->text();
+            return s;
+        };
+        TFMain w;
+        QCOMPARE(shown(), (QStringList{"ALLEMAGNE", "Droits d'exécution publique", "Cession", "Compositeur et auteur",
+                                       "Toutes les contraintes sont validées"}));
+        w.action("aSwitchLanguageToEnglish")->trigger();
+        QCOMPARE(shown(), (QStringList{"GERMANY", "Performing rights", "Assignment", "Composer and author",
+                                       "All constraints are validated"}));
+        QCOMPARE(w.action("aListWorks")->text(), QString("Works"));
+        QCOMPARE(w.action("aQuitter")->toolTip(), QString("Quit the program"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QCOMPARE(shown(), (QStringList{"ALLEMAGNE", "Droits d'exécution publique", "Cession", "Compositeur et auteur",
+                                       "Toutes les contraintes sont validées"}));
+        QCOMPARE(w.action("aListWorks")->text(), QString("Œuvres"));
+        QCOMPARE(prompts.messages, QStringList());
+    }
+
+    // A look-up that cannot be read again on the switch (its table gone):
+    // the failure is shown once and the main window still switches.
+    void failingLookupOnTheSwitch()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->LoadInterfaceTexts();
+        m_dm->OpenLookups();
+        TFMain w;
+        m_dm->PgConnection1.exec("ALTER TABLE territoires RENAME TO territoires_away");
+        w.action("aSwitchLanguageToEnglish")->trigger();
+        m_dm->PgConnection1.exec("ALTER TABLE territoires_away RENAME TO territoires");
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains("territoires"), qPrintable(prompts.messages[0]));
+        QCOMPARE(w.action("aListWorks")->text(), QString("Works"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(w.action("aListWorks")->text(), QString("Œuvres"));
+    }
+
+    // The "Système" group of each of the three tabs shows the server version,
+    // the version button (bound to the About action) and the database. A
+    // newer version published makes every version button bold and red with
+    // "Version %s disponible" as hint; the buttons keep caption and hint when
+    // the About action's texts change, as on a language switch.
+    void systemGroupsOnEveryTab()
+    {
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path());
+        test::HttpsPeer peer;
+        QVERIFY(peer.started());
+        const QString served = QDir(peer.root()).filePath("v11/latest");
+        QDir().mkpath(QFileInfo(served).path());
+        QFile latest(served);
+        QVERIFY(latest.open(QIODevice::WriteOnly));
+        latest.write("12.0.0\tVesk 12.0.0.bin\n");
+        latest.close();
+        {
+            QSettings install(QSettings::IniFormat, QSettings::SystemScope, "Zel", "Vesk");
+            install.setValue("UpdateBaseUrl", QString(peer.baseUrl() + "v11/"));
+            install.setValue("UpdateCAFile", QDir(test::HttpsPeer::certificates()).filePath("rootca.crt"));
+        }
+        if (scalar("SELECT count(*) FROM config") == "0")
+            m_dm->PgConnection1.exec("INSERT INTO config DEFAULT VALUES");
+        m_dm->fCfg.setSql("SELECT * FROM config");
+        m_dm->fCfg.open();
+        QVERIFY(m_dm->fCfg.value(u"checkautoupdate").toBool());
+
+        TFMain w;
+        QCOMPARE(w.NewVersionText, QString("Version 12.0.0 disponible"));
+        i18n::Translations::instance().setText("en", "@Main.aAPropos.Caption", "About...");
+        i18n::Translations::instance().setText("en", "@Main.aAPropos.Hint", "About Vesk");
+        for (bool switched : {false, true}) {
+            if (switched) {
+                w.action("aSwitchLanguageToEnglish")->trigger();
+                QCOMPARE(w.action("aAPropos")->text(), QString("About..."));
+            }
+            QStringList tabs;
+            for (ui::RibbonTab* t : w.ribbon()->tabs())
+                for (ui::RibbonGroup* g : t->groups()) {
+                    if (g->objectName() != "gSystem")
+                        continue;
+                    tabs << t->objectName();
+                    const auto& items = g->items();
+                    QVERIFY(items.size() >= 3);
+                    auto* server = qobject_cast<QLabel*>(items[0].widget);
+                    auto* version = qobject_cast<QToolButton*>(items[1].widget);
+                    auto* database = qobject_cast<QLabel*>(items[2].widget);
+                    QVERIFY(server && version && database);
+                    QCOMPARE(server->text(), m_dm->PgConnection1.serverVersion().section(' ', 0, 0));
+                    QVERIFY(!server->text().isEmpty());
+                    QCOMPARE(version->defaultAction(), w.action("aAPropos"));
+                    QCOMPARE(version->text(), QString("11.1.0"));
+                    QCOMPARE(version->toolTip(), QString("Version 12.0.0 disponible"));
+                    QVERIFY(version->font().bold());
+                    QCOMPARE(database->text(), m_dm->DBName.toUpper());
+                }
+            QCOMPARE(tabs, (QStringList{"rtMain", "rtCopyright", "rtRoyalties"}));
+        }
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QSettings(QSettings::IniFormat, QSettings::SystemScope, "Zel", "Vesk").clear();
     }
 
     void constraintValidation()
@@ -250,6 +394,106 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages.last(), QString("Redémarrez Vesk"));
     }
 
+    // A failing action clicked on the ribbon: its failure in the error box,
+    // and the window still there and working.
+    void failingActionLeavesTheWindowAlive()
+    {
+        test::RecordingPrompter prompts;
+        TFMain w;
+        w.resize(1200, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QToolButton* english = nullptr;
+        for (QToolButton* b : w.ribbon()->findChildren<QToolButton*>())
+            if (b->defaultAction() == w.action("aSwitchLanguageToEnglish") && b->isVisible())
+                english = b;
+        QVERIFY(english);
+        const QString prefix = RegistryPrefix;
+        RegistryPrefix.clear();
+        QTest::mouseClick(english, Qt::LeftButton);
+        RegistryPrefix = prefix;
+        QCOMPARE(prompts.messages, QStringList{"RegistryPrefix is not defined (LIB\\Utils_Registry.pas)"});
+        QVERIFY(w.isVisible());
+        QTest::mouseClick(english, Qt::LeftButton);
+        QCOMPARE(ReadUserConfigString("language"), QString("en"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+    }
+
+    // The maintenance and developer actions whose statement or file fails:
+    // run as a user who owns nothing (the server lets only the owner refresh
+    // a view), or writing into a folder that cannot be written. Each shows
+    // its failure once, no success message, and the window goes on.
+    void failingMaintenanceActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("asPlainUser");
+        QTest::addColumn<QString>("shown");  // a part of the failure's text
+        QTest::newRow("holder names view") << "BRefreshMaterializedViewNomsAd" << true << "nomsad";
+        QTest::newRow("forced database update") << "aForceDBUpdate" << true << "config";
+        QTest::newRow("sequences") << "aFixSequences" << true << "_seq";
+        QTest::newRow("translations file") << "aSaveTranslations" << false << "translations.csv";
+        QTest::newRow("languages file") << "aSaveLanguages" << false << "languages.csv";
+    }
+    void failingMaintenanceActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, asPlainUser);
+        QFETCH(QString, shown);
+        test::RecordingPrompter prompts;
+        QTemporaryDir dir;
+        // a folder below a plain file: no one writes there, not even root
+        QFile plain(dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        m_dm->ProgramFolder = plain.fileName() + "/";
+        TFMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (asPlainUser)
+            m_dm->PgConnection1.exec(
+                "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vesk_test_plain_user') "
+                "THEN CREATE ROLE vesk_test_plain_user; END IF; END $$;"
+                "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vesk_test_plain_user;"
+                "SET ROLE vesk_test_plain_user");
+        w.action(action)->trigger();
+        m_dm->PgConnection1.exec("RESET ROLE");
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].contains(shown), qPrintable(prompts.messages[0]));
+        QVERIFY(w.isVisible());
+        w.action("aListeRecueils")->trigger();
+        QCOMPARE(prompts.messages.size(), 2);
+    }
+
+    // A failure that leaves any other event (a timer, a chooser on the
+    // ribbon) reaches the error box through the application the same way;
+    // the program goes on with its next event.
+    void failuresOfEventsAreShown()
+    {
+        test::RecordingPrompter prompts;
+        TFMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTimer::singleShot(0, &w, [] { throw Failure(QStringLiteral("Le minuteur a échoué")); });
+        QTRY_COMPARE(prompts.messages, QStringList{"Le minuteur a échoué"});
+
+        w.ribbon()->setCurrentTab(w.ribbon()->tab("rtSecondary"));
+        w.skinGallery->setCurrentIndex(0);
+        QTRY_VERIFY(w.skinGallery->isVisible());
+        m_dm->PgConnection1.exec("ALTER TABLE settings RENAME TO settings_away");
+        QTest::keyClick(w.skinGallery, Qt::Key_Down);  // another skin, stored at once
+        m_dm->PgConnection1.exec("ALTER TABLE settings_away RENAME TO settings");
+        QCOMPARE(prompts.messages.size(), 2);
+        QVERIFY2(prompts.messages.last().contains("settings"), qPrintable(prompts.messages.last()));
+        ui::ApplySkin("Office2007Blue");
+
+        QVERIFY(w.isVisible());
+        w.action("aListeRecueils")->trigger();
+        QCOMPARE(prompts.messages.size(), 3);
+        QTimer::singleShot(0, &w, [] { throw 42; });
+        QTRY_COMPARE(prompts.messages.size(), 4);
+        QCOMPARE(prompts.messages.last(), QString("Erreur inconnue"));
+    }
+
     void bulkImportCallbacks()
     {
         test::RecordingPrompter prompts;
@@ -273,6 +517,85 @@ private Q_SLOTS:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // On a screen 1366 pixels wide the main tab shows every group, "Quitter"
+    // last, without scrolling; the buttons of its groups have their icons.
+    void ribbonFitsA1366PixelScreen()
+    {
+        TFMain w;
+        QVERIFY(w.FormShow());
+        w.resize(1366, 740);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        ui::RibbonTab* main = w.ribbon()->tab("rtMain");
+        QToolButton* quit = nullptr;
+        QStringList withoutIcon;
+        for (ui::RibbonGroup* g : main->groups())
+            for (const ui::RibbonGroup::Item& item : g->items()) {
+                auto* b = qobject_cast<QToolButton*>(item.widget);
+                if (!b || !item.action || item.menu)
+                    continue;
+                if (item.action == w.action("aQuitter"))
+                    quit = b;
+                if (b->icon().isNull())
+                    withoutIcon << item.action->objectName();
+            }
+        QVERIFY(quit);
+        QVERIFY2(withoutIcon.isEmpty(), qPrintable(withoutIcon.join(", ")));
+        auto* scroll = qobject_cast<QScrollArea*>(main->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        const auto right = [&] { return quit->mapTo(scroll->viewport(), QPoint(quit->width(), 0)).x(); };
+        QTRY_VERIFY2(right() <= scroll->viewport()->width(),
+                     qPrintable(QString("Quitter ends at %1 of %2").arg(right()).arg(scroll->viewport()->width())));
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(main->isCompact());
+        // No caption is cut: each button is as wide as it asks.
+        for (ui::RibbonGroup* g : main->groups())
+            QVERIFY2(g->width() >= g->sizeHint().width(), qPrintable(g->title()));
+        if (!qEnvironmentVariableIsEmpty("VESK_SAVE_SHOT"))
+            w.grab().save(qEnvironmentVariable("VESK_SAVE_SHOT"));
+    }
+
+    // The two status lines of the background on the darkest skin: their
+    // text reads on the panel colour behind it.
+    void statusLinesReadOnADarkSkin()
+    {
+        QString darkSkin, darkPalette;
+        double darkest = 2;
+        for (const QString& skin : ui::SkinNames())
+            for (const QString& palette : ui::SkinPaletteNames(skin)) {
+                ui::ApplySkin(skin, palette);
+                const double l = ui::CurrentSkinPanelColor().lightnessF();
+                if (l < darkest) {
+                    darkest = l;
+                    darkSkin = skin;
+                    darkPalette = palette;
+                }
+            }
+        ui::ApplySkin(darkSkin, darkPalette);
+        const QColor panel = ui::CurrentSkinPanelColor();
+        QVERIFY2(panel.lightnessF() < 0.35, qPrintable(darkSkin + "/" + darkPalette + " " + panel.name()));
+        TFMain w;
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QImage shot = w.mdiArea()->viewport()->grab().toImage();
+        // the boxes of the two lines: the panel-coloured pixels of the corner
+        QRect boxes;
+        for (int y = shot.height() - 80; y < shot.height(); ++y)
+            for (int x = shot.width() - 400; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == panel)
+                    boxes |= QRect(x, y, 1, 1);
+        QVERIFY(boxes.width() > 50 && boxes.height() > 10);
+        double best = 1;
+        for (int y = boxes.top(); y <= boxes.bottom(); ++y)
+            for (int x = boxes.left(); x <= boxes.right(); ++x)
+                best = std::max(best, ui::ContrastRatio(QColor(shot.pixel(x, y)), panel));
+        ui::ApplySkin("Office2007Blue");
+        QVERIFY2(best >= 4.5, qPrintable(QString("%1/%2: contrast %3").arg(darkSkin, darkPalette).arg(best)));
+    }
+
     void screenshotShowsTheWindow()
     {
         TFMain w;
@@ -294,7 +617,16 @@ private Q_SLOTS:
         QVERIFY(most < 0.9 * (shot.width() / 3 + 1) * (shot.height() / 3 + 1));
         shot.save(QDir::temp().filePath("vesk-main-window.png"));
     }
+
+    // Last: the first show of a failed start asks the application to end,
+    // after which no event loop of this process runs any more.
+    void failedStartEndsAtTheFirstShow()
+    {
+        m_dm->AbortStart = true;
+        TFMain w;
+        QVERIFY(!w.FormShow());
+    }
 };
 
-VESK_GUI_TEST_MAIN(TestMain)
+VESK_GUI_TEST_MAIN_WITH(TestMain, vesk::Application)
 #include "tst_main.moc"

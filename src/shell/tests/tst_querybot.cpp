@@ -1,3 +1,4 @@
+#include "shell/Application.h"
 #include "shell/zelQueryBot.h"
 #include "platform/i18n/Translations.h"
 #include "testsupport/RecordingPrompter.h"
@@ -5,6 +6,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -89,7 +91,47 @@ private Q_SLOTS:
         TfrmQueryBot bot;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, bot.Setup(*c, m_dir.filePath("checkri.xml"), "", 0, {}));
     }
+
+    // The rules file removed while the window is open: "Recharger" and a
+    // language switch show the failure; the window goes on, the windows
+    // that follow the switch after it still get it, and once the file is
+    // back "Recharger" reads it again.
+    void rulesFileGoneWhileOpen()
+    {
+        test::FreshDatabase fresh;
+        auto c = fresh.connect();
+        test::RecordingPrompter prompts;
+        const QString path = rules();
+        TfrmQueryBot bot;
+        bot.Setup(*c, path, "idgroupe", 7, {});
+        bot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bot));
+        QString followed;
+        QObject after;
+        connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, &after,
+                [&followed](const QString& code) { followed = code; });
+        QVERIFY(QFile::remove(path));
+
+        QTest::mouseClick(bot.BReload, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].startsWith(path + " : "), qPrintable(prompts.messages[0]));
+        QVERIFY(bot.isVisible());
+        QCOMPARE(bot.checks().size(), 0);
+
+        i18n::Translations::instance().setLanguage("en");
+        QCOMPARE(prompts.messages.size(), 2);
+        QVERIFY2(prompts.messages[1].startsWith(path + " : "), qPrintable(prompts.messages[1]));
+        QCOMPARE(followed, QString("en"));
+        i18n::Translations::instance().setLanguage("fr");
+        QCOMPARE(followed, QString("fr"));
+
+        QCOMPARE(rules(), path);
+        const qsizetype before = prompts.messages.size();
+        QTest::mouseClick(bot.BReload, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), before);
+        QCOMPARE(bot.checks().size(), 3);
+    }
 };
 
-VESK_GUI_TEST_MAIN(TestQueryBot)
+VESK_GUI_TEST_MAIN_WITH(TestQueryBot, vesk::Application)
 #include "tst_querybot.moc"

@@ -11,6 +11,23 @@
 
 using namespace vesk;
 
+namespace {
+// The plain letters an accented letter's Unicode name gives: "LATIN SMALL
+// LETTER O WITH STROKE" o, "LATIN CAPITAL LETTER DZ WITH CARON" DZ, "LATIN
+// CAPITAL LETTER D WITH SMALL LETTER Z WITH CARON" Dz; empty for a name of
+// any other shape.
+QString plainLettersNamed(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^LATIN (CAPITAL|SMALL) (?:LETTER|LIGATURE) ([A-Z]|AE|OE|IJ|DZ|LJ|NJ)(?: WITH (?:SMALL LETTER ([A-Z])\\b)?.*)?$"));
+    const QRegularExpressionMatch m = shape.match(name);
+    if (!m.hasMatch())
+        return {};
+    const QString letters = m.captured(2);
+    return (m.captured(1) == u"CAPITAL" ? letters : letters.toLower()) + m.captured(3).toLower();
+}
+} // namespace
+
 class TestRavav32 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -184,19 +201,84 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("upper") << "ÀÂÃÄÅ Æ Ç ÈÉÊË ÌÎÏ Ð Ñ ÒÔÕÖØ ÙÛÜ ÝŶŸ"
-                               << "AAAAA AE C EEEE III D N OOOOO UUU YYY";
-        QTest::newRow("lower") << "àâãäå æ ç èéêë ìîï ð ñ òôõöø ùûü ýÿŷ"
-                               << "aaaaa ae c eeee iii d n ooooo uuu yyy";
-        QTest::newRow("ligatures and carons") << "Œœ Šš Žž" << "OEoe Ss Zz";
-        QTest::newRow("acute forms stay") << "ÁÍÓÚáíóú" << "ÁÍÓÚáíóú";
-        QTest::newRow("plain and others stay") << "Noël à l'Hôtel ß ł €" << "Noel a l'Hotel ß ł €";
+        QTest::newRow("French") << "Noël à l'Hôtel, Ça va, l'été ! Œuvre" << "Noel a l'Hotel, Ca va, l'ete ! OEuvre";
+        QTest::newRow("acute forms") << "ÁÍÓÚÝ áíóúý Martínez" << "AIOUY aiouy Martinez";
+        QTest::newRow("Latin Extended") << "Łódź Dvořák Đorđević Ōtomo Şahin Ǆ ǅ ǆ" << "Lodz Dvorak Dordevic Otomo Sahin DZ Dz dz";
+        QTest::newRow("no decomposition") << "Æsir Øre Straße Þór ıi Ħal" << "AEsir Ore Strasse THor ii Hal";
+        QTest::newRow("written decomposed") << QString("Zoe\u0308 Mu\u0308ller q\u0303") << "Zoe Muller q";
+        QTest::newRow("ligatures of other blocks") << QString("\uFB01n \uFB00") << "fin ff";
+        QTest::newRow("other scripts and signs stay") << "Ωμέγα Ёлка 東京 € ™ ∞ × ÷ ¿ µ 🎵" << "Ωμέγα Ёлка 東京 € ™ ∞ × ÷ ¿ µ 🎵";
+        QTest::newRow("letters that are no accented form stay") << "Əli ʒ Ʃ ƿ" << "Əli ʒ Ʃ ƿ";
+        QTest::newRow("empty") << "" << "";
     }
     void removeAccents()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(RemoveAccents(text), expected);
+    }
+
+    // Every character of the four Latin blocks. An accented letter folds to
+    // the plain letter its Unicode name gives ("LATIN SMALL LETTER O WITH
+    // STROKE" o); the letters whose name gives none are decided one by one
+    // below; every other character stays. A letter's other case folds to
+    // the same letters in that case.
+    void removeAccentsOverTheLatinBlocks()
+    {
+        QHash<char16_t, QString> names;
+        QFile f(QStringLiteral(VESK_TOOLKIT_TEST_DATA "/latin-letter-names.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+            if (!line.isEmpty() && !line.startsWith(u'#'))
+                names.insert(char16_t(line.section(u';', 0, 0).toUInt(nullptr, 16)), line.section(u';', 1));
+        QVERIFY(names.size() > 600);
+
+        // Letters whose name names no plain letter, and what each becomes.
+        const QHash<char16_t, QString> decided{
+            {u'ª', "a"}, {u'º', "o"}, {u'Ð', "D"}, {u'ð', "d"}, {u'Þ', "TH"}, {u'þ', "th"}, {u'ß', "ss"},
+            {u'ẞ', "SS"}, {u'ı', "i"}, {u'ȷ', "j"}, {u'ĸ', "q"}, {u'ŉ', "'n"}, {u'Ŋ', "N"}, {u'ŋ', "n"},
+            {u'ſ', "s"}, {u'ẛ', "s"}, {u'ẜ', "s"}, {u'ẝ', "s"}, {u'Ɔ', "O"}, {u'Ɖ', "D"}, {u'Ǝ', "E"},
+            {u'ǝ', "e"}, {u'Ƣ', "OI"}, {u'ƣ', "oi"}, {u'Ȣ', "OU"}, {u'ȣ', "ou"}, {u'ƕ', "hv"}, {u'Ƕ', "HV"},
+            {u'ȸ', "db"}, {u'ȹ', "qp"}, {u'Ỻ', "LL"}, {u'ỻ', "ll"}, {u'Ỽ', "V"}, {u'ỽ', "v"}, {u'Ɋ', "Q"},
+            {u'Ʉ', "U"},
+        };
+        // Latin letters that are no accented form of a plain letter: tone
+        // letters, deltas, schwa, open E, gamma, iota, lambda, turned M and
+        // V, yr, esh, upsilon, ezh, two with stroke, glottal stops, wynn,
+        // clicks, yogh.
+        const QString kept = QStringLiteral("ƄƅƧƨƼƽƍẟƏƐƔƖƛƜɅƦƩƪƱƷƸƹƺǮǯƻƾɁɂƿǷǀǁǂǃȜȝ");
+
+        const auto expectedOf = [&](char16_t c) -> QString {
+            if (decided.contains(c))
+                return decided.value(c);
+            if (kept.contains(QChar(c)) || !names.contains(c))
+                return QString(QChar(c));
+            return plainLettersNamed(names.value(c));
+        };
+        QStringList wrong;
+        for (const auto& [first, last] : {std::pair{0x0080, 0x00FF}, {0x0100, 0x017F}, {0x0180, 0x024F}, {0x1E00, 0x1EFF}})
+            for (int code = first; code <= last; ++code) {
+                const QChar c(code);
+                const QString expected = expectedOf(char16_t(code));
+                const QString got = RemoveAccents(QString(c));
+                const QString name = names.value(char16_t(code), QStringLiteral("(not a Latin letter)"));
+                if (expected.isEmpty())
+                    wrong << QStringLiteral("U+%1 %2: nobody decided").arg(code, 4, 16, QChar(u'0')).arg(name);
+                else if (got != expected)
+                    wrong << QStringLiteral("U+%1 %2: %3, expected %4").arg(code, 4, 16, QChar(u'0')).arg(name, got, expected);
+                if (!names.contains(char16_t(code)) && !decided.contains(char16_t(code)))
+                    continue;
+                for (const QChar other : {c.toLower(), c.toUpper()}) {
+                    if (other == c)
+                        continue;
+                    const QString otherExpected = other.isLower() ? expected.toLower() : expected.toUpper();
+                    const QString otherGot = RemoveAccents(QString(other));
+                    if (otherGot != otherExpected)
+                        wrong << QStringLiteral("U+%1, other case of %2: %3, expected %4")
+                                     .arg(other.unicode(), 4, 16, QChar(u'0')).arg(name, otherGot, otherExpected);
+                }
+            }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
     void strToIntOrZero_data()

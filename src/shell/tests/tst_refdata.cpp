@@ -112,6 +112,52 @@ private Q_SLOTS:
         QVERIFY(saved.contains("2\tde\tdeu\tger\tGerman\t\r\n"));  // a null code as an empty last field
     }
 
+    // The files the program ships load as they are, without a message, and a
+    // second load changes nothing.
+    void shippedFiles()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->qTranslations.open();
+        const auto load = [this] {
+            m_dm->LoadTerritories(m_dm->ProgramFile("tis2.csv"));
+            m_dm->LoadSprd();
+            m_dm->LoadTranslations();
+            m_dm->LoadLanguages();
+        };
+        load();
+        QCOMPARE(prompts.messages, QStringList());
+        QVERIFY(scalar("SELECT count(*) FROM territoires WHERE NOT isobsolete").toInt() > 230);
+        QCOMPARE(scalar("SELECT concat_ws('|', smallcode, longcode, nom, nom_en, isobsolete) FROM territoires WHERE tisn = 250"),
+                 QString("FR|FRA|FRANCE|FRANCE|f"));
+        QCOMPARE(scalar("SELECT concat_ws('|', nom, isobsolete) FROM territoires WHERE tisn = 276"), QString("ALLEMAGNE|f"));
+        QCOMPARE(scalar("SELECT concat_ws('|', nom, isobsolete) FROM territoires WHERE tisn = 810"), QString("URSS|t"));
+        QCOMPARE(scalar("SELECT nom FROM territoires WHERE tisn = 104"), QString("BIRMANIE"));
+        QCOMPARE(scalar("SELECT nom FROM territoires WHERE tisn = 2136"), QString("MONDE"));
+        QVERIFY(scalar("SELECT members FROM territoires WHERE tisn = 2131").contains("752"));
+        QCOMPARE(scalar("SELECT concat_ws('|', name, doesperf, doesmech, country, tisn) FROM sprd WHERE idsprd = 58"),
+                 QString("SACEM|t|t|FRANCE|250"));
+        QCOMPARE(scalar("SELECT count(*) FROM sprd WHERE tisn = 1"), QString("0"));  // every society has its territory
+        QCOMPARE(scalar("SELECT concat_ws('|', code639_1, code639_2t, code639_2b, name_en) FROM languages "
+                        "WHERE code639_2t = 'fra'"),
+                 QString("fr|fra|fre|French"));
+        QCOMPARE(scalar("SELECT translation FROM translations WHERE language = 'en' "
+                        "AND context = 'TypeOfRights_Royalties_Long' AND token = 'DEP'"),
+                 QString("Performing rights"));
+        QCOMPARE(scalar("SELECT translation FROM translations WHERE language = 'fr' "
+                        "AND context = 'TypeOfRights_Copyright' AND token = 'Special split'"),
+                 QString("Répartition spéciale"));
+
+        const QString counts = "SELECT (SELECT count(*) FROM territoires) || ',' || (SELECT count(*) FROM sprd) || ',' || "
+                               "(SELECT count(*) FROM languages) || ',' || (SELECT count(*) FROM translations) || ',' || "
+                               "(SELECT max(xmin::text::bigint) FROM territoires)";
+        const QString before = scalar(counts);
+        m_dm->qTranslations.refresh();
+        load();
+        QCOMPARE(prompts.messages, QStringList());
+        QCOMPARE(scalar(counts), before);
+    }
+
     void producersAndBrands()
     {
         test::RecordingPrompter prompts;

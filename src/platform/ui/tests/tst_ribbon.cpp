@@ -225,7 +225,7 @@ private Q_SLOTS:
         QAction* decomptes = f.actions["aImprimerDecomptes"];
         QToolButton* b = buttonOf(f.ribbon, decomptes);
         QVERIFY(b);
-        QCOMPARE(b->text(), QString("Décomptes de royalties"));
+        QCOMPARE(b->text(), QString("Décomptes de\nroyalties"));  // a large button: on two lines
         QVERIFY2(b->toolTip().contains(QKeySequence("Ctrl+I").toString(QKeySequence::NativeText)),
                  qPrintable(b->toolTip()));
         QToolButton* ad = buttonOf(f.ribbon, f.actions["aListeAD"]);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         decomptes->setText("Royalty statements");
         decomptes->setToolTip("Compute the statements");
         decomptes->setShortcut(QKeySequence("Ctrl+D"));
-        QCOMPARE(b->text(), QString("Royalty statements"));
+        QCOMPARE(b->text(), QString("Royalty\nstatements"));
         QVERIFY(b->toolTip().startsWith("Compute the statements"));
         QVERIFY(b->toolTip().contains(QKeySequence("Ctrl+D").toString(QKeySequence::NativeText)));
 

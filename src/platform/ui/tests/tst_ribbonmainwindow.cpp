@@ -139,6 +139,54 @@ private Q_SLOTS:
         }
     }
 
+    // Tabbed view switched on and off, with child windows opened and closed
+    // in between: the area frees its tab strip when tabs go off and makes a
+    // new one when they come back; the window follows the new strip (tab
+    // hints, drags over a tab) and never touches a freed one, up to its end.
+    void tabbedViewOnAndOff()
+    {
+        auto w = std::make_unique<RibbonMainWindow>();
+        w->resize(900, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->addChildWindow(child("Œuvres", "Liste des œuvres"));
+        w->setTabbedView(true);
+        QCoreApplication::processEvents();
+        QVERIFY(mdiTabBar(*w));
+        w->mdiArea()->activeSubWindow()->close();
+        QTRY_VERIFY(w->childWindows().isEmpty());
+        w->setTabbedView(false);
+        QCoreApplication::processEvents();
+        w->addChildWindow(child("Acteurs", "Liste des ayants droit"));
+        w->setTabbedView(true);
+        w->addChildWindow(child("Contrats", "Liste des contrats"));
+        w->setTabbedView(false);
+        w->setTabbedView(true);
+        QCoreApplication::processEvents();
+
+        QTabBar* bar = mdiTabBar(*w);
+        QVERIFY(bar && bar->acceptDrops());
+        QCOMPARE(bar->count(), 2);
+        QTRY_COMPARE(bar->tabToolTip(0), QString("Liste des ayants droit"));
+        QMimeData data;
+        data.setText("1");
+        QDragEnterEvent enter(bar->tabRect(0).center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &enter);
+        QDragMoveEvent move(bar->tabRect(0).center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(bar, &leave);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(w->activeChildWindow()->windowTitle(), QString("Acteurs"));
+
+        w->mdiArea()->activeSubWindow()->close();
+        QTRY_COMPARE(w->childWindows().size(), 1);
+        w->setTabbedView(false);
+        QVERIFY(!w->isTabbedView());
+        w->close();
+        w.reset();
+    }
+
     void arrangementTextsFollowTheLanguage()
     {
         RibbonMainWindow w;

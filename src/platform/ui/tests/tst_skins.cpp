@@ -68,6 +68,34 @@ private Q_SLOTS:
         QCOMPARE(QApplication::style()->name().toLower(), entry->styleName.toLower());
     }
 
+    void contrast()
+    {
+        QCOMPARE(qRound(ContrastRatio(Qt::black, Qt::white)), 21);
+        QCOMPARE(ContrastRatio(QColor(0, 128, 0), QColor(0, 128, 0)), 1.0);
+        // legible already: kept as it is
+        QCOMPARE(LegibleOn(QColor(0, 128, 0), Qt::white), QColor(0, 128, 0));
+        const QColor lighter = LegibleOn(QColor(0, 128, 0), QColor(0x20, 0x20, 0x20));
+        QVERIFY(ContrastRatio(lighter, QColor(0x20, 0x20, 0x20)) >= 4.5);
+        QVERIFY(lighter.green() > lighter.red() && lighter.green() > lighter.blue());  // still green
+    }
+
+    // The green and red status lines of the main window's background read
+    // on the panel colour of every skin and palette.
+    void statusColoursReadOnEverySkin()
+    {
+        QStringList unreadable;
+        for (const QString& skin : SkinNames())
+            for (const QString& palette : SkinPaletteNames(skin)) {
+                ApplySkin(skin, palette);
+                const QColor panel = CurrentSkinPanelColor();
+                for (const QColor& c : {QColor(0, 128, 0), QColor(255, 0, 0)})
+                    if (ContrastRatio(LegibleOn(c, panel), panel) < 4.5)
+                        unreadable << skin + "/" + palette + " " + c.name();
+            }
+        ApplySkin(DefaultSkinName());
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(", ")));
+    }
+
     void skinsLookDifferent()
     {
         ApplySkin("Office2007Blue");

@@ -1,0 +1,19 @@
+#pragma once
+// The program's application object. A failure that leaves the handling of
+// any event (a button or menu of any window, a timer, a key) reaches the
+// user through ShowFailure, and the program goes on with its next event.
+// The main window's actions catch theirs the same way, before it gets here.
+
+#include <QApplication>
+
+namespace vesk {
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace vesk
