@@ -1,6 +1,5 @@
 #include "CompoundFile.h"
 
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -20,14 +19,15 @@ const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     throw DamagedFile(QStringLiteral("conteneur endommagé (%1)").arg(what));
 }
 
+// Little-endian numbers read byte by byte (the callers checked the size).
 quint16 u16(const QByteArray& d, qsizetype at)
 {
-    return qFromLittleEndian<quint16>(d.constData() + at);
+    return quint16(uchar(d[at]) | uchar(d[at + 1]) << 8);
 }
 
 quint32 u32(const QByteArray& d, qsizetype at)
 {
-    return qFromLittleEndian<quint32>(d.constData() + at);
+    return quint32(u16(d, at)) | quint32(u16(d, at + 2)) << 16;
 }
 
 void appendTable(std::vector<quint32>& table, const QByteArray& bytes)
