@@ -1,4 +1,5 @@
 #include "ImportCatalogues.h"
+#include "ImportContratsGeneraux.h"
 
 #include "catalogue_import/CatalogueWizardRules.h"
 #include "platform/grid/DataGrid.h"
@@ -705,6 +706,7 @@ void TFImportCatalogues::savePlacement()
 void RegisterCatalogueImport()
 {
     RegisterFormClass(QStringLiteral("TFImportCatalogues"), [] { return new TFImportCatalogues; });
+    RegisterFormClass(QStringLiteral("TFImportContratsGeneraux"), [] { return new TFImportContratsGeneraux; });
 }
 
 } // namespace vesk
