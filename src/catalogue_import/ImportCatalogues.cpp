@@ -1,4 +1,5 @@
 #include "ImportCatalogues.h"
+#include "GeneralContracts.h"
 #include "ImportContratsGeneraux.h"
 
 #include "catalogue_import/CatalogueWizardRules.h"
@@ -707,6 +708,7 @@ void RegisterCatalogueImport()
 {
     RegisterFormClass(QStringLiteral("TFImportCatalogues"), [] { return new TFImportCatalogues; });
     RegisterFormClass(QStringLiteral("TFImportContratsGeneraux"), [] { return new TFImportContratsGeneraux; });
+    RegisterGeneralContracts();
 }
 
 } // namespace vesk
