@@ -571,3 +571,141 @@ BEGIN
     LEFT JOIN par pr ON pr.k = o.parent AND o.lvl < 3
     LEFT JOIN ctr ct ON ct.idoeu = o.idoeu AND ct.idad = o.idad;
 END $$;
+
+-- Import keys written as an integer-array literal ("{12,15}"), as the
+-- windows send them.
+CREATE OR REPLACE FUNCTION import_keys(keys text) RETURNS integer[]
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF keys IS NULL OR btrim(keys) !~ '^\{\s*([0-9]{1,9}\s*(,\s*[0-9]{1,9}\s*)*)?\}$' THEN
+        RAISE EXCEPTION 'import keys: "%" is not a list of keys', keys;
+    END IF;
+    RETURN keys::integer[];
+END $$;
+
+-- Matches the unmatched royalty lines of the imports to works through the
+-- work codes: the line's first, second then third code under its type (an
+-- "internal" code only for the line's payer), then its title and authors as
+-- learnt for the payer ("T+A": title cut to 100 characters, authors to 50).
+-- The first code row found (lowest key) wins; idoeu and idcodeoeuvre are set
+-- together. Returns the number of lines matched.
+CREATE OR REPLACE FUNCTION automatchworks(keys text) RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    ids integer[] := import_keys(keys);
+    n integer := 0;
+    k integer;
+BEGIN
+    FOR slot IN 1 .. 3 LOOP
+        EXECUTE format($q$
+            UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
+            FROM (SELECT DISTINCT ON (r2.idright) r2.idright, c.idoeu, c.idcodeoeuvre
+                  FROM rights r2
+                  JOIN codesoeuvres c ON c.code = r2.%1$I AND c.codetype = r2.%2$I
+                   AND (c.codetype <> 'internal' OR c.idthirdparty = r2.idthirdparty)
+                  WHERE r2.idimport = ANY ($1) AND r2.idoeu IS NULL AND c.idoeu IS NOT NULL
+                    AND r2.%1$I <> ''
+                  ORDER BY r2.idright, c.idcodeoeuvre) m
+            WHERE r.idright = m.idright$q$,
+            CASE slot WHEN 1 THEN 'code' WHEN 2 THEN 'code2' ELSE 'code3' END,
+            CASE slot WHEN 1 THEN 'codetype' WHEN 2 THEN 'codetype2' ELSE 'codetype3' END)
+        USING ids;
+        GET DIAGNOSTICS k = ROW_COUNT;
+        n := n + k;
+    END LOOP;
+    UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
+    FROM (SELECT DISTINCT ON (r2.idright) r2.idright, c.idoeu, c.idcodeoeuvre
+          FROM rights r2
+          JOIN codesoeuvres c ON c.codetype = 'T+A' AND c.idthirdparty = r2.idthirdparty
+           AND c.titre = left(r2.title, 100) AND COALESCE(c.auteur, '') = COALESCE(left(r2.authors, 50), '')
+          WHERE r2.idimport = ANY (ids) AND r2.idoeu IS NULL AND c.idoeu IS NOT NULL AND r2.title <> ''
+          ORDER BY r2.idright, c.idcodeoeuvre) m
+    WHERE r.idright = m.idright;
+    GET DIAGNOSTICS k = ROW_COUNT;
+    RETURN n + k;
+END $$;
+
+-- Gives the works of the matched lines of the imports the codes those lines
+-- carry (each of the three slots with a code and a type) that the work does
+-- not hold yet, marked with the line's import and payer. Returns the number
+-- of codes added.
+CREATE OR REPLACE FUNCTION createmissingcodes(keys text) RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    ids integer[] := import_keys(keys);
+    n integer;
+BEGIN
+    INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+    SELECT DISTINCT ON (s.idoeu, s.codetype, s.code) s.idoeu, s.codetype, s.code,
+           left(s.title, 100), left(s.authors, 50), s.idthirdparty, s.idimport
+    FROM (SELECT r.idright, r.idoeu, r.idimport, r.idthirdparty, r.title, r.authors, x.codetype, left(x.code, 40) AS code
+          FROM rights r
+          CROSS JOIN LATERAL (VALUES (r.codetype, r.code), (r.codetype2, r.code2), (r.codetype3, r.code3)) x (codetype, code)
+          WHERE r.idimport = ANY (ids) AND r.idoeu IS NOT NULL
+            AND btrim(COALESCE(x.code, '')) <> '' AND btrim(COALESCE(x.codetype, '')) <> '') s
+    WHERE NOT EXISTS (SELECT 1 FROM codesoeuvres c
+                      WHERE c.idoeu = s.idoeu AND c.codetype = s.codetype AND c.code = s.code)
+    ORDER BY s.idoeu, s.codetype, s.code, s.idright
+    ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+    GET DIAGNOSTICS n = ROW_COUNT;
+    RETURN n;
+END $$;
+
+-- Creates one work (marked with the import) for each distinct title,
+-- authors and first code among the still unmatched lines of the imports
+-- (no work, no songbook), gives it the line's codes and its title and
+-- authors as learnt for the payer, and matches those lines to it. Returns
+-- the number of works created.
+CREATE OR REPLACE FUNCTION autocreateworks(keys text) RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    ids integer[] := import_keys(keys);
+    g record;
+    w integer;
+    c integer;
+    n integer := 0;
+BEGIN
+    FOR g IN SELECT r.idimport, r.idthirdparty, COALESCE(r.title, '') AS title, COALESCE(r.authors, '') AS authors,
+                    COALESCE(r.code, '') AS code, COALESCE(r.codetype, '') AS codetype,
+                    min(r.code2) AS code2, min(r.codetype2) AS codetype2, min(r.code3) AS code3, min(r.codetype3) AS codetype3
+             FROM rights r
+             WHERE r.idimport = ANY (ids) AND r.idoeu IS NULL AND r.id_recueil IS NULL
+               AND btrim(COALESCE(r.songbook_text, '')) = ''
+               AND (btrim(COALESCE(r.title, '')) <> '' OR btrim(COALESCE(r.code, '')) <> '')
+             GROUP BY r.idimport, r.idthirdparty, COALESCE(r.title, ''), COALESCE(r.authors, ''),
+                      COALESCE(r.code, ''), COALESCE(r.codetype, '')
+             ORDER BY 1, 3, 4, 5 LOOP
+        INSERT INTO oeu (titrelong, nomauteurs, idimport, idthirdparty)
+        VALUES (left(g.title, 100), left(g.authors, 50), g.idimport, g.idthirdparty)
+        RETURNING idoeu INTO w;
+        n := n + 1;
+        c := NULL;
+        IF g.code <> '' AND g.codetype <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, g.codetype, left(g.code, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            RETURNING idcodeoeuvre INTO c;
+        END IF;
+        IF btrim(COALESCE(g.code2, '')) <> '' AND btrim(COALESCE(g.codetype2, '')) <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, g.codetype2, left(g.code2, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+        END IF;
+        IF btrim(COALESCE(g.code3, '')) <> '' AND btrim(COALESCE(g.codetype3, '')) <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, g.codetype3, left(g.code3, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+        END IF;
+        IF c IS NULL AND g.title <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, 'T+A', left(g.title, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            RETURNING idcodeoeuvre INTO c;
+        END IF;
+        UPDATE rights r SET idoeu = w, idcodeoeuvre = c
+        WHERE r.idimport = g.idimport AND r.idoeu IS NULL AND r.id_recueil IS NULL
+          AND btrim(COALESCE(r.songbook_text, '')) = ''
+          AND r.idthirdparty IS NOT DISTINCT FROM g.idthirdparty
+          AND COALESCE(r.title, '') = g.title AND COALESCE(r.authors, '') = g.authors
+          AND COALESCE(r.code, '') = g.code AND COALESCE(r.codetype, '') = g.codetype;
+    END LOOP;
+    RETURN n;
+END $$;

@@ -12,12 +12,15 @@
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
+#include "platform/core/CommandLine.h"
+#include "royalty_import/ListeImports.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/DecomptesV10.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -55,7 +58,11 @@ int main(int argc, char** argv)
         dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
         try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
     };
-    dm.DMCreate(QApplication::arguments().mid(1));
+    // Read once: a password given with pwd= then leaves the arguments,
+    // which every local user can read for as long as the program runs.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    eraseArgumentValues(argc, argv, "pwd=");
+    dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
@@ -67,8 +74,10 @@ int main(int argc, char** argv)
     RegisterFicheContrat();
     RegisterGroups();
     RegisterLists();
+    RegisterRoyaltyImport();
     RegisterWorkTools();
     RegisterWorkSheet();
+    RegisterStatements();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // Services of the data module that every subsystem calls: the record opener
 // that later windows fill, the lookup queries of saved-query parameters, the
-// share types of a share-chain row, the fixed styles.
+// share types of a share-chain row (ShareTypes.h), the fixed styles.
+
+#include "ShareTypes.h"
 
 #include "ShareTypes.h"
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace vesk {
 
@@ -64,8 +65,10 @@ int ExecuteAndWait(const QString& program, const QString& workingFolder, const Q
         if (process->state() == QProcess::NotRunning)
             break;
         if (applicationTerminating()) {
-            // Destroying the QProcess would kill the program: leave it running.
-            (void)process.release();
+            // Destroying the QProcess would kill the program: leave it
+            // running, its object kept to the end rather than lost.
+            static auto* const leftRunning = new std::vector<QProcess*>;
+            leftRunning->push_back(process.release());
             return StillActive;
         }
     }
