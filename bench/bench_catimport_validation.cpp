@@ -10,12 +10,12 @@
 // shares for the world and, on one work in ten, for a country.
 //
 // bench_catimport_validation [works]: uses the server named by PGHOST /
-// PGPORT / PGUSER and two databases made from the start-up scripts.
+// PGPORT / PGUSER and two databases made from the start-up scripts, dropped
+// at the end.
 #include "catalogue_import/CataloguePreImport.h"
 #include "catalogue_import/CatalogueValidation.h"
 #include "platform/db/BulkLoader.h"
 #include "platform/db/Connection.h"
-#include "platform/db/SqlText.h"
 #include "shell/Ravav32.h"
 #include "testsupport/TestDatabase.h"
 
@@ -78,16 +78,7 @@ QByteArray catalogue(int works)
 
 std::unique_ptr<db::Connection> freshDatabase(const QString& name)
 {
-    {
-        db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-        admin.connect();
-        const QString q = db::quoteIdentifier(name);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-        admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-    }
-    auto c = std::make_unique<db::Connection>(test::serverParams(name));
-    c->connect();
-    test::runStartupScripts(*c, QStringLiteral(VESK_BENCH_SQL_DIR));
+    auto c = test::databaseFromScripts(name, QStringLiteral(VESK_BENCH_SQL_DIR));
     c->exec(QStringLiteral("INSERT INTO thirdparty (idthirdparty, nom) VALUES (1, 'Éditeur'); "
                            "INSERT INTO territoires (tisn, nom) VALUES (2136, 'MONDE'), (276, 'ALLEMAGNE')"));
     return c;
@@ -189,6 +180,10 @@ int main(int argc, char** argv)
         const double copy = bareCopy(*validated, *bare);
         std::printf("validation: %.3f s\nbare COPY of the same rows: %.3f s\nratio: %.1f\n", seconds, copy,
                     copy > 0 ? seconds / copy : 0.0);
+        validated.reset();
+        bare.reset();
+        test::dropDatabase(QStringLiteral("vesk_bench_catimport"));
+        test::dropDatabase(QStringLiteral("vesk_bench_catimport_bare"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(FailureText(e)));
         return 1;
