@@ -1,4 +1,6 @@
 #include "ImportCatalogues.h"
+#include "GeneralContracts.h"
+#include "ImportContratsGeneraux.h"
 
 #include "catalogue_import/CatalogueWizardRules.h"
 #include "platform/grid/DataGrid.h"
@@ -705,6 +707,8 @@ void TFImportCatalogues::savePlacement()
 void RegisterCatalogueImport()
 {
     RegisterFormClass(QStringLiteral("TFImportCatalogues"), [] { return new TFImportCatalogues; });
+    RegisterFormClass(QStringLiteral("TFImportContratsGeneraux"), [] { return new TFImportContratsGeneraux; });
+    RegisterGeneralContracts();
 }
 
 } // namespace vesk

@@ -14,6 +14,7 @@
 #include "catalogue_import/CataloguePreImport.h"
 #include "catalogue_import/CatalogueShares.h"
 #include "catalogue_import/CatalogueTables.h"
+#include "catalogue_import/CatalogueValidation.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/i18n/ResourceString.h"
@@ -96,6 +97,11 @@ public:
     // The manual match dialog on a row of the imported works; an
     // interruption sets ValidationInterrupted.
     int AskWorkManually(int workRow, int suggested);
+    // Writes the catalogue into the database (one transaction); false after
+    // the failure message.
+    bool ValidateCatalogue();
+    ValidationOptions validationOptions() const;
+    int idimport = 0;
 
     // --- state
     CatalogueLayout layout;

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -106,10 +107,9 @@ void TFImportCatalogues::WizardPageChanged()
         bNext->setEnabled(true);
         lcPreview->ensureWidgetVisible(tables.vAd.isEmpty() ? liMessages : liActeurs);
         break;
-    case pgTerrAndShares:
-        // The validation that follows this page comes with the import of the
-        // catalogue into the database; until then the wizard stops here.
+    case pgValidationProgress:
         bNext->setEnabled(false);
+        bBack->setEnabled(false);
         break;
     default:
         bNext->setEnabled(true);
@@ -159,6 +159,14 @@ void TFImportCatalogues::WizardButtonClick(WizardButton button)
         if (!m_previewReady)
             return;
         break;
+    case pgTerrAndShares:
+        goTo(pgValidationProgress);
+        repaint();
+        if (ValidateCatalogue())
+            goTo(pgFinished);
+        else
+            goTo(pgTerrAndShares);
+        return;
     default:
         break;
     }
@@ -614,6 +622,89 @@ void TFImportCatalogues::ETagPropertiesNewLookupDisplayText(const QString& text)
     ETag->addItem(text);
     ETag->setCurrentText(text);
     qStratTags.refresh();
+}
+
+ValidationOptions TFImportCatalogues::validationOptions() const
+{
+    ValidationOptions o;
+    o.filterName = chosenFilterName();
+    o.fileName = EFileName->text();
+    o.company = CBSociete->keyValue();
+    o.provider = provider();
+    o.groupType = ETypeGroupe->keyValue();
+    o.groupName = EGroupName->text();
+    o.onlyNewWorksToGroup = ckOnlyNewWorksAddedToGroup->isChecked();
+    const QString tag = ETag->currentText();
+    if (!tag.isEmpty())
+        for (int r = 0; r < qTags.rowCount(); ++r)
+            if (qTags.valueAt(r, qTags.fieldNo(u"name")).toString() == tag) {
+                o.tag = qTags.valueAt(r, qTags.fieldNo(u"idtag"));
+                break;
+            }
+    o.tagNewWorksOnly = ckAddTagToNewWorksOnly->isChecked();
+    std::array<QString, 9> types;
+    for (size_t i = 0; i < lcbWorkCode.size(); ++i)
+        types[i] = lcbWorkCode[i]->keyValue().toString();
+    o.workCodeTypes = types;
+    o.updateWorks = updateWorksOption();
+    o.updateHolders = updateHoldersOption();
+    o.dontCreateNewWorks = ckDontCreateNewWorks->isChecked();
+    o.match = matchOptions();
+    o.shares = shareOptions();
+    return o;
+}
+
+bool TFImportCatalogues::ValidateCatalogue()
+{
+    Running running(m_running);
+    const int works = tables.vOeu.rowCount();
+    for (QProgressBar* b : {pbOeu, pbAdInOeu, pbPhono, pbMessages})
+        b->setRange(0, qMax(1, works));
+    pbAd->setRange(0, qMax(1, tables.vAd.rowCount()));
+    for (QProgressBar* b : {pbOeu, pbAd, pbAdInOeu, pbPhono, pbMessages})
+        b->setValue(0);
+    mValidationErrors->clear();
+    ValidationInterrupted = false;
+    const bool hasHolders = !tables.vAd.isEmpty();
+    const ValidationOptions options = validationOptions();
+    ValidationHooks hooks;
+    QElapsedTimer repaintTimer;
+    repaintTimer.start();
+    hooks.progress = [&](int phase, int done, int total) {
+        QProgressBar* bars[] = {pbOeu, pbAd, pbAdInOeu, pbPhono, pbMessages};
+        QProgressBar* b = bars[qBound(1, phase, 5) - 1];
+        b->setMaximum(qMax(1, total));
+        b->setValue(done);
+        if (phase >= 4)
+            b->setFormat(QStringLiteral("%1/%2 (%3 %)").arg(done).arg(total).arg(total ? done * 100 / total : 0));
+        // Repaints and the interrupt button, without a cost per row.
+        if (done == total || repaintTimer.elapsed() > 50) {
+            QApplication::processEvents();
+            repaintTimer.restart();
+        }
+    };
+    hooks.interrupted = [this] { return ValidationInterrupted; };
+    hooks.askWork = [this](int row, int suggested) { return AskWorkManually(row, suggested); };
+    CatalogueValidation validation(DM->PgConnection1, layout, tables, matcher);
+    bool result = true;
+    try {
+        WaitCursor wait;
+        validation.Run(options, hooks);
+    } catch (...) {
+        result = false;
+        ShowMessage(Err_ValidationCancelled.format({FailureText()}), MessageKind::Error);
+    }
+    idimport = validation.idimport;
+    DictIdoeu = validation.DictIdoeu;
+    mValidationErrors->setPlainText(validation.log.join(u'\n'));
+    lTimeValidation->setText(ElapsedText(validation.totalMsecs));
+    // The run made groups and holders: the shared lookups show them.
+    if (result) {
+        ShowFailures([] { DM->RefreshViewListeGroupesOeuvres(); });
+        if (hasHolders)
+            ShowFailures([] { DM->RefreshLookupAD(); });
+    }
+    return result;
 }
 
 int TFImportCatalogues::AskWorkManually(int workRow, int suggested)

@@ -304,11 +304,63 @@ private Q_SLOTS:
         QCOMPARE(shares.holdersOption, 3);
         QCOMPARE(shares.idthirdparty.toInt(), 3);
         QCOMPARE(m_w->shareLabels[0]->text(), QString("DEP Sacem"));
-        QVERIFY(!m_w->bNext->isEnabled());
+        QVERIFY(m_w->bNext->isEnabled());
         test::Screenshot(m_w, "importcatalogues_6_terrandshares");
         m_w->WizardButtonClick(TFImportCatalogues::WizardButton::Back);
         QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgMatchingOptions);
         QVERIFY(m_p->messages.isEmpty());
+    }
+
+    // From the preview to the finished page: the catalogue in the database,
+    // the phases' times shown; a failing run leaves nothing and stays on
+    // the page before.
+    void validation_data()
+    {
+        QTest::addColumn<bool>("territoryKnown");
+        QTest::newRow("validated") << true;
+        QTest::newRow("failing") << false;
+    }
+    void validation()
+    {
+        QFETCH(bool, territoryKnown);
+        if (territoryKnown)
+            exec("INSERT INTO territoires (tisn, nom) VALUES (276, 'Allemagne')");
+        open();
+        readFixture();
+        next();
+        QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgValidationOptions);
+        m_w->ETag->setCurrentText(QStringLiteral("Jazz"));
+        next();
+        m_w->cbUpdateWorks->setCurrentIndex(0);
+        m_w->cbUpdateAD->setCurrentIndex(3);
+        m_w->cbWorksStrategyUseTitle->setCurrentIndex(tsNoTitleMatch);
+        m_w->cbWorksStrategyManualMatch->setCurrentIndex(mmNever);
+        next();
+        QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgTerrAndShares);
+        next();
+        if (!territoryKnown) {
+            QCOMPARE(m_p->messages.size(), 1);
+            QVERIFY2(m_p->messages.at(0).startsWith(QStringLiteral("Validation annulée, rien n'a été importé : ")),
+                     qPrintable(m_p->messages.at(0)));
+            QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgTerrAndShares);
+            QCOMPARE(q("SELECT count(*) FROM oeu") + q("SELECT count(*) FROM imports") + q("SELECT count(*) FROM ad"),
+                     QString("000"));
+            return;
+        }
+        QVERIFY2(m_p->messages.isEmpty(), qPrintable(m_p->messages.join(u'\n')));
+        QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgFinished);
+        QCOMPARE(q("SELECT count(*) FROM oeu"), QString("4"));
+        QCOMPARE(q("SELECT count(*) FROM taglinks WHERE idtag=1"), QString("4"));
+        QCOMPARE(q("SELECT count(*) FROM copyrightad"), QString("12"));
+        QCOMPARE(q("SELECT string_agg(nom || ':' || idtypegroupe, ',') FROM groupes WHERE idgroupe>100"),
+                 QString("ImportCat Catalogue éditeur (tableur) catalogue - Catalogue:5"));
+        QCOMPARE(q("SELECT idimport FROM imports"), QString::number(m_w->idimport));
+        QCOMPARE(m_w->DictIdoeu.size(), 4);
+        const QString log = m_w->mValidationErrors->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("Phase 5 : ")) && log.contains(QStringLiteral("Total time : ")),
+                 qPrintable(log));
+        QVERIFY(m_w->bFinish->isVisible());
+        test::Screenshot(m_w, "importcatalogues_8_finished");
     }
 
     void matchingStrategyPage()
