@@ -129,7 +129,8 @@ const SummaryDef kSummaries[] = {
 
 QString summarySql(const SummaryDef& s, bool english)
 {
-    const QString label = QString::fromLatin1(s.label).arg(english ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString label =
+        QString::fromLatin1(s.label).replace(QStringLiteral("%1"), english ? QStringLiteral("true") : QStringLiteral("false"));
     return QStringLiteral(R"SQL(
 WITH rates AS (
     SELECT DISTINCT ON (upper(p.code), upper(p.codedest)) upper(p.code) AS code, upper(p.codedest) AS codedest,
@@ -160,18 +161,18 @@ WITH rates AS (
     SELECT g1.*, CASE WHEN tot.du = 0 THEN 0 ELSE 100 * g1.du / tot.du END AS pct
     FROM g1 CROSS JOIN (SELECT sum(du) AS du FROM g1) tot
 ), kept AS (
-    SELECT * FROM p %4
+    SELECT p.*, COALESCE(p.key, '') || '#' || (p.key IS NULL)::text AS jk FROM p %4
 ), g2 AS (
-    SELECT pct < 2 AS isrest, CASE WHEN pct < 2 THEN NULL ELSE key END AS key,
+    SELECT pct < 2 AS isrest, CASE WHEN pct < 2 THEN NULL ELSE jk END AS jk,
            CASE WHEN pct < 2 THEN '%5' ELSE max(label) END AS label, sum(du) AS du, sum(montant) AS montant
-    FROM kept GROUP BY pct < 2, CASE WHEN pct < 2 THEN NULL ELSE key END
+    FROM kept GROUP BY pct < 2, CASE WHEN pct < 2 THEN NULL ELSE jk END
 )
 SELECT left(COALESCE(kept.label, g2.label, ''), 100)::varchar(100) AS label,
        arrondis(COALESCE(kept.du, g2.du))::float8 AS du, arrondis(COALESCE(kept.montant, g2.montant))::float8 AS montant,
        COALESCE(kept.pct, 0)::float8 AS pct, kept.pct IS NOT NULL AS intable,
        g2.label IS NOT NULL AS ingraph
 FROM kept
-FULL JOIN g2 ON NOT g2.isrest AND g2.key IS NOT DISTINCT FROM kept.key
+FULL JOIN g2 ON g2.jk = kept.jk
 ORDER BY 2 DESC, 1
 )SQL")
         .arg(QString::fromLatin1(s.key), label, QString::fromLatin1(s.where),
