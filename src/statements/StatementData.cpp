@@ -104,79 +104,104 @@ WHERE dal.idaddeceased = :idad
 ORDER BY a.nom
 )SQL";
 
-// The six summaries share one shape: the due and collected amounts per key,
-// each key's part of the total due, and a second grouping that merges the
-// keys under 2 % into one rest key; the first grouping gives the table
-// (intable), the second the chart (ingraph).
+// The six summaries: the due and collected amounts of the lines of a
+// positive share per key, each key's part of the total due; the table
+// lists every key, the chart every key of at least 2 % and one rest slice
+// for the others.
 struct SummaryDef {
     const char* chartname;
-    const char* key;    // an expression over q, d, o (the work), te (territory), f (family), t (type), m (holder)
-    const char* label;  // %1: true for an English holder
-    const char* where;  // an extra condition
+    const char* key;    // the line's field that groups
+    const char* label;  // the line's field that names the group; its English form
+    const char* labelEn;
     const char* rest;
-    bool top10;
+    bool top10;         // the ten keys of the highest part only
+    bool nonBlankKey;   // lines of a blank key left out
 };
 
 const SummaryDef kSummaries[] = {
-    {"bytypeofright", "t.code", "t.code", "", "rest", false},
-    {"bycatalogue", "q.idad", "left(m.nom, 100)", "", kRestLabel, false},
-    {"bycountry", "d.idterritoire", "CASE WHEN %1 THEN te.nom_en ELSE te.nom END", "", kRestLabel, false},
-    {"byfamily", "d.idfamilyofrights", "CASE WHEN %1 THEN f.name_en ELSE f.name END", "", kRestLabel, false},
-    {"bytopearner", "d.idoeu", "left(o.titrelong, 100)", "", kRestLabel, true},
-    {"byfilm", "o.contrattiredufilm", "o.contrattiredufilm", "AND btrim(COALESCE(o.contrattiredufilm, '')) <> ''",
-     kRestLabel, false},
+    {"bytypeofright", "codetypedroits", "codetypedroits", "codetypedroits", "rest", false, false},
+    {"bycatalogue", "idadreel", "nomadreel", "nomadreel", kRestLabel, false, false},
+    {"bycountry", "idterritoire", "nompays", "nompays_en", kRestLabel, false, false},
+    {"byfamily", "idfamilyofrights", "familyname", "familyname", kRestLabel, false, false},
+    {"bytopearner", "idoeu", "titrefull", "titrefull", kRestLabel, true, false},
+    {"byfilm", "contrattiredufilm", "contrattiredufilm", "contrattiredufilm", kRestLabel, false, true},
 };
 
-QString summarySql(const SummaryDef& s, bool english)
+// Amounts in ten-thousandths, as the lines give them (four decimals).
+qint64 units(const QVariant& v)
 {
-    const QString label =
-        QString::fromLatin1(s.label).replace(QStringLiteral("%1"), english ? QStringLiteral("true") : QStringLiteral("false"));
-    return QStringLiteral(R"SQL(
-WITH rates AS (
-    SELECT DISTINCT ON (upper(p.code), upper(p.codedest)) upper(p.code) AS code, upper(p.codedest) AS codedest,
-           p.taux::numeric AS taux
-    FROM parites p
-    ORDER BY upper(p.code), upper(p.codedest), p.taux
-), base AS (
-    SELECT (%1)::text AS key, (%2)::text AS label,
-           arrondis4(q.selectedqp / 100 * COALESCE(r.taux, 1) * COALESCE(dal.share::numeric / 100, 1) * d.montant
-                     * COALESCE(q.baseredevance, 100) / 100) AS du,
-           arrondis4(COALESCE(r.taux, 1) * d.montant * COALESCE(q.baseredevance, 100) / 100) AS montant
-    FROM zquoteparts q
-    JOIN zdroits d ON d.idzdroits = q.idzdroits
-    &adjoin
-    CROSS JOIN LATERAL (SELECT (CASE WHEN :multidevise::boolean THEN d.devise
-                                     ELSE :defaultdevise::varchar(4) END)::varchar(4) AS target) tg
-    LEFT JOIN rates r ON r.code = upper(d.devise) AND r.codedest = upper(tg.target)
-    LEFT JOIN typesofrights t ON t.idtypeofright = d.typedroits
-    LEFT JOIN oeu o ON o.idoeu = d.idoeu
-    LEFT JOIN territoires te ON te.idterritoire = d.idterritoire
-    LEFT JOIN familiesofrights f ON f.idfamilyofrights = d.idfamilyofrights
-    LEFT JOIN ad m ON m.idad = q.idad
-    WHERE q.idsoc = :idsoc AND q.selectedqp > 0 AND a.idad = :idad
-      AND (NOT :multidevise::boolean OR upper(d.devise) = upper(:wanteddevise)) %3
-), g1 AS (
-    SELECT key, max(label) AS label, sum(du) AS du, sum(montant) AS montant FROM base GROUP BY key
-), p AS (
-    SELECT g1.*, CASE WHEN tot.du = 0 THEN 0 ELSE 100 * g1.du / tot.du END AS pct
-    FROM g1 CROSS JOIN (SELECT sum(du) AS du FROM g1) tot
-), kept AS (
-    SELECT p.*, COALESCE(p.key, '') || '#' || (p.key IS NULL)::text AS jk FROM p %4
-), g2 AS (
-    SELECT pct < 2 AS isrest, CASE WHEN pct < 2 THEN NULL ELSE jk END AS jk,
-           CASE WHEN pct < 2 THEN '%5' ELSE max(label) END AS label, sum(du) AS du, sum(montant) AS montant
-    FROM kept GROUP BY pct < 2, CASE WHEN pct < 2 THEN NULL ELSE jk END
-)
-SELECT left(COALESCE(kept.label, g2.label, ''), 100)::varchar(100) AS label,
-       arrondis(COALESCE(kept.du, g2.du))::float8 AS du, arrondis(COALESCE(kept.montant, g2.montant))::float8 AS montant,
-       COALESCE(kept.pct, 0)::float8 AS pct, kept.pct IS NOT NULL AS intable,
-       g2.label IS NOT NULL AS ingraph
-FROM kept
-FULL JOIN g2 ON g2.jk = kept.jk
-ORDER BY 2 DESC, 1
-)SQL")
-        .arg(QString::fromLatin1(s.key), label, QString::fromLatin1(s.where),
-             s.top10 ? QStringLiteral("ORDER BY pct DESC, key LIMIT 10") : QString(), QString::fromLatin1(s.rest));
+    return std::llround(v.toDouble() * 10000.0);
+}
+
+// Ten-thousandths rounded to the cent, halves away from zero.
+double cents(qint64 u)
+{
+    const qint64 m = u < 0 ? -u : u;
+    const qint64 c = (m + 50) / 100;
+    return double(u < 0 ? -c : c) / 100.0;
+}
+
+struct SummaryRow {
+    QString label;
+    double du, montant, pct;
+    bool intable, ingraph;
+};
+
+QList<SummaryRow> summarise(const db::DataSet& lines, const SummaryDef& s, bool english)
+{
+    struct Group {
+        QString label;
+        qint64 du = 0, montant = 0;
+        double pct = 0;
+    };
+    const int fk = lines.fieldNo(QLatin1String(s.key)), fl = lines.fieldNo(QLatin1String(english ? s.labelEn : s.label)),
+              fdu = lines.fieldNo(u"du"), fm = lines.fieldNo(u"montant"), fin = lines.fieldNo(u"insummary");
+    QHash<QString, int> index;  // the key's text, "\0" for none
+    std::vector<Group> groups;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        if (!lines.valueAt(r, fin).toBool())
+            continue;
+        const QVariant k = lines.valueAt(r, fk);
+        if (s.nonBlankKey && k.toString().trimmed().isEmpty())
+            continue;
+        const QString key = k.isNull() ? QStringLiteral("\0") : k.toString();
+        auto it = index.constFind(key);
+        if (it == index.constEnd()) {
+            it = index.insert(key, int(groups.size()));
+            groups.push_back({lines.valueAt(r, fl).toString().left(100)});
+        }
+        Group& g = groups[size_t(*it)];
+        g.du += units(lines.valueAt(r, fdu));
+        g.montant += units(lines.valueAt(r, fm));
+    }
+    qint64 total = 0;
+    for (const Group& g : groups)
+        total += g.du;
+    for (Group& g : groups)
+        g.pct = total == 0 ? 0.0 : 100.0 * double(g.du) / double(total);
+    if (s.top10) {
+        std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.pct > b.pct; });
+        if (groups.size() > 10)
+            groups.resize(10);
+    }
+    QList<SummaryRow> rows;
+    qint64 restDu = 0, restMontant = 0;
+    bool hasRest = false;
+    for (const Group& g : groups) {
+        const bool inGraph = g.pct >= 2;
+        rows.append({g.label, cents(g.du), cents(g.montant), g.pct, true, inGraph});
+        if (!inGraph) {
+            hasRest = true;
+            restDu += g.du;
+            restMontant += g.montant;
+        }
+    }
+    if (hasRest)
+        rows.append({QString::fromLatin1(s.rest), cents(restDu), cents(restMontant), 0, false, true});
+    std::stable_sort(rows.begin(), rows.end(), [](const SummaryRow& a, const SummaryRow& b) {
+        return a.du != b.du ? a.du > b.du : a.label < b.label;
+    });
+    return rows;
 }
 
 // A group's due amounts per member and type of right (1 to 15), without
@@ -346,14 +371,6 @@ QString TDMDecomptes::Translate(const QString& token)
     return TranslateIn(language(), token);
 }
 
-QString TDMDecomptes::holderJoin(bool isheritier) const
-{
-    StatementKey key;
-    key.isgroup = qAD.value(u"isgroupead").toBool();
-    key.isheritier = isheritier;
-    return StatementHolderJoin(key);
-}
-
 void TDMDecomptes::PrepareQBM(int idad, int idsoc, const QString& wanteddevise, bool isheritier)
 {
     qAD.close();
@@ -381,35 +398,27 @@ void TDMDecomptes::QBMSetCompactMode(bool compact)
     SetStatementLinesCompact(qbm, compact);
 }
 
-void TDMDecomptes::openSummaries(const QString& adjoin, bool multidevise, const QString& defaultdevise)
+void TDMDecomptes::openSummaries()
 {
     const bool en = english();
     for (const SummaryDef& s : kSummaries) {
-        db::Query q(m_conn, summarySql(s, en).trimmed());
-        q.setMacro(u"adjoin", adjoin);
-        q.setParam(u"idad", m_request.idad);
-        q.setParam(u"idsoc", m_request.idsoc);
-        q.setParam(u"wanteddevise", m_request.wanteddevise);
-        q.setParam(u"defaultdevise", defaultdevise);
-        q.setParam(u"multidevise", multidevise);
-        q.open();
         const QString chart = QString::fromLatin1(s.chartname);
         const bool types = chart == u"bytypeofright";
         db::MemTable& table = *SummaryTable(chart);
-        for (q.first(); !q.eof(); q.next()) {
-            const QString code = q.text(u"label");
+        const QList<SummaryRow> rows = summarise(qbm, s, en);
+        for (const SummaryRow& row : rows) {
+            const QString code = row.label;
             QString label = code;
-            if (types && label != u"rest")
-                label = Translate(QStringLiteral("_tor_") + label);
-            else if (label == QLatin1String(kRestLabel) || (types && label == u"rest"))
+            if (!row.intable)
                 label = Translate(QString::fromLatin1(kRestLabel));
-            const bool rest = !q.value(u"intable").toBool();
-            vChartValues.appendRow({chart, label, q.value(u"du"), q.value(u"montant"), q.value(u"ingraph"),
-                                    q.value(u"intable"), types && !rest ? code : QString()});
-            if (!rest)
-                table.appendRow({label, types ? code : QString(), q.value(u"du"), q.value(u"montant")});
+            else if (types)
+                label = Translate(QStringLiteral("_tor_") + code);
+            vChartValues.appendRow({chart, label, row.du, row.montant, row.ingraph, row.intable,
+                                    types && row.intable ? code : QString()});
+            if (row.intable)
+                table.appendRow({label, types ? code : QString(), row.du, row.montant});
         }
-        if (chart == u"byfilm" && q.isEmpty())
+        if (chart == u"byfilm" && rows.isEmpty())
             m_groupByFilm = false;
     }
 }
@@ -447,12 +456,9 @@ void TDMDecomptes::InitializeReport(const StatementRequest& request, const State
 
     // Summaries.
     const bool multi = !qCFG.isEmpty() && qCFG.value(u"multidevise").toBool();
-    QString monnaie = qCFG.isEmpty() ? QString() : qCFG.text(u"monnaie").trimmed();
-    if (monnaie.isEmpty())
-        monnaie = QStringLiteral("EUR");
     m_hasLines = !qbm.isEmpty();
     if (m_hasLines)
-        openSummaries(holderJoin(request.isheritier), multi, monnaie);
+        openSummaries();
     else
         m_groupByFilm = false;
 

@@ -147,8 +147,7 @@ public:
     QStringList unknownTypeCodes() const;
 
 private:
-    void openSummaries(const QString& adjoin, bool multidevise, const QString& defaultdevise);
-    QString holderJoin(bool isheritier) const;
+    void openSummaries();
 
     db::Connection& m_conn;
     std::map<QString, std::unique_ptr<db::MemTable>> m_tables;

@@ -6,24 +6,12 @@ namespace vesk::statements {
 
 namespace {
 
-// copad, nomsauts: the holders of the works present and their names by
-// kind of role; tors: the types of right in the holder's language; agg:
-// one row per share of the statement; then the works, territories,
-// families and payers.
+// tors: the types of right in the holder's language; agg: one row per
+// share of the statement (or per group of shares); copad, nomsauts: the
+// holders of the statement's works and their names by kind of role; then
+// the works, territories, families and payers.
 const char* const kStatementLinesSql = R"SQL(
-WITH copad AS (
-    SELECT DISTINCT c.idoeu, c.idad, c.role
-    FROM copyrightad c
-    WHERE c.idoeu IN (SELECT DISTINCT zq.idoeu FROM zquoteparts zq)
-), nomsauts AS (
-    SELECT cp.idoeu,
-           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA')) AS noms_ca,
-           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('AD', 'AR')) AS noms_adar,
-           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('E', 'CE')) AS noms_edits,
-           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA', 'AD', 'AR')) AS noms_createurs
-    FROM copad cp JOIN ad a ON a.idad = cp.idad
-    GROUP BY cp.idoeu
-), lang AS (
+WITH lang AS (
     SELECT CASE WHEN COALESCE(max(a.enanglais::int), 0) = 1 THEN 'en' ELSE 'lo' END AS language
     FROM ad a WHERE a.idad = :idad
 ), tors AS (
@@ -48,7 +36,8 @@ WITH copad AS (
            arrondis4(q.selectedqp / 100 * COALESCE(r.taux, 1) * COALESCE(dal.share::numeric / 100, 1) * d.montant
                      * COALESCE(q.baseredevance, 100) / 100) AS du,
            d.filmtitle, d.episodetitle, d.refalbum, d.idthirdparty, q.idad, tg.target AS devise, d.libelle1, d.libelle2,
-           d.accountpaidcode, d.accountcode, COALESCE(d.dateorigine, d.date_paid) AS dateorigine
+           d.accountpaidcode, d.accountcode, COALESCE(d.dateorigine, d.date_paid) AS dateorigine,
+           q.selectedqp > 0 AS insummary
     FROM zquoteparts q
     JOIN zdroits d ON d.idzdroits = q.idzdroits
     &adjoin
@@ -67,7 +56,7 @@ WITH copad AS (
                                    * d.montant * COALESCE(q.baseredevance, 100) / 100))) AS du,
            d.filmtitle, d.episodetitle, d.refalbum, d.idthirdparty, q.idad, tg.target AS devise,
            NULL::text AS libelle1, NULL::text AS libelle2, NULL::text AS accountpaidcode, NULL::text AS accountcode,
-           COALESCE(d.dateorigine, d.date_paid) AS dateorigine
+           COALESCE(d.dateorigine, d.date_paid) AS dateorigine, bool_or(q.selectedqp > 0) AS insummary
     FROM zquoteparts q
     JOIN zdroits d ON d.idzdroits = q.idzdroits
     &adjoin
@@ -80,6 +69,19 @@ WITH copad AS (
              arrondis(COALESCE(dal.share::numeric / 100, 1) * q.selectedqp), d.filmtitle, d.episodetitle, d.refalbum,
              d.idthirdparty, q.idad, tg.target, COALESCE(d.dateorigine, d.date_paid)
     &end_compact
+), copad AS (
+    SELECT DISTINCT c.idoeu, c.idad, c.role
+    FROM copyrightad c
+    WHERE c.idoeu IN (SELECT DISTINCT agg.idoeu FROM agg)
+), nomsauts AS (
+    SELECT cp.idoeu,
+           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA')) AS noms_ca,
+           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('AD', 'AR')) AS noms_adar,
+           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('E', 'CE')) AS noms_edits,
+           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA', 'AD', 'AR')) AS noms_createurs
+    FROM copad cp JOIN ad a ON a.idad = cp.idad
+    GROUP BY cp.idoeu
+
 )
 SELECT agg.*, o.cocv, left(o.codecocv, 20)::varchar(20) AS codecocv, o.titrelong AS titrefull,
        left(o.iswc, 25)::varchar(25) AS codeiswc, o.contrattiredufilm, o.notesdecompte,
