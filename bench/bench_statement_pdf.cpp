@@ -17,7 +17,8 @@
 #include "testsupport/TestDatabase.h"
 #include "StatementsCatalogue.h"
 
-#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -82,23 +83,29 @@ int main(int argc, char** argv)
         for (int r = 0; r < rows.rowCount(); ++r)
             ProduceStatement(dm, RequestFromEstimateRow(rows, r, options), period, QString(), options, {}, false);
         const double queries = seconds(t);
+        std::printf("queries feeding %d statements: %.2f s (%.1f ms a statement)\n", rows.rowCount(), queries,
+                    1000 * queries / std::max(1, rows.rowCount()));
+        std::fflush(stdout);
 
         // The statements to PDF.
         t.restart();
-        qint64 pages = 0;
+        qint64 pages = 0, bytes = 0;
+        int files = 0;
         for (int r = 0; r < rows.rowCount(); ++r) {
             dm.ExportDir = dir.path();
             dm.InitializeReport(RequestFromEstimateRow(rows, r, options), period);
             const report::PreparedReport prepared = dm.PrepareReport();
             pages += prepared.pageCount();
             dm.WritePdf(prepared);
+            // Each file is dropped once written, so that the run needs little disk.
+            const QFileInfo written(dm.exPDF.fileName);
+            files += written.exists() ? 1 : 0;
+            bytes += written.size();
+            QFile::remove(dm.exPDF.fileName);
         }
         const double pdf = seconds(t);
-        const int files = int(QDir(dir.path()).entryList(QDir::Files).size());
-        std::printf("queries feeding %d statements: %.2f s (%.1f ms a statement)\n", rows.rowCount(), queries,
-                    1000 * queries / std::max(1, rows.rowCount()));
-        std::printf("%d statements to PDF (%d files, %lld pages): %.2f s (%.1f ms a statement)\n", rows.rowCount(), files,
-                    pages, pdf, 1000 * pdf / std::max(1, rows.rowCount()));
+        std::printf("%d statements to PDF (%d files, %lld pages, %.1f MB): %.2f s (%.1f ms a statement)\n", rows.rowCount(),
+                    files, pages, double(bytes) / 1e6, pdf, 1000 * pdf / std::max(1, rows.rowCount()));
         std::printf("ratio: %.2f x the queries\n", pdf / std::max(1e-9, queries));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_statement_pdf: %s\n", e.what());

@@ -2,6 +2,7 @@
 #include "StatementExports.h"
 
 #include "platform/db/Transaction.h"
+#include "shell/Prompter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -86,6 +87,10 @@ void ProduceStatement(TDMDecomptes& dm, const StatementRequest& request, const S
     if (letters.contains(QLatin1Char('A')) || letters.contains(QLatin1Char('P')) || letters.contains(QLatin1Char('F'))) {
         dm.RepX->setVariable(QStringLiteral("message"), dm.english() ? options.messageEn : options.message);
         const report::PreparedReport prepared = dm.PrepareReport();
+        // Lines of a type the totals do not know still print and count in
+        // the gross; the user hears of them.
+        if (const QStringList unknown = dm.unknownTypeCodes(); !unknown.isEmpty())
+            ShowMessage(QStringLiteral("Types de droits inconnus : ") + unknown.join(QStringLiteral(", ")), MessageKind::Warning);
         if (letters.contains(QLatin1Char('A')) && hooks.preview)
             hooks.preview(prepared);
         if (letters.contains(QLatin1Char('P'))) {

@@ -9,6 +9,7 @@
 #include "StatementsFixture.h"
 
 #include "testsupport/PdfText.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -236,6 +237,23 @@ private Q_SLOTS:
         // The cross table: A's DEP 62, DRM 13.33, DIV 6 (10 USD unconverted), total 81.33.
         QVERIFY2(all.contains(QStringLiteral("Auteur A 62.00 13.33 0.00 6.00 0.00 0.00 0.00 0.00 81.33")), qPrintable(all));
         QVERIFY(dm.qSummaryCrossTab.rowCount() == 2);
+    }
+
+    // A type of right the totals do not know: its lines print and count in
+    // the gross, and the user is told of the code once.
+    void unknownTypeCode()
+    {
+        compute();
+        m_conn->exec(QStringLiteral("UPDATE typesofrights SET code = 'ZZZ' WHERE idtypeofright = 2"));
+        test::RecordingPrompter prompter;
+        Prompter::install(&prompter);
+        TDMDecomptes dm(*m_conn);
+        const QStringList pages = statement(dm, 1, true);
+        Prompter::install(nullptr);
+        QCOMPARE(dm.unknownTypeCodes(), QStringList{QStringLiteral("ZZZ")});
+        QCOMPARE(prompter.messages, QStringList{QStringLiteral("Types de droits inconnus : ZZZ")});
+        QVERIFY(pages.last().contains(QStringLiteral("ZZZ 1T2024 0 33,3300 40,00 % 13,3320")));
+        QVERIFY(pages.last().contains(QStringLiteral("Total brut 80,73 €")));
     }
 
     // Without lines: the first page alone.
