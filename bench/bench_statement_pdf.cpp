@@ -13,7 +13,6 @@
 #include "statements/StatementComputation.h"
 #include "statements/StatementProduction.h"
 
-#include "platform/db/SqlText.h"
 #include "testsupport/TestDatabase.h"
 #include "StatementsCatalogue.h"
 
@@ -46,16 +45,8 @@ int main(int argc, char** argv)
     const int holders = argc > 4 ? std::atoi(argv[4]) : 5000;
     const QString scripts = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, scripts);
+        const auto conn = test::databaseFromScripts(dbname, scripts);
+        db::Connection& c = *conn;
         QElapsedTimer t;
         t.start();
         bench::GenerateStatementsCatalogue(c, lines, works, holders);
@@ -107,6 +98,7 @@ int main(int argc, char** argv)
         std::printf("%d statements to PDF (%d files, %lld pages, %.1f MB): %.2f s (%.1f ms a statement)\n", rows.rowCount(),
                     files, pages, double(bytes) / 1e6, pdf, 1000 * pdf / std::max(1, rows.rowCount()));
         std::printf("ratio: %.2f x the queries\n", pdf / std::max(1e-9, queries));
+        test::dropDatabase(dbname);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_statement_pdf: %s\n", e.what());
         return 1;
