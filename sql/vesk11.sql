@@ -1572,6 +1572,8 @@ ALTER SEQUENCE zquoteparts_idzquotepart_seq OWNED BY zquoteparts.idzquotepart;
 ALTER TABLE zquoteparts DROP CONSTRAINT IF EXISTS zquoteparts_pkey;
 ALTER TABLE zdroits SET UNLOGGED;
 ALTER TABLE zquoteparts SET UNLOGGED;
+-- The statements read the shares of one holder at a time.
+CREATE INDEX IF NOT EXISTS zquoteparts_idad_idx ON zquoteparts (idad);
 
 -- Rules of the statement computation that the publisher may adjust (read by
 -- calculedecomptes and calculate_net, decomptes-vesk.sql; the upgrade puts

@@ -143,6 +143,10 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
     Tabs->addTab(tabEstimation, QStringLiteral("Estimation"));
     Tabs->addTab(tabVerifs, QStringLiteral("Vérifications"));
     Tabs->addTab(tabJournal, QStringLiteral("Journal"));
+    tabPrintOptions = buildPrintOptionsTab();
+    tabExportOptions = buildExportOptionsTab();
+    Tabs->addTab(tabPrintOptions, QStringLiteral("Options d'impression"));
+    Tabs->addTab(tabExportOptions, QStringLiteral("Options d'export"));
     root->addWidget(Tabs, 1);
 
     Timer1 = new QTimer(this);
@@ -208,6 +212,12 @@ QWidget* TFDecomptesV10::buildOptions()
     connect(ECalculationOptionsPeriod, &grid::LookupCombo::keyValueChanged, this, [this](const QVariant& key) {
         if (!key.isNull())
             qPeriodes.locate({QStringLiteral("idperiode")}, {key});
+        // The messages printed at the end of the statements are the period's.
+        if (MMessage && qPeriodes.isActive() && !qPeriodes.isEmpty()) {
+            MMessage->setPlainText(qPeriodes.fieldIndex(u"messagedecompte") >= 0 ? qPeriodes.text(u"messagedecompte") : QString());
+            mMessageEn->setPlainText(qPeriodes.fieldIndex(u"messagedecompte_en") >= 0 ? qPeriodes.text(u"messagedecompte_en")
+                                                                                      : QString());
+        }
     });
     auto* refresh = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Refresh), QString(), period);
     refresh->setToolTip(QStringLiteral("Refresh"));
@@ -543,12 +553,21 @@ void TFDecomptesV10::showEvent(QShowEvent* e)
             if (s->contains(QStringLiteral("Width")))
                 resize(s->value(QStringLiteral("Width")).toInt(), s->value(QStringLiteral("Height")).toInt());
         }
+        restoreProductionOptions();
     }
     QWidget::showEvent(e);
 }
 
 void TFDecomptesV10::closeEvent(QCloseEvent* e)
 {
+    // The statements' loop ends before the window goes: asked to stop, it
+    // closes the window once the statement in hand is done.
+    if (Validating != 0) {
+        Validating = 2;
+        m_closeAfterRun = true;
+        e->ignore();
+        return;
+    }
     // A computation still running is stopped first (its thread is waited
     // for when the window goes).
     if (IsCalculating()) {
@@ -558,6 +577,7 @@ void TFDecomptesV10::closeEvent(QCloseEvent* e)
     }
     if (auto s = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Decomptes\\vEstim5")))
         vEstim->saveLayout(*s);
+    saveProductionOptions();
     if (auto s = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Decomptes"))) {
         s->setValue(QStringLiteral("Width"), width());
         s->setValue(QStringLiteral("Height"), height());

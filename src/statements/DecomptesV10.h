@@ -8,6 +8,8 @@
 
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
+#include "statements/StatementPayments.h"
+#include "statements/StatementProduction.h"
 
 #include "platform/db/Query.h"
 #include "platform/i18n/ResourceString.h"
@@ -24,6 +26,8 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
+class QDateEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -65,6 +69,9 @@ VESK_DECLARE_RESOURCESTRING(Cap_ShiftRights);
 VESK_DECLARE_RESOURCESTRING(Msg_ShiftRights);
 VESK_DECLARE_RESOURCESTRING(Cap_CreateGroup);
 VESK_DECLARE_RESOURCESTRING(Msg_NameTheGroup);
+VESK_DECLARE_RESOURCESTRING(Err_ExportDirDoesNotExist);
+VESK_DECLARE_RESOURCESTRING(Ask_PayAllSelectedActors);
+VESK_DECLARE_RESOURCESTRING(Err_ErrorWhileCreatingPayments);
 } // namespace DecomptesV10
 
 // A combo box whose list items the user ticks; the box shows the short
@@ -159,6 +166,38 @@ public:
     void bViewVerifDetailClick();
     void bVerifsShiftRightsDateClick();
 
+    // --- production, closing and payments ------------------------------------
+    enum class RunKind { Export, Close, ExportAndClose };
+    QWidget *tabPrintOptions, *tabExportOptions;
+    QDateEdit* EDateDecompte;
+    QPlainTextEdit *MMessage = nullptr, *mMessageEn = nullptr;
+    QCheckBox *ckSousTotalPays, *ckGroupByFilm, *ckSummaryByFamily, *ckShowLastStatementSection;
+    QLineEdit* EDirRoyal;
+    QToolButton* bBrowseDirRoyal;
+    QCheckBox *ckPDF, *ckPrint, *ckExportMaestro, *ckExportExcel, *ckExportExcelCounterpoint, *ckExportCSV, *ckExportZePub;
+    QRadioButton *rbMusicMaestro, *rbMaestro400;
+    QPushButton *bExporter, *bCloturer, *bValider, *bPayAll, *bPreview, *bPay;
+    std::unique_ptr<statements::TDMDecomptes> DMDecomptes;
+    // What the window does with a statement shown, printed; the payment's
+    // details asked (the amount given may be changed when editable). The
+    // program's own by default; tests replace them.
+    std::function<void(const report::PreparedReport&)> previewStatement;
+    std::function<void(const report::PreparedReport&)> printStatement;
+    std::function<std::optional<statements::PaymentDetails>(double& amount, bool amountEditable)> askPayment;
+    std::function<QString(const QString& current)> askExportDir;
+
+    statements::PrintOptions CurrentPrintOptions() const;
+    statements::ExportOptions CurrentExportOptions() const;
+    // The loop over the ticked statements: export, close, or both.
+    void bValiderClick(RunKind kind);
+    // The focused row's statement on screen.
+    void VAdBPreviewPropertiesButtonClick();
+    // A payment for the focused row (its WePay ticked).
+    void VEstimBoutonPayerPropertiesButtonClick();
+    // A payment for every row shown both handled and paid.
+    void bPayAllClick();
+    bool IsValidating() const { return Validating != 0; }
+
     // The configuration's multi-currency switch and currency (EUR when none).
     void ConfiguredCurrency(bool& multidevise, QString& defaultdevise) const;
     // The chosen period's fields.
@@ -175,6 +214,12 @@ private:
     QWidget* buildEstimateTab();
     QWidget* buildVerifsTab();
     QWidget* buildDetailTab();
+    QWidget* buildPrintOptionsTab();
+    QWidget* buildExportOptionsTab();
+    QWidget* buildProductionButtons();
+    void restoreProductionOptions();
+    void saveProductionOptions();
+    void updateProductionButtons();
     void fillTypes();
     // The computation's task on its private connection; raises when it cannot connect.
     void ensureTask();
@@ -196,6 +241,7 @@ private:
     bool m_updatingRow = false;
     bool m_postPending = false;
     bool m_layoutRestored = false;
+    bool m_closeAfterRun = false;
 };
 
 // The statements window and the payout check, known to the main window and

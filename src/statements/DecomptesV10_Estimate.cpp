@@ -236,6 +236,7 @@ QWidget* TFDecomptesV10::buildEstimateTab()
     buttons->addWidget(lWarningDevises);
     buttons->addStretch(1);
     av->addLayout(buttons);
+    av->addWidget(buildProductionButtons());
     v->addWidget(m_estimActive);
 
     m_estimInactive = new QWidget(tab);

@@ -6,24 +6,12 @@ namespace vesk::statements {
 
 namespace {
 
-// copad, nomsauts: the holders of the works present and their names by
-// kind of role; tors: the types of right in the holder's language; agg:
-// one row per share of the statement; then the works, territories,
-// families and payers.
+// tors: the types of right in the holder's language; agg: one row per
+// share of the statement (or per group of shares); copad, nomsauts: the
+// holders of the statement's works and their names by kind of role; then
+// the works, territories, families and payers.
 const char* const kStatementLinesSql = R"SQL(
-WITH copad AS (
-    SELECT DISTINCT c.idoeu, c.idad, c.role
-    FROM copyrightad c
-    WHERE c.idoeu IN (SELECT DISTINCT zq.idoeu FROM zquoteparts zq)
-), nomsauts AS (
-    SELECT cp.idoeu,
-           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA')) AS noms_ca,
-           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('AD', 'AR')) AS noms_adar,
-           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('E', 'CE')) AS noms_edits,
-           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA', 'AD', 'AR')) AS noms_createurs
-    FROM copad cp JOIN ad a ON a.idad = cp.idad
-    GROUP BY cp.idoeu
-), lang AS (
+WITH lang AS (
     SELECT CASE WHEN COALESCE(max(a.enanglais::int), 0) = 1 THEN 'en' ELSE 'lo' END AS language
     FROM ad a WHERE a.idad = :idad
 ), tors AS (
@@ -40,6 +28,7 @@ WITH copad AS (
     FROM parites p
     ORDER BY upper(p.code), upper(p.codedest), p.taux
 ), agg AS (
+    &begin_full
     SELECT d.idoeu, d.typedroits, d.date_paid_initial, d.qte::bigint AS quantite, d.idterritoire, d.idfamilyofrights,
            d.qprecue, d.provenance, arrondis(COALESCE(dal.share::numeric / 100, 1) * q.selectedqp) AS qp,
            arrondis4(COALESCE(r.taux, 1) * d.montant * COALESCE(q.baseredevance, 100) / 100) AS montant,
@@ -47,7 +36,8 @@ WITH copad AS (
            arrondis4(q.selectedqp / 100 * COALESCE(r.taux, 1) * COALESCE(dal.share::numeric / 100, 1) * d.montant
                      * COALESCE(q.baseredevance, 100) / 100) AS du,
            d.filmtitle, d.episodetitle, d.refalbum, d.idthirdparty, q.idad, tg.target AS devise, d.libelle1, d.libelle2,
-           d.accountpaidcode, d.accountcode, COALESCE(d.dateorigine, d.date_paid) AS dateorigine
+           d.accountpaidcode, d.accountcode, COALESCE(d.dateorigine, d.date_paid) AS dateorigine,
+           q.selectedqp > 0 AS insummary
     FROM zquoteparts q
     JOIN zdroits d ON d.idzdroits = q.idzdroits
     &adjoin
@@ -56,6 +46,42 @@ WITH copad AS (
     LEFT JOIN rates r ON r.code = upper(d.devise) AND r.codedest = upper(tg.target)
     WHERE q.idsoc = :idsoc AND q.selectedqp <> 0 AND a.idad = :idad
       AND (NOT :multidevise::boolean OR upper(d.devise) = upper(:wanteddevise))
+    &end_full
+    &begin_compact
+    SELECT d.idoeu, d.typedroits, d.date_paid_initial, sum(d.qte)::bigint AS quantite, d.idterritoire,
+           d.idfamilyofrights, d.qprecue, d.provenance, arrondis(COALESCE(dal.share::numeric / 100, 1) * q.selectedqp) AS qp,
+           arrondis4(sum(COALESCE(r.taux, 1) * d.montant * COALESCE(q.baseredevance, 100) / 100)) AS montant,
+           max(d.date_paid) AS date_paid,
+           arrondis4(sum(arrondis4(q.selectedqp / 100 * COALESCE(r.taux, 1) * COALESCE(dal.share::numeric / 100, 1)
+                                   * d.montant * COALESCE(q.baseredevance, 100) / 100))) AS du,
+           d.filmtitle, d.episodetitle, d.refalbum, d.idthirdparty, q.idad, tg.target AS devise,
+           NULL::text AS libelle1, NULL::text AS libelle2, NULL::text AS accountpaidcode, NULL::text AS accountcode,
+           COALESCE(d.dateorigine, d.date_paid) AS dateorigine, bool_or(q.selectedqp > 0) AS insummary
+    FROM zquoteparts q
+    JOIN zdroits d ON d.idzdroits = q.idzdroits
+    &adjoin
+    CROSS JOIN LATERAL (SELECT (CASE WHEN :multidevise::boolean THEN d.devise
+                                     ELSE :defaultdevise::varchar(4) END)::varchar(4) AS target) tg
+    LEFT JOIN rates r ON r.code = upper(d.devise) AND r.codedest = upper(tg.target)
+    WHERE q.idsoc = :idsoc AND q.selectedqp <> 0 AND a.idad = :idad
+      AND (NOT :multidevise::boolean OR upper(d.devise) = upper(:wanteddevise))
+    GROUP BY d.idoeu, d.typedroits, d.date_paid_initial, d.idterritoire, d.idfamilyofrights, d.qprecue, d.provenance,
+             arrondis(COALESCE(dal.share::numeric / 100, 1) * q.selectedqp), d.filmtitle, d.episodetitle, d.refalbum,
+             d.idthirdparty, q.idad, tg.target, COALESCE(d.dateorigine, d.date_paid)
+    &end_compact
+), copad AS (
+    SELECT DISTINCT c.idoeu, c.idad, c.role
+    FROM copyrightad c
+    WHERE c.idoeu IN (SELECT DISTINCT agg.idoeu FROM agg)
+), nomsauts AS (
+    SELECT cp.idoeu,
+           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA')) AS noms_ca,
+           string_agg(DISTINCT regexp_replace(a.nom, ' .*$', ''), ', ') FILTER (WHERE cp.role IN ('AD', 'AR')) AS noms_adar,
+           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('E', 'CE')) AS noms_edits,
+           string_agg(DISTINCT a.nom, ', ') FILTER (WHERE cp.role IN ('A', 'C', 'CA', 'AD', 'AR')) AS noms_createurs
+    FROM copad cp JOIN ad a ON a.idad = cp.idad
+    GROUP BY cp.idoeu
+
 )
 SELECT agg.*, o.cocv, left(o.codecocv, 20)::varchar(20) AS codecocv, o.titrelong AS titrefull,
        left(o.iswc, 25)::varchar(25) AS codeiswc, o.contrattiredufilm, o.notesdecompte,
@@ -93,12 +119,18 @@ QString StatementHolderJoin(const StatementKey& key)
     return QStringLiteral("JOIN ad a ON a.idad=q.idad LEFT JOIN deceasedadlinks dal ON FALSE");
 }
 
-void OpenStatementLines(db::Query& query, const StatementKey& key, bool multidevise, const QString& defaultdevise)
+void SetStatementLinesCompact(db::Query& query, bool compact)
 {
-    db::Connection& c = query.connection();
-    const bool english =
-        c.exec(QStringLiteral("SELECT COALESCE(enanglais, false) FROM ad WHERE idad = $1"), {db::toWire(key.idad)})
-            .text(0, 0) == QLatin1String("t");
+    const QString open = QStringLiteral("/*"), close = QStringLiteral("*/");
+    query.setMacro(u"begin_full", compact ? open : QString());
+    query.setMacro(u"end_full", compact ? close : QString());
+    query.setMacro(u"begin_compact", compact ? QString() : open);
+    query.setMacro(u"end_compact", compact ? QString() : close);
+}
+
+void PrepareStatementLines(db::Query& query, const StatementKey& key, bool multidevise, const QString& defaultdevise,
+                           bool english)
+{
     query.close();
     query.setSql(StatementLinesSql());
     query.setMacro(u"adjoin", StatementHolderJoin(key));
@@ -110,6 +142,16 @@ void OpenStatementLines(db::Query& query, const StatementKey& key, bool multidev
     query.setParam(u"multidevise", multidevise);
     query.setParam(u"defaultdevise", defaultdevise);
     query.setParam(u"wanteddevise", key.devise);
+    SetStatementLinesCompact(query, false);
+}
+
+void OpenStatementLines(db::Query& query, const StatementKey& key, bool multidevise, const QString& defaultdevise)
+{
+    db::Connection& c = query.connection();
+    const bool english =
+        c.exec(QStringLiteral("SELECT COALESCE(enanglais, false) FROM ad WHERE idad = $1"), {db::toWire(key.idad)})
+            .text(0, 0) == QLatin1String("t");
+    PrepareStatementLines(query, key, multidevise, defaultdevise, english);
     query.open();
 }
 

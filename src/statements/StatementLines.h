@@ -21,10 +21,18 @@ struct StatementKey {
 
 // The query (":idad", ":idsoc", ":multidevise", ":defaultdevise",
 // ":wanteddevise"; macros "&adjoin", "&family_name", "&orderby",
-// "&orderbypays").
+// "&orderbypays", and "&begin_full" ... "&end_compact" that comment out one
+// of the two forms).
 QString StatementLinesSql();
 // The holder's join for the statement's kind.
 QString StatementHolderJoin(const StatementKey& key);
+// Sets the text, macros and parameters of a statement's lines, one line per
+// share, family names in English for an English holder; does not open it.
+void PrepareStatementLines(db::Query& query, const StatementKey& key, bool multidevise, const QString& defaultdevise,
+                           bool english);
+// The lines grouped per work, type of right, dates, territory, family,
+// source, share and payer (quantities and amounts summed), or one per share.
+void SetStatementLinesCompact(db::Query& query, bool compact);
 // Opens the lines of a statement; family names in English for an English
 // holder. Raises the connection's error.
 void OpenStatementLines(db::Query& query, const StatementKey& key, bool multidevise, const QString& defaultdevise);
