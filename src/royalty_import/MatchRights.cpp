@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -309,7 +310,7 @@ void TFMatchRights::loadChoices()
             list.choices.append({r.value(i, 0).toInt(), r.text(i, 1)});
     };
     take(vtTypeOfRights, Exec(c, QStringLiteral(
-        "SELECT t.idtypeofright, COALESCE(tr.text, t.name, t.code) AS tor_text FROM typesofrights t "
+        "SELECT t.idtypeofright, COALESCE(tr.translation, t.name, t.code) AS tor_text FROM typesofrights t "
         "LEFT JOIN translations tr ON tr.token = t.code AND tr.context = 'TypeOfRights_Royalties_Long' AND tr.language = $1::text "
         "ORDER BY t.idtypeofright"), {lang}));
     take(vtFamilies, Exec(c, QStringLiteral(
@@ -337,45 +338,50 @@ QString TFMatchRights::labelOf(const MatchList& list, const QVariant& key) const
 
 void TFMatchRights::fillPicker(MatchList& list, int row)
 {
-    auto* cb = new QComboBox(list.grid);
+    const int col = list.grid->columnCount() - 1;
+    auto* cb = qobject_cast<QComboBox*>(list.grid->cellWidget(row, col));
+    if (!cb) {
+        cb = new QComboBox(list.grid);
+        if (list.tab == MatchTab::Territories || list.tab == MatchTab::Families)
+            filterAsTyped(cb);
+        if (list.tab == MatchTab::Territories) {
+            auto* clear = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), cb);
+            clear->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(clear, &QShortcut::activated, cb, [cb] { cb->setCurrentIndex(0); });
+        }
+        if (list.tab == MatchTab::Families) {
+            connect(cb->lineEdit(), &QLineEdit::editingFinished, this, [this, cb, row] {
+                const QString typed = cb->currentText().trimmed();
+                if (!typed.isEmpty() && cb->findText(typed, Qt::MatchFixedString) < 0)
+                    ShowFailures([&] { NewFamilyTyped(row, typed); });
+            });
+        }
+        list.grid->setCellWidget(row, col, cb);
+    }
+    QSignalBlocker block(cb);
+    cb->clear();
     cb->addItem(QString());
     for (const auto& [id, name] : list.choices)
         cb->addItem(name, id);
-    if (list.tab == MatchTab::Territories || list.tab == MatchTab::Families)
-        filterAsTyped(cb);
     const MatchRow& r = list.rows[row];
     const int at = r.proposed.isNull() ? 0 : cb->findData(r.proposed.toInt());
     cb->setCurrentIndex(at < 0 ? 0 : at);
-    const int col = list.grid->columnCount() - 1;
-    if (list.tab == MatchTab::Territories) {
-        // a line with its TIS-N code gets its territory from the code
-        cb->setEnabled(!r.hasTisn());
-        auto* clear = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), cb);
-        clear->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(clear, &QShortcut::activated, cb, [cb] { cb->setCurrentIndex(0); });
-    }
-    if (list.tab == MatchTab::Families) {
-        connect(cb->lineEdit(), &QLineEdit::editingFinished, this, [this, cb, row] {
-            const QString typed = cb->currentText().trimmed();
-            if (!typed.isEmpty() && cb->findText(typed, Qt::MatchFixedString) < 0)
-                ShowFailures([&] { NewFamilyTyped(row, typed); });
-        });
-    }
-    list.grid->setCellWidget(row, col, cb);
+    // a line with its TIS-N code gets its territory from the code
+    cb->setEnabled(!(list.tab == MatchTab::Territories && r.hasTisn()));
 }
 
 void TFMatchRights::LoadList(MatchList& list)
 {
     list.rows = LoadMatchList(DM->PgConnection1, list.tab, idImport, idThirdParty);
     QTableWidget* g = list.grid;
-    g->setRowCount(0);
+    g->setRowCount(0);  // the pickers go with their rows
     g->setRowCount(int(list.rows.size()));
     for (int i = 0; i < list.rows.size(); ++i) {
         const MatchRow& r = list.rows[i];
         int col = 0;
         g->setItem(i, col++, new QTableWidgetItem(r.displayed));
         if (list.tab == MatchTab::Territories)
-            g->setItem(i, col++, new QTableWidgetItem(r.tisn.toString()));
+            g->setItem(i, col++, new QTableWidgetItem(r.tisn.isNull() ? QString() : r.tisn.toString()));
         g->setItem(i, col++, new QTableWidgetItem(labelOf(list, r.saved)));
         fillPicker(list, i);
     }
@@ -454,13 +460,16 @@ void TFMatchRights::NewFamilyTyped(int row, const QString& name)
             MessageKind::Warning) != Answer::Yes)
         return;
     const int id = CreateFamily(DM->PgConnection1, name);
-    ReadChoices(vtFamilies);
-    if (row >= 0 && row < vtFamilies.rows.size())
-        vtFamilies.rows[row].proposed = id;
     loadChoices();
-    // the pickers again, with the new family, choices kept
+    // the new family joins every picker (the one being left stays in place:
+    // it is the sender), and becomes the choice of the row it was typed in
+    const int col = vtFamilies.grid->columnCount() - 1;
     for (int i = 0; i < vtFamilies.rows.size(); ++i)
-        fillPicker(vtFamilies, i);
+        if (auto* cb = qobject_cast<QComboBox*>(vtFamilies.grid->cellWidget(i, col))) {
+            cb->addItem(name, id);
+            if (i == row)
+                cb->setCurrentIndex(cb->count() - 1);
+        }
 }
 
 void TFMatchRights::GuessTerritories()
