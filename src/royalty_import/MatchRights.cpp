@@ -1,6 +1,7 @@
 #include "MatchRights.h"
 
 #include "AskIdentifieOeuvre.h"
+#include "ReferenceImportWindows.h"
 #include "zelExecQuery.h"
 
 #include "royalty_import/ImportsList.h"
@@ -645,6 +646,7 @@ void TFMatchRights::closeEvent(QCloseEvent* event)
 
 void RegisterMatching()
 {
+    RegisterReferenceImports();
     RegisterCommand(QStringLiteral("TFMatchRights"), [](QWidget*, const QVariantList& args) {
         if (TFMatchRights* w = TFMatchRights::Create(args.value(0).toInt()))
             FormHost::current().addForm(w);
