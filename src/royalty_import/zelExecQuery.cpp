@@ -57,6 +57,7 @@ TfExecQuery::TfExecQuery(QWidget* owner, const QString& caption, db::Query& quer
     connect(BInterrupt, &QPushButton::clicked, this, &TfExecQuery::BInterruptClick);
     connect(BViewSQL, &QPushButton::clicked, this, &TfExecQuery::BViewSQLClick);
     LTime->setText(ElapsedText(0));
+    setMinimumWidth(420);
     resize(420, sizeHint().height());
 }
 
