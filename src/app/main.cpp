@@ -1,6 +1,7 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "lists/ListeAD.h"
@@ -10,6 +11,8 @@
 #include "platform/core/Failure.h"
 #include "lists/ListWorks.h"
 #include "records/WorkTools.h"
+#include "records/FicheOeuvre.h"
+#include "platform/core/CommandLine.h"
 #include "royalty_import/ListeImports.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
@@ -17,6 +20,7 @@
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/DecomptesV10.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -54,11 +58,16 @@ int main(int argc, char** argv)
         dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
         try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
     };
-    dm.DMCreate(QApplication::arguments().mid(1));
+    // Read once: a password given with pwd= then leaves the arguments,
+    // which every local user can read for as long as the program runs.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    eraseArgumentValues(argc, argv, "pwd=");
+    dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterCatalogueImport();
     RegisterListeAD();
     RegisterListeContrats();
     RegisterFicheAD();
@@ -67,6 +76,8 @@ int main(int argc, char** argv)
     RegisterLists();
     RegisterRoyaltyImport();
     RegisterWorkTools();
+    RegisterWorkSheet();
+    RegisterStatements();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -9,6 +9,10 @@ namespace vesk {
 
 namespace frameAtelierActionSurGroupes {
 VESK_RESOURCESTRING(frameAtelierActionSurGroupes, Err_NameTheGroup, "Vous devez donner un nom à ce groupe");
+VESK_RESOURCESTRING(frameAtelierActionSurGroupes, Err_ChooseGroup,
+                    "Vous devez choisir dans la liste le groupe avec lequel effectuer l'opération");
+VESK_RESOURCESTRING(frameAtelierActionSurGroupes, Hint_OpenBothWorks, "Double cliquez pour ouvrir les 2 oeuvres");
+VESK_RESOURCESTRING(frameAtelierActionSurGroupes, Hint_MergePairs, "Fusionner les couples d'oeuvres sélectionnés");
 } // namespace frameAtelierActionSurGroupes
 
 namespace {
@@ -69,6 +73,37 @@ int CreateGroupBySetOperation(db::Connection& c, const QString& name, GroupSetOp
     w.exec();
     tx.commit();
     return id;
+}
+
+QString MatchGroupsSql()
+{
+    return QStringLiteral(
+        "WITH wa AS (SELECT og.idoeu, upper(o.titrelong) AS t FROM oegroupes og JOIN oeu o ON o.idoeu=og.idoeu "
+        "WHERE og.idgroupe=:a), "
+        "n AS (SELECT og.idgroupe, count(*) AS nb FROM oegroupes og GROUP BY og.idgroupe), "
+        "same AS (SELECT og.idgroupe, count(*) AS nb FROM oegroupes og JOIN wa ON wa.idoeu=og.idoeu GROUP BY og.idgroupe), "
+        "title AS (SELECT og.idgroupe, count(*) AS nb FROM wa JOIN oeu o ON upper(o.titrelong)=wa.t AND o.idoeu<>wa.idoeu "
+        "JOIN oegroupes og ON og.idoeu=o.idoeu GROUP BY og.idgroupe) "
+        "SELECT g.idgroupe, g.nom, COALESCE(n.nb, 0) AS nboeuvres, "
+        "CASE WHEN g.idgroupe<>:a THEN s.nb END AS memeid, CASE WHEN g.idgroupe<>:a THEN t.nb END AS memetitre "
+        "FROM groupes g LEFT JOIN n ON n.idgroupe=g.idgroupe LEFT JOIN same s ON s.idgroupe=g.idgroupe "
+        "LEFT JOIN title t ON t.idgroupe=g.idgroupe ORDER BY g.nom, g.idgroupe");
+}
+
+QString CommonWorksSql()
+{
+    return QStringLiteral(
+        "SELECT o.idoeu, o.titrelong FROM oegroupes ga JOIN oegroupes gb ON gb.idoeu=ga.idoeu AND gb.idgroupe=:b "
+        "JOIN oeu o ON o.idoeu=ga.idoeu WHERE ga.idgroupe=:a ORDER BY o.titrelong, o.idoeu");
+}
+
+QString CommonTitlesSql()
+{
+    return QStringLiteral(
+        "SELECT ob.idoeu, left(upper(ob.titrelong), 200) AS titrelong, oa.idoeu AS idoeuori "
+        "FROM oegroupes ga JOIN oeu oa ON oa.idoeu=ga.idoeu JOIN oegroupes gb ON gb.idgroupe=:b "
+        "JOIN oeu ob ON ob.idoeu=gb.idoeu WHERE ga.idgroupe=:a AND oa.idoeu<>ob.idoeu "
+        "AND left(upper(oa.titrelong), 200)=left(upper(ob.titrelong), 200) ORDER BY 2, ob.idoeu, oa.idoeu");
 }
 
 } // namespace vesk

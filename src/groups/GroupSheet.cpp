@@ -196,13 +196,6 @@ bool LinkTagToGroup(db::Connection& c, int idtag, int idgroupe)
     return q.rowsAffected() > 0;
 }
 
-void RemoveTagLink(db::Connection& c, int idtaglink)
-{
-    db::Query q(c, QStringLiteral("DELETE FROM taglinks WHERE idtaglink=:id"));
-    q.setParam("id", idtaglink);
-    q.exec();
-}
-
 QString IntArrayLiteral(const QList<int>& ids)
 {
     QStringList parts;

@@ -6,6 +6,7 @@
 #include "platform/core/Failure.h"
 #include "platform/db/Connection.h"
 #include "platform/i18n/ResourceString.h"
+#include "records/WorkDetails.h"
 
 #include <QList>
 #include <QString>
@@ -95,7 +96,7 @@ GroupClosePlan PlanGroupSheetClose(bool isTemporary, bool isEditing,
 
 // Links a tag to a group unless they are linked already; true when a link was added.
 bool LinkTagToGroup(db::Connection& c, int idtag, int idgroupe);
-void RemoveTagLink(db::Connection& c, int idtaglink);
+// A tag link is removed as the work sheet removes one (RemoveTagLink).
 
 // An integer-array literal ("{3,5}") for a statement parameter.
 QString IntArrayLiteral(const QList<int>& ids);

@@ -3,6 +3,7 @@
 #include "Atelier2.h"
 #include "GroupList.h"
 #include "GroupsUi.h"
+#include "frameFicheGroupeAtelier.h"
 
 #include "lists/GlobalResourceStrings.h"
 #include "platform/grid/DataGrid.h"
@@ -601,6 +602,7 @@ void RegisterGroups()
 {
     RegisterFormClass(QStringLiteral("TFListeGroupesOeuvres"), [] { return new TFListeGroupesOeuvres; });
     RegisterRecordOpener(QStringLiteral("idgroupe"), [](int id) { OpenGroupSheet(id); });
+    RegisterWorkshop();
 }
 
 } // namespace vesk

@@ -69,6 +69,9 @@ public:
     explicit TfrmSmartList(db::Connection& connection, QWidget* parent = nullptr);
     ~TfrmSmartList() override;
 
+    // Asks where an export goes; the save dialog when unset. An empty name abandons the export.
+    std::function<QString()> askExportFileName;
+
     // Pieces the owner's callbacks add while a list is being built.
     void AddWhere(const QString& s);
     void AddWith(const QString& s);

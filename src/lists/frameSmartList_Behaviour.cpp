@@ -534,7 +534,8 @@ QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget
 
 QString TfrmSmartList::askExportFile()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
+    const QString fileName = askExportFileName ? askExportFileName()
+                                               : QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
     if (fileName.isEmpty())
         return {};
     return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? fileName : fileName + QStringLiteral(".xlsx");

@@ -69,7 +69,7 @@ bool NewPartyIsAssignor(const QList<QVariant>& otherPartiesIsAssignor)
     return true;
 }
 
-int DuplicateRateRow(db::Connection& c, int idroyalty)
+int DuplicateContractRateRow(db::Connection& c, int idroyalty)
 {
     static const QString columns = QStringLiteral(
         "idad,idcontrat,qpdep,qpdrm,qpphono,qpdivers,qpetranger,qppartitions,qprecueils,qplicences,qpetdep,qpetdrm,"

@@ -57,7 +57,7 @@ bool NewPartyIsAssignor(const QList<QVariant>& otherPartiesIsAssignor);
 // A copy of a contract's rate row with a new key (the condition, the
 // minimum and maximum rates, the work and the import are not copied).
 // Returns the copy's key.
-int DuplicateRateRow(db::Connection& c, int idroyalty);
+int DuplicateContractRateRow(db::Connection& c, int idroyalty);
 
 struct PublisherDrop {
     int inserted = 0;

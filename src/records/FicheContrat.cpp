@@ -645,7 +645,7 @@ void TFFicheContrat::DuplicateRateRow()
             return;
         if (HasPendingChanges(qRoyalties))
             qRoyalties.post();
-        vesk::DuplicateRateRow(DM->PgConnection1, qRoyalties.value(u"idroyalty").toInt());
+        vesk::DuplicateContractRateRow(DM->PgConnection1, qRoyalties.value(u"idroyalty").toInt());
         qRoyalties.refresh();
     });
 }

@@ -15,7 +15,7 @@ bool ApplyHolderDefaultRates(db::Connection& c, const QVariant& idad, db::DataSe
 {
     if (!idad.isValid() || idad.isNull())
         return false;
-    db::Query q(c, QStringLiteral("SELECT * FROM royaltiesad WHERE idoeu IS NULL AND idcontrat IS NULL AND idad=:idad"));
+    db::Query q(c, QStringLiteral("SELECT * FROM royaltiesad WHERE idoeu IS NULL AND idcontrat IS NULL AND idad=:idad ORDER BY idroyalty"));
     q.setParam(u"idad", idad);
     q.open();
     if (q.isEmpty())

@@ -88,6 +88,7 @@ TDM::TDM(QObject* parent)
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
     connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
+    PgConnection1.setSessionRestorer([this](db::Connection& c) { RestoreSession(c); });
 }
 
 TDM::~TDM()

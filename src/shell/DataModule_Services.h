@@ -1,7 +1,11 @@
 #pragma once
 // Services of the data module that every subsystem calls: the record opener
 // that later windows fill, the lookup queries of saved-query parameters, the
-// share types of a share-chain row, the fixed styles.
+// share types of a share-chain row (ShareTypes.h), the fixed styles.
+
+#include "ShareTypes.h"
+
+#include "ShareTypes.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,11 +21,6 @@ struct PreparedReport;
 }
 
 namespace vesk {
-
-// The ten shares of a share-chain row, in their fixed order (rate rows name
-// one by its number 1 to 10).
-extern const QStringList ShareTypeNames;
-extern const QStringList ShareTypeColumns;
 
 // Opens the record sheet for a key column (idoeu, idad, idcontrat, idgroupe,
 // idbmdoc) and a value; a Null value or an unknown key does nothing.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Ansi.h"
 
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -504,6 +505,55 @@ void AppendLogLine(const QString& fileName, const QString& text)
 QString tHash::normaliseKey(const QString& name)
 {
     return throughAnsi(QStringView(name).left(MaxKeyLength));
+}
+
+bool IsKeyList(const QString& idList)
+{
+    static const QRegularExpression keys(QStringLiteral("^-?\\d+(,-?\\d+)*$"));
+    return keys.match(idList).hasMatch();
+}
+
+// --- numbers and codes ------------------------------------------------------
+
+double Round2(double x)
+{
+    // llrint follows the default rounding mode: ties to even.
+    return double(std::llrint(x * 100.0)) / 100.0;
+}
+
+QString IPIKey(const QString& number)
+{
+    QString digits;
+    digits.reserve(number.size());
+    for (const QChar c : number)
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            digits += c;
+    qsizetype first = 0;
+    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    digits = digits.mid(first);
+    if (digits.size() <= 2)
+        return {};
+    qint64 sum = 0;
+    qint64 weight = 2;
+    for (qsizetype i = digits.size() - 3; i >= 0; --i, ++weight)
+        sum += (digits.at(i).unicode() - u'0') * weight;
+    return ZeroPad2(int(101 - sum % 101));
+}
+
+bool CheckIPI(const QString& number)
+{
+    if (number.size() <= 2)
+        return false;
+    return number.right(2) == IPIKey(number);
+}
+
+QString StripLeadingZeros(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    return text.mid(i);
 }
 
 } // namespace vesk

@@ -93,6 +93,20 @@ inline QString IfThenStr(bool condition, const QString& ifTrue, const QString& i
 inline int IfThenInt(bool condition, int ifTrue, int ifFalse) { return condition ? ifTrue : ifFalse; }
 inline double IfThenFloat(bool condition, double ifTrue, double ifFalse) { return condition ? ifTrue : ifFalse; }
 
+// --- numbers and codes ------------------------------------------------------
+
+// Rounded to 2 decimals, ties to the even cent (0.125 is 0.12, 2.675 is 2.68).
+// Kept: amounts computed before must come out the same cent; the server's
+// own rounding (arrondis) stays half away from zero.
+double Round2(double x);
+// The two check digits of an IPI name number ("07"; "++" for the keys 100
+// and 101); empty when 2 digits or fewer remain without leading zeros.
+// Blanks, dashes and other non-digits are ignored.
+QString IPIKey(const QString& number);
+// True when the last two characters are the number's IPI key.
+bool CheckIPI(const QString& number);
+QString StripLeadingZeros(const QString& text);
+
 // --- escaping and names -----------------------------------------------------
 
 // Single quotes doubled.
@@ -230,5 +244,9 @@ public:
         return this->size() - 1;
     }
 };
+
+// Whether an id list is keys joined by commas (a merge's, a deletion's), so
+// that it may reach a statement as it stands.
+bool IsKeyList(const QString& idList);
 
 } // namespace vesk

@@ -24,10 +24,27 @@ void openForToken(const QString& sql, const QString& token)
 }
 } // namespace
 
-void SetSkipAuditOn() { run(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE); ")); }
-void SetSkipAuditOff() { run(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE); ")); }
-void SetJitOff() { run(QStringLiteral("SET jit TO off; ")); }
-void SetJitOn() { run(QStringLiteral("SET jit TO on; ")); }
+// Each one also stays with the session when it has to be opened again.
+void SetSkipAuditOn()
+{
+    run(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE); "));
+    DM->RememberSessionSetting(QStringLiteral("myvars.skipaudit"), QStringLiteral("TRUE"));
+}
+void SetSkipAuditOff()
+{
+    run(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE); "));
+    DM->RememberSessionSetting(QStringLiteral("myvars.skipaudit"), QStringLiteral("FALSE"));
+}
+void SetJitOff()
+{
+    run(QStringLiteral("SET jit TO off; "));
+    DM->RememberSessionSetting(QStringLiteral("jit"), QStringLiteral("off"));
+}
+void SetJitOn()
+{
+    run(QStringLiteral("SET jit TO on; "));
+    DM->RememberSessionSetting(QStringLiteral("jit"), QStringLiteral("on"));
+}
 
 bool SettingExists(const QString& token)
 {

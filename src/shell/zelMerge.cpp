@@ -31,12 +31,6 @@ bool fills(const db::FieldDef& f, const QVariant& kept, const QVariant& other)
 }
 } // namespace
 
-bool IsKeyList(const QString& idList)
-{
-    static const QRegularExpression keys(QStringLiteral("^-?\\d+(,-?\\d+)*$"));
-    return keys.match(idList).hasMatch();
-}
-
 bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idList, const MergeStatements& sql,
                   const MergeCallback& callback)
 {

@@ -50,6 +50,8 @@
     int main(int argc, char** argv)                                             \
     {                                                                           \
         VESK_TEST_ENVIRONMENT();                                                \
+        /* Qt's own dialogs, which a test can find and answer */                \
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                \
         QApplication app(argc, argv);                                           \
         TestObject tc;                                                          \
         return QTest::qExec(&tc, argc, argv);                                   \

@@ -32,6 +32,7 @@ public:
     using TImporter::RunScript;
     using TImporter::SplitAtFirstDot;
     using TImporter::StreamGetLine;
+    using TImporter::TextLine;
     using TImporter::UnquoteValue;
 };
 

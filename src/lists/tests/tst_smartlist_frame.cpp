@@ -11,13 +11,11 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 using namespace vesk;
@@ -317,15 +315,7 @@ void TestSmartListFrame::exportStopsAtATooLongText()
         f.show();
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
-        QTimer answer;  // the save dialog, answered when it shows
-        connect(&answer, &QTimer::timeout, &answer, [&] {
-            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                answer.stop();
-                d->selectFile(file);
-                static_cast<QDialog*>(d)->accept();  // QFileDialog::accept() checks the name
-            }
-        });
-        answer.start(20);
+        f.askExportFileName = [&] { return dir.filePath(QStringLiteral("liste")); };  // the extension is the frame's to add
         f.ExportExcelNew();
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY2(prompter.messages.first().contains(QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),

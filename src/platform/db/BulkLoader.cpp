@@ -69,7 +69,7 @@ void BulkLoader::beginWith(const QStringList& columns)
         throw Error::client(ClientCode::CopyFailed, QStringLiteral("Chargement déjà commencé"), m_table);
     m_sending = columns;
     const QString sql = copyStatement();
-    Result r(PQexec(m_conn.handle(), sql.toUtf8().constData()));
+    Result r(PQexec(m_conn.session(sql), sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
         m_conn.check(r, sql);
         throw Error::client(ClientCode::CopyFailed, QStringLiteral("Le serveur refuse le chargement"), sql);

@@ -109,6 +109,12 @@ QVariant DataSetModel::fieldValue(int row, int f) const
     return m_ds->valueAt(row, f);
 }
 
+bool DataSetModel::checkBoxShown(int row, int col) const
+{
+    const GridColumn& c = m_columns[size_t(col)];
+    return !c.checkBoxAt || row >= m_rows || c.checkBoxAt(row);
+}
+
 bool DataSetModel::isBool(int col) const
 {
     const int f = m_fieldIndex.at(size_t(col));
@@ -137,7 +143,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case RawValueRole:
         return rawValue(row, col);
     case Qt::CheckStateRole:
-        if (!isBool(col))
+        if (!isBool(col) || !checkBoxShown(row, col))
             return {};
         return rawValue(row, col).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
@@ -170,9 +176,11 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!index.isValid())
         return f;
-    const bool editable = !m_readOnly && !m_columns[size_t(index.column())].readOnly
-                          && m_fieldIndex[size_t(index.column())] >= 0;
-    if (isBool(index.column()))
+    const GridColumn& c = m_columns[size_t(index.column())];
+    const int row = index.row();
+    const bool editable = !m_readOnly && !c.readOnly && m_fieldIndex[size_t(index.column())] >= 0
+                          && (!c.editableAt || row >= m_rows || c.editableAt(row));
+    if (isBool(index.column()) && checkBoxShown(row, index.column()))
         f |= Qt::ItemIsUserCheckable;
     if (editable)
         f |= Qt::ItemIsEditable;

@@ -63,6 +63,7 @@ Q_SIGNALS:
 private:
     void bindFields();
     bool isBool(int col) const;
+    bool checkBoxShown(int row, int col) const;
     void onReset();
     void onInserted(int row);
     void onUpdated(int row);

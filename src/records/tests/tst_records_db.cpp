@@ -165,7 +165,7 @@ private Q_SLOTS:
             "controllingsoc,adorigine,adapayer,condition_pays_dd,negatecondition,copyrightratesforsplit,iddyncondition,"
             "tauxmin,tauxmax,idimport,idstyle) VALUES (%1,%2,%3,10,20,30,40,50,75,3,'123456789','987654321','FR',true,4,"
             "%4,1,2,99,7) RETURNING idroyalty").arg(a).arg(k, w, cond)).toInt();
-        const int copy = DuplicateRateRow(*m_c, id);
+        const int copy = DuplicateContractRateRow(*m_c, id);
         QVERIFY(copy > id);
         const QString kept = "idad,idcontrat,qpdep,qpetlicences,qpautre3,qpmaster,qpvoisins,baseredevance,controllingsoc,"
                              "adorigine,adapayer,condition_pays_dd,negatecondition,copyrightratesforsplit,idstyle";
@@ -174,7 +174,7 @@ private Q_SLOTS:
         };
         QCOMPARE(row(kept, copy), row(kept, id));
         QCOMPARE(row("iddyncondition,tauxmin,tauxmax,idoeu,idimport", copy), QString());  // not carried
-        QCOMPARE(DuplicateRateRow(*m_c, 999999), -1);
+        QCOMPARE(DuplicateContractRateRow(*m_c, 999999), -1);
     }
 
     void publishersDroppedOnAContract()

@@ -288,7 +288,7 @@ void TestImportsList::distributionDatesAndShares()
              QStringLiteral("1983-01-01 1983-04-01 1983-10-01 1984-01-01 2024-07-01 1982-10-01 1895-04-01 1899-12-30"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT sacem_premjourrepart(NULL) IS NULL")), QStringLiteral("t"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[1, 1, 1]::float8[])::text")), QStringLiteral("{33.34,33.33,33.33}"));
-    QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[50, 25, NULL]::float8[])::text")), QStringLiteral("{66.67,33.33,0}"));
+    QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[50, 25, NULL]::float8[])::text")), QStringLiteral("{66.67,33.33,NULL}"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[0, 0]::float8[])::text")), QStringLiteral("{0,0}"));
 }
 

@@ -123,14 +123,18 @@ private Q_SLOTS:
 
     void lostConnectionIsADatabaseAccessError()
     {
-        auto other = m_db->connect();
-        other->exec("SELECT pg_terminate_backend(" + m_dm->PgConnection1.exec("SELECT pg_backend_pid()").text(0, 0) + ")");
-        m_dm->ExecRequeteP("SELECT :x", {"x"}, {1});
+        // The session ends under the statement, which is not sent again.
+        const QString sql = "SELECT pg_terminate_backend(pg_backend_pid()) AND :x";
+        m_dm->ExecRequeteP(sql, {"x"}, {true});
         // The connection reports its loss, then the helper its failure.
         QCOMPARE(m_prompts->messages.size(), 2);
         QCOMPARE(m_prompts->messages[0], QString("Connection lost 2"));
         QVERIFY(m_prompts->messages[1].startsWith("Erreur SQL : Connexion au serveur perdue"));
-        QVERIFY(m_prompts->messages[1].endsWith("(2)\r\nSELECT :x"));
+        QVERIFY(m_prompts->messages[1].endsWith("(2)\r\n" + sql));
+        // The next statement comes back on a new session and says so.
+        QCOMPARE(m_dm->GetValueP("SELECT :x", {"x"}, {7}).toInt(), 7);
+        QCOMPARE(m_prompts->messages.size(), 3);
+        QCOMPARE(m_prompts->messages[2], QString("Reconnect !"));
     }
 
     void helpersReportAndRaiseAsTheyShould()
