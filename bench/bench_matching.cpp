@@ -94,7 +94,7 @@ int main(int argc, char** argv)
                    CASE WHEN k >= 50 AND k < 65 THEN 'ISRC' END,
                    CASE WHEN k >= 50 AND k < 65 THEN 'FRZ' || lpad(w::text, 9, '0') END,
                    (g % 1000) / 10.0, 'DEP'
-            FROM (SELECT g, g % 100 AS k, 1 + (g * 7919) % %2 AS w, 5 * (1 + (g * 7919) % (%2 / 5)) AS w5
+            FROM (SELECT g, g % 100 AS k, (1 + (g::bigint * 7919) % %2)::integer AS w, (5 * (1 + (g::bigint * 7919) % (%2 / 5)))::integer AS w5
                   FROM generate_series(1, %3) g) s;
             ANALYZE rights;
         )").arg(idimport).arg(works).arg(lines));
