@@ -12,7 +12,6 @@
 
 #include "royalty_import/MatchWorks.h"
 #include "platform/core/Failure.h"
-#include "platform/db/SqlText.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -46,16 +45,8 @@ int main(int argc, char** argv)
     const QString dbname = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("vesk_bench_matching");
     const QString program = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, program);
+        const auto conn = test::databaseFromScripts(dbname, program);
+        db::Connection& c = *conn;
         QElapsedTimer t;
         t.start();
         // the catalogue: each work a society code (CoCv) and a recording
@@ -133,12 +124,8 @@ int main(int argc, char** argv)
                     server, static_cast<long long>(matched), static_cast<long long>(byTitle), static_cast<long long>(wrong), server / bare);
         std::printf("match only known works      : %7.2f s (match, codes found %lld, match again), %.2f x the bare join\n", known,
                     static_cast<long long>(codes), known / bare);
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            c.disconnect();
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(dbname)));
-        }
+        c.disconnect();
+        test::dropDatabase(dbname);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(FailureText(e)));
         return 1;
