@@ -616,30 +616,26 @@ DECLARE
     n integer := 0;
     k integer;
 BEGIN
-    -- the three slots in one pass, each line written once: one code row per
-    -- type and code (and payer, for "internal"), so that every slot of a
-    -- line joins one row at most, and the first slot that finds one wins
-    WITH c AS MATERIALIZED (
-        SELECT DISTINCT ON (x.codetype, x.code, CASE WHEN x.codetype = 'internal' THEN x.idthirdparty END)
-               x.codetype, x.code, x.idthirdparty, x.idoeu, x.idcodeoeuvre
-        FROM codesoeuvres x
-        WHERE x.idoeu IS NOT NULL AND x.code <> '' AND x.codetype IS NOT NULL
-        ORDER BY x.codetype, x.code, CASE WHEN x.codetype = 'internal' THEN x.idthirdparty END, x.idcodeoeuvre)
-    UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
-    FROM (SELECT l.idright, COALESCE(c1.idoeu, c2.idoeu, c3.idoeu) AS idoeu,
-                 CASE WHEN c1.idoeu IS NOT NULL THEN c1.idcodeoeuvre WHEN c2.idoeu IS NOT NULL THEN c2.idcodeoeuvre
-                      ELSE c3.idcodeoeuvre END AS idcodeoeuvre
-          FROM rights l
-          LEFT JOIN c c1 ON c1.code = l.code AND c1.codetype = l.codetype
-               AND (c1.codetype <> 'internal' OR c1.idthirdparty = l.idthirdparty)
-          LEFT JOIN c c2 ON c2.code = l.code2 AND c2.codetype = l.codetype2
-               AND (c2.codetype <> 'internal' OR c2.idthirdparty = l.idthirdparty)
-          LEFT JOIN c c3 ON c3.code = l.code3 AND c3.codetype = l.codetype3
-               AND (c3.codetype <> 'internal' OR c3.idthirdparty = l.idthirdparty)
-          WHERE l.idimport = ANY (ids) AND l.idoeu IS NULL
-            AND (c1.idoeu IS NOT NULL OR c2.idoeu IS NOT NULL OR c3.idoeu IS NOT NULL)) m
-    WHERE r.idright = m.idright;
-    GET DIAGNOSTICS n = ROW_COUNT;
+    FOR slot IN 1 .. 3 LOOP
+        -- one code row per type and code (and payer, for "internal"), so
+        -- that every line joins one row at most
+        EXECUTE format($q$
+            UPDATE rights r SET idoeu = c.idoeu, idcodeoeuvre = c.idcodeoeuvre
+            FROM (SELECT DISTINCT ON (x.codetype, x.code, CASE WHEN x.codetype = 'internal' THEN x.idthirdparty END)
+                         x.codetype, x.code, x.idthirdparty, x.idoeu, x.idcodeoeuvre
+                  FROM codesoeuvres x
+                  WHERE x.idoeu IS NOT NULL AND x.code <> '' AND x.codetype IS NOT NULL
+                  ORDER BY x.codetype, x.code, CASE WHEN x.codetype = 'internal' THEN x.idthirdparty END,
+                           x.idcodeoeuvre) c
+            WHERE r.idimport = ANY ($1) AND r.idoeu IS NULL
+              AND c.code = r.%1$I AND c.codetype = r.%2$I
+              AND (c.codetype <> 'internal' OR c.idthirdparty = r.idthirdparty)$q$,
+            CASE slot WHEN 1 THEN 'code' WHEN 2 THEN 'code2' ELSE 'code3' END,
+            CASE slot WHEN 1 THEN 'codetype' WHEN 2 THEN 'codetype2' ELSE 'codetype3' END)
+        USING ids;
+        GET DIAGNOSTICS k = ROW_COUNT;
+        n := n + k;
+    END LOOP;
     UPDATE rights r SET idoeu = c.idoeu, idcodeoeuvre = c.idcodeoeuvre
     FROM (SELECT DISTINCT ON (x.idthirdparty, matchingkey(x.titre), matchingkey(x.auteur))
                  x.idthirdparty, matchingkey(x.titre) AS tkey, matchingkey(x.auteur) AS akey, x.idoeu, x.idcodeoeuvre
