@@ -90,10 +90,10 @@ void TestMatchWindows::initTestCase()
     m_p = std::make_unique<test::RecordingPrompter>();
     m_f->exec(QStringLiteral(R"(
         INSERT INTO thirdparty (idthirdparty, nom) VALUES (1, 'SACEM');
-        INSERT INTO typesofrights (idtypeofright, code, name) VALUES (1, 'DEP', 'Exécution publique'), (2, 'DRM', 'Reproduction mécanique');
+        INSERT INTO typesofrights (idtypeofright, code, name) VALUES (901, 'TDEP', 'Exécution publique'), (902, 'TDRM', 'Reproduction mécanique');
         INSERT INTO translations (language, context, token, translation) VALUES
-            ('fr', 'TypeOfRights_Royalties_Long', 'DEP', 'Droits d''exécution publique'),
-            ('fr', 'TypeOfRights_Royalties_Long', 'DRM', 'Droits de reproduction mécanique');
+            ('fr', 'TypeOfRights_Royalties_Long', 'TDEP', 'Droits d''exécution publique (test)'),
+            ('fr', 'TypeOfRights_Royalties_Long', 'TDRM', 'Droits de reproduction mécanique (test)');
         INSERT INTO familiesofrights (idfamilyofrights, name, name_en) VALUES (1, 'Radio', 'Radio');
         SELECT setval('familiesofrights_idfamilyofrights_seq', 10);
         INSERT INTO territoires (idterritoire, tisn, nom, nom_fr, nom_en, smallcode, longcode) VALUES
@@ -215,14 +215,14 @@ void TestMatchWindows::matchingTabs()
     QTableWidget* types = w->vtTypeOfRights.grid;
     QCOMPARE(types->rowCount(), 3);
     QVERIFY(rowOf(types, QStringLiteral("<--Type de droits non défini-->")) >= 0);
-    choose(types, rowOf(types, QStringLiteral("DEP")), QStringLiteral("Droits d'exécution publique"));
-    choose(types, rowOf(types, QStringLiteral("DRM")), QStringLiteral("Droits de reproduction mécanique"));
+    choose(types, rowOf(types, QStringLiteral("DEP")), QStringLiteral("Droits d'exécution publique (test)"));
+    choose(types, rowOf(types, QStringLiteral("DRM")), QStringLiteral("Droits de reproduction mécanique (test)"));
     test::Screenshot(w.get(), QStringLiteral("matchrights_types"));
     w->bApplyTORMatchs->click();
     QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idtypeofright::text, '-'), ',' ORDER BY idright) FROM rights WHERE idimport = %1").arg(m_import)),
-             QStringLiteral("1,1,-,2,2"));
+             QStringLiteral("901,901,-,902,902"));
     QCOMPARE(w->vtTypeOfRights.counter->text(), QStringLiteral("1 type(s) de droits sans correspondance"));
-    QCOMPARE(types->item(rowOf(types, QStringLiteral("DEP")), 1)->text(), QStringLiteral("Droits d'exécution publique"));
+    QCOMPARE(types->item(rowOf(types, QStringLiteral("DEP")), 1)->text(), QStringLiteral("Droits d'exécution publique (test)"));
 
     // territories: a known TIS-N code is not edited; guess, force, apply
     w->pcMain->setCurrentIndex(2);
@@ -273,14 +273,14 @@ void TestMatchWindows::matchingTabs()
 
     // a failed apply shows its error and keeps the choices
     m_p->messages.clear();
-    m_f->exec(QStringLiteral("ALTER TABLE corresptypesdroits ADD CONSTRAINT refuse CHECK (idtypevesk <> 2) NOT VALID"));
+    m_f->exec(QStringLiteral("ALTER TABLE corresptypesdroits ADD CONSTRAINT refuse CHECK (idtypevesk <> 902) NOT VALID"));
     w->pcMain->setCurrentIndex(0);
-    choose(types, rowOf(types, QStringLiteral("<--Type de droits non défini-->")), QStringLiteral("Droits de reproduction mécanique"));
+    choose(types, rowOf(types, QStringLiteral("<--Type de droits non défini-->")), QStringLiteral("Droits de reproduction mécanique (test)"));
     w->bApplyTORMatchs->click();
     QCOMPARE(m_p->messages.size(), 1);
     QVERIFY2(m_p->messages.first().startsWith(QStringLiteral("Erreur: ")), qPrintable(m_p->messages.first()));
     QCOMPARE(qobject_cast<QComboBox*>(types->cellWidget(rowOf(types, QStringLiteral("<--Type de droits non défini-->")), 2))->currentText(),
-             QStringLiteral("Droits de reproduction mécanique"));
+             QStringLiteral("Droits de reproduction mécanique (test)"));
     m_f->exec(QStringLiteral("ALTER TABLE corresptypesdroits DROP CONSTRAINT refuse"));
 }
 
