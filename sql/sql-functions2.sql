@@ -583,12 +583,32 @@ BEGIN
     RETURN keys::integer[];
 END $$;
 
--- Matches the unmatched royalty lines of the imports to works through the
--- work codes: the line's first, second then third code under its type (an
--- "internal" code only for the line's payer), then its title and authors as
--- learnt for the payer ("T+A": title cut to 100 characters, authors to 50).
--- The first code row found (lowest key) wins; idoeu and idcodeoeuvre are set
--- together. Returns the number of lines matched.
+-- A title or a list of authors as the matching of royalty lines compares
+-- them: accents taken off (unaccent: "é" -> "e", "Œ" -> "OE", "ß" -> "ss"),
+-- letters in lower case, and everything but letters and digits dropped
+-- (blanks, apostrophes, punctuation), so that "Ça plane pour moi !" and
+-- "CA PLANE POUR MOI" compare equal. NULL reads as the empty text.
+CREATE OR REPLACE FUNCTION matchingkey(t text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE SET search_path FROM CURRENT AS
+$$ SELECT regexp_replace(lower(unaccent(COALESCE(t, ''))), '[^a-z0-9]+', '', 'g') $$;
+
+-- Matches the unmatched royalty lines of the imports (lines without a work)
+-- to works, in this order, each step only on the lines still unmatched:
+--   1. the line's first code (code, codetype), then its second (code2,
+--      codetype2), then its third (code3, codetype3), each sought among the
+--      work codes (codesoeuvres) of the same type with the same code,
+--      exactly (case and blanks count); a code of type "internal" is the
+--      payer's own numbering and is sought only among the codes of the
+--      line's payer (idthirdparty), any other type whatever the payer;
+--   2. lines that no code matched: their title (cut to 100 characters) and
+--      authors (cut to 50) against the title-and-authors codes ("T+A")
+--      learnt for the line's payer, both compared through matchingkey
+--      (accents, case, blanks and punctuation ignored); a line without a
+--      title is not matched this way.
+-- When several code rows fit, the oldest (lowest idcodeoeuvre) wins, so a
+-- line is matched to one work only; idoeu and idcodeoeuvre are set
+-- together. Codes that belong to no work are ignored. Returns the number
+-- of lines matched.
 CREATE OR REPLACE FUNCTION automatchworks(keys text) RETURNS integer
     LANGUAGE plpgsql AS $$
 DECLARE
@@ -597,30 +617,34 @@ DECLARE
     k integer;
 BEGIN
     FOR slot IN 1 .. 3 LOOP
+        -- one code row per type and code (and payer, for "internal"), so
+        -- that every line joins one row at most
         EXECUTE format($q$
-            UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
-            FROM (SELECT DISTINCT ON (r2.idright) r2.idright, c.idoeu, c.idcodeoeuvre
-                  FROM rights r2
-                  JOIN codesoeuvres c ON c.code = r2.%1$I AND c.codetype = r2.%2$I
-                   AND (c.codetype <> 'internal' OR c.idthirdparty = r2.idthirdparty)
-                  WHERE r2.idimport = ANY ($1) AND r2.idoeu IS NULL AND c.idoeu IS NOT NULL
-                    AND r2.%1$I <> ''
-                  ORDER BY r2.idright, c.idcodeoeuvre) m
-            WHERE r.idright = m.idright$q$,
+            UPDATE rights r SET idoeu = c.idoeu, idcodeoeuvre = c.idcodeoeuvre
+            FROM (SELECT DISTINCT ON (x.codetype, x.code, CASE WHEN x.codetype = 'internal' THEN x.idthirdparty END)
+                         x.codetype, x.code, x.idthirdparty, x.idoeu, x.idcodeoeuvre
+                  FROM codesoeuvres x
+                  WHERE x.idoeu IS NOT NULL AND x.code <> '' AND x.codetype IS NOT NULL
+                  ORDER BY x.codetype, x.code, CASE WHEN x.codetype = 'internal' THEN x.idthirdparty END,
+                           x.idcodeoeuvre) c
+            WHERE r.idimport = ANY ($1) AND r.idoeu IS NULL
+              AND c.code = r.%1$I AND c.codetype = r.%2$I
+              AND (c.codetype <> 'internal' OR c.idthirdparty = r.idthirdparty)$q$,
             CASE slot WHEN 1 THEN 'code' WHEN 2 THEN 'code2' ELSE 'code3' END,
             CASE slot WHEN 1 THEN 'codetype' WHEN 2 THEN 'codetype2' ELSE 'codetype3' END)
         USING ids;
         GET DIAGNOSTICS k = ROW_COUNT;
         n := n + k;
     END LOOP;
-    UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
-    FROM (SELECT DISTINCT ON (r2.idright) r2.idright, c.idoeu, c.idcodeoeuvre
-          FROM rights r2
-          JOIN codesoeuvres c ON c.codetype = 'T+A' AND c.idthirdparty = r2.idthirdparty
-           AND c.titre = left(r2.title, 100) AND COALESCE(c.auteur, '') = COALESCE(left(r2.authors, 50), '')
-          WHERE r2.idimport = ANY (ids) AND r2.idoeu IS NULL AND c.idoeu IS NOT NULL AND r2.title <> ''
-          ORDER BY r2.idright, c.idcodeoeuvre) m
-    WHERE r.idright = m.idright;
+    UPDATE rights r SET idoeu = c.idoeu, idcodeoeuvre = c.idcodeoeuvre
+    FROM (SELECT DISTINCT ON (x.idthirdparty, matchingkey(x.titre), matchingkey(x.auteur))
+                 x.idthirdparty, matchingkey(x.titre) AS tkey, matchingkey(x.auteur) AS akey, x.idoeu, x.idcodeoeuvre
+          FROM codesoeuvres x
+          WHERE x.codetype = 'T+A' AND x.idoeu IS NOT NULL AND matchingkey(x.titre) <> ''
+          ORDER BY x.idthirdparty, matchingkey(x.titre), matchingkey(x.auteur), x.idcodeoeuvre) c
+    WHERE r.idimport = ANY (ids) AND r.idoeu IS NULL
+      AND c.idthirdparty = r.idthirdparty
+      AND c.tkey = matchingkey(left(r.title, 100)) AND c.akey = matchingkey(left(r.authors, 50));
     GET DIAGNOSTICS k = ROW_COUNT;
     RETURN n + k;
 END $$;

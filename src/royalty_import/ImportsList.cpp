@@ -169,6 +169,14 @@ void ApplyCounterValue(db::Connection& c, int idimport, const CounterValueInfo& 
     tx.commit();
 }
 
+QString ImportGroupNameExpression(const QString& alias)
+{
+    // a missing label or file name is left out of the name, never the
+    // whole name: a group always has one
+    return QStringLiteral("'Import ' || %1.idimport || COALESCE(' - ' || NULLIF(btrim(%1.libelle), ''), '') "
+                          "|| COALESCE(' - ' || NULLIF(btrim(%1.nomfic), ''), '')").arg(alias);
+}
+
 QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids)
 {
     QList<int> made;
@@ -176,8 +184,8 @@ QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids)
     for (int id : ids) {
         const QString sql = QStringLiteral(
             "INSERT INTO groupes (nom, dynamiccondition, idtypegroupe) "
-            "SELECT 'Import ' || i.idimport || ' - ' || i.libelle || ' - ' || i.nomfic, 'IDIMPORT=' || i.idimport, 9 "
-            "FROM imports i WHERE i.idimport = $1::integer RETURNING idgroupe");
+            "SELECT left(%1, 250), 'IDIMPORT=' || i.idimport, 9 "
+            "FROM imports i WHERE i.idimport = $1::integer RETURNING idgroupe").arg(ImportGroupNameExpression(QStringLiteral("i")));
         const db::Result r = c.exec(sql, {db::toWire(id)});
         if (r.rowCount() == 0)
             continue;

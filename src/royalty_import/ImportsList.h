@@ -76,6 +76,10 @@ CounterValueInfo ReadCounterValue(db::Connection& c, int idimport);
 void ApplyCounterValue(db::Connection& c, int idimport, const CounterValueInfo& info, std::optional<double> amount,
                        const QString& currency);
 
+// The name of an import's group over the `imports` row of the alias:
+// "Import <key> - <label> - <file name>", a missing label or file name left
+// out with its dash.
+QString ImportGroupNameExpression(const QString& alias);
 // One dynamic group (type 9, "IDIMPORT=" key) per import, rebuilt by the
 // server, in one transaction; the keys of the groups made, in order.
 QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids);

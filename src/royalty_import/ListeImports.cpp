@@ -2,6 +2,7 @@
 
 #include "AskDeleteImport.h"
 #include "ImportDroits.h"
+#include "MatchRights.h"
 
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/RoyaltyRun.h"
@@ -416,6 +417,7 @@ void RegisterRoyaltyImport()
 {
     RegisterFormClass(QStringLiteral("TFImports"), [] { return new TFImports; });
     RegisterFormClass(QStringLiteral("TFImportDroits"), [] { return new TFImportDroits; });
+    RegisterMatching();
 }
 
 } // namespace vesk

@@ -19,6 +19,9 @@ public:
     Query(Connection& connection, const QString& sql, QObject* parent = nullptr);
 
     Connection& connection() const { return *m_conn; }
+    // Runs the statement on another connection from now on (a private copy
+    // for a background task); the rows, parameters and macros stay.
+    void setConnection(Connection& connection) { m_conn = &connection; }
 
     // Replaces the statement: parameters and macros are read anew; values
     // of parameters that the new text still names are kept.

@@ -241,7 +241,9 @@ void TestImportDroits::listOfImports()
     w.SelectionChanged();
     QVERIFY(w.aUnimport->isEnabled());
     QVERIFY(w.aChangeRightsDate->isEnabled());
-    QVERIFY(!w.aMatch->isEnabled());  // no matching window here
+    // the matching window is registered with the royalty import
+    QVERIFY(w.aMatch->isEnabled());
+    QVERIFY(CommandRegistered(TFImports::MatchRightsCommand));
     test::Screenshot(&w, QStringLiteral("listeimports"));
 
     // notes are edited in place and stored on the import

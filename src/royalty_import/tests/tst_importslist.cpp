@@ -232,7 +232,9 @@ void TestImportsList::groupsPerImport()
     QList<int> ids;
     for (int i = 0; i < 3; ++i)
         ids << d.import(QStringLiteral("RIGHTS"));
+    // without a label, or without label and file name, the group is still named
     d.c->exec(QStringLiteral("UPDATE imports SET libelle = NULL WHERE idimport = %1; "
+                             "UPDATE imports SET libelle = ' ', nomfic = NULL WHERE idimport = %3; "
                              "INSERT INTO oeu (idoeu) VALUES (1), (2); "
                              "INSERT INTO rights (idimport, idoeu) VALUES (%2, 1), (%2, 2), (%2, 2), (%3, NULL)")
                   .arg(ids[1]).arg(ids[0]).arg(ids[2]));
@@ -240,7 +242,7 @@ void TestImportsList::groupsPerImport()
     QCOMPARE(groups.size(), 3);
     QCOMPARE(d.rows(QStringLiteral("SELECT COALESCE(nom, '-') || '|' || dynamiccondition || '|' || idtypegroupe || '|' || "
                                    "(SELECT count(*) FROM oegroupes o WHERE o.idgroupe = g.idgroupe) FROM groupes g ORDER BY idgroupe")),
-             QStringLiteral("Import %1 - SACEM - f.csv|IDIMPORT=%1|9|2 -|IDIMPORT=%2|9|0 Import %3 - SACEM - f.csv|IDIMPORT=%3|9|0")
+             QStringLiteral("Import %1 - SACEM - f.csv|IDIMPORT=%1|9|2 Import %2 - f.csv|IDIMPORT=%2|9|0 Import %3|IDIMPORT=%3|9|0")
                  .arg(ids[0]).arg(ids[1]).arg(ids[2]));
 }
 
