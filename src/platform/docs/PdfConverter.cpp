@@ -1,0 +1,71 @@
+#include "PdfConverter.h"
+
+#include "DocsError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace vesk::docs {
+
+QString PdfConverter::program()
+{
+    const QString named = qEnvironmentVariable("VESK_SOFFICE");
+    return named.isEmpty() ? QStringLiteral("soffice") : named;
+}
+
+QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& outDir)
+{
+    QStringList pdfs;
+    if (docxFiles.isEmpty())
+        return pdfs;
+    QTemporaryDir profile;
+    if (!profile.isValid())
+        throw DocsError(QStringLiteral("Impossible de créer le dossier temporaire de la conversion en PDF"));
+    QDir().mkpath(outDir);
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"),
+                     QStringLiteral("--nologo"),
+                     QStringLiteral("--nodefault"),
+                     QStringLiteral("--nolockcheck"),
+                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf:writer_pdf_Export"),
+                     QStringLiteral("--outdir"),
+                     outDir};
+    for (const QString& f : docxFiles) {
+        const QFileInfo fi(f);
+        args << fi.absoluteFilePath();
+        pdfs << QDir(outDir).filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
+        QFile::remove(pdfs.last());
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), profile.path());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program(), args);
+    if (!p.waitForStarted(30000))
+        throw DocsError(QStringLiteral("Le convertisseur PDF (%1) ne démarre pas : %2").arg(program(), p.errorString()));
+    const int timeout = 120000 + 5000 * int(docxFiles.size());
+    if (!p.waitForFinished(timeout)) {
+        p.kill();
+        p.waitForFinished(5000);
+        throw DocsError(QStringLiteral("Le convertisseur PDF n'a pas fini en %1 s").arg(timeout / 1000));
+    }
+    const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    QStringList missing;
+    for (qsizetype i = 0; i < pdfs.size(); ++i)
+        if (!QFileInfo(pdfs.at(i)).isFile() || QFileInfo(pdfs.at(i)).size() == 0)
+            missing << docxFiles.at(i);
+    if (!missing.isEmpty())
+        throw DocsError(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
+                            .arg(missing.join(QStringLiteral(", ")))
+                            .arg(p.exitCode())
+                            .arg(output.right(2000)));
+    return pdfs;
+}
+
+} // namespace vesk::docs
