@@ -114,17 +114,17 @@ QString TGenDocs::Generate(const QString& modele, const QString& Afilename, cons
 
 void TGenDocs::mergeOne(const GenDocsJob& job)
 {
-    docs::WordDocument tmpl;
+    // the template is merged in place: it becomes the document
     if (QFileInfo(job.modele).isFile()) {
         try {
-            tmpl = docs::WordDocument::load(job.modele);
+            m_doc = docs::WordDocument::load(job.modele);
         } catch (const docs::DocsError& e) {
             LogError(QStringLiteral("Exception/MailMerge: ") + e.message());
-            tmpl = docs::WordDocument::empty();
+            m_doc = docs::WordDocument::empty();
         }
     } else {
         LogError(QStringLiteral("Modèle introuvable : %1").arg(job.modele));
-        tmpl = docs::WordDocument::empty();
+        m_doc = docs::WordDocument::empty();
     }
     int index = -1;
     std::unique_ptr<DataSetMerge> data;
@@ -133,13 +133,12 @@ void TGenDocs::mergeOne(const GenDocsJob& job)
         data = std::make_unique<DataSetMerge>(*adsl.GetItem(index)->q);
     DirStack.push(job.modele);
     try {
-        docs::mergeDocument(tmpl, data.get(), this);
-        tmpl.removeMarkers(kMarker, true);
+        docs::mergeDocument(m_doc, data.get(), this);
+        m_doc.removeMarkers(kMarker, true);
     } catch (const std::exception& e) {
         LogError(QStringLiteral("Exception/MailMerge: ") + FailureMessage(e));
     }
     DirStack.pop();
-    m_doc = std::move(tmpl);
 }
 
 bool TGenDocs::SaveResult(const QString& file, const QString& fileformat, bool AlwaysOverwrite, const QString& pdfDir,
@@ -197,6 +196,28 @@ QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& 
         }
     }
     return names;
+}
+
+void TGenDocs::GenerateAssembled(const QList<GenDocsJob>& jobs, const QString& fileformat, const QString& output,
+                                 bool AlwaysOverwrite)
+{
+    if (fileformat != u"PDF") {
+        AssembleDocuments(fileformat, output, {});
+        return;
+    }
+    if (QFileInfo::exists(output) && !AlwaysOverwrite
+        && Ask(QStringLiteral("%1 existe déjà, l'écraser ?").arg(output), {Answer::Yes, Answer::No},
+               MessageKind::Confirmation)
+               != Answer::Yes)
+        return;
+    QTemporaryDir parts;
+    if (!parts.isValid())
+        throw GenDocsError(QStringLiteral("Impossible de créer un dossier temporaire"));
+    QList<GenDocsJob> inParts = jobs;
+    for (qsizetype i = 0; i < inParts.size(); ++i)
+        inParts[i].filename = QDir(parts.path()).filePath(QStringLiteral("%1.pdf").arg(i + 1));
+    const QStringList files = GenerateAll(inParts, fileformat, true);
+    AssembleDocuments(fileformat, output, files);
 }
 
 void TGenDocs::AssembleDocuments(const QString& fileformat, const QString& output, const QStringList& files)

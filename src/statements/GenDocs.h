@@ -99,6 +99,12 @@ public:
     // then converted by one start of the converter. The log and counters
     // cover the whole run.
     QStringList GenerateAll(const QList<GenDocsJob>& jobs, const QString& fileformat, bool AlwaysOverwrite);
+    // One document per job (their file names are not used) joined into
+    // output, in order: PDF only (DOCX gets the message of
+    // AssembleDocuments). The files of the parts are temporary and go when
+    // the assembly ends, also when it fails.
+    void GenerateAssembled(const QList<GenDocsJob>& jobs, const QString& fileformat, const QString& output,
+                           bool AlwaysOverwrite);
     // Joins the files, in order, into output ("PDF"); "DOCX" is refused
     // with a message and writes nothing.
     void AssembleDocuments(const QString& fileformat, const QString& output, const QStringList& files);
