@@ -160,7 +160,7 @@ private:
     void SetupQuery(const QString& name, TActiveDataset& ds, const QString& mode, const QString& filter,
                     const QString& distinctFields, const QString& unique, const QStringList& conditions,
                     QStringList& paramNames, QString& sql, QHash<QString, QString>& macros,
-                    QList<std::pair<QString, QString>>& filterValues, int& filterCount);
+                    QList<std::pair<QString, QString>>& filterValues, int& filterCount, QString& uniqueExpr);
     QDomElement findTable(const QString& name) const;
     bool SaveResult(const QString& file, const QString& fileformat, bool AlwaysOverwrite, const QString& pdfDir,
                     QStringList& toConvert);

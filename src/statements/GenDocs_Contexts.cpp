@@ -51,7 +51,7 @@ QString sqlText(const QString& s)  // a literal of the program's own texts
 void TGenDocs::SetupQuery(const QString& name, TActiveDataset& ds, const QString& mode, const QString& filter,
                           const QString& distinctFields, const QString& unique, const QStringList& conditions,
                           QStringList& paramNames, QString& sql, QHash<QString, QString>& macros,
-                          QList<std::pair<QString, QString>>& filterValues, int& filterCount)
+                          QList<std::pair<QString, QString>>& filterValues, int& filterCount, QString& uniqueExpr)
 {
     Q_UNUSED(ds);
     const QDomElement table = findTable(name);
@@ -60,7 +60,7 @@ void TGenDocs::SetupQuery(const QString& name, TActiveDataset& ds, const QString
     const QString clone = table.attribute(QStringLiteral("clone"));
     if (table.hasAttribute(QStringLiteral("clone")))
         SetupQuery(clone, ds, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
-                   filterCount);
+                   filterCount, uniqueExpr);
     const QDomElement query = table.firstChildElement(QStringLiteral("query"));
     if (!query.isNull())
         sql = query.text();
@@ -99,7 +99,7 @@ void TGenDocs::SetupQuery(const QString& name, TActiveDataset& ds, const QString
     }
 
     const QDomElement fields = table.firstChildElement(QStringLiteral("fields"));
-    QString select, uniqueExpr;
+    QString select;
     if (mode == u"count") {
         if (!distinctFields.isEmpty()) {
             const QString alias = distinctFields.section(u',', 0, 0);
@@ -136,7 +136,9 @@ void TGenDocs::SetupQuery(const QString& name, TActiveDataset& ds, const QString
         select = QStringLiteral("DISTINCT ") + columns.join(u',') + QStringLiteral(", ") + pieces.join(QStringLiteral("||'&'||"))
                  + QStringLiteral(" AS distinctfilter");
         setMacro(sql, macros, QStringLiteral("orderby"), QStringLiteral("ORDER BY ") + order.join(u','));
-    } else {
+    } else if (!fields.firstChildElement(QStringLiteral("field")).isNull()) {
+        // a clone without fields keeps its base's select and unique expression
+        uniqueExpr.clear();
         QStringList columns;
         for (QDomElement f = fields.firstChildElement(QStringLiteral("field")); !f.isNull();
              f = f.nextSiblingElement(QStringLiteral("field"))) {
@@ -194,8 +196,9 @@ bool TGenDocs::OpenContext(int& index, const QString& mode, const QString& conte
     QHash<QString, QString> macros;
     QList<std::pair<QString, QString>> filterValues;
     int filterCount = 0;
+    QString uniqueExpr;
     SetupQuery(context, entry, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
-               filterCount);
+               filterCount, uniqueExpr);
     try {
         // macros are the program's texts (gendocs.xml and the checked
         // filter); values of the filter are parameters like the ids

@@ -492,7 +492,7 @@ void mergeDocument(WordDocument& out, MergeData* data, FieldHandler* handler)
         if (!name.startsWith(u"word/header") && !name.startsWith(u"word/footer"))
             continue;
         QDomDocument part;
-        if (!part.setContent(out.package().part(name)))
+        if (!wml::parse(part, out.package().part(name)))
             continue;
         if (data && data->recordCount() > 0)
             data->moveTo(0);

@@ -2,6 +2,8 @@
 
 #include "DocsError.h"
 
+#include <QRegularExpression>
+
 #include <atomic>
 #include <functional>
 
@@ -118,6 +120,50 @@ std::atomic<int> pictureIds{1000};
 } // namespace
 
 namespace wml {
+bool parse(QDomDocument& doc, const QByteArray& xml, QString* error)
+{
+    // blanks alone in a text element stand in for private characters while
+    // the DOM is built, and come back after
+    static const QRegularExpression blankText(
+        QStringLiteral("(<w:(t|instrText|delText)(?:\\s[^>]*)?>)([ \\t\\r\\n]+)(</w:\\2>)"));
+    QString text = QString::fromUtf8(xml);
+    bool marked = false;
+    QString out;
+    qsizetype last = 0;
+    for (auto it = blankText.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart(3) - last);
+        for (const QChar c : m.capturedView(3))
+            out += QChar(0xE000 + (c == u' ' ? 0 : c == u'\t' ? 1 : c == u'\n' ? 2 : 3));
+        last = m.capturedEnd(3);
+        marked = true;
+    }
+    if (!marked)
+        return doc.setContent(xml, error);
+    out += QStringView(text).mid(last);
+    if (!doc.setContent(out, error))
+        return false;
+    std::function<void(QDomNode)> restore = [&](QDomNode n) {
+        for (QDomNode c = n.firstChild(); !c.isNull(); c = c.nextSibling()) {
+            if (c.isText()) {
+                QString v = c.nodeValue();
+                bool changed = false;
+                for (QChar& ch : v)
+                    if (ch.unicode() >= 0xE000 && ch.unicode() <= 0xE003) {
+                        static const char16_t blanks[] = {u' ', u'\t', u'\n', u'\r'};
+                        ch = QChar(blanks[ch.unicode() - 0xE000]);
+                        changed = true;
+                    }
+                if (changed)
+                    c.setNodeValue(v);
+            } else
+                restore(c);
+        }
+    };
+    restore(doc);
+    return true;
+}
+
 bool isParagraph(const QDomNode& n) { return n.nodeName() == u"w:p"; }
 bool isTable(const QDomNode& n) { return n.nodeName() == u"w:tbl"; }
 
@@ -168,7 +214,7 @@ WordDocument WordDocument::load(const QString& fileName)
     d.m_package = DocxPackage::load(fileName);
     const QByteArray main = d.m_package.part(kMain);
     QString why;
-    if (main.isEmpty() || !d.m_xml.setContent(main, &why))
+    if (main.isEmpty() || !wml::parse(d.m_xml, main, &why))
         throw DocsError(QStringLiteral("Le fichier %1 n'est pas un document Word : %2")
                             .arg(fileName, why.isEmpty() ? QStringLiteral("word/document.xml absent") : why));
     if (d.body().isNull())
@@ -182,7 +228,7 @@ WordDocument WordDocument::empty()
     d.m_package.setPart(QStringLiteral("[Content_Types].xml"), minimalPart("types"));
     d.m_package.setPart(QStringLiteral("_rels/.rels"), minimalPart("rels"));
     d.m_package.setPart(kMain, minimalPart("doc"));
-    d.m_xml.setContent(d.m_package.part(kMain));
+    wml::parse(d.m_xml, d.m_package.part(kMain));
     return d;
 }
 
@@ -234,7 +280,7 @@ QString WordDocument::headerFooterText() const
         if (!name.startsWith(u"word/header") && !name.startsWith(u"word/footer"))
             continue;
         QDomDocument part;
-        part.setContent(m_package.part(name));
+        wml::parse(part, m_package.part(name));
         for (QDomElement b = part.documentElement().firstChildElement(); !b.isNull(); b = b.nextSiblingElement())
             blockText(b, lines);
     }

@@ -63,6 +63,9 @@ private:
 
 // Helpers of the WordprocessingML element tree.
 namespace wml {
+// Parses a part: Qt's DOM drops text nodes made only of blanks, which in
+// WordprocessingML are real spaces (a run of one space): they are kept.
+bool parse(QDomDocument& doc, const QByteArray& xml, QString* error = nullptr);
 QString textOf(const QDomElement& e);  // runs' text, tabs and breaks included
 QDomElement makeRun(QDomDocument& doc, const QDomElement& runProperties, const QString& text);
 bool isParagraph(const QDomNode& n);

@@ -18,6 +18,7 @@
 #include <QTest>
 
 using namespace vesk::docs;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -42,7 +43,7 @@ WordDocument docOf(const QString& bodyXml)
 {
     WordDocument d = WordDocument::empty();
     QString why;
-    if (!d.xml().setContent(QByteArray(kHead) + bodyXml.toUtf8() + kTail, &why))
+    if (!wml::parse(d.xml(), QByteArray(kHead) + bodyXml.toUtf8() + kTail, &why))
         qFatal("bad test XML: %s", qPrintable(why));
     return d;
 }
@@ -132,6 +133,7 @@ private Q_SLOTS:
                                      << "5 mars 2024";
         QTest::newRow("double") << QVariant(1234.5) << QStringList{} << "1234,5";
         QTest::newRow("double 2 decimals") << QVariant(1234.5) << QStringList{"\\#", "0.00"} << "1234,50";
+        QTest::newRow("blank") << QVariant(" ") << QStringList{} << " ";
         QTest::newRow("boolean") << QVariant(true) << QStringList{} << "True";
         QTest::newRow("upper, before, after") << QVariant("nuit") << QStringList{"\\*", "Upper", "\\b", "(", "\\f", ")"}
                                               << "(NUIT)";
@@ -164,6 +166,16 @@ private Q_SLOTS:
         QCOMPARE(d.fieldInstructions(), (QStringList{"PAGE", "PAGE", "PAGE"}));
         // the merged text takes the field's run properties (bold)
         QVERIFY(!b.at(0).elementsByTagName("w:b").isEmpty());
+    }
+
+    void blankRunsKept()
+    {
+        WordDocument d = docOf(para(run("a") + run(" ") + run("b") + u"<w:r><w:t xml:space=\"preserve\">\t </w:t></w:r>"_s
+                                    + run("c")));
+        QCOMPARE(d.plainText(), QStringLiteral("a b\t c"));
+        QTemporaryDir dir;
+        d.save(dir.filePath("s.docx"));
+        QCOMPARE(WordDocument::load(dir.filePath("s.docx")).plainText(), QStringLiteral("a b\t c"));
     }
 
     void mergeWithoutDataAndWithoutRecords()
