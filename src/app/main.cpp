@@ -2,11 +2,13 @@
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
 #include "importer/zelBulkImporterWindow.h"
+#include "lists/ListeBMDocs.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/FicheBMdoc.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterBMdocsLists();
+    RegisterStatementsDocuments();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

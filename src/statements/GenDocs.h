@@ -125,6 +125,7 @@ public:
     // The merged document of the last generation (as written for DOCX,
     // before conversion for PDF).
     const docs::WordDocument& document() const { return m_doc; }
+    docs::WordDocument& document() { return m_doc; }
     QString Filename;
 
     QHash<QString, QString> Vars;  // keys in lower case; kept for the generator's life
