@@ -96,6 +96,8 @@ std::optional<QVariant> fieldValue(const db::DataSet& ds, int row, const QString
 void TBMDocItemsQuery::complete(std::vector<QVariant>& values, const std::vector<QVariant>* before) const
 {
     auto at = [&](const char* name) -> QVariant& { return values.at(size_t(fieldNo(name))); };
+    if (at("idbmdoc").isNull() || !at("idbmdoc").isValid())
+        at("idbmdoc") = param("idbmdoc");  // a line of the sheet's document
     const QVariant unitprice = at("unitprice"), units = at("units");
     // the price follows the unit price and the units when they are set or
     // changed (a price spread over the lines stays)
@@ -294,7 +296,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     propsNav->layout()->addWidget(addProp);
     propsNav->layout()->addWidget(bDuplicateProperty);
     pl->addWidget(propsNav);
-    gl->addWidget(propsBox);
+    gl->addWidget(propsBox, 1);
     auto* linesBox = new QGroupBox(QStringLiteral("Titres"));
     auto* ll = new QVBoxLayout(linesBox);
     ll->addWidget(gLines);
@@ -312,7 +314,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     connect(bProrataTemporis, &QToolButton::clicked, this, &TFFicheBMdoc::ProrataTemporis);
     connect(bProrataTitulis, &QToolButton::clicked, this, &TFFicheBMdoc::ProrataTitulis);
     ll->addWidget(linesNav);
-    gl->addWidget(linesBox, 1);
+    gl->addWidget(linesBox, 2);
 
     tabPayments = new QWidget;
     auto* payl = new QVBoxLayout(tabPayments);
@@ -383,7 +385,16 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     connect(ckHideworks, &QCheckBox::toggled, this, [this](bool on) { writeField(QStringLiteral("hideworks"), on); });
     connect(ckGeneraterights, &QCheckBox::toggled, this,
             [this](bool on) { writeField(QStringLiteral("generaterights"), on); });
-    connect(cbClient, &grid::LookupCombo::keyValueChanged, this, [this] { clientChanged(); });
+    // a bound list that puts the document into edit shows the document's
+    // value again afterwards
+    for (grid::LookupCombo* c : {cbSociete, cbClient, cbActivity})
+        connect(c, &grid::LookupCombo::keyValueChanged, this, [this, c] {
+            if (m_loading)
+                return;
+            if (c == cbClient)
+                clientChanged();
+            readDocument();
+        });
     connect(cbActivity, QOverload<int>::of(&QComboBox::activated), this, [this] { activityChosen(); });
     connect(&qBMdocs, &db::DataSet::stateChanged, this, [this] { ApplyStateRules(); });
     connect(&qBMDocItems, &TBMDocItemsQuery::lineSaved, this, [this] { linesSaved(); });
@@ -598,7 +609,8 @@ void TFFicheBMdoc::clientChanged()
 
 void TFFicheBMdoc::activityChosen()
 {
-    const QVariant id = cbActivity->keyValue();
+    const QVariant id = qBMdocs.isActive() && (qBMdocs.isEditing() || !qBMdocs.isEmpty()) ? qBMdocs.value("idbmactivity")
+                                                                                         : QVariant();
     if (id.isNull() || !id.isValid())
         return;
     const int row = grid::lookupRowOf(&qbmActivities, QStringLiteral("idbmactivity"), id);
