@@ -18,6 +18,17 @@ QString PdfConverter::program()
 
 QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& outDir)
 {
+    // one start of the converter leaves off after a few hundred files (it
+    // stopped at 243 of 1 000 here, saying nothing): a start per batch
+    constexpr qsizetype kBatch = 200;
+    QStringList pdfs;
+    for (qsizetype i = 0; i < docxFiles.size(); i += kBatch)
+        pdfs << convertBatch(docxFiles.mid(i, kBatch), outDir);
+    return pdfs;
+}
+
+QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QString& outDir)
+{
     QStringList pdfs;
     if (docxFiles.isEmpty())
         return pdfs;
@@ -62,7 +73,9 @@ QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& out
             missing << docxFiles.at(i);
     if (!missing.isEmpty())
         throw DocsError(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
-                            .arg(missing.join(QStringLiteral(", ")))
+                            .arg(missing.size() <= 3 ? missing.join(QStringLiteral(", "))
+                                                     : missing.mid(0, 3).join(QStringLiteral(", "))
+                                                           + QStringLiteral(" et %1 autres").arg(missing.size() - 3))
                             .arg(p.exitCode())
                             .arg(output.right(2000)));
     return pdfs;

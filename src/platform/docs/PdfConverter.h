@@ -2,7 +2,7 @@
 // DOCX to PDF through LibreOffice headless, started as a child process with
 // an argument list (never a shell) and a profile of its own in a temporary
 // folder, so that two conversions never share one. One start converts a
-// whole list of files: the start costs seconds, a file a few hundredths.
+// batch of files: the start costs seconds, a file a few hundredths.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +18,9 @@ public:
     // the converter cannot start, runs past its time, or leaves a file
     // without its PDF.
     static QStringList toPdf(const QStringList& docxFiles, const QString& outDir);
+
+private:
+    static QStringList convertBatch(const QStringList& docxFiles, const QString& outDir);
 };
 
 } // namespace vesk::docs
