@@ -165,14 +165,14 @@ void TFBMdocs::navButton(int index, bool& done)
         ConvertToInvoice();
 }
 
-void TFBMdocs::Duplicate()
+void TFBMdocs::copyFocused(int (*copy)(db::Connection&, int), const QString& title, const QString& text)
 {
     if (!frame->qList().isActive() || frame->qList().isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int id = 0;
     try {
-        id = DuplicateBMdoc(DM->PgConnection1, frame->GetSelectedPrimaryKey());
+        id = copy(DM->PgConnection1, frame->GetSelectedPrimaryKey());
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
         ShowMessage(e.message(), MessageKind::Error);
@@ -181,28 +181,16 @@ void TFBMdocs::Duplicate()
     QApplication::restoreOverrideCursor();
     if (id == 0)
         return;
-    Prompter::current().notify(Alert_Duplication.text(), Alert_Duplicated.text());
+    Prompter::current().notify(title, text);
+    // the copy opens in its sheet; the list is not built again
     OpenRecordByKey(QStringLiteral("idbmdoc"), id);
 }
 
+void TFBMdocs::Duplicate() { copyFocused(&DuplicateBMdoc, Alert_Duplication.text(), Alert_Duplicated.text()); }
+
 void TFBMdocs::ConvertToInvoice()
 {
-    if (!frame->qList().isActive() || frame->qList().isEmpty())
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    int id = 0;
-    try {
-        id = ConvertQuoteToInvoice(DM->PgConnection1, frame->GetSelectedPrimaryKey());
-    } catch (const db::Error& e) {
-        QApplication::restoreOverrideCursor();
-        ShowMessage(e.message(), MessageKind::Error);
-        return;
-    }
-    QApplication::restoreOverrideCursor();
-    if (id == 0)
-        return;
-    Prompter::current().notify(Alert_Conversion.text(), Alert_InvoiceCreated.text());
-    OpenRecordByKey(QStringLiteral("idbmdoc"), id);
+    copyFocused(&ConvertQuoteToInvoice, Alert_Conversion.text(), Alert_InvoiceCreated.text());
 }
 
 void TFBMdocs::RegisterPayment()

@@ -10,6 +10,10 @@
 
 class QMenu;
 
+namespace vesk::db {
+class Connection;
+}
+
 namespace vesk {
 
 class TFBMdocs : public QWidget {
@@ -43,6 +47,7 @@ private:
     QString virtualTable() const;
     int templateId(const QString& name) const;
     void navButton(int index, bool& done);
+    void copyFocused(int (*copy)(db::Connection&, int), const QString& title, const QString& text);
     bool m_built = false;
 };
 

@@ -408,13 +408,7 @@ void pageBreakBefore(QDomDocument& doc, QList<QDomElement>& copy)
         }
         return;
     }
-    QDomElement p = doc.createElement(QStringLiteral("w:p"));
-    QDomElement r = doc.createElement(QStringLiteral("w:r"));
-    QDomElement br = doc.createElement(QStringLiteral("w:br"));
-    br.setAttribute(QStringLiteral("w:type"), QStringLiteral("page"));
-    r.appendChild(br);
-    p.appendChild(r);
-    copy.prepend(p);
+    copy.prepend(wml::makePageBreakParagraph(doc));
 }
 
 // Pictures of the template's package become pictures of out's.

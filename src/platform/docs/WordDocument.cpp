@@ -206,6 +206,16 @@ QDomElement makeRun(QDomDocument& doc, const QDomElement& runProperties, const Q
     flush();
     return r;
 }
+QDomElement makePageBreakParagraph(QDomDocument& doc)
+{
+    QDomElement p = doc.createElement(QStringLiteral("w:p"));
+    QDomElement r = doc.createElement(QStringLiteral("w:r"));
+    QDomElement br = doc.createElement(QStringLiteral("w:br"));
+    br.setAttribute(QStringLiteral("w:type"), QStringLiteral("page"));
+    r.appendChild(br);
+    p.appendChild(r);
+    return p;
+}
 } // namespace wml
 
 WordDocument WordDocument::load(const QString& fileName)
@@ -328,16 +338,7 @@ QDomElement WordDocument::makePictureParagraph(const QByteArray& data, const QSt
     return m_xml.importNode(snippet.documentElement().firstChildElement(), true).toElement();
 }
 
-QDomElement WordDocument::makePageBreakParagraph()
-{
-    QDomElement p = m_xml.createElement(QStringLiteral("w:p"));
-    QDomElement r = m_xml.createElement(QStringLiteral("w:r"));
-    QDomElement br = m_xml.createElement(QStringLiteral("w:br"));
-    br.setAttribute(QStringLiteral("w:type"), QStringLiteral("page"));
-    r.appendChild(br);
-    p.appendChild(r);
-    return p;
-}
+QDomElement WordDocument::makePageBreakParagraph() { return wml::makePageBreakParagraph(m_xml); }
 
 QDomElement WordDocument::makeTextParagraph(const QString& text)
 {

@@ -68,6 +68,7 @@ namespace wml {
 bool parse(QDomDocument& doc, const QByteArray& xml, QString* error = nullptr);
 QString textOf(const QDomElement& e);  // runs' text, tabs and breaks included
 QDomElement makeRun(QDomDocument& doc, const QDomElement& runProperties, const QString& text);
+QDomElement makePageBreakParagraph(QDomDocument& doc);
 bool isParagraph(const QDomNode& n);
 bool isTable(const QDomNode& n);
 } // namespace wml
