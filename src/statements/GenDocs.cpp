@@ -188,6 +188,7 @@ QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& 
             const QStringList pdfs = docs::PdfConverter::toPdf(toConvert, QDir(work.path()).filePath(QStringLiteral("pdf")));
             for (qsizetype i = 0; i < pdfs.size(); ++i) {
                 QFile::remove(targets.at(i));
+                docs::SetPdfInfo(pdfs.at(i), PdfTitle, PdfAuthor, PdfCreator);
                 if (!QFile::rename(pdfs.at(i), targets.at(i)) && !QFile::copy(pdfs.at(i), targets.at(i)))
                     throw GenDocsError(QStringLiteral("Impossible d'écrire le fichier %1").arg(targets.at(i)));
             }

@@ -127,6 +127,11 @@ public:
     const docs::WordDocument& document() const { return m_doc; }
     docs::WordDocument& document() { return m_doc; }
     QString Filename;
+    // The document information of PDF files: title (the caller's caption,
+    // none when empty), author, creator.
+    QString PdfTitle;
+    QString PdfAuthor = QStringLiteral("Vesk");
+    QString PdfCreator = QStringLiteral("Vesk");
 
     QHash<QString, QString> Vars;  // keys in lower case; kept for the generator's life
     TActiveDatasetList adsl;

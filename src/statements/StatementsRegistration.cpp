@@ -31,6 +31,8 @@ void generate(const DocumentRequest& r)
     auto* w = new TFGenDocs(DM->PgConnection1);
     if (!r.caption.isEmpty())
         w->setWindowTitle(QStringLiteral("Générateur de documents - ") + r.caption);
+    w->engine().PdfTitle = r.caption;
+    w->engine().PdfCreator = QStringLiteral("Vesk ") + DM->ProgramVersion;
     FormHost::current().addForm(w);
     const QList<GenDocsJob> jobs = jobsOf(r);
     if (!r.assembleInto.isEmpty())

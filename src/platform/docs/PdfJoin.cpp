@@ -38,4 +38,39 @@ void JoinPdfFiles(const QStringList& files, const QString& output)
     }
 }
 
+void SetPdfInfo(const QString& file, const QString& title, const QString& author, const QString& creator)
+{
+    const QString written = file + QStringLiteral(".info");
+    try {
+        {
+            QPDF pdf;
+            pdf.processFile(QFile::encodeName(file).constData());
+            QPDFObjectHandle trailer = pdf.getTrailer();
+            QPDFObjectHandle info = trailer.getKey("/Info");
+            if (!info.isDictionary()) {
+                info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                trailer.replaceKey("/Info", info);
+            }
+            auto set = [&info](const char* key, const QString& value) {
+                if (!value.isEmpty())
+                    info.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+            };
+            set("/Title", title);
+            set("/Author", author);
+            set("/Creator", creator);
+            QPDFWriter w(pdf, QFile::encodeName(written).constData());
+            w.write();
+        }
+        QFile::remove(file);
+        if (!QFile::rename(written, file))
+            throw DocsError(QStringLiteral("Impossible d'écrire le fichier %1").arg(file));
+    } catch (const DocsError&) {
+        QFile::remove(written);
+        throw;
+    } catch (const std::exception& e) {
+        QFile::remove(written);
+        throw DocsError(QStringLiteral("%1 : %2").arg(file, QString::fromLocal8Bit(e.what())));
+    }
+}
+
 } // namespace vesk::docs

@@ -102,6 +102,10 @@ private Q_SLOTS:
         QVERIFY(gen->document->toPlainText().contains("Total TTC : 360,00"));
         gen->resize(800, 500);
         BMdocsFixture::screenshot(gen, "flow_generator");
+        // "Export PDF": the shown document beside the file
+        gen->aExportToPDF->trigger();
+        const QString pdf = QString(file).replace(".docx", ".pdf");
+        QVERIFY2(QFile::exists(pdf), qPrintable(prompter.messages.join("\n")));
         gen->close();
 
         // converted to an invoice, opened in its sheet by its key

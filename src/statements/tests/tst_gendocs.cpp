@@ -153,7 +153,16 @@ private Q_SLOTS:
         QCOMPARE(prompter.messages, QStringList{});
 
         const QString pdf = f->out("out.pdf");
+        g->PdfTitle = templateName;
+        g->PdfCreator = "Vesk 11.1.0";
         g->Generate(f->tmpl(templateName), pdf, context, "PDF", id, false);
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        info.waitForFinished(30000);
+        const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(meta.contains(QRegularExpression("Title: +" + QRegularExpression::escape(templateName) + "\n")), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression("Author: +Vesk\n")), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression("Creator: +Vesk 11.1.0\n")), qPrintable(meta));
         QVERIFY2(g->nbErrors == errors, qPrintable(g->messages().join("\n")));
         QStringList want;
         for (QString l : expected)
