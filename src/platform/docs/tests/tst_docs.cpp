@@ -178,6 +178,27 @@ private Q_SLOTS:
         QCOMPARE(WordDocument::load(dir.filePath("s.docx")).plainText(), QStringLiteral("a b\t c"));
     }
 
+    // Headers and footers take the first record's values, as text.
+    void headersMergedWithTheFirstRecord()
+    {
+        WordDocument d = docOf(para(simple("MERGEFIELD titre")) + para(run("x")));
+        d.package().setPart("word/header1.xml",
+                            "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                            "<w:p><w:r><w:t xml:space=\"preserve\">Réf. </w:t></w:r>"
+                            "<w:fldSimple w:instr=\" MERGEFIELD titre \"><w:r><w:t>«titre»</w:t></w:r></w:fldSimple>"
+                            "<w:fldSimple w:instr=\" DOCVARIABLE doc x \"/></w:p></w:hdr>");
+        Rows rows;
+        rows.names = QStringList{"titre"};
+        rows.rows = {{"Nuit"}, {"Jour"}};
+        Handler h;
+        h.answer = [&](const QString&, const QStringList&) {
+            return FieldValue::ofBlocks({d.makeTextParagraph("bloc")});
+        };
+        mergeDocument(d, &rows, &h);
+        QCOMPARE(d.headerFooterText(), QStringLiteral("Réf. Nuitbloc"));
+        QCOMPARE(d.plainText(), QStringLiteral("Nuit\nx\nJour\nx"));
+    }
+
     void mergeWithoutDataAndWithoutRecords()
     {
         WordDocument d = docOf(para(run("A") + simple("MERGEFIELD titre")));
