@@ -11,6 +11,8 @@
 #include "platform/i18n/ResourceString.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDragEnterEvent>
@@ -91,6 +93,54 @@ std::optional<QVariant> fieldValue(const db::DataSet& ds, int row, const QString
         return std::nullopt;
     return ds.valueAt(row, f);
 }
+// The value of a property: free text, or one of the items of the
+// property's list when it has one.
+class PropertyValueDelegate final : public QStyledItemDelegate {
+public:
+    PropertyValueDelegate(QAbstractItemDelegate* inner, db::DataSet& props, db::DataSet& items, QObject* parent)
+        : QStyledItemDelegate(parent), m_inner(inner), m_props(props), m_items(items)
+    {
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override { m_inner->paint(p, o, i); }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override { return m_inner->sizeHint(o, i); }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        const QString list = m_props.isEmpty() && !m_props.isEditing() ? QString() : m_props.text("listname");
+        if (list.isEmpty())
+            return m_inner->createEditor(parent, o, i);
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        const int name = m_items.fieldNo("listname"), value = m_items.fieldNo("value");
+        for (int r = 0; r < m_items.rowCount(); ++r)
+            if (m_items.valueAt(r, name).toString() == list)
+                combo->addItem(m_items.valueAt(r, value).toString());
+        return combo;
+    }
+    void setEditorData(QWidget* e, const QModelIndex& i) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(e))
+            combo->setEditText(i.data(Qt::EditRole).toString());
+        else
+            m_inner->setEditorData(e, i);
+    }
+    void setModelData(QWidget* e, QAbstractItemModel* m, const QModelIndex& i) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(e))
+            m->setData(i, combo->currentText(), Qt::EditRole);
+        else
+            m_inner->setModelData(e, m, i);
+    }
+    void updateEditorGeometry(QWidget* e, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        m_inner->updateEditorGeometry(e, o, i);
+    }
+
+private:
+    QAbstractItemDelegate* m_inner;
+    db::DataSet& m_props;
+    db::DataSet& m_items;
+};
+
 } // namespace
 
 void TBMDocItemsQuery::complete(std::vector<QVariant>& values, const std::vector<QVariant>* before) const
@@ -256,6 +306,9 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     gProps->setColumns({col("description", "Description", 200),
                         col("value", "Valeur", 250),
                         col("sortorder", "Tri", 50)});
+    if (auto* view = gProps->findChild<QAbstractItemView*>())
+        view->setItemDelegateForColumn(gProps->columnOfField(QStringLiteral("value")),
+                                       new PropertyValueDelegate(view->itemDelegate(), vtProps, qListItems, view));
     gLines = new grid::DataGrid;
     gLines->setObjectName(QStringLiteral("gLines"));
     gLines->setDataSet(&qBMDocItems);

@@ -25,6 +25,9 @@ struct BMdocsFixture : DataModuleFixture {
             "  (50, 1, 'ISRC', 'FRZ032400001', 'La Nuit (radio edit)', 'ALB-1');"
             "INSERT INTO bmactivities (idbmactivity, description, doctitle) VALUES (3, 'Synchronisation', 'Synchro film');"
             "INSERT INTO bmactproperties (idbmactivity, description, sortorder) VALUES (3, 'Film', 0), (3, 'Durée', 1);"
+            "INSERT INTO lists (listname) VALUES ('supports'), ('autre');"
+            "INSERT INTO listitems (listname, key, value) VALUES ('supports', 'F', 'Film'), ('supports', 'P', 'Publicité'),"
+            "  ('autre', 'X', 'Autre');"
             "REFRESH MATERIALIZED VIEW authorsnames;"));
         for (const char* v : {"devis", "factures"}) {
             exec(QStringLiteral("INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('default', 'bmdocs', '%1')")

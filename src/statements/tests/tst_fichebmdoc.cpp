@@ -15,7 +15,9 @@
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,6 +181,35 @@ private Q_SLOTS:
         QCOMPARE(again.vtProps.valueAt(0, 2).toString(), QStringLiteral("Le \"Grand\" film"));
         QCOMPARE(again.vtProps.valueAt(2, 2).toString(), QStringLiteral("Le \"Grand\" film"));
         QCOMPARE(again.vtProps.valueAt(1, 1).toString(), QStringLiteral("Durée"));
+    }
+
+    // A property of a list offers that list's items; another is free text.
+    void propertyValueEditor()
+    {
+        const int id = f->document("D");
+        TFFicheBMdoc sheet("D", id);
+        sheet.show();
+        sheet.vtProps.appendRow({0, "Support", "", "supports"});
+        sheet.vtProps.appendRow({1, "Note", "", ""});
+        auto* view = sheet.gProps->findChild<QAbstractItemView*>();
+        const int col = sheet.gProps->columnOfField("value");
+        QStyleOptionViewItem option;
+        for (int row : {0, 1}) {
+            sheet.vtProps.moveTo(row);
+            const QModelIndex index = view->model()->index(row, col);
+            std::unique_ptr<QWidget> editor(view->itemDelegateForColumn(col)->createEditor(view->viewport(), option, index));
+            auto* combo = qobject_cast<QComboBox*>(editor.get());
+            if (row == 1) {
+                QVERIFY(!combo);
+                continue;
+            }
+            QVERIFY(combo);
+            QCOMPARE(combo->count(), 2);
+            QCOMPARE(combo->itemText(1), QStringLiteral("Publicité"));
+            combo->setEditText("Série");  // free text is allowed too
+            view->itemDelegateForColumn(col)->setModelData(combo, view->model(), index);
+            QCOMPARE(sheet.vtProps.value("value").toString(), QStringLiteral("Série"));
+        }
     }
 
     void invoiceShowsItsPayments()
