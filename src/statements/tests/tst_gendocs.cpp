@@ -112,30 +112,21 @@ private Q_SLOTS:
                                << 0;
         QTest::newRow("tag") << "tag.docx" << "tag" << 7
                              << QStringList{"Tag : Pop", "- Best of: vol. 2", "- Zénith", "Groupes : 2"} << 0;
+        // a quote and an invoice of the same lines
+        const QStringList body{"Client : Agence Lumière",
+                               "La Nuit\t2\t100,00\t200,00",
+                               "Le Jour\t1\t867,34\t867,34",
+                               "",
+                               "Total HT : 1067,34",
+                               "TVA : 213,47",
+                               "Total TTC : 1280,81",
+                               "Soit mille deux cent quatre-vingts virgule quatre-vingt un euros"};
         QTest::newRow("quote") << "devis.docx" << "devis" << 1
-                               << QStringList{"Devis n° DV2024-0001 du 05/03/2024",
-                                              "Client : Agence Lumière",
-                                              "La Nuit\t2\t100,00\t200,00",
-                                              "Le Jour\t1\t867,34\t867,34",
-                                              "",
-                                              "Total HT : 1067,34",
-                                              "TVA : 213,47",
-                                              "Total TTC : 1280,81",
-                                              "Soit mille deux cent quatre-vingts virgule quatre-vingt un euros"}
-                               << 0;
+                               << QStringList{"Devis n° DV2024-0001 du 05/03/2024"} + body << 0;
         QTest::newRow("invoice") << "facture.docx" << "facture" << 2
-                                 << QStringList{"Facture n° F2024-0001 du 05/03/2024",
-                                                "Client : Agence Lumière",
-                                                "La Nuit\t2\t100,00\t200,00",
-                                                "Le Jour\t1\t867,34\t867,34",
-                                                "",
-                                                "Total HT : 1067,34",
-                                                "TVA : 213,47",
-                                                "Total TTC : 1280,81",
-                                                "Soit mille deux cent quatre-vingts virgule quatre-vingt un euros",
-                                                "Déjà réglé : 300,00",
-                                                "Règlement du 01/04/2024 : 100,00",
-                                                "Règlement du 02/05/2024 : 200,00"}
+                                 << QStringList{"Facture n° F2024-0001 du 05/03/2024"} + body
+                                        + QStringList{"Déjà réglé : 300,00", "Règlement du 01/04/2024 : 100,00",
+                                                      "Règlement du 02/05/2024 : 200,00"}
                                  << 0;
     }
     void templates()
