@@ -163,7 +163,7 @@ private:
     docs::FieldValue eval(const QStringList& args);
     docs::FieldValue floatenlettres(const QStringList& args);
     docs::FieldValue logFunction(const QStringList& args);
-    void SetupQuery(const QString& name, TActiveDataset& ds, const QString& mode, const QString& filter,
+    void SetupQuery(const QString& name, const QString& mode, const QString& filter,
                     const QString& distinctFields, const QString& unique, const QStringList& conditions,
                     QStringList& paramNames, QString& sql, QHash<QString, QString>& macros,
                     QList<std::pair<QString, QString>>& filterValues, int& filterCount, QString& uniqueExpr);
@@ -178,7 +178,6 @@ private:
     QDomDocument m_xml;
     docs::WordDocument m_doc;
     QStringList m_messages;
-    bool m_collecting = false;
 };
 
 // The French list of the "|"-separated items: a, b et c.

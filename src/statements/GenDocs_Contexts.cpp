@@ -48,18 +48,17 @@ QString sqlText(const QString& s)  // a literal of the program's own texts
 }
 } // namespace
 
-void TGenDocs::SetupQuery(const QString& name, TActiveDataset& ds, const QString& mode, const QString& filter,
+void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QString& filter,
                           const QString& distinctFields, const QString& unique, const QStringList& conditions,
                           QStringList& paramNames, QString& sql, QHash<QString, QString>& macros,
                           QList<std::pair<QString, QString>>& filterValues, int& filterCount, QString& uniqueExpr)
 {
-    Q_UNUSED(ds);
     const QDomElement table = findTable(name);
     if (table.isNull())
         throw GenDocsError(QStringLiteral("XML node not found : ") + name);
     const QString clone = table.attribute(QStringLiteral("clone"));
     if (table.hasAttribute(QStringLiteral("clone")))
-        SetupQuery(clone, ds, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
+        SetupQuery(clone, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
                    filterCount, uniqueExpr);
     const QDomElement query = table.firstChildElement(QStringLiteral("query"));
     if (!query.isNull())
@@ -197,7 +196,7 @@ bool TGenDocs::OpenContext(int& index, const QString& mode, const QString& conte
     QList<std::pair<QString, QString>> filterValues;
     int filterCount = 0;
     QString uniqueExpr;
-    SetupQuery(context, entry, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
+    SetupQuery(context, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
                filterCount, uniqueExpr);
     try {
         // macros are the program's texts (gendocs.xml and the checked
