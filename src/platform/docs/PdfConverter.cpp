@@ -22,26 +22,27 @@ QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& out
     // stopped at 243 of 1 000 here, saying nothing): a start per batch
     constexpr qsizetype kBatch = 200;
     QStringList pdfs;
-    for (qsizetype i = 0; i < docxFiles.size(); i += kBatch)
-        pdfs << convertBatch(docxFiles.mid(i, kBatch), outDir);
-    return pdfs;
-}
-
-QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QString& outDir)
-{
-    QStringList pdfs;
     if (docxFiles.isEmpty())
         return pdfs;
+    // the batches follow each other: they share this call's profile
     QTemporaryDir profile;
     if (!profile.isValid())
         throw DocsError(QStringLiteral("Impossible de créer le dossier temporaire de la conversion en PDF"));
+    for (qsizetype i = 0; i < docxFiles.size(); i += kBatch)
+        pdfs << convertBatch(docxFiles.mid(i, kBatch), outDir, profile.path());
+    return pdfs;
+}
+
+QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QString& outDir, const QString& profile)
+{
+    QStringList pdfs;
     QDir().mkpath(outDir);
     QStringList args{QStringLiteral("--headless"),
                      QStringLiteral("--norestore"),
                      QStringLiteral("--nologo"),
                      QStringLiteral("--nodefault"),
                      QStringLiteral("--nolockcheck"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                      QStringLiteral("--convert-to"),
                      QStringLiteral("pdf:writer_pdf_Export"),
                      QStringLiteral("--outdir"),
@@ -54,7 +55,7 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
     }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), profile.path());
+    env.insert(QStringLiteral("HOME"), profile);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program(), args);

@@ -20,7 +20,7 @@ public:
     static QStringList toPdf(const QStringList& docxFiles, const QString& outDir);
 
 private:
-    static QStringList convertBatch(const QStringList& docxFiles, const QString& outDir);
+    static QStringList convertBatch(const QStringList& docxFiles, const QString& outDir, const QString& profile);
 };
 
 } // namespace vesk::docs
