@@ -2,7 +2,8 @@
 // merge fields over the work's context) through the document generator,
 // and prints the time beside the converter's floor measured in the same
 // run: one merged DOCX copied 1 000 times and converted to PDF by the same
-// single start of LibreOffice. Also prints the merge alone (to DOCX).
+// starts of LibreOffice (a batch of 200 files a start). Also prints the
+// merge alone (to DOCX) and the writing of the PDF files' information.
 //
 // bench_gendocs [letters [database]]: the database (default
 // vesk_bench_gendocs) is dropped and made again from the program's
@@ -13,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
 #include "platform/docs/PdfConverter.h"
+#include "platform/docs/PdfJoin.h"
 #include "shell/Prompter.h"
 #include "testsupport/TestDatabase.h"
 
@@ -106,13 +108,19 @@ int main(int argc, char** argv)
             QFile::copy(docx.first().filename, copies.last());
         }
         clock.restart();
-        docs::PdfConverter::toPdf(copies, QDir(floor.path()).filePath(QStringLiteral("pdf")));
+        const QStringList floorPdfs = docs::PdfConverter::toPdf(copies, QDir(floor.path()).filePath(QStringLiteral("pdf")));
         const double floorS = clock.elapsed() / 1000.0;
+        // the document information the generator writes into each PDF
+        clock.restart();
+        for (const QString& pdf : floorPdfs)
+            docs::SetPdfInfo(pdf, QStringLiteral("Lettre"), QStringLiteral("Vesk"), QStringLiteral("Vesk 11.1.0"));
+        const double infoS = clock.elapsed() / 1000.0;
 
         std::printf("letters: %d (%d PDF files written, %d errors)\n", letters, made, g.nbErrors);
         std::printf("generated to PDF:               %8.2f s  (%6.1f ms a letter)\n", fullS, 1000.0 * fullS / letters);
         std::printf("converter alone, same run:      %8.2f s  (%6.1f ms a letter)  <- floor\n", floorS,
                     1000.0 * floorS / letters);
+        std::printf("PDF information alone:          %8.2f s  (%6.1f ms a letter)\n", infoS, 1000.0 * infoS / letters);
         std::printf("merge alone (DOCX):             %8.2f s  (%6.1f ms a letter)\n", mergeS, 1000.0 * mergeS / letters);
         std::printf("generation / floor:             %8.2f\n", fullS / floorS);
         return made == letters ? 0 : 1;
