@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         std::printf("generation / floor:             %8.2f\n", fullS / floorS);
         return made == letters ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(FailureMessage(e)));
+        std::fprintf(stderr, "%s\n", qPrintable(FailureText(e)));
         return 1;
     }
 }

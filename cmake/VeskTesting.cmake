@@ -1,15 +1,18 @@
-# vesk_add_test(<name> LABEL unit|db|gui SOURCES ... [LIBS ...])
+# vesk_add_test(<name> LABEL unit|db|gui SOURCES ... LIBS ...)
 #
-# One QtTest executable per topic. A `db` test needs the template database
-# that the vesk_db_template fixture builds from the program's own SQL scripts;
-# it creates its own fresh database from that template and drops it after.
+# One QtTest executable per topic. It gets the test entry points and links
+# only what LIBS names: the library it tests and the test support it uses
+# (vesk_test_db, vesk_test_prompter, ...; see src/testsupport). A `db` test
+# needs the template database that the vesk_db_template fixture builds from
+# the program's own SQL scripts; it creates its own fresh database from that
+# template and drops it after.
 function(vesk_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|db|gui)$")
     message(FATAL_ERROR "vesk_add_test(${name}): LABEL must be unit, db or gui")
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE vesk_testsupport Qt6::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE vesk_test_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(env "VESK_PROGRAM_FOLDER=${CMAKE_BINARY_DIR}/bin" "LC_ALL=C.UTF-8")

@@ -38,6 +38,13 @@ CREATE OR REPLACE FUNCTION clean_ipi(ipi text) RETURNS text
 $$ SELECT CASE WHEN d = '' THEN NULL ELSE lpad(d, 11, '0') END
    FROM (SELECT regexp_replace(ipi, '[^0-9]', '', 'g') AS d) s $$;
 
+-- The short form of a work or rights-holder code, as imported codes are
+-- compared: without the blanks and control characters around it and
+-- without its leading zeros (a code of zeros only is empty).
+CREATE OR REPLACE FUNCTION shortcode(code text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
+$$ SELECT ltrim(regexp_replace(code, '^[\x01-\x20]+|[\x01-\x20]+$', '', 'g'), '0') $$;
+
 -- A text reduced to its ASCII letters and digits and the LIKE wildcard %,
 -- for searches that ignore accents (after unaccent), blanks and punctuation.
 CREATE OR REPLACE FUNCTION onlyasciiandpercent(t text) RETURNS text
@@ -310,3 +317,55 @@ BEGIN
     END LOOP;
     RETURN n;
 END $$;
+
+-- The first day of a SACEM distribution: one number per quarter, 501 being
+-- the first quarter of 1983 (older numbers count quarters back); the zero
+-- date of the program (30 December 1899) below 150.
+CREATE OR REPLACE FUNCTION sacem_premjourrepart(numrepart integer) RETURNS date
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT CASE WHEN numrepart < 150 THEN DATE '1899-12-30'
+            ELSE make_date(1983 + floor((numrepart - 501) / 4.0)::integer,
+                           ((numrepart - 501) - floor((numrepart - 501) / 4.0)::integer * 4) * 3 + 1, 1)
+       END $$;
+
+-- The shares of one work in one share column, normalised: scaled in
+-- proportion so that they total 100, each rounded with arrondis (2
+-- decimals, half away from zero); the cents that the rounding gains or
+-- loses go to the largest share (the first of equal ones), so that the
+-- result totals exactly 100. A null share stays null and counts as 0.
+-- Nothing is scaled (the shares come back as they are) when their total is
+-- 0 or when one of them is negative. The result has the length and the
+-- order of the argument; NULL gives NULL.
+-- Examples: {50,30,10} gives {55.56,33.33,11.11}; {1,1,1} gives
+-- {33.34,33.33,33.33}; {60,NULL,60} gives {50,NULL,50}.
+CREATE OR REPLACE FUNCTION normalizeshares(shares numeric[]) RETURNS numeric[]
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    total numeric;
+    scaled numeric[];
+    largest integer;
+    i integer;
+BEGIN
+    IF shares IS NULL THEN
+        RETURN NULL;
+    END IF;
+    SELECT COALESCE(sum(s), 0) INTO total FROM unnest(shares) s;
+    IF total <= 0 OR EXISTS (SELECT 1 FROM unnest(shares) s WHERE s < 0) THEN
+        RETURN shares;
+    END IF;
+    scaled := shares;
+    FOR i IN 1 .. COALESCE(array_length(shares, 1), 0) LOOP
+        IF shares[i] IS NOT NULL THEN
+            scaled[i] := arrondis(shares[i] * 100 / total);
+            IF largest IS NULL OR shares[i] > shares[largest] THEN
+                largest := i;
+            END IF;
+        END IF;
+    END LOOP;
+    scaled[largest] := scaled[largest] + (100 - (SELECT sum(s) FROM unnest(scaled) s));
+    RETURN scaled;
+END $$;
+
+-- The same for the share columns as they are stored (double precision).
+CREATE OR REPLACE FUNCTION normalizeshares(shares double precision[]) RETURNS numeric[]
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT normalizeshares(shares::numeric[]) $$;

@@ -87,3 +87,625 @@ END $$;
 DROP TRIGGER IF EXISTS exports_canonicalname ON exports;
 CREATE TRIGGER exports_canonicalname BEFORE INSERT OR UPDATE OF nomfichier, canonicalname ON exports
     FOR EACH ROW EXECUTE FUNCTION exports_canonicalname();
+
+-- ---------------------------------------------------------------------------
+-- Territories as sets of countries. A set is an integer array of TIS codes
+-- of countries, sorted; NULL is the whole world. These helpers plan their
+-- small look-ups as they like, whatever the caller set (findcontracts2
+-- forbids nested loops and merge joins).
+
+-- Every current country: the territories that are not obsolete and list no
+-- members (areas list their members), the world excluded.
+CREATE OR REPLACE FUNCTION tis_allcountries() RETURNS integer[]
+    LANGUAGE sql STABLE PARALLEL SAFE SET enable_nestloop = on AS $$
+    SELECT COALESCE(array_agg(DISTINCT t.tisn ORDER BY t.tisn), '{}')
+    FROM territoires t
+    WHERE NOT t.isobsolete AND t.tisn IS NOT NULL AND t.tisn <> 2136 AND btrim(COALESCE(t.members, '')) = ''
+$$;
+
+-- The countries a TIS code stands for: a country stands for itself; an area
+-- (a territory whose column members lists codes, separated by blanks) for
+-- the countries of its members, followed through areas within areas; the
+-- world (2136, or an area that holds it) is NULL. A code that no current
+-- territory carries stands for itself.
+CREATE OR REPLACE FUNCTION tis_countries(code integer) RETURNS integer[]
+    LANGUAGE sql STABLE PARALLEL SAFE SET enable_nestloop = on AS $$
+    WITH RECURSIVE walk(c, depth) AS (
+        SELECT code, 0
+        UNION
+        SELECT m::integer, w.depth + 1
+        FROM walk w
+        JOIN territoires t ON t.tisn = w.c AND NOT t.isobsolete
+        CROSS JOIN LATERAL regexp_split_to_table(btrim(t.members), '[^0-9]+') m
+        WHERE w.depth < 10 AND w.c <> 2136 AND m <> ''
+    )
+    SELECT CASE WHEN code IS NULL OR EXISTS (SELECT 1 FROM walk WHERE c = 2136) THEN NULL
+                ELSE COALESCE((SELECT array_agg(DISTINCT w.c ORDER BY w.c) FROM walk w
+                               WHERE NOT EXISTS (SELECT 1 FROM territoires t WHERE t.tisn = w.c AND NOT t.isobsolete
+                                                 AND btrim(COALESCE(t.members, '')) <> '')), '{}') END
+$$;
+
+-- The short names of a set of countries: the small codes (the TIS number
+-- where a territory has none) joined by commas in the order of the codes.
+CREATE OR REPLACE FUNCTION tis_names(countries integer[]) RETURNS text
+    LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN countries IS NULL THEN 'WORLD' ELSE
+        (SELECT COALESCE(string_agg(COALESCE((SELECT NULLIF(btrim(t.smallcode), '') FROM territoires t WHERE t.tisn = x
+                                              ORDER BY t.isobsolete, t.idterritoire LIMIT 1), x::text),
+                                    ',' ORDER BY x), '')
+         FROM unnest(countries) x) END
+$$;
+
+-- The countries of a country group: those of its included members less those
+-- of its excluded ones. A group that includes the world is every country but
+-- the excluded ones (NULL, the world, when it excludes none); a group without
+-- members is empty.
+CREATE OR REPLACE FUNCTION countrygroup_countries(idgroup integer) RETURNS integer[]
+    LANGUAGE plpgsql STABLE SET enable_nestloop = on AS $$
+DECLARE
+    inc integer[] := '{}';
+    exc integer[] := '{}';
+    world boolean := false;
+    m record;
+    s integer[];
+BEGIN
+    FOR m IN SELECT g.tisn, COALESCE(g.include, true) AS include
+             FROM tisningroups g WHERE g.idcountrygroup = idgroup AND g.tisn IS NOT NULL LOOP
+        s := tis_countries(m.tisn);
+        IF m.include THEN
+            IF s IS NULL THEN world := true; ELSE inc := inc || s; END IF;
+        ELSIF s IS NULL THEN
+            RETURN '{}';
+        ELSE
+            exc := exc || s;
+        END IF;
+    END LOOP;
+    IF world THEN
+        IF cardinality(exc) = 0 THEN
+            RETURN NULL;
+        END IF;
+        inc := tis_allcountries();
+    END IF;
+    RETURN ARRAY(SELECT DISTINCT x FROM unnest(inc) x WHERE NOT x = ANY (exc) ORDER BY x);
+END $$;
+
+-- The territory of a share-chain row (column tisn): the TIS code of a
+-- territory, or the key of a country group. A code that names both stands
+-- for both together, as the CWR writer reads stored chains; a code that names
+-- neither stands for itself. NULL and 2136 are the world.
+CREATE OR REPLACE FUNCTION chain_territory(code integer) RETURNS integer[]
+    LANGUAGE plpgsql STABLE SET enable_nestloop = on AS $$
+DECLARE
+    isterr boolean;
+    isgroup boolean;
+    a integer[] := '{}';
+    b integer[] := '{}';
+BEGIN
+    IF code IS NULL OR code = 2136 THEN
+        RETURN NULL;
+    END IF;
+    isterr := EXISTS (SELECT 1 FROM territoires t WHERE t.tisn = code AND NOT t.isobsolete);
+    isgroup := EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = code);
+    IF isgroup THEN
+        b := countrygroup_countries(code);
+        IF b IS NULL THEN RETURN NULL; END IF;
+    END IF;
+    IF isterr OR NOT isgroup THEN
+        a := tis_countries(code);
+        IF a IS NULL THEN RETURN NULL; END IF;
+    END IF;
+    RETURN ARRAY(SELECT DISTINCT x FROM unnest(a || b) x ORDER BY x);
+END $$;
+
+-- ---------------------------------------------------------------------------
+-- findcontracts2(works, idthirdparty, exporttype): the share chains of works
+-- as one recipient of the catalogue sees them.
+--
+-- works is an integer-array literal of work keys ("{12,57}"), or one key;
+-- idthirdparty the recipient (a third party); exporttype the format the
+-- chains are resolved for ("CWR", "Chrono", ...): every format gets the same
+-- resolution. One row per link of a resolved chain, columns r_..., in no
+-- particular order: callers order them (by work, r_lettrage and r_level).
+--
+-- The rule, as the publisher states it:
+--
+-- 1. The recipient's territory. A recipient covers the countries of the
+--    country group it names (thirdparty.idcountrygroup), else the countries
+--    of its own territory (thirdparty.idterritoire: a country, or an area
+--    standing for its member countries), else the whole world. An unknown
+--    recipient covers the world.
+-- 2. A work's chain is made of sub-chains, one per chain letter (lettrage;
+--    the rows without letter form one more). Each is resolved on its own.
+-- 3. Levels. Creators and every other role are level 1; publishers (E, CE,
+--    XE) level 2; sub-publishers and administrators (SE, ES, ADM) level 3.
+--    The highest level of a sub-chain is its top.
+-- 4. Territories. A row holds for the world when its territory (tisn) is
+--    empty or 2136, else for the countries of that territory or country group
+--    (see chain_territory). A row counts only where it meets the recipient's
+--    territory. A link that holds as stored wherever it meets the recipient's
+--    territory is reported with its own territory (r_aggtisn, an integer-array
+--    literal; {2136} for the world); a link that resolves otherwise (rules 5
+--    and 7) is reported once per part of the recipient's territory where it
+--    resolves alike, with the countries of that part.
+-- 5. Country rows before world rows. Where a holder has, in one sub-chain and
+--    role, a row for a territory that lies within the territory of another of
+--    its rows, the narrower row replaces the wider one in its countries: the
+--    wider row is reported only for the rest of its territory ("WORLD excl.
+--    FR" when it is the world), and not at all when nothing is left. Rows of
+--    the same territory (a holder split in two) add up.
+-- 6. General agreements. A row that names a general agreement (idcg) in force
+--    (active, and today within its dates when it has any) reports its code and
+--    CWR agreement type. When the row is a controlled publisher's and the
+--    agreement's assignor is that publisher, the agreement's assignee joins
+--    the sub-chain as its sub-publisher (role SE) in the agreement's country
+--    group (the world when it names none), owning nothing and collecting the
+--    agreement's performing and mechanical shares, unless the sub-chain holds
+--    that holder as a sub-publisher already. An agreement no longer in force
+--    does nothing.
+-- 7. Sub-publishers collect out of their publisher's share. A sub-publisher
+--    descends from the publisher of the row named in its parent column, else
+--    from the sub-chain's co-publishing manager, else from its first
+--    publisher (an added sub-publisher from the agreement's assignor). In
+--    each country where sub-publishers apply, their publisher's rows collect,
+--    for each kind of right (performing, mechanical, synchronisation), what
+--    the sub-publishers leave: the publisher's collected shares less theirs,
+--    shared among the publisher's rows there in proportion to what each
+--    collects. A publisher row whose collection so differs from country to
+--    country is reported once per set of countries where it is the same.
+--    Owned shares are reported as stored (r_ori_... the same).
+-- 8. Errors. Where sub-publishers collect more than their publisher holds, or
+--    where their publisher has no row, the rows concerned are flagged
+--    (r_iserror) and the publisher collects nothing.
+-- 9. Other columns: r_ctrl the row's control flag (an added sub-publisher
+--    takes its publisher's); r_willcollecthisshare whether the link collects
+--    anything; r_lastinchain whether it is at the top of its sub-chain in its
+--    territory; r_idad_ori the holder a sub-publisher descends from (else the
+--    holder itself), r_idad_prev and r_idadparent the holder of the row named
+--    in the parent column, or for a sub-publisher its publisher; r_nbac the
+--    number of creators (A, C, CA, AC, AD, AR, XA, XC) of the sub-chain;
+--    r_idcontrat and r_idtypecontrat the active contract of the highest level
+--    (etage) among those of the work's groups to which the holder is a party;
+--    r_idsprdde and r_idsprddr the societies named by the holder's societede
+--    and societedr; r_idcountrygroup the country group a link's territory
+--    comes from; r_aggtisnname the territory's short name: WORLD, a country
+--    group's name when the link holds for the whole group, else the small
+--    codes of the countries.
+--
+-- The recipient's export options (sub-publishers shown or not, associated
+-- sub-publishers, territories ignored, ...) are the export's to apply.
+CREATE OR REPLACE FUNCTION findcontracts2(works text, idthirdparty integer, exporttype text)
+RETURNS TABLE (
+    r_rownum bigint, r_idoeu integer, r_lettrage text, r_idad_ori integer, r_idad_prev integer, r_idad integer,
+    r_idadparent integer, r_level integer,
+    r_perfowned double precision, r_mechowned double precision, r_syncowned double precision,
+    r_ori_perfowned double precision, r_ori_mechowned double precision, r_ori_syncowned double precision,
+    r_ctrl boolean, r_role text, r_fullname text, r_lastname text, r_firstname text, r_codeipi text,
+    r_roletype text, r_isunknown boolean, r_is_us boolean, r_idcontrat integer, r_idtypecontrat integer,
+    r_aggtisn text, r_idcountrygroup integer, r_idsprdde integer, r_idsprddr integer, r_aggtisnname text,
+    r_codecg text, r_cwr_agreementtype text, r_iserror boolean, r_willcollecthisshare boolean,
+    r_lastinchain boolean, r_perfcoll double precision, r_mechcoll double precision,
+    r_synccoll double precision, r_nbac integer)
+-- The planner cannot know how few rows the steps for sub-publishers and
+-- territories keep: with hash joins only, every step stays linear. The costs
+-- that forbidding them gives would start the just-in-time compiler, which
+-- costs seconds and saves nothing here.
+LANGUAGE plpgsql STABLE SET enable_nestloop = off SET enable_mergejoin = off SET jit = off AS $$
+#variable_conflict use_column
+DECLARE
+    ids integer[];
+    recip integer[];     -- the recipient's countries; NULL: the world
+    recipgroup integer;  -- the country group they come from
+    recipname text;
+    allc integer[];      -- every country, for the world less some
+    tp record;
+BEGIN
+    IF works IS NULL OR btrim(works) IN ('', '{}') THEN
+        RETURN;
+    END IF;
+    ids := CASE WHEN btrim(works) LIKE '{%' THEN works::integer[] ELSE ARRAY[btrim(works)::integer] END;
+    SELECT t.idterritoire, t.idcountrygroup INTO tp FROM thirdparty t WHERE t.idthirdparty = findcontracts2.idthirdparty;
+    IF FOUND THEN
+        IF tp.idcountrygroup IS NOT NULL
+           AND EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = tp.idcountrygroup) THEN
+            recip := countrygroup_countries(tp.idcountrygroup);
+            recipgroup := tp.idcountrygroup;
+        ELSIF tp.idterritoire IS NOT NULL THEN
+            recip := tis_countries((SELECT te.tisn FROM territoires te WHERE te.idterritoire = tp.idterritoire));
+        END IF;
+    END IF;
+    IF recipgroup IS NOT NULL THEN
+        recipname := (SELECT g.name FROM countrygroups g WHERE g.idcountrygroup = recipgroup);
+    END IF;
+    recipname := COALESCE(recipname, tis_names(recip));
+    IF recip IS NULL THEN
+        allc := tis_allcountries();
+    END IF;
+
+    RETURN QUERY
+    WITH
+    stored AS (
+        SELECT c.idcopyright AS k, c.idoeu, COALESCE(NULLIF(btrim(c.lettrage), ''), '') AS ch, c.idad,
+               c.role::text AS role, COALESCE(c.iscontrolled, false) AS ctrl,
+               COALESCE(c.iscoedmanager, false) AS manager, c.perfowned AS po, c.mechowned AS mo,
+               c.syncowned AS so, c.perfcoll AS pc, c.mechcoll AS mc, c.synccoll AS sc, c.idcg, c.tisn, c.parent,
+               CASE WHEN upper(c.role) IN ('SE', 'ES', 'ADM') THEN 3
+                    WHEN upper(c.role) IN ('E', 'CE', 'XE') THEN 2 ELSE 1 END AS lvl
+        FROM copyrightad c
+        WHERE c.idoeu = ANY (ids)
+    ),
+    agr AS (   -- general agreements in force named by the rows
+        SELECT e.idcg, e.code, e.cwr_agreementtype, e.idadcedant AS assignor, e.idadcessionnaire AS assignee,
+               e.shareperf, e.sharemech, e.idcountrygroup,
+               CASE WHEN e.idcountrygroup IS NULL THEN NULL ELSE countrygroup_countries(e.idcountrygroup) END AS s
+        FROM extcg e
+        WHERE e.idcg IN (SELECT s.idcg FROM stored s WHERE s.idcg IS NOT NULL)
+          AND COALESCE(e.isactive, true)
+          AND (e.datedebut IS NULL OR e.datedebut <= current_date)
+          AND (e.datedefin IS NULL OR e.datedefin >= current_date)
+    ),
+    -- Sub-chains with a row for a territory, a sub-publisher, or a
+    -- publisher naming a general agreement are resolved country by country;
+    -- all the others hold as stored, on the recipient's whole territory.
+    chains AS (
+        SELECT s.idoeu, s.ch, max(s.lvl) AS toplvl,
+               (count(*) FILTER (WHERE upper(s.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC')))::integer
+                   AS nbac,
+               bool_or(s.tisn IS NOT NULL OR s.lvl = 3 OR (s.lvl = 2 AND s.idcg IS NOT NULL)) AS complex
+        FROM stored s
+        GROUP BY s.idoeu, s.ch
+    ),
+    plain AS (
+        SELECT s.k, s.idoeu, s.ch, s.idad, s.role, s.ctrl, s.po, s.mo, s.so, s.pc AS rpc, s.mc AS rmc,
+               s.sc AS rsc, s.idcg, s.parent, s.lvl, c.nbac, false AS err, s.lvl = c.toplvl AS last,
+               '{2136}'::text AS terr, 'WORLD'::text AS tname, NULL::integer AS grp, NULL::integer AS fromholder,
+               0 AS piece
+        FROM stored s JOIN chains c ON c.idoeu = s.idoeu AND c.ch = s.ch
+        WHERE NOT c.complex
+    ),
+    terr AS (   -- each territory code of the rows, once
+        SELECT d.tisn, chain_territory(d.tisn) AS s,
+               EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = d.tisn) AS isgroup
+        FROM (SELECT DISTINCT s.tisn FROM stored s WHERE s.tisn IS NOT NULL) d
+    ),
+    links AS (   -- the links of those sub-chains, and the sub-publishers that agreements add
+        SELECT s.k, s.idoeu, s.ch, s.idad, s.role, s.ctrl, s.manager, s.po, s.mo, s.so, s.pc, s.mc,
+               s.sc, s.idcg, s.parent, s.lvl, t.s, CASE WHEN t.isgroup THEN s.tisn END AS grp
+        FROM stored s JOIN chains c ON c.idoeu = s.idoeu AND c.ch = s.ch
+        LEFT JOIN terr t ON t.tisn = s.tisn
+        WHERE c.complex
+        UNION ALL
+        SELECT -p.k, p.idoeu, p.ch, a.assignee, 'SE', p.ctrl, false, 0, 0, 0, a.shareperf, a.sharemech, 0,
+               a.idcg, p.k, 3, a.s, a.idcountrygroup
+        FROM stored p JOIN agr a ON a.idcg = p.idcg
+        WHERE p.lvl = 2 AND p.ctrl AND a.assignee IS NOT NULL AND a.assignor = p.idad
+          AND NOT EXISTS (SELECT 1 FROM stored q WHERE q.idoeu = p.idoeu AND q.ch = p.ch AND q.lvl = 3
+                          AND q.idad = a.assignee)
+    ),
+    cx AS (   -- the links that hold somewhere in the recipient's territory
+        SELECT l.* FROM links l WHERE l.s IS NULL OR recip IS NULL OR l.s && recip
+    ),
+    cxchains AS (
+        SELECT x.idoeu, x.ch,
+               (count(*) FILTER (WHERE upper(x.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC')))::integer
+                   AS nbac
+        FROM cx x GROUP BY x.idoeu, x.ch
+    ),
+    -- Regions: each country that a row of the sub-chain names (within the
+    -- recipient's territory), and the rest of the recipient's territory
+    -- (region 0) where only the world rows hold.
+    interest AS (
+        SELECT x.idoeu, x.ch, array_agg(DISTINCT u.c ORDER BY u.c) AS ks
+        FROM cx x CROSS JOIN LATERAL unnest(x.s) u(c)
+        WHERE recip IS NULL OR u.c = ANY (recip)
+        GROUP BY x.idoeu, x.ch
+    ),
+    regions AS (
+        SELECT i.idoeu, i.ch, u.c AS reg FROM interest i CROSS JOIN LATERAL unnest(i.ks) u(c)
+        UNION ALL
+        SELECT c.idoeu, c.ch, 0
+        FROM cxchains c LEFT JOIN interest i ON i.idoeu = c.idoeu AND i.ch = c.ch
+        WHERE recip IS NULL OR EXISTS (SELECT 1 FROM unnest(recip) x WHERE NOT x = ANY (COALESCE(i.ks, '{}')))
+    ),
+    covered AS (
+        SELECT x.*, g.reg FROM cx x JOIN regions g ON g.idoeu = x.idoeu AND g.ch = x.ch
+        WHERE x.s IS NULL OR g.reg = ANY (x.s)
+    ),
+    applied AS (   -- a narrower row of the same holder and role replaces a wider one
+        SELECT v.* FROM covered v
+        WHERE NOT EXISTS (SELECT 1 FROM covered o
+                          WHERE o.idoeu = v.idoeu AND o.ch = v.ch AND o.reg = v.reg
+                            AND COALESCE(o.idad, -1) = COALESCE(v.idad, -1) AND COALESCE(o.role, '') = COALESCE(v.role, '')
+                            AND o.s IS NOT NULL AND (v.s IS NULL OR (o.s <@ v.s AND NOT v.s <@ o.s)))
+    ),
+    defpub AS (
+        SELECT DISTINCT ON (x.idoeu, x.ch) x.idoeu, x.ch, x.idad
+        FROM cx x WHERE x.lvl = 2 AND x.k > 0
+        ORDER BY x.idoeu, x.ch, x.manager DESC, x.k
+    ),
+    subof AS (   -- the publisher each sub-publisher descends from
+        SELECT x.k, COALESCE(p.idad, d.idad) AS fromholder
+        FROM cx x
+        LEFT JOIN stored p ON p.k = x.parent AND p.lvl = 2
+        LEFT JOIN defpub d ON d.idoeu = x.idoeu AND d.ch = x.ch
+        WHERE x.lvl = 3
+    ),
+    taken AS (
+        SELECT a.idoeu, a.ch, a.reg, f.fromholder AS holder, sum(COALESCE(a.pc, 0)) AS tp,
+               sum(COALESCE(a.mc, 0)) AS tm, sum(COALESCE(a.sc, 0)) AS ts
+        FROM applied a JOIN subof f ON f.k = a.k
+        GROUP BY a.idoeu, a.ch, a.reg, f.fromholder
+    ),
+    held AS (
+        SELECT a.idoeu, a.ch, a.reg, a.idad AS holder, sum(COALESCE(a.pc, 0)) AS hp,
+               sum(COALESCE(a.mc, 0)) AS hm, sum(COALESCE(a.sc, 0)) AS hs
+        FROM applied a WHERE a.lvl = 2
+        GROUP BY a.idoeu, a.ch, a.reg, a.idad
+    ),
+    resolved AS (
+        SELECT a.k, a.reg,
+               CASE WHEN a.lvl = 2 AND t.holder IS NOT NULL
+                    THEN round((a.pc * CASE WHEN t.tp <= 0 THEN 1 WHEN h.hp <= 0 THEN 0
+                                            ELSE greatest(h.hp - t.tp, 0) / h.hp END)::numeric, 6)::double precision
+                    ELSE a.pc END AS rpc,
+               CASE WHEN a.lvl = 2 AND t.holder IS NOT NULL
+                    THEN round((a.mc * CASE WHEN t.tm <= 0 THEN 1 WHEN h.hm <= 0 THEN 0
+                                            ELSE greatest(h.hm - t.tm, 0) / h.hm END)::numeric, 6)::double precision
+                    ELSE a.mc END AS rmc,
+               CASE WHEN a.lvl = 2 AND t.holder IS NOT NULL
+                    THEN round((a.sc * CASE WHEN t.ts <= 0 THEN 1 WHEN h.hs <= 0 THEN 0
+                                            ELSE greatest(h.hs - t.ts, 0) / h.hs END)::numeric, 6)::double precision
+                    ELSE a.sc END AS rsc,
+               CASE WHEN a.lvl = 2 THEN COALESCE(t.tp > h.hp + 1e-9 OR t.tm > h.hm + 1e-9 OR t.ts > h.hs + 1e-9, false)
+                    WHEN a.lvl = 3 THEN h3.holder IS NULL
+                                        OR t3.tp > h3.hp + 1e-9 OR t3.tm > h3.hm + 1e-9 OR t3.ts > h3.hs + 1e-9
+                    ELSE false END AS err,
+               a.lvl = max(a.lvl) OVER (PARTITION BY a.idoeu, a.ch, a.reg) AS last
+        FROM applied a
+        LEFT JOIN taken t ON a.lvl = 2 AND t.idoeu = a.idoeu AND t.ch = a.ch AND t.reg = a.reg AND t.holder = a.idad
+        LEFT JOIN held h ON a.lvl = 2 AND h.idoeu = a.idoeu AND h.ch = a.ch AND h.reg = a.reg AND h.holder = a.idad
+        LEFT JOIN subof f ON a.lvl = 3 AND f.k = a.k
+        LEFT JOIN taken t3 ON t3.idoeu = a.idoeu AND t3.ch = a.ch AND t3.reg = a.reg AND t3.holder = f.fromholder
+        LEFT JOIN held h3 ON h3.idoeu = a.idoeu AND h3.ch = a.ch AND h3.reg = a.reg AND h3.holder = f.fromholder
+    ),
+    pieces AS (   -- the countries where a link resolves alike, together
+        SELECT r.k, r.rpc, r.rmc, r.rsc, r.err, r.last,
+               COALESCE(array_agg(r.reg ORDER BY r.reg) FILTER (WHERE r.reg <> 0), '{}') AS regs,
+               bool_or(r.reg = 0) AS rest, count(*) AS nregs, count(*) OVER (PARTITION BY r.k) AS npieces
+        FROM resolved r
+        GROUP BY r.k, r.rpc, r.rmc, r.rsc, r.err, r.last
+    ),
+    coverage AS (
+        SELECT v.k, count(*) AS ncovered FROM covered v GROUP BY v.k
+    ),
+    piecesterr AS (
+        SELECT p.*, x.idoeu, x.ch, x.idad, x.role, x.ctrl, x.po, x.mo, x.so, x.idcg, x.parent, x.lvl, x.grp, x.s,
+               -- a link that holds as stored wherever its territory meets the recipient's
+               (p.npieces = 1 AND p.nregs = g.ncovered AND p.rpc IS NOT DISTINCT FROM x.pc
+                AND p.rmc IS NOT DISTINCT FROM x.mc AND p.rsc IS NOT DISTINCT FROM x.sc) AS whole,
+               CASE WHEN NOT p.rest THEN p.regs
+                    WHEN recip IS NOT NULL
+                        THEN ARRAY(SELECT DISTINCT y FROM unnest(recip || p.regs) y
+                                   WHERE y = ANY (p.regs) OR NOT y = ANY (COALESCE(i.ks, '{}')) ORDER BY y)
+                    WHEN COALESCE(i.ks, '{}') <@ p.regs THEN NULL
+                    ELSE ARRAY(SELECT y FROM unnest(allc) y
+                               WHERE y = ANY (p.regs) OR NOT y = ANY (COALESCE(i.ks, '{}')) ORDER BY y) END AS terr,
+               ARRAY(SELECT y FROM unnest(COALESCE(i.ks, '{}')) y WHERE NOT y = ANY (p.regs) ORDER BY y) AS excluded
+        FROM pieces p JOIN cx x ON x.k = p.k
+        JOIN coverage g ON g.k = p.k
+        LEFT JOIN interest i ON i.idoeu = x.idoeu AND i.ch = x.ch
+    ),
+    names AS (   -- the short names of the territories the pieces hold for, once each
+        SELECT d.terr, tis_names(d.terr) AS name
+        FROM (SELECT DISTINCT p.terr FROM piecesterr p WHERE NOT p.whole AND p.terr IS NOT NULL
+              UNION SELECT DISTINCT p.excluded FROM piecesterr p WHERE NOT p.whole AND p.rest AND recip IS NULL
+              UNION SELECT DISTINCT p.s FROM piecesterr p WHERE p.whole AND p.s IS NOT NULL) d
+    ),
+    complexout AS (
+        SELECT p.k, p.idoeu, p.ch, p.idad, p.role, p.ctrl, p.po, p.mo, p.so, p.rpc, p.rmc, p.rsc, p.idcg, p.parent,
+               p.lvl, c.nbac, p.err, p.last,
+               CASE WHEN p.whole THEN COALESCE(p.s::text, '{2136}') ELSE COALESCE(p.terr::text, '{2136}') END,
+               CASE WHEN p.whole AND p.s IS NULL THEN 'WORLD'
+                    WHEN p.whole AND p.grp IS NOT NULL
+                        THEN (SELECT g.name FROM countrygroups g WHERE g.idcountrygroup = p.grp)
+                    WHEN p.whole THEN ns.name
+                    WHEN p.terr IS NULL THEN 'WORLD'
+                    WHEN p.rest AND recip IS NULL THEN 'WORLD excl. ' || nx.name
+                    WHEN recipgroup IS NOT NULL AND p.terr = recip THEN recipname
+                    ELSE nt.name END,
+               CASE WHEN p.whole THEN p.grp WHEN recipgroup IS NOT NULL AND p.terr = recip THEN recipgroup END,
+               f.fromholder, COALESCE(p.regs[1], 0)
+        FROM piecesterr p
+        JOIN cxchains c ON c.idoeu = p.idoeu AND c.ch = p.ch
+        LEFT JOIN subof f ON f.k = p.k
+        LEFT JOIN names nt ON nt.terr = p.terr
+        LEFT JOIN names nx ON nx.terr = p.excluded
+        LEFT JOIN names ns ON ns.terr = p.s
+        WHERE p.whole OR p.terr IS NULL OR cardinality(p.terr) > 0
+    ),
+    outrows AS (
+        SELECT * FROM plain
+        UNION ALL
+        SELECT * FROM complexout
+    ),
+    par AS (   -- holders of the rows named as parents
+        SELECT s.k, s.idad FROM stored s
+        WHERE s.k IN (SELECT q.parent FROM stored q WHERE q.parent IS NOT NULL)
+    ),
+    sprdnames AS (
+        SELECT sp.name, min(sp.idsprd) AS idsprd FROM sprd sp WHERE sp.name IS NOT NULL GROUP BY sp.name
+    ),
+    holders AS (
+        SELECT a.idad, COALESCE(NULLIF(btrim(a.externalname), ''), a.nom)::text AS fullname, a.lastname::text AS lastname,
+               a.firstname::text AS firstname, a.codeipi::text AS codeipi, COALESCE(a.isunknown, false) AS isunknown,
+               COALESCE(cl.is_us, false) AS is_us, sde.idsprd AS idsprdde, sdr.idsprd AS idsprddr
+        FROM ad a
+        LEFT JOIN clients cl ON cl.idclient = a.idclient
+        LEFT JOIN sprdnames sde ON sde.name = a.societede
+        LEFT JOIN sprdnames sdr ON sdr.name = a.societedr
+    ),
+    ctr AS (   -- per work and holder, the contract of the highest level through the work's groups
+        SELECT DISTINCT ON (og.idoeu, ca.idad) og.idoeu, ca.idad, ct.idcontrat, ct.idtypecontrat
+        FROM oegroupes og
+        JOIN groupes g ON g.idgroupe = og.idgroupe
+        JOIN contrats ct ON ct.idcontrat = g.idcontrat
+        JOIN ctract ca ON ca.idcontrat = ct.idcontrat
+        WHERE og.idoeu = ANY (ids) AND ca.idad IS NOT NULL AND COALESCE(ct.isactive, true)
+        ORDER BY og.idoeu, ca.idad, ct.etage DESC, ct.idcontrat
+    )
+    SELECT row_number() OVER (),
+           o.idoeu, NULLIF(o.ch, ''),
+           CASE WHEN o.lvl = 3 THEN COALESCE(o.fromholder, o.idad) ELSE o.idad END,
+           COALESCE(o.fromholder, pr.idad), o.idad, COALESCE(o.fromholder, pr.idad), o.lvl,
+           o.po, o.mo, o.so, o.po, o.mo, o.so,
+           o.ctrl, o.role, h.fullname, h.lastname, h.firstname, h.codeipi,
+           COALESCE(ro.type, CASE WHEN o.lvl = 1 THEN 'A' ELSE 'E' END)::text,
+           COALESCE(h.isunknown, false), COALESCE(h.is_us, false), ct.idcontrat, ct.idtypecontrat,
+           o.terr, o.grp, h.idsprdde, h.idsprddr, o.tname,
+           ag.code::text, ag.cwr_agreementtype::text,
+           o.err, COALESCE(o.rpc, 0) > 0 OR COALESCE(o.rmc, 0) > 0 OR COALESCE(o.rsc, 0) > 0, o.last,
+           o.rpc, o.rmc, o.rsc, o.nbac
+    FROM outrows o
+    LEFT JOIN holders h ON h.idad = o.idad
+    LEFT JOIN roles ro ON ro.role = o.role
+    LEFT JOIN agr ag ON ag.idcg = o.idcg
+    LEFT JOIN par pr ON pr.k = o.parent AND o.lvl < 3
+    LEFT JOIN ctr ct ON ct.idoeu = o.idoeu AND ct.idad = o.idad;
+END $$;
+
+-- Import keys written as an integer-array literal ("{12,15}"), as the
+-- windows send them.
+CREATE OR REPLACE FUNCTION import_keys(keys text) RETURNS integer[]
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF keys IS NULL OR btrim(keys) !~ '^\{\s*([0-9]{1,9}\s*(,\s*[0-9]{1,9}\s*)*)?\}$' THEN
+        RAISE EXCEPTION 'import keys: "%" is not a list of keys', keys;
+    END IF;
+    RETURN keys::integer[];
+END $$;
+
+-- Matches the unmatched royalty lines of the imports to works through the
+-- work codes: the line's first, second then third code under its type (an
+-- "internal" code only for the line's payer), then its title and authors as
+-- learnt for the payer ("T+A": title cut to 100 characters, authors to 50).
+-- The first code row found (lowest key) wins; idoeu and idcodeoeuvre are set
+-- together. Returns the number of lines matched.
+CREATE OR REPLACE FUNCTION automatchworks(keys text) RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    ids integer[] := import_keys(keys);
+    n integer := 0;
+    k integer;
+BEGIN
+    FOR slot IN 1 .. 3 LOOP
+        EXECUTE format($q$
+            UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
+            FROM (SELECT DISTINCT ON (r2.idright) r2.idright, c.idoeu, c.idcodeoeuvre
+                  FROM rights r2
+                  JOIN codesoeuvres c ON c.code = r2.%1$I AND c.codetype = r2.%2$I
+                   AND (c.codetype <> 'internal' OR c.idthirdparty = r2.idthirdparty)
+                  WHERE r2.idimport = ANY ($1) AND r2.idoeu IS NULL AND c.idoeu IS NOT NULL
+                    AND r2.%1$I <> ''
+                  ORDER BY r2.idright, c.idcodeoeuvre) m
+            WHERE r.idright = m.idright$q$,
+            CASE slot WHEN 1 THEN 'code' WHEN 2 THEN 'code2' ELSE 'code3' END,
+            CASE slot WHEN 1 THEN 'codetype' WHEN 2 THEN 'codetype2' ELSE 'codetype3' END)
+        USING ids;
+        GET DIAGNOSTICS k = ROW_COUNT;
+        n := n + k;
+    END LOOP;
+    UPDATE rights r SET idoeu = m.idoeu, idcodeoeuvre = m.idcodeoeuvre
+    FROM (SELECT DISTINCT ON (r2.idright) r2.idright, c.idoeu, c.idcodeoeuvre
+          FROM rights r2
+          JOIN codesoeuvres c ON c.codetype = 'T+A' AND c.idthirdparty = r2.idthirdparty
+           AND c.titre = left(r2.title, 100) AND COALESCE(c.auteur, '') = COALESCE(left(r2.authors, 50), '')
+          WHERE r2.idimport = ANY (ids) AND r2.idoeu IS NULL AND c.idoeu IS NOT NULL AND r2.title <> ''
+          ORDER BY r2.idright, c.idcodeoeuvre) m
+    WHERE r.idright = m.idright;
+    GET DIAGNOSTICS k = ROW_COUNT;
+    RETURN n + k;
+END $$;
+
+-- Gives the works of the matched lines of the imports the codes those lines
+-- carry (each of the three slots with a code and a type) that the work does
+-- not hold yet, marked with the line's import and payer. Returns the number
+-- of codes added.
+CREATE OR REPLACE FUNCTION createmissingcodes(keys text) RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    ids integer[] := import_keys(keys);
+    n integer;
+BEGIN
+    INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+    SELECT DISTINCT ON (s.idoeu, s.codetype, s.code) s.idoeu, s.codetype, s.code,
+           left(s.title, 100), left(s.authors, 50), s.idthirdparty, s.idimport
+    FROM (SELECT r.idright, r.idoeu, r.idimport, r.idthirdparty, r.title, r.authors, x.codetype, left(x.code, 40) AS code
+          FROM rights r
+          CROSS JOIN LATERAL (VALUES (r.codetype, r.code), (r.codetype2, r.code2), (r.codetype3, r.code3)) x (codetype, code)
+          WHERE r.idimport = ANY (ids) AND r.idoeu IS NOT NULL
+            AND btrim(COALESCE(x.code, '')) <> '' AND btrim(COALESCE(x.codetype, '')) <> '') s
+    WHERE NOT EXISTS (SELECT 1 FROM codesoeuvres c
+                      WHERE c.idoeu = s.idoeu AND c.codetype = s.codetype AND c.code = s.code)
+    ORDER BY s.idoeu, s.codetype, s.code, s.idright
+    ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+    GET DIAGNOSTICS n = ROW_COUNT;
+    RETURN n;
+END $$;
+
+-- Creates one work (marked with the import) for each distinct title,
+-- authors and first code among the still unmatched lines of the imports
+-- (no work, no songbook), gives it the line's codes and its title and
+-- authors as learnt for the payer, and matches those lines to it. Returns
+-- the number of works created.
+CREATE OR REPLACE FUNCTION autocreateworks(keys text) RETURNS integer
+    LANGUAGE plpgsql AS $$
+DECLARE
+    ids integer[] := import_keys(keys);
+    g record;
+    w integer;
+    c integer;
+    n integer := 0;
+BEGIN
+    FOR g IN SELECT r.idimport, r.idthirdparty, COALESCE(r.title, '') AS title, COALESCE(r.authors, '') AS authors,
+                    COALESCE(r.code, '') AS code, COALESCE(r.codetype, '') AS codetype,
+                    min(r.code2) AS code2, min(r.codetype2) AS codetype2, min(r.code3) AS code3, min(r.codetype3) AS codetype3
+             FROM rights r
+             WHERE r.idimport = ANY (ids) AND r.idoeu IS NULL AND r.id_recueil IS NULL
+               AND btrim(COALESCE(r.songbook_text, '')) = ''
+               AND (btrim(COALESCE(r.title, '')) <> '' OR btrim(COALESCE(r.code, '')) <> '')
+             GROUP BY r.idimport, r.idthirdparty, COALESCE(r.title, ''), COALESCE(r.authors, ''),
+                      COALESCE(r.code, ''), COALESCE(r.codetype, '')
+             ORDER BY 1, 3, 4, 5 LOOP
+        INSERT INTO oeu (titrelong, nomauteurs, idimport, idthirdparty)
+        VALUES (left(g.title, 100), left(g.authors, 50), g.idimport, g.idthirdparty)
+        RETURNING idoeu INTO w;
+        n := n + 1;
+        c := NULL;
+        IF g.code <> '' AND g.codetype <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, g.codetype, left(g.code, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            RETURNING idcodeoeuvre INTO c;
+        END IF;
+        IF btrim(COALESCE(g.code2, '')) <> '' AND btrim(COALESCE(g.codetype2, '')) <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, g.codetype2, left(g.code2, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+        END IF;
+        IF btrim(COALESCE(g.code3, '')) <> '' AND btrim(COALESCE(g.codetype3, '')) <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, g.codetype3, left(g.code3, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+        END IF;
+        IF c IS NULL AND g.title <> '' THEN
+            INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
+            VALUES (w, 'T+A', left(g.title, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            RETURNING idcodeoeuvre INTO c;
+        END IF;
+        UPDATE rights r SET idoeu = w, idcodeoeuvre = c
+        WHERE r.idimport = g.idimport AND r.idoeu IS NULL AND r.id_recueil IS NULL
+          AND btrim(COALESCE(r.songbook_text, '')) = ''
+          AND r.idthirdparty IS NOT DISTINCT FROM g.idthirdparty
+          AND COALESCE(r.title, '') = g.title AND COALESCE(r.authors, '') = g.authors
+          AND COALESCE(r.code, '') = g.code AND COALESCE(r.codetype, '') = g.codetype;
+    END LOOP;
+    RETURN n;
+END $$;

@@ -1530,7 +1530,7 @@ SELECT pg_temp.vesk_columns('zdroits', ARRAY[
     'idright integer',
     'idoeu integer',
     'idimport integer',
-    'montant double precision',
+    'montant numeric',
     'devise varchar(4)',
     'typedroits integer',
     'date_paid date',
@@ -1550,17 +1550,55 @@ SELECT pg_temp.vesk_columns('zdroits', ARRAY[
     'libelle2 varchar(200)',
     'dateorigine date'
 ]);
-SELECT pg_temp.vesk_table('zquoteparts', 'idzquotepart');
+-- One row per share of an amount. Nothing looks a share up by its number
+-- and every computation writes the whole table anew: it keeps no index.
+SELECT pg_temp.vesk_plain('zquoteparts', NULL);
+CREATE SEQUENCE IF NOT EXISTS zquoteparts_idzquotepart_seq;
 SELECT pg_temp.vesk_columns('zquoteparts', ARRAY[
+    'idzquotepart integer NOT NULL DEFAULT nextval(''zquoteparts_idzquotepart_seq''::regclass)',
     'idzdroits integer',
     'idoeu integer',
     'idad integer',
     'idsoc integer',
-    'selectedqp double precision',
-    'baseredevance double precision',
+    'selectedqp numeric',
+    'baseredevance numeric',
     'idroy integer',
     'comesfrom text',
     'poids2 double precision'
+]);
+-- What the work tables hold is made again by the next computation: they
+-- stay out of the write-ahead log (a crash of the server empties them).
+ALTER SEQUENCE zquoteparts_idzquotepart_seq OWNED BY zquoteparts.idzquotepart;
+ALTER TABLE zquoteparts DROP CONSTRAINT IF EXISTS zquoteparts_pkey;
+ALTER TABLE zdroits SET UNLOGGED;
+ALTER TABLE zquoteparts SET UNLOGGED;
+
+-- Rules of the statement computation that the publisher may adjust (read by
+-- calculedecomptes and calculate_net, decomptes-vesk.sql; the upgrade puts
+-- in the rows a new database starts with).
+-- How specific each condition of a royalty rate is: a rate row weighs 1
+-- plus the weight of each condition it carries; on a royalty line, only the
+-- rate rows of the greatest weight count.
+SELECT pg_temp.vesk_plain('stmt_conditionweights', 'condition', 'varchar(20)');
+SELECT pg_temp.vesk_columns('stmt_conditionweights', ARRAY[
+    'weight integer NOT NULL DEFAULT 0',
+    'libelle varchar(100)'
+]);
+-- SACEM sections of private copying, left out when the computation is asked
+-- to ignore private copying (compared without their leading zeros).
+SELECT pg_temp.vesk_plain('stmt_privatecopyrubrics', 'rubrique', 'varchar(6)');
+SELECT pg_temp.vesk_columns('stmt_privatecopyrubrics', ARRAY['libelle varchar(100)']);
+-- Which deductions and taxes the net amount of a statement applies, by kind
+-- of rights holder (natural person, heir, company, foreign holder, deceased
+-- holder); the rates themselves are those of config.
+SELECT pg_temp.vesk_plain('stmt_netrules', 'deduction', 'varchar(20)');
+SELECT pg_temp.vesk_columns('stmt_netrules', ARRAY[
+    'libelle varchar(100)',
+    'forperson boolean NOT NULL DEFAULT false',
+    'forheir boolean NOT NULL DEFAULT false',
+    'forcompany boolean NOT NULL DEFAULT false',
+    'forforeigner boolean NOT NULL DEFAULT false',
+    'fordeceased boolean NOT NULL DEFAULT false'
 ]);
 
 -- ---------------------------------------------------------------------------

@@ -135,10 +135,10 @@ int TFBackup::DoBackup(const QString& Filename)
 void RegisterBackup()
 {
     RegisterFormClass(QStringLiteral("TFBackup"), [] { return new TFBackup; });
-    TFMain::runBackup = [](const QString& fileName) {
-        TFBackup w;  // an ordinary window, not a child of the main window
-        w.DoBackup(fileName);
-    };
+    RegisterCommand(MainCommands::Backup, [](QWidget*, const QVariantList& arguments) {
+        TFBackup w; // an ordinary window, not a child of the main window
+        w.DoBackup(arguments.value(0).toString());
+    });
 }
 
 } // namespace vesk

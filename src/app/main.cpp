@@ -1,13 +1,27 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "admin/Backup.h"
+#include "catalogue_import/ImportCatalogues.h"
+#include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
+#include "lists/ListeAD.h"
 #include "lists/ListeBMDocs.h"
+#include "lists/ListeContrats.h"
+#include "records/FicheAD.h"
+#include "records/FicheContrat.h"
+#include "platform/core/Failure.h"
+#include "lists/ListWorks.h"
+#include "records/WorkTools.h"
+#include "records/FicheOeuvre.h"
+#include "platform/core/CommandLine.h"
+#include "royalty_import/ListeImports.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
+#include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
+#include "statements/DecomptesV10.h"
 #include "statements/FicheBMdoc.h"
 
 #include <QApplication>
@@ -18,6 +32,7 @@ using namespace vesk;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallMessageBoxPrompter();
     QApplication::setOrganizationName(QStringLiteral("Zel"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
@@ -43,14 +58,29 @@ int main(int argc, char** argv)
     dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
     dm.reloadReferenceData = [&dm] {
         dm.LoadTerritories(dm.ProgramFile(QStringLiteral("tis2.csv")));
-        try { dm.LoadSprd(); } catch (const db::Error& e) { ShowMessage(e.message(), MessageKind::Error); }
+        try { dm.LoadSprd(); } catch (const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
     };
-    dm.DMCreate(QApplication::arguments().mid(1));
+    // Read once: a password given with pwd= then leaves the arguments,
+    // which every local user can read for as long as the program runs.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    eraseArgumentValues(argc, argv, "pwd=");
+    dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterBulkImporter();
+    RegisterCatalogueImport();
+    RegisterListeAD();
+    RegisterListeContrats();
     RegisterBMdocsLists();
+    RegisterFicheAD();
+    RegisterFicheContrat();
+    RegisterGroups();
+    RegisterLists();
+    RegisterRoyaltyImport();
+    RegisterWorkTools();
+    RegisterWorkSheet();
+    RegisterStatements();
     RegisterStatementsDocuments();
     TFMain main;
     delete FInfo;

@@ -248,7 +248,7 @@ void CWRExporter::AddFileHeaders()
     else if (IsV22())
         senderType = PadLeftChar(ipi, u'0', 11).left(2);
     else
-        throw ExportError(QStringLiteral("Sender's IPI code too long (%1), use CWR 2.2 !").arg(ipi));
+        throw CatalogueExportError(QStringLiteral("Sender's IPI code too long (%1), use CWR 2.2 !").arg(ipi));
 
     const QDateTime now = Now();
     const QString date = now.date().toString(QStringLiteral("yyyyMMdd"));
@@ -278,7 +278,7 @@ void CWRExporter::AddPassHeadersOnFirstTransaction(int passnumber)
     else if (passnumber == 2)
         type = QStringLiteral("REV");
     else
-        throw ExportError(QStringLiteral("Unknown pass number %1").arg(passnumber));
+        throw CatalogueExportError(QStringLiteral("Unknown pass number %1").arg(passnumber));
     ++nbgroups;
     QString line = QStringLiteral("GRH");
     line += type;
@@ -323,7 +323,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     AbstractExporter::AddWork(PassNumber, AWork);
     // A pass this writer does not have would otherwise be dropped silently.
     if (PassNumber != 1 && PassNumber != 2)
-        throw ExportError(QStringLiteral("Unknown pass number %1").arg(PassNumber));
+        throw CatalogueExportError(QStringLiteral("Unknown pass number %1").arg(PassNumber));
     if (!m_opened) {
         m_reference->Open(m_s.NewStyle);
         m_opened = true;
@@ -709,7 +709,7 @@ void CWRExporter::AddPwrLines(const TShareHolder& writer, const TWork& work)
                 continue;
             if (IsV22()) {
                 if (p.pubseqnum < 0 || p.pubseqnum > 255)
-                    throw ExportError(QStringLiteral("Range check error"));
+                    throw CatalogueExportError(QStringLiteral("Range check error"));
                 const QString seq = ZeroPad2(p.pubseqnum);
                 writeLine(p.idad, p.fullname, &seq);
             } else {
@@ -761,7 +761,7 @@ void CWRExporter::SaveFile()
                          + m_s.Receiver_3LetterCode + (IsV22() ? QStringLiteral(".V22") : QStringLiteral(".V21"));
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(m_out) != m_out.size() || !f.flush())
-        throw ExportError(Err_CannotWriteFile.format({name, f.errorString()}));
+        throw CatalogueExportError(Err_CannotWriteFile.format({name, f.errorString()}));
     f.close();
     FFilename = name;
 }

@@ -61,7 +61,7 @@ QList<int> CwrReferenceTables::TerritoryList(const QString& aggtisn)
 {
     QString body = aggtisn.trimmed();
     if (!body.startsWith(u'{') || !body.endsWith(u'}'))
-        throw ExportError(QStringLiteral("Invalid territory list: ") + aggtisn);
+        throw CatalogueExportError(QStringLiteral("Invalid territory list: ") + aggtisn);
     body = body.mid(1, body.size() - 2);
     QList<int> out;
     if (body.trimmed().isEmpty())
@@ -70,7 +70,7 @@ QList<int> CwrReferenceTables::TerritoryList(const QString& aggtisn)
         bool ok = false;
         const int code = part.trimmed().toInt(&ok);
         if (!ok)
-            throw ExportError(QStringLiteral("Invalid territory list: ") + aggtisn);
+            throw CatalogueExportError(QStringLiteral("Invalid territory list: ") + aggtisn);
         out.append(code);
     }
     return out;

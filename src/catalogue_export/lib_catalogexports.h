@@ -4,6 +4,7 @@
 // callback through which writers remark on the data, and the process-wide
 // registry of report texts.
 
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace vesk {
@@ -21,14 +21,9 @@ inline constexpr double NoDate = -699999.0;
 
 // Raised by a writer when no file can be produced; data problems are
 // reported instead.
-class ExportError : public std::runtime_error {
+class CatalogueExportError : public Failure {
 public:
-    explicit ExportError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 
 // --- reports ------------------------------------------------------------------

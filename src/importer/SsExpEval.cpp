@@ -260,7 +260,7 @@ double TssExpressionEvaluator::Value()
     } catch (const EssExpressionError&) {
         throw;
     } catch (const std::exception& e) {
-        throw EssExpressionError(QString::fromUtf8(e.what()));
+        throw EssExpressionError(FailureText(e));
     }
 }
 

@@ -4,21 +4,18 @@
 // forty built-in functions, named values and two hooks for the identifiers
 // and functions its owner knows.
 
+#include "platform/core/Failure.h"
+
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace vesk {
 
-class EssExpressionError : public std::runtime_error {
+class EssExpressionError : public Failure {
 public:
-    explicit EssExpressionError(const QString& m) : std::runtime_error(m.toStdString()), m_message(m) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 class EssBadName : public EssExpressionError {
     using EssExpressionError::EssExpressionError;

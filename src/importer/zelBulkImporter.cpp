@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-#include <stdexcept>
 
 namespace vesk {
 
@@ -27,19 +26,6 @@ QString TBulkImporterModel::FieldName(const QString& header)
         if ((ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_')
             r += ch;
     return r;
-}
-
-QString TBulkImporterModel::JsonEscape(const QString& text)
-{
-    QString s = text;
-    s.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    s.replace(QStringLiteral("\""), QStringLiteral("\\\""));
-    s.replace(QStringLiteral("\b"), QStringLiteral("\\b"));
-    s.replace(QStringLiteral("\f"), QStringLiteral("\\f"));
-    s.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
-    s.replace(QStringLiteral("\r"), QStringLiteral("\\r"));
-    s.replace(QStringLiteral("\t"), QStringLiteral("\\t"));
-    return s;
 }
 
 void TBulkImporterModel::Shown()
@@ -92,21 +78,28 @@ void TBulkImporterModel::loadCsv()
             EDelim = delim == u'\t' ? QStringLiteral("$09") : QString(delim);
     }
     // Without any delimiter a line is one field.
+    // Each line split once; field n as icwq gives it.
+    std::vector<QString> fields;
+    auto split = [&](const QString& line) {
+        if (delim != QChar(0))
+            SplitQuotedFields(line, delim, u'"', fields);
+    };
     auto field = [&](const QString& line, int n) {
         if (delim == QChar(0))
             return n == 1 ? line : QString();
-        return icwq(line, n, delim, u'"');
+        return QuotedFieldOf(fields, line, n, delim, u'"');
     };
     QString header;
     if (EHeaderH > 0) {
         if (EHeaderH > lines.size())
-            throw std::runtime_error(QStringLiteral("Index de liste hors limites (%1)").arg(EHeaderH - 1).toStdString());
+            throw Failure(QStringLiteral("Index de liste hors limites (%1)").arg(EHeaderH - 1));
         header = lines[EHeaderH - 1];
     }
     int n = int(lines.size());
     if (maxLines() >= 1)
         n = std::min(n, maxLines());
     constexpr int Columns = 201;
+    split(header);
     for (int c = 0; c < Columns; ++c) {
         const QString h = EHeaderH > 0 ? field(header, c + 1) : QString();
         Captions << ColumnLetters(c) + u'.' + QString::number(c + 1) + u' ' + h;
@@ -118,6 +111,7 @@ void TBulkImporterModel::loadCsv()
         if (cbUnQuote && line.size() > 1 && line.startsWith(u'"') && line.endsWith(u'"'))
             line = line.mid(1, line.size() - 2);
         std::vector<std::optional<QString>> row(Columns);
+        split(line);
         for (int c = 0; c < Columns; ++c) {
             const QString v = field(line, c + 1);
             if (!v.isEmpty()) {
@@ -136,12 +130,8 @@ void TBulkImporterModel::loadCsv()
 
 void TBulkImporterModel::loadWorkbook()
 {
-    std::unique_ptr<spreadsheet::WorkbookReader> book;
-    try {
-        book = spreadsheet::WorkbookReader::open(EFilename);
-    } catch (const spreadsheet::SpreadsheetError& e) {
-        throw std::runtime_error(e.message().toStdString());
-    }
+    // A workbook no reader takes raises its SpreadsheetError to the caller.
+    const std::unique_ptr<spreadsheet::WorkbookReader> book = spreadsheet::WorkbookReader::open(EFilename);
     XlsTabs = book->sheetNames();
     if (book->sheetCount() == 0)
         return;
@@ -164,7 +154,7 @@ void TBulkImporterModel::loadWorkbook()
         std::vector<std::optional<QString>> row;
         for (int c = 0; c <= sheet.lastColumn(); ++c) {
             const spreadsheet::Cell& cell = sheet.cell(r, c);
-            if (cell.isEmpty())
+            if (!cell.hasValue())
                 row.emplace_back();
             else
                 row.emplace_back(cell.text().trimmed());
@@ -226,7 +216,7 @@ QString TBulkImporterModel::Import(void* sender, const TBulkImporterStartCallbac
     } catch (const std::exception& e) {
         if (stop)
             stop(sender, false);
-        return QString::fromUtf8(e.what());
+        return FailureText(e);
     }
     if (stop)
         stop(sender, true);

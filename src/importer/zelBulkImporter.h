@@ -36,12 +36,13 @@ public:
 
     // What showing the window does to the settings.
     void Shown();
-    // Reads the file into the preview; throws std::runtime_error with the
+    // Reads the file into the preview; throws a Failure with the
     // reader's message for a workbook it cannot read or a header line
     // beyond the last line.
     void LoadPreview();
     void MakeHeadersUnique();
-    // The JSON object text of preview row r (from 1).
+    // The JSON object text of preview row r (from 1); its texts escaped by
+    // the toolkit's JsonEscape.
     QString RowJson(int r) const;
     // The filter field element for the data column c (from 0).
     QString CopyDefinition(int c) const;
@@ -52,7 +53,6 @@ public:
 
     static QString ColumnLetters(int c);
     static QString FieldName(const QString& header);
-    static QString JsonEscape(const QString& text);
     int ColumnCount() const { return int(Names.size()); }
 
 private:

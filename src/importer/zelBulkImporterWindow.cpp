@@ -1,6 +1,7 @@
 #include "zelBulkImporterWindow.h"
 
 #include "shell/Main.h"
+#include "platform/core/Failure.h"
 #include "shell/Prompter.h"
 
 #include <QApplication>
@@ -139,7 +140,7 @@ void TFBulkImporter::LoadPreview()
     try {
         model.LoadPreview();
     } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
     fromModel();
     showPreview();
@@ -190,7 +191,7 @@ void TFBulkImporter::bImportClick()
         });
     } catch (const std::exception& e) {
         // The start callback refused the import: nothing was handed over.
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
         return;
     }
     // A load that failed was reported by the caller; it is not "done".
@@ -227,18 +228,22 @@ void TFBulkImporter::dropEvent(QDropEvent* e)
 
 void RegisterBulkImporter()
 {
-    TFMain::runBulkImport = [](TFMain& main) {
-        TFBulkImporter w(&main);
+    RegisterCommand(MainCommands::BulkImport, [](QWidget* owner, const QVariantList&) {
+        // The rows go to the main window's bulk-import callbacks.
+        auto* main = qobject_cast<TFMain*>(owner);
+        if (!main)
+            return;
+        TFBulkImporter w(main);
         bool stored = true;
         w.lastStopSucceeded = [&stored] { return stored; };
         w.DoImport(
-            [&main](void*, const QString& file, const QString& tab) {
-                if (!main.BulkImportStart(file, tab))
-                    throw std::runtime_error("L'import n'a pas pu commencer.");
+            [main](void*, const QString& file, const QString& tab) {
+                if (!main->BulkImportStart(file, tab))
+                    throw Failure(QStringLiteral("L'import n'a pas pu commencer."));
             },
-            [&main](void*, int row, const QString& json) { main.BulkImportPost(row, json); },
-            [&main, &stored](void*, bool success) { stored = main.BulkImportStop(success); });
-    };
+            [main](void*, int row, const QString& json) { main->BulkImportPost(row, json); },
+            [main, &stored](void*, bool success) { stored = main->BulkImportStop(success); });
+    });
 }
 
 } // namespace vesk

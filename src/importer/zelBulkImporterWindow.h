@@ -62,7 +62,8 @@ private:
     TBulkImporterStopCallback cbStop;
 };
 
-// Makes the main window's "Bulk import" button open this window.
+// Registers the bulk-import command that the main window's "Bulk import"
+// button runs: this window, on the main window's three callbacks.
 void RegisterBulkImporter();
 
 } // namespace vesk

@@ -382,7 +382,7 @@ bool TImpZone::CheckValidity()
         isvalid = true;
         return isvalid;
     }
-    const bool aborted = fImporter && (fImporter->AbortTab || fImporter->AbortFile);
+    const bool aborted = fImporter && (fImporter->m_run.AbortTab || fImporter->m_run.AbortFile);
     if (ZoneIsExcluded || aborted || fStart < 1 || (!fghregex.isEmpty() && !ghfound)) {
         isvalid = false;
         return isvalid;

@@ -14,8 +14,16 @@
 // Values read from files are QVariants: an invalid QVariant is Null; the
 // other kinds are QString, qint32/qint64, double, vesk::Currency, bool and
 // QDateTime (wall clock, no zone).
+//
+// What a caller may touch is public: the set-up calls, the run, the model
+// the filter reads into (its lists and settings), the value services and the
+// few values a caller reads or sets while a run goes on (the callbacks, the
+// current line, the status texts, the two stops). The run's own state
+// (TImpRunState) and its steps are private; the scripts reach the importer
+// through the functions it registers with their environment.
 
 #include "platform/core/Currency.h"
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QHash>
@@ -44,6 +52,10 @@ class Value;
 class Machine;
 class Program;
 } // namespace vesk::script
+
+namespace vesk::test {
+class ImporterProbe;
+}
 
 namespace vesk {
 
@@ -84,14 +96,9 @@ enum impSectionType : std::uint8_t { istHeaders, istBody, istHeadersOrBody };
 enum impTransformerActions : std::uint8_t { itaNone, itaSkipLine };
 
 // Raised for definition, filter and script errors; carries its message only.
-class EImporterException : public std::runtime_error {
+class EImporterException : public Failure {
 public:
-    explicit EImporterException(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Failure::Failure;
 };
 
 class TImporter;
@@ -429,6 +436,60 @@ using TImporterReloadCallback = std::function<bool(TImporter* Sender, TImpZone* 
 using TImporterResaveCallback = std::function<void(TImporter* Sender, TImpZone* AZone)>;
 using TImporterAddCodeCallback = std::function<void(TImporter* Sender, script::Environment& Script)>;
 
+// What a run knows besides the model: the readers of the current file and
+// the state of its current sheet and line, and the little that lasts the
+// whole run. Only the importer touches it; Reset puts the sheet's part back
+// for each new file and each new sheet (TImporter::ResetRunTimeData), and
+// OpenFile makes the readers anew for each file.
+struct TImpRunState {
+    // --- the current file
+    impFileType RealFileType = ftExcel; // the kind of the file being read
+    int MaxSheetIndex = 0;              // its last sheet (0 for a text file)
+    int SheetIndex = 0;                 // the sheet being read
+    bool AbortFile = false;
+    int StartAtLine = 0;                // -1, or the line before the next sub-sheet
+    int SubSheetIndex = 0;
+    // Its readers: a workbook and its current sheet, or the lines of a text
+    // file (all read, memory-mapped, or streamed forward with a one-line
+    // cache).
+    std::unique_ptr<spreadsheet::WorkbookReader> workbook;
+    const spreadsheet::Sheet* sheet = nullptr;
+    QStringList sl;
+    std::unique_ptr<TImpMappedText> mmt;
+    std::unique_ptr<TImpTextStream> zsr;
+    int zsr_lastlinenumber = -1;
+    QString zsr_lastline;
+
+    // --- the current sheet
+    bool AbortTab = false;
+    bool AllGlobalHeadersFound = false;    // its header line was found
+    int FirstLineNumberAfterHeaders = -1;
+    bool SheetSwitchTriggered = false;
+    bool SomeDataPosted = false;
+    TImpSubZone* CurrentSubZone = nullptr;
+    bool SubZoneFoundStopProcessingLine = false;
+
+    // --- the current line: what the transformers chose, the text line after
+    // them (read once per line) and its CSV fields (split once).
+    impTransformerActions TransformerAction = itaNone;
+    int cachedRow = -2;
+    bool cachedHeaders = false;
+    QString cachedLine;
+    bool fieldsValid = false;
+    std::vector<QString> cachedFields;
+
+    // --- the whole run
+    bool SomeheadersFound = false; // some sheet found its header line
+    int currFilenumber = 0;
+    TImpZone* CurrentZone = nullptr; // the zone whose open or post script runs
+    // The values of the global fields "filename" and "tabname".
+    QVariant fileName, tabName;
+
+    // The sheet's part back to its start (the forward-only stream keeps its
+    // place unless the file is read otherwise).
+    void Reset(impResetEvent ire, impEngine engine);
+};
+
 class TImporter {
 public:
     TImporter();
@@ -451,6 +512,20 @@ public:
     // variable per field definition; raises EImporterException on failure.
     TImpScriptPtr CompileScript(const QString& ADescription, const QString& ASource);
 
+    // Reads an XML filter into the model; raises EImporterException for
+    // every refusal. Call it once, after the set-up calls.
+    void LoadFilter(const QString& AFileName);
+    // The same from the filter's text (`AFileName` only names it in messages).
+    void LoadFilterFromText(const QByteArray& AContent, const QString& AFileName);
+
+    // The run: every queued file, sheet after sheet and line after line.
+    impProcessResultStatus DoImport(bool CheckOnly, int AMaxLigne, TImporterLogCallback AOnLog,
+                                    TImporterProgressCallback AOnProgress, TImporterPostCallback AOnPost,
+                                    TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave);
+    // The zones of the filter, to the log.
+    void DumpZones();
+    void Log(const QString& AMessage, bool IsDebug = false, int AIndent = 0);
+
     // Shared services
     TImpZoneField* FindLevelField(const TImpLevel* ALevel, const QString& AName) const;
     // A filter's text for a value; `current` is what the null type leaves.
@@ -464,15 +539,7 @@ public:
     // The standard integer conversion: raises for a text that is not one.
     static std::int32_t StrToInt(const QString& AText);
 
-    void Log(const QString& AMessage, bool IsDebug = false, int AIndent = 0);
-
-    // Reads an XML filter into the model; raises EImporterException for
-    // every refusal. Call it once, after the set-up calls.
-    void LoadFilter(const QString& AFileName);
-    // The same from the filter's text (`AFileName` only names it in messages).
-    void LoadFilterFromText(const QByteArray& AContent, const QString& AFileName);
-
-    // Definition
+    // --- the model the filter reads into, and the caller's declarations
     TImpFieldDefList FieldDefs;
     TImpLevelList Levels;
     TImpGlobalFieldList GlobalFields;
@@ -485,21 +552,40 @@ public:
     impEngine Engine = eeFileRead;
     impEngine xlsEngine = eeCx;
     QString Encoding = QStringLiteral("UTF8");
-    bool SomeheadersFound = false;
-    bool SomeDataPosted = false;
     bool ReconcileLines = false;
     bool RemoveNulls = false;
     bool Unquote = false;
     bool FirstMatchingZoneOnly = false;
     TImpScriptPtr OnBOFProg;
     TImpScriptPtr OnEOFProg;
-    QStringList sl;
+    QStringList FFilenames;
+    TImpLookupTablesList LookupTables;
+    TImpOptionList Options;
+    impFileType FileType = ftExcel;
+    TImpZoneList Zones;
+    int MaxHeader = 20;
+    // Set by the caller before the filter is loaded.
+    TImporterAddCodeCallback OnAddCode;
 
-    // Readers of the current file
-    std::unique_ptr<spreadsheet::WorkbookReader> workbook;
-    const spreadsheet::Sheet* sheet = nullptr;
-    std::unique_ptr<TImpMappedText> mmt;
-    std::unique_ptr<TImpTextStream> zsr;
+    // --- what the caller reads or sets during a run
+    TImporterLogCallback OnLog;
+    TImporterProgressCallback OnProgress;
+    TImporterPostCallback OnPost;
+    TImporterReloadCallback OnReload;
+    TImporterResaveCallback OnResave;
+    int MaxLigne = -100;          // the last line of the current sheet
+    std::int32_t currligne = -1;  // the line being read; the global field "currentlinenumber"
+    QString status_action;
+    QString status_tabname;
+    impProcessResultStatus status_lastresult = prsOk;
+    QString status_lasterror;
+    bool UserAbort = false;       // set by a callback: the run stops
+    bool FatalError = false;      // the same, as a fatal error
+
+private:
+    friend class FilterReader;
+    friend class TImpZone;         // its validity reads whether the sheet is abandoned
+    friend class test::ImporterProbe; // the engine's tests drive its steps one by one
 
     // Opening a file and its lines
     void OpenFile(const QString& AFileName);
@@ -514,7 +600,7 @@ public:
     QString StreamGetLine(int ALineNumber);
     // The raw text line of the current file, empty beyond its end.
     QString TextLine(int ARow);
-    bool IsWorkbook() const { return RealFileType == ftExcel; }
+    bool IsWorkbook() const { return m_run.RealFileType == ftExcel; }
 
     // Reading cells and slices of the current line
     void GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF);
@@ -530,20 +616,20 @@ public:
     static int ColumnNumber(const QString& AText);
     static void SplitAtFirstDot(const QString& AText, QString& ABefore, QString& AAfter);
     static TImpZoneField* FindZoneField(TImpZone* AZone, const QString& AName);
-    // A filter pattern: "!" negates, "/i/" ignores case, else "." matches line breaks.
+    // A line pattern: "!" negates, "/i/" ignores case, else "." matches line
+    // breaks (the two prefixes do not combine; a check pattern reads them as
+    // CheckMatches does).
     bool PatternMatches(const QString& APattern, const QString& AText);
+    // A field's check pattern: "!" then "/i/" may combine.
+    bool CheckMatches(const QString& APattern, const QString& AText, QString& AShownPattern);
 
-    // The run
-    impProcessResultStatus DoImport(bool CheckOnly, int AMaxLigne, TImporterLogCallback AOnLog,
-                                    TImporterProgressCallback AOnProgress, TImporterPostCallback AOnPost,
-                                    TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave);
+    // The run's steps
     void ProcessTab(bool CheckOnly);
     void ResetRunTimeData(impResetEvent ire);
     void SearchHeaders();
     void UpdateHeaderStatus();
     void RemoveZone(TImpZone* AZone);
     void StartReadingData();
-    void DumpZones();
     void AnalyzeLine(TImpZone* AZone);
     void FillZoneWithData(TImpZone* AZone, bool BeforeHeaders);
     void CloseLevelAndNone(TImpLevel* ALevel);
@@ -551,12 +637,24 @@ public:
     static bool IsOpenUpward(const TImpZone* AZone);
     void DetectSubZone();
     void UpdateZoneActivity(TImpZone* AZone);
-    QVariant ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers, QVariant AValue);
-    // Runs a filter script; a failure goes to the log and the run goes on.
-    void RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool CopyFields);
     void Progress(impProgressEventType pet);
 
-    // The script functions (their names are those scripts call).
+    // The helpers of a field: ApplyHelpers runs those of the moment, each
+    // kind by its own function.
+    QVariant ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers, QVariant AValue);
+    QVariant RegexHelper(const TImpHelper& h, TImpZone* AZone, QVariant AValue);
+    QVariant EvalHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue);
+    QVariant LookupHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue);
+    QVariant SplitHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue);
+    static QVariant ConcatHelper(const TImpHelper& h, const QVariant& AValue);
+    QVariant CodeHelper(const TImpHelper& h, const QVariant& AValue);
+    void LogHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue);
+    QVariant TableLookupHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue);
+
+    // Runs a filter script; a failure goes to the log and the run goes on.
+    void RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool CopyFields);
+    // The script functions (their names are those scripts call), each
+    // carrying this importer: a script reaches the run only through them.
     void RegisterScriptFunctions(script::Environment& env);
     QString ScriptGetString(const QString& AName);
     QVariant ScriptGetTyped(const QString& AName, impFieldType type); // Null stands for 0 / False
@@ -565,79 +663,24 @@ public:
     void ScriptPutTyped(const QString& function, const QString& AName, impFieldType type, const QVariant& v);
     static script::Value ToScriptValue(const QVariant& v);
     static QVariant FromScriptValue(const script::Value& v);
-
-    // Run state
-    int MaxSheetIndex = 0;
-    int SheetIndex = 0;
-    int FirstLineNumberAfterHeaders = -1;
-    bool AllGlobalHeadersFound = false;
-    bool AbortTab = false;
-    bool AbortFile = false;
-    bool SheetSwitchTriggered = false;
-    impFileType RealFileType = ftExcel;
-    TImpSubZone* CurrentSubZone = nullptr;
-    bool SubZoneFoundStopProcessingLine = false;
-    impTransformerActions TransformerAction = itaNone;
-    int zsr_lastlinenumber = -1;
-    QString zsr_lastline;
-
-    TImporterLogCallback OnLog;
-    TImporterProgressCallback OnProgress;
-    TImporterPostCallback OnPost;
-    TImporterReloadCallback OnReload;
-    TImporterResaveCallback OnResave;
-
-    QStringList FFilenames;
-    TImpLookupTablesList LookupTables;
-    TImpOptionList Options;
-    impFileType FileType = ftExcel;
-    TImpZoneList Zones;
-
-    int MaxHeader = 20;
-    int currFilenumber = 0;
-    int MaxLigne = -100;
-    std::int32_t currligne = -1;
-
-    QString status_action;
-    QString status_tabname;
-    impProcessResultStatus status_lastresult = prsOk;
-    QString status_lasterror;
-
-    bool UserAbort = false;
-    bool FatalError = false;
-    int StartAtLine = 0;
-    int SubSheetIndex = 0;
-
-    TImporterAddCodeCallback OnAddCode;
-
-private:
-    friend class FilterReader;
-    struct Pattern;
-    const Pattern& pattern(const QString& text);
-    QHash<QString, std::shared_ptr<Pattern>> m_patterns;
-    QHash<QString, QRegularExpression> m_regexes;
-    // A plain regular expression, compiled once; raises for an invalid one.
-    const QRegularExpression& cachedRegex(const QString& body, bool ignoreCase);
-    // The current text line after the transformers, read once per line.
-    int m_cachedRow = -2;
-    bool m_cachedHeaders = false;
-    QString m_cachedLine;
-    // Its CSV fields, split once (the shared field reader's rules).
-    bool m_fieldsValid = false;
-    std::vector<QString> m_cachedFields;
-    QString csvField(const QString& line, int n);
-    QString transformedLine(int row);
     TImpGlobalField* scriptGlobal(const QString& name, impFieldType type);
     TImpOption* scriptOption(const QString& name, impFieldType type);
     TImpLookupTable* scriptLookup(const QString& name, const char* function);
     void AbortZoneAndChildren(TImpZone* AZone, std::unordered_set<const TImpZone*>& seen);
+
+    struct Pattern;
+    const Pattern& pattern(const QString& text);
+    // A plain regular expression, compiled once; raises for an invalid one.
+    const QRegularExpression& cachedRegex(const QString& body, bool ignoreCase);
+    QString csvField(const QString& line, int n);
+    QString transformedLine(int row);
     const spreadsheet::Cell* cellAt(int row, int Start) const;
     TImpFieldDef* addFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType, void* ALink,
                               const QString& AFieldName, int AMaxLength);
-};
 
-// The import in progress and the zone whose script runs: one import per process.
-extern TImporter* CurrentImporter;
-extern TImpZone* CurrentZone;
+    TImpRunState m_run;
+    QHash<QString, std::shared_ptr<Pattern>> m_patterns;
+    QHash<QString, QRegularExpression> m_regexes;
+};
 
 } // namespace vesk

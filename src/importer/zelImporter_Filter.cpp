@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace vesk {
 
@@ -376,9 +377,14 @@ void FilterReader::readHeader(const QDomElement& root)
             m.csvDelim = QChar(char16_t(code));
         else if (d == u"tab" || d == u"\\t")
             m.csvDelim = u'\t';
-        else if (d.startsWith(u"auto"))
+        else if (d.startsWith(u"auto")) {
             m.PossibleDelim = d.mid(5);
-        else if (!d.isEmpty())
+            try {
+                (void)TImporter::DetectDelimiter(QString(), m.PossibleDelim);
+            } catch (const std::out_of_range&) {
+                refuse(fmt(u"Trop de délimiteurs possibles (50 au plus) : %s", {d}));
+            }
+        } else if (!d.isEmpty())
             m.csvDelim = d[0];
         if (has(h, "strsep")) {
             const QString q = attr(h, "strsep");
@@ -933,8 +939,35 @@ void FilterReader::makeTables()
     }
 }
 
+namespace {
+// How deep elements nest, counted no further than `limit` + 1.
+int elementDepth(const QByteArray& content, int limit)
+{
+    QXmlStreamReader r(content);
+    int depth = 0, deepest = 0;
+    while (!r.atEnd() && deepest <= limit) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement)
+            deepest = std::max(deepest, ++depth);
+        else if (t == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return deepest;
+}
+} // namespace
+
 void TImporter::LoadFilterFromText(const QByteArray& AContent, const QString& AFileName)
 {
+    // A filter nests a few levels. The document model takes a time that
+    // grows with the square of the nesting: a file nested thousands of
+    // levels deep would hold the program for minutes.
+    constexpr int MaxNesting = 100;
+    if (elementDepth(AContent, MaxNesting) > MaxNesting) {
+        const QString text = Msg_FilterReadError.format(
+            {AFileName, QStringLiteral("éléments imbriqués sur plus de %1 niveaux").arg(MaxNesting)});
+        ShowMessage(text, MessageKind::Error);
+        throw EImporterException(text);
+    }
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;

@@ -27,13 +27,7 @@ VESK_DECLARE_RESOURCESTRING(Msg_SearchingHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_ReadingData);
 VESK_DECLARE_RESOURCESTRING(Msg_CheckFailed);
 
-extern TImporter* CurrentImporter;
-extern TImpZone* CurrentZone;
-
 namespace {
-
-QVariant g_filename;
-QVariant g_tabname;
 
 bool isEmptyText(const QVariant& v)
 {
@@ -68,8 +62,8 @@ void TImporter::DetectSubZone()
 {
     for (TImpSubZone* s : SubZones)
         if (MatchAtPos(nullptr, s->fRegex, s->fCol, 0, 0)) {
-            CurrentSubZone = s;
-            SubZoneFoundStopProcessingLine = s->fSkipLine;
+            m_run.CurrentSubZone = s;
+            m_run.SubZoneFoundStopProcessingLine = s->fSkipLine;
             return;
         }
 }
@@ -78,7 +72,7 @@ void TImporter::UpdateZoneActivity(TImpZone* AZone)
 {
     DetectSubZone();
     AZone->ZoneIsActive = true;
-    const bool tied = AZone->fSubZone && AZone->fSubZone == CurrentSubZone;
+    const bool tied = AZone->fSubZone && AZone->fSubZone == m_run.CurrentSubZone;
     if (!AZone->fIsActiveRegex.isEmpty() && !tied)
         AZone->ZoneIsActive = MatchAtPos(AZone, AZone->fIsActiveRegex, AZone->fIsActiveStart, AZone->fIsActiveLength,
                                          AZone->fIsActiveRowDelta);
@@ -226,15 +220,15 @@ void TImporter::UpdateHeaderStatus()
             z->fLevel->AtLeastOneZoneOk = true;
     }
     if (currligne == -1 && someFieldHeader) {
-        AllGlobalHeadersFound = false;
+        m_run.AllGlobalHeadersFound = false;
     } else {
         bool all = true;
         for (TImpLevel* l : Levels)
             if (!l->AtLeastOneZoneOk && l->AtLeastOneZoneForThisLevel)
                 all = false;
-        AllGlobalHeadersFound = all;
+        m_run.AllGlobalHeadersFound = all;
     }
-    if (!AllGlobalHeadersFound)
+    if (!m_run.AllGlobalHeadersFound)
         return;
     if (FirstMatchingZoneOnly) {
         bool first = true;
@@ -280,7 +274,7 @@ void TImporter::RemoveZone(TImpZone* AZone)
 
 void TImporter::StartReadingData()
 {
-    if (!AllGlobalHeadersFound)
+    if (!m_run.AllGlobalHeadersFound)
         return;
     status_action = Msg_ReadingData;
     Progress(petHeadersFound);
@@ -340,8 +334,8 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
     if (OnLog) // detail lines cost their formatting even when nobody reads them
         Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
     UpdateZoneActivity(AZone);
-    if (SubZoneFoundStopProcessingLine) {
-        SubZoneFoundStopProcessingLine = false;
+    if (m_run.SubZoneFoundStopProcessingLine) {
+        m_run.SubZoneFoundStopProcessingLine = false;
         return;
     }
     if (AZone->ZoneIsActive) {
@@ -357,9 +351,9 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
             case nrctAlways: return true;
             case nrctNever: return false;
             case nrctEveryNthLine:
-                return FirstLineNumberAfterHeaders >= 0
-                       && (c->NthLineModulo <= 0 ? currligne == FirstLineNumberAfterHeaders
-                                                 : (currligne - FirstLineNumberAfterHeaders) % c->NthLineModulo == 0);
+                return m_run.FirstLineNumberAfterHeaders >= 0
+                       && (c->NthLineModulo <= 0 ? currligne == m_run.FirstLineNumberAfterHeaders
+                                                 : (currligne - m_run.FirstLineNumberAfterHeaders) % c->NthLineModulo == 0);
             case nrctNotEmpty: {
                 const QVariant v = f->fIsSticky && !f->Value.isValid() ? f->OldValue : f->Value;
                 switch (f->fFieldDef->ftype) {
@@ -412,7 +406,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
             CloseLevelAndNone(AZone->fLevel);
             AZone->IgnoreCurrentRec = false;
             if (isNone(AZone->fLevel) && AZone->fZoneType == ztSheetSwitch) {
-                SheetSwitchTriggered = true;
+                m_run.SheetSwitchTriggered = true;
                 Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(AZone->fname), false, 0);
             }
         }
@@ -433,7 +427,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
     std::vector<std::pair<TImpZoneField*, QVariant>> kept;
     kept.reserve(std::size_t(AZone->fFields.Count()));
     for (TImpZoneField* f : AZone->fFields) {
-        if (AbortTab || AbortFile)
+        if (m_run.AbortTab || m_run.AbortFile)
             return;
         if (f->fStart < 1) {
             if (f->forcedvalue.isValid())
@@ -444,7 +438,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         }
         if (BeforeHeaders && !f->FillBeforeHeadersFound)
             continue;
-        const bool tied = f->fSubZone && f->fSubZone == CurrentSubZone;
+        const bool tied = f->fSubZone && f->fSubZone == m_run.CurrentSubZone;
         if (!tied && !f->fIsActiveRegex.isEmpty()) {
             if (!MatchAtPos(AZone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta,
                             hwBeforeCheckActive, &f->fHelpers)) {
@@ -472,16 +466,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         bool failed = false;
         QString shownPattern;
         if (f->fCheckType == ctRegex) {
-            QString p = f->fCheckRegex;
-            bool negate = false;
-            if (p.size() > 1 && p.startsWith(u'!')) {
-                negate = true;
-                p = p.mid(1);
-            }
-            const bool ignoreCase = p.startsWith(QLatin1String("/i/"));
-            shownPattern = ignoreCase ? p.mid(3) : p;
-            const bool hit = cachedRegex(shownPattern, ignoreCase).match(ValueToText(v)).hasMatch();
-            failed = negate ? hit : !hit;
+            failed = !CheckMatches(f->fCheckRegex, ValueToText(v), shownPattern);
         } else if (f->fCheckType == ctChange) {
             failed = ValueToText(v) == ValueToText(f->OldValue) && v.isValid() == f->OldValue.isValid();
         }
@@ -519,7 +504,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 }
                 if (f->fOnFail == faIgnoreTab && !AZone->IgnoreCurrentRec && AZone->isvalid) {
                     AZone->isvalid = false;
-                    AbortTab = true;
+                    m_run.AbortTab = true;
                     Log(QStringLiteral("Ligne %1: faIgnoreTab pour %2.%3 - Valeur = %4")
                             .arg(currligne + 1)
                             .arg(AZone->fname, f->Name(), ValueToText(v)),
@@ -532,13 +517,13 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 store = false;
                 if (!AZone->IgnoreCurrentRec) {
                     FatalError = true;
-                    AbortFile = true;
+                    m_run.AbortFile = true;
                 }
                 break;
             case faAbortFile:
                 store = false;
                 if (!AZone->IgnoreCurrentRec)
-                    AbortFile = true;
+                    m_run.AbortFile = true;
                 break;
             }
             if (OnLog && !f->fOnFailMessage.isEmpty()) {
@@ -551,7 +536,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
         if (store)
             kept.emplace_back(f, v);
     }
-    if (AbortTab || AbortFile || kept.empty() || !(AZone->isvalid || BeforeHeaders))
+    if (m_run.AbortTab || m_run.AbortFile || kept.empty() || !(AZone->isvalid || BeforeHeaders))
         return;
     for (auto& [f, stored] : kept) {
         QVariant v = stored;
@@ -573,7 +558,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 default: break;
                 }
             } catch (const EImporterException& e) {
-                ShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3").arg(e.message(), f->Name(), t), MessageKind::Error);
+                ShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3").arg(FailureText(e), f->Name(), t), MessageKind::Error);
                 throw;
             }
         }
@@ -593,7 +578,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
             }
             AZone->isopen = true;
             if (AZone->OnOpenProg) {
-                CurrentZone = AZone;
+                m_run.CurrentZone = AZone;
                 RunScript(AZone->OnOpenProg, AZone, false);
             }
         }
@@ -647,7 +632,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
         }
         if (IsOpenUpward(z) && !z->IgnoreCurrentRec && z->isvalid) {
             if (z->OnPostProg) {
-                CurrentZone = z;
+                m_run.CurrentZone = z;
                 RunScript(z->OnPostProg, z, true);
                 for (TImpZoneField* f : z->fFields)
                     if (f->fStart >= 1 && f->fFieldDef->fMaxLength > 0 && f->Value.metaType() == QMetaType::fromType<QString>()
@@ -680,7 +665,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
                 else
                     Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(z->fname), true, 0);
                 ALevel->LastSerialPosted = ALevel->Serial;
-                SomeDataPosted = true;
+                m_run.SomeDataPosted = true;
             }
             z->CloseRecord(false);
             ALevel->MustBeClosed = false;
@@ -704,20 +689,30 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth)
 
 // ---------------------------------------------------------------- the run
 
+void TImpRunState::Reset(impResetEvent ire, impEngine engine)
+{
+    if (ire == ireNewFile) {
+        SheetIndex = 0;
+        AbortFile = false;
+        StartAtLine = -1;
+    }
+    SheetSwitchTriggered = false;
+    CurrentSubZone = nullptr;
+    // The forward-only stream keeps its place: the sheet loop steps it to
+    // the first line of a sub-sheet.
+    if (engine != eeStreamReader)
+        zsr_lastlinenumber = -1;
+    FirstLineNumberAfterHeaders = -1;
+    cachedRow = -2;
+}
+
 void TImporter::ResetRunTimeData(impResetEvent ire)
 {
-    SheetSwitchTriggered = false;
+    m_run.Reset(ire, Engine);
     for (TImpZone* z : Zones)
         z->ResetRunTimeData(ire);
     for (TImpLevel* l : Levels)
         l->ResetRunTimeData(ire);
-    CurrentSubZone = nullptr;
-    // The forward-only stream keeps its place: the sheet loop steps it to
-    // the first line of a sub-sheet.
-    if (Engine != eeStreamReader)
-        zsr_lastlinenumber = -1;
-    FirstLineNumberAfterHeaders = -1;
-    m_cachedRow = -2;
     if (ire == ireNewTab) {
         UpdateHeaderStatus();
         StartReadingData();
@@ -727,28 +722,28 @@ void TImporter::ResetRunTimeData(impResetEvent ire)
 void TImporter::ProcessTab(bool CheckOnly)
 {
     Log(IsWorkbook() ? QStringLiteral("Processing tab \"%1\"").arg(status_tabname) : QStringLiteral("Processing file"), true, 0);
-    AbortTab = false;
+    m_run.AbortTab = false;
     status_lastresult = prsOk;
     status_lasterror.clear();
-    SomeDataPosted = false;
-    currligne = StartAtLine;
-    StartAtLine = -1;
+    m_run.SomeDataPosted = false;
+    currligne = m_run.StartAtLine;
+    m_run.StartAtLine = -1;
     Progress(petNewtab);
     ResetRunTimeData(ireNewTab);
     if (MaxLigne > -100) {
         for (;;) {
             ++currligne;
-            TransformerAction = itaNone;
+            m_run.TransformerAction = itaNone;
             if (!IsWorkbook() && Transformers.Count() > 0) {
                 ApplyTransformers(TextLine(currligne));
             } else if (!IsWorkbook() && Engine == eeStreamReader) {
                 StreamGetLine(currligne); // keeps the forward-only stream in step
             }
-            if (TransformerAction != itaSkipLine) {
+            if (m_run.TransformerAction != itaSkipLine) {
                 UpdateHeaderStatus();
-                if (AllGlobalHeadersFound) {
-                    if (FirstLineNumberAfterHeaders < 0) {
-                        FirstLineNumberAfterHeaders = currligne;
+                if (m_run.AllGlobalHeadersFound) {
+                    if (m_run.FirstLineNumberAfterHeaders < 0) {
+                        m_run.FirstLineNumberAfterHeaders = currligne;
                         QStringList valid;
                         for (TImpZone* z : Zones)
                             if (z->isvalid && !z->ZoneIsExcluded)
@@ -762,15 +757,15 @@ void TImporter::ProcessTab(bool CheckOnly)
                             for (TImpZoneField* f : z->fFields)
                                 f->LastLineValue = f->Value;
                         }
-                    if (SheetSwitchTriggered) {
+                    if (m_run.SheetSwitchTriggered) {
                         Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(currligne), false, 0);
                         for (TImpZone* z : Zones)
                             if (!z->fParent)
                                 CloseLevelAndNone(z->fLevel);
                         Progress(petEndTab);
                         ResetRunTimeData(ireNewTab);
-                        StartAtLine = currligne - 1;
-                        SheetSwitchTriggered = false;
+                        m_run.StartAtLine = currligne - 1;
+                        m_run.SheetSwitchTriggered = false;
                     }
                 } else {
                     SearchHeaders();
@@ -780,16 +775,16 @@ void TImporter::ProcessTab(bool CheckOnly)
             }
             if (currligne >= MaxLigne)
                 break;
-            if (currligne + 1 == MaxHeader && !AllGlobalHeadersFound)
+            if (currligne + 1 == MaxHeader && !m_run.AllGlobalHeadersFound)
                 break;
-            if (StartAtLine >= 0 || AbortTab || AbortFile || UserAbort || FatalError)
+            if (m_run.StartAtLine >= 0 || m_run.AbortTab || m_run.AbortFile || UserAbort || FatalError)
                 break;
-            if (CheckOnly && AllGlobalHeadersFound)
+            if (CheckOnly && m_run.AllGlobalHeadersFound)
                 break;
         }
     }
-    if (AllGlobalHeadersFound) {
-        SomeheadersFound = true;
+    if (m_run.AllGlobalHeadersFound) {
+        m_run.SomeheadersFound = true;
         for (TImpZone* z : Zones)
             if (!z->fParent)
                 CloseLevelAndNone(z->fLevel);
@@ -813,10 +808,10 @@ void TImporter::ProcessTab(bool CheckOnly)
     } else if (FatalError) {
         status_lastresult = prsFatalError;
         status_lasterror = Msg_FatalError;
-    } else if (!AllGlobalHeadersFound) {
+    } else if (!m_run.AllGlobalHeadersFound) {
         status_lastresult = prsHeadersNotFound;
         status_lasterror = Msg_HeadersNotFound;
-    } else if (!SomeDataPosted) {
+    } else if (!m_run.SomeDataPosted) {
         status_lastresult = prsNothingImported;
         if (status_lasterror.isEmpty())
             status_lasterror = Msg_NothingImported;
@@ -828,7 +823,6 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
                                            TImporterProgressCallback AOnProgress, TImporterPostCallback AOnPost,
                                            TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave)
 {
-    CurrentImporter = this;
     OnLog = std::move(AOnLog);
     OnProgress = std::move(AOnProgress);
     OnPost = std::move(AOnPost);
@@ -836,7 +830,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
     OnResave = std::move(AOnResave);
     UserAbort = false;
     FatalError = false;
-    SomeDataPosted = false;
+    m_run.SomeDataPosted = false;
     status_action = Msg_Analysing;
     struct Closing {
         TImporter* m;
@@ -844,7 +838,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         {
             m->Progress(petStatusupdate);
             m->Log(m->status_action, false, 0);
-            m->mmt.reset();
+            m->m_run.mmt.reset();
         }
     };
     Progress(petStatusupdate);
@@ -853,11 +847,11 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         status_action = Msg_NoFile;
         return prsFatalError;
     }
-    AddGlobalField(QStringLiteral("filename"), iftString, &g_filename);
-    AddGlobalField(QStringLiteral("tabname"), iftString, &g_tabname);
-    g_filename = QString();
-    g_tabname = QString();
-    currFilenumber = 0;
+    AddGlobalField(QStringLiteral("filename"), iftString, &m_run.fileName);
+    AddGlobalField(QStringLiteral("tabname"), iftString, &m_run.tabName);
+    m_run.fileName = QString();
+    m_run.tabName = QString();
+    m_run.currFilenumber = 0;
     for (const QString& file : std::as_const(FFilenames)) {
         if (UserAbort || FatalError)
             break;
@@ -865,58 +859,55 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         status_lasterror.clear();
         Progress(petNewfile);
         OpenFile(file);
-        g_filename = QFileInfo(file).fileName();
+        m_run.fileName = QFileInfo(file).fileName();
         if (status_lastresult == prsOk) {
             ResetRunTimeData(ireNewFile);
-            SheetIndex = 0;
-            AbortFile = false;
-            StartAtLine = -1;
             if (OnBOFProg) {
-                CurrentZone = nullptr;
+                m_run.CurrentZone = nullptr;
                 RunScript(OnBOFProg, nullptr, false);
             }
-            while ((SheetIndex <= MaxSheetIndex || StartAtLine >= 0) && !UserAbort && !FatalError) {
+            while ((m_run.SheetIndex <= m_run.MaxSheetIndex || m_run.StartAtLine >= 0) && !UserAbort && !FatalError) {
                 if (IsWorkbook()) {
-                    if (SheetIndex > MaxSheetIndex || !workbook)
+                    if (m_run.SheetIndex > m_run.MaxSheetIndex || !m_run.workbook)
                         break;
-                    sheet = &workbook->sheet(SheetIndex);
-                    MaxLigne = Engine == eeXlsRW ? sheet->lastRow() : sheet->lastDataRow();
-                    status_tabname = sheet->name();
+                    m_run.sheet = &m_run.workbook->sheet(m_run.SheetIndex);
+                    MaxLigne = Engine == eeXlsRW ? m_run.sheet->lastRow() : m_run.sheet->lastDataRow();
+                    status_tabname = m_run.sheet->name();
                 } else {
                     if (Engine == eeMemoryMap)
-                        MaxLigne = mmt ? mmt->Count() - 1 : -1;
+                        MaxLigne = m_run.mmt ? m_run.mmt->Count() - 1 : -1;
                     else if (Engine == eeStreamReader) {
                         int n = 0;
-                        zsr->rewind();
-                        while (!zsr->atEnd()) {
-                            const QString l = zsr->readLine();
-                            if (zsr->atEnd() && l.isEmpty())
+                        m_run.zsr->rewind();
+                        while (!m_run.zsr->atEnd()) {
+                            const QString l = m_run.zsr->readLine();
+                            if (m_run.zsr->atEnd() && l.isEmpty())
                                 break;
                             ++n;
                         }
-                        zsr->rewind();
-                        zsr_lastlinenumber = -1;
-                        zsr_lastline.clear();
-                        if (StartAtLine >= 0) // a sub-sheet: step the stream up to its line
-                            for (int i = 0; i <= StartAtLine; ++i)
+                        m_run.zsr->rewind();
+                        m_run.zsr_lastlinenumber = -1;
+                        m_run.zsr_lastline.clear();
+                        if (m_run.StartAtLine >= 0) // a sub-sheet: step the stream up to its line
+                            for (int i = 0; i <= m_run.StartAtLine; ++i)
                                 StreamGetLine(i);
                         MaxLigne = n - 1;
                     } else
-                        MaxLigne = int(sl.size()) - 1;
+                        MaxLigne = int(m_run.sl.size()) - 1;
                     status_tabname.clear();
                 }
-                g_tabname = status_tabname;
+                m_run.tabName = status_tabname;
                 if (AMaxLigne > 0)
                     MaxLigne = AMaxLigne - 1;
                 ProcessTab(CheckOnly);
-                if (CheckOnly && SomeheadersFound)
+                if (CheckOnly && m_run.SomeheadersFound)
                     break;
-                if (StartAtLine == -1)
-                    ++SheetIndex;
+                if (m_run.StartAtLine == -1)
+                    ++m_run.SheetIndex;
             }
-            mmt.reset();
+            m_run.mmt.reset();
             if (OnEOFProg) {
-                CurrentZone = nullptr;
+                m_run.CurrentZone = nullptr;
                 RunScript(OnEOFProg, nullptr, false);
             }
         } else {
@@ -924,7 +915,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         }
         Progress(petEndFile);
         Log(QString(), false, 0);
-        ++currFilenumber;
+        ++m_run.currFilenumber;
     }
     impProcessResultStatus result;
     if (UserAbort) {
@@ -936,7 +927,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
     } else if (status_lastresult == prsFileLoadError) {
         result = prsFileLoadError;
         status_action = Msg_FileReadError.text() + QStringLiteral(" : ") + status_lasterror;
-    } else if (SomeheadersFound) {
+    } else if (m_run.SomeheadersFound) {
         result = prsOk;
         status_action = Msg_ImportFinished;
     } else {

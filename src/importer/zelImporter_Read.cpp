@@ -27,16 +27,6 @@ namespace {
 
 constexpr QChar LineMarker = QChar(1);
 
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
-
 std::unique_ptr<WorkbookReader> loadByExtension(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -103,48 +93,65 @@ bool TImporter::PatternMatches(const QString& APattern, const QString& AText)
     return hit != p.negate;
 }
 
+// Kept: a check reads "!" before "/i/" as both (negated, any case) and a lone
+// "!" as the pattern "!", where a line pattern reads "!/i/" as a negated
+// pattern beginning with "/i/"; filters in use are written for each reading.
+bool TImporter::CheckMatches(const QString& APattern, const QString& AText, QString& AShownPattern)
+{
+    QString p = APattern;
+    bool negate = false;
+    if (p.size() > 1 && p.startsWith(u'!')) {
+        negate = true;
+        p = p.mid(1);
+    }
+    const bool ignoreCase = p.startsWith(QLatin1String("/i/"));
+    AShownPattern = ignoreCase ? p.mid(3) : p;
+    const bool hit = cachedRegex(AShownPattern, ignoreCase).match(AText).hasMatch();
+    return hit != negate;
+}
+
 // ---------------------------------------------------------------- opening
 
 void TImporter::OpenFile(const QString& AFileName)
 {
-    RealFileType = FileType;
-    m_cachedRow = -2;
-    sheet = nullptr;
+    m_run.RealFileType = FileType;
+    m_run.cachedRow = -2;
+    m_run.sheet = nullptr;
     const QString ext = AsciiUpper(QFileInfo(AFileName).suffix());
     if (FileType != ftExcel) {
         if (ext == u"XLSX" || ext == u"XLS" || ext == u"XLTX") {
-            RealFileType = ftExcel;
+            m_run.RealFileType = ftExcel;
             Engine = xlsEngine;
         } else if (ext == u"ODS") {
-            RealFileType = ftExcel;
+            m_run.RealFileType = ftExcel;
             Engine = eeCx;
         }
     }
-    if (RealFileType == ftExcel) {
-        workbook.reset();
+    if (m_run.RealFileType == ftExcel) {
+        m_run.workbook.reset();
         if (Engine == eeAuto) {
             QString cxMessage;
             try {
-                workbook = WorkbookReader::open(AFileName);
+                m_run.workbook = WorkbookReader::open(AFileName);
                 Engine = eeCx;
             } catch (const SpreadsheetError& e) {
                 cxMessage = e.message();
             }
-            if (!workbook) {
+            if (!m_run.workbook) {
                 QString second;
                 try {
-                    workbook = loadByExtension(AFileName);
-                    if (workbook->sheetCount() == 0) {
-                        workbook.reset();
+                    m_run.workbook = loadByExtension(AFileName);
+                    if (m_run.workbook->sheetCount() == 0) {
+                        m_run.workbook.reset();
                         second = QStringLiteral("File looks empty");
                     } else {
                         Engine = eeXlsRW;
                     }
                 } catch (const SpreadsheetError& e) {
-                    workbook.reset();
+                    m_run.workbook.reset();
                     second = e.message();
                 }
-                if (!workbook) {
+                if (!m_run.workbook) {
                     status_lastresult = prsFileLoadError;
                     status_lasterror = second;
                     throw EImporterException(Msg_NoSuitableXlsReader.format({cxMessage, second}));
@@ -152,36 +159,36 @@ void TImporter::OpenFile(const QString& AFileName)
             }
         } else {
             try {
-                workbook = Engine == eeXlsRW ? loadByExtension(AFileName) : WorkbookReader::open(AFileName);
+                m_run.workbook = Engine == eeXlsRW ? loadByExtension(AFileName) : WorkbookReader::open(AFileName);
             } catch (const SpreadsheetError& e) {
                 status_lastresult = prsFileLoadError;
                 status_lasterror = e.message();
-                MaxSheetIndex = 0;
+                m_run.MaxSheetIndex = 0;
                 throw EImporterException(e.message());
             }
         }
-        MaxSheetIndex = workbook->sheetCount() - 1;
+        m_run.MaxSheetIndex = m_run.workbook->sheetCount() - 1;
         return;
     }
 
     switch (Engine) {
     case eeMemoryMap:
-        mmt = std::make_unique<TImpMappedText>();
-        mmt->open(AFileName); // a file that cannot be mapped gives no lines
+        m_run.mmt = std::make_unique<TImpMappedText>();
+        m_run.mmt->open(AFileName); // a file that cannot be mapped gives no lines
         break;
     case eeStreamReader:
-        zsr = std::make_unique<TImpTextStream>(Encoding, 4096);
-        zsr->open(AFileName);
-        zsr_lastlinenumber = -1;
-        zsr_lastline.clear();
+        m_run.zsr = std::make_unique<TImpTextStream>(Encoding, 4096);
+        m_run.zsr->open(AFileName);
+        m_run.zsr_lastlinenumber = -1;
+        m_run.zsr_lastline.clear();
         break;
     default: {
-        sl.clear();
-        sl = ReadAllLines(AFileName, Encoding, RemoveNulls);
-        if (ReconcileLines && !sl.isEmpty()) {
-            const QString all = sl.join(QStringLiteral("\r\n"));
+        m_run.sl.clear();
+        m_run.sl = ReadAllLines(AFileName, Encoding, RemoveNulls);
+        if (ReconcileLines && !m_run.sl.isEmpty()) {
+            const QString all = m_run.sl.join(QStringLiteral("\r\n"));
             const QString joined = FileType == ftCSV ? JoinQuotedLineBreaks(all) : JoinShortLines(all);
-            sl = joined.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+            m_run.sl = joined.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         }
         break;
     }
@@ -195,12 +202,12 @@ void TImporter::OpenFile(const QString& AFileName)
         if (csvDelim != QChar(0))
             Log(QStringLiteral("Delim=auto => Delim sélectionné = ") + csvDelim, true, 0);
         if (Engine == eeStreamReader) {
-            zsr->rewind();
-            zsr_lastlinenumber = -1;
-            zsr_lastline.clear();
+            m_run.zsr->rewind();
+            m_run.zsr_lastlinenumber = -1;
+            m_run.zsr_lastline.clear();
         }
     }
-    MaxSheetIndex = 0;
+    m_run.MaxSheetIndex = 0;
 }
 
 QChar TImporter::DetectDelimiter(const QString& ALine, const QString& ACandidates)
@@ -303,17 +310,17 @@ QString TImporter::UnquoteValue(const QString& AText) const
 
 QString TImporter::ApplyTransformers(const QString& ALine)
 {
-    TransformerAction = itaNone;
+    m_run.TransformerAction = itaNone;
     QString line = ALine;
     for (const TImpTransformer* t : Transformers) {
-        const bool applies = AllGlobalHeadersFound ? (t->ASection == istBody || t->ASection == istHeadersOrBody)
+        const bool applies = m_run.AllGlobalHeadersFound ? (t->ASection == istBody || t->ASection == istHeadersOrBody)
                                                    : (t->ASection == istHeaders || t->ASection == istHeadersOrBody);
         if (!applies || t->AFind.isEmpty())
             continue;
         if (!PatternMatches(t->AFind, line))
             continue;
         if (t->Action != itaNone) {
-            TransformerAction = t->Action;
+            m_run.TransformerAction = t->Action;
         } else if (!t->AReplace.isEmpty()) {
             const Pattern& p = pattern(t->AFind);
             // Filters write group references as $1; the engine wants \1.
@@ -330,16 +337,16 @@ QString TImporter::ApplyTransformers(const QString& ALine)
 
 QString TImporter::StreamGetLine(int ALineNumber)
 {
-    if (ALineNumber == zsr_lastlinenumber)
-        return zsr_lastline;
-    if (zsr && ALineNumber == zsr_lastlinenumber + 1) {
-        zsr_lastline = zsr->readLine();
-        zsr_lastlinenumber = ALineNumber;
-        return zsr_lastline;
+    if (ALineNumber == m_run.zsr_lastlinenumber)
+        return m_run.zsr_lastline;
+    if (m_run.zsr && ALineNumber == m_run.zsr_lastlinenumber + 1) {
+        m_run.zsr_lastline = m_run.zsr->readLine();
+        m_run.zsr_lastlinenumber = ALineNumber;
+        return m_run.zsr_lastline;
     }
-    ShowMessage(QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=%1, ALineNumber=%2").arg(zsr_lastlinenumber).arg(ALineNumber),
+    ShowMessage(QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=%1, ALineNumber=%2").arg(m_run.zsr_lastlinenumber).arg(ALineNumber),
                 MessageKind::Error);
-    return zsr_lastline;
+    return m_run.zsr_lastline;
 }
 
 QString TImporter::TextLine(int ARow)
@@ -348,90 +355,53 @@ QString TImporter::TextLine(int ARow)
         return {};
     switch (Engine) {
     case eeMemoryMap: {
-        if (!mmt)
+        if (!m_run.mmt)
             return {};
-        QString l = mmt->line(ARow);
+        QString l = m_run.mmt->line(ARow);
         if (FileType == ftCSV)
             l.remove(QChar(0));
         return l;
     }
     case eeStreamReader: return StreamGetLine(ARow);
-    default: return ARow < sl.size() ? sl.at(ARow) : QString();
+    default: return ARow < m_run.sl.size() ? m_run.sl.at(ARow) : QString();
     }
 }
 
 QString TImporter::transformedLine(int row)
 {
-    if (row == m_cachedRow && m_cachedHeaders == AllGlobalHeadersFound)
-        return m_cachedLine;
-    const impTransformerActions keep = TransformerAction;
+    if (row == m_run.cachedRow && m_run.cachedHeaders == m_run.AllGlobalHeadersFound)
+        return m_run.cachedLine;
+    const impTransformerActions keep = m_run.TransformerAction;
     QString line = TextLine(row);
     if (Transformers.Count() > 0)
         line = ApplyTransformers(line);
-    TransformerAction = keep;
-    m_cachedRow = row;
-    m_cachedHeaders = AllGlobalHeadersFound;
-    m_cachedLine = line;
-    m_fieldsValid = false;
+    m_run.TransformerAction = keep;
+    m_run.cachedRow = row;
+    m_run.cachedHeaders = m_run.AllGlobalHeadersFound;
+    m_run.cachedLine = line;
+    m_run.fieldsValid = false;
     return line;
 }
 
 QString TImporter::csvField(const QString& line, int n)
 {
-    if (line.size() <= 1)
-        return line; // as icwq: a line of one character is every field
-    if (!m_fieldsValid || &line != &m_cachedLine) {
-        // One pass over the line with the rules of icwq, for every field.
-        std::vector<QString>& out = m_cachedFields;
-        out.clear();
-        out.emplace_back();
-        const QChar separator = csvDelim, quote = strsep;
-        int taken = 0;
-        bool inQuotes = false, skipNext = false;
-        const qsizetype last = line.size() - 1;
-        for (qsizetype i = 0; i <= last; ++i) {
-            const QChar c = line.at(i);
-            if (skipNext) {
-                skipNext = false;
-                continue;
-            }
-            const QChar next = i < last ? line.at(i + 1) : QChar();
-            if (c == quote) {
-                if (!inQuotes && taken == 0) {
-                    inQuotes = true;
-                } else if (inQuotes && (i == last || next == separator)) {
-                    inQuotes = false;
-                } else {
-                    out.back() += c;
-                    ++taken;
-                    skipNext = i < last && next == quote;
-                }
-            } else if (c == separator && !inQuotes) {
-                out.emplace_back();
-                taken = 0;
-            } else {
-                out.back() += c;
-                ++taken;
-            }
-        }
-        m_fieldsValid = &line == &m_cachedLine;
+    // The line's fields are split once, by the toolkit's splitter, while the
+    // line stays the cached one.
+    if (!m_run.fieldsValid || &line != &m_run.cachedLine) {
+        SplitQuotedFields(line, csvDelim, strsep, m_run.cachedFields);
+        m_run.fieldsValid = &line == &m_run.cachedLine;
     }
-    if (n < 1 || n > int(m_cachedFields.size()))
-        return {};
-    const QString& f = m_cachedFields[std::size_t(n - 1)];
-    if (f == QStringLiteral("§§ERROR§§"))
-        return icwq(line, n, csvDelim, strsep); // raises as the shared reader does
-    return f;
+    return QuotedFieldOf(m_run.cachedFields, line, n, csvDelim, strsep);
 }
 
 // ---------------------------------------------------------------- cells and slices
 
 const Cell* TImporter::cellAt(int row, int Start) const
 {
-    if (!sheet || row < 0 || Start < 1 || row > sheet->lastRow() || Start - 1 > sheet->lastColumn())
+    if (!m_run.sheet || row < 0 || Start < 1 || row > m_run.sheet->lastRow() || Start - 1 > m_run.sheet->lastColumn())
         return nullptr;
-    const Cell& c = sheet->cell(row, Start - 1);
-    return c.isEmpty() ? nullptr : &c;
+    const Cell& c = m_run.sheet->cell(row, Start - 1);
+    return c.hasValue() ? &c : nullptr;
 }
 
 void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowDelta, bool KeepCRLF)
@@ -450,7 +420,7 @@ void TImporter::GetStringAtPos(QVariant& AValue, int Start, int Length, int RowD
         return;
     }
     transformedLine(row);
-    const QString& line = m_cachedLine;
+    const QString& line = m_run.cachedLine;
     if (FileType == ftCSV) {
         QString v = Start >= 1 ? UnquoteValue(csvField(line, Start)) : QString();
         if (ReconcileLines && v.contains(LineMarker))
@@ -477,7 +447,8 @@ void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
     }
     switch (c->type) {
     case CellType::Text: AValue = TextToFloat(c->string); break;
-    case CellType::Number: AValue = c->isPercent() ? c->number * 100 : c->number; break;
+    case CellType::Number:
+    case CellType::Integer: AValue = c->isPercent() ? c->number * 100 : c->number; break;
     case CellType::Date:
         if (rw)
             AValue = c->number; // a date is a number of days to this reader
@@ -506,6 +477,7 @@ void TImporter::ReadIntegerAt(QVariant& AValue, int Start, int Length)
     switch (c->type) {
     case CellType::Text: AValue = rw ? TextToFloat(c->string) : TextToInteger(c->string); break;
     case CellType::Number:
+    case CellType::Integer:
         if (rw)
             AValue = std::trunc(c->number);
         else if (c->formula)
@@ -540,7 +512,8 @@ void TImporter::ReadDateAt(QVariant& AValue, int Start, int Length)
     }
     switch (c->type) {
     case CellType::Text: AValue = TextToDate(c->string); break;
-    case CellType::Number: AValue = c->number; break;
+    case CellType::Number:
+    case CellType::Integer: AValue = c->number; break;
     case CellType::Date:
         if (rw) {
             AValue = c->number;
@@ -591,7 +564,7 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
     auto asText = [&] {
         GetStringAtPos(AValue, AField->fStart, AField->fLength, 0, AField->keepcrlf);
         if (AValue.isValid())
-            AValue = trimControls(AValue.toString());
+            AValue = TrimControls(AValue.toString());
     };
     if (AField->ReadAsString) {
         asText();
@@ -615,7 +588,7 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
 {
     QVariant v;
     GetStringAtPos(v, Start, Length, RowDelta, false);
-    QVariant text = v.isValid() ? trimControls(v.toString()) : QString();
+    QVariant text = v.isValid() ? TrimControls(v.toString()) : QString();
     if (AWhen != hwNone && AHelpers)
         text = ApplyHelpers(AZone, AWhen, AHelpers, text);
     return PatternMatches(APattern, ValueToText(text));
@@ -624,11 +597,13 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
 int TImporter::LastColumn()
 {
     if (IsWorkbook())
-        return sheet ? std::min(sheet->lastColumn() + 1, 1000) : 0;
+        return m_run.sheet ? std::min(m_run.sheet->lastColumn() + 1, 1000) : 0;
     const QString line = transformedLine(currligne);
     return FileType == ftCSV ? CountCSVFields(line) : int(line.size());
 }
 
+// Kept apart from the field splitter on purpose: filters count the last
+// column this way, a quote opening a section wherever it stands.
 int TImporter::CountCSVFields(const QString& ALine) const
 {
     if (ALine.isEmpty())

@@ -29,9 +29,6 @@ VESK_RESOURCESTRING(zelImporter, Msg_SearchingHeaders, "Recherche des en-têtes"
 VESK_RESOURCESTRING(zelImporter, Msg_ReadingData, "Lecture des données");
 VESK_RESOURCESTRING(zelImporter, Msg_CheckFailed, "Ligne %d: Échec sur le champ %s : %s");
 
-TImporter* CurrentImporter = nullptr;
-TImpZone* CurrentZone = nullptr;
-
 namespace {
 
 bool isEmptyText(const QVariant& v)
@@ -42,16 +39,6 @@ bool isEmptyText(const QVariant& v)
 bool isText(const QVariant& v)
 {
     return v.metaType() == QMetaType::fromType<QString>();
-}
-
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
 }
 
 } // namespace
@@ -100,7 +87,7 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
     if (!r.ok)
         Log(r.error.logText(), false, 0);
     if (CopyFields) {
-        TImpZone* back = CurrentZone ? CurrentZone : AZone;
+        TImpZone* back = m_run.CurrentZone ? m_run.CurrentZone : AZone;
         for (const auto& [def, index] : AScript->fieldVariables) {
             TImpZoneField* f = ownField(back, def);
             if (!f)
@@ -124,198 +111,228 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
 
 // ---------------------------------------------------------------- helpers
 
+namespace {
+
+// The zone's active group in a helper's text.
+QString withGroup(QString text, const TImpZone* zone)
+{
+    if (zone)
+        text.replace(QStringLiteral("%zg%"), zone->fActiveZoneGroupIdentifier);
+    return text;
+}
+
+QString zoneNameOf(const TImpZone* zone) { return zone ? zone->fname : QString(); }
+
+QString fieldNameOf(const TImpHelper& h) { return h.fParentZoneField ? h.fParentZoneField->Name() : QString(); }
+
+// The helpers that change a text and leave any other value alone.
+QVariant textHelper(const TImpHelper& h, const QVariant& v)
+{
+    if (!isText(v))
+        return v;
+    const QString t = v.toString();
+    switch (h.fType) {
+    case htLower: return AsciiLower(t);
+    case htUpper: return AsciiUpper(t);
+    case htTrim: return TrimControls(t);
+    case htLeftPad: return PadLeftChar(t, h.fPadChar, h.fPadLength);
+    case htRightPad: return PadRightChar(t, h.fPadChar, h.fPadLength);
+    default: return v;
+    }
+}
+
+// The rounding helpers: a floating-point value becomes a currency value.
+// Kept: "round2" cuts toward zero to the cent, as the filters in use expect.
+QVariant roundHelper(const TImpHelper& h, const QVariant& v)
+{
+    if (v.metaType().id() != QMetaType::Double)
+        return v;
+    return QVariant::fromValue(h.fType == htRound2 ? TruncToCents(v.toDouble()) : RoundTo8Decimals(v.toDouble()));
+}
+
+} // namespace
+
+QVariant TImporter::RegexHelper(const TImpHelper& h, TImpZone* AZone, QVariant AValue)
+{
+    if (!AValue.isValid())
+        AValue = QString();
+    if (!isText(AValue))
+        return AValue;
+    QString t = AValue.toString();
+    const QRegularExpression& re = cachedRegex(h.fFind, false);
+    const bool hit = re.match(t).hasMatch();
+    if (h.fType == htRegex && h.fReplace == u"windows_date" && hit) {
+        bool ok = false;
+        const int days = t.toInt(&ok);
+        return DelphiDayToDate(ok ? days : 0).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (hit) {
+        static const QRegularExpression dollar(QStringLiteral("\\$(\\d)"));
+        QString after = withGroup(h.fReplace, AZone);
+        after.replace(dollar, QStringLiteral("\\\\1"));
+        t.replace(re, after);
+        AValue = t;
+    } else if (h.fType == htRegexElse) {
+        const QString other = withGroup(h.fReplaceElse, AZone);
+        if (!other.contains(u'$'))
+            AValue = other;
+    }
+    if (h.fType == htRegexEval && hit && AValue.isValid() && !isEmptyText(AValue)) {
+        TssExpressionEvaluator ev;
+        ev.SetExpression(AValue.toString());
+        try {
+            AValue = ev.Value();
+        } catch (const EssExpressionError& e) {
+            throw EImporterException(QStringLiteral("%1: Helper.regexeval: %2 - %3 - %4.%5")
+                                         .arg(currligne + 1)
+                                         .arg(e.message(), ev.Expression(), zoneNameOf(AZone), fieldNameOf(h)));
+        }
+    }
+    return AValue;
+}
+
+QVariant TImporter::EvalHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue)
+{
+    if (!AValue.isValid() || isEmptyText(AValue))
+        return AValue;
+    TssExpressionEvaluator ev;
+    ev.SetExpression(ValueToText(AValue));
+    try {
+        return ev.Value();
+    } catch (const EssExpressionError& e) {
+        throw EImporterException(QStringLiteral("Helper.eval: %1 - %2 - %3.%4")
+                                     .arg(e.message(), ev.Expression(), zoneNameOf(AZone), fieldNameOf(h)));
+    }
+}
+
+QVariant TImporter::LookupHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue)
+{
+    const QString key = AValue.isValid() ? ValueToText(AValue) : QString();
+    const QVariant found = h.fLookup ? h.fLookup->GetValue(key) : QVariant();
+    if (found.isValid())
+        return found;
+    Log(QStringLiteral("%1: Zone %2 : correspondance non trouvée dans \"%3\" pour la valeur \"%4\"")
+            .arg(currligne)
+            .arg(zoneNameOf(AZone), h.fLookup ? h.fLookup->FName : QString(), key),
+        false, 0);
+    return h.fKeepIfLookupFail ? QVariant(key) : QVariant();
+}
+
+QVariant TImporter::SplitHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue)
+{
+    if (!isText(AValue) || AValue.toString().isEmpty())
+        return AValue;
+    const int n = StrToIntOrZero(withGroup(h.fSplitCount, AZone));
+    QString part = GetFieldAnySep(AValue.toString(), n, h.fSplitChars).trimmed();
+    if (part.isEmpty() && h.fSplitDefaultTo1)
+        part = GetFieldAnySep(AValue.toString(), 1, h.fSplitChars).trimmed();
+    return part;
+}
+
+QVariant TImporter::ConcatHelper(const TImpHelper& h, const QVariant& AValue)
+{
+    const QVariant other = h.fSecondZoneField ? h.fSecondZoneField->Value : QVariant();
+    if (isEmptyText(AValue))
+        return other;
+    if (isEmptyText(other))
+        return AValue;
+    if (!AValue.isValid() || !other.isValid())
+        return {};
+    return QString(ValueToText(AValue) + h.fReplace + ValueToText(other));
+}
+
+QVariant TImporter::CodeHelper(const TImpHelper& h, const QVariant& AValue)
+{
+    if (!h.OnHlpProg || !h.OnHlpProg->machine)
+        return AValue;
+    script::Machine& m = *h.OnHlpProg->machine;
+    m.setVariable(h.OnHlpProg->valueVariable, ToScriptValue(AValue));
+    const script::RunResult r = m.run();
+    if (!r.ok)
+        Log(r.error.logText(), false, 0);
+    return FromScriptValue(m.variable(h.OnHlpProg->valueVariable));
+}
+
+void TImporter::LogHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue)
+{
+    if (!OnLog)
+        return;
+    QString shown;
+    switch (AValue.metaType().id()) {
+    case QMetaType::QString: shown = AValue.toString(); break;
+    case QMetaType::Int: shown = QString::number(AValue.toInt()); break;
+    case QMetaType::Bool: shown = AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
+    case QMetaType::Double: shown = ValueToText(AValue); break;
+    default:
+        shown = AValue.metaType() == QMetaType::fromType<Currency>()
+                    ? ValueToText(AValue)
+                    : QStringLiteral(" UNKNOWN vartype %1").arg(AValue.metaType().id());
+    }
+    Log(QStringLiteral("LogHelper: %1%2.%3: ").arg(zoneNameOf(AZone), h.fLogPrefix, fieldNameOf(h)) + shown, false, 0);
+}
+
+QVariant TImporter::TableLookupHelper(const TImpHelper& h, TImpZone* AZone, const QVariant& AValue)
+{
+    TImpTable* t = nullptr;
+    for (TImpTable* c : Tables)
+        if (c->fname == h.fTable)
+            t = c;
+    if (!t)
+        return AValue;
+    const QString key = ValueToText(AValue);
+    const int kc = t->ColumnIndex(AsciiLower(h.fTable) + u'.' + h.fKeyField);
+    const int vc = t->ColumnIndex(AsciiLower(h.fTable) + u'.' + h.fValueField);
+    if (kc >= 0)
+        for (const QVariantList& row : t->rows)
+            if (ValueToText(row.value(kc)) == key)
+                return vc >= 0 ? row.value(vc) : QVariant();
+    Log(QStringLiteral("%1: Zone %2 : correspondance non trouvée dans \"%3\" pour la valeur \"%4\"")
+            .arg(currligne)
+            .arg(zoneNameOf(AZone), t->fname, key),
+        false, 0);
+    return AValue;
+}
+
 QVariant TImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers, QVariant AValue)
 {
     if (AWhen == hwNone || !AHelpers || AHelpers->Count() == 0)
         return AValue;
     const int entryKind = AValue.metaType().id();
     const bool entryCurrency = AValue.metaType() == QMetaType::fromType<Currency>();
-    const QString zoneName = AZone ? AZone->fname : QString();
-    auto withGroup = [&](QString t) {
-        if (AZone)
-            t.replace(QStringLiteral("%zg%"), AZone->fActiveZoneGroupIdentifier);
-        return t;
-    };
-    for (TImpHelper* h : *AHelpers) {
-        if (h->fWhen != AWhen)
+    for (const TImpHelper* hp : *AHelpers) {
+        const TImpHelper& h = *hp;
+        if (h.fWhen != AWhen)
             continue;
-        const QString fieldName = h->fParentZoneField ? h->fParentZoneField->Name() : QString();
-        if (h->fType == htRegex || h->fType == htEval || h->fType == htRegexEval || h->fType == htRegexElse) {
+        switch (h.fType) {
+        case htRegex:
+        case htRegexElse:
+        case htRegexEval:
+        case htEval: {
+            // The expression helpers read numbers and Booleans as their text.
             const int k = AValue.metaType().id();
             if (k == QMetaType::Double || AValue.metaType() == QMetaType::fromType<Currency>() || k == QMetaType::Int
                 || k == QMetaType::Bool)
                 AValue = ValueToText(AValue);
-        }
-        switch (h->fType) {
-        case htRegex:
-        case htRegexElse:
-        case htRegexEval: {
-            if (!AValue.isValid())
-                AValue = QString();
-            if (!isText(AValue))
-                break;
-            QString t = AValue.toString();
-            const QRegularExpression& re = cachedRegex(h->fFind, false);
-            const bool hit = re.match(t).hasMatch();
-            if (h->fType == htRegex && h->fReplace == u"windows_date" && hit) {
-                bool ok = false;
-                const int days = t.toInt(&ok);
-                AValue = QDate(1899, 12, 30).addDays(ok ? days : 0).toString(QStringLiteral("yyyy-MM-dd"));
-                break;
-            }
-            if (hit) {
-                static const QRegularExpression dollar(QStringLiteral("\\$(\\d)"));
-                QString after = withGroup(h->fReplace);
-                after.replace(dollar, QStringLiteral("\\\\1"));
-                t.replace(re, after);
-                AValue = t;
-            } else if (h->fType == htRegexElse) {
-                const QString other = withGroup(h->fReplaceElse);
-                if (!other.contains(u'$'))
-                    AValue = other;
-            }
-            if (h->fType == htRegexEval && hit && AValue.isValid() && !isEmptyText(AValue)) {
-                TssExpressionEvaluator ev;
-                ev.SetExpression(AValue.toString());
-                try {
-                    AValue = ev.Value();
-                } catch (const EssExpressionError& e) {
-                    throw EImporterException(QStringLiteral("%1: Helper.regexeval: %2 - %3 - %4.%5")
-                                                 .arg(currligne + 1)
-                                                 .arg(e.message(), ev.Expression(), zoneName, fieldName));
-                }
-            }
+            AValue = h.fType == htEval ? EvalHelper(h, AZone, AValue) : RegexHelper(h, AZone, AValue);
             break;
         }
-        case htEval:
-            if (AValue.isValid() && !isEmptyText(AValue)) {
-                TssExpressionEvaluator ev;
-                ev.SetExpression(ValueToText(AValue));
-                try {
-                    AValue = ev.Value();
-                } catch (const EssExpressionError& e) {
-                    throw EImporterException(
-                        QStringLiteral("Helper.eval: %1 - %2 - %3.%4").arg(e.message(), ev.Expression(), zoneName, fieldName));
-                }
-            }
-            break;
         case htLower:
-            if (isText(AValue))
-                AValue = AsciiLower(AValue.toString());
-            break;
         case htUpper:
-            if (isText(AValue))
-                AValue = AsciiUpper(AValue.toString());
-            break;
         case htTrim:
-            if (isText(AValue))
-                AValue = trimControls(AValue.toString());
-            break;
-        case htRound2:
-            if (AValue.metaType().id() == QMetaType::Double)
-                AValue = QVariant::fromValue(TruncToCents(AValue.toDouble()));
-            break;
-        case htRound8:
-            if (AValue.metaType().id() == QMetaType::Double)
-                AValue = QVariant::fromValue(RoundTo8Decimals(AValue.toDouble()));
-            break;
-        case htUserDefined: break;
-        case htLookup: {
-            const QString key = AValue.isValid() ? ValueToText(AValue) : QString();
-            AValue = h->fLookup ? h->fLookup->GetValue(key) : QVariant();
-            if (!AValue.isValid()) {
-                Log(QStringLiteral("%1: Zone %2 : correspondance non trouvée dans \"%3\" pour la valeur \"%4\"")
-                        .arg(currligne)
-                        .arg(zoneName, h->fLookup ? h->fLookup->FName : QString(), key),
-                    false, 0);
-                if (h->fKeepIfLookupFail)
-                    AValue = key;
-            }
-            break;
-        }
-        case htSplit:
-            if (isText(AValue) && !AValue.toString().isEmpty()) {
-                const int n = StrToIntOrZero(withGroup(h->fSplitCount));
-                QString part = GetFieldAnySep(AValue.toString(), n, h->fSplitChars).trimmed();
-                if (part.isEmpty() && h->fSplitDefaultTo1)
-                    part = GetFieldAnySep(AValue.toString(), 1, h->fSplitChars).trimmed();
-                AValue = part;
-            }
-            break;
         case htLeftPad:
-            if (isText(AValue))
-                AValue = PadLeftChar(AValue.toString(), h->fPadChar, h->fPadLength);
-            break;
-        case htRightPad:
-            if (isText(AValue))
-                AValue = PadRightChar(AValue.toString(), h->fPadChar, h->fPadLength);
-            break;
-        case htConcat: {
-            const QVariant other = h->fSecondZoneField ? h->fSecondZoneField->Value : QVariant();
-            if (isEmptyText(AValue)) {
-                AValue = other;
-            } else if (!isEmptyText(other)) {
-                if (!AValue.isValid() || !other.isValid())
-                    AValue = QVariant();
-                else
-                    AValue = QString(ValueToText(AValue) + h->fReplace + ValueToText(other));
-            }
-            break;
-        }
-        case htCode:
-            if (h->OnHlpProg && h->OnHlpProg->machine) {
-                script::Machine& m = *h->OnHlpProg->machine;
-                const script::Value in = ToScriptValue(AValue);
-                m.setVariable(h->OnHlpProg->valueVariable, in);
-                const script::RunResult r = m.run();
-                if (!r.ok)
-                    Log(r.error.logText(), false, 0);
-                AValue = FromScriptValue(m.variable(h->OnHlpProg->valueVariable));
-            }
-            break;
-        case htLog:
-            if (OnLog) {
-                QString shown;
-                switch (AValue.metaType().id()) {
-                case QMetaType::QString: shown = AValue.toString(); break;
-                case QMetaType::Int: shown = QString::number(AValue.toInt()); break;
-                case QMetaType::Bool: shown = AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
-                case QMetaType::Double: shown = ValueToText(AValue); break;
-                default:
-                    shown = AValue.metaType() == QMetaType::fromType<Currency>()
-                                ? ValueToText(AValue)
-                                : QStringLiteral(" UNKNOWN vartype %1").arg(AValue.metaType().id());
-                }
-                Log(QStringLiteral("LogHelper: %1%2.%3: ").arg(zoneName, h->fLogPrefix, fieldName) + shown, false, 0);
-            }
-            break;
-        case htTableLookup: {
-            TImpTable* t = nullptr;
-            for (TImpTable* c : Tables)
-                if (c->fname == h->fTable)
-                    t = c;
-            if (!t)
-                break;
-            const QString key = ValueToText(AValue);
-            const int kc = t->ColumnIndex(AsciiLower(h->fTable) + u'.' + h->fKeyField);
-            const int vc = t->ColumnIndex(AsciiLower(h->fTable) + u'.' + h->fValueField);
-            bool found = false;
-            if (kc >= 0)
-                for (const QVariantList& row : t->rows)
-                    if (ValueToText(row.value(kc)) == key) {
-                        AValue = vc >= 0 ? row.value(vc) : QVariant();
-                        found = true;
-                        break;
-                    }
-            if (!found)
-                Log(QStringLiteral("%1: Zone %2 : correspondance non trouvée dans \"%3\" pour la valeur \"%4\"")
-                        .arg(currligne)
-                        .arg(zoneName, t->fname, key),
-                    false, 0);
-            break;
-        }
+        case htRightPad: AValue = textHelper(h, AValue); break;
+        case htRound2:
+        case htRound8: AValue = roundHelper(h, AValue); break;
+        case htUserDefined: break;
+        case htLookup: AValue = LookupHelper(h, AZone, AValue); break;
+        case htSplit: AValue = SplitHelper(h, AZone, AValue); break;
+        case htConcat: AValue = ConcatHelper(h, AValue); break;
+        case htCode: AValue = CodeHelper(h, AValue); break;
+        case htLog: LogHelper(h, AZone, AValue); break;
+        case htTableLookup: AValue = TableLookupHelper(h, AZone, AValue); break;
         }
     }
+    // The value goes back to the kind it came in as.
     const int endKind = AValue.metaType().id();
     if (endKind != entryKind) {
         if (entryKind == QMetaType::Double || entryCurrency)

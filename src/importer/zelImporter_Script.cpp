@@ -19,8 +19,6 @@ VESK_RESOURCESTRING(zelImporter, Err_InvalidGlobalFieldType, "Type de champ inco
 VESK_RESOURCESTRING(zelImporter, Err_UnknownOption, "Option inconnue : %s");
 VESK_RESOURCESTRING(zelImporter, Err_InvalidOptionType, "Type inconnu pour l'option %s. Attendu : %s, effectif : %s");
 
-extern TImpZone* CurrentZone;
-
 using script::NativeCall;
 using script::Value;
 
@@ -158,7 +156,7 @@ QString TImporter::ScriptGetString(const QString& AName)
         f = FindLevelField(l, field);
     } else {
         SplitAtFirstDot(name, field, suffix);
-        f = FindZoneField(CurrentZone, field);
+        f = FindZoneField(m_run.CurrentZone, field);
     }
     if (!f)
         return {};
@@ -181,7 +179,7 @@ QVariant TImporter::ScriptGetTyped(const QString& AName, impFieldType type)
         return typedOf(scriptOption(name.mid(1), type)->value, type);
     QString field, suffix;
     SplitAtFirstDot(name, field, suffix);
-    const TImpZoneField* f = FindZoneField(CurrentZone, field);
+    const TImpZoneField* f = FindZoneField(m_run.CurrentZone, field);
     if (!f || f->fFieldDef->ftype != type)
         return {};
     return typedOf(bySuffix(f, suffix, false), type);
@@ -198,7 +196,7 @@ bool TImporter::ScriptIsNull(const QString& AName)
     }
     QString field, suffix;
     SplitAtFirstDot(name, field, suffix);
-    const TImpZoneField* f = FindZoneField(CurrentZone, field);
+    const TImpZoneField* f = FindZoneField(m_run.CurrentZone, field);
     return !f || !bySuffix(f, suffix, false).isValid();
 }
 
@@ -224,7 +222,7 @@ void TImporter::ScriptPutString(const QString& AName, const QString& AValue)
             fail(QStringLiteral("codePutString: %1 not found").arg(field));
     } else {
         SplitAtFirstDot(name, field, suffix);
-        f = FindZoneField(CurrentZone, field);
+        f = FindZoneField(m_run.CurrentZone, field);
         if (!f)
             fail(QStringLiteral("codePutString: %1 not found").arg(field));
         f->IsPostable = true;
@@ -265,7 +263,7 @@ void TImporter::ScriptPutTyped(const QString& function, const QString& AName, im
         f = FindLevelField(l, field);
         postable = false;
     } else {
-        f = FindZoneField(CurrentZone, name);
+        f = FindZoneField(m_run.CurrentZone, name);
     }
     if (!f)
         fail(QStringLiteral("%1: %2 not found").arg(function, field));
@@ -366,12 +364,12 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
             }
         if (!z || !self->OnReload)
             return Value(false);
-        CurrentZone = z;
+        self->m_run.CurrentZone = z;
         return Value(self->OnReload(self, z, int(c.integer(1))));
     });
     env.addFunction(QStringLiteral("procedure resave;"), [self](NativeCall&) {
         if (self->OnResave)
-            self->OnResave(self, CurrentZone);
+            self->OnResave(self, self->m_run.CurrentZone);
         return Value();
     });
     env.addFunction(QStringLiteral("procedure debug(alog:String);"), [self](NativeCall& c) {
@@ -379,7 +377,7 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
         return Value();
     });
     env.addFunction(QStringLiteral("procedure AbortThisLine;"), [self](NativeCall&) {
-        TImpZone* z = CurrentZone;
+        TImpZone* z = self->m_run.CurrentZone;
         if (!z)
             return Value();
         if (z->fLevel) {
@@ -393,17 +391,17 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
     env.addFunction(QStringLiteral("procedure AbortWholeFile(s:string);"), [self](NativeCall& c) {
         self->Log(c.string(0), false, 0);
         self->status_lasterror = c.string(0);
-        self->AbortFile = true;
+        self->m_run.AbortFile = true;
         return Value();
     });
     env.addFunction(QStringLiteral("procedure Fatal(s:string);"), [self](NativeCall& c) {
         self->Log(c.string(0), false, 0);
-        self->AbortFile = true;
+        self->m_run.AbortFile = true;
         self->FatalError = true;
         return Value();
     });
     env.addFunction(QStringLiteral("procedure abortzone;"), [self](NativeCall&) {
-        if (TImpZone* z = CurrentZone) {
+        if (TImpZone* z = self->m_run.CurrentZone) {
             self->Log(QStringLiteral("* %1.AbortZone").arg(z->fname), true, 0);
             z->CloseRecord(true);
             z->isvalid = false;

@@ -22,8 +22,9 @@ TImpTextDecoder::TImpTextDecoder(const QString& encoding)
         } else if (cp == 1200) {
             m_kind = Kind::Utf16LE;
         } else {
+            // Stateful: a code page's multi-byte characters may be cut by chunks.
             for (const QString& name : {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("ibm-%1")}) {
-                m_decoder = QStringDecoder(name.arg(cp).toLatin1().constData(), QStringDecoder::Flag::Stateless);
+                m_decoder = QStringDecoder(name.arg(cp).toLatin1().constData());
                 if (m_decoder.isValid())
                     break;
             }
@@ -67,8 +68,41 @@ qsizetype TImpTextDecoder::detectBom(const char* d, qsizetype n)
     return 0;
 }
 
+namespace {
+// How many bytes at the end of `b` begin a character that goes on further.
+qsizetype unfinished(const QByteArray& b, bool utf8, bool bigEndian)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype n = b.size();
+    if (utf8) {
+        for (qsizetype k = 1; k <= std::min<qsizetype>(3, n); ++k) {
+            const unsigned char c = u[n - k];
+            if ((c & 0xC0) == 0x80)
+                continue; // a continuation byte: its lead is further back
+            const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return length > k ? k : 0;
+        }
+        return 0;
+    }
+    qsizetype k = n % 2;
+    if (n - k >= 2) {
+        const unsigned unit = bigEndian ? u[n - k - 2] : u[n - k - 1];
+        if (unit >= 0xD8 && unit <= 0xDB) // a high surrogate waits for its pair
+            k += 2;
+    }
+    return k;
+}
+} // namespace
+
 QString TImpTextDecoder::decode(const char* data, qsizetype size)
 {
+    if (m_kind == Kind::Utf8 || m_kind == Kind::Utf16LE || m_kind == Kind::Utf16BE) {
+        QByteArray b = m_carry + QByteArray::fromRawData(data, size);
+        const qsizetype keep = unfinished(b, m_kind == Kind::Utf8, m_kind == Kind::Utf16BE);
+        m_carry = b.right(keep);
+        b.chop(keep);
+        return m_decoder.decode(b);
+    }
     switch (m_kind) {
     case Kind::Ansi: return fromAnsi(QByteArrayView(data, size));
     case Kind::Ascii: {
@@ -82,6 +116,15 @@ QString TImpTextDecoder::decode(const char* data, qsizetype size)
     }
     default: return m_decoder.decode(QByteArrayView(data, size));
     }
+}
+
+QString TImpTextDecoder::finish()
+{
+    if (m_carry.isEmpty())
+        return {};
+    const QString rest = m_decoder.decode(m_carry);
+    m_carry.clear();
+    return rest;
 }
 
 // ---------------------------------------------------------------- memory map
@@ -161,7 +204,13 @@ bool TImpTextStream::fill()
     QByteArray chunk = m_file.read(m_bufferBytes);
     if (chunk.isEmpty()) {
         m_eof = true;
-        return false;
+        const QString rest = m_decoder->finish();
+        if (rest.isEmpty())
+            return false;
+        m_pending.remove(0, m_pos);
+        m_pos = 0;
+        m_pending += rest;
+        return true;
     }
     qsizetype skip = 0;
     if (m_first) {
@@ -181,15 +230,19 @@ bool TImpTextStream::atEnd() const
 
 QString TImpTextStream::readLine()
 {
-    for (;;) {
-        if (m_skipLF) {
-            if (m_pos >= m_pending.size() && !fill())
-                return {};
-            if (m_pos < m_pending.size() && m_pending[m_pos] == u'\n')
-                ++m_pos;
-            m_skipLF = false;
+    if (m_skipLF) {
+        // A CR ended the last line: an LF right after it ends it too.
+        while (m_pos >= m_pending.size() && fill()) {
         }
-        for (qsizetype i = m_pos; i < m_pending.size(); ++i) {
+        if (m_pos < m_pending.size() && m_pending[m_pos] == u'\n')
+            ++m_pos;
+        m_skipLF = false;
+    }
+    // The search for the line's end goes on where it stopped: a line longer
+    // than the buffer is looked through once, not once a chunk.
+    qsizetype from = m_pos;
+    for (;;) {
+        for (qsizetype i = from; i < m_pending.size(); ++i) {
             const QChar c = m_pending[i];
             if (c == u'\n' || c == u'\r') {
                 QString line = m_pending.mid(m_pos, i - m_pos);
@@ -198,11 +251,13 @@ QString TImpTextStream::readLine()
                 return line;
             }
         }
+        const qsizetype searched = m_pending.size() - m_pos;
         if (!fill()) {
             QString line = m_pending.mid(m_pos);
             m_pos = m_pending.size();
             return line;
         }
+        from = m_pos + searched;
     }
 }
 
@@ -220,6 +275,16 @@ QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool 
         lines.append(std::move(l));
     }
     return lines;
+}
+
+QString TrimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
 }
 
 } // namespace vesk

@@ -19,13 +19,17 @@ public:
     explicit TImpTextDecoder(const QString& encoding);
     // Looks at the first bytes of the file once; returns how many BOM bytes to skip.
     qsizetype detectBom(const char* data, qsizetype size);
-    // Decodes a chunk; chunks may cut multi-byte sequences anywhere.
+    // Decodes a chunk; chunks may cut multi-byte sequences anywhere: the
+    // start of a character cut off waits for the next chunk.
     QString decode(const char* data, qsizetype size);
+    // After the last chunk: a character the data ends in the middle of.
+    QString finish();
 
 private:
     enum class Kind { Utf8, Utf16LE, Utf16BE, Ansi, Ascii, Other };
     Kind m_kind = Kind::Utf8;
     QStringDecoder m_decoder;
+    QByteArray m_carry; // the bytes of a character begun in the last chunk
     void setKind(Kind k);
 };
 
@@ -70,5 +74,8 @@ private:
 
 // Every line of a file, for the whole-file reader.
 QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool removeNulls);
+
+// Without the characters up to the blank (controls included) at both ends.
+QString TrimControls(const QString& s);
 
 } // namespace vesk

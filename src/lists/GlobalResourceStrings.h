@@ -61,5 +61,13 @@ VESK_DECLARE_RESOURCESTRING(societede_short);
 VESK_DECLARE_RESOURCESTRING(societede_long);
 VESK_DECLARE_RESOURCESTRING(societedr_short);
 VESK_DECLARE_RESOURCESTRING(societedr_long);
+// What a copied record's name gets.
+VESK_DECLARE_RESOURCESTRING(Txt_Copy);
+// Messages of the windows that create groups.
+VESK_DECLARE_RESOURCESTRING(Msg_GroupCreated);
+VESK_DECLARE_RESOURCESTRING(Ask_OpenGroup);
+// Common messages of the list windows.
+VESK_DECLARE_RESOURCESTRING(err_Error);
+VESK_DECLARE_RESOURCESTRING(button_cleartag);
 
 } // namespace vesk::GlobalResourceStrings

@@ -199,7 +199,7 @@ void TFListTemplatesEditor::SetPresent(const QString& fieldname, bool present)
         q.setParam(u"fieldname", fieldname);
         q.exec();
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);  // the box keeps the state the user gave it
+        ShowMessage(FailureText(e), MessageKind::Error);  // the box keeps the state the user gave it
     }
 }
 
@@ -219,7 +219,7 @@ void TFListTemplatesEditor::InsertTemplate()
     } catch (const db::Error& e) {
         if (qListTemplates.isEditing())
             qListTemplates.cancel();
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 
@@ -234,7 +234,7 @@ void TFListTemplatesEditor::DeleteTemplate()
         qListTemplates.deleteRecord();
         TemplateMoved();
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 
@@ -244,7 +244,7 @@ void TFListTemplatesEditor::PostTemplate()
         if (qListTemplates.isEditing())
             qListTemplates.post();
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 

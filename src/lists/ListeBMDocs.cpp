@@ -11,12 +11,12 @@
 #include "shell/Main.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
+#include "shell/WaitCursor.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/i18n/ResourceString.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
@@ -47,19 +47,6 @@ VESK_RESOURCESTRING(ListeBMDocs, Err_MissingAmountDue, "Missing AmountDue column
 namespace {
 constexpr int NavInsert = 6, NavEdit = 9, NavRefresh = 12, NavCustom = 16;
 
-template<typename F>
-void guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
-    } catch (const TfrmSmartList::TemplateRefused& e) {
-        ShowMessage(e.message(), MessageKind::Error);
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
-    }
-}
 } // namespace
 
 TFBMdocs::TFBMdocs(const QString& Adoctype, QWidget* parent) : QWidget(parent), DocType(Adoctype)
@@ -115,7 +102,7 @@ int TFBMdocs::templateId(const QString& name) const
 
 void TFBMdocs::BuildList()
 {
-    guarded([this] {
+    ShowFailures([this] {
         QVariant focused;
         if (frame->qList().isActive() && !frame->qList().isEmpty())
             focused = frame->qList().value("idbmdoc");
@@ -148,7 +135,7 @@ void TFBMdocs::navButton(int index, bool& done)
 {
     if (index == NavInsert) {
         done = true;
-        guarded([this] {
+        ShowFailures([this] {
             if (QWidget* sheet = CreateForm(QStringLiteral("TFFicheBMdoc:") + DocType))
                 FormHost::current().addForm(sheet);
         });
@@ -169,16 +156,12 @@ void TFBMdocs::copyFocused(int (*copy)(db::Connection&, int), const QString& tit
 {
     if (!frame->qList().isActive() || frame->qList().isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     int id = 0;
-    try {
-        id = copy(DM->PgConnection1, frame->GetSelectedPrimaryKey());
-    } catch (const db::Error& e) {
-        QApplication::restoreOverrideCursor();
-        ShowMessage(e.message(), MessageKind::Error);
+    if (!ShowFailures([&] {
+            WaitCursor wait;
+            id = copy(DM->PgConnection1, frame->GetSelectedPrimaryKey());
+        }))
         return;
-    }
-    QApplication::restoreOverrideCursor();
     if (id == 0)
         return;
     Prompter::current().notify(title, text);
@@ -195,7 +178,7 @@ void TFBMdocs::ConvertToInvoice()
 
 void TFBMdocs::RegisterPayment()
 {
-    guarded([this] {
+    ShowFailures([this] {
         db::Query& list = frame->qList();
         if (!list.isActive() || list.isEmpty())
             return;
@@ -222,14 +205,14 @@ void TFBMdocs::RegisterPayment()
 
 void TFBMdocs::GenerateDocument(int iddocumenttemplate)
 {
-    guarded([&] {
+    ShowFailures([&] {
         if (!frame->qList().isActive() || frame->qList().isEmpty())
             return;
         const int id = frame->GetSelectedPrimaryKey();
         const DocumentTemplate t = DocumentTemplateById(DM->PgConnection1, iddocumenttemplate);
         DocumentRequest r;
         r.fileFormat = t.fileFormat;
-        const QString file = BMdocDocumentFile(DM->PgConnection1, id, DocType, t, &r.caption);
+        const QString file = BMdocDocumentFile(DM->PgConnection1, id, DocType, t, DocumentsFolder(), &r.caption);
         r.jobs << DocumentJob{t.path, file, DocType == u"D" ? QStringLiteral("devis") : QStringLiteral("facture"), id};
         GenerateDocuments(r);
     });
@@ -243,7 +226,7 @@ void TFBMdocs::SelectTemplate(const QString& name)
 
 void TFBMdocs::EditListTemplates()
 {
-    guarded([this] {
+    ShowFailures([this] {
         const int id = templateId(Template);
         if (id < 0) {
             ShowMessage(Err_TemplateNotFound.text().replace(QStringLiteral("%s"), Template), MessageKind::Error);
@@ -261,7 +244,7 @@ QMenu* TFBMdocs::CreateGlobalMenu()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pmGlobal"));
     QMenu* docs = menu->addMenu(frame->glyph(68), Menu_GenerateDocument.text());
-    guarded([&] {
+    ShowFailures([&] {
         (void)virtualTable();  // an unknown kind fails here
         for (const DocumentTemplate& t : DocumentTemplatesOf(DM->PgConnection1, DocType)) {
             QAction* a = docs->addAction(t.name);
@@ -273,7 +256,7 @@ QMenu* TFBMdocs::CreateGlobalMenu()
     });
     menu->addSeparator();
     QMenu* lists = menu->addMenu(Menu_ListTemplates.text());
-    guarded([&] {
+    ShowFailures([&] {
         db::Query q(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE "
                                                       "maintable=:maintable AND virtualtablename=:virtualtable "));
         q.setParam("maintable", QStringLiteral("bmdocs"));

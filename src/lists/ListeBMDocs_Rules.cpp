@@ -106,7 +106,7 @@ void RegisterBMdocPayment(db::Connection& c, int idbmdoc, const BMdocPayment& p)
 }
 
 QString BMdocDocumentFile(db::Connection& c, int idbmdoc, const QString& doctype, const DocumentTemplate& t,
-                          QString* caption)
+                          const QString& documentsFolder, QString* caption)
 {
     db::Query q(c, QStringLiteral("SELECT bm.number, a.nom AS nomclient, s.path_documents_invoices, "
                                   "s.path_documents_quotes FROM bmdocs bm JOIN ad a ON a.idad=bm.idad JOIN societes s "
@@ -117,7 +117,7 @@ QString BMdocDocumentFile(db::Connection& c, int idbmdoc, const QString& doctype
     const QString client = q.text("nomclient");
     const QString name = DocumentFileName(doctype + number, t.prefix, client, t.fileFormat);
     const QString company = doctype == u"D" ? q.text("path_documents_quotes") : q.text("path_documents_invoices");
-    const QString folder = CompanyDocumentsFolder(company.isEmpty() ? DocumentsFolder() : company);
+    const QString folder = CompanyDocumentsFolder(company.isEmpty() ? documentsFolder : company);
     if (caption)
         *caption = number + QStringLiteral(" - ") + client;
     return folder + name;

@@ -36,8 +36,8 @@ void RegisterBMdocPayment(db::Connection& c, int idbmdoc, const BMdocPayment& pa
 
 // The file of a document of kind "D" or "F" generated from a template:
 // kind and number, the template's prefix, the client's name, in the
-// company's folder of quotes or invoices, else the documents folder.
+// company's folder of quotes or invoices, else in documentsFolder.
 QString BMdocDocumentFile(db::Connection& c, int idbmdoc, const QString& doctype, const DocumentTemplate& t,
-                          QString* caption = nullptr);
+                          const QString& documentsFolder, QString* caption = nullptr);
 
 } // namespace vesk

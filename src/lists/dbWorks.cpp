@@ -303,7 +303,7 @@ int CreateContractFromWork(db::Connection& connection, int idoeu)
         tr.commit();
         return idcontrat;
     } catch (const db::Error& e) {
-        ShowMessage(Err_Message.format({e.message()}), MessageKind::Error);
+        ShowMessage(Err_Message.format({FailureText(e)}), MessageKind::Error);
         return -1;
     }
 }

@@ -18,37 +18,9 @@ namespace vesk {
 namespace frameSmartList {
 VESK_RESOURCESTRING(frameSmartList, Err_UnknownTemplate, "Modèle de liste inconnu : %d");
 VESK_RESOURCESTRING(frameSmartList, Err_NoFieldsInTemplate, "Aucun champ associé à ce modèle de liste");
-VESK_RESOURCESTRING(frameSmartList, Err_RefusedFieldName,
-                    "Le modèle de liste nomme un champ qui n'est pas un nom de colonne : %s");
-VESK_RESOURCESTRING(frameSmartList, Err_RefusedTableName,
-                    "Le modèle de liste nomme une table qui n'est pas un nom de table : %s");
 } // namespace frameSmartList
 
 using namespace frameSmartList;
-
-TSLField TSLField::create(const QString& Afieldname, const QString& AShort, const QString& ALong, bool IsPrimaryKey)
-{
-    TSLField f;
-    f.fieldname = Afieldname;
-    f.descr_short = AShort;
-    f.descr_long = ALong;
-    f.primarykey = IsPrimaryKey;
-    return f;
-}
-
-TSLField TSLField::createFull(const QString& Afieldname, const QString& AShort, const QString& ALong,
-                              const QString& ADisableLine_Fieldname, const QString& AHighlightLine_Fieldname,
-                              const QString& Agreyoutitem_fieldname, const QString& Aerroritem_fieldname,
-                              bool IsPrimaryKey, bool IsAlwaysIncluded)
-{
-    TSLField f = create(Afieldname, AShort, ALong, IsPrimaryKey);
-    f.disableline_fieldname = ADisableLine_Fieldname;
-    f.highlightline_fieldname = AHighlightLine_Fieldname;
-    f.greyoutitem_fieldname = Agreyoutitem_fieldname;
-    f.erroritem_fieldname = Aerroritem_fieldname;
-    f.alwaysincluded = IsAlwaysIncluded;
-    return f;
-}
 
 bool DeveloperWorkstation()
 {
@@ -59,12 +31,6 @@ bool DeveloperWorkstation()
         return key && key->value(QStringLiteral("ChezTavrin")).toString() == u"OUI";
     }();
     return flag;
-}
-
-void AddSLField(TSLTable& table, TSLField field)
-{
-    const QString name = field.fieldname;
-    table.insert(name, std::move(field));
 }
 
 TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
@@ -132,7 +98,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
     try {
         st = BuildStatement(m_SLTable, fields, maintable, keyColumn, alias, CBAddField, CBAddFilter, DoDistinct, orderByColumn);
     } catch (const TemplateRefused& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
         return false;
     }
 
@@ -147,7 +113,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
         if (DeveloperWorkstation()) {
             if (QClipboard* cb = QApplication::clipboard())
                 cb->setText(st.sql);
-            ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
         }
         throw;
     }
@@ -344,6 +310,15 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimaryk
     m_detailColumns = columnsOf(*m_qList2);
     ApplyColumnCaptions(m_detailColumns, m_FieldNameResourcePrefixDetail);
     setupDetailGrid();
+}
+
+void TfrmSmartList::ClearListDetail()
+{
+    checkInstanciated();
+    m_grid->setDetail({}, {});
+    m_detailColumns.clear();
+    m_LTNamedetail.clear();
+    m_qList2->close();
 }
 
 void TfrmSmartList::setupDetailGrid()

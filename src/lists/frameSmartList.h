@@ -1,11 +1,11 @@
 #pragma once
 // The list frame that almost every window shows its data through: a grid
 // whose columns come from a list template (tables listtemplates and
-// ltfields) and a field catalogue. The frame builds one statement per level:
-// a first common table expression "myselect" gathers the keys of the main
-// table that pass the owner's conditions, and the outer SELECT joins the
-// main table to it and adds the template's columns. The owner teaches the
-// frame its fields and conditions through callbacks.
+// ltfields) and a field catalogue. The frame builds one statement per level
+// (ListStatement.h) and opens it; the owner teaches the frame its fields and
+// conditions through callbacks.
+#include "lists/ListStatement.h"
+#include "platform/core/Failure.h"
 #include "platform/db/Query.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/ResourceString.h"
@@ -34,35 +34,9 @@ namespace vesk {
 
 class TfrmSmartList;
 
-// One field of a catalogue.
-class TSLField {
-public:
-    QString fieldname;    // the name template rows store
-    QString descr_short;
-    QString descr_long;
-    bool primarykey = false;      // the key column of the list's main table
-    bool alwaysincluded = false;  // selected even when the template lacks it
-    // Names of Boolean result columns that style the rows or this cell.
-    QString disableline_fieldname;
-    QString highlightline_fieldname;
-    QString greyoutitem_fieldname;
-    QString erroritem_fieldname;
-
-    static TSLField create(const QString& Afieldname, const QString& AShort, const QString& ALong, bool IsPrimaryKey);
-    static TSLField createFull(const QString& Afieldname, const QString& AShort, const QString& ALong,
-                               const QString& ADisableLine_Fieldname, const QString& AHighlightLine_Fieldname,
-                               const QString& Agreyoutitem_fieldname, const QString& Aerroritem_fieldname,
-                               bool IsPrimaryKey, bool IsAlwaysIncluded);
-};
-
-// A catalogue: entries by field name (exact, case-sensitive keys).
-using TSLTable = QHash<QString, TSLField>;
 // The workstation of the program's developer: a failed list query goes to
 // the clipboard and is shown with its statement.
 bool DeveloperWorkstation();
-
-// Adds an entry under its own name.
-void AddSLField(TSLTable& table, TSLField field);
 
 // Callbacks through which a list owner teaches the frame.
 // Rewrites a field name into the select-list item that yields it, adding the
@@ -86,22 +60,17 @@ using TRowButtons = QList<TButtonDescription>;
 namespace frameSmartList {
 VESK_DECLARE_RESOURCESTRING(Err_UnknownTemplate);
 VESK_DECLARE_RESOURCESTRING(Err_NoFieldsInTemplate);
-VESK_DECLARE_RESOURCESTRING(Err_RefusedFieldName);
-VESK_DECLARE_RESOURCESTRING(Err_RefusedTableName);
 VESK_DECLARE_RESOURCESTRING(Err_UnknownFieldType);
 } // namespace frameSmartList
-
-// The statement of one level, before it is opened.
-struct TListStatement {
-    QString sql;
-    QHash<QString, QVariant> params;  // by name as the owner added it
-};
 
 class TfrmSmartList : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmSmartList(db::Connection& connection, QWidget* parent = nullptr);
     ~TfrmSmartList() override;
+
+    // Asks where an export goes; the save dialog when unset. An empty name abandons the export.
+    std::function<QString()> askExportFileName;
 
     // Pieces the owner's callbacks add while a list is being built.
     void AddWhere(const QString& s);
@@ -120,10 +89,12 @@ public:
                          TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
                          TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
                          const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct);
+    // Removes the detail level: the main rows show nothing under them.
+    void ClearListDetail();
 
-    // Steps of the build that need no server: from the template's field
-    // names to the statement. Raises TemplateRefused for a name that may not
-    // reach the SQL.
+    // The statement of a template's field names (ListStatementBuilder::Build,
+    // with the callbacks given this frame). Raises TemplateRefused for a name
+    // that may not reach the SQL.
     TListStatement BuildStatement(const TSLTable& catalogue, const QStringList& templateFields, const QString& maintable,
                                   const QString& keyColumn, const QString& alias,
                                   const TAddFieldCallback& CBAddField, const TAddFilterCallback& CBAddFilter,
@@ -139,6 +110,8 @@ public:
     int AddNavButton(const QString& Ahint, int AImageIndex);
     QAbstractButton* navButton(int AButtonIndex) const;
     QAbstractButton* createButton() const;
+    // Lists where nothing is created never show the create button.
+    void SetCreateButtonAllowed(bool on);
     QString navInfoText() const;
 
     // The glyphs of the buttons and menus, by their image index; none (the
@@ -173,6 +146,10 @@ public:
     void ExportListTyped(const QString& fileName, bool keepUnknownTypes = false);
     void ExportExcelNew();
 
+    // The owner's row styles, applied after the frame's own (where both
+    // match, the owner's colours win); kept from build to build.
+    void SetOwnerStyleRules(QList<grid::StyleRule> rules);
+
     grid::DataGrid* grid() const { return m_grid; }
     // The column of the row buttons, -1 when the list has none.
     int rowButtonsColumn() const { return m_grid->columnOfField(RowButtonsField); }
@@ -184,16 +161,9 @@ public:
     const QString& primarykey() const { return m_primarykey; }
     const TSLTable& SLTable() const { return m_SLTable; }
     // What the callbacks added during the last build.
-    const QHash<QString, QVariant>& pendingParams() const { return m_paramlist; }
+    const QHash<QString, QVariant>& pendingParams() const { return m_statement.params(); }
 
-    class TemplateRefused : public std::runtime_error {
-    public:
-        explicit TemplateRefused(const QString& message)
-            : std::runtime_error(message.toStdString()), m_message(message) {}
-        const QString& message() const { return m_message; }
-    private:
-        QString m_message;
-    };
+    using TemplateRefused = ListTemplateRefused;
 
 private:
     void checkInstanciated() const;
@@ -216,8 +186,7 @@ private:
     std::unique_ptr<db::Query> m_q1, m_qList, m_qList2;
     grid::DataGrid* m_grid;
 
-    QStringList m_wherelist, m_withlist, m_joinlist, m_withjoinlist;
-    QHash<QString, QVariant> m_paramlist;
+    ListStatementBuilder m_statement;
 
     TSLTable m_SLTable;
     QString m_primarykey, m_primarykeydetail;
@@ -240,6 +209,8 @@ private:
     void bindRowButtons();
     int m_abiSaveCustomization = -1, m_abiResizeAllColumns = -1;
     const ui::ImageList* m_images = nullptr;
+    QList<grid::StyleRule> m_ownerRules;
+    bool m_createAllowed = true;
 };
 
 // The common look of list frames: the shared glyphs on the navigator, the

@@ -208,7 +208,7 @@ void TfrmSmartList::updateShownPart()
     const bool open = m_qList->isActive();
     m_grid->setVisible(open);
     m_nav->setVisible(open);
-    m_bCreate->setVisible(!open);
+    m_bCreate->setVisible(!open && m_createAllowed);
     m_info->setText(navInfoText());
 }
 
@@ -229,6 +229,12 @@ QAbstractButton* TfrmSmartList::navButton(int AButtonIndex) const
 QAbstractButton* TfrmSmartList::createButton() const
 {
     return m_bCreate;
+}
+
+void TfrmSmartList::SetCreateButtonAllowed(bool on)
+{
+    m_createAllowed = on;
+    updateShownPart();
 }
 
 int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
@@ -313,7 +319,7 @@ void TfrmSmartList::navClicked(int AButtonIndex)
         default: break;
         }
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 
@@ -326,7 +332,7 @@ int TfrmSmartList::GetSelectedField(const QString& fieldname) const
 {
     const int col = m_qList->fieldIndex(fieldname);
     if (col < 0 || m_grid->columnOfField(fieldname) < 0)
-        throw AssertionFailed(QStringLiteral("GetSelectedField: idx of ") + fieldname + QStringLiteral(" should not be nil"));
+        throw Failure(QStringLiteral("GetSelectedField: idx of ") + fieldname + QStringLiteral(" should not be nil"));
     const int row = m_grid->currentSourceRow();
     return row < 0 ? 0 : m_qList->valueAt(row, col).toInt();
 }
@@ -335,7 +341,7 @@ int TfrmSmartList::GetSelectedPrimaryKey() const
 {
     const int col = m_qList->fieldIndex(m_primarykey);
     if (col < 0 || m_grid->columnOfField(m_primarykey) < 0)
-        throw AssertionFailed(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey
+        throw Failure(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey
                               + QStringLiteral(" should not be nil"));
     const int row = m_grid->currentSourceRow();
     return row < 0 ? 0 : m_qList->valueAt(row, col).toInt();
@@ -345,7 +351,7 @@ QString TfrmSmartList::GetSelectionAsString() const
 {
     const int col = m_qList->fieldIndex(m_primarykey);
     if (col < 0 || m_grid->columnOfField(m_primarykey) < 0)
-        throw AssertionFailed(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
+        throw Failure(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
                               + QStringLiteral(" should not be nil"));
     QStringList keys;
     for (int row : m_grid->selectedSourceRows())
@@ -426,7 +432,14 @@ void TfrmSmartList::applyRowStyles()
         st.background = QColor(128, 128, 0);
         rules << grid::StyleRule{highlight, {}, st, {}};
     }
+    rules << m_ownerRules;
     m_grid->setStyleRules(rules);
+}
+
+void TfrmSmartList::SetOwnerStyleRules(QList<grid::StyleRule> rules)
+{
+    m_ownerRules = std::move(rules);
+    applyRowStyles();
 }
 
 QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent, grid::DataGrid* clickedView)
@@ -521,7 +534,8 @@ QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget
 
 QString TfrmSmartList::askExportFile()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
+    const QString fileName = askExportFileName ? askExportFileName()
+                                               : QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
     if (fileName.isEmpty())
         return {};
     return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? fileName : fileName + QStringLiteral(".xlsx");
@@ -534,8 +548,8 @@ void TfrmSmartList::ExportListToXLS()
         return;
     try {
         ExportGrid(fileName);
-    } catch (const ExporterError& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 
@@ -551,8 +565,8 @@ void TfrmSmartList::ExportExcelNew()
         return;
     try {
         ExportListTyped(fileName);
-    } catch (const ExporterError& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        ShowMessage(FailureText(e), MessageKind::Error);
     }
 }
 

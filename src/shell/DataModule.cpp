@@ -54,8 +54,7 @@ bool isPointerType(const QVariant& v)
 
 QString PlainSqlFailureText(const std::exception& e, const QString& sql)
 {
-    const auto* d = dynamic_cast<const db::Error*>(&e);
-    return QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + (d ? d->message() : QString::fromUtf8(e.what()));
+    return QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + FailureText(e);
 }
 
 QString SqlFailureText(const std::exception& e, const QString& sql)
@@ -66,7 +65,7 @@ QString SqlFailureText(const std::exception& e, const QString& sql)
                    + sql;
         return QStringLiteral("Erreur SQL : %1 (%2)").arg(d->message()).arg(d->code()) + CRLF + sql;
     }
-    return QStringLiteral("Erreur SQL (%1) : %2 ").arg(className(e), sql) + CRLF + QString::fromUtf8(e.what());
+    return QStringLiteral("Erreur SQL (%1) : %2 ").arg(className(e), sql) + CRLF + FailureText(e);
 }
 
 TDM::TDM(QObject* parent)
@@ -89,6 +88,7 @@ TDM::TDM(QObject* parent)
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
     connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
+    PgConnection1.setSessionRestorer([this](db::Connection& c) { RestoreSession(c); });
 }
 
 TDM::~TDM()

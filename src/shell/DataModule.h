@@ -3,6 +3,7 @@
 // queries, and the helpers through which one-off statements run and report
 // their failures with the statement's text.
 
+#include "platform/core/Failure.h"
 #include "platform/db/Connection.h"
 #include "DataModule_Services.h"
 
@@ -36,6 +37,10 @@ VESK_DECLARE_RESOURCESTRING(Msg_LoadingTerritories);
 VESK_DECLARE_RESOURCESTRING(Msg_LoadingPROs);
 VESK_DECLARE_RESOURCESTRING(Msg_LoadingProducersAndBrands);
 VESK_DECLARE_RESOURCESTRING(Err_ProblemReadingFile);
+// The fixed entries of the group lists.
+VESK_DECLARE_RESOURCESTRING(text_listegroupes_AllGroups);
+VESK_DECLARE_RESOURCESTRING(text_listegroupes_last10);
+VESK_DECLARE_RESOURCESTRING(text_listegroupes_notag);
 
 class TDM : public QObject {
     Q_OBJECT
@@ -173,6 +178,9 @@ public:
     // A private copy of the connection for a background task: connected
     // silently, with the same session variables. Raises when it cannot connect.
     std::unique_ptr<db::Connection> PrivateConnection();
+    // A setting given to the session (set_config, whole session) that a
+    // session opened again after a loss gets back, with the role in use.
+    void RememberSessionSetting(const QString& name, const QString& value);
 
     // The total size of the system disk as 16 upper-case hex digits.
     static QString ComputeWorkstationId();
@@ -204,7 +212,11 @@ private:
     void PgConnection1AfterConnect();
     void PgConnection1ConnectionLost(int cause);
     void execRaising(const QString& sql, const QString& paramName, const QVariant& value);
+    // Puts the role and the remembered settings back on a new session.
+    void RestoreSession(db::Connection& c);
     QString m_sslRootCert, m_sslCert, m_sslKey, m_sslPassword, m_sslMode;
+    QString m_sessionRole;  // empty until a role is switched to
+    QList<QPair<QString, QString>> m_sessionSettings;
 };
 
 // Shows the password prompt; the typed text, or empty when cancelled.

@@ -200,10 +200,12 @@ void TDM::Connect()
 
 void TDM::execRaising(const QString& sql, const QString& paramName, const QVariant& value)
 {
+    // Not the scratch query: a session opened again in the middle of its
+    // statement runs this too.
     try {
-        qAlter.setSql(sql);
-        qAlter.setParam(paramName, value);
-        qAlter.exec();
+        db::Query q(PgConnection1, sql);
+        q.setParam(paramName, value);
+        q.exec();
     } catch (const db::Error& e) {
         ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
         throw;
@@ -224,6 +226,25 @@ std::unique_ptr<db::Connection> TDM::PrivateConnection()
                                       std::pair{QStringLiteral("myvars.schema"), DBSchema}})
         copy->exec(QStringLiteral("SELECT set_config($1, $2, false)"), {db::toWire(name), db::toWire(value)});
     return copy;
+}
+
+void TDM::RememberSessionSetting(const QString& name, const QString& value)
+{
+    for (auto& [n, v] : m_sessionSettings) {
+        if (n == name) {
+            v = value;
+            return;
+        }
+    }
+    m_sessionSettings.append({name, value});
+}
+
+void TDM::RestoreSession(db::Connection& c)
+{
+    if (!m_sessionRole.isEmpty())
+        c.exec(QStringLiteral("SET ROLE ") + db::quoteIdentifier(m_sessionRole));
+    for (const auto& [name, value] : std::as_const(m_sessionSettings))
+        c.exec(QStringLiteral("SELECT set_config($1, $2, false)"), {db::toWire(name), db::toWire(value)});
 }
 
 void TDM::PgConnection1AfterConnect()
@@ -269,16 +290,18 @@ bool TDM::SetOwnerRole()
         qAlter.setSql(QStringLiteral("SET ROLE ") + db::quoteIdentifier(DBOwner));
         qAlter.exec();
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + DBOwner + QStringLiteral(" : ") + e.message(),
+        ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + DBOwner + QStringLiteral(" : ") + FailureText(e),
                     MessageKind::Error);
         return false;
     }
+    m_sessionRole = DBOwner;
     return true;
 }
 
 void TDM::SetUserRole()
 {
     ExecRequete(QStringLiteral("SET ROLE ") + db::quoteIdentifier(DBUser));
+    m_sessionRole = DBUser;
 }
 
 } // namespace vesk

@@ -5,16 +5,17 @@
 
 #include "Prompter.h"
 #include "Ravav32.h"
+#include "WaitCursor.h"
 
 #include "platform/db/Transaction.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 
-#include <QApplication>
 #include <QSet>
 
 namespace vesk {
 
+VESK_RESOURCESTRING(DataModule, text_listegroupes_AllGroups, "Tous les groupes");
 VESK_RESOURCESTRING(DataModule, text_listegroupes_notag, "Groupes sans tag associé");
 VESK_RESOURCESTRING(DataModule, text_listegroupes_last10, "10 derniers groupes créés");
 
@@ -119,8 +120,7 @@ void TDM::RefreshLookupAD()
 
 QString TDM::CreerGroupeDynamique(const QString& name, int groupType, const QString& condition, int& id)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    WaitCursor wait;
     db::Query exists(PgConnection1, QStringLiteral("SELECT 1 FROM groupes WHERE nom = :nom"));
     auto taken = [&](const QString& n) {
         exists.setParam(u"nom", n);
@@ -148,9 +148,9 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
 {
     if (idoeus.isEmpty())
         return -1;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     int id = -1;
     try {
+        WaitCursor wait;
         db::TransactionGuard tx(PgConnection1);
         db::Query group(PgConnection1, QStringLiteral("INSERT INTO groupes (nom,istemporary) VALUES (:nomgroupe,:temp) "
                                                       "RETURNING idgroupe"));
@@ -170,12 +170,9 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
         }
         tx.commit();
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(QStringLiteral("Erreur: %1").arg(d ? d->message() : QString::fromUtf8(e.what())), MessageKind::Error);
+        ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText(e)), MessageKind::Error);
         return -1;
     }
-    QApplication::restoreOverrideCursor();
     Prompter::current().notify(QStringLiteral("Création de groupe"), QStringLiteral("Groupe %1 créé").arg(name));
     RefreshViewListeGroupesOeuvres();
     OpenRecordByKey(QStringLiteral("idgroupe"), id);
@@ -184,8 +181,7 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
 
 void TDM::FindRubriques()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    WaitCursor wait;
     db::Query names(PgConnection1, QStringLiteral(
         "SELECT DISTINCT rubrique, rubnom FROM (SELECT rubrique, rubnom FROM repartdg WHERE numrepart >= 593 "
         "UNION SELECT rubrique, rubnom FROM repartphono WHERE numrepart >= 593) x "

@@ -27,8 +27,9 @@ namespace {
 const QChar TAB = u'\t';
 const QString CRLF = QStringLiteral("\r\n");
 
-struct FileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A reference file that cannot be read or written.
+struct FileError : Failure {
+    using Failure::Failure;
 };
 
 // The lines of a text file: the encoding its byte-order mark names, else
@@ -37,7 +38,7 @@ QStringList readLines(const QString& path, std::optional<QStringConverter::Encod
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 : %2").arg(path, f.errorString()).toStdString());
+        throw FileError(QStringLiteral("%1 : %2").arg(path, f.errorString()));
     const QByteArray raw = f.readAll();
     QString text;
     if (const auto bom = QStringConverter::encodingForData(raw); bom) {
@@ -65,7 +66,7 @@ void writeAnsiLines(const QString& path, const QStringList& lines)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FileError(QStringLiteral("%1 : %2").arg(path, f.errorString()).toStdString());
+        throw FileError(QStringLiteral("%1 : %2").arg(path, f.errorString()));
     QByteArray out;
     for (const QString& l : lines)
         out += toAnsi(QString(l + CRLF));
@@ -151,9 +152,7 @@ void TDM::LoadTerritories(const QString& fileName)
         }
         tx.commit();
     } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(Err_ProblemReadingFile.format({fileName, d ? d->message() : QString::fromUtf8(e.what())}),
-                    MessageKind::Error);
+        ShowMessage(Err_ProblemReadingFile.format({fileName, FailureText(e)}), MessageKind::Error);
     }
     if (reportProgress)
         reportProgress(0, 0);
@@ -169,7 +168,7 @@ void TDM::LoadSprd()
         lines = readLines(fileName, QStringConverter::Utf8);
     } catch (const FileError& e) {
         if (reportProgress) reportProgress(0, 0);
-        throw db::Error::client(db::ClientCode::FileError, QString::fromUtf8(e.what()));
+        throw db::Error::client(db::ClientCode::FileError, e.message());
     }
     try {
         db::Query s(PgConnection1, QStringLiteral("SELECT * FROM sprd"));
@@ -356,9 +355,7 @@ void TDM::RemplisProdMarques(const QString& fileName)
             }
         }
     } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(Err_ProblemReadingFile.format({fileName, d ? d->message() : QString::fromUtf8(e.what())}),
-                    MessageKind::Error);
+        ShowMessage(Err_ProblemReadingFile.format({fileName, FailureText(e)}), MessageKind::Error);
     }
     if (reportProgress)
         reportProgress(0, 0);

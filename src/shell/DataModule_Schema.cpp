@@ -50,7 +50,7 @@ bool TDM::RunSQLScript(const QString& path, const QString& caption)
     } catch (const std::exception& e) {
         const auto* d = dynamic_cast<const db::Error*>(&e);
         ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2")
-                        .arg(path, d ? d->message() + QStringLiteral("\r\n") + d->statement() : QString::fromUtf8(e.what())),
+                        .arg(path, FailureText(e) + (d ? QStringLiteral("\r\n") + d->statement() : QString())),
                     MessageKind::Error);
         return false;
     }
@@ -71,7 +71,7 @@ void TDM::CreateEmptyDatabase()
     try {
         dump = spreadsheet::ZipArchive(archive).read(QStringLiteral("vesk11.sql"));
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, QString::fromUtf8(e.what())),
+        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, FailureText(e)),
                     MessageKind::Error);
         return;
     }
@@ -93,7 +93,7 @@ void TDM::CreateEmptyDatabase()
         db::ScriptRunner runner(PgConnection1);
         runner.onProgress = [wait](int percent) { SetWaitProgress(wait, percent); };
         runner.onError = [](const db::Error& e, const db::ScriptStatement& st) {
-            ShowMessage(e.message() + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
             return true;
         };
         runner.run(lines.join(u'\n'));
@@ -129,7 +129,7 @@ bool TDM::RunUpgradeBlock()
             qAlter.setSql(QStringLiteral("INSERT INTO config (lastversiondbupdate) VALUES ('x')"));
             qAlter.exec();
         } catch (const db::Error& e) {
-            ShowMessage(QStringLiteral("Erreur à la création de la ligne de configuration\r\n") + e.message(),
+            ShowMessage(QStringLiteral("Erreur à la création de la ligne de configuration\r\n") + FailureText(e),
                         MessageKind::Error);
         }
     } else if (rows > 1) {

@@ -1,24 +1,16 @@
 #include "DataModule_Services.h"
 
 #include "DataModule.h"
+#include "ImportFilters.h"
 #include "Prompter.h"
 #include "Ravav32.h"
 #include "Utils.h"
 
 #include <QDir>
-#include <QDomDocument>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
-#include <algorithm>
 
 namespace vesk {
-
-const QStringList ShareTypeNames = {"DEP Sacem", "DRM Sacem", "PHONO Sacem", "Mech Owned", "Perf Owned",
-                                    "Sync Owned", "Mech Coll", "Perf Coll", "Sync Coll", "Special split"};
-const QStringList ShareTypeColumns = {"qpdepsacem", "qpdrmsacem", "qpphonosacem", "MechOwned", "PerfOwned",
-                                      "SyncOwned", "MechColl", "PerfColl", "SyncColl", "qpspecialsplitrate"};
 
 namespace {
 QHash<QString, RecordOpener>& openers()
@@ -114,54 +106,15 @@ namespace vesk {
 
 void TDM::RefreshRightsFiltersList()
 {
-    struct Entry {
-        QString name, filename, type, canonical;
-        bool overloaded = false;
-    };
-    QList<Entry> entries;
-    auto scan = [&](const QString& folder, bool overloaded) {
-        const QDir dir(folder);
-        for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.veskrightsfilter*")}, QDir::Files, QDir::Name)) {
-            QFile f(fi.filePath());
-            QDomDocument doc;
-            QString why;
-            const bool read = f.open(QIODevice::ReadOnly) && doc.setContent(&f, &why);
-            if (!read) {
-                if (why.isEmpty())
-                    why = f.errorString();
-                ShowMessage(fi.filePath() + QStringLiteral(": ") + why, MessageKind::Error);
-                continue;
-            }
-            for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling()) {
-                const QDomElement e = n.toElement();
-                if (e.isNull() || e.tagName() != u"filter")
-                    continue;
-                if (StrToIntOrZero(e.attribute(QStringLiteral("istemplate"))) != 0 || !e.hasAttribute(QStringLiteral("name")))
-                    continue;
-                auto it = std::find_if(entries.begin(), entries.end(),
-                                       [&](const Entry& x) { return x.canonical == fi.fileName(); });
-                if (it == entries.end()) {
-                    entries.append(Entry{});
-                    it = entries.end() - 1;
-                    it->canonical = fi.fileName();
-                }
-                it->filename = fi.filePath();
-                it->name = e.attribute(QStringLiteral("name"));
-                it->overloaded = overloaded;
-                if (e.hasAttribute(QStringLiteral("type")))
-                    it->type = e.attribute(QStringLiteral("type"));
-            }
-        }
-    };
-    scan(ProgramFile(QStringLiteral("Filters")), false);
+    QString userFolder;
     const QString userToken = WorkstationId + QStringLiteral(".userdir");
-    if (PgConnection1.isConnected() && SettingExists(userToken)) {
-        const QString userFolder = QDir(GetSetting(userToken)).filePath(QStringLiteral("Filters"));
-        if (QDir(userFolder).exists())
-            scan(userFolder, true);
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    if (PgConnection1.isConnected() && SettingExists(userToken))
+        userFolder = QDir(GetSetting(userToken)).filePath(QStringLiteral("Filters"));
+    const QList<ImportFilterEntry> entries =
+        ListImportFilters(ProgramFile(QStringLiteral("Filters")), userFolder, QStringLiteral("*.veskrightsfilter*"),
+                          [](const QString& path, const QString& why) {
+                              ShowMessage(path + QStringLiteral(": ") + why, MessageKind::Error);
+                          });
 
     if (vtFiltres.fieldCount() == 0) {
         vtFiltres.addField(QStringLiteral("Name"), db::FieldType::String, 50);
@@ -172,8 +125,8 @@ void TDM::RefreshRightsFiltersList()
     }
     vtFiltres.close();
     vtFiltres.open();
-    for (const Entry& e : std::as_const(entries))
-        vtFiltres.appendRow({e.name, e.filename, e.type, e.canonical, e.overloaded});
+    for (const ImportFilterEntry& e : entries)
+        vtFiltres.appendRow({e.name, e.filename, e.type, e.canonicalname, e.overloaded});
     vtFiltres.first();
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Services of the data module that every subsystem calls: the record opener
 // that later windows fill, the lookup queries of saved-query parameters, the
-// share types of a share-chain row, the fixed styles.
+// share types of a share-chain row (ShareTypes.h), the fixed styles.
+
+#include "ShareTypes.h"
+
+#include "ShareTypes.h"
 
 #include <QColor>
 #include <QFont>
@@ -11,12 +15,12 @@
 
 #include <functional>
 
-namespace vesk {
+namespace vesk::report {
+class Report;
+struct PreparedReport;
+}
 
-// The ten shares of a share-chain row, in their fixed order (rate rows name
-// one by its number 1 to 10).
-extern const QStringList ShareTypeNames;
-extern const QStringList ShareTypeColumns;
+namespace vesk {
 
 // Opens the record sheet for a key column (idoeu, idad, idcontrat, idgroupe,
 // idbmdoc) and a value; a Null value or an unknown key does nothing.
@@ -27,6 +31,15 @@ void RegisterRecordOpener(const QString& keyName, RecordOpener opener);
 
 // The SELECT (columns id and nom) of a named lookup; empty when unknown.
 QString GetLookupQuery(const QString& name);
+
+// Gives the named texts of a report the current interface language: each
+// takes the translation of prefix + "." + its name + ".Memo.UTF8W" (the
+// prefix is the class name of the window that owns the report); a text
+// without one keeps its own.
+void TranslateReport(report::Report& report, const QString& prefix);
+// Shows a prepared report in the preview window, modal or not; the preview's
+// failures reach the user through the prompter.
+void ShowReport(report::PreparedReport prepared, bool modal);
 
 // A cell style of the grids.
 struct CellStyle {

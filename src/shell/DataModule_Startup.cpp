@@ -54,9 +54,7 @@ void TDM::DMCreate(const QStringList& args)
         PrepareSSL();
         Connect();
     } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(Err_ConnectionToPostgreSQLfailed.format({d ? d->message() : QString::fromUtf8(e.what())}),
-                    MessageKind::Error);
+        ShowMessage(Err_ConnectionToPostgreSQLfailed.format({FailureText(e)}), MessageKind::Error);
         AbortStart = true;
         return;
     }
@@ -132,7 +130,7 @@ void TDM::DMCreate(const QStringList& args)
         // A failure no step handles ends the start rather than leaving the
         // program over a half-prepared data module.
         const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(d ? PlainSqlFailureText(e, d->statement()) : QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(d ? PlainSqlFailureText(e, d->statement()) : FailureText(e), MessageKind::Error);
         AbortStart = true;
     }
 }

@@ -1,15 +1,13 @@
 #include "DocumentServices.h"
 
-#include "DataModule.h"
 #include "Ravav32.h"
 
+#include "platform/core/Failure.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
-
-#include <stdexcept>
 
 namespace vesk {
 
@@ -77,14 +75,9 @@ QString DocumentFileName(const QString& object, const QString& prefix, const QSt
     return SanitizeFileName(name);
 }
 
-QString DocumentsFolder()
+QString DocumentsFolderOf(const QString& configured, const QString& startFolder)
 {
-    QString folder;
-    if (DM && DM->fCfg.isActive() && DM->fCfg.fieldIndex("path_documents") >= 0)
-        folder = DM->fCfg.text("path_documents");
-    if (folder.isEmpty())
-        folder = DM ? DM->CurrentFolder : QDir::currentPath();
-    return withSeparator(folder);
+    return withSeparator(configured.isEmpty() ? startFolder : configured);
 }
 
 QString CompanyDocumentsFolder(const QString& folder)
@@ -103,7 +96,7 @@ bool DocumentGeneratorRegistered() { return bool(generator()); }
 void GenerateDocuments(const DocumentRequest& request)
 {
     if (!generator())
-        throw std::runtime_error("Le générateur de documents n'est pas disponible");
+        throw Failure(QStringLiteral("Le générateur de documents n'est pas disponible"));
     generator()(request);
 }
 

@@ -37,8 +37,12 @@ DocumentTemplate DocumentTemplateById(db::Connection& c, int id);
 // safe for the file system.
 QString DocumentFileName(const QString& object, const QString& prefix, const QString& namePart,
                          const QString& fileFormat);
-// The folder of documents: the configuration's path_documents, else the
-// folder the program started in; with a trailing separator.
+// The folder of documents: the configured one, else the folder the program
+// started in; with a trailing separator.
+QString DocumentsFolderOf(const QString& configured, const QString& startFolder);
+// The same from the running program's configuration (path_documents) and
+// start folder; in the windows' shell (vesk_shell), which holds the data
+// module.
 QString DocumentsFolder();
 // A company's folder of quotes or invoices: "%year%" and "%annee%" (any
 // case) become the current year, the last level is made when missing (a
@@ -69,7 +73,7 @@ struct DocumentRequest {
 using DocumentGenerator = std::function<void(const DocumentRequest&)>;
 void RegisterDocumentGenerator(DocumentGenerator generator);
 bool DocumentGeneratorRegistered();
-// Runs the registered generator; raises std::runtime_error when none is.
+// Runs the registered generator; raises Failure when none is.
 void GenerateDocuments(const DocumentRequest& request);
 
 } // namespace vesk

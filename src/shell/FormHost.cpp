@@ -48,11 +48,15 @@ FormHost& FormHost::current()
 void FormHost::install(FormHost* host) { installed = host; }
 
 namespace {
-QHash<QString, FormFactory>& factories()
+// The registries by name: one for windows, one for commands.
+template<typename Entry>
+QHash<QString, Entry>& registry()
 {
-    static QHash<QString, FormFactory> map;
+    static QHash<QString, Entry> map;
     return map;
 }
+QHash<QString, FormFactory>& factories() { return registry<FormFactory>(); }
+QHash<QString, CommandHandler>& commands() { return registry<CommandHandler>(); }
 } // namespace
 
 void RegisterFormClass(const QString& className, FormFactory factory)
@@ -71,6 +75,27 @@ QWidget* CreateForm(const QString& className)
     if (w)
         w->setProperty("veskFormClass", className);  // found again by this name
     return w;
+}
+
+void RegisterCommand(const QString& name, CommandHandler handler)
+{
+    if (handler)
+        commands().insert(name, std::move(handler));
+    else
+        commands().remove(name);
+}
+
+bool CommandRegistered(const QString& name) { return commands().contains(name); }
+
+bool RunCommand(const QString& name, QWidget* owner, const QVariantList& arguments)
+{
+    const auto it = commands().constFind(name);
+    if (it == commands().constEnd())
+        return false;
+    // A copy: the command may register commands while it runs.
+    const CommandHandler handler = *it;
+    handler(owner, arguments);
+    return true;
 }
 
 QWidget* ShowOrCreateForm(const QString& className)

@@ -2,10 +2,12 @@
 // Where the program's windows live. The main window installs itself as the
 // host so that windows open as its child windows; without it, windows are
 // top-level. ShowOrCreateForm opens one window of a class, or brings the
-// open one to front.
+// open one to front. Beside the windows, the commands: work a subsystem
+// offers the main window by name (the bulk import, the unattended backup).
 
 #include <QList>
 #include <QPointer>
+#include <QVariantList>
 #include <QWidget>
 
 #include <functional>
@@ -52,5 +54,18 @@ bool FormClassRegistered(const QString& className);
 QWidget* CreateForm(const QString& className);
 // The same as ShowOrCreateForm<T>, by class name.
 QWidget* ShowOrCreateForm(const QString& className);
+
+// Commands of the subsystems, known by name, so that the main window runs
+// them without linking their code: each subsystem registers its commands at
+// start, as it registers its windows. A command gets the window it runs
+// for (or none) and its arguments; windows that other subsystems open with
+// arguments (the two works to merge, the model work of a group) are
+// commands named after their window class.
+using CommandHandler = std::function<void(QWidget* owner, const QVariantList& arguments)>;
+// An empty handler takes the command away.
+void RegisterCommand(const QString& name, CommandHandler handler);
+bool CommandRegistered(const QString& name);
+// Runs the command; false when none is registered under the name.
+bool RunCommand(const QString& name, QWidget* owner, const QVariantList& arguments = {});
 
 } // namespace vesk

@@ -1,16 +1,18 @@
 #include "Main.h"
 
 #include "About.h"
+#include "BulkImportStore.h"
 #include "DataModule.h"
+#include "Maintenance.h"
 #include "Prompter.h"
-#include "SmallDialogs.h"
 #include "Ravav32.h"
+#include "SmallDialogs.h"
 #include "Utils.h"
 #include "Utils_Registry.h"
+#include "WaitCursor.h"
 #include "zelMantis.h"
 
-#include "platform/db/BulkLoader.h"
-#include "platform/db/SqlText.h"
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
@@ -44,9 +46,6 @@ VESK_RESOURCESTRING(Main, Msg_ReportConstraintValidation,
 VESK_RESOURCESTRING(Main, Err_unvalidatedConstraints, "%d contrainte(s) non validées");
 VESK_RESOURCESTRING(Main, Msg_SequencesFixed, "Séquences réparées.");
 VESK_RESOURCESTRING(Main, Info_RestartVesk, "Redémarrez Vesk");
-
-std::function<void(const QString&)> TFMain::runBackup;
-std::function<void(TFMain&)> TFMain::runBulkImport;
 
 const QList<ActionSpec>& MainActions()
 {
@@ -203,12 +202,19 @@ void TFMain::buildActions()
             a->setShortcut(QKeySequence(QString::fromLatin1(s.shortcut)));
         m_actions.insert(a->objectName(), a);
         const ActionSpec def = s;
-        connect(a, &QAction::triggered, this, [this, def] { execute(def); });
+        connect(a, &QAction::triggered, this, [this, def] {
+            // A failure of an action reaches the user; the program goes on.
+            try {
+                execute(def);
+            } catch (...) {
+                ShowMessage(FailureText(), MessageKind::Error);
+            }
+        });
         if (s.kind != OpenKind::Own)
             a->setEnabled(FormClassRegistered(QString::fromLatin1(s.windowClass).section(u':', 0, 0)));
     }
     action(QStringLiteral("aTestAskIdentifieOeuvres"))->setEnabled(false);
-    action(QStringLiteral("bBulkImport"))->setEnabled(bool(runBulkImport));
+    action(QStringLiteral("bBulkImport"))->setEnabled(CommandRegistered(MainCommands::BulkImport));
     action(QStringLiteral("aToggleDebugSQL"))->setCheckable(true);
     action(QStringLiteral("aToggleTabbedMDI"))->setCheckable(true);
 }
@@ -450,8 +456,7 @@ void TFMain::execute(const ActionSpec& def)
     } else if (name == u"aListeRecueils") {
         ShowMessage(QStringLiteral("Les recueils sont désormais gérés comme des groupes d'œuvres de type \"SongBook\""));
     } else if (name == u"bBulkImport") {
-        if (runBulkImport)
-            runBulkImport(*this);
+        RunCommand(MainCommands::BulkImport, this);
     } else if (name == u"BDummyTest") {
         ShowMessage(ExtractFolder(QStringLiteral("toto\\blabla.doc")));
     } else if (name == u"BCheckVersionNumber" || name == u"aToggleDebugSQL") {
@@ -461,59 +466,42 @@ void TFMain::execute(const ActionSpec& def)
     }
 }
 
-namespace {
-// Asks, then runs the clean-up statements one by one under the hourglass;
-// the first failure is shown and stops the rest.
-void cleanup(const QString& question, std::initializer_list<const char*> statements)
+bool TFMain::runMaintenance(const QString& question, const std::function<void()>& step)
 {
-    if (Ask(question, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!question.isEmpty() && Ask(question, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+        return false;
     try {
-        for (const char* sql : statements) {
-            DM->qAlter.setSql(QString::fromUtf8(sql));
-            DM->qAlter.exec();
-        }
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        return;
+        WaitCursor wait;
+        step();
+        return true;
+    } catch (const db::Error& e) {
+        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        return false;
     }
-    QApplication::restoreOverrideCursor();
 }
-} // namespace
 
 void TFMain::maintenance(const QString& name)
 {
     if (!DM)
         return;
+    db::Connection& c = DM->PgConnection1;
     if (name == u"BRefreshMaterializedViewNomsAd") {
-        DM->ExecRequete(QStringLiteral("REFRESH MATERIALIZED VIEW nomsad"));
+        runMaintenance({}, [&c] { RefreshActorNames(c); });
     } else if (name == u"aFixSequences") {
         DM->fixsequences();
         ShowMessage(Msg_SequencesFixed.text());
     } else if (name == u"aForceDBUpdate") {
-        DM->ExecRequete(QStringLiteral("UPDATE config SET lastversiondbupdate='11.000' "));
-        ShowMessage(Info_RestartVesk.text());
+        if (runMaintenance({}, [&c] { ForceDatabaseUpdate(c); }))
+            ShowMessage(Info_RestartVesk.text());
     } else if (name == u"aCleanupDisques") {
-        cleanup(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
-                               "qui ne sont rattachés à aucune oeuvre\r\n* les espaces surnuméraires dans les références\r\n"
-                               "* les doublons d'oeuvres dans les disques\r\n* les doublons de disques\r\nVoulez-vous continuer ?"),
-                {"UPDATE repartphono SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
-                 "UPDATE disques SET refprefixe=TRIM(refprefixe),refsuffixe=TRIM(refsuffixe)",
-                 "DELETE FROM doeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
-                 // a link without reference must not make every disc look linked
-                 "DELETE FROM disques WHERE refprefixe||refsuffixe not in (   SELECT distinct refprefixe||refsuffixe   "
-                 "FROM doeu WHERE refprefixe||refsuffixe IS NOT NULL )",
-                 "DELETE FROM doeu WHERE iddoeu IN (   SELECT a.iddoeu FROM doeu a JOIN doeu b USING (id_disque,idoeu) "
-                 "WHERE a.iddoeu>b.iddoeu )",
-                 "DELETE from disques WHERE id_disque IN (   SELECT a.id_disque FROM disques a JOIN disques b USING "
-                 "(refprefixe,refsuffixe) WHERE a.id_disque>b.id_disque )"});
+        runMaintenance(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
+                                      "qui ne sont rattachés à aucune oeuvre\r\n* les espaces surnuméraires dans les références\r\n"
+                                      "* les doublons d'oeuvres dans les disques\r\n* les doublons de disques\r\nVoulez-vous continuer ?"),
+                       [&c] { CleanupDiscs(c); });
     } else if (name == u"aCleanupFilms") {
-        cleanup(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
-                               "ne sont rattachés à aucune oeuvre\r\nVoulez-vous continuer ?"),
-                {"DELETE FROM foeu WHERE idoeu NOT IN (SELECT o.idoeu FROM oeu o)",
-                 "DELETE FROM films f WHERE codefilm not in (   SELECT codefilm FROM foeu WHERE codefilm IS NOT NULL )"});
+        runMaintenance(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
+                                      "ne sont rattachés à aucune oeuvre\r\nVoulez-vous continuer ?"),
+                       [&c] { CleanupFilms(c); });
     } else if (name == u"aReinitRegistry") {
         if (Ask(QStringLiteral("Vous allez réinitialiser la position et la taille de toutes les fenêtres et menus du Vesk.\r\n"
                                "Êtes-vous sûr(e) ?"),
@@ -532,9 +520,8 @@ void TFMain::maintenance(const QString& name)
         chooser.Label1->setText(QStringLiteral("Choisissez le fichier de codes producteurs/marques à importer\r\n"
                                                "Normalement vous n'avez pas à utiliser cette fonction"));
         if (chooser.exec() == QDialog::Accepted) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            WaitCursor wait;
             DM->RemplisProdMarques(chooser.EFileName->text());
-            QApplication::restoreOverrideCursor();
         }
     } else if (name == u"aSaveTranslations") {
         DM->SaveTranslations(DM->ProgramFile(QStringLiteral("translations.csv")));
@@ -585,8 +572,7 @@ bool TFMain::FormShow()
         ribbon()->restoreLayout(bars->value(QStringLiteral("layout")).toByteArray());
 
     if (DM && !DM->BackupName.isEmpty()) {
-        if (runBackup)
-            runBackup(DM->BackupName);
+        RunCommand(MainCommands::Backup, this, {DM->BackupName});
         close();
         return false;
     }
@@ -598,31 +584,23 @@ void TFMain::OfferConstraintValidation()
 {
     if (!DM || !DM->PgConnection1.isConnected())
         return;
-    const int n = DM->GetValueP(QStringLiteral("SELECT COUNT(*) AS cnt FROM pg_constraint WHERE NOT convalidated"), {}, {})
-                      .toInt();
-    if (n <= 0)
+    // The first show goes on whatever the server answers: a failure is shown.
+    int n = 0;
+    ConstraintValidationResult r;
+    try {
+        n = CountUnvalidatedConstraints(DM->PgConnection1);
+        if (n <= 0)
+            return;
+        if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
+            return;
+        r = ValidateConstraints(DM->PgConnection1);
+    } catch (const db::Error& e) {
+        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
         return;
-    if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
-        return;
-    // Each constraint with its table's schema, so that every one can be reached.
-    db::Query list(DM->PgConnection1,
-                   QStringLiteral("SELECT ns.nspname AS schemaname, cl.relname AS tablename, conname AS ConstraintName "
-                                  "FROM pg_constraint co JOIN pg_class cl ON cl.oid=co.conrelid "
-                                  "JOIN pg_namespace ns ON ns.oid=cl.relnamespace WHERE NOT convalidated "));
-    list.open();
-    int ok = 0, failed = 0;
-    for (list.first(); !list.eof(); list.next()) {
-        try {
-            DM->q.setSql(QStringLiteral("ALTER TABLE %1.%2 VALIDATE CONSTRAINT %3")
-                             .arg(db::quoteIdentifier(list.text(u"schemaname")), db::quoteIdentifier(list.text(u"tablename")),
-                                  db::quoteIdentifier(list.text(u"constraintname"))));
-            DM->q.exec();
-            ++ok;
-        } catch (const std::exception&) {
-            ++failed;
-        }
     }
-    QString report = Msg_ReportConstraintValidation.format({QString::number(n), QString::number(ok), QString::number(failed)});
+    const int failed = r.failed;
+    QString report = Msg_ReportConstraintValidation.format(
+        {QString::number(n), QString::number(r.validated), QString::number(failed)});
     if (failed > 0) {
         report += QStringLiteral("\r\n\r\nPour identifier et corriger le(s) problème(s) qui empêche(nt) de valider toutes les "
                                  "contraintes, choisissez \"Utilitaires/Vérifier les contraintes de base de données\"");
@@ -724,24 +702,15 @@ void TFMain::closeEvent(QCloseEvent* e)
 
 bool TFMain::BulkImportStart(const QString& fileName, const QString& sheetName)
 {
-    m_bulkRows = std::make_unique<db::MemTable>();
-    m_bulkRows->addField(QStringLiteral("idimport"), db::FieldType::Integer);
-    m_bulkRows->addField(QStringLiteral("rownumber"), db::FieldType::Integer);
-    m_bulkRows->addField(QStringLiteral("data"), db::FieldType::String);
-    m_bulkRows->open();
+    if (!DM)
+        return false;
+    m_bulkImport = std::make_unique<TBulkImportStore>(DM->PgConnection1);
     try {
-        m_bulkTransaction = std::make_unique<db::TransactionGuard>(DM->PgConnection1);
-        db::Query q(DM->PgConnection1, QStringLiteral("INSERT INTO imports (itype,nomfic,fullfilename,tabname) values "
-                                                      "(:type,:filename,:filename,:tabname) RETURNING idimport"));
-        q.setParam(u"type", QStringLiteral("BulkImport"));
-        q.setParam(u"filename", fileName);
-        q.setParam(u"tabname", sheetName);
-        q.open();
-        m_bulkImportId = q.value(0).toInt();
+        m_bulkImport->Start(fileName, sheetName);
         return true;
     } catch (const db::Error& e) {
         // No import without its row: the transaction does not stay open.
-        m_bulkTransaction.reset();
+        m_bulkImport.reset();
         ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
         return false;
     }
@@ -749,26 +718,22 @@ bool TFMain::BulkImportStart(const QString& fileName, const QString& sheetName)
 
 void TFMain::BulkImportPost(int rowNumber, const QString& json)
 {
-    m_bulkRows->appendRow({m_bulkImportId, rowNumber, json});
+    if (m_bulkImport)
+        m_bulkImport->Post(rowNumber, json);
 }
 
 bool TFMain::BulkImportStop(bool success)
 {
-    bool loaded = false;
-    if (success && m_bulkTransaction) {
-        try {
-            db::BulkLoader loader(DM->PgConnection1, QStringLiteral("bulkdata"), 65536);
-            loader.load(*m_bulkRows);
-            m_bulkTransaction->commit();
-            loaded = true;
-        } catch (const db::Error& e) {
-            ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
-        }
+    const std::unique_ptr<TBulkImportStore> store = std::move(m_bulkImport);
+    if (!store)
+        return false;
+    try {
+        store->Stop(success);
+        return success;
+    } catch (const db::Error& e) {
+        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        return false;
     }
-    m_bulkTransaction.reset();  // rolled back unless committed
-    m_bulkRows.reset();
-    m_bulkImportId = -1;
-    return loaded;
 }
 
 } // namespace vesk

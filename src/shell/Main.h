@@ -1,17 +1,18 @@
 #pragma once
 // The program's frame window: the ribbon with every action, the child
-// windows under it, the background with its two status lines, skins,
-// palettes, the language switch and the first-show sequence.
+// windows under it, and the dispatch of the actions to the windows and
+// commands the subsystems register and to the shell's own maintenance
+// (Maintenance.h, BulkImportStore.h); the background with its two status
+// lines, skins, palettes, the language switch and the first-show sequence.
 
 #include "FormHost.h"
 
-#include "platform/db/MemTable.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/RibbonMainWindow.h"
 
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,6 +22,18 @@ class QMenu;
 class QToolButton;
 
 namespace vesk {
+
+class TBulkImportStore;
+
+// The commands the main window runs when a subsystem has registered them
+// (RegisterCommand).
+namespace MainCommands {
+// The bulk importer, run for the main window (its owner) and its three
+// bulk-import callbacks.
+inline const QString BulkImport = QStringLiteral("BulkImport");
+// The unattended backup of the command line; its one argument is the file.
+inline const QString Backup = QStringLiteral("Backup");
+} // namespace MainCommands
 
 // How an action opens its window.
 enum class OpenKind { Single, New, RunAndFree, Modal, Own };
@@ -69,18 +82,11 @@ public:
     void activate(QWidget* form) override { bringToFront(form); }
 
     // The bulk importer's three callbacks: one import row and its rows of
-    // JSON text, written together or not at all. Start and Stop say whether
-    // they succeeded (the failure is shown).
+    // JSON text, written together or not at all (TBulkImportStore). Start
+    // and Stop say whether they succeeded (the failure is shown).
     bool BulkImportStart(const QString& fileName, const QString& sheetName);
     void BulkImportPost(int rowNumber, const QString& json);
     bool BulkImportStop(bool success);
-
-    // Opens the bulk importer with the three callbacks (set by the importer).
-    static std::function<void(TFMain&)> runBulkImport;
-
-    // Runs the command-line backup (set by the administration subsystem);
-    // the window closes after it.
-    static std::function<void(const QString& fileName)> runBackup;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -93,11 +99,13 @@ private:
     void FillPaletteList();
     void retranslateActions();
     void maintenance(const QString& name);
+    // Asks (unless there is no question), then runs the step under the
+    // hourglass; a database failure is shown as the data module's statement
+    // routines show theirs. False when declined or failed.
+    bool runMaintenance(const QString& question, const std::function<void()>& step);
 
     QHash<QString, QAction*> m_actions;
-    std::unique_ptr<db::TransactionGuard> m_bulkTransaction;
-    std::unique_ptr<db::MemTable> m_bulkRows;
-    int m_bulkImportId = -1;
+    std::unique_ptr<TBulkImportStore> m_bulkImport;
     QPixmap m_logo;
 };
 

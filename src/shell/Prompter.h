@@ -1,17 +1,19 @@
 #pragma once
-// Every message and question the program shows goes through the installed
+// Every message and question the program shows goes through the current
 // Prompter, so that a start-up or an import can be driven without a person:
-// the program installs the window prompter, tests install their own.
+// the program makes message boxes its default (MessageBoxPrompter.h), tests
+// install their own; without either, the console answers.
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesk {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Ignore };
 
 class Prompter {
 public:
@@ -26,16 +28,32 @@ public:
     virtual std::optional<QString> askText(const QString& caption, const QString& prompt,
                                            const QString& initial, bool secret) = 0;
 
-    // The prompter in use; message boxes when a QApplication exists,
-    // standard error otherwise.
+    // The prompter in use: the installed one, else the default, else the
+    // console.
     static Prompter& current();
-    // Installs a prompter (not owned); nullptr restores the default.
+    // Installs a prompter for a while (not owned); nullptr restores the default.
     static void install(Prompter* p);
+    // The program's own prompter (not owned), used while none is installed.
+    static void setDefault(Prompter* p);
+};
+
+// Messages to standard error; every question is answered Cancel when it
+// offers Cancel, else No; no text is ever typed.
+class ConsolePrompter final : public Prompter {
+public:
+    void showMessage(const QString& text, MessageKind kind) override;
+    Answer ask(const QString& text, const QList<Answer>& buttons, MessageKind kind) override;
+    void notify(const QString& title, const QString& text) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
+                                   bool secret) override;
 };
 
 // Shortcuts through the current prompter.
 void ShowMessage(const QString& text, MessageKind kind = MessageKind::Information);
 Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Answer::No},
            MessageKind kind = MessageKind::Confirmation);
+// Runs a step of a window's action; a failure is shown as an error and the
+// window goes on. Says whether the step ran to its end.
+bool ShowFailures(const std::function<void()>& step);
 
 } // namespace vesk

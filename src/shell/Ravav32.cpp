@@ -2,6 +2,7 @@
 
 #include "platform/core/Ansi.h"
 
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -75,47 +76,56 @@ QString GetFieldAnySep(const QString& text, int n, const QString& separators)
     return extractField(text, n, [&set](QChar c) { return set.contains(c); });
 }
 
-QString icwq(const QString& line, int n, QChar separator, QChar quote)
+void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vector<QString>& fields)
 {
-    if (line.size() <= 1)
-        return line;
-    QString result;
-    int field = 1;
-    int taken = 0;
+    fields.clear();
+    fields.emplace_back();
+    int taken = 0; // characters of the current field so far
     bool inQuotes = false;
-    bool skipNext = false;
     const qsizetype last = line.size() - 1;
-    auto take = [&](QChar c) {
-        if (field == n)
-            result += c;
-        ++taken;
-    };
-    for (qsizetype i = 0; i <= last && field <= n; ++i) {
-        const QChar c = line.at(i);
-        if (skipNext) {
-            skipNext = false;
-            continue;
-        }
-        const QChar next = i < last ? line.at(i + 1) : QChar();
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QChar c = line[i];
+        const QChar next = i < last ? line[i + 1] : QChar();
         if (c == quote) {
             if (!inQuotes && taken == 0) {
                 inQuotes = true;
             } else if (inQuotes && (i == last || next == separator)) {
                 inQuotes = false;
             } else {
-                take(c);
-                skipNext = i < last && next == quote;
+                // Kept: outside quotes too, a doubled quote is one quote.
+                fields.back() += c;
+                ++taken;
+                if (i < last && next == quote)
+                    ++i;
             }
         } else if (c == separator && !inQuotes) {
-            ++field;
+            fields.emplace_back();
             taken = 0;
         } else {
-            take(c);
+            fields.back() += c;
+            ++taken;
         }
     }
-    if (result == QStringLiteral("§§ERROR§§"))
-        throw AssertionFailed(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
-    return result;
+}
+
+QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, int n, QChar separator, QChar quote)
+{
+    if (line.size() <= 1)
+        return line; // kept: a line of one character is each of its fields
+    if (n < 1 || n > int(fields.size()))
+        return {};
+    const QString& field = fields[std::size_t(n - 1)];
+    if (field == QStringLiteral("§§ERROR§§"))
+        throw Failure(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)").arg(line).arg(n).arg(separator).arg(quote));
+    return field;
+}
+
+QString icwq(const QString& line, int n, QChar separator, QChar quote)
+{
+    std::vector<QString> fields;
+    if (line.size() > 1)
+        SplitQuotedFields(line, separator, quote, fields);
+    return QuotedFieldOf(fields, line, n, separator, quote);
 }
 
 QString TextAfterSeparator(const QString& text, int n, QChar separator)
@@ -345,10 +355,12 @@ QString EscapeSQLQuotes(const QString& text)
 
 QString JsonEscape(const QString& text)
 {
+    static constexpr char hex[] = "0123456789abcdef";
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        switch (c.unicode()) {
+        const char16_t u = c.unicode();
+        switch (u) {
         case u'\b': out += QLatin1String("\\b"); break;
         case u'\t': out += QLatin1String("\\t"); break;
         case u'\n': out += QLatin1String("\\n"); break;
@@ -356,7 +368,16 @@ QString JsonEscape(const QString& text)
         case u'\r': out += QLatin1String("\\r"); break;
         case u'"': out += QLatin1String("\\\""); break;
         case u'\\': out += QLatin1String("\\\\"); break;
-        default: out += c; break;
+        default:
+            if (u < 0x20) {
+                // JSON admits no raw control character: the server refuses the text.
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(hex[u >> 4]);
+                out += QLatin1Char(hex[u & 0xF]);
+            } else {
+                out += c;
+            }
+            break;
         }
     }
     return out;
@@ -484,6 +505,55 @@ void AppendLogLine(const QString& fileName, const QString& text)
 QString tHash::normaliseKey(const QString& name)
 {
     return throughAnsi(QStringView(name).left(MaxKeyLength));
+}
+
+bool IsKeyList(const QString& idList)
+{
+    static const QRegularExpression keys(QStringLiteral("^-?\\d+(,-?\\d+)*$"));
+    return keys.match(idList).hasMatch();
+}
+
+// --- numbers and codes ------------------------------------------------------
+
+double Round2(double x)
+{
+    // llrint follows the default rounding mode: ties to even.
+    return double(std::llrint(x * 100.0)) / 100.0;
+}
+
+QString IPIKey(const QString& number)
+{
+    QString digits;
+    digits.reserve(number.size());
+    for (const QChar c : number)
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            digits += c;
+    qsizetype first = 0;
+    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    digits = digits.mid(first);
+    if (digits.size() <= 2)
+        return {};
+    qint64 sum = 0;
+    qint64 weight = 2;
+    for (qsizetype i = digits.size() - 3; i >= 0; --i, ++weight)
+        sum += (digits.at(i).unicode() - u'0') * weight;
+    return ZeroPad2(int(101 - sum % 101));
+}
+
+bool CheckIPI(const QString& number)
+{
+    if (number.size() <= 2)
+        return false;
+    return number.right(2) == IPIKey(number);
+}
+
+QString StripLeadingZeros(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    return text.mid(i);
 }
 
 } // namespace vesk

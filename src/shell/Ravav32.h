@@ -5,26 +5,17 @@
 // Positions and field numbers count from 1.
 
 #include "platform/core/Currency.h"
+#include "platform/core/Failure.h"
 
 #include <QHash>
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
-#include <stdexcept>
+#include <vector>
 
 namespace vesk {
-
-// A failed internal assertion (the original raised these as exceptions).
-class AssertionFailed : public std::logic_error {
-public:
-    explicit AssertionFailed(const QString& message)
-        : std::logic_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // "N" for false, "Y" for true.
 inline constexpr QLatin1String YesNoLetters[2] = {QLatin1String("N"), QLatin1String("Y")};
@@ -39,8 +30,17 @@ QString GetField(const QString& text, int n, QChar separator);
 // characters stands for the one character of that code ("$09" is TAB).
 QString GetFieldAnySep(const QString& text, int n, const QString& separators);
 // The n-th field of a quoted CSV line (a doubled quote inside quotes is one
-// quote). Throws AssertionFailed for the field text "§§ERROR§§".
+// quote). Throws a Failure for the field text "§§ERROR§§".
 QString icwq(const QString& line, int n, QChar separator, QChar quote);
+// icwq's splitting, the program's one CSV field splitter: every field of the
+// line at once, into `fields` (emptied first). A quote opens a quoted field
+// only as its first character and closes it only before the separator or at
+// the line's end; any other quote is kept, a doubled one as one quote.
+void SplitQuotedFields(QStringView line, QChar separator, QChar quote, std::vector<QString>& fields);
+// Field n (from 1) of a line split by SplitQuotedFields, by icwq's rules: a
+// line of one character or none is every field, a field beyond the last is
+// empty, "§§ERROR§§" throws.
+QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, int n, QChar separator, QChar quote);
 // Everything after the n-th separator; empty when there are fewer, when that
 // separator ends the text, or when n < 1.
 QString TextAfterSeparator(const QString& text, int n, QChar separator);
@@ -49,7 +49,8 @@ QString TextAfterSeparator(const QString& text, int n, QChar separator);
 
 bool StartsWith(const QString& text, const QString& prefix);
 QString RepeatChar(QChar c, int count);
-// Two digits ("07"); "++" from 100 on.
+// Two digits ("07"); "++" from 100 on. Kept: a fixed-width field keeps its
+// two characters whatever the value.
 QString ZeroPad2(int value);
 // Four digits ("0042"); "++++" from 10000 on.
 QString ZeroPad4(int value);
@@ -62,11 +63,13 @@ QString RightChars(const QString& text, int n);
 QString PadLeftChar(const QString& text, QChar pad, int width);
 QString PadRightChar(const QString& text, QChar pad, int width);
 // PadLeftChar of the decimal text with '0': (-5, 3) is "0-5", (12345, 3) "123".
+// Kept: the width wins over the value, as in every fixed-width file written.
 QString IntToStrZero(int value, int width);
 // Appends the separator only when `var` is not empty, then the text.
 void AppendSep(QString& var, const QString& separator, const QString& text);
 // Folds the accented Latin letters of the program's table (the acute forms
-// of A, I, O and U stay as they are).
+// of A, I, O and U stay as they are). Kept: texts already folded and stored
+// (search keys, field names) must still compare equal.
 QString RemoveAccents(const QString& text);
 
 // --- conversions that never fail --------------------------------------------
@@ -90,16 +93,34 @@ inline QString IfThenStr(bool condition, const QString& ifTrue, const QString& i
 inline int IfThenInt(bool condition, int ifTrue, int ifFalse) { return condition ? ifTrue : ifFalse; }
 inline double IfThenFloat(bool condition, double ifTrue, double ifFalse) { return condition ? ifTrue : ifFalse; }
 
+// --- numbers and codes ------------------------------------------------------
+
+// Rounded to 2 decimals, ties to the even cent (0.125 is 0.12, 2.675 is 2.68).
+// Kept: amounts computed before must come out the same cent; the server's
+// own rounding (arrondis) stays half away from zero.
+double Round2(double x);
+// The two check digits of an IPI name number ("07"; "++" for the keys 100
+// and 101); empty when 2 digits or fewer remain without leading zeros.
+// Blanks, dashes and other non-digits are ignored.
+QString IPIKey(const QString& number);
+// True when the last two characters are the number's IPI key.
+bool CheckIPI(const QString& number);
+QString StripLeadingZeros(const QString& text);
+
 // --- escaping and names -----------------------------------------------------
 
 // Single quotes doubled.
 QString EscapeSQLQuotes(const QString& text);
-// \b \t \n \f \r, \" and \\; other control characters are left as they are.
+// The text as the inside of a JSON string: \b \t \n \f \r, \" and \\, the
+// other characters below U+0020 as \u00XX (lower-case hex); everything else,
+// DEL and surrogate pairs included, as it is. The program's one JSON
+// escaping: every JSON text it writes goes through it.
 QString JsonEscape(const QString& text);
 // & < > ' and the double quote as entities.
 QString XmlEscape(const QString& text);
 // " * / : < > ? \ | and characters below 32 become "_", then every "..."
-// is removed until none is left.
+// is removed until none is left. Kept: files already named so are found again
+// by the same name.
 QString SanitizeFileName(const QString& text);
 
 // --- Windows path strings (backslash separator, drive letters) --------------
@@ -223,5 +244,9 @@ public:
         return this->size() - 1;
     }
 };
+
+// Whether an id list is keys joined by commas (a merge's, a deletion's), so
+// that it may reach a statement as it stands.
+bool IsKeyList(const QString& idList);
 
 } // namespace vesk

@@ -133,7 +133,7 @@ bool MergeDuplicates(db::Connection& connection, const QString& caption, const Q
         dialog.qMerge.setMacro(u"list", idList);
         dialog.qMerge.open();
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur: ") + e.message(), MessageKind::Error);
+        ShowMessage(QStringLiteral("Erreur: ") + FailureText(e), MessageKind::Error);
         return false;
     }
     std::vector<grid::GridColumn> columns;

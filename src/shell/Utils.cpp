@@ -10,49 +10,9 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace vesk {
-
-double Round2(double x)
-{
-    // llrint follows the default rounding mode: ties to even.
-    return double(std::llrint(x * 100.0)) / 100.0;
-}
-
-QString IPIKey(const QString& number)
-{
-    QString digits;
-    digits.reserve(number.size());
-    for (const QChar c : number)
-        if (c.unicode() >= u'0' && c.unicode() <= u'9')
-            digits += c;
-    qsizetype first = 0;
-    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
-        ++first;
-    digits = digits.mid(first);
-    if (digits.size() <= 2)
-        return {};
-    qint64 sum = 0;
-    qint64 weight = 2;
-    for (qsizetype i = digits.size() - 3; i >= 0; --i, ++weight)
-        sum += (digits.at(i).unicode() - u'0') * weight;
-    return ZeroPad2(int(101 - sum % 101));
-}
-
-bool CheckIPI(const QString& number)
-{
-    if (number.size() <= 2)
-        return false;
-    return number.right(2) == IPIKey(number);
-}
-
-QString StripLeadingZeros(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char('0'))
-        ++i;
-    return text.mid(i);
-}
 
 double VarToFloatOrZero(const QVariant& value)
 {
@@ -105,8 +65,10 @@ int ExecuteAndWait(const QString& program, const QString& workingFolder, const Q
         if (process->state() == QProcess::NotRunning)
             break;
         if (applicationTerminating()) {
-            // Destroying the QProcess would kill the program: leave it running.
-            (void)process.release();
+            // Destroying the QProcess would kill the program: leave it
+            // running, its object kept to the end rather than lost.
+            static auto* const leftRunning = new std::vector<QProcess*>;
+            leftRunning->push_back(process.release());
             return StillActive;
         }
     }

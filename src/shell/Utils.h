@@ -4,6 +4,8 @@
 // The settings table, the session switches, the database translations and
 // the window opener, which need the data module, join them here.
 
+#include "Ravav32.h"  // Round2, the IPI check digits and StripLeadingZeros, widget-free
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,15 +14,6 @@ class QProgressBar;
 
 namespace vesk {
 
-// Rounded to 2 decimals, ties to the even cent (0.125 is 0.12, 2.675 is 2.68).
-double Round2(double x);
-// The two check digits of an IPI name number ("07"; "++" for the keys 100
-// and 101); empty when 2 digits or fewer remain without leading zeros.
-// Blanks, dashes and other non-digits are ignored.
-QString IPIKey(const QString& number);
-// True when the last two characters are the number's IPI key.
-bool CheckIPI(const QString& number);
-QString StripLeadingZeros(const QString& text);
 // 0 for a null or invalid variant and for anything that is not a number.
 double VarToFloatOrZero(const QVariant& value);
 // "yyyymmdd" to "dd-mm-yyyy"; any other length gives "error : " + text.

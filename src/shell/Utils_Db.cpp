@@ -24,10 +24,27 @@ void openForToken(const QString& sql, const QString& token)
 }
 } // namespace
 
-void SetSkipAuditOn() { run(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE); ")); }
-void SetSkipAuditOff() { run(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE); ")); }
-void SetJitOff() { run(QStringLiteral("SET jit TO off; ")); }
-void SetJitOn() { run(QStringLiteral("SET jit TO on; ")); }
+// Each one also stays with the session when it has to be opened again.
+void SetSkipAuditOn()
+{
+    run(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE); "));
+    DM->RememberSessionSetting(QStringLiteral("myvars.skipaudit"), QStringLiteral("TRUE"));
+}
+void SetSkipAuditOff()
+{
+    run(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE); "));
+    DM->RememberSessionSetting(QStringLiteral("myvars.skipaudit"), QStringLiteral("FALSE"));
+}
+void SetJitOff()
+{
+    run(QStringLiteral("SET jit TO off; "));
+    DM->RememberSessionSetting(QStringLiteral("jit"), QStringLiteral("off"));
+}
+void SetJitOn()
+{
+    run(QStringLiteral("SET jit TO on; "));
+    DM->RememberSessionSetting(QStringLiteral("jit"), QStringLiteral("on"));
+}
 
 bool SettingExists(const QString& token)
 {
@@ -87,9 +104,8 @@ QString GetTranslation(const QString& language, const QString& context, const QS
     } catch (const std::exception& e) {
         if (t.isEditing())
             t.cancel();
-        const auto* d = dynamic_cast<const db::Error*>(&e);
         ShowMessage(QStringLiteral("Erreur pendant l'enregistrement de la traduction de %1:%2:%3 : %4")
-                        .arg(language, context, token, d ? d->message() : QString::fromUtf8(e.what())),
+                        .arg(language, context, token, FailureText(e)),
                     MessageKind::Error);
         throw;
     }

@@ -52,7 +52,7 @@ std::optional<quint32> decodeDword(const QVariant& stored)
 std::unique_ptr<QSettings> openUserConfig()
 {
     if (RegistryPrefix.isEmpty())
-        throw AssertionFailed(QStringLiteral("RegistryPrefix is not defined (LIB\\Utils_Registry.pas)"));
+        throw Failure(QStringLiteral("RegistryPrefix is not defined (LIB\\Utils_Registry.pas)"));
     return OpenRegistryKey(RegistryPrefix + QStringLiteral("\\userconfig"));
 }
 

@@ -15,7 +15,7 @@ class QSettings;
 namespace vesk {
 
 // The program's key, "Software\Zel\Vesk"; set by the data module before any
-// window exists. The user-config routines throw AssertionFailed while empty.
+// window exists. The user-config routines throw a Failure while it is empty.
 extern QString RegistryPrefix;
 
 bool UserConfigValueExists(const QString& name);

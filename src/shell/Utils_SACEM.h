@@ -2,6 +2,8 @@
 // SACEM distribution numbers: one number per quarter, 501 being the first
 // quarter of 1983.
 
+#include "platform/core/DelphiDate.h"
+
 #include <QDate>
 #include <QString>
 
@@ -16,7 +18,7 @@ QString RepartLabel(int n);
 QDate repartsacemtodate(int n);
 QDate RepartEndDate(int n);
 
-// The zero date of the program's dates.
-inline QDate ZeroDate() { return QDate(1899, 12, 30); }
+// The zero date of the program's dates (day 0, DelphiDate.h).
+inline QDate ZeroDate() { return DelphiEpoch(); }
 
 } // namespace vesk

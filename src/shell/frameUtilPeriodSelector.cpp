@@ -98,7 +98,7 @@ void TfrmUtilPeriodSelector::ERepartMaxPropertiesChange()
 QDateTime TfrmUtilPeriodSelector::datemin() const
 {
     const QDate d = EDateMin->date();
-    if (!d.isValid() || d < QDate(1899, 12, 31))
+    if (!d.isValid() || d <= ZeroDate())
         return QDateTime(QDate(100, 1, 1), QTime(0, 0));
     return QDateTime(d, QTime(0, 0));
 }
@@ -106,7 +106,7 @@ QDateTime TfrmUtilPeriodSelector::datemin() const
 QDateTime TfrmUtilPeriodSelector::datemax() const
 {
     const QDate d = EDateMax->date();
-    if (!d.isValid() || d < QDate(1899, 12, 31))
+    if (!d.isValid() || d <= ZeroDate())
         return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
     return QDateTime(d, QTime(0, 0));
 }

@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void conversionError(const QVariant& value, const QString& target)
 {
-    throw ExporterError(QStringLiteral("Conversion impossible de « %1 » (%2) en %3")
+    throw TabularExportError(QStringLiteral("Conversion impossible de « %1 » (%2) en %3")
                             .arg(value.toString(), QString::fromLatin1(value.typeName()), target));
 }
 
@@ -103,6 +103,17 @@ QString formatFloat(double v)
 
 } // namespace
 
+ExporterTextTooLong::ExporterTextTooLong(int row, int column, const QString& header, qsizetype length)
+    : TabularExportError(QStringLiteral("Ligne %1, colonne %2%3 : texte de %4 caractères, une cellule de classeur en tient %5 au plus")
+                        .arg(row)
+                        .arg(column)
+                        .arg(header.isEmpty() ? QString()
+                                              : QStringLiteral(" (%1)").arg(header.size() > 40 ? header.left(40) + u'…' : header))
+                        .arg(length)
+                        .arg(spreadsheet::WorkbookWriter::kMaxTextLength))
+{
+}
+
 TExportField::TExportField(QChar type, const QString& name, const QString& header)
     : FName(name.toLower()), FType(type), FHeader(header)
 {
@@ -124,7 +135,7 @@ QString TExportField::Write() const
     case u'B':
         return toBoolean(FValue) ? QStringLiteral("True") : QStringLiteral("False");
     default:
-        throw ExporterError(QStringLiteral("csvField.Write: unknown type ") + FType);
+        throw TabularExportError(QStringLiteral("csvField.Write: unknown type ") + FType);
     }
 }
 
@@ -151,13 +162,31 @@ TExportField& TZelExporter::AddField(QChar type, const QString& token, const QSt
     return *FFields.back();
 }
 
+void TZelExporter::checkExcelText(int column, const QString& header, const QString& text) const
+{
+    if (text.size() > spreadsheet::WorkbookWriter::kMaxTextLength)
+        throw ExporterTextTooLong(ExcelLineNumber + 1, column + 1, header, text.size());
+}
+
+void TZelExporter::writeExcelText(int column, const QString& header, const QString& text)
+{
+    checkExcelText(column, header, text);
+    try {
+        XLS->writeText(0, ExcelLineNumber, column, text);
+    } catch (const spreadsheet::SpreadsheetError& e) {
+        throw TabularExportError(e.message());
+    }
+}
+
 void TZelExporter::WriteHeader()
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV.WriteHeader: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV.WriteHeader: No fields defined"));
     if (FWantExcel) {
         for (size_t i = 0; i < FFields.size(); ++i)
-            XLS->writeText(0, ExcelLineNumber, int(i), FFields[i]->FHeader);
+            checkExcelText(int(i), FFields[i]->FHeader, FFields[i]->FHeader);
+        for (size_t i = 0; i < FFields.size(); ++i)
+            writeExcelText(int(i), FFields[i]->FHeader, FFields[i]->FHeader);
         ++ExcelLineNumber;
     } else {
         QStringList cells;
@@ -171,7 +200,7 @@ void TZelExporter::WriteHeader()
 void TZelExporter::WriteRaw(const QString& text)
 {
     if (FWantExcel) {
-        XLS->writeText(0, ExcelLineNumber, 0, text);
+        writeExcelText(0, QString(), text);
         ++ExcelLineNumber;
     } else {
         sl << QuoteCsvValue(FDelimiter, text);
@@ -181,7 +210,7 @@ void TZelExporter::WriteRaw(const QString& text)
 void TZelExporter::SetValue(const QString& token, const QVariant& value)
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV: No fields defined"));
     const QString name = token.toLower();
     for (const auto& f : FFields) {
         if (f->FName == name) {
@@ -190,44 +219,52 @@ void TZelExporter::SetValue(const QString& token, const QVariant& value)
             return;
         }
     }
-    throw ExporterError(QStringLiteral("zelCSV.SetValue: unknown field ") + name);
+    throw TabularExportError(QStringLiteral("zelCSV.SetValue: unknown field ") + name);
 }
 
 void TZelExporter::WriteLine()
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV.WriteLine: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV.WriteLine: No fields defined"));
     if (!ValuesAdded)
         return;
     if (FWantExcel) {
         const int row = ExcelLineNumber;
-        for (size_t i = 0; i < FFields.size(); ++i) {
-            const TExportField& f = *FFields[i];
-            const int col = int(i);
-            const bool null = f.FValue.isNull();
-            switch (f.FType.unicode()) {
-            case u'B':
-                XLS->writeBoolean(0, row, col, !null && toBoolean(f.FValue));
-                break;
-            case u'D':
-                if (!null)
-                    XLS->writeDateTime(0, row, col, toDateTime(f.FValue));
-                break;
-            case u'F':
-                if (!null)
-                    XLS->writeNumber(0, row, col, toFloat(f.FValue));
-                break;
-            case u'I':
-                // the whole integer: a cut to 32 bits would change the value
-                if (!null)
-                    XLS->writeNumber(0, row, col, double(toInteger(f.FValue)));
-                break;
-            case u'S':
-                XLS->writeText(0, row, col, null ? QString() : f.FValue.toString());
-                break;
-            default:
-                break;
+        // a text no cell holds stops the line before any of it is written
+        for (size_t i = 0; i < FFields.size(); ++i)
+            if (FFields[i]->FType == u'S')
+                checkExcelText(int(i), FFields[i]->FHeader, FFields[i]->FValue.toString());
+        try {
+            for (size_t i = 0; i < FFields.size(); ++i) {
+                const TExportField& f = *FFields[i];
+                const int col = int(i);
+                const bool null = f.FValue.isNull();
+                switch (f.FType.unicode()) {
+                case u'B':
+                    XLS->writeBoolean(0, row, col, !null && toBoolean(f.FValue));
+                    break;
+                case u'D':
+                    if (!null)
+                        XLS->writeDateTime(0, row, col, toDateTime(f.FValue));
+                    break;
+                case u'F':
+                    if (!null)
+                        XLS->writeNumber(0, row, col, toFloat(f.FValue));
+                    break;
+                case u'I':
+                    // the whole integer: a cut to 32 bits would change the value
+                    if (!null)
+                        XLS->writeNumber(0, row, col, double(toInteger(f.FValue)));
+                    break;
+                case u'S':
+                    XLS->writeText(0, row, col, null ? QString() : f.FValue.toString());
+                    break;
+                default:
+                    break;
+                }
             }
+        } catch (const spreadsheet::SpreadsheetError& e) {
+            throw TabularExportError(e.message());
         }
         ++ExcelLineNumber;
     } else {
@@ -250,7 +287,7 @@ void TZelExporter::ClearValues()
 void TZelExporter::NewLine()
 {
     if (FFields.empty())
-        throw ExporterError(QStringLiteral("zelCSV.NewLine: No fields defined"));
+        throw TabularExportError(QStringLiteral("zelCSV.NewLine: No fields defined"));
     WriteLine();
     ClearValues();
 }
@@ -264,14 +301,14 @@ void TZelExporter::ClearFields()
 void TZelExporter::SaveFile()
 {
     if (FFileName.isEmpty())
-        throw ExporterError(QStringLiteral("zelCSV.SaveFile: No file name set"));
+        throw TabularExportError(QStringLiteral("zelCSV.SaveFile: No file name set"));
     if (ValuesAdded)
         WriteLine();
     if (FWantExcel) {
         try {
             XLS->save(FFileName);
         } catch (const spreadsheet::SpreadsheetError& e) {
-            throw ExporterError(e.message());
+            throw TabularExportError(e.message());
         }
         return;
     }
@@ -281,7 +318,7 @@ void TZelExporter::SaveFile()
     const QByteArray bytes = FCsvUTF8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : toAnsi(text);
     QSaveFile out(FFileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw ExporterError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(FFileName, out.errorString()));
+        throw TabularExportError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(FFileName, out.errorString()));
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 // Tabular exporter: typed columns declared once, rows filled value by value
 // by token, written as delimited text or as a workbook, all at SaveFile.
 
+#include "platform/core/Failure.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 
 #include <QChar>
@@ -10,21 +11,23 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace vesk {
 
 // A call made out of order (no column declared, no file name) or a value the
 // exporter cannot write; the message says which.
-class ExporterError : public std::runtime_error {
+class TabularExportError : public Failure {
 public:
-    explicit ExporterError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
+    using Failure::Failure;
+};
 
-private:
-    QString m_message;
+// A text longer than a workbook cell holds: the export stops with it rather
+// than cut the text or lose it.
+class ExporterTextTooLong : public TabularExportError {
+public:
+    // Row and column from 1; the column's header, empty for a raw line.
+    ExporterTextTooLong(int row, int column, const QString& header, qsizetype length);
 };
 
 class TExportField {
@@ -79,6 +82,10 @@ private:
     std::unique_ptr<spreadsheet::WorkbookWriter> XLS;
     bool ValuesAdded = false;
     int ExcelLineNumber = 0;
+
+    // Writes a text cell; throws ExporterTextTooLong for a text no cell holds.
+    void writeExcelText(int column, const QString& header, const QString& text);
+    void checkExcelText(int column, const QString& header, const QString& text) const;
 };
 
 } // namespace vesk

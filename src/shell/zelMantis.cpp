@@ -2,9 +2,11 @@
 
 #include "Http.h"
 #include "Prompter.h"
+#include "Ravav32.h"
 #include "Utils_Registry.h"
 #include "zelShowMessage.h"
 
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QCheckBox>
@@ -19,7 +21,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
-#include <stdexcept>
 
 namespace vesk {
 
@@ -27,13 +28,7 @@ VESK_RESOURCESTRING(Main, Err_YouMustConfigureAMantisToken, "Vous devez configur
 
 QString EscapeJsonText(const QString& text)
 {
-    QString s = text;
-    s.replace(u'\\', QStringLiteral("\\\\"));
-    s.replace(u'"', QStringLiteral("\\\""));
-    s.replace(u'\r', QStringLiteral("\\r"));
-    s.replace(u'\n', QStringLiteral("\\n"));
-    s.replace(u'\t', QStringLiteral("\\t"));
-    return s;
+    return JsonEscape(text);
 }
 
 QString EncodeBase64(const QByteArray& bytes)
@@ -60,7 +55,7 @@ QByteArray BuildIssueBody(const IssueFields& f, const QString& project)
     if (!f.attachment.isEmpty() && QFile::exists(f.attachment)) {
         QFile file(f.attachment);
         if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("%1 : %2").arg(f.attachment, file.errorString()).toStdString());
+            throw Failure(QStringLiteral("%1 : %2").arg(f.attachment, file.errorString()));
         json += QStringLiteral(",\"files\":[{\"name\":\"%1\",\"content\":\"%2\"}]")
                     .arg(EscapeJsonText(f.attachment), EscapeJsonText(EncodeBase64(file.readAll())));
     }
@@ -150,7 +145,7 @@ void TFMantis::BCreateClick()
             return;
         }
     } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(FailureText(e), MessageKind::Error);
         return;
     }
     ShowMessage(QStringLiteral("Ticket créé, merci !"), MessageKind::Information);

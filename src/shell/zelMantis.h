@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace vesk {
 
+// The issue's strings as JSON: the toolkit's JsonEscape.
 QString EscapeJsonText(const QString& text);
 // Standard Base64 in lines of 76 characters separated by CR LF.
 QString EncodeBase64(const QByteArray& bytes);
@@ -25,7 +26,7 @@ struct IssueFields {
     bool isPrivate = false;
     QString attachment;   // the file name as typed; ignored when no such file
 };
-// The request body; raises std::runtime_error when the attachment cannot be read.
+// The request body; raises Failure when the attachment cannot be read.
 QByteArray BuildIssueBody(const IssueFields& f, const QString& project);
 // The tracker's trust anchors: the PEM of the installation setting
 // "BugTrackerCAFile", else the system's.

@@ -31,12 +31,6 @@ bool fills(const db::FieldDef& f, const QVariant& kept, const QVariant& other)
 }
 } // namespace
 
-bool IsKeyList(const QString& idList)
-{
-    static const QRegularExpression keys(QStringLiteral("^-?\\d+(,-?\\d+)*$"));
-    return keys.match(idList).hasMatch();
-}
-
 bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idList, const MergeStatements& sql,
                   const MergeCallback& callback)
 {
@@ -83,7 +77,7 @@ bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idL
                                  : QStringLiteral("Erreur: ") + e.message(),
                     MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), MessageKind::Error);
+        ShowMessage(QStringLiteral("Erreur: ") + FailureText(e), MessageKind::Error);
     }
     return false;
 }

@@ -4,6 +4,7 @@
 // references, the kept record's empty fields are filled from the others,
 // and the others are deleted.
 
+#include "Ravav32.h"
 #include "platform/db/Connection.h"
 
 #include <functional>
@@ -25,7 +26,5 @@ using MergeCallback = std::function<void(qlonglong keep, const QString& idList)>
 bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idList, const MergeStatements& sql,
                   const MergeCallback& callback);
 
-// Whether an id list is keys joined by commas, as the merge requires.
-bool IsKeyList(const QString& idList);
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "Prompter.h"
 
 #include "platform/core/Ansi.h"
+#include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace vesk {
 
@@ -84,7 +84,7 @@ void TfrmQueryBot::LoadTests()
     QFile f(RuleFilesName);
     if (!f.open(QIODevice::ReadOnly)) {
         showChecks();
-        throw std::runtime_error(QStringLiteral("%1 : %2").arg(RuleFilesName, f.errorString()).toStdString());
+        throw Failure(QStringLiteral("%1 : %2").arg(RuleFilesName, f.errorString()));
     }
     QDomDocument doc;
     doc.setContent(&f);  // a malformed file gives what could be read
@@ -143,7 +143,7 @@ void TfrmQueryBot::bTesterClick()
             c.TestResult = n > 0 ? n : 0;
         }
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);  // the run stops there
+        ShowMessage(FailureText(e), MessageKind::Error);  // the run stops there
     }
     std::stable_sort(m_checks.begin(), m_checks.end(),
                      [](const QueryBotCheck& a, const QueryBotCheck& b) { return a.TestResult > b.TestResult; });
@@ -174,7 +174,7 @@ void TfrmQueryBot::RunAction(int actionId)
             bindKey(qFix);
             lErrors->setText(info_rowsaffected.format({QString::number(qFix.exec())}));
         } catch (const db::Error& e) {
-            ShowMessage(e.message(), MessageKind::Error);
+            ShowMessage(FailureText(e), MessageKind::Error);
         }
     } else {
         ShowMessage(QStringLiteral("Unknown action type %1").arg(it->type), MessageKind::Error);

@@ -6,6 +6,8 @@
 // checked against a fixed list, and values never enter the SQL text: each
 // becomes a parameter whose value is bound when the query runs.
 
+#include "platform/core/Failure.h"
+
 #include <QDomElement>
 #include <QList>
 #include <QString>
@@ -27,9 +29,9 @@ struct DocFilterReport {
 
 // A filter abandoned after a report (too deep, or a parenthesis closed at
 // the first level): the context opens without it.
-class DocFilterAbandoned : public std::runtime_error {
+class DocFilterAbandoned : public Failure {
 public:
-    explicit DocFilterAbandoned(const QString& m) : std::runtime_error(m.toStdString()) {}
+    using Failure::Failure;
 };
 
 struct DocFilterSql {

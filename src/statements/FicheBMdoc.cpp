@@ -204,7 +204,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
         q.setParam("id", idbmdoc);
         q.open();
         if (q.isEmpty())
-            throw GenDocsError(QStringLiteral("Unknown DocType bmdoc=%1").arg(idbmdoc));
+            throw Failure(QStringLiteral("Unknown DocType bmdoc=%1").arg(idbmdoc));
         DocType = q.text("doctype");
     }
     setObjectName(QStringLiteral("FicheBMdoc"));
@@ -476,13 +476,7 @@ QWidget* TFFicheBMdoc::lineNavigator(db::DataSet& ds, grid::DataGrid* grid, bool
         auto* b = new QToolButton;
         b->setText(text);
         b->setToolTip(hint);
-        connect(b, &QToolButton::clicked, this, [f = std::move(f)] {
-            try {
-                f();
-            } catch (const std::exception& e) {
-                ShowMessage(FailureMessage(e), MessageKind::Error);
-            }
-        });
+        connect(b, &QToolButton::clicked, this, [f = std::move(f)] { ShowFailures(f); });
         l->addWidget(b);
     };
     if (withInsert)
@@ -591,18 +585,17 @@ bool TFFicheBMdoc::Save()
         props << BMdocProperty{vtProps.valueAt(r, 0).toInt(), vtProps.valueAt(r, 1).toString(),
                                vtProps.valueAt(r, 2).toString(), vtProps.valueAt(r, 3).toString()};
     const bool inserting = qBMdocs.state() == db::DataSet::State::Insert;
-    try {
+    const bool saved = ShowFailures([&] {
         if (vtProps.isEditing())
             vtProps.post();
         m_loading = true;
         qBMdocs.setValue("attributes", PropertiesToJson(props));
         m_loading = false;
         qBMdocs.post();
-    } catch (const std::exception& e) {
-        m_loading = false;
-        ShowMessage(FailureMessage(e), MessageKind::Error);
+    });
+    m_loading = false;
+    if (!saved)
         return false;
-    }
     if (inserting) {
         const QVariant id = qBMdocs.value("idbmdoc");
         qBMDocItems.setParam("idbmdoc", id);
@@ -819,11 +812,7 @@ bool TFFicheBMdoc::eventFilter(QObject* watched, QEvent* e)
     for (int r : rows)
         if (const auto v = fieldValue(*source->dataSet(), r, QStringLiteral("idoeu")); v && !v->isNull())
             ids << v->toInt();
-    try {
-        DropWorks(ids);
-    } catch (const std::exception& ex) {
-        ShowMessage(FailureMessage(ex), MessageKind::Error);
-    }
+    ShowFailures([&] { DropWorks(ids); });
     drop->acceptProposedAction();
     return true;
 }
@@ -846,13 +835,12 @@ void TFFicheBMdoc::closeEvent(QCloseEvent* e)
             e->ignore();
             return;
         }
-        try {
-            if (a == Answer::Yes)
-                qBMDocItems.post();
-            else
-                qBMDocItems.cancel();
-        } catch (const std::exception& ex) {
-            ShowMessage(FailureMessage(ex), MessageKind::Error);
+        if (!ShowFailures([&] {
+                if (a == Answer::Yes)
+                    qBMDocItems.post();
+                else
+                    qBMDocItems.cancel();
+            })) {
             e->ignore();
             return;
         }

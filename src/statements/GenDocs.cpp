@@ -5,7 +5,7 @@
 #include "shell/Prompter.h"
 
 #include "platform/db/Error.h"
-#include "platform/docs/DocsError.h"
+#include "platform/core/Failure.h"
 #include "platform/docs/PdfConverter.h"
 #include "platform/docs/PdfJoin.h"
 
@@ -17,17 +17,6 @@
 #include <cstdio>
 
 namespace vesk {
-
-QString FailureMessage(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const db::Error*>(&e))
-        return d->message();
-    if (const auto* d = dynamic_cast<const docs::DocsError*>(&e))
-        return d->message();
-    if (const auto* g = dynamic_cast<const GenDocsError*>(&e))
-        return g->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 int TActiveDatasetList::Add(std::unique_ptr<TActiveDataset> d)
 {
@@ -99,7 +88,7 @@ void TGenDocs::LoadDefinitions()
     const QString path = QDir(m_programFolder).filePath(QStringLiteral("gendocs.xml"));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw GenDocsError(QStringLiteral("Impossible d'ouvrir %1 : %2").arg(path, f.errorString()));
+        throw Failure(QStringLiteral("Impossible d'ouvrir %1 : %2").arg(path, f.errorString()));
     m_xml = QDomDocument();
     if (!m_xml.setContent(f.readAll()))
         m_xml = QDomDocument();  // merged without data; the fields tell
@@ -118,7 +107,7 @@ void TGenDocs::mergeOne(const GenDocsJob& job)
     if (QFileInfo(job.modele).isFile()) {
         try {
             m_doc = docs::WordDocument::load(job.modele);
-        } catch (const docs::DocsError& e) {
+        } catch (const Failure& e) {
             LogError(QStringLiteral("Exception/MailMerge: ") + e.message());
             m_doc = docs::WordDocument::empty();
         }
@@ -136,7 +125,7 @@ void TGenDocs::mergeOne(const GenDocsJob& job)
         docs::mergeDocument(m_doc, data.get(), this);
         m_doc.removeMarkers(kMarker, true);
     } catch (const std::exception& e) {
-        LogError(QStringLiteral("Exception/MailMerge: ") + FailureMessage(e));
+        LogError(QStringLiteral("Exception/MailMerge: ") + FailureText(e));
     }
     DirStack.pop();
 }
@@ -162,7 +151,7 @@ bool TGenDocs::SaveResult(const QString& file, const QString& fileformat, bool A
 QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& fileformat, bool AlwaysOverwrite)
 {
     if (fileformat != u"DOCX" && fileformat != u"PDF")
-        throw GenDocsError(QStringLiteral("Unknown fileformat %1").arg(fileformat));
+        throw Failure(QStringLiteral("Unknown fileformat %1").arg(fileformat));
     ResetCounters();
     m_messages.clear();
     LoadDefinitions();
@@ -179,7 +168,7 @@ QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& 
                 && fileformat == u"PDF")
                 targets << job.filename;
         } catch (const std::exception& e) {
-            LogError(QStringLiteral("Exception/SaveFile: ") + FailureMessage(e));
+            LogError(QStringLiteral("Exception/SaveFile: ") + FailureText(e));
         }
         names << job.filename;
     }
@@ -190,10 +179,10 @@ QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& 
                 QFile::remove(targets.at(i));
                 docs::SetPdfInfo(pdfs.at(i), PdfTitle, PdfAuthor, PdfCreator);
                 if (!QFile::rename(pdfs.at(i), targets.at(i)) && !QFile::copy(pdfs.at(i), targets.at(i)))
-                    throw GenDocsError(QStringLiteral("Impossible d'écrire le fichier %1").arg(targets.at(i)));
+                    throw Failure(QStringLiteral("Impossible d'écrire le fichier %1").arg(targets.at(i)));
             }
         } catch (const std::exception& e) {
-            LogError(QStringLiteral("Exception/SaveFile: ") + FailureMessage(e));
+            LogError(QStringLiteral("Exception/SaveFile: ") + FailureText(e));
         }
     }
     return names;
@@ -213,7 +202,7 @@ void TGenDocs::GenerateAssembled(const QList<GenDocsJob>& jobs, const QString& f
         return;
     QTemporaryDir parts;
     if (!parts.isValid())
-        throw GenDocsError(QStringLiteral("Impossible de créer un dossier temporaire"));
+        throw Failure(QStringLiteral("Impossible de créer un dossier temporaire"));
     QList<GenDocsJob> inParts = jobs;
     for (qsizetype i = 0; i < inParts.size(); ++i)
         inParts[i].filename = QDir(parts.path()).filePath(QStringLiteral("%1.pdf").arg(i + 1));

@@ -8,6 +8,7 @@
 // of what it did with counters of warnings and errors. The window of the
 // generator shows that log and the result; everything here runs without it.
 
+#include "platform/core/Failure.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/docs/MailMerge.h"
@@ -24,18 +25,6 @@
 #include <vector>
 
 namespace vesk {
-
-class GenDocsError : public std::runtime_error {
-public:
-    explicit GenDocsError(const QString& m) : std::runtime_error(m.toStdString()), m_message(m) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// The message of any failure, for the log and the user.
-QString FailureMessage(const std::exception& e);
 
 // One open context: its name and its query.
 struct TActiveDataset {
@@ -187,7 +176,7 @@ QString VirgulesEt(const QString& s);
 double EvalArrondis(double x);
 double EvalArrondisTriche(double x);
 // Decimal numbers with + - * / ^, parentheses, arrondis() and
-// arrondistriche(); raises GenDocsError with the evaluator's message.
+// arrondistriche(); raises Failure with the evaluator's message.
 double EvalExpression(const QString& expression);
 
 } // namespace vesk

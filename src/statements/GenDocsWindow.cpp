@@ -74,13 +74,7 @@ TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent)
         if (!m_engine.Filename.isEmpty())
             QDesktopServices::openUrl(QUrl::fromLocalFile(m_engine.Filename));
     });
-    connect(aExportToPDF, &QAction::triggered, this, [this] {
-        try {
-            aExportToPDFExecute();
-        } catch (const std::exception& e) {
-            ShowMessage(FailureMessage(e), MessageKind::Error);
-        }
-    });
+    connect(aExportToPDF, &QAction::triggered, this, [this] { ShowFailures([this] { aExportToPDFExecute(); }); });
     connect(BTest, &QAction::triggered, this, [this] { BTestClick(); });
 
     QSettings s;
@@ -157,7 +151,7 @@ void TFGenDocs::aExportToPDFExecute()
     const QStringList made = docs::PdfConverter::toPdf({docx}, work.path());
     QFile::remove(pdf);
     if (!QFile::rename(made.first(), pdf) && !QFile::copy(made.first(), pdf))
-        throw GenDocsError(QStringLiteral("Impossible d'écrire le fichier %1").arg(pdf));
+        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1").arg(pdf));
 }
 
 void TFGenDocs::BTestClick()

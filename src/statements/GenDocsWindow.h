@@ -22,8 +22,9 @@ public:
     ~TFGenDocs() override;
 
     // As the engine's, with the window showing the log, then the result
-    // when there was no error.
-    QString Generate(const QString& modele, const QString& Afilename, const QString& Context, const QString& fileformat,
+    // when there was no error. Invokable: the windows that open the
+    // generator by its class name call it so.
+    Q_INVOKABLE QString Generate(const QString& modele, const QString& Afilename, const QString& Context, const QString& fileformat,
                      int objectid, bool AlwaysOverwrite);
     QStringList GenerateAll(const QList<GenDocsJob>& jobs, const QString& fileformat, bool AlwaysOverwrite);
     void GenerateAssembled(const QList<GenDocsJob>& jobs, const QString& fileformat, const QString& output,

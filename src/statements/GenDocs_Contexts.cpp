@@ -36,7 +36,7 @@ void setMacro(const QString& sql, QHash<QString, QString>& macros, const QString
         if (m.compare(name, Qt::CaseInsensitive) == 0)
             found = true;
     if (!found)
-        throw GenDocsError(QStringLiteral("Macro %1 not found").arg(name));
+        throw Failure(QStringLiteral("Macro %1 not found").arg(name));
     macros.insert(name.toLower(), value);
 }
 
@@ -55,7 +55,7 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
 {
     const QDomElement table = findTable(name);
     if (table.isNull())
-        throw GenDocsError(QStringLiteral("XML node not found : ") + name);
+        throw Failure(QStringLiteral("XML node not found : ") + name);
     const QString clone = table.attribute(QStringLiteral("clone"));
     if (table.hasAttribute(QStringLiteral("clone")))
         SetupQuery(clone, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
@@ -81,7 +81,7 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
             }
         } catch (const DocFilterAbandoned&) {
             // reported; the context opens without the filter
-        } catch (const GenDocsError&) {
+        } catch (const Failure&) {
             // a query without &where takes no filter
         }
     }
@@ -174,7 +174,7 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
         if (!ok || index < 1)
             continue;
         if (index > 3)
-            throw GenDocsError(QStringLiteral("param index %1 out of range in %2").arg(index).arg(name));
+            throw Failure(QStringLiteral("param index %1 out of range in %2").arg(index).arg(name));
         paramNames[index - 1] = p.attribute(QStringLiteral("name"));
     }
 }
@@ -210,7 +210,7 @@ bool TGenDocs::OpenContext(int& index, const QString& mode, const QString& conte
         entry.q->open();
         Log(QStringLiteral("  Records : %1").arg(entry.q->rowCount()));
     } catch (const std::exception& e) {
-        LogError(FailureMessage(e));
+        LogError(FailureText(e));
     }
     return true;
 }

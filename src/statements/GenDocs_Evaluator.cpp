@@ -102,7 +102,7 @@ docs::FieldValue TGenDocs::documentVariable(const QString& name, const QStringLi
         return dispatch(function, arguments, step);
     } catch (const std::exception& e) {
         Log(QStringLiteral("CalcDocVar EXCEPTION !!! : %1\r\nstep=%2 var=%3 Args=%4")
-                .arg(FailureMessage(e), step, function, arguments.join(QStringLiteral(", "))));
+                .arg(FailureText(e), step, function, arguments.join(QStringLiteral(", "))));
         throw;
     }
 }
@@ -163,7 +163,7 @@ docs::FieldValue TGenDocs::dispatch(const QString& function, const QStringList& 
         }
         const QRegularExpression re(args.at(1), QRegularExpression::CaseInsensitiveOption);
         if (!re.isValid())
-            throw GenDocsError(QStringLiteral("match: %1").arg(re.errorString()));
+            throw Failure(QStringLiteral("match: %1").arg(re.errorString()));
         return docs::FieldValue::ofText(re.match(args.at(0)).hasMatch() ? QStringLiteral("True") : QStringLiteral("False"));
     }
     if (function == u"comment")
@@ -252,13 +252,13 @@ docs::FieldValue TGenDocs::contextFunction(const QString& function, const QStrin
         db::Query* q = opened ? adsl.GetItem(index)->q.get() : nullptr;
         if (function == u"count") {
             if (!q || !q->isActive() || q->fieldIndex("count__count") < 0)
-                throw GenDocsError(QStringLiteral("Field 'count__count' not found"));
+                throw Failure(QStringLiteral("Field 'count__count' not found"));
             q->first();
             value = FieldToValue(*q, q->fieldIndex("count__count"), 0, false, false);
             Log(QStringLiteral("  count: %1").arg(q->value("count__count").toLongLong()));
         } else if (function == u"select") {
             if (!q || !q->isActive())
-                throw GenDocsError(QStringLiteral("Field '%1' not found").arg(args.at(0)));
+                throw Failure(QStringLiteral("Field '%1' not found").arg(args.at(0)));
             const int f = q->fieldNo(args.at(0));
             QStringList values;
             for (int r = std::max(0, q->recNo()); r < q->rowCount(); ++r)
@@ -290,7 +290,7 @@ docs::FieldValue TGenDocs::contextFunction(const QString& function, const QStrin
             value = docs::FieldValue::ofBlocks(blocks);
         }
     } catch (const std::exception& e) {
-        LogError(QStringLiteral("EXCEPTION: ") + FailureMessage(e));
+        LogError(QStringLiteral("EXCEPTION: ") + FailureText(e));
     }
     if (opened)
         adsl.Delete(index);
@@ -377,7 +377,7 @@ bool TGenDocs::FindFile(QString& name, QString& step)
         step = entry + QStringLiteral(".FF.3");
         const QString target = QDir::isAbsolutePath(folderPart) ? folderPart : dir.filePath(folderPart);
         if (!QFileInfo(target).isDir())
-            throw GenDocsError(QStringLiteral("Dossier introuvable : %1").arg(target));
+            throw Failure(QStringLiteral("Dossier introuvable : %1").arg(target));
         dir = QDir(QDir::cleanPath(target));
     }
     step = entry + QStringLiteral(".FF.4");

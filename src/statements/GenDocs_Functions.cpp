@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString& why) { throw GenDocsError(why); }
+    [[noreturn]] void fail(const QString& why) { throw Failure(why); }
     void skip()
     {
         while (m_i < m_s.size() && m_s.at(m_i).isSpace())
@@ -220,14 +220,14 @@ docs::FieldValue TGenDocs::image(const QStringList& args, QString& step)
     }
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly))
-        throw GenDocsError(QStringLiteral("%1 : %2").arg(name, f.errorString()));
+        throw Failure(QStringLiteral("%1 : %2").arg(name, f.errorString()));
     const QByteArray data = f.readAll();
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer, "jpeg");
     const QSize size = reader.size();
     if (!reader.canRead() || reader.format() != "jpeg" || size.isEmpty())
-        throw GenDocsError(QStringLiteral("JPEG error: %1 n'est pas une image JPEG").arg(name));
+        throw Failure(QStringLiteral("JPEG error: %1 n'est pas une image JPEG").arg(name));
     double scale = double(m_doc.textWidthEmu()) / double(size.width());
     if (format == u"demi")
         scale /= 2;
@@ -290,8 +290,8 @@ docs::FieldValue TGenDocs::eval(const QStringList& args)
     double v = 0;
     try {
         v = EvalExpression(expression);
-    } catch (const GenDocsError& e) {
-        throw GenDocsError(QStringLiteral("Eval error: %1 : %2").arg(expression, e.message()));
+    } catch (const Failure& e) {
+        throw Failure(QStringLiteral("Eval error: %1 : %2").arg(expression, e.message()));
     }
     QLocale l;
     l.setNumberOptions(QLocale::OmitGroupSeparator);

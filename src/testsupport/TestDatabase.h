@@ -33,6 +33,15 @@ private:
     QString m_name;
 };
 
+// A fresh database with one connection to it, for one test function.
+struct ConnectedDatabase {
+    FreshDatabase db;
+    std::unique_ptr<db::Connection> c = db.connect();
+
+    // The first value of the statement's first row, as text.
+    QString scalar(const QString& sql) { return c->exec(sql).text(0, 0); }
+};
+
 // Builds the template from the SQL scripts beside the program (replacing an
 // older one). Used by the test fixture that runs before every `db` test.
 void buildTemplate(const QString& programFolder);

@@ -1,8 +1,10 @@
 #pragma once
 // Test entry points. A test that makes widgets runs offscreen unless a
-// display is given; the locale is pinned to French (decimal comma).
+// display is given; the locale is pinned to French (decimal comma). The
+// window entry point exists only for a test that links Qt Widgets, the
+// painting one for a test that links Qt Gui.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,11 +29,31 @@
         return QTest::qExec(&tc, argc, argv);                                   \
     }
 
+#ifdef QT_GUI_LIB
+#include <QGuiApplication>
+
+// For a test that paints (fonts, PDF writers, images) but makes no widget.
+#define VESK_PAINT_TEST_MAIN(TestObject)                                        \
+    int main(int argc, char** argv)                                             \
+    {                                                                           \
+        VESK_TEST_ENVIRONMENT();                                                \
+        QGuiApplication app(argc, argv);                                        \
+        TestObject tc;                                                          \
+        return QTest::qExec(&tc, argc, argv);                                   \
+    }
+#endif
+
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+
 #define VESK_GUI_TEST_MAIN(TestObject)                                          \
     int main(int argc, char** argv)                                             \
     {                                                                           \
         VESK_TEST_ENVIRONMENT();                                                \
+        /* Qt's own dialogs, which a test can find and answer */                \
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                \
         QApplication app(argc, argv);                                           \
         TestObject tc;                                                          \
         return QTest::qExec(&tc, argc, argv);                                   \
     }
+#endif

@@ -12,7 +12,9 @@ pg_as_owner() {  # runs a server program as the data folder's owner
 pg_free_port() {
   local p
   for p in $(shuf -i 20000-60000 -n 100); do
-    ss -Hltn "sport = :$p" 2>/dev/null | grep -q . || { echo "$p"; return 0; }
+    # any socket on the port counts: a client's closed connection waiting
+    # there (TIME-WAIT) stops the server from binding it too
+    ss -Htan "sport = :$p" 2>/dev/null | grep -q . || { echo "$p"; return 0; }
   done
   return 1
 }

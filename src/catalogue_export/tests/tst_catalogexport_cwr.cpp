@@ -313,7 +313,7 @@ private Q_SLOTS:
             x->AddFileHeaders();
             got = QString::fromLatin1(x->Output().mid(3, 11));
             QCOMPARE(x->Output().size(), qsizetype(version == u"2.2" ? 169 : 103));
-        } catch (const ExportError& e) {
+        } catch (const CatalogueExportError& e) {
             got = e.message();
         }
         QCOMPARE(got, expected);
@@ -427,7 +427,7 @@ private Q_SLOTS:
                 addHolder(w, {100 + i, "E", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), "", "", true, "A", "",
                               58, 58, 0, 0, 0, 0, 0, 0, 0, "", -1});
             if (publishers > 255) {
-                QVERIFY_THROWS_EXCEPTION(ExportError, x->AddWork(1, w));
+                QVERIFY_THROWS_EXCEPTION(CatalogueExportError, x->AddWork(1, w));
                 continue;
             }
             x->AddWork(1, w);
@@ -449,7 +449,7 @@ private Q_SLOTS:
         try {
             x->AddWork(3, w);
             QFAIL("no exception");
-        } catch (const ExportError& e) {
+        } catch (const CatalogueExportError& e) {
             QCOMPARE(e.message(), QStringLiteral("Unknown pass number 3"));
         }
     }
@@ -505,7 +505,7 @@ private Q_SLOTS:
         w.idoeu = 1;
         w.title = QStringLiteral("T");
         addHolder(w, {11, "C", "Writer", "Writer", "", true, "A", "", 58, 58, 50, 50, 50, 50, 50, 50, 0, "{250,x}"});
-        QVERIFY_THROWS_EXCEPTION(ExportError, x->AddWork(1, w));
+        QVERIFY_THROWS_EXCEPTION(CatalogueExportError, x->AddWork(1, w));
     }
 
     void unwritableFolderRaises()
@@ -515,7 +515,7 @@ private Q_SLOTS:
         s.ExportPath = dir.filePath(QStringLiteral("missing/folder"));
         auto x = makeWriter(s, nullptr);
         runExport(*x, 0, fillStoredWork);
-        QVERIFY_THROWS_EXCEPTION(ExportError, x->SaveFile());
+        QVERIFY_THROWS_EXCEPTION(CatalogueExportError, x->SaveFile());
     }
 
     void chains_data()

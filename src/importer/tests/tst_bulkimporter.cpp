@@ -2,6 +2,8 @@
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "testsupport/TestMain.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -80,8 +82,23 @@ void TestBulkImporter::fieldNames()
 
 void TestBulkImporter::escaping()
 {
-    QCOMPARE(TBulkImporterModel::JsonEscape(QStringLiteral("5\"\\3")), QStringLiteral("5\\\"\\\\3"));
-    QCOMPARE(TBulkImporterModel::JsonEscape(QStringLiteral("a\tb\r\nc\b\f")), QStringLiteral("a\\tb\\r\\nc\\b\\f"));
+    // A row's texts come back whole from its JSON: quotes, backslashes and
+    // every control character escaped.
+    TBulkImporterModel m;
+    m.Names = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QString controls;
+    for (char16_t u = 1; u < 0x20; ++u)
+        controls += QChar(u);
+    m.Rows.push_back({QStringLiteral("5\"\\3"), QStringLiteral("a\tb\r\nc\b\f"), controls});
+    const QString json = m.RowJson(1);
+    QVERIFY2(json.startsWith(QStringLiteral("{\"a\":\"5\\\"\\\\3\",\"b\":\"a\\tb\\r\\nc\\b\\f\",\"c\":\"\\u0001")),
+             qPrintable(json));
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(o.value(QStringLiteral("a")).toString(), QStringLiteral("5\"\\3"));
+    QCOMPARE(o.value(QStringLiteral("b")).toString(), QStringLiteral("a\tb\r\nc\b\f"));
+    QCOMPARE(o.value(QStringLiteral("c")).toString(), controls);
 }
 
 void TestBulkImporter::csvPreviewAndRows()

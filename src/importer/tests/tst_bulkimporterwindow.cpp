@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages.last(), QString("Import done, 0 line(s)"));
         QCOMPARE(f.scalar("SELECT count(*) FROM imports"), QString("2"));
         QCOMPARE(f.scalar("SELECT count(*) FROM bulkdata"), QString("2"));
-        TFMain::runBulkImport = {};
+        RegisterCommand(MainCommands::BulkImport, {});
     }
 };
 

@@ -1,5 +1,6 @@
 // Bounded fuzzing: mangled filters and random files must end in a refusal
 // or a status, never in a crash or a hang.
+#include "ImporterProbe.h"
 #include "importer/zelImporter.h"
 #include "shell/Ravav32.h"
 #include "testsupport/RecordingPrompter.h"
@@ -28,7 +29,7 @@ const char* const Seed = R"xml(<f><filter type="csv" delim="auto:;|" engine="fil
 </zones></f>)xml";
 
 struct Layout {
-    TImporter imp;
+    test::ImporterProbe imp;
     Layout()
     {
         TImpLevel* l = imp.AddLevel(nullptr, QStringLiteral("droits"));
@@ -130,10 +131,10 @@ void TestImporterFuzz::randomFiles()
             // a workbook that no reader takes, or a bad date text
         }
         const QString text = QString::fromLatin1(randomText(rng));
-        TImporter::JoinQuotedLineBreaks(text);
-        TImporter::JoinShortLines(text);
+        test::ImporterProbe::JoinQuotedLineBreaks(text);
+        test::ImporterProbe::JoinShortLines(text);
         l.imp.CountCSVFields(text);
-        TImporter::DetectDelimiter(text, QString());
+        test::ImporterProbe::DetectDelimiter(text, QString());
     }
 }
 
@@ -156,7 +157,7 @@ void TestImporterFuzz::fieldsAsTheSharedReaderSplitsThem()
             f.write(l + "\n");
         }
     }
-    TImporter imp;
+    test::ImporterProbe imp;
     imp.LoadFilterFromText(QByteArrayLiteral("<f><filter type=\"csv\" delim=\";\"/></f>"), QStringLiteral("q"));
     imp.OpenFile(path);
     for (int row = 0; row < lines.size(); ++row)

@@ -1,3 +1,4 @@
+#include "ImporterProbe.h"
 #include "importer/zelImporter.h"
 #include "testsupport/TestMain.h"
 
@@ -8,7 +9,7 @@ namespace {
 // One zone "Z" with the fields titre (text), qte (integer), montant (float)
 // and autre (text); the helper under test sits on titre.
 struct Helpers {
-    TImporter imp;
+    test::ImporterProbe imp;
     QStringList log;
     TImpZone* z = nullptr;
     explicit Helpers(const QString& helper)

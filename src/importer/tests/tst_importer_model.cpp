@@ -1,3 +1,4 @@
+#include "ImporterProbe.h"
 #include "importer/zelImporter.h"
 #include "testsupport/TestMain.h"
 
@@ -140,7 +141,7 @@ void TestImporterModel::zoneValidity()
     QFETCH(QList<bool>, optional);
     QFETCH(bool, abortTab);
     QFETCH(bool, valid);
-    TImporter imp;
+    test::ImporterProbe imp;
     TImpLevel* l = level == u"none" ? imp.Levels[0] : imp.AddLevel(nullptr, level);
     TImpZone* z = addZone(imp, QStringLiteral("z"), l, zoneStart);
     for (int i = 0; i < starts.size(); ++i) {
@@ -149,7 +150,7 @@ void TestImporterModel::zoneValidity()
         f->ghfound = found[i];
         f->Optional = optional[i];
     }
-    imp.AbortTab = abortTab;
+    imp.run().AbortTab = abortTab;
     QCOMPARE(z->CheckValidity(), valid);
     QCOMPARE(z->isvalid, valid);
 }

@@ -1,3 +1,4 @@
+#include "ImporterProbe.h"
 #include "importer/zelImporter.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
@@ -54,7 +55,7 @@ void writeWorkbook(const QString& path, spreadsheet::WorkbookWriter::Kind kind)
 }
 
 struct Reader {
-    TImporter imp;
+    test::ImporterProbe imp;
     explicit Reader(const QString& header)
     {
         imp.LoadFilterFromText((QStringLiteral("<f>") + header + QStringLiteral("</f>")).toUtf8(), QStringLiteral("t"));
@@ -62,8 +63,8 @@ struct Reader {
     void open(const QString& path)
     {
         imp.OpenFile(path);
-        if (imp.workbook)
-            imp.sheet = &imp.workbook->sheet(0);
+        if (imp.run().workbook)
+            imp.run().sheet = &imp.run().workbook->sheet(0);
     }
     QVariant text(int row, int start, int length = 0, bool keepCrLf = false)
     {
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void delimiterDetectedOnOpening();
     void percentCellsAndEngines();
     void fieldValueDefaultsAndForcedValues();
+    void patternReadings_data();
+    void patternReadings();
     void matchAtPos_data();
     void matchAtPos();
     void badFiles_data();
@@ -121,23 +124,23 @@ void TestImporterRead::detectDelimiter()
     QFETCH(QString, line);
     QFETCH(QString, candidates);
     QFETCH(int, expected);
-    QCOMPARE(int(TImporter::DetectDelimiter(line, candidates).unicode()), expected);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, TImporter::DetectDelimiter(line, QString(51, u';')));
+    QCOMPARE(int(test::ImporterProbe::DetectDelimiter(line, candidates).unicode()), expected);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, test::ImporterProbe::DetectDelimiter(line, QString(51, u';')));
 }
 
 void TestImporterRead::joinQuotedLineBreaks()
 {
-    QCOMPARE(TImporter::JoinQuotedLineBreaks(QStringLiteral("a;\"b\r\nc\";d\r\ne;f")), QStringLiteral("a;\"b\x01" "c\";d\r\ne;f"));
-    QCOMPARE(TImporter::JoinQuotedLineBreaks(QStringLiteral("\"x\"\"y\r\nz\"\nw")), QStringLiteral("\"x\"\"y\x01z\"\nw"));
-    QCOMPARE(TImporter::JoinQuotedLineBreaks(QStringLiteral("\"a\r\n\r\nb\"")), QStringLiteral("\"a\x01" "b\"")); // two pairs, one marker
-    QCOMPARE(TImporter::JoinQuotedLineBreaks(QStringLiteral("\"a\n\rb\"")), QStringLiteral("\"a\x01" "b\""));
+    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("a;\"b\r\nc\";d\r\ne;f")), QStringLiteral("a;\"b\x01" "c\";d\r\ne;f"));
+    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"x\"\"y\r\nz\"\nw")), QStringLiteral("\"x\"\"y\x01z\"\nw"));
+    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"a\r\n\r\nb\"")), QStringLiteral("\"a\x01" "b\"")); // two pairs, one marker
+    QCOMPARE(test::ImporterProbe::JoinQuotedLineBreaks(QStringLiteral("\"a\n\rb\"")), QStringLiteral("\"a\x01" "b\""));
 }
 
 void TestImporterRead::joinShortLines()
 {
     const QString in = QStringLiteral("0123456789\nabcd\nefghij\n9876543210\n\nxyz");
-    QCOMPARE(TImporter::JoinShortLines(in), QStringLiteral("0123456789\nabcd efghij\n9876543210\n\nxyz"));
-    QCOMPARE(TImporter::JoinShortLines(QStringLiteral("0123456789\r\nab\r\ncd\r\n")), QStringLiteral("0123456789\r\nab cd "));
+    QCOMPARE(test::ImporterProbe::JoinShortLines(in), QStringLiteral("0123456789\nabcd efghij\n9876543210\n\nxyz"));
+    QCOMPARE(test::ImporterProbe::JoinShortLines(QStringLiteral("0123456789\r\nab\r\ncd\r\n")), QStringLiteral("0123456789\r\nab cd "));
 }
 
 void TestImporterRead::unquote_data()
@@ -155,7 +158,7 @@ void TestImporterRead::unquote()
 {
     QFETCH(QString, in);
     QFETCH(QString, out);
-    TImporter imp;
+    test::ImporterProbe imp;
     QCOMPARE(imp.UnquoteValue(in), in);
     imp.Unquote = true;
     QCOMPARE(imp.UnquoteValue(in), out);
@@ -169,16 +172,16 @@ void TestImporterRead::transformers()
                             "<transformer section=\"B\" find=\"/i/^total\" replaceall=\"TOTAL\"/>"
                             "<transformer section=\"HB\" find=\"^$\" replaceall=\"vide;\"/>"
                             "<transformer section=\"HB\" find=\"vide\" replace=\"plein\"/>"));
-    TImporter& imp = r.imp;
+    test::ImporterProbe& imp = r.imp;
     QCOMPARE(imp.ApplyTransformers(QStringLiteral("# comment")), QStringLiteral("# comment"));
-    QCOMPARE(imp.TransformerAction, itaSkipLine);
+    QCOMPARE(imp.run().TransformerAction, itaSkipLine);
     QCOMPARE(imp.ApplyTransformers(QStringLiteral("1,5;2,5")), QStringLiteral("1,5;2,5"));
-    QCOMPARE(imp.TransformerAction, itaNone);
+    QCOMPARE(imp.run().TransformerAction, itaNone);
     // the second of two transformers sees the first one's line
     QCOMPARE(imp.ApplyTransformers(QString()), QStringLiteral("plein;"));
-    imp.AllGlobalHeadersFound = true;
+    imp.run().AllGlobalHeadersFound = true;
     QCOMPARE(imp.ApplyTransformers(QStringLiteral("# comment")), QStringLiteral("# comment"));
-    QCOMPARE(imp.TransformerAction, itaNone);
+    QCOMPARE(imp.run().TransformerAction, itaNone);
     QCOMPARE(imp.ApplyTransformers(QStringLiteral("1,5;2,5")), QStringLiteral("1.5;2.5"));
     QCOMPARE(imp.ApplyTransformers(QStringLiteral("Total;3")), QStringLiteral("TOTAL"));
 }
@@ -193,31 +196,34 @@ void TestImporterRead::countCsvFields_data()
     QTest::newRow("doubled quote") << "a;\"b\"\"x;c\";d" << 3;
     QTest::newRow("doubled quote before delimiter") << "a;\"b\"\";c" << 3;
     QTest::newRow("trailing delimiter") << "a;b;" << 3;
+    // kept: the count opens a quoted section anywhere, where the field
+    // splitter opens one only at a field's start ("ab\"c", "d\"", "e")
+    QTest::newRow("quote inside a field opens a section") << "ab\"c;d\";e" << 2;
 }
 
 void TestImporterRead::countCsvFields()
 {
     QFETCH(QString, line);
     QFETCH(int, count);
-    TImporter imp;
+    test::ImporterProbe imp;
     imp.csvDelim = u';';
     QCOMPARE(imp.CountCSVFields(line), count);
 }
 
 void TestImporterRead::columnNumberAndDots()
 {
-    QCOMPARE(TImporter::ColumnNumber(QStringLiteral("ab")), 28);
-    QCOMPARE(TImporter::ColumnNumber(QStringLiteral("ZZ")), 702);
-    QCOMPARE(TImporter::ColumnNumber(QStringLiteral("abc")), 0);
-    QCOMPARE(TImporter::ColumnNumber(QStringLiteral("7")), 7);
+    QCOMPARE(test::ImporterProbe::ColumnNumber(QStringLiteral("ab")), 28);
+    QCOMPARE(test::ImporterProbe::ColumnNumber(QStringLiteral("ZZ")), 702);
+    QCOMPARE(test::ImporterProbe::ColumnNumber(QStringLiteral("abc")), 0);
+    QCOMPARE(test::ImporterProbe::ColumnNumber(QStringLiteral("7")), 7);
     QString a, b;
-    TImporter::SplitAtFirstDot(QStringLiteral("titre.old.x"), a, b);
+    test::ImporterProbe::SplitAtFirstDot(QStringLiteral("titre.old.x"), a, b);
     QCOMPARE(a, QStringLiteral("titre"));
     QCOMPARE(b, QStringLiteral("old.x"));
-    TImporter::SplitAtFirstDot(QStringLiteral(".x"), a, b);
+    test::ImporterProbe::SplitAtFirstDot(QStringLiteral(".x"), a, b);
     QVERIFY(a.isEmpty());
     QCOMPARE(b, QStringLiteral("x"));
-    TImporter::SplitAtFirstDot(QStringLiteral("x"), a, b);
+    test::ImporterProbe::SplitAtFirstDot(QStringLiteral("x"), a, b);
     QCOMPARE(a, QStringLiteral("x"));
     QVERIFY(b.isEmpty());
 }
@@ -259,8 +265,8 @@ void TestImporterRead::sameValuesFromEveryKindOfFile()
     }
     Reader r(header);
     r.open(file);
-    TImporter& imp = r.imp;
-    QCOMPARE(imp.MaxSheetIndex, 0);
+    test::ImporterProbe& imp = r.imp;
+    QCOMPARE(imp.run().MaxSheetIndex, 0);
     if (file.endsWith(u"xls"))
         QCOMPARE(imp.Engine, header.contains(u"auto") ? eeCx : eeXlsRW);
     const bool fixed = imp.FileType == ftFix && !imp.IsWorkbook();
@@ -312,7 +318,7 @@ void TestImporterRead::quotedLineBreaks()
     QCOMPARE(r.text(3, 1, 0, keep).toString(), title);
     QCOMPARE(r.text(4, 1).toString(), nextLineFirst);
     QCOMPARE(r.text(2, 2).toString(), QStringLiteral("Zoé \"La Voix\""));
-    QCOMPARE(r.imp.sl.size(), reconcile ? 5 : 6);
+    QCOMPARE(r.imp.run().sl.size(), reconcile ? 5 : 6);
 }
 
 void TestImporterRead::delimiterDetectedOnOpening()
@@ -397,6 +403,39 @@ void TestImporterRead::fieldValueDefaultsAndForcedValues()
     QVERIFY_THROWS_EXCEPTION(EImporterException, r.imp.ReadFieldValue(v, &f));
 }
 
+// The two readings of the pattern prefixes, kept as filters rely on them:
+// a line pattern (transformers, activity and sub-zone tests) and a field's
+// check pattern read "!" and "/i/" apart.
+void TestImporterRead::patternReadings_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("line");
+    QTest::addColumn<bool>("check");
+    QTest::newRow("plain") << "^ab" << "abc" << true << true;
+    QTest::newRow("negated") << "!^ab" << "abc" << false << false;
+    QTest::newRow("any case") << "/i/^AB" << "abc" << true << true;
+    QTest::newRow("bang then i: a check combines, a line pattern keeps /i/ as text") << "!/i/^AB" << "abc" << true
+                                                                                         << false;
+    QTest::newRow("i then bang: a plain bang in both") << "/i/!ab" << "!AB" << true << true;
+    QTest::newRow("lone bang: never for a line, the character for a check") << "!" << "a!b" << false << true;
+    QTest::newRow("dot takes a line break") << "a.b" << "a\nb" << true << true;
+    QTest::newRow("not with any case") << "/i/a.b" << "A\nB" << false << false;
+    QTest::newRow("empty pattern") << "" << "x" << true << true;
+}
+
+void TestImporterRead::patternReadings()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(bool, line);
+    QFETCH(bool, check);
+    test::ImporterProbe imp;
+    QCOMPARE(imp.PatternMatches(pattern, text), line);
+    QString shown;
+    QCOMPARE(imp.CheckMatches(pattern, text, shown), check);
+}
+
 void TestImporterRead::matchAtPos_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -470,7 +509,7 @@ void TestImporterRead::streamReaderGoesForwardOnly()
     QCOMPARE(r.text(0, 1, 6).toString(), QStringLiteral("RELEVE"));
     QCOMPARE(r.text(1, 1, 5).toString(), QStringLiteral("L'été"));
     QCOMPARE(r.text(1, 25, 3).toString(), QStringLiteral("Joe"));
-    QCOMPARE(r.imp.StreamGetLine(0), r.imp.zsr_lastline); // asked backwards: the cached line
+    QCOMPARE(r.imp.StreamGetLine(0), r.imp.run().zsr_lastline); // asked backwards: the cached line
     QCOMPARE(prompter.messages, QStringList{QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=1, ALineNumber=0")});
     QCOMPARE(r.imp.StreamGetLine(2).left(4), QStringLiteral("Café"));
 }

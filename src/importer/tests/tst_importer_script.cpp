@@ -1,3 +1,4 @@
+#include "ImporterProbe.h"
 #include "importer/zelImporter.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
@@ -10,7 +11,7 @@ namespace {
 
 // A zone Z (level droits) with one field of each type and a child zone C.
 struct Scripted {
-    TImporter imp;
+    test::ImporterProbe imp;
     QVariant gstr;
     std::int32_t gint = 0;
     QStringList log;
@@ -58,7 +59,7 @@ struct Scripted {
     {
         log.clear();
         TImpScriptPtr s = imp.CompileScript(QStringLiteral("test"), QStringLiteral("begin ") + body + QStringLiteral(" end."));
-        CurrentZone = current;
+        imp.run().CurrentZone = current;
         imp.RunScript(s, current, copy);
         return log;
     }
@@ -174,7 +175,7 @@ void TestImporterScript::dropProcedures()
 
     Scripted w;
     QCOMPARE(w.run(QStringLiteral("AbortWholeFile('fin');"), w.z), QStringList{QStringLiteral("fin")});
-    QVERIFY(w.imp.AbortFile);
+    QVERIFY(w.imp.run().AbortFile);
     QVERIFY(!w.imp.FatalError);
     QCOMPARE(w.imp.status_lasterror, QStringLiteral("fin"));
 }

@@ -14,6 +14,7 @@
 
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
@@ -85,13 +86,6 @@ struct Fixture : DataModuleFixture {
         return id;
     }
 };
-
-QString screenshotFolder()
-{
-    QDir dir(QDir::current().filePath("../screenshots"));
-    dir.mkpath(".");
-    return dir.absolutePath();
-}
 
 } // namespace
 
@@ -227,7 +221,7 @@ private Q_SLOTS:
         t.prefix = prefix;
         t.fileFormat = format;
         QString caption;
-        const QString file = BMdocDocumentFile(f->dm->PgConnection1, id, "F", t, &caption);
+        const QString file = BMdocDocumentFile(f->dm->PgConnection1, id, "F", t, DocumentsFolder(), &caption);
         QCOMPARE(QFileInfo(file).fileName(), name.arg(number));
         QCOMPARE(QFileInfo(file).absolutePath() + "/", f->dm->CurrentFolder);
         QCOMPARE(caption, number + " - A/B");
@@ -240,7 +234,7 @@ private Q_SLOTS:
         const int id = f->document("F");
         DocumentTemplate t;
         t.fileFormat = "PDF";
-        const QString file = BMdocDocumentFile(f->dm->PgConnection1, id, "F", t);
+        const QString file = BMdocDocumentFile(f->dm->PgConnection1, id, "F", t, DocumentsFolder());
         const QString year = QString::number(QDate::currentDate().year());
         QCOMPARE(QFileInfo(file).absolutePath(), dir.filePath("Factures " + year));
         QVERIFY(QFileInfo(dir.filePath("Factures " + year)).isDir());
@@ -291,8 +285,7 @@ private Q_SLOTS:
         QCOMPARE(list->frame->qList().rowCount(), 1);
         list->BuildList();
         QCOMPARE(list->frame->qList().rowCount(), 2);
-        list->grab().save(screenshotFolder() + "/listebmdocs_quotes.png");
-        qInfo("screenshot: %s", qPrintable(screenshotFolder() + "/listebmdocs_quotes.png"));
+        Screenshot(list, "listebmdocs_quotes");
     }
 
     // Two payments of 100 on an invoice of 300 leave 100 due; the dialog

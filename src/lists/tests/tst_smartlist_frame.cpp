@@ -86,6 +86,7 @@ private Q_SLOTS:
     void selectionNeedsTheKeyColumn();
     void rowStyles();
     void typedExport();
+    void exportStopsAtATooLongText();
     void layoutSurvivesReopening();
     void fitAllColumns();
     void commonLook();
@@ -233,7 +234,7 @@ void TestSmartListFrame::selectionNeedsTheKeyColumn()
     try {
         f.GetSelectedField(QStringLiteral("nosuch"));
         QFAIL("no assertion");
-    } catch (const AssertionFailed& e) {
+    } catch (const Failure& e) {
         QCOMPARE(e.message(), QStringLiteral("GetSelectedField: idx of nosuch should not be nil"));
     }
 }
@@ -286,13 +287,46 @@ void TestSmartListFrame::typedExport()
     QStringList header;
     for (int c = 0; c <= s.lastColumn(); ++c)
         header << s.cell(0, c).string;
-    QCOMPARE(header, (QStringList{"titrelong", "fraisengages", "idoeu"}));
+    // Headed by the columns' captions, whichever caption keys are registered.
+    auto caption = [&f](const char* field) {
+        return f.grid()->columns().at(size_t(f.grid()->columnOfField(QString::fromLatin1(field)))).shownCaption();
+    };
+    QCOMPARE(header, (QStringList{caption("titrelong"), caption("fraisengages"), caption("idoeu")}));
     QCOMPARE(s.lastRow(), 2);  // the two rows that pass the filter
     QStringList titles{s.cell(1, 0).string, s.cell(2, 0).string};
     titles.sort();
     QCOMPARE(titles, (QStringList{"Beta", "Delta"}));
     const int beta = s.cell(1, 0).string == QLatin1String("Beta") ? 1 : 2;
     QCOMPARE(s.cell(beta, 1).number, 240.0);
+}
+
+// A text longer than a workbook cell holds: the export command shows why it
+// stops, writes no file, and the list goes on.
+void TestSmartListFrame::exportStopsAtATooLongText()
+{
+    db::Query ins(*m_conn, QStringLiteral("INSERT INTO oeu(titrelong,observations) VALUES ('Longue',:o) RETURNING idoeu"));
+    ins.setParam("o", QString(40000, u'é'));
+    ins.open();
+    const int id = ins.value(0).toInt();
+    test::RecordingPrompter prompter;
+    {
+        TfrmSmartList f(*m_conn);
+        setup(f, addTemplate(QStringLiteral("observations"), {"titrelong", "observations"}));
+        f.show();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
+        f.askExportFileName = [&] { return dir.filePath(QStringLiteral("liste")); };  // the extension is the frame's to add
+        f.ExportExcelNew();
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY2(prompter.messages.first().contains(QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),
+                 qPrintable(prompter.messages.first()));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.qList().rowCount(), 5);
+    }
+    db::Query del(*m_conn, QStringLiteral("DELETE FROM oeu WHERE idoeu=:id"));
+    del.setParam("id", id);
+    del.exec();
 }
 
 void TestSmartListFrame::layoutSurvivesReopening()
@@ -440,8 +474,9 @@ void TestSmartListFrame::columnMenu()
         if (!a->isCheckable())
             break;
     }
-    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(g->columnOfField(QStringLiteral("titrelong")), nullptr));
-    QVERIFY(actionOf(menu.get(), QStringLiteral("titrelong")));  // the clicked column's caption
+    const int title = g->columnOfField(QStringLiteral("titrelong"));
+    std::unique_ptr<QMenu> menu(f.CreateColumnMenu(title, nullptr));
+    QVERIFY(actionOf(menu.get(), g->columns().at(size_t(title)).shownCaption()));  // the clicked column's caption
 }
 
 void TestSmartListFrame::aggregatesMenu()

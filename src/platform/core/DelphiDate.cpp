@@ -7,14 +7,13 @@ namespace vesk {
 
 namespace {
 constexpr qint64 kMsPerDay = 86400000;
-const QDate kEpoch(1899, 12, 30);
 } // namespace
 
 double DateTimeToDelphi(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0.0;
-    const qint64 days = kEpoch.daysTo(dt.date());
+    const qint64 days = dt.date().toJulianDay() - DelphiEpochJulianDay;
     const double time = double(dt.time().msecsSinceStartOfDay()) / double(kMsPerDay);
     return days >= 0 ? double(days) + time : double(days) - time;
 }
@@ -28,7 +27,7 @@ QDateTime DelphiToDateTime(double value)
     const auto ms = static_cast<qint64>(std::nearbyint(value * double(kMsPerDay)));
     const qint64 day = ms / kMsPerDay;
     const qint64 time = std::llabs(ms) % kMsPerDay;
-    const QDate date = kEpoch.addDays(day);
+    const QDate date = DelphiDayToDate(day);
     if (!date.isValid())
         return {};
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(time)));

@@ -69,7 +69,7 @@ void BulkLoader::beginWith(const QStringList& columns)
         throw Error::client(ClientCode::CopyFailed, QStringLiteral("Chargement déjà commencé"), m_table);
     m_sending = columns;
     const QString sql = copyStatement();
-    Result r(PQexec(m_conn.handle(), sql.toUtf8().constData()));
+    Result r(PQexec(m_conn.session(sql), sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
         m_conn.check(r, sql);
         throw Error::client(ClientCode::CopyFailed, QStringLiteral("Le serveur refuse le chargement"), sql);
@@ -105,9 +105,23 @@ void BulkLoader::appendValue(const QVariant& v)
         m_buffer.append(num, res.ptr - num);
         return;
     }
-    case QMetaType::QDate:
-        m_buffer.append(v.toDate().toString(Qt::ISODate).toLatin1());
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (d.year() < 1 || d.year() > 9999) {
+            m_buffer.append(d.toString(Qt::ISODate).toLatin1());
+            return;
+        }
+        char text[10];
+        auto two = [](char* at, int n) { at[0] = char('0' + n / 10); at[1] = char('0' + n % 10); };
+        two(text, d.year() / 100);
+        two(text + 2, d.year() % 100);
+        text[4] = '-';
+        two(text + 5, d.month());
+        text[7] = '-';
+        two(text + 8, d.day());
+        m_buffer.append(text, 10);
         return;
+    }
     case QMetaType::QDateTime:
         m_buffer.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
         return;
@@ -129,13 +143,21 @@ void BulkLoader::appendValue(const QVariant& v)
     else
         throw Error::client(ClientCode::UnsupportedValue,
                             QStringLiteral("Type de valeur non géré (%1)").arg(QString::fromLatin1(v.typeName())), m_table);
-    for (char c : std::as_const(text)) {
-        switch (c) {
+    // Runs without a character to escape go in whole.
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && *p != '\\' && *p != '\t' && *p != '\n' && *p != '\r')
+            ++p;
+        m_buffer.append(run, p - run);
+        if (p == end)
+            break;
+        switch (*p++) {
         case '\\': m_buffer.append("\\\\", 2); break;
         case '\t': m_buffer.append("\\t", 2); break;
         case '\n': m_buffer.append("\\n", 2); break;
-        case '\r': m_buffer.append("\\r", 2); break;
-        default: m_buffer.append(c);
+        default: m_buffer.append("\\r", 2); break;
         }
     }
 }

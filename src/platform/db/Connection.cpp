@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace vesk::db {
 
@@ -40,10 +41,15 @@ WireValue toWire(const QVariant& v, const QString& name)
     case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
     case QMetaType::UChar:
         w.text = QByteArray::number(v.toInt()); w.type = INT4OID; return w;
-    case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong: case QMetaType::ULong:
+    case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong:
         w.text = QByteArray::number(v.toLongLong()); w.type = INT8OID; return w;
-    case QMetaType::ULongLong:
-        w.text = QByteArray::number(v.toULongLong()); w.type = NUMERICOID; return w;
+    case QMetaType::ULong: case QMetaType::ULongLong: {
+        // Above the largest bigint only numeric holds them.
+        const quint64 u = v.toULongLong();
+        w.text = QByteArray::number(u);
+        w.type = u > quint64(std::numeric_limits<qint64>::max()) ? NUMERICOID : INT8OID;
+        return w;
+    }
     case QMetaType::Bool:
         w.text = v.toBool() ? "t" : "f"; w.type = BOOLOID; return w;
     case QMetaType::Double: case QMetaType::Float:
@@ -83,7 +89,21 @@ Connection::~Connection() { disconnect(); }
 
 void Connection::connect()
 {
-    disconnect();
+    close();
+    m_lost = m_transactionLost = false;
+    m_lostWhy.clear();
+    open();
+}
+
+void Connection::disconnect()
+{
+    close();
+    m_lost = m_transactionLost = false;
+    m_lostWhy.clear();
+}
+
+void Connection::open()
+{
     std::vector<QByteArray> keys, vals;
     auto add = [&](const char* k, const QString& v) {
         if (!v.isEmpty()) { keys.emplace_back(k); vals.push_back(v.toUtf8()); }
@@ -124,16 +144,17 @@ void Connection::connect()
     Q_EMIT connected();
 }
 
-void Connection::disconnect()
+void Connection::close()
 {
     {
         QMutexLocker lock(&m_cancelLock);
         if (m_cancel) { PQfreeCancel(m_cancel); m_cancel = nullptr; }
     }
     if (m_conn) { PQfinish(m_conn); m_conn = nullptr; }
+    m_serverEnded = false;
 }
 
-bool Connection::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+bool Connection::isConnected() const { return (m_conn && PQstatus(m_conn) == CONNECTION_OK) || m_lost; }
 
 QString Connection::serverVersion() const
 {
@@ -145,14 +166,88 @@ int Connection::serverVersionNumber() const { return m_conn ? PQserverVersion(m_
 
 QString Connection::databaseName() const { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : m_params.dbname; }
 
+void Connection::lose(const QString& why, bool inTransaction, const QString& statement)
+{
+    m_lost = true;
+    m_transactionLost = inTransaction;
+    m_lostWhy = why;
+    Q_EMIT connectionLost(static_cast<int>(ClientCode::ConnectionLost));
+    if (inTransaction)
+        raiseLost(statement);
+}
+
+void Connection::raiseLost(const QString& statement) const
+{
+    throw Error::client(ClientCode::ConnectionLost, QStringLiteral("Connexion au serveur perdue : %1").arg(m_lostWhy),
+                        statement);
+}
+
 void Connection::raiseIfLost(const QString& statement)
 {
     if (m_conn && PQstatus(m_conn) == CONNECTION_BAD) {
-        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-        Q_EMIT connectionLost(static_cast<int>(ClientCode::ConnectionLost));
-        throw Error::client(ClientCode::ConnectionLost,
-                            QStringLiteral("Connexion au serveur perdue : %1").arg(why), statement);
+        // The statement may have run: it is not sent again.
+        if (!m_lost)
+            lose(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), m_inTransaction, statement);
+        raiseLost(statement);
     }
+}
+
+PGconn* Connection::session(const QString& statement)
+{
+    if (m_transactionLost)
+        raiseLost(statement);
+    if (m_conn && !m_lost) {
+        const PGTransactionStatusType t = PQtransactionStatus(m_conn);
+        if (PQstatus(m_conn) == CONNECTION_OK && t != PQTRANS_ACTIVE) {
+            m_inTransaction = t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+            // A session the server ended while waiting shows as input: its
+            // last message (read as a notice of severity FATAL when parsed)
+            // and the end of the stream.
+            if (PQconsumeInput(m_conn))
+                PQisBusy(m_conn);
+        }
+        if (PQstatus(m_conn) == CONNECTION_BAD || m_serverEnded) {
+            QString why = m_serverEnded ? m_lostWhy : QString();
+            if (why.isEmpty())
+                why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            lose(why, m_inTransaction, statement);
+        }
+    }
+    if (m_lost) {
+        if (m_reestablishing)
+            raiseLost(statement);
+        reestablish(statement);
+    }
+    if (!m_conn)
+        throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), statement);
+    return m_conn;
+}
+
+void Connection::reestablish(const QString& statement)
+{
+    close();
+    m_lost = false;
+    m_reestablishing = true;
+    try {
+        open();
+        if (m_restore)
+            m_restore(*this);
+    } catch (const Error& e) {
+        m_reestablishing = false;
+        close();
+        m_lost = true;  // the next statement tries again
+        throw Error::client(ClientCode::ConnectionLost,
+                            QStringLiteral("Connexion au serveur perdue : %1\nNouvelle connexion impossible : %2")
+                                .arg(m_lostWhy, e.message()),
+                            statement);
+    } catch (...) {
+        m_reestablishing = false;
+        close();
+        m_lost = true;
+        throw;
+    }
+    m_reestablishing = false;
+    m_lostWhy.clear();
 }
 
 void Connection::check(const Result& r, const QString& statement)
@@ -171,15 +266,15 @@ void Connection::check(const Result& r, const QString& statement)
 
 Result Connection::exec(const QString& sql)
 {
-    if (!m_conn) throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), sql);
-    Result r(PQexec(m_conn, sql.toUtf8().constData()));
+    PGconn* conn = session(sql);
+    Result r(PQexec(conn, sql.toUtf8().constData()));
     check(r, sql);
     return r;
 }
 
 Result Connection::exec(const QString& sql, const std::vector<WireValue>& values)
 {
-    if (!m_conn) throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), sql);
+    PGconn* conn = session(sql);
     std::vector<const char*> texts;
     std::vector<Oid> types;
     texts.reserve(values.size());
@@ -187,7 +282,7 @@ Result Connection::exec(const QString& sql, const std::vector<WireValue>& values
         texts.push_back(w.isNull ? nullptr : w.text.constData());
         types.push_back(w.type);
     }
-    Result r(PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), types.data(), texts.data(),
+    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), types.data(), texts.data(),
                           nullptr, nullptr, 0));
     check(r, sql);
     return r;
@@ -205,12 +300,22 @@ void Connection::startTransaction() { exec(QStringLiteral("BEGIN")); }
 void Connection::commit() { exec(QStringLiteral("COMMIT")); }
 void Connection::rollback()
 {
-    if (isConnected()) exec(QStringLiteral("ROLLBACK"));
+    if (!m_transactionLost && !m_lost && m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (const Error&) {
+            // A session lost with the transaction took the work with it.
+            if (!m_transactionLost)
+                throw;
+        }
+    }
+    m_transactionLost = false;
 }
 
 bool Connection::inTransaction() const
 {
-    if (!m_conn) return false;
+    if (m_transactionLost) return true;
+    if (!m_conn || m_lost) return false;
     const PGTransactionStatusType t = PQtransactionStatus(m_conn);
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
@@ -231,6 +336,11 @@ void Connection::noticeReceiver(void* arg, const PGresult* res)
     n.message = field(PG_DIAG_MESSAGE_PRIMARY);
     n.detail = field(PG_DIAG_MESSAGE_DETAIL);
     n.hint = field(PG_DIAG_MESSAGE_HINT);
+    // Outside a statement the server's reason for ending the session comes as a notice.
+    if (n.severity == u"FATAL" || n.severity == u"PANIC") {
+        self->m_serverEnded = true;
+        self->m_lostWhy = n.message;
+    }
     Q_EMIT self->notice(n);
 }
 

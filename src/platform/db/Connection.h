@@ -4,6 +4,16 @@
 // statement runs, cancelling from another thread, transactions, and private
 // copies for background tasks. A connection belongs to the thread that uses
 // it; only cancel() may be called from elsewhere.
+//
+// A session the server ends (a restart, an administrator, a time-out) is
+// reported once by connectionLost(). Outside a transaction the connection
+// then opens a new session before its next statement, once a statement:
+// connected() is emitted and the session restorer puts back the state the
+// program gave the lost one. A statement that was under way when the
+// session went is never sent again (it may have run). Inside a
+// transaction the failure is raised and every statement is refused until
+// rollback(): the server has rolled the work back, and nothing of it may
+// go on outside the transaction.
 
 #include "Error.h"
 #include "Result.h"
@@ -15,6 +25,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,12 +76,22 @@ public:
 
     void connect();     // raises Error (ConnectionFailed) with libpq's reason
     void disconnect();
+    // True when connected, also while a lost session waits to be opened
+    // again by the next statement.
     bool isConnected() const;
+
+    // Run on each session opened again after a loss, after connected():
+    // statements that restore what the program set on the lost one (its
+    // role, its settings). A failure leaves the session lost.
+    void setSessionRestorer(std::function<void(Connection&)> restore) { m_restore = std::move(restore); }
 
     QString serverVersion() const;   // "15.4"
     int serverVersionNumber() const; // 150004
     QString databaseName() const;
     PGconn* handle() const { return m_conn; }
+    // The session for a statement sent through handle() rather than exec():
+    // a lost one is opened again first (or the loss raised, as for exec()).
+    PGconn* session(const QString& statement);
 
     // Runs SQL text as it is (several statements allowed, no parameters).
     Result exec(const QString& sql);
@@ -100,12 +121,25 @@ Q_SIGNALS:
 
 private:
     static void noticeReceiver(void* arg, const PGresult* res);
+    void open();
+    void close();
     void raiseIfLost(const QString& statement);
+    // Notes a loss (reported once) and raises it when a transaction was open.
+    void lose(const QString& why, bool inTransaction, const QString& statement);
+    [[noreturn]] void raiseLost(const QString& statement) const;
+    void reestablish(const QString& statement);
 
     ConnectionParams m_params;
     PGconn* m_conn = nullptr;
     mutable QMutex m_cancelLock;
     PGcancel* m_cancel = nullptr;
+    std::function<void(Connection&)> m_restore;
+    bool m_lost = false;            // the session ended; the next statement opens a new one
+    bool m_transactionLost = false; // ended inside a transaction: refused until rollback()
+    bool m_serverEnded = false;     // the server announced the end of the session
+    bool m_inTransaction = false;   // the state when the running statement was sent
+    bool m_reestablishing = false;
+    QString m_lostWhy;
 };
 
 } // namespace vesk::db

@@ -198,6 +198,7 @@ void DataSet::setValue(int col, const QVariant& v)
         throw Error::client(ClientCode::NoSuchField, QStringLiteral("Champ n°%1 introuvable").arg(col));
     m_buffer[size_t(col)] = coerce(col, v);
     m_modified = true;
+    Q_EMIT fieldChanged(col);
 }
 
 void DataSet::edit()

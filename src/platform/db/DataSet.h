@@ -85,6 +85,8 @@ Q_SIGNALS:
     void rowInserted(int row);
     void rowUpdated(int row);
     void rowRemoved(int row);
+    // A field of the row being edited or inserted took a new value.
+    void fieldChanged(int col);
 
 protected:
     // Where posted changes go. applyInsert and applyUpdate may change the

@@ -2,15 +2,13 @@
 
 namespace vesk::db {
 
-Error::Error(Kind kind, const QString& text)
-    : std::runtime_error(text.toStdString()), m_kind(kind) {}
+Error::Error(Kind kind, const QString& message, const QString& what) : Failure(message, what), m_kind(kind) {}
 
 Error Error::server(const QString& sqlState, const QString& message, const QString& detail,
                     const QString& hint, const QString& statement)
 {
-    Error e(Kind::Server, sqlState.isEmpty() ? message : sqlState + QStringLiteral(": ") + message);
+    Error e(Kind::Server, message, sqlState.isEmpty() ? message : sqlState + QStringLiteral(": ") + message);
     e.m_sqlState = sqlState;
-    e.m_message = message;
     e.m_detail = detail;
     e.m_hint = hint;
     e.m_statement = statement;
@@ -19,9 +17,8 @@ Error Error::server(const QString& sqlState, const QString& message, const QStri
 
 Error Error::client(ClientCode code, const QString& message, const QString& statement)
 {
-    Error e(Kind::Client, message);
+    Error e(Kind::Client, message, message);
     e.m_code = static_cast<int>(code);
-    e.m_message = message;
     e.m_statement = statement;
     return e;
 }

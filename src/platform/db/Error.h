@@ -3,8 +3,9 @@
 // the server's texts; a client failure (no connection, lost connection,
 // misuse of the layer) carries a numeric code. Both carry the statement.
 
+#include "platform/core/Failure.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace vesk::db {
 
@@ -21,7 +22,7 @@ enum class ClientCode : int {
     FileError = 10,
 };
 
-class Error : public std::runtime_error {
+class Error : public Failure {
 public:
     enum class Kind { Server, Client };
 
@@ -34,7 +35,8 @@ public:
     Kind kind() const { return m_kind; }
     bool isServer() const { return m_kind == Kind::Server; }
     const QString& sqlState() const { return m_sqlState; }
-    const QString& message() const { return m_message; }
+    // message(): the server's or the layer's text, without the SQLSTATE that
+    // what() begins with.
     const QString& detail() const { return m_detail; }
     const QString& hint() const { return m_hint; }
     const QString& statement() const { return m_statement; }
@@ -43,11 +45,11 @@ public:
     Error withStatement(const QString& statement) const;
 
 private:
-    Error(Kind kind, const QString& text);
+    Error(Kind kind, const QString& message, const QString& what);
 
     Kind m_kind;
     int m_code = 0;
-    QString m_sqlState, m_message, m_detail, m_hint, m_statement;
+    QString m_sqlState, m_detail, m_hint, m_statement;
 };
 
 } // namespace vesk::db

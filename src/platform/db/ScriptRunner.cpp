@@ -50,7 +50,15 @@ QList<ScriptStatement> splitScript(const QString& script)
     const qsizetype n = script.size();
     qsizetype start = 0;
     int depth = 0;
-    auto lineOf = [&](qsizetype pos) { return int(QStringView(script).left(pos).count(u'\n')) + 1; };
+    bool code = false;  // something other than blanks and comments since start
+    // Statements come in order: the line count goes on from the last one.
+    qsizetype counted = 0;
+    int line = 1;
+    auto lineOf = [&](qsizetype pos) {
+        line += int(QStringView(script).mid(counted, pos - counted).count(u'\n'));
+        counted = pos;
+        return line;
+    };
 
     auto emitStatement = [&](qsizetype end, qsizetype resume) -> qsizetype {
         const QString raw = script.mid(start, end - start);
@@ -84,6 +92,7 @@ QList<ScriptStatement> splitScript(const QString& script)
         }
         start = next;
         depth = 0;
+        code = false;
         return next;
     };
 
@@ -91,14 +100,21 @@ QList<ScriptStatement> splitScript(const QString& script)
     while (i < n) {
         const QChar c = script[i];
         // A meta-command: a backslash first on a line, between statements.
-        if (c == u'\\' && onlyComments(script.mid(start, i - start)) && (i == 0 || script[i - 1] == u'\n')) {
+        if (c == u'\\' && !code && (i == 0 || script[i - 1] == u'\n')) {
             qsizetype e = script.indexOf(u'\n', i);
             i = e < 0 ? n : e + 1;
             start = i;
             continue;
         }
         const qsizetype j = skipNonCode(script, i);
-        if (j != i) { i = j; continue; }
+        if (j != i) {
+            const QStringView skipped = QStringView(script).mid(i, 2);
+            code = code || (skipped != QLatin1String("--") && skipped != QLatin1String("/*"));
+            i = j;
+            continue;
+        }
+        if (!c.isSpace())
+            code = true;
         if (c == u'(') ++depth;
         else if (c == u')') { if (depth > 0) --depth; }
         else if (c == u';' && depth == 0) {
@@ -118,9 +134,7 @@ void ScriptRunner::execute(const ScriptStatement& st)
         m_conn.exec(st.sql);
         return;
     }
-    PGconn* pg = m_conn.handle();
-    if (!pg)
-        throw Error::client(ClientCode::NotConnected, QStringLiteral("Pas de connexion au serveur"), st.sql);
+    PGconn* pg = m_conn.session(st.sql);
     Result r(PQexec(pg, st.sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
         m_conn.check(r, st.sql);

@@ -1,6 +1,6 @@
 #include "DocxPackage.h"
 
-#include "DocsError.h"
+#include "platform/core/Failure.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -28,13 +28,13 @@ DocxPackage DocxPackage::load(const QString& fileName)
     const QByteArray path = QFile::encodeName(fileName);
     std::unique_ptr<zip_t, decltype(&zip_discard)> z(zip_open(path.constData(), ZIP_RDONLY, &err), &zip_discard);
     if (!z)
-        throw DocsError(QStringLiteral("Le fichier %1 n'est pas un document DOCX lisible").arg(fileName));
+        throw Failure(QStringLiteral("Le fichier %1 n'est pas un document DOCX lisible").arg(fileName));
     DocxPackage p;
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0)
-            throw DocsError(QStringLiteral("%1 : %2").arg(fileName, zipError(z.get())));
+            throw Failure(QStringLiteral("%1 : %2").arg(fileName, zipError(z.get())));
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(u'/'))
             continue;
@@ -42,7 +42,7 @@ DocxPackage DocxPackage::load(const QString& fileName)
         data.resize(qsizetype(st.size));
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z.get(), zip_uint64_t(i), 0), &zip_fclose);
         if (!f || zip_fread(f.get(), data.data(), st.size) != zip_int64_t(st.size))
-            throw DocsError(QStringLiteral("%1 : membre %2 illisible").arg(fileName, name));
+            throw Failure(QStringLiteral("%1 : membre %2 illisible").arg(fileName, name));
         p.m_parts.append({name, data});
     }
     return p;
@@ -54,7 +54,7 @@ void DocxPackage::save(const QString& fileName) const
     const QByteArray path = QFile::encodeName(fileName);
     zip_t* z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z)
-        throw DocsError(QStringLiteral("Impossible d'écrire le fichier %1").arg(fileName));
+        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1").arg(fileName));
     for (const auto& [name, data] : m_parts) {
         zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
         const QByteArray n = name.toUtf8();
@@ -63,14 +63,14 @@ void DocxPackage::save(const QString& fileName) const
                 zip_source_free(src);
             const QString why = zipError(z);
             zip_discard(z);
-            throw DocsError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(fileName, why));
+            throw Failure(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(fileName, why));
         }
     }
     // the buffers are read here, while m_parts still holds them
     if (zip_close(z) != 0) {
         const QString why = zipError(z);
         zip_discard(z);
-        throw DocsError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(fileName, why));
+        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(fileName, why));
     }
 }
 

@@ -15,9 +15,9 @@ namespace vesk::docs {
 class DocxPackage {
 public:
     DocxPackage() = default;
-    // Raises DocsError when the file is not a readable zip archive.
+    // Raises Failure when the file is not a readable zip archive.
     static DocxPackage load(const QString& fileName);
-    // Writes every part; raises DocsError when the file cannot be written.
+    // Writes every part; raises Failure when the file cannot be written.
     void save(const QString& fileName) const;
 
     bool contains(const QString& part) const;

@@ -1,6 +1,6 @@
 #include "PdfConverter.h"
 
-#include "DocsError.h"
+#include "platform/core/Failure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& out
     // the batches follow each other: they share this call's profile
     QTemporaryDir profile;
     if (!profile.isValid())
-        throw DocsError(QStringLiteral("Impossible de créer le dossier temporaire de la conversion en PDF"));
+        throw Failure(QStringLiteral("Impossible de créer le dossier temporaire de la conversion en PDF"));
     for (qsizetype i = 0; i < docxFiles.size(); i += kBatch)
         pdfs << convertBatch(docxFiles.mid(i, kBatch), outDir, profile.path());
     return pdfs;
@@ -60,12 +60,12 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program(), args);
     if (!p.waitForStarted(30000))
-        throw DocsError(QStringLiteral("Le convertisseur PDF (%1) ne démarre pas : %2").arg(program(), p.errorString()));
+        throw Failure(QStringLiteral("Le convertisseur PDF (%1) ne démarre pas : %2").arg(program(), p.errorString()));
     const int timeout = 120000 + 5000 * int(docxFiles.size());
     if (!p.waitForFinished(timeout)) {
         p.kill();
         p.waitForFinished(5000);
-        throw DocsError(QStringLiteral("Le convertisseur PDF n'a pas fini en %1 s").arg(timeout / 1000));
+        throw Failure(QStringLiteral("Le convertisseur PDF n'a pas fini en %1 s").arg(timeout / 1000));
     }
     const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
     QStringList missing;
@@ -73,7 +73,7 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
         if (!QFileInfo(pdfs.at(i)).isFile() || QFileInfo(pdfs.at(i)).size() == 0)
             missing << docxFiles.at(i);
     if (!missing.isEmpty())
-        throw DocsError(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
+        throw Failure(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
                             .arg(missing.size() <= 3 ? missing.join(QStringLiteral(", "))
                                                      : missing.mid(0, 3).join(QStringLiteral(", "))
                                                            + QStringLiteral(" et %1 autres").arg(missing.size() - 3))

@@ -14,7 +14,7 @@ public:
     // The converter: the program named by VESK_SOFFICE, else "soffice".
     static QString program();
     // Converts each file into outDir under its base name with ".pdf" and
-    // returns the PDF files, in the order of the list. Raises DocsError when
+    // returns the PDF files, in the order of the list. Raises Failure when
     // the converter cannot start, runs past its time, or leaves a file
     // without its PDF.
     static QStringList toPdf(const QStringList& docxFiles, const QString& outDir);

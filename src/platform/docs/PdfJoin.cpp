@@ -1,6 +1,6 @@
 #include "PdfJoin.h"
 
-#include "DocsError.h"
+#include "platform/core/Failure.h"
 
 #include <QFile>
 
@@ -16,7 +16,7 @@ namespace vesk::docs {
 void JoinPdfFiles(const QStringList& files, const QString& output)
 {
     if (files.isEmpty())
-        throw DocsError(QStringLiteral("Aucun document PDF à assembler"));
+        throw Failure(QStringLiteral("Aucun document PDF à assembler"));
     try {
         // the inputs stay open until the writer has copied their pages
         std::vector<std::unique_ptr<QPDF>> inputs;
@@ -34,7 +34,7 @@ void JoinPdfFiles(const QStringList& files, const QString& output)
         QPDFWriter w(result, QFile::encodeName(output).constData());
         w.write();
     } catch (const std::exception& e) {
-        throw DocsError(QStringLiteral("Assemblage des PDF impossible : %1").arg(QString::fromLocal8Bit(e.what())));
+        throw Failure(QStringLiteral("Assemblage des PDF impossible : %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -63,13 +63,13 @@ void SetPdfInfo(const QString& file, const QString& title, const QString& author
         }
         QFile::remove(file);
         if (!QFile::rename(written, file))
-            throw DocsError(QStringLiteral("Impossible d'écrire le fichier %1").arg(file));
-    } catch (const DocsError&) {
+            throw Failure(QStringLiteral("Impossible d'écrire le fichier %1").arg(file));
+    } catch (const Failure&) {
         QFile::remove(written);
         throw;
     } catch (const std::exception& e) {
         QFile::remove(written);
-        throw DocsError(QStringLiteral("%1 : %2").arg(file, QString::fromLocal8Bit(e.what())));
+        throw Failure(QStringLiteral("%1 : %2").arg(file, QString::fromLocal8Bit(e.what())));
     }
 }
 

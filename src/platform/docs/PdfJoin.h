@@ -7,12 +7,12 @@
 
 namespace vesk::docs {
 
-// Raises DocsError when a file cannot be read, when the list is empty, or
+// Raises Failure when a file cannot be read, when the list is empty, or
 // when the result cannot be written.
 void JoinPdfFiles(const QStringList& files, const QString& output);
 
 // Sets the document information of a PDF file (empty texts are left as
-// they are); raises DocsError when the file cannot be read or written.
+// they are); raises Failure when the file cannot be read or written.
 void SetPdfInfo(const QString& file, const QString& title, const QString& author, const QString& creator);
 
 } // namespace vesk::docs

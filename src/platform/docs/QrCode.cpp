@@ -1,6 +1,6 @@
 #include "QrCode.h"
 
-#include "DocsError.h"
+#include "platform/core/Failure.h"
 
 #include <qrencode.h>
 
@@ -11,14 +11,14 @@ namespace vesk::docs {
 QImage QrCodeImage(const QByteArray& bytes, int level)
 {
     if (level < 0 || level > 3)
-        throw DocsError(QStringLiteral("Niveau de correction de QR code invalide : %1").arg(level));
+        throw Failure(QStringLiteral("Niveau de correction de QR code invalide : %1").arg(level));
     static const QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
                           levels[level]),
         &QRcode_free);
     if (!code)
-        throw DocsError(QStringLiteral("Texte impossible à coder en QR code (%1 octets)").arg(bytes.size()));
+        throw Failure(QStringLiteral("Texte impossible à coder en QR code (%1 octets)").arg(bytes.size()));
     const int quiet = 4;
     const int side = code->width + 2 * quiet;
     QImage img(side, side, QImage::Format_RGB32);

@@ -7,7 +7,7 @@
 
 namespace vesk::docs {
 
-// level 0 to 3 is L, M, Q, H; raises DocsError for another level or a text
+// level 0 to 3 is L, M, Q, H; raises Failure for another level or a text
 // the code cannot hold. The bytes are encoded as they are (8-bit mode).
 QImage QrCodeImage(const QByteArray& bytes, int level);
 

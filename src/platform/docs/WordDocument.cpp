@@ -1,6 +1,6 @@
 #include "WordDocument.h"
 
-#include "DocsError.h"
+#include "platform/core/Failure.h"
 
 #include <QRegularExpression>
 
@@ -225,10 +225,10 @@ WordDocument WordDocument::load(const QString& fileName)
     const QByteArray main = d.m_package.part(kMain);
     QString why;
     if (main.isEmpty() || !wml::parse(d.m_xml, main, &why))
-        throw DocsError(QStringLiteral("Le fichier %1 n'est pas un document Word : %2")
+        throw Failure(QStringLiteral("Le fichier %1 n'est pas un document Word : %2")
                             .arg(fileName, why.isEmpty() ? QStringLiteral("word/document.xml absent") : why));
     if (d.body().isNull())
-        throw DocsError(QStringLiteral("Le fichier %1 n'a pas de corps de document").arg(fileName));
+        throw Failure(QStringLiteral("Le fichier %1 n'a pas de corps de document").arg(fileName));
     return d;
 }
 

@@ -16,7 +16,7 @@ namespace vesk::docs {
 class WordDocument {
 public:
     WordDocument() = default;
-    // Raises DocsError when the file is not a DOCX with a main document.
+    // Raises Failure when the file is not a DOCX with a main document.
     static WordDocument load(const QString& fileName);
     // An empty document (one empty paragraph).
     static WordDocument empty();

@@ -9,10 +9,12 @@
 
 namespace vesk::grid {
 
-ColumnAutoWidth::ColumnAutoWidth(QTreeView* view) : QObject(view), m_view(view), m_header(view->header())
+ColumnAutoWidth::ColumnAutoWidth(QTreeView* view)
+    : QObject(view), m_view(view), m_header(view->header()), m_viewport(view->viewport()),
+      m_headerViewport(m_header->viewport())
 {
-    m_view->viewport()->installEventFilter(this);
-    m_header->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
+    m_headerViewport->installEventFilter(this);
     connect(m_header, &QHeaderView::sectionResized, this, &ColumnAutoWidth::onSectionResized);
     connect(m_header, &QHeaderView::sectionCountChanged, this, &ColumnAutoWidth::schedule);
 }
@@ -116,12 +118,12 @@ void ColumnAutoWidth::onSectionResized(int logical, int oldSize, int newSize)
 
 bool ColumnAutoWidth::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_header->viewport()) {
+    if (watched == m_headerViewport) {
         if (event->type() == QEvent::MouseButtonPress)
             m_dragging = true;
         else if (event->type() == QEvent::MouseButtonRelease)
             m_dragging = false;
-    } else if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+    } else if (watched == m_viewport && event->type() == QEvent::Resize) {
         schedule();
     }
     return QObject::eventFilter(watched, event);

@@ -37,6 +37,11 @@ private:
 
     QTreeView* m_view;
     QHeaderView* m_header;
+    // The watched viewports, compared with and never called: the filter
+    // also sees the events of the view's own destruction, when its parts
+    // are already gone.
+    QPointer<QObject> m_viewport;
+    QPointer<QObject> m_headerViewport;
     bool m_enabled = false;
     bool m_busy = false;
     bool m_dragging = false;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -22,6 +23,7 @@ QString filterOpCaption(FilterOp op)
     case FilterOp::Between: return QStringLiteral("Entre");
     case FilterOp::Empty: return QStringLiteral("Vide");
     case FilterOp::NotEmpty: return QStringLiteral("Non vide");
+    case FilterOp::Like: return QStringLiteral("Comme");
     }
     return {};
 }
@@ -79,6 +81,29 @@ bool isDateLike(const QVariant& v)
     return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
 }
 
+// A LIKE pattern as a regular expression over the whole text; the last
+// one is kept, as a filter asks the same for every row.
+bool likeMatch(const QString& text, const QString& pattern)
+{
+    static thread_local QString lastPattern;
+    static thread_local QRegularExpression re;
+    if (pattern != lastPattern || !re.isValid() || re.pattern().isEmpty()) {
+        QString rx = QStringLiteral("\\A");
+        for (const QChar c : pattern) {
+            if (c == u'%')
+                rx += QStringLiteral(".*");
+            else if (c == u'_')
+                rx += u'.';
+            else
+                rx += QRegularExpression::escape(QString(c));
+        }
+        rx += QStringLiteral("\\z");
+        re = QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        lastPattern = pattern;
+    }
+    return re.match(text).hasMatch();
+}
+
 // -1, 0, 1, or nullopt when the operand cannot be read as the value's type.
 std::optional<int> compareTo(const QVariant& value, const QString& operand, const QLocale& locale)
 {
@@ -123,6 +148,8 @@ bool ColumnFilter::accepts(const QVariant& value, const QString& display, const 
         return !null && display.contains(operand, Qt::CaseInsensitive);
     case FilterOp::StartsWith:
         return !null && display.startsWith(operand, Qt::CaseInsensitive);
+    case FilterOp::Like:
+        return !null && likeMatch(display, operand);
     default:
         break;
     }

@@ -10,7 +10,9 @@
 
 namespace vesk::grid {
 
-enum class FilterOp { Contains, Equals, StartsWith, Less, Greater, Between, Empty, NotEmpty };
+// Like: the operand is a LIKE pattern ("%" any run of characters, "_" one
+// character) matched against the whole text, case aside.
+enum class FilterOp { Contains, Equals, StartsWith, Less, Greater, Between, Empty, NotEmpty, Like };
 
 // The operator's name as the filter row's menu shows it.
 QString filterOpCaption(FilterOp op);

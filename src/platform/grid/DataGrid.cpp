@@ -170,7 +170,21 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     m_view->viewport()->installEventFilter(this);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // QWidget takes the view down after this part of the grid is gone, and
+    // the view still works then (a window that closes hides its children):
+    // nothing of it may reach the grid any more.
+    m_view->removeEventFilter(this);
+    m_view->viewport()->removeEventFilter(this);
+    static_cast<GridTreeView*>(m_view)->dragRows = nullptr;
+    if (auto* delegate = qobject_cast<GridDelegate*>(m_view->itemDelegate()))
+        delegate->setCheckStateOf(nullptr);
+    for (QObject* sender : std::initializer_list<QObject*>{m_view, m_view->selectionModel(), m_header, m_grid, m_data,
+                                                           m_filterRow, m_footer, m_groupBox})
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
+}
 
 void DataGrid::setDataSet(db::DataSet* dataSet)
 {

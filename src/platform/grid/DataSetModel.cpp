@@ -26,6 +26,7 @@ void DataSetModel::setDataSet(DataSet* dataSet)
                 << connect(m_ds, &DataSet::rowUpdated, this, &DataSetModel::onUpdated)
                 << connect(m_ds, &DataSet::rowRemoved, this, &DataSetModel::onRemoved)
                 << connect(m_ds, &DataSet::stateChanged, this, &DataSetModel::onStateChanged)
+                << connect(m_ds, &DataSet::fieldChanged, this, &DataSetModel::onFieldChanged)
                 << connect(m_ds, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     bindFields();
@@ -111,6 +112,12 @@ QVariant DataSetModel::fieldValue(int row, int f) const
     return m_ds->valueAt(row, f);
 }
 
+bool DataSetModel::checkBoxShown(int row, int col) const
+{
+    const GridColumn& c = m_columns[size_t(col)];
+    return !c.checkBoxAt || row >= m_rows || c.checkBoxAt(row);
+}
+
 bool DataSetModel::isBool(int col) const
 {
     const int f = m_fieldIndex.at(size_t(col));
@@ -139,7 +146,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case RawValueRole:
         return rawValue(row, col);
     case Qt::CheckStateRole:
-        if (!isBool(col))
+        if (!isBool(col) || !checkBoxShown(row, col))
             return {};
         return rawValue(row, col).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: {
@@ -172,9 +179,11 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!index.isValid())
         return f;
-    const bool editable = !m_readOnly && !m_columns[size_t(index.column())].readOnly
-                          && m_fieldIndex[size_t(index.column())] >= 0;
-    if (isBool(index.column()))
+    const GridColumn& c = m_columns[size_t(index.column())];
+    const int row = index.row();
+    const bool editable = !m_readOnly && !c.readOnly && m_fieldIndex[size_t(index.column())] >= 0
+                          && (!c.editableAt || row >= m_rows || c.editableAt(row));
+    if (isBool(index.column()) && checkBoxShown(row, index.column()))
         f |= Qt::ItemIsUserCheckable;
     if (editable)
         f |= Qt::ItemIsEditable;
@@ -256,6 +265,13 @@ void DataSetModel::onUpdated(int row)
         m_editRow = -1;
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     Q_EMIT rowPosted(row);
+}
+
+// A value set in code on the row being edited shows at once.
+void DataSetModel::onFieldChanged()
+{
+    if (m_editRow >= 0 && m_editRow < rowCount())
+        Q_EMIT dataChanged(index(m_editRow, 0), index(m_editRow, columnCount() - 1));
 }
 
 void DataSetModel::onStateChanged()

@@ -63,11 +63,13 @@ Q_SIGNALS:
 private:
     void bindFields();
     bool isBool(int col) const;
+    bool checkBoxShown(int row, int col) const;
     void onReset();
     void onInserted(int row);
     void onUpdated(int row);
     void onRemoved(int row);
     void onStateChanged();
+    void onFieldChanged();
 
     QPointer<db::DataSet> m_ds;
     std::vector<GridColumn> m_columns;

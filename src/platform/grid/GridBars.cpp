@@ -34,6 +34,7 @@ QString opSymbol(FilterOp op)
     case FilterOp::Between: return QStringLiteral("↔");
     case FilterOp::Empty: return QStringLiteral("∅");
     case FilterOp::NotEmpty: return QStringLiteral("≠∅");
+    case FilterOp::Like: return QStringLiteral("%");
     }
     return {};
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace vesk::db { class DataSet; }
 
 namespace vesk::grid {
@@ -62,6 +64,12 @@ struct GridColumn {
     DisplayFormat format;
     bool readOnly = false;
     LookupSpec lookup;
+    // Texts offered by a drop-down editor that also takes any other text.
+    QStringList pickList = {};
+    // The rows (of the data set) where the column may be edited, and, for a
+    // Boolean column, those whose check box shows; unset: every row.
+    std::function<bool(int row)> editableAt = {};
+    std::function<bool(int row)> checkBoxAt = {};
 
     QString shownCaption() const { return caption.isEmpty() ? field : caption; }
 };

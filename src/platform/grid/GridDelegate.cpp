@@ -5,6 +5,7 @@
 #include "NoMouseWheel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 
@@ -25,6 +26,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (c.lookup.isSet()) {
         auto* combo = new LookupCombo(parent);
         combo->setSource(c.lookup.dataSet, c.lookup.keyField, c.lookup.listFields);
+        editor = combo;
+    } else if (!c.pickList.isEmpty()) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(c.pickList);
         editor = combo;
     } else {
         const QVariant v = index.data(Qt::EditRole);
@@ -53,6 +59,10 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         combo->setKeyValue(index.data(Qt::EditRole));
         return;
     }
+    if (auto* pick = qobject_cast<QComboBox*>(editor)) {
+        pick->setCurrentText(index.data(Qt::EditRole).toString());
+        return;
+    }
     if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         const QDate d = index.data(Qt::EditRole).toDate();
         date->setDate(d.isValid() ? d : QDate::currentDate());
@@ -65,6 +75,11 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 {
     if (auto* combo = qobject_cast<LookupCombo*>(editor)) {
         model->setData(index, combo->keyValue(), Qt::EditRole);
+        return;
+    }
+    if (auto* pick = qobject_cast<QComboBox*>(editor)) {
+        const QString t = pick->currentText();
+        model->setData(index, t.isEmpty() ? QVariant() : QVariant(t), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);

@@ -16,7 +16,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     setPlaceholderText(QStringLiteral("<NULL>"));
     setMaxVisibleItems(30);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_reading)
+        if (m_reading || m_listChanging)
             return;
         m_readPending = false;  // the user's choice wins over a move not yet shown
         writeBoundValue();
@@ -31,6 +31,7 @@ void LookupCombo::setSource(db::DataSet* list, const QString& keyField, const QS
     m_list = list;
     m_keyField = keyField;
     m_keyIndex = list ? list->fieldIndex(keyField) : -1;
+    const bool firstList = !m_model;
     if (!m_model)
         m_model = new DataSetModel(this);
     std::vector<GridColumn> cols;
@@ -45,6 +46,22 @@ void LookupCombo::setSource(db::DataSet* list, const QString& keyField, const QS
     m_model->setReadOnly(true);
     setModel(m_model);
     setModelColumn(0);
+    if (firstList) {
+        // A list that is read again moves the box's index: that is no
+        // choice of the user's, and the bound field is shown again after.
+        auto quiet = [this] { m_listChanging = true; };
+        auto reread = [this] {
+            m_listChanging = false;
+            if (m_bound)
+                readBoundValue();
+        };
+        connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, quiet);
+        connect(m_model, &QAbstractItemModel::modelReset, this, reread);
+        connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, quiet);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, reread);
+        connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, quiet);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, reread);
+    }
     if (listFields.size() > 1) {
         auto* table = new QTableView(this);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -124,6 +141,10 @@ void LookupCombo::bindField(db::DataSet* dataSet, const QString& field)
         connect(m_bound, &db::DataSet::rowsReset, this, &LookupCombo::readBoundValue);
         connect(m_bound, &db::DataSet::stateChanged, this, &LookupCombo::readBoundValue);
         connect(m_bound, &db::DataSet::rowUpdated, this, &LookupCombo::readBoundValue);
+        connect(m_bound, &db::DataSet::fieldChanged, this, [this](int col) {
+            if (!m_reading && m_bound->fieldIndex(m_boundField) == col)
+                readBoundValue();
+        });
     }
     readBoundValue();
 }

@@ -55,6 +55,7 @@ private:
     QPointer<db::DataSet> m_bound;
     QString m_boundField;
     bool m_reading = false;
+    bool m_listChanging = false;  // the list is being read again
     bool m_readPending = false;
 };
 

@@ -222,6 +222,7 @@ void VerticalGrid::setDataSet(db::DataSet* dataSet)
         connect(m_ds, &db::DataSet::rowsReset, this, &VerticalGrid::refreshBound);
         connect(m_ds, &db::DataSet::stateChanged, this, &VerticalGrid::refreshBound);
         connect(m_ds, &db::DataSet::rowUpdated, this, &VerticalGrid::refreshBound);
+        connect(m_ds, &db::DataSet::fieldChanged, this, &VerticalGrid::refreshBound);
     }
     refreshBound();
 }

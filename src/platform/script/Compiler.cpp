@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 namespace vesk::script {
 
 using namespace detail;
@@ -67,6 +69,8 @@ public:
     }
 
     void parseProgram(const Environment& env);
+    // Where the parser stands: the place of a failure that is not its own.
+    int position() const { return peek().pos; }
 
 private:
     const QString& m_src;
@@ -211,8 +215,16 @@ private:
                         t = parseType();
                     Value def;
                     bool hasDef = false;
-                    if (accept("=")) {
-                        def = constValue().convertedTo(t);
+                    if (peek().is("=")) {
+                        const int at = next().pos;
+                        if (byRef)
+                            fail(at, QStringLiteral("Default parameter '%1' must be by-value or const").arg(names.back()));
+                        if (t == Type::ArrayOfConst)
+                            fail(at, QStringLiteral("Parameters of this type cannot have default values"));
+                        const int valuePos = peek().pos;
+                        def = constValue();
+                        checkConstFits(def, t, valuePos);
+                        def = def.convertedTo(t);
                         hasDef = true;
                     }
                     for (const QString& n : names)
@@ -322,6 +334,8 @@ private:
     void parseRoutine()
     {
         const int pos = peek().pos;
+        // a routine declared inside another nests as deep as blocks do
+        Nest guard(*this, pos);
         Signature sig = parseHeading();
         expect(";");
         const QString lower = sig.name.toLower();
@@ -1435,6 +1449,9 @@ bool parseDeclaration(const QString& text, Signature& out, QString* error)
     } catch (const ScriptException& e) {
         if (error)
             *error = e.message();
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
     }
     return false;
 }
@@ -1501,9 +1518,12 @@ CompileResult Program::compile(const Environment& env, const QString& source)
     u.functions.push_back(std::move(main));
     int pos = -1;
     QString text;
+    // Every failure is a refusal: those that are not the parser's own
+    // (a conversion, memory) are placed where the parser stood.
+    std::optional<Parser> parser;
     try {
-        Parser p(source, tokenize(source), u);
-        p.parseProgram(env);
+        parser.emplace(source, tokenize(source), u);
+        parser->parseProgram(env);
         r.program = std::move(prog);
         return r;
     } catch (const LexError& e) {
@@ -1512,6 +1532,15 @@ CompileResult Program::compile(const Environment& env, const QString& source)
     } catch (const CompileFault& e) {
         pos = e.pos;
         text = e.text;
+    } catch (const ScriptException& e) {
+        pos = parser ? parser->position() : 0;
+        text = e.message();
+    } catch (const std::bad_alloc&) {
+        pos = parser ? parser->position() : 0;
+        text = QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        pos = parser ? parser->position() : 0;
+        text = QString::fromUtf8(e.what());
     }
     CompileMessage m;
     m.text = text;

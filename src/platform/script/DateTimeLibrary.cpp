@@ -2,6 +2,7 @@
 // clock, Unix times and the locale's date texts.
 
 #include "platform/script/DateTime.h"
+#include "platform/core/DelphiDate.h"
 #include "platform/script/Ast.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@
 namespace vesk::script::detail {
 
 namespace {
-constexpr qint64 BaseJulianDay = 2415019; // 1899-12-30
+constexpr qint64 BaseJulianDay = DelphiEpochJulianDay; // 1899-12-30
 constexpr double MinDays = -693593.0;     // 0001-01-01
 constexpr double MaxDays = 2958466.0;     // 10000-01-01
 constexpr qint64 MsPerDay = 86400000;

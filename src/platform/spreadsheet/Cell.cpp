@@ -1,12 +1,12 @@
 #include "Cell.h"
 
+#include "platform/core/DelphiDate.h"
 
 #include <cmath>
 
 namespace vesk::spreadsheet {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
 }
 
@@ -21,12 +21,12 @@ QDateTime serialToDateTime(double serial)
         rest += kMsPerDay;
         --days;
     }
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
+    return QDateTime(DelphiDayToDate(days), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
 }
 
 double dateToSerial(QDate value)
 {
-    return double(kEpoch.daysTo(value));
+    return double(DelphiEpoch().daysTo(value));
 }
 
 double dateTimeToSerial(const QDateTime& value)
@@ -34,9 +34,53 @@ double dateTimeToSerial(const QDateTime& value)
     return dateToSerial(value.date()) + double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
 }
 
+Cell Cell::ofNumber(double value, const QString& format, bool dateFormat)
+{
+    Cell cell;
+    cell.number = value;
+    cell.format = format;
+    if (dateFormat)
+        cell.type = CellType::Date;
+    else if (std::trunc(value) == value && std::fabs(value) <= kMaxExactInteger)
+        cell.type = CellType::Integer;
+    else
+        cell.type = CellType::Number;
+    return cell;
+}
+
+Cell Cell::ofText(QString text)
+{
+    Cell cell;
+    cell.type = CellType::Text;
+    cell.string = std::move(text);
+    return cell;
+}
+
+std::optional<double> isoDateToSerial(QStringView text)
+{
+    // Date and time apart: a wall-clock time in a local summer-time gap
+    // would otherwise be moved.
+    const qsizetype t = text.indexOf(u'T');
+    const QDate date = QDate::fromString(text.left(t < 0 ? text.size() : t).toString(), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (t >= 0) {
+        time = QTime::fromString(text.mid(t + 1).toString(), Qt::ISODateWithMs);
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    return dateToSerial(date) + double(time.msecsSinceStartOfDay()) / double(kMsPerDay);
+}
+
+qint64 Cell::integer() const
+{
+    return std::fabs(number) < 9.2e18 ? qint64(number) : 0;  // NaN too
+}
+
 QDateTime Cell::dateTime() const
 {
-    if (type != CellType::Date && type != CellType::Number)
+    if (type != CellType::Date && type != CellType::Number && type != CellType::Integer)
         return {};
     return serialToDateTime(number);
 }
@@ -60,6 +104,8 @@ QString Cell::text() const
 {
     switch (type) {
     case CellType::Empty:
+    case CellType::Blank:
+    case CellType::Formula:
         return {};
     case CellType::Text:
     case CellType::Error:
@@ -68,6 +114,8 @@ QString Cell::text() const
         return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellType::Number:
         return QString::number(number, 'g', 15);
+    case CellType::Integer:
+        return QString::number(integer());
     case CellType::Date: {
         const QDateTime dt = dateTime();
         if (dt.time().msecsSinceStartOfDay() == 0)

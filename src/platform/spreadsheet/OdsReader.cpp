@@ -12,16 +12,17 @@ namespace {
 const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kCalcExtNs = QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
 
-// Repetition counts are capped: a file may repeat an empty row to the last
-// row of the sheet, which must not be expanded.
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+// A file may repeat an empty row to the last row of the sheet, or a cell
+// over thousands of columns: repeats are kept as repeats, their counts read
+// on 64 bits (a count past the sheet's end ends the sheet).
+constexpr qsizetype kMaxCellText = WorkbookReader::kMaxCellText;
 
-int repeatCount(const QXmlStreamAttributes& attrs, const QString& name)
+qint64 repeatCount(const QXmlStreamAttributes& attrs, const QString& name)
 {
     bool ok = false;
-    const int n = attrs.value(kTableNs, name).toInt(&ok);
+    const qint64 n = attrs.value(kTableNs, name).toLongLong(&ok);
     return ok && n > 1 ? n : 1;
 }
 
@@ -39,7 +40,7 @@ double durationToDays(QStringView text)
 
 // The paragraphs of a cell, joined by line breaks; <text:s>, <text:tab> and
 // <text:line-break> give their characters, spans and links their text.
-QString readCellText(QXmlStreamReader& xml)
+QString readCellText(QXmlStreamReader& xml, const QString& fileName)
 {
     QString text;
     int paragraphs = 0;
@@ -80,40 +81,42 @@ QString readCellText(QXmlStreamReader& xml)
         default:
             break;
         }
+        // counted spaces make a long text of a few bytes: no cell holds more
+        if (text.size() > kMaxCellText)
+            throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
+                                       .arg(fileName)
+                                       .arg(kMaxCellText));
     }
+    if (text.capacity() - text.size() > 64)
+        text.squeeze();  // kept as long as the workbook: no room to spare
     return text;
 }
 
-Cell readCell(QXmlStreamReader& xml, bool& hasContent)
+// A cell of the table; an empty one when it holds nothing (the format
+// writes an element for every place of a row, used or not).
+Cell readCell(QXmlStreamReader& xml, const QString& fileName)
 {
     const auto attrs = xml.attributes();
     const QStringView valueType = attrs.value(kOfficeNs, QStringLiteral("value-type"));
     const bool formula = attrs.hasAttribute(kTableNs, QStringLiteral("formula"));
-    const QString text = readCellText(xml);
+    const QString text = readCellText(xml, fileName);
     Cell cell;
-    cell.formula = formula;
-    hasContent = true;
     if (valueType.isEmpty()) {
-        hasContent = !text.isEmpty();
-        if (hasContent) {
-            cell.type = CellType::Text;
-            cell.string = text;
-        }
+        // a formula giving the empty text has no value type either
+        if (!text.isEmpty() || formula)
+            cell = Cell::ofText(text);
+        cell.formula = formula;
         return cell;
     }
+    cell.formula = formula;
     if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency") {
-        cell.type = CellType::Number;
-        cell.number = attrs.value(kOfficeNs, QStringLiteral("value")).toDouble();
-        if (valueType == u"percentage")
-            cell.format = QStringLiteral("0%");
+        cell = Cell::ofNumber(attrs.value(kOfficeNs, QStringLiteral("value")).toDouble(),
+                              valueType == u"percentage" ? QStringLiteral("0%") : QString(), false);
+        cell.formula = formula;
     } else if (valueType == u"date") {
-        const QString v = attrs.value(kOfficeNs, QStringLiteral("date-value")).toString();
-        QDateTime dt = QDateTime::fromString(v, Qt::ISODateWithMs);
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(v, Qt::ISODate), QTime(0, 0));
-        if (dt.isValid()) {
+        if (const auto serial = isoDateToSerial(attrs.value(kOfficeNs, QStringLiteral("date-value")))) {
             cell.type = CellType::Date;
-            cell.number = dateTimeToSerial(dt);
+            cell.number = *serial;
         } else {
             cell.type = CellType::Text;
             cell.string = text;
@@ -135,15 +138,18 @@ Cell readCell(QXmlStreamReader& xml, bool& hasContent)
         cell.string = attrs.hasAttribute(kOfficeNs, QStringLiteral("string-value"))
                           ? attrs.value(kOfficeNs, QStringLiteral("string-value")).toString()
                           : text;
-        if (formula && cell.string.startsWith(u"Err:"))
+        // an error result: its code is the cell's text (older files: Err:502)
+        if (formula && (attrs.value(kCalcExtNs, QStringLiteral("value-type")) == u"error" || cell.string.startsWith(u"Err:"))) {
             cell.type = CellType::Error;
+            cell.string = text.isEmpty() ? cell.string : text;
+        }
     }
     return cell;
 }
 
-void readTable(QXmlStreamReader& xml, Sheet& sheet)
+void readTable(QXmlStreamReader& xml, Sheet& sheet, const QString& fileName)
 {
-    int row = 0;
+    qint64 row = 0;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         const auto token = xml.readNext();
@@ -164,32 +170,28 @@ void readTable(QXmlStreamReader& xml, Sheet& sheet)
                 xml.skipCurrentElement();
             continue;
         }
-        const int rowRepeat = repeatCount(xml.attributes(), QStringLiteral("number-rows-repeated"));
-        std::vector<std::pair<int, Cell>> cells;
-        int column = 0;
+        const qint64 rowRepeat = repeatCount(xml.attributes(), QStringLiteral("number-rows-repeated"));
+        std::vector<Sheet::Run> runs;
+        qint64 column = 0;
         while (!xml.atEnd()) {
             const auto t = xml.readNext();
             if (t == QXmlStreamReader::EndElement)
                 break;  // end of the row
             if (t != QXmlStreamReader::StartElement)
                 continue;
-            const int colRepeat = repeatCount(xml.attributes(), QStringLiteral("number-columns-repeated"));
+            const qint64 colRepeat = repeatCount(xml.attributes(), QStringLiteral("number-columns-repeated"));
             if (xml.name() == u"table-cell") {
-                bool hasContent = false;
-                Cell cell = readCell(xml, hasContent);
-                if (hasContent)
-                    for (int i = 0; i < colRepeat && column + i < kMaxColumns; ++i)
-                        cells.emplace_back(column + i, cell);
+                Cell cell = readCell(xml, fileName);
+                if (!cell.isEmpty() && column < Sheet::kMaxColumns)
+                    runs.push_back({int(column), int(std::min<qint64>(colRepeat, Sheet::kMaxColumns - column)), std::move(cell)});
             } else {
                 xml.skipCurrentElement();  // covered cells of merged areas
             }
-            column += colRepeat;
+            column = std::min<qint64>(column + colRepeat, Sheet::kMaxColumns);
         }
-        if (!cells.empty())
-            for (int r = 0; r < rowRepeat && row + r < kMaxRows; ++r)
-                for (const auto& [c, cell] : cells)
-                    sheet.set(row + r, c, cell);
-        row += rowRepeat;
+        if (row < Sheet::kMaxRows)
+            sheet.setRows(int(row), int(std::min<qint64>(rowRepeat, Sheet::kMaxRows - row)), std::move(runs));
+        row = std::min<qint64>(row + rowRepeat, Sheet::kMaxRows);
     }
 }
 
@@ -199,7 +201,8 @@ void OdsReader::read(const QString& fileName)
 {
     const ZipArchive zip(fileName);
     const QString member = QStringLiteral("content.xml");
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     bool inSpreadsheet = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
@@ -208,7 +211,7 @@ void OdsReader::read(const QString& fileName)
         if (xml.namespaceUri() == kOfficeNs && xml.name() == u"spreadsheet")
             inSpreadsheet = true;
         else if (inSpreadsheet && xml.namespaceUri() == kTableNs && xml.name() == u"table")
-            readTable(xml, addSheet(xml.attributes().value(kTableNs, QStringLiteral("name")).toString()));
+            readTable(xml, addSheet(xml.attributes().value(kTableNs, QStringLiteral("name")).toString()), fileName);
     }
     if (xml.hasError())
         throw SpreadsheetError(QStringLiteral("%1 : %2 mal formé (ligne %3) : %4")

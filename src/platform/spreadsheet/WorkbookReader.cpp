@@ -8,54 +8,153 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace vesk::spreadsheet {
 
 namespace {
 const Cell kEmptyCell;
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+
+bool isData(const Cell& c)
+{
+    return c.hasValue() && !(c.type == CellType::Text && c.string.trimmed().isEmpty());
+}
+} // namespace
+
+void Sheet::outside(qint64 row, qint64 column) const
+{
+    const QString where = QStringLiteral("cellule hors des limites de la feuille « %1 » : ligne %2, colonne %3")
+                              .arg(m_name)
+                              .arg(row + 1)
+                              .arg(column + 1);
+    if (m_budget && !m_budget->fileName().isEmpty())
+        throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : %2").arg(m_budget->fileName(), where));
+    throw SpreadsheetError(where.left(1).toUpper() + where.mid(1));
+}
+
+void CellBudget::reset(const QString& fileName)
+{
+    m_used = 0;
+    m_fileName = fileName;
+}
+
+void CellBudget::charge(qint64 cells)
+{
+    if (cells > m_limit - m_used)
+        throw SpreadsheetError(QStringLiteral("Le classeur %1 contient plus de %2 cellules (textes partagés compris) : "
+                                              "il est refusé, sa lecture demanderait trop de mémoire")
+                                   .arg(m_fileName)
+                                   .arg(m_limit));
+    m_used += cells;
 }
 
 const Cell& Sheet::cell(int row, int column) const
 {
-    if (row < 0 || column < 0 || row >= int(m_rows.size()))
+    auto r = std::upper_bound(m_rows.begin(), m_rows.end(), row, [](int v, const Row& x) { return v < x.row; });
+    if (r == m_rows.begin() || row >= (--r)->row + r->count)
         return kEmptyCell;
-    const auto& r = m_rows[size_t(row)];
-    return column < int(r.size()) ? r[size_t(column)] : kEmptyCell;
+    const auto& runs = r->runs;
+    auto c = std::upper_bound(runs.begin(), runs.end(), column, [](int v, const Run& x) { return v < x.column; });
+    if (c == runs.begin() || column >= (--c)->column + c->count)
+        return kEmptyCell;
+    return c->cell;
 }
 
 int Sheet::lastDataRow() const
 {
-    for (int row = lastRow(); row >= 0; --row) {
-        for (const Cell& c : m_rows[size_t(row)]) {
-            if (c.type == CellType::Empty)
-                continue;
-            if (c.type == CellType::Text && c.string.trimmed().isEmpty())
-                continue;
-            return row;
-        }
-    }
+    for (auto r = m_rows.rbegin(); r != m_rows.rend(); ++r)
+        for (const Run& run : r->runs)
+            if (isData(run.cell))
+                return r->row + r->count - 1;
     return -1;
+}
+
+void Sheet::noteValue(const Row& row, const Run& run)
+{
+    if (!run.cell.hasValue())
+        return;
+    m_lastRow = std::max(m_lastRow, row.row + row.count - 1);
+    m_lastColumn = std::max(m_lastColumn, run.column + run.count - 1);
 }
 
 void Sheet::set(int row, int column, Cell cell)
 {
-    if (cell.type == CellType::Empty || row < 0 || column < 0)
+    if (cell.type == CellType::Empty)
         return;
-    if (row >= kMaxRows || column >= kMaxColumns)
-        throw SpreadsheetError(QStringLiteral("Cellule hors des limites de la feuille « %1 » : ligne %2, colonne %3")
-                                   .arg(m_name)
-                                   .arg(row + 1)
-                                   .arg(column + 1));
-    if (row >= int(m_rows.size()))
-        m_rows.resize(size_t(row) + 1);
-    auto& r = m_rows[size_t(row)];
-    if (column >= int(r.size()))
-        r.resize(size_t(column) + 1);
-    r[size_t(column)] = std::move(cell);
-    m_lastColumn = std::max(m_lastColumn, column);
+    if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
+        outside(row, column);
+    if (m_budget)
+        m_budget->charge(1 + cell.string.size() / CellBudget::kCharactersPerCell);
+    if (m_rows.empty() || m_rows.back().row + m_rows.back().count <= row) {
+        m_rows.push_back({row, 1, {}});
+    } else if (m_rows.back().row != row || m_rows.back().count != 1) {
+        m_unsorted = true;  // an earlier row: sorted in by finish()
+        m_rows.push_back({row, 1, {}});
+    } else if (!m_rows.back().runs.empty() && m_rows.back().runs.back().column >= column) {
+        m_unsorted = true;
+    }
+    Row& r = m_rows.back();
+    r.runs.push_back({column, 1, std::move(cell)});
+    noteValue(r, r.runs.back());
+}
+
+void Sheet::setRows(int row, int rows, std::vector<Run> runs)
+{
+    if (runs.empty() || rows <= 0)
+        return;
+    if (row < 0 || qint64(row) + rows > kMaxRows)
+        outside(qint64(row) + rows - 1, runs.front().column);
+    if (!m_rows.empty() && m_rows.back().row + m_rows.back().count > row)
+        throw SpreadsheetError(QStringLiteral("Feuille « %1 » : lignes %2 stockées dans le désordre").arg(m_name).arg(row + 1));
+    qint64 perRow = 0, texts = 0;
+    int end = 0;
+    for (const Run& run : runs) {
+        if (run.count <= 0 || run.column < end || qint64(run.column) + run.count > kMaxColumns)
+            outside(row, qint64(run.column) + std::max(run.count, 1) - 1);
+        end = run.column + run.count;
+        perRow += run.count;
+        texts += run.cell.string.size() / CellBudget::kCharactersPerCell;  // one text for all its repeats
+    }
+    if (m_budget)
+        m_budget->charge(perRow * rows + texts);  // at most 2^34 cells: no overflow
+    m_rows.push_back({row, rows, std::move(runs)});
+    for (const Run& run : m_rows.back().runs)
+        noteValue(m_rows.back(), run);
+}
+
+void Sheet::finish()
+{
+    if (!m_unsorted)
+        return;
+    // Only set() stores out of order, one cell a row entry: gather the
+    // entries of each row, then keep the last cell stored at each column.
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.row < b.row; });
+    std::vector<Row> rows;
+    for (Row& r : m_rows) {
+        if (!rows.empty() && rows.back().row == r.row && rows.back().count == 1 && r.count == 1)
+            std::move(r.runs.begin(), r.runs.end(), std::back_inserter(rows.back().runs));
+        else
+            rows.push_back(std::move(r));
+    }
+    m_lastRow = m_lastColumn = -1;
+    for (Row& r : rows) {
+        std::stable_sort(r.runs.begin(), r.runs.end(), [](const Run& a, const Run& b) { return a.column < b.column; });
+        std::vector<Run> kept;
+        kept.reserve(r.runs.size());
+        for (Run& run : r.runs) {
+            if (!kept.empty() && kept.back().column == run.column)
+                kept.back() = std::move(run);
+            else
+                kept.push_back(std::move(run));
+        }
+        r.runs = std::move(kept);
+        for (const Run& run : r.runs)
+            noteValue(r, run);
+    }
+    m_rows = std::move(rows);
+    m_unsorted = false;
 }
 
 WorkbookReader::~WorkbookReader() = default;
@@ -110,8 +209,11 @@ std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& fileName)
 void WorkbookReader::load(const QString& fileName)
 {
     m_sheets.clear();
+    m_budget.reset(fileName);
     try {
         read(fileName);
+        for (Sheet& s : m_sheets)
+            s.finish();
     } catch (...) {
         m_sheets.clear();
         throw;
@@ -151,7 +253,7 @@ const Sheet& WorkbookReader::sheet(const QString& name) const
 
 Sheet& WorkbookReader::addSheet(const QString& name)
 {
-    m_sheets.emplace_back(name);
+    m_sheets.emplace_back(name, &m_budget);
     return m_sheets.back();
 }
 

@@ -22,6 +22,9 @@ class WorkbookWriter {
 public:
     enum class Kind { Xlsx, Xls };
 
+    // The most UTF-16 units a cell's text holds in both formats.
+    static constexpr int kMaxTextLength = 32767;
+
     static std::unique_ptr<WorkbookWriter> create(Kind kind);
     virtual ~WorkbookWriter();
 
@@ -32,7 +35,10 @@ public:
 
     // Rows and columns from 0. Throw SpreadsheetError on a bad sheet index
     // and, for .xlsx, on a cell outside the sheet; an .xls sheet has 65,536
-    // rows and 256 columns and drops cells beyond them.
+    // rows and 256 columns and drops cells beyond them. A text longer than
+    // kMaxTextLength is refused by .xlsx and cut by .xls (never inside a
+    // character of two UTF-16 units); every other text, empty or holding
+    // any character (NUL included), reads back as it was written.
     virtual void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format = {}) = 0;
     virtual void writeNumber(int sheet, int row, int column, double value, const CellFormat& format = {}) = 0;
     virtual void writeBoolean(int sheet, int row, int column, bool value, const CellFormat& format = {}) = 0;

@@ -93,9 +93,9 @@ QByteArray xf(quint16 fontIndex, quint16 formatId, bool style)
 // The shared string table, split into CONTINUE records where it outgrows one
 // record; a string cut by the split carries its flags again. Texts of Latin-1
 // characters are stored with one byte a character, as Excel does. A string
-// that does not fit in what is left of a record starts the next one: FreeXL
-// misreads a string cut more than once, and this keeps every string of up to
-// 16,000 Latin-1 characters (8,000 others) within two records.
+// that does not fit in what is left of a record starts the next one, so
+// that strings are cut as seldom as they can be (some readers misread a
+// string cut more than once).
 void sharedStrings(QByteArray& stream, const QStringList& strings, quint32 references)
 {
     Bytes current;
@@ -125,7 +125,9 @@ void sharedStrings(QByteArray& stream, const QStringList& strings, quint32 refer
                 current.u8(latin1 ? 0x00 : 0x01);
                 continue;
             }
-            const qsizetype n = std::min(room, s.size() - done);
+            qsizetype n = std::min(room, s.size() - done);
+            if (n > 1 && done + n < s.size() && s.at(done + n - 1).isHighSurrogate())
+                --n;  // a character of two units stays in one record
             if (latin1)
                 current.data.append(s.mid(done, n).toLatin1());
             else
@@ -212,7 +214,11 @@ void XlsWriter::put(int sheet, int row, int column, XCell cell)
 void XlsWriter::writeText(int sheet, int row, int column, const QString& text, const CellFormat& format)
 {
     sheetAt(sheet);
-    const QString t = text.left(32767);  // the most a cell holds
+    // The most a cell holds, cut between two characters.
+    qsizetype length = std::min<qsizetype>(text.size(), kMaxTextLength);
+    if (length < text.size() && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        --length;
+    const QString t = text.left(length);
     auto it = m_stringIndex.constFind(t);
     quint32 index;
     if (it == m_stringIndex.constEnd()) {

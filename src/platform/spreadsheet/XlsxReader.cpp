@@ -39,6 +39,51 @@ bool isTrue(QStringView v)
     return v == u"1" || v == u"true";
 }
 
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString decodeXmlEscapes(const QString& text)
+{
+    qsizetype at = text.indexOf(u"_x");
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (; at >= 0 && at + 7 <= text.size(); at = text.indexOf(u"_x", at)) {
+        int code = 0;
+        bool hex = text.at(at + 6) == u'_';
+        for (int i = 2; hex && i < 6; ++i) {
+            const int d = hexDigit(text.at(at + i));
+            hex = d >= 0;
+            code = code * 16 + d;
+        }
+        if (!hex) {
+            ++at;
+            continue;
+        }
+        out += QStringView(text).mid(done, at - done);
+        out += QChar(char16_t(code));
+        at += 7;
+        done = at;
+    }
+    out += QStringView(text).mid(done);
+    return out;
+}
+
+namespace {
+
 // A relationship target is relative to xl/ unless it starts at the root.
 QString resolveTarget(const QString& target)
 {
@@ -71,7 +116,8 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
     {
         const QString member = QStringLiteral("xl/_rels/workbook.xml.rels");
         if (zip.contains(member)) {
-            QXmlStreamReader xml(zip.read(member));
+            const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
             while (!xml.atEnd()) {
                 if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
                     const auto attrs = xml.attributes();
@@ -90,7 +136,8 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
         }
     }
     const QString member = QStringLiteral("xl/workbook.xml");
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -102,7 +149,7 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
             QString target = sheetTargets.value(id);
             if (target.isEmpty())  // no relationships: the usual member names
                 target = QStringLiteral("xl/worksheets/sheet%1.xml").arg(parts.sheets.size() + 1);
-            parts.sheets.push_back({attrs.value(QLatin1StringView("name")).toString(), target});
+            parts.sheets.push_back({decodeXmlEscapes(attrs.value(QLatin1StringView("name")).toString()), target});
         }
     }
     if (xml.hasError())
@@ -110,16 +157,26 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
     return parts;
 }
 
+void checkLength(const QString& text, const QString& fileName)
+{
+    if (text.size() > WorkbookReader::kMaxCellText)
+        throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
+                                   .arg(fileName)
+                                   .arg(WorkbookReader::kMaxCellText));
+}
+
 // Appends the text of the <t> elements inside the current element (a shared
 // string or an inline string), runs included, phonetic hints left out.
-void readRichText(QXmlStreamReader& xml, QString& text)
+void readRichText(QXmlStreamReader& xml, QString& text, const QString& fileName)
 {
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (xml.name() == u"t")
-                text += xml.readElementText();
+            if (xml.name() == u"t") {
+                text += decodeXmlEscapes(xml.readElementText());
+                checkLength(text, fileName);
+            }
             else if (xml.name() == u"rPh")
                 xml.skipCurrentElement();
             else
@@ -134,22 +191,27 @@ void readRichText(QXmlStreamReader& xml, QString& text)
     }
 }
 
-std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& member, const QString& fileName)
+std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& member, const QString& fileName,
+                                       CellBudget& budget)
 {
     std::vector<QString> strings;
     if (!zip.contains(member))
         return strings;
-    QXmlStreamReader xml(zip.read(member));
+    const qint64 bytes = zip.size(member);
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement) {
             if (xml.name() == u"sst") {
+                // the count the file announces, as far as the member can hold it
                 bool ok = false;
-                const int count = xml.attributes().value(QLatin1StringView("uniqueCount")).toInt(&ok);
-                if (ok && count > 0 && count < 10'000'000)
-                    strings.reserve(size_t(count));
+                const qint64 count = xml.attributes().value(QLatin1StringView("uniqueCount")).toLongLong(&ok);
+                if (ok && count > 0)
+                    strings.reserve(size_t(std::min({count, bytes / 16, qint64(1) << 20})));
             } else if (xml.name() == u"si") {
                 QString text;
-                readRichText(xml, text);
+                readRichText(xml, text, fileName);
+                budget.chargeText(text);
                 strings.push_back(std::move(text));
             }
         }
@@ -166,7 +228,8 @@ std::vector<CellStyle> readStyles(const ZipArchive& zip, const QString& member, 
         return styles;
     QHash<int, QString> formats;
     bool inCellXfs = false;
-    QXmlStreamReader xml(zip.read(member));
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -213,16 +276,17 @@ int columnOfReference(QStringView ref)
 void readSheet(const ZipArchive& zip, const QString& member, const QString& fileName, Sheet& sheet,
                const std::vector<QString>& shared, const std::vector<CellStyle>& styles, bool date1904)
 {
-    QXmlStreamReader xml(zip.read(member));
-    int row = -1;
-    int column = -1;
+    const auto device = zip.open(member);
+    QXmlStreamReader xml(device.get());
+    qint64 row = -1;
+    qint64 column = -1;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QStringView name = xml.name();
         if (name == u"row") {
             bool ok = false;
-            const int r = xml.attributes().value(QLatin1StringView("r")).toInt(&ok);
+            const qint64 r = xml.attributes().value(QLatin1StringView("r")).toLongLong(&ok);
             row = ok && r > 0 ? r - 1 : row + 1;
             column = -1;
             continue;
@@ -240,7 +304,7 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
         const CellStyle* style =
             styleIndex >= 0 && size_t(styleIndex) < styles.size() ? &styles[size_t(styleIndex)] : nullptr;
 
-        Cell cell;
+        bool formula = false;
         QString value;
         bool hasValue = false;
         QString inlineText;
@@ -251,12 +315,13 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
             if (token == QXmlStreamReader::StartElement) {
                 if (xml.name() == u"v") {
                     value = xml.readElementText();
+                    checkLength(value, fileName);
                     hasValue = true;
                 } else if (xml.name() == u"f") {
-                    cell.formula = true;
+                    formula = true;
                     xml.skipCurrentElement();
                 } else if (xml.name() == u"is") {
-                    readRichText(xml, inlineText);
+                    readRichText(xml, inlineText, fileName);
                     hasInline = true;
                 } else {
                     xml.skipCurrentElement();
@@ -265,26 +330,21 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
                 --depth;
             }
         }
-        if (style)
-            cell.format = style->format;
+        const QString format = style ? style->format : QString();
 
-        if (type == u"inlineStr") {
-            if (!hasInline && !hasValue)
-                continue;
-            cell.type = CellType::Text;
-            cell.string = hasInline ? inlineText : value;
+        Cell cell;
+        if (type == u"inlineStr" && (hasInline || hasValue)) {
+            cell = Cell::ofText(hasInline ? inlineText : decodeXmlEscapes(value));
         } else if (!hasValue) {
-            continue;  // a styled blank cell
+            cell.type = CellType::Blank;  // a formatted cell, or a formula without its result
         } else if (type == u"s") {
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || size_t(index) >= shared.size())
                 throw SpreadsheetError(QStringLiteral("%1 : %2 : chaîne partagée %3 inexistante").arg(fileName, member, value));
-            cell.type = CellType::Text;
-            cell.string = shared[size_t(index)];
-        } else if (type == u"str") {
-            cell.type = CellType::Text;
-            cell.string = value;
+            cell = Cell::ofText(shared[size_t(index)]);
+        } else if (type == u"str" || type == u"inlineStr") {
+            cell = Cell::ofText(decodeXmlEscapes(value));
         } else if (type == u"b") {
             cell.type = CellType::Boolean;
             cell.number = isTrue(value) ? 1 : 0;
@@ -292,30 +352,23 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
             cell.type = CellType::Error;
             cell.string = value;
         } else if (type == u"d") {
-            QDateTime dt = QDateTime::fromString(value, Qt::ISODateWithMs);
-            if (!dt.isValid())
-                dt = QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0));
-            if (!dt.isValid()) {
-                cell.type = CellType::Text;
-                cell.string = value;
-            } else {
+            if (const auto serial = isoDateToSerial(value)) {
                 cell.type = CellType::Date;
-                cell.number = dateTimeToSerial(dt);
+                cell.number = *serial;
+            } else {
+                cell = Cell::ofText(value);
             }
         } else {
             bool ok = false;
-            cell.number = value.toDouble(&ok);
+            const double number = value.toDouble(&ok);
             if (!ok)
                 throw SpreadsheetError(QStringLiteral("%1 : %2 : nombre illisible « %3 »").arg(fileName, member, value));
-            if (style && style->date) {
-                cell.type = CellType::Date;
-                if (date1904)
-                    cell.number += 1462;
-            } else {
-                cell.type = CellType::Number;
-            }
+            const bool date = style && style->date;
+            cell = Cell::ofNumber(date && date1904 ? number + kDate1904Offset : number, format, date);
         }
-        sheet.set(row, column, std::move(cell));
+        cell.format = format;
+        cell.formula = formula;
+        sheet.set(int(std::min<qint64>(row, Sheet::kMaxRows)), int(column), std::move(cell));
     }
     if (xml.hasError())
         fail(fileName, member, xml);
@@ -323,13 +376,21 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
 
 } // namespace
 
+QStringList XlsxSheetMembers(const ZipArchive& zip, const QString& fileName)
+{
+    QStringList members;
+    for (const Parts::SheetRef& s : readWorkbook(zip, fileName).sheets)
+        members << s.target;
+    return members;
+}
+
 void XlsxReader::read(const QString& fileName)
 {
     const ZipArchive zip(fileName);
     if (!zip.contains(QStringLiteral("xl/workbook.xml")))
         throw SpreadsheetError(QStringLiteral("Le fichier %1 n'est pas un classeur .xlsx").arg(fileName));
     const Parts parts = readWorkbook(zip, fileName);
-    const std::vector<QString> shared = readSharedStrings(zip, parts.sharedStrings, fileName);
+    const std::vector<QString> shared = readSharedStrings(zip, parts.sharedStrings, fileName, budget());
     const std::vector<CellStyle> styles = readStyles(zip, parts.styles, fileName);
     for (const auto& ref : parts.sheets) {
         Sheet& sheet = addSheet(ref.name);

@@ -1,13 +1,20 @@
 #pragma once
 // Writer of .xlsx workbooks on libxlsxwriter. The library can only write to a
 // named file, so the workbook is built in a private temporary folder and
-// copied to its destination by save().
+// copied to its destination by save(). Two things the library cannot write
+// are mended in its sheets before the copy: numbers that need 17 significant
+// digits to read back the same (the library writes 16) and empty texts (the
+// library writes no cell).
 
 #include "WorkbookWriter.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct lxw_workbook;
@@ -32,6 +39,10 @@ public:
 private:
     lxw_worksheet* worksheet(int sheet) const;
     lxw_format* format(const CellFormat& format);
+    // The cell's mended value, none for the library's own; an empty value
+    // stands for an empty text.
+    void mend(int sheet, int row, int column, std::optional<QByteArray> value);
+    void mendSheets();
 
     QTemporaryDir m_dir;
     QByteArray m_tempName;
@@ -39,6 +50,15 @@ private:
     lxw_workbook* m_workbook = nullptr;
     std::vector<lxw_worksheet*> m_sheets;
     QHash<QString, lxw_format*> m_formats;  // key: bold flag + format code
+    lxw_format* m_plain = nullptr;          // a format that sets nothing
+    std::vector<std::map<std::pair<int, int>, QByteArray>> m_mends;  // per sheet, by (row, column)
 };
+
+// A text as the format stores it: the characters XML cannot carry (NUL) as
+// _xHHHH_, and the underscore of a text that holds such a sequence itself
+// as _x005F_ (the library escapes the other control characters).
+QString encodeXmlEscapes(const QString& text);
+// The shortest decimal text that reads back to the same double.
+QByteArray shortestNumberText(double value);
 
 } // namespace vesk::spreadsheet

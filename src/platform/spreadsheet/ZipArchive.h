@@ -3,7 +3,10 @@
 // .ods workbooks), on libzip.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <memory>
 
 struct zip;
 
@@ -20,6 +23,13 @@ public:
     bool contains(const QString& member) const;
     // The whole member; throws SpreadsheetError when it is missing or damaged.
     QByteArray read(const QString& member) const;
+    // The member as a device read as it is uncompressed, so that a large
+    // member is never held whole; throws SpreadsheetError when it is
+    // missing. A damaged member ends early (its reader then sees the end).
+    // The archive must outlive the device.
+    std::unique_ptr<QIODevice> open(const QString& member) const;
+    // The uncompressed size of a member; -1 when it is missing.
+    qint64 size(const QString& member) const;
 
 private:
     QString m_fileName;

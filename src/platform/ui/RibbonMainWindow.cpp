@@ -74,6 +74,9 @@ RibbonMainWindow::~RibbonMainWindow()
     m_mdi->viewport()->removeEventFilter(this);
     if (m_watchedTabBar)
         m_watchedTabBar->removeEventFilter(this);
+    // The child windows still change while QWidget closes them, after this
+    // part of the window is gone.
+    disconnect(m_mdi, nullptr, this, nullptr);
 }
 
 QMdiSubWindow* RibbonMainWindow::addChildWindow(QWidget* widget)

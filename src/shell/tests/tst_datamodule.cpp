@@ -114,18 +114,27 @@ private Q_SLOTS:
                  QString("Erreur SQL : perdue (2)\r\nSELECT 1"));
         QCOMPARE(SqlFailureText(std::runtime_error("boom"), sql),
                  QString("Erreur SQL (std::runtime_error) : SELECT 1 \r\nboom"));
+        // A server failure: users see the server's text, what() adds the SQLSTATE.
+        const db::Error server = db::Error::server("23505", "clé en double", "détail", "", sql);
+        QCOMPARE(FailureText(server), QString("clé en double"));
+        QCOMPARE(QString::fromUtf8(server.what()), QString("23505: clé en double"));
+        QCOMPARE(PlainSqlFailureText(server, sql), QString("Erreur SQL\r\nSELECT 1\r\nclé en double"));
     }
 
     void lostConnectionIsADatabaseAccessError()
     {
-        auto other = m_db->connect();
-        other->exec("SELECT pg_terminate_backend(" + m_dm->PgConnection1.exec("SELECT pg_backend_pid()").text(0, 0) + ")");
-        m_dm->ExecRequeteP("SELECT :x", {"x"}, {1});
+        // The session ends under the statement, which is not sent again.
+        const QString sql = "SELECT pg_terminate_backend(pg_backend_pid()) AND :x";
+        m_dm->ExecRequeteP(sql, {"x"}, {true});
         // The connection reports its loss, then the helper its failure.
         QCOMPARE(m_prompts->messages.size(), 2);
         QCOMPARE(m_prompts->messages[0], QString("Connection lost 2"));
         QVERIFY(m_prompts->messages[1].startsWith("Erreur SQL : Connexion au serveur perdue"));
-        QVERIFY(m_prompts->messages[1].endsWith("(2)\r\nSELECT :x"));
+        QVERIFY(m_prompts->messages[1].endsWith("(2)\r\n" + sql));
+        // The next statement comes back on a new session and says so.
+        QCOMPARE(m_dm->GetValueP("SELECT :x", {"x"}, {7}).toInt(), 7);
+        QCOMPARE(m_prompts->messages.size(), 3);
+        QCOMPARE(m_prompts->messages[2], QString("Reconnect !"));
     }
 
     void helpersReportAndRaiseAsTheyShould()

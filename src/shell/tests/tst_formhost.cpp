@@ -53,6 +53,41 @@ private Q_SLOTS:
         child->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // Commands by name: run with their window and arguments, replaced by a
+    // later registration, taken away by an empty handler.
+    void commands()
+    {
+        QLabel owner;
+        QStringList calls;
+        QVERIFY(!CommandRegistered("Probe"));
+        QVERIFY(!RunCommand("Probe", &owner));
+        RegisterCommand("Probe", [&](QWidget* w, const QVariantList& arguments) {
+            QStringList texts;
+            for (const QVariant& a : arguments)
+                texts << a.toString();
+            calls << (w == &owner ? "owner" : "other") + QString(":") + texts.join(',');
+        });
+        QVERIFY(CommandRegistered("Probe"));
+        QVERIFY(!CommandRegistered("probe")); // names are exact
+        QVERIFY(RunCommand("Probe", &owner, {"a.backup", 12}));
+        QVERIFY(RunCommand("Probe", nullptr));
+        QCOMPARE(calls, (QStringList{"owner:a.backup,12", "other:"}));
+
+        // A command that replaces itself while it runs finishes as it began.
+        RegisterCommand("Probe", [&](QWidget*, const QVariantList&) {
+            RegisterCommand("Probe", [&](QWidget*, const QVariantList&) { calls << "second"; });
+            calls << "first";
+        });
+        QVERIFY(RunCommand("Probe", &owner));
+        QVERIFY(RunCommand("Probe", &owner));
+        QCOMPARE(calls.mid(2), (QStringList{"first", "second"}));
+
+        RegisterCommand("Probe", {});
+        QVERIFY(!CommandRegistered("Probe"));
+        QVERIFY(!RunCommand("Probe", &owner));
+        QCOMPARE(calls.size(), 4);
+    }
 };
 
 VESK_GUI_TEST_MAIN(TestFormHost)

@@ -192,5 +192,6 @@ private Q_SLOTS:
     }
 };
 
-VESK_TEST_MAIN(TestLookups)
+// Its group helpers show the wait cursor, which needs the GUI application.
+VESK_GUI_TEST_MAIN(TestLookups)
 #include "tst_lookups.moc"

@@ -229,6 +229,27 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages.last(), QString("Redémarrez Vesk"));
     }
 
+    // A failing action shows its failure once and the window goes on.
+    void failuresOfActionsAreShown()
+    {
+        test::RecordingPrompter prompts;
+        TFMain w;
+        m_dm->PgConnection1.exec("DROP TABLE films CASCADE");
+        prompts.answers << Answer::Yes;
+        w.action("aCleanupFilms")->trigger();
+        QCOMPARE(prompts.messages.size(), 2); // the question, then the failure
+        QVERIFY2(prompts.messages[1].startsWith("Erreur SQL\r\nDELETE FROM films f WHERE codefilm not in"),
+                 qPrintable(prompts.messages[1]));
+
+        const QString prefix = RegistryPrefix;
+        RegistryPrefix.clear();
+        w.action("aSwitchLanguageToEnglish")->trigger();
+        RegistryPrefix = prefix;
+        QCOMPARE(prompts.messages.last(), QString("RegistryPrefix is not defined (LIB\\Utils_Registry.pas)"));
+        w.action("aForceDBUpdate")->trigger();
+        QCOMPARE(prompts.messages.last(), QString("Redémarrez Vesk"));
+    }
+
     void bulkImportCallbacks()
     {
         test::RecordingPrompter prompts;

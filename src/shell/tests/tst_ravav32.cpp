@@ -1,6 +1,9 @@
 #include "shell/Ravav32.h"
 #include "testsupport/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -59,31 +62,45 @@ private Q_SLOTS:
         QCOMPARE(GetFieldAnySep(text, n, set), expected);
     }
 
+    // The one CSV splitter: field n as icwq gives it, and every field of the
+    // line as SplitQuotedFields gives them (joined by "|").
     void icwq_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted separator") << "\"a;b\";c" << 1 << "a;b";
-        QTest::newRow("after quoted field") << "\"a;b\";c" << 2 << "c";
-        QTest::newRow("doubled quote") << "\"a\"\"b\";c" << 1 << "a\"b";
-        QTest::newRow("quote inside unquoted field") << "ab\"c;d" << 1 << "ab\"c";
-        QTest::newRow("doubled quote in unquoted field") << "ab\"\"c;d" << 1 << "ab\"c";
-        QTest::newRow("empty quoted field") << "\"\";z" << 1 << "";
-        QTest::newRow("field after empty quoted") << "\"\";z" << 2 << "z";
-        QTest::newRow("one char, field 1") << ";" << 1 << ";";
-        QTest::newRow("one char, field 5") << ";" << 5 << ";";
-        QTest::newRow("empty line") << "" << 1 << "";
-        QTest::newRow("quoted last field") << "a;\"x;y\"" << 2 << "x;y";
-        QTest::newRow("missing field") << "a;b" << 3 << "";
-        QTest::newRow("empty middle field") << "a;;c" << 2 << "";
+        QTest::addColumn<QString>("all");
+        QTest::newRow("quoted separator") << "\"a;b\";c" << 1 << "a;b" << "a;b|c";
+        QTest::newRow("after quoted field") << "\"a;b\";c" << 2 << "c" << "a;b|c";
+        QTest::newRow("doubled quote") << "\"a\"\"b\";c" << 1 << "a\"b" << "a\"b|c";
+        QTest::newRow("quote inside quotes before a letter stays") << "\"a\"b\";c" << 1 << "a\"b" << "a\"b|c";
+        QTest::newRow("quote inside unquoted field") << "ab\"c;d" << 1 << "ab\"c" << "ab\"c|d";
+        // kept: a doubled quote is one quote outside quotes as well
+        QTest::newRow("doubled quote in unquoted field") << "ab\"\"c;d" << 1 << "ab\"c" << "ab\"c|d";
+        QTest::newRow("empty quoted field") << "\"\";z" << 1 << "" << "|z";
+        QTest::newRow("field after empty quoted") << "\"\";z" << 2 << "z" << "|z";
+        QTest::newRow("unclosed quote runs to the end") << "\"a;b" << 1 << "a;b" << "a;b";
+        // kept: a line of one character is each of its fields, whatever it holds
+        QTest::newRow("one char, field 1") << ";" << 1 << ";" << "|";
+        QTest::newRow("one char, field 5") << ";" << 5 << ";" << "|";
+        QTest::newRow("empty line") << "" << 1 << "" << "";
+        QTest::newRow("quoted last field") << "a;\"x;y\"" << 2 << "x;y" << "a|x;y";
+        QTest::newRow("missing field") << "a;b" << 3 << "" << "a|b";
+        QTest::newRow("field 0") << "a;b" << 0 << "" << "a|b";
+        QTest::newRow("empty middle field") << "a;;c" << 2 << "" << "a||c";
+        QTest::newRow("separator at the end") << "a;b;" << 3 << "" << "a|b|";
     }
     void icwq()
     {
         QFETCH(QString, line);
         QFETCH(int, n);
         QFETCH(QString, expected);
+        QFETCH(QString, all);
         QCOMPARE(vesk::icwq(line, n, ';', '"'), expected);
+        std::vector<QString> fields{QStringLiteral("left over")};
+        SplitQuotedFields(line, ';', '"', fields);
+        QCOMPARE(QStringList(fields.begin(), fields.end()).join(u'|'), all);
+        QCOMPARE(QuotedFieldOf(fields, line, n, ';', '"'), expected);
     }
 
     void icwqErrorSentinel()
@@ -91,7 +108,7 @@ private Q_SLOTS:
         try {
             vesk::icwq(QStringLiteral("x;§§ERROR§§"), 2, ';', '"');
             QFAIL("no assertion");
-        } catch (const AssertionFailed& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), QStringLiteral("Erreur !!! icwq(x;§§ERROR§§,2,;,\")"));
         }
     }
@@ -246,11 +263,45 @@ private Q_SLOTS:
         QCOMPARE(QString(YesNoLetters[false]) + YesNoLetters[true], QString("NY"));
     }
 
+    // Every character class a JSON string meets: each control character,
+    // the two that must be escaped, and what stays as it is.
+    void jsonEscape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QHash<char16_t, QString> shortForms{
+            {u'\b', "\\b"}, {u'\t', "\\t"}, {u'\n', "\\n"}, {u'\f', "\\f"}, {u'\r', "\\r"}};
+        for (char16_t u = 0; u < 0x20; ++u) {
+            const QString expected = shortForms.value(u, QString("\\u%1").arg(int(u), 4, 16, QChar('0')));
+            QTest::addRow("U+%04X", int(u)) << QString(QChar(u)) << expected;
+        }
+        QTest::newRow("quote") << "\"" << "\\\"";
+        QTest::newRow("backslash") << "\\" << "\\\\";
+        QTest::newRow("space and slash stay") << " /" << " /";
+        QTest::newRow("DEL stays") << QString(QChar(0x7F)) << QString(QChar(0x7F));
+        QTest::newRow("C1 control stays") << QString(QChar(0x85)) << QString(QChar(0x85));
+        QTest::newRow("accented letters stay") << "été à l'Œuvre" << "été à l'Œuvre";
+        QTest::newRow("surrogate pair stays") << QString::fromUtf8("\xF0\x9F\x8E\xB5") << QString::fromUtf8("\xF0\x9F\x8E\xB5");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("mixed") << QString("a\"b\\c\b\t\n\f\r") + QChar(1) + "z"
+                               << "a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001z";
+    }
+    void jsonEscape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString escaped = JsonEscape(text);
+        QCOMPARE(escaped, expected);
+        // Qt's own reader takes the result back to the text.
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(("[\"" + escaped + "\"]").toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(doc.array().at(0).toString(), text);
+    }
+
     void escaping()
     {
         QCOMPARE(EscapeSQLQuotes("l'été d'or"), QString("l''été d''or"));
-        QCOMPARE(JsonEscape(QString("a\"b\\c\b\t\n\f\r") + QChar(1)), QString("a\\\"b\\\\c\\b\\t\\n\\f\\r") + QChar(1));
-        QCOMPARE(JsonEscape("/é"), QString("/é"));
         QCOMPARE(XmlEscape("a&b<c>d'e\"f"), QString("a&amp;b&lt;c&gt;d&apos;e&quot;f"));
         QCOMPARE(XmlEscape(""), QString(""));
     }

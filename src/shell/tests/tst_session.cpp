@@ -1,10 +1,14 @@
+#include "platform/db/Transaction.h"
 #include "shell/DataModule.h"
+#include "shell/Utils.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <poll.h>
 
 using namespace vesk;
 
@@ -180,6 +184,62 @@ private Q_SLOTS:
         // A later connect that was not asked for silently says so.
         dm.PgConnection1.connect();
         QCOMPARE(prompts.messages.last(), QString("Reconnect !"));
+    }
+
+    void lostSessionComesBackWithItsState()
+    {
+        test::FreshDatabase fresh;
+        test::RecordingPrompter prompts;
+        TDM dm;
+        DM = &dm;
+        const db::ConnectionParams server = fresh.params();
+        dm.ReadCommandLine({"srv=" + server.host, "db=" + fresh.name(), "user=" + server.user, "owner=vesk_test_owner"},
+                           QDateTime::currentDateTime());
+        dm.Connect();
+        dm.PgConnection1.exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname='vesk_test_owner') "
+                              "THEN CREATE ROLE vesk_test_owner; END IF; END $$");
+        QVERIFY(dm.PrepareSession());  // the owner role, as during the schema work
+        SetSkipAuditOn();
+        SetJitOff();
+        db::Connection admin(server);
+        admin.connect();
+        const auto terminate = [&] {
+            const QString pid = dm.PgConnection1.exec("SELECT pg_backend_pid()").text(0, 0);
+            admin.exec("SELECT pg_terminate_backend(" + pid + ")");
+            pollfd p{PQsocket(dm.PgConnection1.handle()), POLLIN, 0};
+            QVERIFY(::poll(&p, 1, 10000) == 1);
+        };
+        const QString state = "SELECT current_user || ' ' || current_setting('myvars.owner') || ' ' "
+                              "|| current_setting('myvars.schema') || ' ' || current_setting('myvars.skipaudit') || ' ' "
+                              "|| current_setting('jit')";
+        const QString before = dm.PgConnection1.exec(state).text(0, 0);
+        QCOMPARE(before, QString("vesk_test_owner vesk_test_owner public TRUE off"));
+        prompts.messages.clear();
+
+        terminate();
+        QCOMPARE(dm.PgConnection1.exec(state).text(0, 0), before);
+        QCOMPARE(prompts.messages, (QStringList{"Connection lost 2", "Reconnect !"}));
+
+        // Inside a transaction the loss is an error, and the work is gone.
+        dm.SetUserRole();
+        dm.PgConnection1.exec("CREATE TABLE kept (v text)");
+        prompts.messages.clear();
+        try {
+            db::TransactionGuard tx(dm.PgConnection1);
+            dm.PgConnection1.exec("INSERT INTO kept VALUES ('lost')");
+            terminate();
+            dm.ExecRequete("INSERT INTO kept VALUES ('after')");
+            tx.commit();
+            QFAIL("the loss went unnoticed");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.code(), int(db::ClientCode::ConnectionLost));
+        }
+        QCOMPARE(prompts.messages.value(0), QString("Connection lost 2"));
+        QVERIFY(prompts.messages.value(1).contains("Connexion au serveur perdue : "));
+        QCOMPARE(dm.PgConnection1.exec("SELECT count(*) FROM kept").text(0, 0), QString("0"));
+        QCOMPARE(prompts.messages.last(), QString("Reconnect !"));
+        QCOMPARE(dm.PgConnection1.exec("SELECT current_user").text(0, 0), server.user);
+        DM = nullptr;
     }
 };
 

@@ -184,7 +184,8 @@ private Q_SLOTS:
 
     void issueBody()
     {
-        QCOMPARE(EscapeJsonText("a\\b\"c\r\nd\te\x01"), QString("a\\\\b\\\"c\\r\\nd\\te\x01"));
+        // a control character is escaped too: the tracker reads the body as JSON
+        QCOMPARE(EscapeJsonText("a\\b\"c\r\nd\te\x01"), QString("a\\\\b\\\"c\\r\\nd\\te\\u0001"));
         const QByteArray bytes(100, '\xAB');
         const QString b64 = EncodeBase64(bytes);
         QCOMPARE(b64.section("\r\n", 0, 0).size(), 76);

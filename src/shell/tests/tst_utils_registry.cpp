@@ -135,9 +135,9 @@ private Q_SLOTS:
     void emptyPrefixAsserts()
     {
         RegistryPrefix.clear();
-        QVERIFY_THROWS_EXCEPTION(AssertionFailed, ReadUserConfigString("language"));
-        QVERIFY_THROWS_EXCEPTION(AssertionFailed, WriteUserConfigBool("x", true));
-        QVERIFY_THROWS_EXCEPTION(AssertionFailed, UserConfigValueExists("x"));
+        QVERIFY_THROWS_EXCEPTION(Failure, ReadUserConfigString("language"));
+        QVERIFY_THROWS_EXCEPTION(Failure, WriteUserConfigBool("x", true));
+        QVERIFY_THROWS_EXCEPTION(Failure, UserConfigValueExists("x"));
     }
 
     void secretRoundTrip()

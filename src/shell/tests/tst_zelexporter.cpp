@@ -11,7 +11,8 @@
 
 #include <functional>
 
-using vesk::ExporterError;
+using vesk::TabularExportError;
+using vesk::ExporterTextTooLong;
 using vesk::TZelExporter;
 using namespace vesk::spreadsheet;
 
@@ -210,7 +211,7 @@ private Q_SLOTS:
         try {
             script(e);
             QFAIL("no failure");
-        } catch (const ExporterError& error) {
+        } catch (const TabularExportError& error) {
             QCOMPARE(error.message(), message);
         }
         QVERIFY(!QFile::exists(e.FFileName));
@@ -235,8 +236,57 @@ private Q_SLOTS:
             e.FFileName = m_dir.filePath(excel ? "conversion.xlsx" : "conversion.txt");
             e.AddField(QChar::fromLatin1(type), "v", "V");
             e.SetValue("v", value);
-            QVERIFY_THROWS_EXCEPTION(ExporterError, e.NewLine());
+            QVERIFY_THROWS_EXCEPTION(TabularExportError, e.NewLine());
         }
+    }
+
+    // A text longer than a cell holds stops the export with its own error
+    // and leaves no half line: the exporter goes on with the next line.
+    void workbookTextTooLong_data()
+    {
+        const QString tooLong(32768, u'é');
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<int>("nextRow");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("value") << Script([tooLong](TZelExporter& e) {
+            e.WriteHeader();
+            e.SetValue("n", 7);
+            e.SetValue("t", tooLong);
+            e.NewLine();
+        }) << 1 << "Ligne 2, colonne 2 (Texte) : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus";
+        QTest::newRow("raw line") << Script([tooLong](TZelExporter& e) { e.WriteRaw(tooLong); }) << 0
+                                  << "Ligne 1, colonne 1 : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus";
+        QTest::newRow("header") << Script([tooLong](TZelExporter& e) {
+            e.AddString("u", tooLong);
+            e.WriteHeader();
+        }) << 0 << QStringLiteral("Ligne 1, colonne 3 (%1…) : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus")
+                       .arg(QString(40, u'é'));
+    }
+    void workbookTextTooLong()
+    {
+        QFETCH(Script, script);
+        QFETCH(int, nextRow);
+        QFETCH(QString, message);
+        TZelExporter e;
+        e.FWantExcel = true;
+        e.FFileName = m_dir.filePath("long.xlsx");
+        e.AddInteger("n", "Nombre");
+        e.AddString("t", "Texte");
+        try {
+            script(e);
+            QFAIL("no failure");
+        } catch (const ExporterTextTooLong& error) {
+            QCOMPARE(error.message(), message);
+        }
+        e.ClearValues();
+        e.SetValue("t", QString(32767, u'é'));  // the longest text a cell holds
+        e.NewLine();
+        e.SaveFile();
+        auto reader = WorkbookReader::open(e.FFileName);
+        const Sheet& s = reader->sheet(0);
+        QCOMPARE(s.lastRow(), nextRow);
+        QCOMPARE(s.cell(nextRow, 0).type, CellType::Empty);
+        QCOMPARE(s.cell(nextRow, 1).string, QString(32767, u'é'));
     }
 
     void unwritableFile()
@@ -245,7 +295,7 @@ private Q_SLOTS:
         e.FFileName = m_dir.filePath("absent/dossier/x.txt");
         e.AddString("a", "A");
         e.WriteHeader();
-        QVERIFY_THROWS_EXCEPTION(ExporterError, e.SaveFile());
+        QVERIFY_THROWS_EXCEPTION(TabularExportError, e.SaveFile());
     }
 
     void workbook()
@@ -283,9 +333,10 @@ private Q_SLOTS:
         QCOMPARE(s.cell(2, 3).dateTime(), QDateTime(QDate(2024, 2, 29), QTime(8, 30), Qt::UTC));
         QCOMPARE(s.cell(2, 4).type, CellType::Boolean);
         QCOMPARE(s.cell(2, 4).boolean(), true);
-        // the partial row: no cell for the unset numbers and date, false for
-        // the Boolean; the library stores an empty text as no cell at all
-        QCOMPARE(s.cell(3, 0).type, CellType::Empty);
+        // the partial row: an empty text for the unset text, no cell for the
+        // unset numbers and date, false for the Boolean
+        QCOMPARE(s.cell(3, 0).type, CellType::Text);
+        QCOMPARE(s.cell(3, 0).string, QString());
         QCOMPARE(s.cell(3, 1).number, 2.5);
         QCOMPARE(s.cell(3, 2).type, CellType::Empty);
         QCOMPARE(s.cell(3, 3).type, CellType::Empty);

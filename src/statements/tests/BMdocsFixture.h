@@ -6,9 +6,6 @@
 
 #include "testsupport/DataModuleFixture.h"
 
-#include <QDir>
-#include <QWidget>
-
 namespace vesk::test {
 
 struct BMdocsFixture : DataModuleFixture {
@@ -52,17 +49,6 @@ struct BMdocsFixture : DataModuleFixture {
                           .arg(gross)
                           .arg(generateRights ? "true" : "false"))
             .toInt();
-    }
-
-    // Saves a picture of the widget beside the test's log.
-    static QString screenshot(QWidget* w, const QString& name)
-    {
-        QDir dir(QDir::current().filePath(QStringLiteral("../screenshots")));
-        dir.mkpath(QStringLiteral("."));
-        const QString file = dir.absoluteFilePath(name + QStringLiteral(".png"));
-        w->grab().save(file);
-        qInfo("screenshot: %s", qPrintable(file));
-        return file;
     }
 };
 

@@ -3,7 +3,7 @@
 // an invoice, and the test templates copied into a folder of their own (the
 // generator looks for nested templates from there).
 
-#include "testsupport/DataModuleFixture.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 
 namespace vesk::test {
 
-struct GenDocsFixture : DataModuleFixture {
+struct GenDocsFixture : ConnectedDatabase {
     GenDocsFixture()
     {
         exec(QStringLiteral(R"SQL(
@@ -55,6 +55,8 @@ INSERT INTO bmdocspayments (idbmdoc, datepaid, amount) VALUES (2,'2024-04-01',10
                 QFile::copy(f.filePath(), to.filePath(f.fileName()));
         }
     }
+
+    void exec(const QString& sql) { c->exec(sql); }
 
     QString tmpl(const QString& name) const { return templates.filePath(name); }
     QString out(const QString& name) const { return output.filePath(name); }

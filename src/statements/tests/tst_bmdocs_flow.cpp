@@ -14,6 +14,7 @@
 #include "platform/grid/LookupCombo.h"
 
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(sheet->qBMdocs.value("amountgross").toDouble(), 300.0);
         QCOMPARE(sheet->qBMdocs.value("amountit").toDouble(), 360.0);
-        BMdocsFixture::screenshot(sheet, "flow_quote_sheet");
+        Screenshot(sheet, "flow_quote_sheet");
         QTest::mouseClick(sheet->BOk, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(open<TFFicheBMdoc>().isEmpty());
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(gen->document->toPlainText().startsWith(QStringLiteral("Devis n° %1 du ").arg(number)));
         QVERIFY(gen->document->toPlainText().contains("Total TTC : 360,00"));
         gen->resize(800, 500);
-        BMdocsFixture::screenshot(gen, "flow_generator");
+        Screenshot(gen, "flow_generator");
         // "Export PDF": the shown document beside the file
         gen->aExportToPDF->trigger();
         const QString pdf = QString(file).replace(".docx", ".pdf");
@@ -128,7 +129,7 @@ private Q_SLOTS:
             auto* dialog = qobject_cast<TFAskReglement*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             shownAmount = dialog->EMontant->text();
-            BMdocsFixture::screenshot(dialog, "flow_payment_dialog");
+            Screenshot(dialog, "flow_payment_dialog");
             dialog->EDate->setText("01/07/2024");
             dialog->EDateInPeriod->clear();
             // no date in the period: the dialog stays
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(invoices->frame->qList().value("amountdue").toDouble(), 0.0);
         QCOMPARE(invoices->frame->qList().value("bmdocnumber").toString(),
                  QStringLiteral("FA%1-0001").arg(QDate::currentDate().year()));
-        BMdocsFixture::screenshot(invoices, "flow_invoices_list");
+        Screenshot(invoices, "flow_invoices_list");
         for (QWidget* w : FormHost::current().forms())
             delete w;
     }

@@ -180,7 +180,7 @@ private Q_SLOTS:
     void evalErrors()
     {
         QFETCH(QString, expression);
-        QVERIFY_THROWS_EXCEPTION(GenDocsError, EvalExpression(expression));
+        QVERIFY_THROWS_EXCEPTION(Failure, EvalExpression(expression));
     }
 
     void virgulesEt_data()

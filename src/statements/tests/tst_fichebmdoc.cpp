@@ -13,6 +13,7 @@
 #include "platform/grid/LookupCombo.h"
 
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractItemView>
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(sheet->gLines->isEnabled());
         QVERIFY(!sheet->BOk->isVisible());
         QCOMPARE(f->scalar("SELECT title FROM bmdocs"), QStringLiteral("Synchro film"));
-        BMdocsFixture::screenshot(sheet, "fichebmdoc_new_quote");
+        Screenshot(sheet, "fichebmdoc_new_quote");
     }
 
     void missingCompanyStopsTheSave()
@@ -226,9 +227,9 @@ private Q_SLOTS:
         QCOMPARE(sheet->qbmdocpayments.rowCount(), 2);
         QCOMPARE(sheet->Enumber->text(), QStringLiteral("FA2024-0001"));
         QCOMPARE(sheet->Edatedue->date(), QDate(2024, 4, 5));
-        BMdocsFixture::screenshot(sheet, "fichebmdoc_invoice");
+        Screenshot(sheet, "fichebmdoc_invoice");
         sheet->tabs->setCurrentIndex(1);
-        BMdocsFixture::screenshot(sheet, "fichebmdoc_invoice_payments");
+        Screenshot(sheet, "fichebmdoc_invoice_payments");
     }
 
     void unknownDocument()
@@ -236,7 +237,7 @@ private Q_SLOTS:
         try {
             TFFicheBMdoc sheet("", 999);
             QFAIL("no failure");
-        } catch (const GenDocsError& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), QStringLiteral("Unknown DocType bmdoc=999"));
         }
         // through the opener, the message reaches the user

@@ -7,9 +7,10 @@
 
 #include "statements/GenDocs.h"
 
-#include "platform/docs/DocsError.h"
+#include "platform/core/Failure.h"
 
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/TestMain.h"
 
 #include <QProcess>
@@ -25,10 +26,7 @@ QString programFolder() { return qEnvironmentVariable("VESK_PROGRAM_FOLDER"); }
 
 QString pdfText(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return vesk::test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 // The non-empty lines, blanks runs made single.
@@ -58,7 +56,7 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<GenDocsFixture>();
-        g = std::make_unique<TGenDocs>(f->dm->PgConnection1, programFolder());
+        g = std::make_unique<TGenDocs>(*f->c, programFolder());
     }
     void cleanup()
     {
@@ -238,7 +236,7 @@ private Q_SLOTS:
         try {
             g->Generate(f->tmpl("devis.docx"), f->out("x.docx"), "devis", "docx", 1, false);
             QFAIL("no failure");
-        } catch (const GenDocsError& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), QStringLiteral("Unknown fileformat docx"));
         }
         QVERIFY(!QFile::exists(f->out("x.docx")));
@@ -257,8 +255,8 @@ private Q_SLOTS:
     void missingDefinitions()
     {
         QTemporaryDir empty;
-        TGenDocs other(f->dm->PgConnection1, empty.path());
-        QVERIFY_THROWS_EXCEPTION(GenDocsError,
+        TGenDocs other(*f->c, empty.path());
+        QVERIFY_THROWS_EXCEPTION(Failure,
                                  other.Generate(f->tmpl("devis.docx"), f->out("x.docx"), "devis", "DOCX", 1, false));
     }
 
@@ -319,7 +317,7 @@ private Q_SLOTS:
         // the converter fails: the joining finds no part, nothing is left
         qputenv("VESK_SOFFICE", "/bin/false");
         const QList<GenDocsJob> one{{f->tmpl("groupe.docx"), {}, "groupe", 1}};
-        QVERIFY_THROWS_EXCEPTION(docs::DocsError, g->GenerateAssembled(one, "PDF", f->out("fail.pdf"), false));
+        QVERIFY_THROWS_EXCEPTION(Failure, g->GenerateAssembled(one, "PDF", f->out("fail.pdf"), false));
         qunsetenv("VESK_SOFFICE");
         QVERIFY(g->nbErrors > 0);
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});

@@ -4,7 +4,7 @@
 // contexts, failures contained or ending the merge).
 #include "statements/GenDocs.h"
 
-#include "testsupport/DataModuleFixture.h"
+#include "testsupport/TestDatabase.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
@@ -72,12 +72,12 @@ class TestGenDocsRules : public QObject {
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<DataModuleFixture>();
+        f = std::make_unique<ConnectedDatabase>();
         QFile defs(program.filePath("gendocs.xml"));
         QVERIFY(defs.open(QIODevice::WriteOnly));
         defs.write(kDefinitions);
         defs.close();
-        g = std::make_unique<TGenDocs>(f->dm->PgConnection1, program.path());
+        g = std::make_unique<TGenDocs>(*f->c, program.path());
         g->LoadDefinitions();
     }
     void cleanup()
@@ -161,10 +161,10 @@ private Q_SLOTS:
         try {
             g->OpenContext(i, "doc", "badclone", {}, {}, {}, {}, {1});
             QFAIL("no failure");
-        } catch (const GenDocsError& e) {
+        } catch (const Failure& e) {
             QCOMPARE(e.message(), QStringLiteral("XML node not found : absent"));
         }
-        QVERIFY_THROWS_EXCEPTION(GenDocsError, g->OpenContext(i, "doc", "bad", {}, {}, {}, {}, {1}));
+        QVERIFY_THROWS_EXCEPTION(Failure, g->OpenContext(i, "doc", "bad", {}, {}, {}, {}, {1}));
     }
 
     void parameterIds()
@@ -269,7 +269,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir program;
-    std::unique_ptr<DataModuleFixture> f;
+    std::unique_ptr<ConnectedDatabase> f;
     std::unique_ptr<TGenDocs> g;
 };
 

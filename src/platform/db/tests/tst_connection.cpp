@@ -10,6 +10,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <limits>
+
+#include <poll.h>
 
 using namespace vesk;
 using namespace vesk::db;
@@ -18,6 +21,18 @@ class TestConnection : public QObject {
     Q_OBJECT
     std::unique_ptr<test::FreshDatabase> m_db;
     std::unique_ptr<Connection> m_c;
+
+    // Ends the session of `victim` from the test's own connection, as an
+    // administrator would, and waits until the server's last words reach it.
+    QString terminate(Connection& victim)
+    {
+        const QString pid = victim.exec("SELECT pg_backend_pid()").text(0, 0);
+        m_c->exec("SELECT pg_terminate_backend(" + pid + ")");
+        pollfd p{PQsocket(victim.handle()), POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1)
+            qWarning("the terminated session sent nothing");
+        return pid;
+    }
 
 private Q_SLOTS:
     void init()
@@ -109,6 +124,29 @@ private Q_SLOTS:
         QCOMPARE(q.text(u"num"), QString("12.34"));
         QVERIFY(q.value(u"nd").isNull());
         QCOMPARE(q.value(u"nd").typeId(), QMetaType::QDate);
+    }
+
+    void unsignedValuesKeepTheirSign_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("largest 64-bit") << QVariant::fromValue(std::numeric_limits<quint64>::max()) << "18446744073709551615";
+        QTest::newRow("one past bigint") << QVariant::fromValue(quint64(1) << 63) << "9223372036854775808";
+        QTest::newRow("largest bigint") << QVariant::fromValue(quint64(std::numeric_limits<qint64>::max())) << "9223372036854775807";
+        QTest::newRow("small 64-bit") << QVariant::fromValue(quint64(7)) << "7";
+        QTest::newRow("largest unsigned long") << QVariant::fromValue(std::numeric_limits<unsigned long>::max())
+                                               << "18446744073709551615";
+        QTest::newRow("largest 32-bit") << QVariant::fromValue(std::numeric_limits<quint32>::max()) << "4294967295";
+    }
+    void unsignedValuesKeepTheirSign()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        Query q(*m_c, "SELECT (:v)::text AS t, :v > 0 AS positive");
+        q.setParam(u"v", value);
+        q.open();
+        QCOMPARE(q.text(u"t"), text);
+        QCOMPARE(q.value(u"positive"), QVariant(true));
     }
 
     void serverErrorCarriesStateAndStatement()
@@ -207,23 +245,96 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 10000);
     }
 
-    void lostConnectionIsReportedClearly()
+    void lostSessionOutsideATransactionComesBack()
+    {
+        auto victim = m_c->clone();
+        int restored = 0;
+        victim->setSessionRestorer([&](Connection& c) {
+            ++restored;
+            c.exec("SELECT set_config('myvars.kept', 'again', false)");
+        });
+        victim->connect();
+        victim->exec("SELECT set_config('myvars.kept', 'first', false)");
+        QSignalSpy lost(victim.get(), &Connection::connectionLost);
+        QSignalSpy connected(victim.get(), &Connection::connected);
+        const QString pid = terminate(*victim);
+
+        const Result r = victim->exec("SELECT current_setting('myvars.kept'), pg_backend_pid()");
+        QCOMPARE(r.text(0, 0), QString("again"));
+        QVERIFY(r.text(0, 1) != pid);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(connected.count(), 1);  // the user is told through it
+        QCOMPARE(restored, 1);
+        QVERIFY(victim->isConnected());
+        QCOMPARE(victim->exec("SELECT 2").text(0, 0), QString("2"));
+        QCOMPARE(connected.count(), 1);
+    }
+
+    void lostSessionInsideATransactionIsReported()
     {
         auto victim = m_c->clone();
         victim->connect();
         QSignalSpy lost(victim.get(), &Connection::connectionLost);
-        const QString pid = victim->exec("SELECT pg_backend_pid()").text(0, 0);
-        m_c->exec("SELECT pg_terminate_backend(" + pid + ")");
-        QThread::msleep(100);
         try {
-            victim->exec("SELECT 1");
+            TransactionGuard g(*victim);
+            victim->exec("INSERT INTO victim (t) VALUES ('in the lost transaction')");
+            terminate(*victim);
+            try {
+                victim->exec("INSERT INTO victim (t) VALUES ('after the loss')");
+                QFAIL("the loss went unnoticed");
+            } catch (const Error& e) {
+                QCOMPARE(e.code(), int(ClientCode::ConnectionLost));
+                QVERIFY(e.message().startsWith("Connexion au serveur perdue : "));
+            }
+            // Nothing of the transaction goes on outside it.
+            QVERIFY(victim->inTransaction());
+            QVERIFY_THROWS_EXCEPTION(Error, victim->exec("INSERT INTO victim (t) VALUES ('on its own')"));
+            g.commit();
+            QFAIL("committed");
+        } catch (const Error& e) {
+            QCOMPARE(e.code(), int(ClientCode::ConnectionLost));
+        }
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!victim->inTransaction());
+        QCOMPARE(victim->exec("SELECT count(*) FROM victim").text(0, 0), QString("0"));
+    }
+
+    void statementUnderWayIsNotSentAgain()
+    {
+        auto victim = m_c->clone();
+        victim->connect();
+        QSignalSpy lost(victim.get(), &Connection::connectionLost);
+        // The session ends while the statement runs: sent again, it would end the next one too.
+        try {
+            victim->exec("SELECT pg_terminate_backend(pg_backend_pid())");
             QFAIL("no error");
         } catch (const Error& e) {
             QCOMPARE(e.code(), int(ClientCode::ConnectionLost));
-            QVERIFY(e.message().startsWith("Connexion au serveur perdue"));
         }
         QCOMPARE(lost.count(), 1);
-        victim->connect();  // a new connect brings it back
+        QCOMPARE(victim->exec("SELECT 1").text(0, 0), QString("1"));
+        QCOMPARE(lost.count(), 1);
+    }
+
+    void unreachableServerIsTriedAgainByTheNextStatement()
+    {
+        auto victim = m_c->clone();
+        victim->connect();
+        const ConnectionParams good = victim->params();
+        ConnectionParams away = good;
+        away.port = 1;
+        victim->setParams(away);
+        terminate(*victim);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                victim->exec("SELECT 1");
+                QFAIL("no error");
+            } catch (const Error& e) {
+                QCOMPARE(e.code(), int(ClientCode::ConnectionLost));
+                QVERIFY(e.message().contains("Nouvelle connexion impossible"));
+            }
+        }
+        victim->setParams(good);
         QCOMPARE(victim->exec("SELECT 1").text(0, 0), QString("1"));
     }
 

@@ -91,6 +91,39 @@ private Q_SLOTS:
         QCOMPARE(st[1].sql, QString("SELECT 'open; SELECT 2;"));
         QVERIFY(splitScript("  -- only a comment\n/* and another */ ").isEmpty());
     }
+
+    void splittingMetaCommands()
+    {
+        // Skipped only between statements: after comments, never inside a statement.
+        const QList<ScriptStatement> st = splitScript("SELECT 1;\n-- c\n/* d */\n\\set x 1\nSELECT\n\\x\n;\n\\unset x\nSELECT 3;");
+        QCOMPARE(st.size(), 3);
+        QCOMPARE(st[1].sql, QString("SELECT\n\\x"));
+        QCOMPARE(st[1].line, 5);
+        QCOMPARE(st[2].sql, QString("SELECT 3"));
+        QCOMPARE(st[2].line, 9);
+    }
+
+    void splittingLargeScripts()
+    {
+        // Half a million statements: split in a fraction of a second when
+        // the work grows with the text, hours when it grows with its square
+        // (the test's timeout stops that long before).
+        const int count = 500000;
+        QString script;
+        script.reserve(count * 40);
+        for (int i = 0; i < count; ++i) {
+            if (i % 1000 == 0)
+                script += QStringLiteral("-- part %1\n\\echo part\n").arg(i / 1000);
+            script += QStringLiteral("INSERT INTO t VALUES (%1, 'a;b');\n").arg(i);
+        }
+        const QList<ScriptStatement> st = splitScript(script);
+        QCOMPARE(st.size(), count);
+        QCOMPARE(st[0].line, 3);
+        QCOMPARE(st[999].line, 1002);
+        QCOMPARE(st[1000].line, 1005);
+        QCOMPARE(st.last().sql, QStringLiteral("INSERT INTO t VALUES (%1, 'a;b')").arg(count - 1));
+        QCOMPARE(st.last().line, count + 2 * (count / 1000));
+    }
 };
 
 VESK_TEST_MAIN(TestSqlText)

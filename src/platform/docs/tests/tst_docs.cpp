@@ -1,13 +1,14 @@
 // The document layer: DOCX parts read and written, merge fields and
 // DOCVARIABLE fields found and replaced, blocks spliced, tables joined,
 // markers removed, PDF conversion and joining, QR codes.
-#include "platform/docs/DocsError.h"
+#include "platform/core/Failure.h"
 #include "platform/docs/MailMerge.h"
 #include "platform/docs/PdfConverter.h"
 #include "platform/docs/PdfJoin.h"
 #include "platform/docs/QrCode.h"
 #include "platform/docs/WordDocument.h"
 
+#include "testsupport/PdfText.h"
 #include "testsupport/TestMain.h"
 
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 using namespace vesk::docs;
+using vesk::Failure;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -81,10 +83,7 @@ public:
 
 QString pdfText(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return vesk::test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 void writePdf(const QString& file, const QString& text)
@@ -299,8 +298,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("plain text");
         f.close();
-        QVERIFY_THROWS_EXCEPTION(DocsError, WordDocument::load(f.fileName()));
-        QVERIFY_THROWS_EXCEPTION(DocsError, WordDocument::load(dir.filePath("missing.docx")));
+        QVERIFY_THROWS_EXCEPTION(Failure, WordDocument::load(f.fileName()));
+        QVERIFY_THROWS_EXCEPTION(Failure, WordDocument::load(dir.filePath("missing.docx")));
     }
 
     void qrCodeModules()
@@ -311,8 +310,8 @@ private Q_SLOTS:
         QCOMPARE((img.width() - 8 - 21) % 4, 0);  // versions grow by 4 modules
         QCOMPARE(img.pixel(0, 0), qRgb(255, 255, 255));   // quiet zone
         QCOMPARE(img.pixel(4, 4), qRgb(0, 0, 0));         // finder pattern
-        QVERIFY_THROWS_EXCEPTION(DocsError, QrCodeImage("x", 4));
-        QVERIFY_THROWS_EXCEPTION(DocsError, QrCodeImage("x", -1));
+        QVERIFY_THROWS_EXCEPTION(Failure, QrCodeImage("x", 4));
+        QVERIFY_THROWS_EXCEPTION(Failure, QrCodeImage("x", -1));
     }
 
     void pdfJoinedInOrder()
@@ -324,8 +323,8 @@ private Q_SLOTS:
         const QString text = pdfText(dir.filePath("all.pdf"));
         QCOMPARE(text.count("Second"), 2);
         QVERIFY(text.indexOf("Second") < text.indexOf("Premier"));
-        QVERIFY_THROWS_EXCEPTION(DocsError, JoinPdfFiles({}, dir.filePath("none.pdf")));
-        QVERIFY_THROWS_EXCEPTION(DocsError, JoinPdfFiles({dir.filePath("missing.pdf")}, dir.filePath("x.pdf")));
+        QVERIFY_THROWS_EXCEPTION(Failure, JoinPdfFiles({}, dir.filePath("none.pdf")));
+        QVERIFY_THROWS_EXCEPTION(Failure, JoinPdfFiles({dir.filePath("missing.pdf")}, dir.filePath("x.pdf")));
     }
 
     // One start of the converter for several files; a file it cannot read
@@ -344,11 +343,11 @@ private Q_SLOTS:
         try {
             PdfConverter::toPdf({dir.filePath("missing.docx")}, dir.filePath("out"));
             QFAIL("no failure");
-        } catch (const DocsError& e) {
+        } catch (const Failure& e) {
             QVERIFY2(e.message().contains("missing.docx"), qPrintable(e.message()));
         }
     }
 };
 
-VESK_GUI_TEST_MAIN(TestDocs)
+VESK_PAINT_TEST_MAIN(TestDocs)
 #include "tst_docs.moc"

@@ -353,6 +353,28 @@ private Q_SLOTS:
         QCOMPARE(works.valueAt(3, 3), QVariant(42.0));
     }
 
+    // A column may be edited on some rows only, and show its check box on
+    // some rows only.
+    void perRowEditingAndCheckBoxes()
+    {
+        std::vector<GridColumn> cols = workColumns();
+        cols.push_back({"barre", "Barré", {}, 50, true, {}, {}, false, {}});
+        cols.back().editableAt = [this](int row) { return works.valueAt(row, 3).toDouble() > 10; };
+        cols.back().checkBoxAt = [](int row) { return row != 4; };
+        grid->setColumns(cols);
+        GridModel* m = grid->gridModel();
+        const int c = grid->columnOfField("barre");
+        QVERIFY(m->flags(m->index(0, c)) & Qt::ItemIsEditable);       // 100
+        QVERIFY(!(m->flags(m->index(3, c)) & Qt::ItemIsEditable));    // no amount
+        QVERIFY(!m->setData(m->index(3, c), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(m->setData(m->index(0, c), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(works.value(u"barre"), QVariant(true));
+        QCOMPARE(m->data(m->index(1, c), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(!m->data(m->index(4, c), Qt::CheckStateRole).isValid());  // no box
+        QVERIFY(!(m->flags(m->index(4, c)) & Qt::ItemIsUserCheckable));
+        works.cancel();
+    }
+
     // The navigator's Insert: the new row shows last, takes what is typed,
     // and takes its place in the data set when posted.
     void insertedRowIsShownAndEdited()

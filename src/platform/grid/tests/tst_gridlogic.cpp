@@ -57,6 +57,14 @@ private Q_SLOTS:
         QTest::newRow("not empty: zero counts") << FilterOp::NotEmpty << "" << "" << QVariant(0) << true;
         QTest::newRow("not empty: null") << FilterOp::NotEmpty << "" << "" << nullInt << false;
         QTest::newRow("equals on Boolean") << FilterOp::Equals << "oui" << "" << QVariant(true) << true;
+        QTest::newRow("like: the text inside wildcards") << FilterOp::Like << "%VIE%" << "" << QVariant("La vie en rose") << true;
+        QTest::newRow("like: the whole text") << FilterOp::Like << "vie%" << "" << QVariant("La vie en rose") << false;
+        QTest::newRow("like: typed wildcards") << FilterOp::Like << "%la%en_rose%" << "" << QVariant("La vie en rose") << true;
+        QTest::newRow("like: one character") << FilterOp::Like << "%a_b%" << "" << QVariant("xa-by") << true;
+        QTest::newRow("like: one character, not none") << FilterOp::Like << "%a_b%" << "" << QVariant("xaby") << false;
+        QTest::newRow("like: other characters are plain") << FilterOp::Like << "%(1.5)%" << "" << QVariant("Tag (1x5)") << false;
+        QTest::newRow("like: over lines") << FilterOp::Like << "%b%" << "" << QVariant("a\nb") << true;
+        QTest::newRow("like never a null") << FilterOp::Like << "%" << "" << nullInt << false;
     }
 
     void filter()

@@ -312,6 +312,42 @@ private Q_SLOTS:
         QTest::newRow("missing forward body") << "procedure p; forward;\nbegin p; end." << "2: Unsatisfied forward declaration: 'p' : begin p; end.\r\n";
         QTest::newRow("condition must be Boolean") << "begin if 1 then r := 'a'; end." << "1: Type mismatch : begin if 1 then r := 'a'; end.\r\n";
         QTest::newRow("Pascal precedence of and") << "var a: Integer; begin if a = 1 and a = 2 then end." << "1: 'THEN' expected : var a: Integer; begin if a = 1 and a = 2 then end.\r\n";
+
+        // Pathological scripts: refused with a message, never thrown out of the compiler.
+        const auto refused = [](const char* name, const QString& source, const QString& expected) {
+            QTest::newRow(name) << source << expected;
+        };
+        const QString textDefault = QStringLiteral("function f(n: Integer = 'ab'): Integer; begin Result := n; end;");
+        refused("text default of an Integer parameter", textDefault + "\nbegin r := IntToStr(f); end.",
+                "1: Type mismatch : " + textDefault + "\r\n");
+        refused("text default of a Boolean parameter", "procedure p(b: Boolean = 'x'); begin end;\nbegin p; end.",
+                "1: Type mismatch : procedure p(b: Boolean = 'x'); begin end;\r\n");
+        refused("text default of a date parameter", "\nprocedure p(a: String; d: TDateTime = 'x'); begin end;\nbegin end.",
+                "2: Type mismatch : procedure p(a: String; d: TDateTime = 'x'); begin end;\r\n");
+        refused("two characters as default of a Char", "procedure p(c: Char = 'ab'); begin end;\nbegin end.",
+                "1: Type mismatch : procedure p(c: Char = 'ab'); begin end;\r\n");
+        refused("Null as default of an Integer", "procedure p(n: Integer = Null); begin end;\nbegin end.",
+                "1: Constant expression expected : procedure p(n: Integer = Null); begin end;\r\n");
+        refused("default that is no constant", "procedure p(n: Integer = Length(r)); begin end;\nbegin end.",
+                "1: Constant expression expected : procedure p(n: Integer = Length(r)); begin end;\r\n");
+        refused("default of a var parameter", "procedure p(var n: Integer = 1); begin n := 2; end;\nbegin p; end.",
+                "1: Default parameter 'n' must be by-value or const : procedure p(var n: Integer = 1); begin n := 2; end;\r\n");
+        refused("default of an open array", "procedure p(a: array of const = 1); begin end;\nbegin p; end.",
+                "1: Parameters of this type cannot have default values : procedure p(a: array of const = 1); begin end;\r\n");
+        refused("default of a nested routine", "procedure p;\n  function q(n: Integer = 'x'): Integer; begin end;\nbegin end;\nbegin end.",
+                "2: Type mismatch :   function q(n: Integer = 'x'): Integer; begin end;\r\n");
+        refused("typed constant of the wrong type", "const c: Integer = 'ab';\nbegin end.",
+                "1: Type mismatch : const c: Integer = 'ab';\r\n");
+        refused("initialised variable of the wrong type", "var v: Boolean = 'ab';\nbegin end.",
+                "1: Type mismatch : var v: Boolean = 'ab';\r\n");
+        refused("routines nested 20 000 deep", QStringLiteral("procedure p;\n").repeated(20000) + "begin end.",
+                "201: Nesting too deep : procedure p;\r\n");
+        refused("routines nested 20 000 deep with bodies",
+                QStringLiteral("function f(n: Integer): Integer;\n").repeated(20000) + QStringLiteral("begin end;\n").repeated(20000)
+                    + "begin end.",
+                "201: Nesting too deep : function f(n: Integer): Integer;\r\n");
+        refused("blocks nested 20 000 deep", QStringLiteral("begin\n").repeated(20000) + QStringLiteral("end;\n").repeated(20000),
+                "202: Nesting too deep : begin\r\n");
     }
     void compileErrors()
     {

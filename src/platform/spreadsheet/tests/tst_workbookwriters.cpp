@@ -1,6 +1,5 @@
-// Workbooks written by the program and read back cell by cell: .xlsx through
-// the program's own reader, .xls through FreeXL (directly and through the
-// reader built on it).
+// Workbooks written by the program and read back cell by cell through the
+// program's own readers.
 
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
@@ -8,9 +7,11 @@
 #include "platform/spreadsheet/ZipArchive.h"
 #include "testsupport/TestMain.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <freexl.h>
+#include <cmath>
+#include <cstring>
 
 using namespace vesk::spreadsheet;
 
@@ -80,12 +81,10 @@ private Q_SLOTS:
         QCOMPARE(s.cell(1, 2).date(), QDate(2024, 2, 29));
         QCOMPARE(s.cell(2, 2).type, CellType::Date);
         QCOMPARE(s.cell(2, 2).dateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30), Qt::UTC));
-        if (kind == WorkbookWriter::Kind::Xlsx) {
-            QCOMPARE(s.cell(1, 3).type, CellType::Boolean);
-            QCOMPARE(s.cell(1, 1).format, QString("0.00"));
-            QVERIFY(s.cell(2, 1).isPercent());
-        }
-        QCOMPARE(s.cell(1, 3).boolean(), true);  // FreeXL gives a Boolean as the number 1
+        QCOMPARE(s.cell(1, 3).type, CellType::Boolean);
+        QCOMPARE(s.cell(1, 1).format, QString("0.00"));
+        QVERIFY(s.cell(2, 1).isPercent());
+        QCOMPARE(s.cell(1, 3).boolean(), true);
         QCOMPARE(s.cell(2, 3).boolean(), false);
         QCOMPARE(s.cell(2, 3).isEmpty(), false);
         QCOMPARE(r->sheet(1).cell(4, 6).number, 42.0);
@@ -108,36 +107,27 @@ private Q_SLOTS:
         QVERIFY(sheet.contains("<col min=\"1\" max=\"1\" width=\"40.7109375\""));
     }
 
-    void xlsReadByFreeXL()
+    // The layout of the sheets as another program sees it: the dimensions
+    // follow the cells, and dates are numbers under a date format.
+    void xlsLayout()
     {
-        const QString file = m_dir.filePath("freexl.xls");
+        const QString file = m_dir.filePath("layout.xls");
         auto w = WorkbookWriter::create(WorkbookWriter::Kind::Xls);
         writeSample(*w);
         w->save(file);
-        const void* h = nullptr;
-        QCOMPARE(freexl_open(QFile::encodeName(file).constData(), &h), FREEXL_OK);
-        unsigned int info = 0;
-        QCOMPARE(freexl_get_info(h, FREEXL_BIFF_VERSION, &info), FREEXL_OK);
-        QCOMPARE(info, unsigned(FREEXL_BIFF_VER_8));
-        QCOMPARE(freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &info), FREEXL_OK);
-        QCOMPARE(info, 2u);
-        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        QCOMPARE(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
-        QCOMPARE(rows, 3u);
-        QCOMPARE(cols, 4);
-        FreeXL_CellValue v;
-        QCOMPARE(freexl_get_cell_value(h, 1, 2, &v), FREEXL_OK);
-        QCOMPARE(v.type, FREEXL_CELL_DATE);
-        QCOMPARE(QByteArray(v.value.text_value), QByteArray("2024-02-29"));
-        QCOMPARE(freexl_get_cell_value(h, 2, 2, &v), FREEXL_OK);
-        QCOMPARE(v.type, FREEXL_CELL_DATETIME);
-        QCOMPARE(QByteArray(v.value.text_value), QByteArray("1999-12-31 23:59:30"));
-        QCOMPARE(freexl_get_cell_value(h, 0, 0, &v), FREEXL_OK);
-        QCOMPARE(v.type, FREEXL_CELL_SST_TEXT);
-        QCOMPARE(QByteArray(v.value.text_value), QByteArray("Titre"));
-        freexl_close(h);
+        auto r = WorkbookReader::open(file);
+        QCOMPARE(r->kind(), WorkbookReader::Kind::Xls);
+        QCOMPARE(r->sheetCount(), 2);
+        const Sheet& s = r->sheet(0);
+        QCOMPARE(s.lastRow() + 1, 3);
+        QCOMPARE(s.lastColumn() + 1, 4);
+        QCOMPARE(s.cell(1, 2).type, CellType::Date);
+        QCOMPARE(s.cell(1, 2).format, QString("dd/mm/yyyy"));
+        QCOMPARE(s.cell(1, 2).text(), QString("2024-02-29"));
+        QCOMPARE(s.cell(2, 2).type, CellType::Date);
+        QCOMPARE(s.cell(2, 2).text(), QString("1999-12-31 23:59:30"));
+        QCOMPARE(s.cell(0, 0).type, CellType::Text);
+        QCOMPARE(s.cell(0, 0).string, QString("Titre"));
     }
 
     // Many strings, and one longer than a record, split the shared string
@@ -172,6 +162,69 @@ private Q_SLOTS:
             QCOMPARE(s.cell(row, cols - 1).string, QStringLiteral("chaîne n° %1").arg(row));
         QCOMPARE(s.cell(3000, cols - 1).string, QString(10000, u'é') + u'!');
         QCOMPARE(s.cell(3001, cols - 1).string, QString(6000, u'東') + u'!');
+    }
+
+    // Numbers of every magnitude, most needing 17 digits, read back exact;
+    // the .xlsx sheet holds the shortest text of each.
+    void numbersExact_data() { roundTrip_data(); }
+    void numbersExact()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        QRandomGenerator rng(17);
+        std::vector<double> values{0.1 + 0.2, 1.0 / 3, 5e-324, 1.7976931348623157e308, -2.2250738585072014e-308, 0.5, 1e21, 123456789012345680.0};
+        while (values.size() < 30000) {
+            const quint64 bits = rng.generate64();
+            double v;
+            std::memcpy(&v, &bits, 8);
+            if (std::isfinite(v))
+                values.push_back(v);
+            values.push_back(double(rng.bounded(10000000)) / 100 * 1.196);  // amounts as computed
+        }
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "numbers.xls" : "numbers.xlsx");
+        {
+            auto w = WorkbookWriter::create(kind);
+            w->addSheet();
+            for (size_t i = 0; i < values.size(); ++i)
+                w->writeNumber(0, int(i / 8), int(i % 8), values[i]);
+            w->save(file);
+        }
+        auto r = WorkbookReader::open(file);
+        int wrong = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            wrong += std::memcmp(&r->cell(0, int(i / 8), int(i % 8)).number, &values[i], 8) != 0;
+        QCOMPARE(wrong, 0);
+        if (kind == WorkbookWriter::Kind::Xlsx) {
+            const QByteArray sheet = ZipArchive(file).read("xl/worksheets/sheet1.xml");
+            QVERIFY(sheet.contains("<c r=\"A1\"><v>0.30000000000000004</v></c>"));
+            QVERIFY(sheet.contains("<c r=\"F1\"><v>0.5</v></c>"));
+        }
+    }
+
+    // A cell written again takes the last value, mended or not.
+    void cellsWrittenTwice_data() { roundTrip_data(); }
+    void cellsWrittenTwice()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "twice.xls" : "twice.xlsx");
+        {
+            auto w = WorkbookWriter::create(kind);
+            w->addSheet();
+            w->writeNumber(0, 0, 0, 0.1 + 0.2);
+            w->writeText(0, 0, 0, QStringLiteral("texte"));
+            w->writeText(0, 0, 1, QString());
+            w->writeNumber(0, 0, 1, 2.5);
+            w->writeText(0, 0, 2, QStringLiteral("avant"));
+            w->writeText(0, 0, 2, QString());
+            w->writeNumber(0, 0, 3, 1);
+            w->writeNumber(0, 0, 3, 1.0 / 3);
+            w->save(file);
+        }
+        auto r = WorkbookReader::open(file);
+        QCOMPARE(r->cell(0, 0, 0).string, QString("texte"));
+        QCOMPARE(r->cell(0, 0, 1).number, 2.5);
+        QCOMPARE(r->cell(0, 0, 2).type, CellType::Text);
+        QCOMPARE(r->cell(0, 0, 2).string, QString());
+        QCOMPARE(r->cell(0, 0, 3).number, 1.0 / 3);
     }
 
     void emptyWorkbook_data()

@@ -1,0 +1,612 @@
+#include "Atelier2.h"
+
+#include "GroupsUi.h"
+#include "RecordBinder.h"
+#include "frameFicheGroupeDisque.h"
+#include "frameFicheGroupeFilm.h"
+#include "frameFicheGroupeOeuvresDuGroupe.h"
+#include "frameFicheGroupeTags.h"
+
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/LookupCombo.h"
+#include "platform/i18n/Translations.h"
+#include "platform/ui/ImageList.h"
+#include "shell/DataModule.h"
+#include "shell/FormHost.h"
+#include "shell/Prompter.h"
+#include "shell/Utils.h"
+#include "shell/Utils_Registry.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace Atelier2 {
+VESK_RESOURCESTRING(Atelier2, Caption_Sheet, "Fiche groupe / Atelier de réparation de catalogues");
+VESK_RESOURCESTRING(Atelier2, Ask_TemporaryGroup,
+                    "Ceci est un groupe temporaire. Il est prévu qu'il s'autodétruise lorsque vous fermez cette fenêtre. "
+                    "Voulez-vous :\r\n[Oui] : le supprimer\r\n[Non] : le conserver\r\n"
+                    "[Ignorer] : le conserver et le rendre permanent\r\n[Annuler] : ne pas fermer la fenêtre");
+VESK_RESOURCESTRING(Atelier2, Ask_SaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
+VESK_RESOURCESTRING(Atelier2, Hint_Condition,
+                    "Séparer les n° d'AD par des virgules. Valeurs possibles : IDAD= IDSOC= ALL DISQUE= DONOTEXPORT");
+VESK_RESOURCESTRING(Atelier2, Hint_UnlockCondition, "(dés)activer la saisie de la condition de groupe dynamique");
+VESK_RESOURCESTRING(Atelier2, Text_IsrcNote,
+                    "Seules les oeuvres liées à une société et ne disposant pas déjà d'un code ISRC s'en verront "
+                    "attribuer un. Le préfixe est à régler dans Configuration/sociétés");
+} // namespace Atelier2
+
+using namespace Atelier2;
+
+TGroupSheetPage::~TGroupSheetPage() = default;
+
+namespace {
+
+grid::GridColumn column(const QString& field, const QString& caption, int width = 100)
+{
+    grid::GridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.readOnly = true;
+    return c;
+}
+
+void initNewGroupRow(db::DataSet& ds)
+{
+    ds.setValue("idtypegroupe", 1);
+    ds.setValue("istemporary", false);
+    ds.setValue("created", QDateTime::currentDateTime());
+    if (DM)
+        ds.setValue("creator", DM->DBUser);
+}
+
+} // namespace
+
+TFAtelierCatalogue::TFAtelierCatalogue(int AIdGroupe, QWidget* parent)
+    : QWidget(parent), IdGroupe(AIdGroupe), qGroupe(DM->PgConnection1), q1(DM->PgConnection1),
+      qTypesGroupes(DM->PgConnection1), qContrats(DM->PgConnection1)
+{
+    setObjectName(QStringLiteral("FAtelierCatalogue"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Caption_Sheet.text());
+    qGroupe.setSql(QStringLiteral("SELECT * FROM groupes WHERE idgroupe=:idgroupe"));
+    qGroupe.setUpdateTable(QStringLiteral("groupes"), {QStringLiteral("idgroupe")});
+    qGroupe.setParam("idgroupe", IdGroupe);
+    qTypesGroupes.setSql(QStringLiteral("SELECT idtypegroupe, nom FROM typesgroupes ORDER BY nom"));
+    qContrats.setSql(QStringLiteral(
+        "SELECT idcontrat, libelle || COALESCE(' - ' || codezp, '') || ' [' || etage || ']' AS nomcontrat "
+        "FROM contrats WHERE idtypecontrat=1 ORDER BY libelle || COALESCE(' - ' || codezp, '')"));
+    vCodesISRC.addField(QStringLiteral("idsociete"), db::FieldType::Integer);
+    vCodesISRC.addField(QStringLiteral("prefix"), db::FieldType::String, 20);
+    vCodesISRC.addField(QStringLiteral("code"), db::FieldType::String, 20);
+    vCodesISRC.addField(QStringLiteral("serial"), db::FieldType::Integer);
+
+    buildWindow();
+    vCodesISRC.open();
+    fillIsrcTable();
+
+    // The record, its lookups and its tags.
+    qGroupe.open();
+    connect(&qGroupe, &db::DataSet::currentRowChanged, this, [this] { frmTags->setGroup(IdGroupe); });
+    connect(&qGroupe, &db::DataSet::stateChanged, this, [this] { UpdateCaption(); });
+    m_binder->read();
+    qContrats.open();
+    qTypesGroupes.open();
+    cbTypeGroupe->setSource(&qTypesGroupes, QStringLiteral("idtypegroupe"), {QStringLiteral("nom")});
+    cbTypeGroupe->setDropDownRows(20);
+    cbTypeGroupe->bindField(&qGroupe, QStringLiteral("idtypegroupe"));
+    cbContrat->setSource(&qContrats, QStringLiteral("idcontrat"), {QStringLiteral("nomcontrat")});
+    cbContrat->setDropDownRows(30);
+    cbContrat->bindField(&qGroupe, QStringLiteral("idcontrat"));
+    frmTags->setGroup(IdGroupe);
+    UpdateCaption();
+
+    // Stored values when nothing was stored, then the stored ones.
+    m_stored.insert(QStringLiteral("ActiveTemplateOeu"), QStringLiteral("default"));
+    m_stored.insert(QStringLiteral("ActiveTemplateActors"), QStringLiteral("copyright"));
+    restorePlacement();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { languageChanged(); });
+}
+
+TFAtelierCatalogue::~TFAtelierCatalogue()
+{
+    // The grids read the data sets until they go.
+    vISRC->setDataSet(nullptr);
+}
+
+void TFAtelierCatalogue::buildWindow()
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    ENom = new QLineEdit(this);
+    ENom->setObjectName(QStringLiteral("ENom"));
+    ENbOeuvres = new QLineEdit(this);
+    ENbOeuvres->setReadOnly(true);
+    ENbOeuvres->setMaximumWidth(80);
+    lIdGroupe = new QLabel(this);
+    lIdGroupe->setObjectName(QStringLiteral("lIdGroupe"));
+    top->addWidget(new QLabel(QStringLiteral("Nom du groupe"), this));
+    top->addWidget(ENom, 1);
+    top->addWidget(new QLabel(QStringLiteral("Nb œuvres"), this));
+    top->addWidget(ENbOeuvres);
+    top->addWidget(lIdGroupe);
+    v->addLayout(top);
+
+    auto* split = new QSplitter(this);
+    panels = new QToolBox(split);
+    panels->setObjectName(QStringLiteral("panels"));
+    panels->setMinimumWidth(300);
+    panels->addItem(buildGeneral(), QStringLiteral("Généralités"));
+    frmTags = new TfrmFicheGroupeTags(DM->PgConnection1, panels);
+    panels->addItem(frmTags, QStringLiteral("Tags"));
+    panels->addItem(buildIsrc(), QStringLiteral("ISRC"));
+    mLogs = new QPlainTextEdit(panels);
+    mLogs->setObjectName(QStringLiteral("mLogs"));
+    mLogs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    panels->addItem(mLogs, QStringLiteral("Journal des actions"));
+
+    auto* right = new QWidget(split);
+    auto* rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    m_tileGroup = new QButtonGroup(this);
+    m_tileGroup->setExclusive(true);
+    const struct {
+        const char* caption;
+        const char* name;
+        bool large;
+    } defs[TileCount] = {{"Œuvres du groupe", "tbiOeuvresDuGroupe", true}, {"Acteurs du groupe", "tbiActeurDuGroupe", true},
+                         {"Atelier", "tbiAtelier", true},                  {"Film", "tbiFilm", false},
+                         {"Recueil", "tbiRecueil", false},                 {"Disque", "tbiDisque", false}};
+    for (int t = 0; t < TileCount; ++t) {
+        auto* b = new QToolButton(right);
+        b->setText(QString::fromUtf8(defs[t].caption));
+        b->setObjectName(QString::fromLatin1(defs[t].name));
+        b->setCheckable(true);
+        b->setMinimumHeight(40);
+        b->setMinimumWidth(defs[t].large ? 180 : 90);
+        m_tileGroup->addButton(b, t);
+        tiles->addWidget(b);
+        m_tiles << b;
+    }
+    tiles->addStretch();
+    m_tiles[TileSongbook]->setEnabled(false);
+    m_tiles[TileHolders]->setEnabled(FormClassRegistered(HoldersPageClass));
+    m_tiles[TileWorkshop]->setEnabled(FormClassRegistered(WorkshopPageClass));
+    connect(m_tileGroup, &QButtonGroup::idClicked, this, [this](int t) { ActivateTile(t); });
+    rv->addLayout(tiles);
+    m_stack = new QStackedWidget(right);
+    rv->addWidget(m_stack, 1);
+    split->addWidget(panels);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    v->addWidget(split, 1);
+
+    m_binder = new RecordBinder(&qGroupe, this);
+    m_binder->initNewRow = initNewGroupRow;
+    m_binder->bindText(ENom, QStringLiteral("nom"), 250);
+    m_binder->bindText(ECodeComptable, QStringLiteral("codecomptable1"), 50);
+    m_binder->bindText(ENotes, QStringLiteral("tags"), 250);
+    m_binder->bindText(ECondition, QStringLiteral("dynamiccondition"), 250);
+    m_binder->bindCheck(ckTemporary, QStringLiteral("istemporary"));
+    m_binder->bindLabel(EIdImport, QStringLiteral("idimport"),
+                        [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); });
+    m_binder->bindLabel(ECreated, QStringLiteral("created"),
+                        [](const QVariant& v) { return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")); });
+    m_binder->bindLabel(ECreator, QStringLiteral("creator"));
+    connect(m_binder, &RecordBinder::changed, this, [this](const QString& field) {
+        if (field == u"nom")
+            UpdateCaption();
+        else if (field == u"istemporary")
+            RunGuarded([this] { ckTemporaryClick(); });
+    });
+}
+
+QWidget* TFAtelierCatalogue::buildGeneral()
+{
+    auto* w = new QWidget;
+    auto* f = new QFormLayout(w);
+    cbTypeGroupe = new grid::LookupCombo(w);
+    cbTypeGroupe->setObjectName(QStringLiteral("cbTypeGroupe"));
+    ECodeComptable = new QLineEdit(w);
+    ENotes = new QLineEdit(w);
+    cbContrat = new grid::LookupCombo(w);
+    cbContrat->setObjectName(QStringLiteral("cbContrat"));
+    bVoirContrat = new QToolButton(w);
+    bVoirContrat->setIcon(ui::ImageList::general().icon(ui::ImageList::View));
+    bVoirContrat->setToolTip(QStringLiteral("Voir le contrat"));
+    bRefreshContrats = new QToolButton(w);
+    bRefreshContrats->setIcon(ui::ImageList::general().icon(ui::ImageList::Refresh));
+    bRefreshContrats->setToolTip(QStringLiteral("Actualiser la liste des contrats"));
+    auto* contract = new QHBoxLayout;
+    contract->addWidget(cbContrat, 1);
+    contract->addWidget(bVoirContrat);
+    contract->addWidget(bRefreshContrats);
+    ECondition = new QLineEdit(w);
+    ECondition->setObjectName(QStringLiteral("ECondition"));
+    ECondition->setToolTip(Hint_Condition.text());
+    ECondition->setReadOnly(true);
+    bDynamicCondition = new QToolButton(w);
+    bDynamicCondition->setObjectName(QStringLiteral("bDynamicCondition"));
+    bDynamicCondition->setCheckable(true);
+    bDynamicCondition->setIcon(ui::ImageList::general().icon(ui::ImageList::Edit));
+    bDynamicCondition->setToolTip(Hint_UnlockCondition.text());
+    auto* condition = new QHBoxLayout;
+    condition->addWidget(ECondition, 1);
+    condition->addWidget(bDynamicCondition);
+    ckTemporary = new QCheckBox(QStringLiteral("Temporaire"), w);
+    ckTemporary->setObjectName(QStringLiteral("ckTemporary"));
+    ckTemporary->setToolTip(QStringLiteral("Permanent / Temporaire"));
+    EIdImport = new QLineEdit(w);
+    ECreated = new QLineEdit(w);
+    ECreator = new QLineEdit(w);
+    auto* created = new QHBoxLayout;
+    created->addWidget(ECreated, 1);
+    created->addWidget(new QLabel(QStringLiteral("par"), w));
+    created->addWidget(ECreator, 1);
+    BExportCatalogue = new QPushButton(QStringLiteral("Exporter le catalogue"), w);
+    BExportCatalogue->setObjectName(QStringLiteral("BExportCatalogue"));
+    BExportCatalogue->setEnabled(FormClassRegistered(CatalogueExportClass));
+    f->addRow(QStringLiteral("Type de groupe"), cbTypeGroupe);
+    f->addRow(QStringLiteral("Code comptable"), ECodeComptable);
+    f->addRow(QStringLiteral("Notes"), ENotes);
+    f->addRow(QStringLiteral("Contrat"), contract);
+    f->addRow(QStringLiteral("Condition"), condition);
+    f->addRow(QString(), ckTemporary);
+    f->addRow(QStringLiteral("N° import"), EIdImport);
+    f->addRow(QStringLiteral("Créé le"), created);
+    f->addRow(QString(), BExportCatalogue);
+
+    connect(bDynamicCondition, &QToolButton::clicked, this, [this] { bDynamicConditionClick(); });
+    connect(bVoirContrat, &QToolButton::clicked, this, [this] { RunGuarded([this] { bVoirContratClick(); }); });
+    connect(bRefreshContrats, &QToolButton::clicked, this, [this] { RunGuarded([this] { qContrats.refresh(); }); });
+    connect(BExportCatalogue, &QPushButton::clicked, this, [this] { RunGuarded([this] { BExportCatalogueClick(); }); });
+    return w;
+}
+
+QWidget* TFAtelierCatalogue::buildIsrc()
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    auto* note = new QLabel(Text_IsrcNote.text(), w);
+    note->setWordWrap(true);
+    v->addWidget(note);
+    vISRC = new grid::DataGrid(w);
+    vISRC->setObjectName(QStringLiteral("vISRC"));
+    vISRC->setReadOnly(true);
+    vISRC->setColumns({column(QStringLiteral("idsociete"), QStringLiteral("idSociete"), 70),
+                       column(QStringLiteral("prefix"), QStringLiteral("Prefix")),
+                       column(QStringLiteral("code"), QStringLiteral("MaxCode")),
+                       column(QStringLiteral("serial"), QStringLiteral("Serial"), 60)});
+    v->addWidget(vISRC, 1);
+    BAttribuerCodesIsrc = new QPushButton(QStringLiteral("Attribuer des codes ISRC"), w);
+    BAttribuerCodesIsrc->setObjectName(QStringLiteral("BAttribuerCodesIsrc"));
+    v->addWidget(BAttribuerCodesIsrc);
+    connect(BAttribuerCodesIsrc, &QPushButton::clicked, this, [this] { BAttribuerCodesIsrcClick(); });
+    return w;
+}
+
+// --- ISRC ------------------------------------------------------------------------
+
+void TFAtelierCatalogue::fillIsrcTable()
+{
+    isrcTable = ReadIsrcPrefixes(DM->PgConnection1, IdGroupe, QDate::currentDate().year());
+    BAttribuerCodesIsrc->setEnabled(IsrcAssignmentAllowed(isrcTable));
+    showIsrcTable();
+}
+
+void TFAtelierCatalogue::showIsrcTable()
+{
+    vISRC->setDataSet(nullptr);
+    vCodesISRC.clear();
+    for (const IsrcPrefix& p : std::as_const(isrcTable))
+        vCodesISRC.appendRow({p.idsociete, p.prefix, p.code.isEmpty() ? QVariant() : QVariant(p.code), p.serial});
+    vCodesISRC.first();
+    vISRC->setDataSet(&vCodesISRC);
+}
+
+void TFAtelierCatalogue::BAttribuerCodesIsrcClick()
+{
+    int added = 0;
+    const bool done = RunGuarded([&] {
+        WaitCursor wait;
+        added = AssignIsrcCodes(DM->PgConnection1, IdGroupe, isrcTable, QDate::currentDate().year());
+    });
+    showIsrcTable();
+    if (done)
+        Log(Msg_CodesAdded.format({QString::number(added)}));
+}
+
+// --- general data ------------------------------------------------------------------
+
+void TFAtelierCatalogue::bDynamicConditionClick()
+{
+    ECondition->setReadOnly(!bDynamicCondition->isChecked());
+}
+
+void TFAtelierCatalogue::ckTemporaryClick()
+{
+    // The switch is saved at once (with whatever else was typed).
+    if (qGroupe.isEditing())
+        qGroupe.post();
+}
+
+void TFAtelierCatalogue::bVoirContratClick()
+{
+    if (qGroupe.isActive() && !qGroupe.isEmpty() && !qGroupe.isNull("idcontrat"))
+        OpenRecordByKey(QStringLiteral("idcontrat"), qGroupe.value("idcontrat"));
+}
+
+void TFAtelierCatalogue::BExportCatalogueClick()
+{
+    QWidget* w = CreateForm(CatalogueExportClass);
+    if (!w)
+        return;
+    FormHost::current().addForm(w);
+    QMetaObject::invokeMethod(w, "SelectGroup", Q_ARG(int, IdGroupe));
+}
+
+void TFAtelierCatalogue::Log(const QString& line)
+{
+    mLogs->appendPlainText(line);
+}
+
+WorksFilter TFAtelierCatalogue::worksFilter() const
+{
+    WorksFilter f;
+    f.key = whichlist_oeu;
+    f.holderId = whichlist_oeu_id;
+    f.queryBotCte = whichlist_querybotcte;
+    if (!FeedbackColumn(whichlist_oeu).isEmpty())
+        f.feedback = whichlist_sender;
+    return f;
+}
+
+void TFAtelierCatalogue::CountWorks()
+{
+    const bool has = qGroupe.isActive() && !qGroupe.isEmpty() && qGroupe.state() != db::DataSet::State::Insert;
+    nbWorksInGroup = CountWorksInGroup(DM->PgConnection1, has ? qGroupe.value("idgroupe") : QVariant());
+}
+
+void TFAtelierCatalogue::UpdateCaption()
+{
+    const bool inserting = !qGroupe.isActive() || qGroupe.state() == db::DataSet::State::Insert || qGroupe.isEmpty();
+    const QString name = inserting ? QString() : qGroupe.text("nom");
+    setWindowTitle(GroupSheetCaption(inserting, IdGroupe, name));
+    ENbOeuvres->setText(inserting ? QString() : QString::number(nbWorksInGroup));
+    lIdGroupe->setText(QString::number(IdGroupe));
+}
+
+// --- pages -----------------------------------------------------------------------
+
+QAbstractButton* TFAtelierCatalogue::tile(int t) const { return m_tiles.value(t); }
+
+int TFAtelierCatalogue::activeTile() const { return m_tileGroup->checkedId(); }
+
+TfrmFicheGroupeOeuvresDuGroupe* TFAtelierCatalogue::worksPage() const
+{
+    return qobject_cast<TfrmFicheGroupeOeuvresDuGroupe*>(m_pages.value(TileWorks));
+}
+
+QWidget* TFAtelierCatalogue::createPage(int t)
+{
+    QWidget* p = nullptr;
+    switch (t) {
+    case TileWorks: p = new TfrmFicheGroupeOeuvresDuGroupe(this, m_stack); break;
+    case TileHolders: p = CreateForm(HoldersPageClass); break;
+    case TileWorkshop: p = CreateForm(WorkshopPageClass); break;
+    case TileFilm: p = new TfrmFicheGroupeFilm(m_stack); break;
+    case TileDisc: p = new TfrmFicheGroupeDisque(m_stack); break;
+    default: break;
+    }
+    if (p) {
+        p->setWindowFlags(Qt::Widget);
+        m_stack->addWidget(p);
+        m_pages.insert(t, p);
+    }
+    return p;
+}
+
+void TFAtelierCatalogue::enterPage(int t)
+{
+    QWidget* p = m_pages.value(t);
+    if (auto* works = qobject_cast<TfrmFicheGroupeOeuvresDuGroupe*>(p))
+        works->FrameEnter();
+    else if (auto* film = qobject_cast<TfrmFicheGroupeFilm*>(p))
+        film->FrameEnter(this);
+    else if (auto* disc = qobject_cast<TfrmFicheGroupeDisque*>(p))
+        disc->FrameEnter(this);
+    else if (auto* other = dynamic_cast<TGroupSheetPage*>(p))
+        other->FrameEnter(this);
+}
+
+void TFAtelierCatalogue::ActivateTile(int t)
+{
+    if (t < 0 || t >= TileCount || !m_tiles[t]->isEnabled())
+        return;
+    m_tiles[t]->setChecked(true);
+    QWidget* p = m_pages.value(t);
+    if (!p)
+        p = createPage(t);
+    if (!p)
+        return;
+    m_stack->setCurrentWidget(p);
+    RunGuarded([&] { enterPage(t); });
+}
+
+void TFAtelierCatalogue::RefreshWorksList()
+{
+    if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage())
+        RunGuarded([works] { works->aRefreshWorksListExecute(); });
+    ActivateTile(TileWorks);
+    RunGuarded([this] {
+        CountWorks();
+        UpdateCaption();
+    });
+}
+
+void TFAtelierCatalogue::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Where the window was left, inside the main window's area.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName()); key && key->contains(QStringLiteral("Left")))
+            sub->move(key->value(QStringLiteral("Left")).toInt(), key->value(QStringLiteral("Top")).toInt());
+    RunGuarded([this] {
+        CountWorks();
+        UpdateCaption();
+    });
+    ActivateTile(TileWorks);
+    if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage())
+        works->frmSmartList1->grid()->view()->setFocus();
+}
+
+void TFAtelierCatalogue::languageChanged()
+{
+    if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage())
+        works->LanguageChanged();
+    if (auto* workshop = dynamic_cast<TGroupSheetPage*>(m_pages.value(TileWorkshop)))
+        workshop->LanguageChanged();
+}
+
+// --- placement ---------------------------------------------------------------------
+
+void TFAtelierCatalogue::restorePlacement()
+{
+    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName()); key && key->contains(QStringLiteral("Width")))
+        resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
+    else
+        resize(1100, 700);
+    if (auto key = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\AtelierCatalogue")))
+        for (const QString& name : {QStringLiteral("ActiveTemplateOeu"), QStringLiteral("ActiveTemplateActors")})
+            if (key->contains(name))
+                m_stored.insert(name, key->value(name).toString());
+}
+
+void TFAtelierCatalogue::savePlacement()
+{
+    if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage()) {
+        m_stored.insert(QStringLiteral("ActiveTemplateOeu"), works->TemplateOeu);
+        m_stored.insert(QStringLiteral("ActiveTemplateActors"), works->TemplateAct);
+    }
+    if (auto key = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\AtelierCatalogue")))
+        for (auto it = m_stored.cbegin(); it != m_stored.cend(); ++it)
+            key->setValue(it.key(), it.value());
+    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName())) {
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        key->setValue(QStringLiteral("Height"), height());
+        key->setValue(QStringLiteral("Width"), width());
+        key->setValue(QStringLiteral("Left"), frame->x());
+        key->setValue(QStringLiteral("Top"), frame->y());
+    }
+}
+
+// --- closing ---------------------------------------------------------------------
+
+bool TFAtelierCatalogue::closeQuery()
+{
+    const bool temporary = qGroupe.isActive() && !qGroupe.isEmpty() && qGroupe.value("istemporary").toBool();
+    const GroupClosePlan plan = PlanGroupSheetClose(
+        temporary, qGroupe.isEditing(),
+        [] {
+            switch (Prompter::current().ask(Ask_TemporaryGroup.text(),
+                                            {Answer::Yes, Answer::No, Answer::Ignore, Answer::Cancel},
+                                            MessageKind::Warning)) {
+            case Answer::Yes: return TemporaryGroupChoice::Delete;
+            case Answer::No: return TemporaryGroupChoice::Keep;
+            case Answer::Ignore: return TemporaryGroupChoice::MakePermanent;
+            default: return TemporaryGroupChoice::StayOpen;
+            }
+        },
+        [] {
+            switch (Prompter::current().ask(Ask_SaveGroup.text(), {Answer::Yes, Answer::No, Answer::Cancel},
+                                            MessageKind::Warning)) {
+            case Answer::Yes: return UnsavedChoice::Save;
+            case Answer::No: return UnsavedChoice::Discard;
+            default: return UnsavedChoice::StayOpen;
+            }
+        });
+    if (!plan.close)
+        return false;
+    // A step that fails keeps the window open with what was typed.
+    return RunGuarded([&] {
+        if (plan.deleteGroup) {
+            if (qGroupe.state() == db::DataSet::State::Insert)
+                qGroupe.cancel();
+            else {
+                if (qGroupe.isEditing())
+                    qGroupe.cancel();
+                if (!qGroupe.isEmpty())
+                    qGroupe.deleteRecord();
+            }
+            DM->RefreshViewListeGroupesOeuvres();
+        }
+        if (plan.makePermanent) {
+            if (!qGroupe.isEditing())
+                qGroupe.edit();
+            qGroupe.setValue("istemporary", false);
+            qGroupe.post();
+        }
+        if (plan.post) {
+            qGroupe.post();
+            DM->RefreshViewListeGroupesOeuvres();
+        }
+        if (plan.discard)
+            qGroupe.cancel();
+    });
+}
+
+void TFAtelierCatalogue::formClose()
+{
+    if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage()) {
+        works->frmSmartList1->qList2().close();
+        const int tp = works->ChainTreeChoice();
+        if (tp > 0)
+            RunGuarded([tp] { SetSetting(DefaultThirdPartyToken(DM->WorkstationId), QString::number(tp)); });
+    }
+    savePlacement();
+}
+
+void TFAtelierCatalogue::closeEvent(QCloseEvent* event)
+{
+    if (!closeQuery()) {
+        event->ignore();
+        return;
+    }
+    formClose();
+    event->accept();
+}
+
+TFAtelierCatalogue* OpenGroupSheet(int idgroupe)
+{
+    TFAtelierCatalogue* sheet = nullptr;
+    RunGuarded([&] { sheet = new TFAtelierCatalogue(idgroupe); });
+    if (sheet)
+        FormHost::current().addForm(sheet);
+    return sheet;
+}
+
+} // namespace vesk

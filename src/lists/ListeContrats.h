@@ -1,0 +1,60 @@
+#pragma once
+// The list of contracts: one fixed grid on one query, opening on the
+// active contracts. From it contracts are opened, created, copied, deleted
+// and marked active or inactive. One window at a time.
+
+#include "platform/db/Query.h"
+#include "platform/i18n/ResourceString.h"
+
+#include <QList>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+
+namespace vesk {
+
+namespace grid {
+class DataGrid;
+class DataNavigator;
+} // namespace grid
+
+namespace ListeContrats {
+VESK_DECLARE_RESOURCESTRING(Caption);
+VESK_DECLARE_RESOURCESTRING(Q_DeleteContracts);
+VESK_DECLARE_RESOURCESTRING(Msg_Done);
+} // namespace ListeContrats
+
+class TFListeContrats : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFListeContrats(QWidget* parent = nullptr);
+    ~TFListeContrats() override;
+
+    db::Query qContrats;
+    grid::DataGrid* VContrats;
+    grid::DataNavigator* navContrats;
+    QMenu* pmContrats;
+    QAction *aMarkInactive, *aMarkActive;
+
+    void NewContract();
+    void OpenCurrent();
+    void DeleteSelected();
+    void DuplicateCurrent();
+    void MarkSelected(bool active);
+    // The keys of the selected rows, in the order of the selection.
+    QList<int> selectedKeys() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool guard(const std::function<void()>& step);
+    bool m_layoutRestored = false;
+};
+
+// Makes the list known to the main window's "Contrats" action.
+void RegisterListeContrats();
+
+} // namespace vesk

@@ -1,0 +1,148 @@
+#include "DataNavigator.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace vesk::grid {
+
+namespace {
+const char* const StandardHints[][2] = {
+    {"6", "Ajouter"}, {"8", "Supprimer"}, {"9", "Modifier"}, {"10", "Valider"}, {"11", "Annuler"}, {"12", "Actualiser"}};
+}
+
+DataNavigator::DataNavigator(QWidget* parent) : QWidget(parent), m_bar(new QHBoxLayout(this))
+{
+    m_bar->setContentsMargins(0, 0, 0, 0);
+    m_bar->setSpacing(1);
+    for (const auto& h : StandardHints)
+        makeButton(QString::fromLatin1(h[0]).toInt(), QString::fromUtf8(h[1]), {});
+    m_bar->addStretch();
+    m_info = new QLabel(this);
+    m_bar->addWidget(m_info);
+    updateState();
+}
+
+QAbstractButton* DataNavigator::makeButton(int number, const QString& hint, const QIcon& icon)
+{
+    auto* b = new QToolButton(this);
+    b->setText(hint);
+    b->setToolTip(hint);
+    b->setIcon(icon);
+    b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
+    // Owner's buttons go after the standard ones, before the stretch.
+    m_bar->insertWidget(int(m_buttons.size()), b);
+    m_buttons.insert(number, b);
+    return b;
+}
+
+void DataNavigator::setDataSet(db::DataSet* dataSet)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    if (m_ds) {
+        connect(m_ds, &db::DataSet::stateChanged, this, &DataNavigator::updateState);
+        connect(m_ds, &db::DataSet::rowsReset, this, &DataNavigator::updateState);
+        connect(m_ds, &db::DataSet::currentRowChanged, this, &DataNavigator::updateState);
+        connect(m_ds, &db::DataSet::rowInserted, this, &DataNavigator::updateState);
+        connect(m_ds, &db::DataSet::rowRemoved, this, &DataNavigator::updateState);
+    }
+    updateState();
+}
+
+void DataNavigator::setButtons(const QList<int>& buttons)
+{
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+        if (it.key() < Custom)
+            it.value()->setVisible(buttons.contains(it.key()));
+}
+
+void DataNavigator::setHint(int number, const QString& hint)
+{
+    if (QAbstractButton* b = button(number)) {
+        b->setToolTip(hint);
+        b->setText(hint);
+    }
+}
+
+void DataNavigator::setIcon(int number, const QIcon& icon)
+{
+    if (auto* b = qobject_cast<QToolButton*>(button(number))) {
+        b->setIcon(icon);
+        b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    }
+}
+
+int DataNavigator::addButton(const QString& hint, const QIcon& icon)
+{
+    const int index = m_custom++;
+    makeButton(Custom + index, hint, icon);
+    updateState();
+    return index;
+}
+
+QAbstractButton* DataNavigator::button(int number) const { return m_buttons.value(number); }
+
+void DataNavigator::setInfoVisible(bool on)
+{
+    m_infoVisible = on;
+    m_info->setVisible(on);
+}
+
+void DataNavigator::click(int number)
+{
+    bool handled = false;
+    if (m_handler)
+        m_handler(number, handled);
+    if (handled || number >= Custom || !m_ds || !m_ds->isActive())
+        return;
+    try {
+        switch (number) {
+        case Insert: m_ds->append(); break;
+        case Delete:
+            if (m_ds->state() == db::DataSet::State::Insert)
+                m_ds->cancel();
+            else if (!m_ds->isEmpty() && (!m_confirmDelete || m_confirmDelete()))
+                m_ds->deleteRecord();
+            break;
+        case Edit: if (!m_ds->isEmpty()) m_ds->edit(); break;
+        case Post: if (m_ds->isEditing()) m_ds->post(); break;
+        case Cancel: m_ds->cancel(); break;
+        case Refresh:
+            if (auto* q = qobject_cast<db::Query*>(m_ds.data()))
+                q->refresh();
+            break;
+        default: break;
+        }
+    } catch (const db::Error& e) {
+        Q_EMIT failed(e.message());
+    }
+    updateState();
+}
+
+void DataNavigator::updateState()
+{
+    const bool active = m_ds && m_ds->isActive();
+    const bool editing = active && m_ds->isEditing();
+    const bool hasRow = active && !m_ds->isEmpty();
+    auto set = [this](int number, bool on) {
+        if (QAbstractButton* b = button(number))
+            b->setEnabled(on);
+    };
+    set(Insert, active);
+    set(Delete, hasRow || editing);
+    set(Edit, hasRow && !editing);
+    set(Post, editing);
+    set(Cancel, editing);
+    set(Refresh, active && !editing);
+    m_info->setVisible(m_infoVisible);
+    m_info->setText(active ? QStringLiteral("%1 / %2").arg(m_ds->recNo() + 1).arg(m_ds->rowCount()) : QString());
+}
+
+} // namespace vesk::grid

@@ -1,0 +1,343 @@
+#include "SheetWidgets.h"
+
+#include "shell/Prompter.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/ImageList.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+void ShowFailure(const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
+
+namespace {
+QToolButton* glyphButton(QWidget* parent, const QString& hint, int imageIndex)
+{
+    auto* b = new QToolButton(parent);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    const QIcon icon = ui::ImageList::general().icon(imageIndex);
+    if (icon.isNull()) {
+        b->setText(hint);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    } else {
+        b->setIcon(icon);
+        b->setText(hint);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    return b;
+}
+
+struct Standard {
+    int number;
+    const char* hint;
+    int image;
+};
+const Standard standards[] = {
+    {RecordNavigator::Insert, "Insérer", ui::ImageList::Add},
+    {RecordNavigator::Delete, "Supprimer", ui::ImageList::Delete},
+    {RecordNavigator::Edit, "Modifier", ui::ImageList::Edit},
+    {RecordNavigator::Post, "Enregistrer", ui::ImageList::Save},
+    {RecordNavigator::Cancel, "Annuler", -1},
+    {RecordNavigator::Refresh, "Actualiser", ui::ImageList::Refresh},
+};
+} // namespace
+
+RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent)
+{
+    m_bar = new QHBoxLayout(this);
+    m_bar->setContentsMargins(0, 0, 0, 0);
+    m_bar->setSpacing(1);
+    m_bar->addStretch();
+    m_count = new QLabel(this);
+    m_bar->addWidget(m_count);
+}
+
+void RecordNavigator::setDataSet(db::DataSet* dataSet)
+{
+    for (const auto& c : m_links)
+        disconnect(c);
+    m_links.clear();
+    m_ds = dataSet;
+    if (m_ds) {
+        m_links << connect(m_ds, &db::DataSet::stateChanged, this, [this] { refreshState(); });
+        m_links << connect(m_ds, &db::DataSet::rowsReset, this, [this] { refreshState(); });
+        m_links << connect(m_ds, &db::DataSet::rowInserted, this, [this] { refreshState(); });
+        m_links << connect(m_ds, &db::DataSet::rowRemoved, this, [this] { refreshState(); });
+        m_links << connect(m_ds, &db::DataSet::currentRowChanged, this, [this] { refreshState(); });
+    }
+    refreshState();
+}
+
+void RecordNavigator::setButtons(const QList<int>& buttons, const QHash<int, QString>& hints)
+{
+    int position = 0;
+    for (int number : buttons) {
+        for (const Standard& s : standards) {
+            if (s.number != number)
+                continue;
+            const QString hint = hints.value(number, QString::fromUtf8(s.hint));
+            QToolButton* b = glyphButton(this, hint, s.image);
+            connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
+            m_bar->insertWidget(position++, b);
+            m_buttons.insert(number, b);
+        }
+    }
+    refreshState();
+}
+
+int RecordNavigator::addCustomButton(const QString& hint, int imageIndex)
+{
+    const int number = Custom + m_customs++;
+    QToolButton* b = glyphButton(this, hint, imageIndex);
+    connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
+    m_bar->insertWidget(m_bar->count() - 2, b);  // before the stretch and the count
+    m_buttons.insert(number, b);
+    return number;
+}
+
+QAbstractButton* RecordNavigator::button(int number) const { return m_buttons.value(number); }
+
+void RecordNavigator::setCountVisible(bool on) { m_count->setVisible(on); }
+
+QString RecordNavigator::countText() const { return m_count->text(); }
+
+void RecordNavigator::click(int number)
+{
+    bool done = false;
+    try {
+        if (onButton)
+            onButton(number, done);
+        if (done || !m_ds)
+            return;
+        switch (number) {
+        case Insert:
+            if (m_ds->isActive())
+                m_ds->append();
+            break;
+        case Delete:
+            if (m_ds->isEditing())
+                m_ds->cancel();
+            if (m_ds->recNo() >= 0)
+                m_ds->deleteRecord();
+            break;
+        case Edit:
+            if (m_ds->recNo() >= 0 && !m_ds->isEditing())
+                m_ds->edit();
+            break;
+        case Post:
+            if (m_ds->isEditing())
+                m_ds->post();
+            break;
+        case Cancel:
+            if (m_ds->isEditing())
+                m_ds->cancel();
+            break;
+        case Refresh:
+            if (m_ds->isEditing())
+                m_ds->post();
+            if (auto* q = qobject_cast<db::Query*>(m_ds.data()); q && q->isActive())
+                q->refresh();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        ShowFailure(e);
+    }
+    refreshState();
+}
+
+void RecordNavigator::refreshState()
+{
+    const bool active = m_ds && m_ds->isActive();
+    const bool editing = active && m_ds->isEditing();
+    const bool hasRow = active && m_ds->recNo() >= 0;
+    auto enable = [&](int number, bool on) {
+        if (QToolButton* b = m_buttons.value(number))
+            b->setEnabled(on);
+    };
+    enable(Insert, active);
+    enable(Delete, hasRow);
+    enable(Edit, hasRow && !editing);
+    enable(Post, editing);
+    enable(Cancel, editing);
+    enable(Refresh, active);
+    m_count->setText(active ? QStringLiteral("%1 ligne(s)").arg(m_ds->rowCount()) : QString());
+}
+
+namespace {
+class FieldBinding;
+QMultiHash<const db::DataSet*, FieldBinding*>& bindings()
+{
+    static QMultiHash<const db::DataSet*, FieldBinding*> all;
+    return all;
+}
+
+// Keeps an editor and a field of the data set's current row in step.
+class FieldBinding : public QObject {
+public:
+    FieldBinding(QWidget* editor, db::DataSet* ds, const QString& field, std::function<void(const QString&)> show)
+        : QObject(editor), m_key(ds), m_ds(ds), m_field(field), m_show(std::move(show))
+    {
+        bindings().insert(m_key, this);
+        connect(ds, &db::DataSet::currentRowChanged, this, [this] { read(); });
+        connect(ds, &db::DataSet::rowUpdated, this, [this] { read(); });
+        connect(ds, &db::DataSet::rowInserted, this, [this] { read(); });
+        connect(ds, &db::DataSet::rowsReset, this, [this] { read(); });
+        connect(ds, &db::DataSet::stateChanged, this, [this] { read(); });
+        read();
+    }
+    void write(const QString& text)
+    {
+        if (m_reading || !m_ds || !m_ds->isActive())
+            return;
+        try {
+            // the edit's own signals must not show the stored value over what is typed
+            m_writing = true;
+            if (!m_ds->isEditing()) {
+                if (m_ds->recNo() < 0) {
+                    m_writing = false;
+                    return;
+                }
+                m_ds->edit();
+            }
+            m_ds->setValue(m_field, text.isEmpty() ? QVariant() : QVariant(text));
+            m_writing = false;
+        } catch (const std::exception& e) {
+            m_writing = false;
+            ShowFailure(e);
+            read();
+        }
+    }
+
+    ~FieldBinding() override { bindings().remove(m_key, this); }
+
+    void read()
+    {
+        if (m_writing || !m_ds)
+            return;
+        m_reading = true;
+        const bool shown = m_ds->isActive() && (m_ds->recNo() >= 0 || m_ds->isEditing()) && m_ds->fieldIndex(m_field) >= 0;
+        m_show(shown ? m_ds->value(m_field).toString() : QString());
+        m_reading = false;
+    }
+private:
+    const db::DataSet* m_key;
+    QPointer<db::DataSet> m_ds;
+    QString m_field;
+    std::function<void(const QString&)> m_show;
+    bool m_reading = false, m_writing = false;
+};
+} // namespace
+
+void RefreshBoundEditors(db::DataSet* dataSet)
+{
+    for (FieldBinding* b : bindings().values(dataSet))
+        b->read();
+}
+
+void BindLineEdit(QLineEdit* edit, db::DataSet* dataSet, const QString& field)
+{
+    auto* b = new FieldBinding(edit, dataSet, field, [edit](const QString& t) {
+        if (edit->text() != t)
+            edit->setText(t);
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, b, [b](const QString& t) { b->write(t); });
+}
+
+void BindPlainTextEdit(QPlainTextEdit* edit, db::DataSet* dataSet, const QString& field)
+{
+    auto* b = new FieldBinding(edit, dataSet, field, [edit](const QString& t) {
+        if (edit->toPlainText() != t)
+            edit->setPlainText(t);
+    });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, b, [b, edit] { b->write(edit->toPlainText()); });
+}
+
+ListFrame::ListFrame(db::Connection& connection, QWidget* parent)
+    : QWidget(parent), m_conn(connection), m_query(std::make_unique<db::Query>(connection))
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_grid = new grid::DataGrid(this);
+    v->addWidget(m_grid, 1);
+    m_nav = new RecordNavigator(this);
+    v->addWidget(m_nav);
+    m_grid->setDataSet(m_query.get());
+    m_nav->setDataSet(m_query.get());
+    connect(m_grid, &grid::DataGrid::editFailed, this, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
+}
+
+void ListFrame::openFor(int idoeu)
+{
+    try {
+        if (m_query->isActive() && m_query->param(u"idoeu").toInt() == idoeu) {
+            if (m_query->isEditing())
+                return;  // a pending edit stays as it is
+            m_query->refresh();
+        } else {
+            m_query->setParam(u"idoeu", idoeu);
+            m_query->open();
+        }
+    } catch (const std::exception& e) {
+        ShowFailure(e);
+    }
+}
+
+void ListFrame::setColumns(const QList<Column>& columns)
+{
+    std::vector<grid::GridColumn> cols;
+    for (const Column& c : columns) {
+        grid::GridColumn g;
+        g.field = c.field;
+        g.caption = c.caption;
+        g.width = c.width;
+        g.readOnly = c.readOnly;
+        g.visible = c.visible;
+        if (c.lookup)
+            g.lookup = grid::LookupSpec{c.lookup, c.lookupKey, {c.lookupField}};
+        cols.push_back(g);
+    }
+    m_grid->setColumns(std::move(cols));
+    m_columnsSet = true;
+}
+
+CaptionGroup::CaptionGroup(const QString& caption, QWidget* parent) : QWidget(parent)
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* header = new QFrame(this);
+    header->setFrameShape(QFrame::StyledPanel);
+    m_captionBar = new QHBoxLayout(header);
+    m_captionBar->setContentsMargins(4, 1, 4, 1);
+    m_caption = new QLabel(caption, header);
+    QFont f = m_caption->font();
+    f.setBold(true);
+    m_caption->setFont(f);
+    m_captionBar->addWidget(m_caption);
+    m_captionBar->addStretch();
+    v->addWidget(header);
+    m_content = new QVBoxLayout;
+    m_content->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(m_content, 1);
+}
+
+QToolButton* CaptionGroup::addCaptionButton(const QString& hint, int imageIndex)
+{
+    QToolButton* b = glyphButton(this, hint, imageIndex);
+    m_captionBar->addWidget(b);
+    return b;
+}
+
+} // namespace vesk

@@ -1,0 +1,304 @@
+// findcontracts2 on hand-built fixtures: the chains of works with world and
+// country rows, a sub-publisher in one territory only, controlled and
+// uncontrolled publishers, general agreements in force or not, and a
+// territory inside a country group, each resolved for recipients in a
+// country, in a country group and in the whole world. The expected chains
+// are computed by hand from the rule written in the SQL file. Also the tree
+// built from the function's rows.
+#include "records/ShareChainResolution.h"
+
+#include "platform/db/Query.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/TestMain.h"
+
+#include <QHash>
+
+using namespace vesk;
+
+class TestFindContracts2 : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::FreshDatabase> m_db;
+    std::unique_ptr<db::Connection> m_conn;
+    QHash<QString, int> m_ad, m_work, m_tp;
+
+    QString scalar(const QString& sql) { return m_conn->exec(sql).text(0, 0); }
+    int insert(const QString& sql) { return scalar(sql).toInt(); }
+    // A chain row: "holder role letter ctrl|unctrl perfcoll mechcoll [tisn] [cg=idcg]".
+    void link(const QString& work, const QString& text)
+    {
+        const QStringList p = text.split(u' ');
+        QVariant tisn, idcg;
+        for (const QString& extra : p.mid(6)) {
+            if (extra.startsWith(u"cg="))
+                idcg = extra.mid(3).toInt();
+            else
+                tisn = extra.toInt();
+        }
+        db::Query q(*m_conn, QStringLiteral(
+            "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, mechcoll, "
+            "tisn, idcg) VALUES (:w, :a, :r, :l, :c, :pc, :pc, :mc, :mc, :t, :g)"));
+        q.setParam("w", m_work.value(work));
+        q.setParam("a", m_ad.value(p[0]));
+        q.setParam("r", p[1]);
+        q.setParam("l", p[2]);
+        q.setParam("c", p[3] == u"ctrl");
+        q.setParam("pc", p[4].toDouble());
+        q.setParam("mc", p[5].toDouble());
+        q.setParam("t", tisn);
+        q.setParam("g", idcg);
+        q.exec();
+    }
+    QString resolved(const QString& works, int tp)
+    {
+        db::Query q(*m_conn, QStringLiteral(
+            "SELECT COALESCE(string_agg(r_fullname || ' ' || r_role || ' ' || r_level || ' ' || COALESCE(r_perfcoll::text,'-') "
+            "|| '/' || COALESCE(r_mechcoll::text,'-') || ' ' || r_aggtisn || ' ' || r_aggtisnname "
+            "|| CASE WHEN r_ctrl THEN ' ctrl' ELSE '' END || CASE WHEN r_iserror THEN ' err' ELSE '' END "
+            "|| CASE WHEN r_lastinchain THEN ' top' ELSE '' END || COALESCE(' ' || r_codecg, ''), '; ' "
+            "ORDER BY r_idoeu, r_lettrage, r_level, r_fullname, r_aggtisn), '') FROM findcontracts2(:w, :tp, 'CWR')"));
+        q.setParam("w", works);
+        q.setParam("tp", tp);
+        q.open();
+        return q.value(0).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void chains_data();
+    void chains();
+    void otherColumns();
+    void workKeys();
+    void tree();
+};
+
+void TestFindContracts2::initTestCase()
+{
+    m_db = std::make_unique<test::FreshDatabase>();
+    m_conn = m_db->connect();
+    m_conn->exec(QString::fromUtf8(
+        "INSERT INTO territoires (tisn, nom, nom_en, smallcode, isobsolete, members) VALUES "
+        "(250, 'FRANCE', 'France', 'FR', false, ''), (826, 'ROYAUME-UNI', 'United Kingdom', 'GB', false, ''), "
+        "(276, 'ALLEMAGNE', 'Germany', 'DE', false, ''), (56, 'BELGIQUE', 'Belgium', 'BE', false, ''), "
+        "(840, 'ÉTATS-UNIS', 'United States', 'US', false, ''), (2120, 'FR+BE', 'FR+BE', 'XB', false, '250 56'), "
+        "(2136, 'MONDE', 'World', '2W', false, '250 826 276 56 840'), (999, 'ANCIEN', 'Old', 'OL', true, '')"));
+    m_conn->exec(QString::fromUtf8(
+        "INSERT INTO countrygroups (idcountrygroup, name) VALUES (1000, 'Europe'), (1001, 'Europe sans GB'); "
+        "INSERT INTO tisningroups (idcountrygroup, tisn, include) VALUES (1000, 250, true), (1000, 276, true), "
+        "(1000, 56, true), (1000, 826, true), (1001, 2120, true), (1001, 276, true), (1001, 56, false)"));
+    m_conn->exec("INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM'), (52, 'PRS')");
+    for (const char* n : {"Auteur", "Compo", "Editeur", "AutreEd", "SousEdGB", "SousEdDE", "SousEdAccord", "SousEd"})
+        m_ad.insert(QString::fromLatin1(n), insert(QStringLiteral("INSERT INTO ad (nom, societede, codeipi) VALUES ('%1', "
+                                                                  "'SACEM', '00012345678') RETURNING idad").arg(n)));
+    auto tp = [&](const QString& name, const QString& columns, const QString& values) {
+        m_tp.insert(name, insert(QStringLiteral("INSERT INTO thirdparty (nom%1) VALUES ('%2'%3) RETURNING idthirdparty")
+                                     .arg(columns, name, values)));
+    };
+    for (const char* c : {"FR", "GB", "DE", "US"})
+        tp(QString::fromLatin1(c), QStringLiteral(", idterritoire"),
+           QStringLiteral(", (SELECT idterritoire FROM territoires WHERE smallcode='%1')").arg(c));
+    tp("World", {}, {});
+    tp("Europe", ", idcountrygroup", ", 1000");
+    m_tp.insert("unknown", -1);
+    const int assignee = m_ad.value("SousEdAccord");
+    m_conn->exec(QStringLiteral(
+        "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, sharemech, idcountrygroup, "
+        "cwr_agreementtype, datedebut, datedefin) VALUES "
+        "(1, 'CG-1', 58, %1, %3, 10, 20, 1000, 'OS', '2000-01-01', '2999-12-31'), "
+        "(2, 'CG-2', 58, %1, %3, 10, 20, 1000, 'OS', '1990-01-01', '2000-01-01'), "
+        "(3, 'CG-3', 58, %2, %3, 5, 5, NULL, 'PG', NULL, NULL)")
+                     .arg(m_ad.value("Editeur")).arg(m_ad.value("AutreEd")).arg(assignee));
+    for (const char* w : {"subpublisher", "countryrows", "control", "agreement", "expired", "group", "error", "split", "empty"})
+        m_work.insert(QString::fromLatin1(w),
+                      insert(QStringLiteral("INSERT INTO oeu (titrelong) VALUES ('%1') RETURNING idoeu").arg(w)));
+    // a sub-publisher in one territory only
+    link("subpublisher", "Auteur A A ctrl 25 0");
+    link("subpublisher", "Compo C A ctrl 25 0");
+    link("subpublisher", "Editeur E A ctrl 50 100");
+    link("subpublisher", "SousEdGB SE A ctrl 25 50 826");
+    // a world row and a country row of the same holder
+    link("countryrows", "Auteur A A ctrl 50 0");
+    link("countryrows", "Editeur E A ctrl 100 0");
+    link("countryrows", "Editeur E A ctrl 60 0 250");
+    // a controlled chain beside an uncontrolled one
+    link("control", "Auteur A A ctrl 50 0");
+    link("control", "Editeur E A ctrl 50 100");
+    link("control", "Compo C B unctrl 50 0");
+    link("control", "AutreEd E B unctrl 50 100");
+    // general agreements: in force on a controlled publisher, and on an uncontrolled one
+    link("agreement", "Auteur A A ctrl 50 0");
+    link("agreement", "Editeur E A ctrl 50 100 cg=1");
+    link("agreement", "AutreEd E B unctrl 50 0 cg=3");
+    link("expired", "Auteur A A ctrl 50 0");
+    link("expired", "Editeur E A ctrl 50 100 cg=2");
+    // a sub-publisher for a country group (1001 = FR and DE)
+    link("group", "Auteur A A ctrl 50 0");
+    link("group", "Editeur E A ctrl 50 0");
+    link("group", "SousEdDE SE A ctrl 20 0 1001");
+    // a sub-publisher collecting more than its publisher holds
+    link("error", "Editeur E A ctrl 20 0");
+    link("error", "SousEd SE A ctrl 30 0");
+    // a publisher split in two rows of the same territory
+    link("split", "Editeur E A ctrl 25 0");
+    link("split", "Editeur E A ctrl 25 0");
+    link("split", "SousEd SE A ctrl 20 0");
+}
+
+void TestFindContracts2::chains_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("expected");
+    const QString ac = "Auteur A 1 25/0 {2136} WORLD ctrl; Compo C 1 25/0 {2136} WORLD ctrl; ";
+    // the sub-publisher holds in GB only and collects out of its publisher's share there
+    QTest::newRow("sub-publisher, recipient elsewhere") << "subpublisher" << "FR"
+        << ac + "Editeur E 2 50/100 {2136} WORLD ctrl top";
+    QTest::newRow("sub-publisher, recipient in its territory") << "subpublisher" << "GB"
+        << ac + "Editeur E 2 25/50 {826} GB ctrl; SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("sub-publisher, world recipient") << "subpublisher" << "World"
+        << ac + "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+                "SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("sub-publisher, group recipient") << "subpublisher" << "Europe"
+        << ac + "Editeur E 2 50/100 {56,250,276} BE,FR,DE ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+                "SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("unknown recipient sees the world") << "subpublisher" << "unknown"
+        << ac + "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+                "SousEdGB SE 3 25/50 {826} GB ctrl top";
+    // the country row replaces the world row in its country
+    QTest::newRow("country row, in its country") << "countryrows" << "FR"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 60/0 {250} FR ctrl top";
+    QTest::newRow("country row, elsewhere") << "countryrows" << "DE"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 100/0 {2136} WORLD ctrl top";
+    QTest::newRow("country row, world recipient") << "countryrows" << "World"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 60/0 {250} FR ctrl top; "
+           "Editeur E 2 100/0 {56,276,826,840} WORLD excl. FR ctrl top";
+    // control is the row's own, chain by chain
+    QTest::newRow("controlled and uncontrolled publishers") << "control" << "FR"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top; "
+           "Compo C 1 50/0 {2136} WORLD; AutreEd E 2 50/100 {2136} WORLD top";
+    // the agreement's assignee joins the controlled publisher's chain in the agreement's group
+    QTest::newRow("agreement, recipient in its group") << "agreement" << "FR"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/80 {250} FR ctrl CG-1; "
+           "SousEdAccord SE 3 10/20 {56,250,276,826} Europe ctrl top CG-1; AutreEd E 2 50/0 {2136} WORLD top CG-3";
+    QTest::newRow("agreement, recipient outside its group") << "agreement" << "US"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top CG-1; "
+           "AutreEd E 2 50/0 {2136} WORLD top CG-3";
+    QTest::newRow("agreement no longer in force") << "expired" << "FR"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top";
+    // a country group as a row's territory
+    QTest::newRow("territory inside the row's group") << "group" << "DE"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 30/0 {276} DE ctrl; "
+           "SousEdDE SE 3 20/0 {250,276} Europe sans GB ctrl top";
+    QTest::newRow("territory outside the row's group") << "group" << "GB"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/0 {2136} WORLD ctrl top";
+    QTest::newRow("group inside the recipient's group") << "group" << "Europe"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 30/0 {250,276} FR,DE ctrl; "
+           "Editeur E 2 50/0 {56,826} BE,GB ctrl top; SousEdDE SE 3 20/0 {250,276} Europe sans GB ctrl top";
+    QTest::newRow("sub-publisher collecting too much") << "error" << "FR"
+        << "Editeur E 2 0/0 {250} FR ctrl err; SousEd SE 3 30/0 {2136} WORLD ctrl err top";
+    QTest::newRow("split publisher rows share the reduction") << "split" << "FR"
+        << "Editeur E 2 15/0 {250} FR ctrl; Editeur E 2 15/0 {250} FR ctrl; SousEd SE 3 20/0 {2136} WORLD ctrl top";
+    QTest::newRow("work without chain") << "empty" << "FR" << "";
+}
+
+void TestFindContracts2::chains()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, recipient);
+    QFETCH(QString, expected);
+    QVERIFY(m_work.contains(work) && m_tp.contains(recipient));
+    QCOMPARE(resolved(WorkArrayLiteral(m_work.value(work)), m_tp.value(recipient)), expected);
+}
+
+void TestFindContracts2::otherColumns()
+{
+    // two works of which one is in groups with contracts to which the publisher is a party
+    const int w = m_work.value("agreement");
+    for (int level = 1; level <= 2; ++level) {
+        const int c = insert(QStringLiteral("INSERT INTO contrats (libelle, etage, idtypecontrat) VALUES ('C%1', %1, %1) "
+                                            "RETURNING idcontrat").arg(level));
+        m_conn->exec(QStringLiteral("INSERT INTO ctract (idcontrat, idad) VALUES (%1, %2)").arg(c).arg(m_ad.value("Editeur")));
+        const int g = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G', %1) RETURNING idgroupe").arg(c));
+        m_conn->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(g).arg(w));
+    }
+    db::Query q(*m_conn, QStringLiteral("SELECT * FROM findcontracts2(:w, :tp, 'CWR') ORDER BY r_lettrage, r_level"));
+    q.setParam("w", QStringLiteral("{%1,%2}").arg(w).arg(m_work.value("control")));
+    q.setParam("tp", m_tp.value("FR"));
+    q.open();
+    QCOMPARE(q.rowCount(), 8);
+    QVERIFY(q.locate({"r_fullname"}, {"SousEdAccord"}));
+    QCOMPARE(q.value("r_idoeu").toInt(), w);
+    QCOMPARE(q.value("r_idad_prev").toInt(), m_ad.value("Editeur"));
+    QCOMPARE(q.value("r_idadparent").toInt(), m_ad.value("Editeur"));
+    QCOMPARE(q.value("r_idad_ori").toInt(), m_ad.value("Editeur"));
+    QCOMPARE(q.value("r_idcountrygroup").toInt(), 1000);
+    QCOMPARE(q.text("r_cwr_agreementtype"), QString("OS"));
+    QCOMPARE(q.value("r_perfowned").toDouble(), 0.0);
+    QCOMPARE(q.text("r_roletype"), QString("E"));
+    QVERIFY(q.value("r_willcollecthisshare").toBool());
+    QVERIFY(q.locate({"r_fullname", "r_idoeu"}, {"Editeur", w}));
+    QCOMPARE(q.value("r_idcontrat").isNull(), false);
+    QCOMPARE(q.value("r_idtypecontrat").toInt(), 2);  // the contract of the higher level
+    QCOMPARE(q.value("r_idsprdde").toInt(), 58);
+    QVERIFY(q.value("r_idsprddr").isNull());
+    QCOMPARE(q.text("r_codeipi"), QString("00012345678"));
+    QCOMPARE(q.value("r_nbac").toInt(), 1);
+    QCOMPARE(q.value("r_ori_perfowned").toDouble(), 50.0);
+    QVERIFY(q.value("r_idad_prev").isNull());
+    QVERIFY(q.locate({"r_fullname", "r_idoeu"}, {"Auteur", w}));
+    QCOMPARE(q.text("r_roletype"), QString("A"));
+    QCOMPARE(q.value("r_idad_ori").toInt(), m_ad.value("Auteur"));
+    QVERIFY(q.value("r_idcontrat").isNull());
+    QVERIFY(!q.value("r_is_us").toBool());
+    QVERIFY(q.locate({"r_fullname"}, {"Compo"}));
+    QVERIFY(q.value("r_willcollecthisshare").toBool());
+    // rows are numbered once each
+    QCOMPARE(scalar(QStringLiteral("SELECT count(DISTINCT r_rownum) FROM findcontracts2('{%1,%2}', %3, 'CWR')")
+                        .arg(w).arg(m_work.value("control")).arg(m_tp.value("FR"))),
+             QString("8"));
+}
+
+void TestFindContracts2::workKeys()
+{
+    const int w = m_work.value("control");
+    const int tp = m_tp.value("FR");
+    QCOMPARE(resolved(QString::number(w), tp), resolved(WorkArrayLiteral(w), tp));
+    QCOMPARE(resolved(QStringLiteral("{}"), tp), QString());
+    QCOMPARE(resolved(QString(), tp), QString());
+    QCOMPARE(resolved(QStringLiteral("{987654}"), tp), QString());
+    QVERIFY_THROWS_EXCEPTION(db::Error, resolved(QStringLiteral("{x}"), tp));
+}
+
+void TestFindContracts2::tree()
+{
+    db::Query q(*m_conn, TreeSql());
+    q.setParam("idoeu", WorkArrayLiteral(m_work.value("subpublisher")));
+    q.setParam("idthirdparty", m_tp.value("GB"));
+    q.setParam("exporttype", "CWR");
+    q.open();
+    QList<int> tops;
+    const QList<ChainTreeNode> nodes = BuildChainTree(q, &tops);
+    QCOMPARE(tops.size(), 1);
+    const ChainTreeNode& top = nodes.at(tops.first());
+    QCOMPARE(top.idad, m_ad.value("SousEdGB"));
+    QCOMPARE(top.territories, QString("GB"));
+    QCOMPARE(top.children.size(), 1);
+    const ChainTreeNode& publisher = nodes.at(top.children.first());
+    QCOMPARE(publisher.idad, m_ad.value("Editeur"));
+    QList<int> creators;
+    for (int c : publisher.children)
+        creators << nodes.at(c).idad;
+    std::sort(creators.begin(), creators.end());
+    QCOMPARE(creators, (QList<int>{m_ad.value("Auteur"), m_ad.value("Compo")}));
+
+    // two letters, tops at levels 2 and 1: two top nodes, each with its own sub-tree
+    q.setParam("idoeu", WorkArrayLiteral(m_work.value("control")));
+    q.setParam("idthirdparty", m_tp.value("FR"));
+    q.open();
+    const QList<ChainTreeNode> two = BuildChainTree(q, &tops);
+    QCOMPARE(tops.size(), 2);
+    for (int t : tops)
+        QCOMPARE(two.at(t).children.size(), 1);
+}
+
+VESK_TEST_MAIN(TestFindContracts2)
+#include "tst_findcontracts2.moc"
