@@ -126,16 +126,8 @@ int main(int argc, char** argv)
     const int works = argc > 2 ? std::atoi(argv[2]) : 50000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, QStringLiteral(VESK_BENCH_SQL_DIR));
+        const auto conn = test::databaseFromScripts(dbname, QStringLiteral(VESK_BENCH_SQL_DIR));
+        db::Connection& c = *conn;
         fill(c, works);
         const QString all = c.exec(QStringLiteral("SELECT array_agg(idoeu ORDER BY idoeu)::text FROM oeu")).text(0, 0);
         const QString rows = c.exec(QStringLiteral("SELECT count(*) FROM copyrightad")).text(0, 0);

@@ -61,16 +61,8 @@ int main(int argc, char** argv)
     const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
     const QString scripts = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, scripts);
+        const auto conn = test::databaseFromScripts(dbname, scripts);
+        db::Connection& c = *conn;
         fill(c, works);
 
         db::Query holder(c, QStringLiteral("SELECT idad, nom FROM ad WHERE idad=1"));

@@ -126,16 +126,8 @@ int main(int argc, char** argv)
     const QString dbname = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("vesk_bench_royalty");
     const QString program = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, program);
+        const auto conn = test::databaseFromScripts(dbname, program);
+        db::Connection& c = *conn;
         const int payer = c.exec(QStringLiteral("INSERT INTO thirdparty (nom) VALUES ('SACEM') RETURNING idthirdparty")).value(0, 0).toInt();
 
         QTemporaryDir dir;
@@ -205,12 +197,8 @@ int main(int argc, char** argv)
         std::printf("royalty import, total     : %7.2f s, %.0f lines/s, %.2f x the bare COPY\n", total, lines / total, total / bare);
         std::printf("lines stored %lld, their total %s; peak resident memory of the import %ld kB\n",
                     static_cast<long long>(f.lines), qPrintable(f.total), f.peakKiB);
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            c.disconnect();
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(dbname)));
-        }
+        c.disconnect();
+        test::dropDatabase(dbname);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(FailureText(e)));
         return 1;

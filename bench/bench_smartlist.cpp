@@ -250,16 +250,8 @@ int main(int argc, char** argv)
     try {
         QElapsedTimer clock;
         clock.start();
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, scripts);
+        const auto conn = test::databaseFromScripts(dbname, scripts);
+        db::Connection& c = *conn;
         const qint64 schemaMs = clock.elapsed();
         clock.restart();
         fill(c, works);

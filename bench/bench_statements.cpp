@@ -125,16 +125,8 @@ int main(int argc, char** argv)
     const int holders = argc > 4 ? std::atoi(argv[4]) : 5000;
     const QString scripts = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, scripts);
+        const auto conn = test::databaseFromScripts(dbname, scripts);
+        db::Connection& c = *conn;
         QElapsedTimer t;
         t.start();
         generate(c, lines, works, holders);

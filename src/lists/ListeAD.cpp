@@ -7,6 +7,7 @@
 
 #include "GlobalResourceStrings.h"
 #include "ListTemplatesEditor.h"
+#include "ListeAD_Reports.h"
 #include "dbActors.h"
 
 #include "platform/db/Error.h"
@@ -20,6 +21,7 @@
 #include "shell/Ravav32.h"
 #include "shell/SmallDialogs.h"
 #include "shell/Utils_Registry.h"
+#include "shell/WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -166,10 +168,24 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
                                                  "ayant droit est administrateur",
                                                  [this] { CreateGroup(HolderGroupKind::Administrator); });
     aEditListTemplates = action("aEditListTemplates", "Edit list templates", "", [this] { aEditListTemplatesExecute(); });
+    aCalculRentabiliteNette = action("aCalculRentabiliteNette", "Calcul de rentabilité nette", "",
+                                     [this] { aCalculRentabiliteNetteExecute(); });
+    aCalculRentabilitePonderee = action("aCalculRentabilitePonderee", "Calcul de rentabilité pondérée",
+                                        "Calcul de rentabilité de l'ayant droit",
+                                        [this] { aCalculRentabilitePondereeExecute(); });
+    aEtatSoldes = action("aEtatSoldes", "État des soldes", "", [this] { aEtatSoldesExecute(); });
+    aExporterAnnuaire = action("aExporterAnnuaire", "Exporter l'annuaire", "", [this] { aExporterAnnuaireExecute(); });
+    aExporterAnnuaire->setVisible(false);
 
     pmGlobal = new QMenu(this);
     pmGlobal->addAction(aCloneAD);
     pmGlobal->addAction(aMergeAD);
+    pmGlobal->addAction(aExporterAnnuaire);
+    mRapports = pmGlobal->addMenu(QStringLiteral("&Rapports"));
+    mRapports->addAction(aCalculRentabiliteNette);
+    mRapports->addAction(aCalculRentabilitePonderee);
+    mRapports->addSeparator();
+    mRapports->addAction(aEtatSoldes);
     QMenu* groups = pmGlobal->addMenu(QStringLiteral("Créer un groupe d'œuvres"));
     for (QAction* a : {aCreerGroupe, aCreerGroupeCopyright, aCreerGroupeCopyrightEditeur,
                        aCreerGroupeCopyrightSousEditeur, aCreerGroupeCopyrightAdministrateur})
@@ -410,12 +426,59 @@ void TFListeAD::ChooseTemplate(const QString& name)
     aRefreshExecute();
 }
 
+void TFListeAD::aCalculRentabiliteNetteExecute()
+{
+    // The profitability window computes and prints it for the focused holder.
+    guard([this] {
+        RunCommand(QStringLiteral("TFCalculDeRentabilite"), this, {frmSmartList1->GetSelectedPrimaryKey()});
+    });
+}
+
+void TFListeAD::aCalculRentabilitePondereeExecute()
+{
+    guard([this] {
+        if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
+            return;
+        report::PreparedReport prepared;
+        {
+            WaitCursor wait;
+            TListeADReports reports(DM->PgConnection1);
+            prepared = reports.RentabilitePonderee(frmSmartList1->GetSelectedPrimaryKey(),
+                                                   &frmSmartList1->qList());
+        }
+        ShowReport(std::move(prepared), false);
+    });
+}
+
+void TFListeAD::aEtatSoldesExecute()
+{
+    guard([this] {
+        TListeADReports reports(DM->PgConnection1);
+        ShowReport(reports.EtatSoldes(), false);
+    });
+}
+
+void TFListeAD::aExporterAnnuaireExecute()
+{
+    guard([this] {
+        QString file;
+        {
+            WaitCursor wait;
+            file = ExporterAnnuaire(DM->PgConnection1, QCoreApplication::applicationDirPath(), QDate::currentDate());
+        }
+        ShowMessage(Msg_ExportAnnuaireDone.format({file}));
+    });
+}
+
 void TFListeAD::PrepareContextMenu()
 {
     const int n = selectedCount();
     aMergeAD->setEnabled(n > 1);
     aModifier->setEnabled(n == 1);
     aCloneAD->setEnabled(n == 1);
+    const bool focused = frmSmartList1->qList().isActive() && frmSmartList1->grid()->currentSourceRow() >= 0;
+    aCalculRentabiliteNette->setEnabled(focused && CommandRegistered(QStringLiteral("TFCalculDeRentabilite")));
+    aCalculRentabilitePonderee->setEnabled(focused);
     mListTemplates->clear();
     guard([this] {
         db::Query templates(DM->PgConnection1,

@@ -56,7 +56,8 @@ public:
     QMenu *pmGlobal, *mListTemplates;
     QAction *aModifier, *aAjouter, *aSupprimer, *aRefresh, *aCloneAD, *aMergeAD, *aCreerGroupe, *aCreerGroupeCopyright,
         *aCreerGroupeCopyrightEditeur, *aCreerGroupeCopyrightSousEditeur, *aCreerGroupeCopyrightAdministrateur,
-        *aEditListTemplates;
+        *aEditListTemplates, *aCalculRentabiliteNette, *aCalculRentabilitePonderee, *aEtatSoldes, *aExporterAnnuaire;
+    QMenu* mRapports;
     QString Template;
     int NavBtn_Duplicate = -1;
 
@@ -73,6 +74,10 @@ public:
     bool aMergeADExecute();
     void CreateGroup(HolderGroupKind kind);
     void aEditListTemplatesExecute();
+    void aCalculRentabiliteNetteExecute();
+    void aCalculRentabilitePondereeExecute();
+    void aEtatSoldesExecute();
+    void aExporterAnnuaireExecute();
     // The context menu's states and its list of templates, as a right click
     // on a data cell sets them before showing it.
     void PrepareContextMenu();

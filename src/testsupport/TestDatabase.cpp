@@ -97,6 +97,22 @@ void runStartupScripts(db::Connection& c, const QString& programFolder)
     runUpgradeScripts(c, programFolder);
 }
 
+std::unique_ptr<db::Connection> databaseFromScripts(const QString& dbname, const QString& programFolder)
+{
+    dropDatabase(dbname);
+    adminConnection()->exec(
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(db::quoteIdentifier(dbname)));
+    auto c = std::make_unique<db::Connection>(serverParams(dbname));
+    c->connect();
+    runStartupScripts(*c, programFolder);
+    return c;
+}
+
+void dropDatabase(const QString& dbname)
+{
+    adminConnection()->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db::quoteIdentifier(dbname)));
+}
+
 void runUpgradeScripts(db::Connection& c, const QString& programFolder)
 {
     auto file = [&](const char* name) { runScript(c, programFolder, name); };

@@ -49,6 +49,12 @@ void buildTemplate(const QString& programFolder);
 // The scripts beside the program as a new database gets them: the empty
 // database's dump, then the upgrade scripts in the order of the start.
 void runStartupScripts(db::Connection& c, const QString& programFolder);
+// A database of that name made anew (dropped first when it exists) from the
+// scripts beside the program, connected; for the benches, which keep their
+// database between the steps they time.
+std::unique_ptr<db::Connection> databaseFromScripts(const QString& dbname, const QString& programFolder);
+// Drops that database (its connections closed first).
+void dropDatabase(const QString& dbname);
 // The upgrade scripts alone, in the order of the start (as an existing
 // database gets them when the program is newer).
 void runUpgradeScripts(db::Connection& c, const QString& programFolder);

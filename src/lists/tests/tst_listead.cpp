@@ -6,6 +6,7 @@
 #include "lists/ListeAD.h"
 
 #include "platform/grid/DataGrid.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/grid/VerticalGrid.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -213,6 +215,47 @@ private Q_SLOTS:
         x.select({x.dupont, x.durand});
         x.w->PrepareContextMenu();
         QVERIFY(!x.w->aModifier->isEnabled() && !x.w->aCloneAD->isEnabled() && x.w->aMergeAD->isEnabled());
+    }
+
+    // The reports submenu in its order; the weighted profitability and the
+    // balances open a preview; the hidden directory export writes its file
+    // beside the program and says so.
+    void reportsAndDirectory()
+    {
+        Fixture x;
+        x.f.exec(QStringLiteral("UPDATE ad SET adr1='1 rue Haute' WHERE idad=%1").arg(x.durand));
+        x.search("*");
+        x.select({x.dupont});
+        x.w->PrepareContextMenu();
+        QStringList entries;
+        for (QAction* a : x.w->mRapports->actions())
+            entries << a->text();
+        QCOMPARE(entries, (QStringList{"Calcul de rentabilité nette", "Calcul de rentabilité pondérée", "", "État des soldes"}));
+        QVERIFY(!x.w->aCalculRentabiliteNette->isEnabled());  // the profitability window is not there
+        QVERIFY(x.w->aCalculRentabilitePonderee->isEnabled());
+        QVERIFY(!x.w->aExporterAnnuaire->isVisible());
+
+        auto previews = [] {
+            QStringList titles;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<report::ReportPreview*>(t); p && p->isVisible())
+                    titles << p->windowTitle();
+            return titles;
+        };
+        x.w->aCalculRentabilitePonderee->trigger();
+        x.w->aEtatSoldes->trigger();
+        QCOMPARE(previews().size(), 2);
+        QVERIFY2(x.prompts.messages.isEmpty(), qPrintable(x.prompts.messages.join('\n')));
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<report::ReportPreview*>(t))
+                t->close();
+
+        x.w->aExporterAnnuaire->trigger();
+        const QString file = QDir(QCoreApplication::applicationDirPath())
+                                 .filePath("Annuaire ayants droit au " + QDate::currentDate().toString("dd-MM-yyyy") + ".xls");
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(x.prompts.messages, QStringList{"Export terminé : " + file});
+        QFile::remove(file);
     }
 
     void navigatorOpensTheSheet()
