@@ -12,7 +12,6 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqlText.h"
 #include "platform/docs/PdfConverter.h"
 #include "platform/docs/PdfJoin.h"
 #include "shell/Prompter.h"
@@ -63,16 +62,8 @@ int main(int argc, char** argv)
     StderrPrompter prompter;
     Prompter::install(&prompter);
     try {
-        {
-            db::Connection admin(test::serverParams(QStringLiteral("postgres")));
-            admin.connect();
-            const QString q = db::quoteIdentifier(dbname);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q));
-            admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(q));
-        }
-        db::Connection c(test::serverParams(dbname));
-        c.connect();
-        test::runStartupScripts(c, program);
+        const auto conn = test::databaseFromScripts(dbname, program);
+        db::Connection& c = *conn;
         fill(c, letters);
 
         QTemporaryDir out;
