@@ -6,6 +6,7 @@
 #include "importer/zelBulkImporterWindow.h"
 #include "shell/Application.h"
 #include "lists/ListeAD.h"
+#include "lists/ListeBMDocs.h"
 #include "lists/ListeContrats.h"
 #include "records/FicheAD.h"
 #include "records/FicheContrat.h"
@@ -21,6 +22,7 @@
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
 #include "statements/DecomptesV10.h"
+#include "statements/FicheBMdoc.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
     RegisterCatalogueImport();
     RegisterListeAD();
     RegisterListeContrats();
+    RegisterBMdocsLists();
     RegisterFicheAD();
     RegisterFicheContrat();
     RegisterGroups();
@@ -75,6 +78,7 @@ int main(int argc, char** argv)
     RegisterWorkTools();
     RegisterWorkSheet();
     RegisterStatements();
+    RegisterStatementsDocuments();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

@@ -22,6 +22,8 @@ VESK_RESOURCESTRING(GlobalResourceStrings, idthirdparty_short, "Tiers");
 VESK_RESOURCESTRING(GlobalResourceStrings, idthirdparty_long, "N° de tiers");
 VESK_RESOURCESTRING(GlobalResourceStrings, created_short, "created");
 VESK_RESOURCESTRING(GlobalResourceStrings, created_long, "created");
+VESK_RESOURCESTRING(GlobalResourceStrings, creator_short, "creator");
+VESK_RESOURCESTRING(GlobalResourceStrings, creator_long, "Utilisateur créateur");
 VESK_RESOURCESTRING(GlobalResourceStrings, actorsnames_short, "Acteurs");
 VESK_RESOURCESTRING(GlobalResourceStrings, actorsnames_long, "Acteurs de l'œuvre");
 VESK_RESOURCESTRING(GlobalResourceStrings, authorsnames_short, "Auteurs");

@@ -94,6 +94,26 @@ QDate TFAskReglement::dateInPeriod() const
     return readDate(EDateInPeriod);
 }
 
+double TFAskReglement::amount() const
+{
+    return EMontant->value();
+}
+
+void TFAskReglement::setAmount(double v)
+{
+    EMontant->setValue(v);
+}
+
+QString TFAskReglement::label() const
+{
+    return ELibelle->text();
+}
+
+void TFAskReglement::setLabel(const QString& s)
+{
+    ELibelle->setText(s);
+}
+
 bool TFAskReglement::ValidateEdit(QLineEdit* editor, const QString& value, QString& message) const
 {
     message.clear();

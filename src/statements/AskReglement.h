@@ -6,6 +6,7 @@
 
 #include "platform/i18n/ResourceString.h"
 
+#include <QDate>
 #include <QDialog>
 
 class QDoubleSpinBox;
@@ -22,6 +23,11 @@ VESK_DECLARE_RESOURCESTRING(Err_PaymentDateMandatory);
 
 class TFAskReglement : public QDialog {
     Q_OBJECT
+    // What a caller that reaches the dialog by its class name presets and reads.
+    Q_PROPERTY(QDate datePaid READ date WRITE setDate)
+    Q_PROPERTY(QDate dateInPeriod READ dateInPeriod WRITE setDateInPeriod)
+    Q_PROPERTY(double amount READ amount WRITE setAmount)
+    Q_PROPERTY(QString label READ label WRITE setLabel)
 public:
     explicit TFAskReglement(QWidget* owner = nullptr);
 
@@ -37,6 +43,10 @@ public:
     void setDateInPeriod(QDate d);
     QDate date() const;          // invalid when empty or unreadable
     QDate dateInPeriod() const;
+    double amount() const;
+    void setAmount(double v);
+    QString label() const;
+    void setLabel(const QString& s);
 
     // True on an error, with its message.
     bool ValidateEdit(QLineEdit* editor, const QString& value, QString& message) const;

@@ -104,6 +104,9 @@ QVariant DataSetModel::fieldValue(int row, int f) const
 {
     if (!m_ds || f < 0 || f >= m_ds->fieldCount() || row < 0 || row >= rowCount())
         return {};
+    // a data set being closed has dropped its rows before it says so
+    if (row >= m_ds->rowCount() && row != m_editRow)
+        return {};
     if (row == m_editRow && m_ds->isEditing())
         return m_ds->value(f);
     return m_ds->valueAt(row, f);

@@ -1,0 +1,85 @@
+#include "PdfConverter.h"
+
+#include "platform/core/Failure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace vesk::docs {
+
+QString PdfConverter::program()
+{
+    const QString named = qEnvironmentVariable("VESK_SOFFICE");
+    return named.isEmpty() ? QStringLiteral("soffice") : named;
+}
+
+QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& outDir)
+{
+    // one start of the converter leaves off after a few hundred files (it
+    // stopped at 243 of 1 000 here, saying nothing): a start per batch
+    constexpr qsizetype kBatch = 200;
+    QStringList pdfs;
+    if (docxFiles.isEmpty())
+        return pdfs;
+    // the batches follow each other: they share this call's profile
+    QTemporaryDir profile;
+    if (!profile.isValid())
+        throw Failure(QStringLiteral("Impossible de créer le dossier temporaire de la conversion en PDF"));
+    for (qsizetype i = 0; i < docxFiles.size(); i += kBatch)
+        pdfs << convertBatch(docxFiles.mid(i, kBatch), outDir, profile.path());
+    return pdfs;
+}
+
+QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QString& outDir, const QString& profile)
+{
+    QStringList pdfs;
+    QDir().mkpath(outDir);
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"),
+                     QStringLiteral("--nologo"),
+                     QStringLiteral("--nodefault"),
+                     QStringLiteral("--nolockcheck"),
+                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf:writer_pdf_Export"),
+                     QStringLiteral("--outdir"),
+                     outDir};
+    for (const QString& f : docxFiles) {
+        const QFileInfo fi(f);
+        args << fi.absoluteFilePath();
+        pdfs << QDir(outDir).filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
+        QFile::remove(pdfs.last());
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), profile);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program(), args);
+    if (!p.waitForStarted(30000))
+        throw Failure(QStringLiteral("Le convertisseur PDF (%1) ne démarre pas : %2").arg(program(), p.errorString()));
+    const int timeout = 120000 + 5000 * int(docxFiles.size());
+    if (!p.waitForFinished(timeout)) {
+        p.kill();
+        p.waitForFinished(5000);
+        throw Failure(QStringLiteral("Le convertisseur PDF n'a pas fini en %1 s").arg(timeout / 1000));
+    }
+    const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    QStringList missing;
+    for (qsizetype i = 0; i < pdfs.size(); ++i)
+        if (!QFileInfo(pdfs.at(i)).isFile() || QFileInfo(pdfs.at(i)).size() == 0)
+            missing << docxFiles.at(i);
+    if (!missing.isEmpty())
+        throw Failure(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
+                            .arg(missing.size() <= 3 ? missing.join(QStringLiteral(", "))
+                                                     : missing.mid(0, 3).join(QStringLiteral(", "))
+                                                           + QStringLiteral(" et %1 autres").arg(missing.size() - 3))
+                            .arg(p.exitCode())
+                            .arg(output.right(2000)));
+    return pdfs;
+}
+
+} // namespace vesk::docs
