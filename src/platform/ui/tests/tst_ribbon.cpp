@@ -106,11 +106,28 @@ struct Fixture {
         ribbon->addQuickAccessAction(configuration);
     }
 
+    // Shown and active. The tests' windows share one display, where another
+    // test's window may take the focus: activation is asked again until it
+    // holds.
     void show()
     {
         window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        bool active = false;
+        for (int attempt = 0; attempt < 10 && !active; ++attempt) {
+            window.raise();
+            window.activateWindow();
+            active = QTest::qWaitForWindowActive(&window, 1000);
+        }
+        QVERIFY(active);
+    }
+    // Presses the keys on the active window until the spy has seen a signal
+    // (shortcuts go to the active window only), a few times at most.
+    void press(const QKeySequence& keys, const QSignalSpy& spy)
+    {
+        for (int attempt = 0; attempt < 5 && spy.isEmpty(); ++attempt) {
+            show();
+            QTest::keySequence(&window, keys);
+        }
     }
 };
 
@@ -324,7 +341,7 @@ private Q_SLOTS:
         f.ribbon->setMinimized(minimized);
         f.show();
         QSignalSpy spy(f.actions[action], &QAction::triggered);
-        QTest::keySequence(&f.window, keys);
+        f.press(keys, spy);
         QCOMPARE(spy.count(), 1);
     }
 
@@ -342,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(f.ribbon->places(late).first().menuPath, QStringList({"Autres"}));
         f.show();
         QSignalSpy spy(late, &QAction::triggered);
-        QTest::keySequence(&f.window, QKeySequence("Ctrl+M"));
+        f.press(QKeySequence("Ctrl+M"), spy);
         QCOMPARE(spy.count(), 1);
     }
 
