@@ -92,6 +92,13 @@ private:
 };
 
 // The records of the stream one after the other, from an offset.
+// A little-endian number of a record stream, read byte by byte (the
+// caller checked the size).
+quint16 u16At(const QByteArray& d, qsizetype at)
+{
+    return quint16(uchar(d[at]) | uchar(d[at + 1]) << 8);
+}
+
 class Records {
 public:
     Records(const QByteArray& stream, qsizetype at) : m_stream(stream), m_at(at) {}
@@ -101,8 +108,8 @@ public:
     {
         if (m_at + 4 > m_stream.size())
             return false;
-        type = qFromLittleEndian<quint16>(m_stream.constData() + m_at);
-        const quint16 size = qFromLittleEndian<quint16>(m_stream.constData() + m_at + 2);
+        type = u16At(m_stream, m_at);
+        const quint16 size = u16At(m_stream, m_at + 2);
         if (m_at + 4 + size > m_stream.size())
             damaged(QStringLiteral("enregistrement %1 tronqué à l'octet %2").arg(hex(type)).arg(m_at));
         body = Body(QByteArrayView(m_stream.constData() + m_at + 4, size), type);
@@ -112,7 +119,7 @@ public:
     // The bodies of the continuation records that follow the last record.
     void continuations(std::vector<QByteArrayView>& parts)
     {
-        while (m_at + 4 <= m_stream.size() && qFromLittleEndian<quint16>(m_stream.constData() + m_at) == kContinue) {
+        while (m_at + 4 <= m_stream.size() && u16At(m_stream, m_at) == kContinue) {
             quint16 type;
             Body body(QByteArrayView(), kContinue);
             next(type, body);
