@@ -19,19 +19,23 @@ void JoinPdfFiles(const QStringList& files, const QString& output)
         throw Failure(QStringLiteral("Aucun document PDF à assembler"));
     try {
         // the inputs stay open until the writer has copied their pages
+        // qpdf keeps the file names it is given: they live as long as it does
+        std::vector<QByteArray> names;
         std::vector<std::unique_ptr<QPDF>> inputs;
         QPDF result;
         result.emptyPDF();
         QPDFPageDocumentHelper target(result);
         for (const QString& f : files) {
             auto in = std::make_unique<QPDF>();
-            in->processFile(QFile::encodeName(f).constData());
+            names.push_back(QFile::encodeName(f));
+            in->processFile(names.back().constData());
             QPDFPageDocumentHelper pages(*in);
             for (QPDFPageObjectHelper& page : pages.getAllPages())
                 target.addPage(page, false);
             inputs.push_back(std::move(in));
         }
-        QPDFWriter w(result, QFile::encodeName(output).constData());
+        const QByteArray outputName = QFile::encodeName(output);
+        QPDFWriter w(result, outputName.constData());
         w.write();
     } catch (const std::exception& e) {
         throw Failure(QStringLiteral("Assemblage des PDF impossible : %1").arg(QString::fromLocal8Bit(e.what())));
@@ -42,9 +46,12 @@ void SetPdfInfo(const QString& file, const QString& title, const QString& author
 {
     const QString written = file + QStringLiteral(".info");
     try {
+        // qpdf keeps the file names it is given: they outlive it
+        const QByteArray inputName = QFile::encodeName(file);
+        const QByteArray outputName = QFile::encodeName(written);
         {
             QPDF pdf;
-            pdf.processFile(QFile::encodeName(file).constData());
+            pdf.processFile(inputName.constData());
             QPDFObjectHandle trailer = pdf.getTrailer();
             QPDFObjectHandle info = trailer.getKey("/Info");
             if (!info.isDictionary()) {
@@ -58,7 +65,7 @@ void SetPdfInfo(const QString& file, const QString& title, const QString& author
             set("/Title", title);
             set("/Author", author);
             set("/Creator", creator);
-            QPDFWriter w(pdf, QFile::encodeName(written).constData());
+            QPDFWriter w(pdf, outputName.constData());
             w.write();
         }
         QFile::remove(file);
