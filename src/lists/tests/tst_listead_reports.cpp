@@ -246,7 +246,8 @@ void TestListeADReports::directory()
     QCOMPARE(ExporterAnnuaire(f->dm->PgConnection1, dir.path(), day), file);
     QCOMPARE(spreadsheet::WorkbookReader::open(file)->sheet(0).lastDataRow(), 3);
     bool found = false;
-    const spreadsheet::Sheet& again = spreadsheet::WorkbookReader::open(file)->sheet(0);
+    const auto againReader = spreadsheet::WorkbookReader::open(file);  // the sheet lives in its reader
+    const spreadsheet::Sheet& again = againReader->sheet(0);
     for (int r = 1; r <= 3; ++r)
         found = found || again.cell(r, 1).text() == QLatin1String("2 rue Neuve");
     QVERIFY(found);
