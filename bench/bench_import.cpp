@@ -307,9 +307,9 @@ int main(int argc, char** argv)
 
     int failures = 0;
     for (const QString& engine : std::as_const(engines)) {
-        QString spec = engine == u"fileread" ? QStringLiteral("fileread") : engine;
+        QString engineName = engine == u"fileread" ? QStringLiteral("fileread") : engine;
         if (engine != u"memorymap" && !utf8)
-            spec += QStringLiteral(".cp1252");
+            engineName += QStringLiteral(".cp1252");
         const QString extra = engine == u"fileread" ? QStringLiteral("reconcile=\"1\"") : QString();
         StatementFigures got;
         impProcessResultStatus status = prsOk;
@@ -317,13 +317,13 @@ int main(int argc, char** argv)
         const Phase p = measure([&] {
             TImporter imp;
             StatementReader reader(imp);
-            status = reader.run(path, spec, extra, [&](TImporter*, const QString& m, bool debug, int) {
+            status = reader.run(path, engineName, extra, [&](TImporter*, const QString& m, bool debug, int) {
                 if (!debug && !m.isEmpty() && problems.size() < 5 && m.startsWith(QStringLiteral("Ligne")))
                     problems << m;
             });
             got = reader.figures;
         });
-        QString name = QStringLiteral("engine ") + spec + (extra.isEmpty() ? QString() : QStringLiteral(" reconcile"));
+        QString name = QStringLiteral("engine ") + engineName + (extra.isEmpty() ? QString() : QStringLiteral(" reconcile"));
         QString ratios = QStringLiteral("%1x bare (cpu %2 s, %3x bare's)")
                              .arg(p.seconds / bare.seconds, 0, 'f', 2)
                              .arg(p.cpu, 0, 'f', 2)
