@@ -41,11 +41,7 @@ namespace {
 
 grid::GridColumn column(const char* field, const char* caption, int width = 90, bool visible = true)
 {
-    grid::GridColumn c;
-    c.field = QLatin1String(field);
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.readOnly = true;
+    grid::GridColumn c = grid::ReadOnlyColumn(QLatin1String(field), QString::fromUtf8(caption), width);
     c.visible = visible;
     return c;
 }

@@ -24,12 +24,7 @@ namespace {
 
 grid::GridColumn column(const QString& field, const QString& caption, int width = 120)
 {
-    grid::GridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
-    c.readOnly = true;
-    return c;
+    return grid::ReadOnlyColumn(field, caption, width);
 }
 
 const QString PlacementKey = QStringLiteral("\\ImportCat_AskWork");

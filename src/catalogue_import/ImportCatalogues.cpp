@@ -39,10 +39,7 @@ namespace {
 
 grid::GridColumn column(const QString& field, const QString& caption, int width = 90, bool editable = false)
 {
-    grid::GridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
+    grid::GridColumn c = grid::ReadOnlyColumn(field, caption, width);
     c.readOnly = !editable;
     return c;
 }

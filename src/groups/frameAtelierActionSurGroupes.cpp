@@ -27,11 +27,7 @@ namespace {
 
 grid::GridColumn column(const QString& field, const QString& caption, int width = 100, const QString& hint = {})
 {
-    grid::GridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
-    c.readOnly = true;
+    grid::GridColumn c = grid::ReadOnlyColumn(field, caption, width);
     c.hint = hint;
     return c;
 }

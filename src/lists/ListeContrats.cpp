@@ -34,12 +34,7 @@ using Nav = grid::DataNavigator;
 namespace {
 grid::GridColumn column(const char* field, const char* caption, int width = 90)
 {
-    grid::GridColumn c;
-    c.field = QLatin1String(field);
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.readOnly = true;
-    return c;
+    return grid::ReadOnlyColumn(QLatin1String(field), QString::fromUtf8(caption), width);
 }
 grid::GridColumn lookup(const char* field, const char* caption, db::DataSet* list, const char* key, const char* shown,
                         int width = 140)

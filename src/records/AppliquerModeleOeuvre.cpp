@@ -29,12 +29,7 @@ const QString StorageKey = QStringLiteral("\\AppliquerModeleOeuvre");
 
 grid::GridColumn column(const char* field, const QString& caption, int width = 70)
 {
-    grid::GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = caption;
-    c.width = width;
-    c.readOnly = true;
-    return c;
+    return grid::ReadOnlyColumn(QString::fromLatin1(field), caption, width);
 }
 
 QComboBox* modes(QWidget* parent, const QStringList& items)

@@ -61,12 +61,8 @@ const PageText PageTexts[] = {
 
 grid::GridColumn column(const QString& field, const QString& caption, int width = 100, bool visible = true)
 {
-    grid::GridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
+    grid::GridColumn c = grid::ReadOnlyColumn(field, caption, width);
     c.visible = visible;
-    c.readOnly = true;
     return c;
 }
 

@@ -40,10 +40,7 @@ const QString LayoutKey = QStringLiteral("\\ListImports\\gimports");
 grid::GridColumn column(const QString& field, const QString& caption, int width = 90, bool visible = true,
                         bool editable = false)
 {
-    grid::GridColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
+    grid::GridColumn c = grid::ReadOnlyColumn(field, caption, width);
     c.visible = visible;
     c.readOnly = !editable;
     return c;

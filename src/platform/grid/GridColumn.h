@@ -74,4 +74,16 @@ struct GridColumn {
     QString shownCaption() const { return caption.isEmpty() ? field : caption; }
 };
 
+// A column of a field with its caption and width, not editable: what most
+// list grids show.
+inline GridColumn ReadOnlyColumn(const QString& field, const QString& caption, int width)
+{
+    GridColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.readOnly = true;
+    return c;
+}
+
 } // namespace vesk::grid
