@@ -73,7 +73,13 @@ void DataSetModel::bindFields()
         m_lookupLinks << connect(list, &DataSet::rowsReset, this, repaint)
                       << connect(list, &DataSet::rowUpdated, this, repaint)
                       << connect(list, &DataSet::rowInserted, this, repaint)
-                      << connect(list, &DataSet::rowRemoved, this, repaint);
+                      << connect(list, &DataSet::rowRemoved, this, repaint)
+                      // A list that goes before the grid is forgotten, so that
+                      // no later binding reaches it.
+                      << connect(list, &QObject::destroyed, this, [this, col] {
+                             if (size_t(col) < m_columns.size())
+                                 m_columns[size_t(col)].lookup.dataSet = nullptr;
+                         });
     }
 }
 

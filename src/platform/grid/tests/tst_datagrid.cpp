@@ -402,6 +402,26 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(5, titre)).toString(), QString("La mer"));
     }
 
+    // A lookup list that goes before its grid (a window closed after the
+    // data module) is forgotten: binding the grid again reaches nothing.
+    void lookupListDestroyedFirst()
+    {
+        auto publishers = std::make_unique<MemTable>();
+        publishers->addField("code", FieldType::String);
+        publishers->addField("nom", FieldType::String);
+        publishers->open();
+        publishers->appendRow({"Durand", "Éditions Durand & Cie"});
+        std::vector<GridColumn> cols = workColumns();
+        cols[2].lookup = {publishers.get(), "code", {"nom"}};
+        grid->setColumns(cols);
+        GridModel* m = grid->gridModel();
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Éditions Durand & Cie"));
+        publishers.reset();
+        grid->setDataSet(nullptr);
+        grid->setDataSet(&works);
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Durand"));  // the key itself, without its list
+    }
+
     void lookupColumnShowsTheListText()
     {
         MemTable publishers;
