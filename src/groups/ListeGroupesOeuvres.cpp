@@ -1,6 +1,7 @@
 #include "ListeGroupesOeuvres.h"
 
 #include "Atelier2.h"
+#include "GroupDocuments.h"
 #include "GroupList.h"
 #include "GroupsUi.h"
 #include "frameFicheGroupeAtelier.h"
@@ -9,6 +10,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/DocumentServices.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -41,6 +43,12 @@ VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_RenameTag, "Renommer un tag");
 VESK_RESOURCESTRING(ListeGroupesOeuvres, Msg_NewNameOfTag, "Nouveau nom pour le tag %s (%d)");
 VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_RebuildDone, "Actualisation des groupes dynamiques");
 VESK_RESOURCESTRING(ListeGroupesOeuvres, Msg_RebuildDone, "Actualisation terminée");
+VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_GenDoc, "Générer un seul document");
+VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_GenMultiDoc, "Générer un document par œuvre");
+VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_GenOneDocPerGroup, "Générer un document par groupe visible");
+VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_GenOneDocForTag,
+                    "Générer un seul document pour l'ensemble des groupes de ce tag");
+VESK_RESOURCESTRING(ListeGroupesOeuvres, Cap_Documents, "Documents");
 } // namespace ListeGroupesOeuvres
 
 using namespace ListeGroupesOeuvres;
@@ -159,6 +167,15 @@ void TFListeGroupesOeuvres::buildWindow()
     dangerButton->setMenu(danger);
     dangerButton->setPopupMode(QToolButton::InstantPopup);
     toolbar->addWidget(dangerButton);
+    auto* documents = new QMenu(Cap_Documents, this);
+    barGenOneDocPerGroup = documents->addMenu(Cap_GenOneDocPerGroup);
+    barGenOneDocPerGroup->setObjectName(QStringLiteral("barGenOneDocPerGroup"));
+    auto* documentsButton = new QToolButton(toolbar);
+    documentsButton->setObjectName(QStringLiteral("bDocuments"));
+    documentsButton->setText(Cap_Documents);
+    documentsButton->setMenu(documents);
+    documentsButton->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(documentsButton);
     v->addWidget(toolbar);
     connect(EFiltre, &QLineEdit::textChanged, this, [this] { FilterChanged(); });
 
@@ -184,6 +201,8 @@ void TFListeGroupesOeuvres::buildWindow()
     pmTags = new QMenu(this);
     pmTags->addAction(aRenameTag);
     pmTags->addAction(aTagToGroup);
+    barGenOneDocForTag = pmTags->addMenu(Cap_GenOneDocForTag);
+    barGenOneDocForTag->setObjectName(QStringLiteral("barGenOneDocForTag"));
     connect(vTags->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmTags->popup(vTags->view()->viewport()->mapToGlobal(at)); });
 
@@ -232,6 +251,20 @@ void TFListeGroupesOeuvres::buildWindow()
     siTags = pm->addMenu(QStringLiteral("Associer le tag"));
     pm->addAction(aVoirContrat);
     pm->addAction(aRebuildSelected);
+    siGenDocs = pm->addMenu(Cap_GenDoc);
+    siGenDocs->setObjectName(QStringLiteral("siGenDocs"));
+    siGenMultiDocs = pm->addMenu(Cap_GenMultiDoc);
+    siGenMultiDocs->setObjectName(QStringLiteral("siGenMultiDocs"));
+    // Each submenu lists the templates of its kind as they are when it opens.
+    const auto templates = [this](QMenu* menu, const QString& objectType, void (W::*command)(int)) {
+        connect(menu, &QMenu::aboutToShow, this, [=, this] {
+            RunGuarded([=, this] { fillTemplatesMenu(menu, objectType, command); });
+        });
+    };
+    templates(siGenDocs, QStringLiteral("G"), &W::GenDoc);
+    templates(siGenMultiDocs, QStringLiteral("W"), &W::GenMultiDoc);
+    templates(barGenOneDocPerGroup, QStringLiteral("G"), &W::GenOneDocPerGroup);
+    templates(barGenOneDocForTag, QStringLiteral("T"), &W::GenOneDocPerTag);
     connect(vGroupes->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         pmPopup();
         pm->popup(vGroupes->view()->viewport()->mapToGlobal(at));
@@ -603,6 +636,70 @@ void RegisterGroups()
     RegisterFormClass(QStringLiteral("TFListeGroupesOeuvres"), [] { return new TFListeGroupesOeuvres; });
     RegisterRecordOpener(QStringLiteral("idgroupe"), [](int id) { OpenGroupSheet(id); });
     RegisterWorkshop();
+}
+
+// --- documents --------------------------------------------------------------------
+
+void TFListeGroupesOeuvres::fillTemplatesMenu(QMenu* menu, const QString& objectType,
+                                              void (TFListeGroupesOeuvres::*command)(int))
+{
+    menu->clear();
+    const bool generator = DocumentGeneratorRegistered();
+    for (const DocumentTemplate& t : DocumentTemplatesOf(DM->PgConnection1, objectType)) {
+        QAction* a = menu->addAction(t.name);
+        a->setData(t.id);
+        a->setToolTip(t.path);
+        a->setStatusTip(t.path);
+        a->setEnabled(generator);
+        connect(a, &QAction::triggered, this, [this, command, id = t.id] { RunGuarded([=, this] { (this->*command)(id); }); });
+    }
+}
+
+void TFListeGroupesOeuvres::GenDoc(int iddocumenttemplate)
+{
+    const int id = currentGroup();
+    if (id < 0)
+        return;
+    const DocumentTemplate t = DocumentTemplateById(DM->PgConnection1, iddocumenttemplate);
+    const QString name = qGroupes.valueAt(vGroupes->currentSourceRow(), qGroupes.fieldIndex("nom")).toString();
+    GenerateDocuments(GroupDocumentRequest(t, {id, name}, DocumentsFolder()));
+}
+
+void TFListeGroupesOeuvres::GenMultiDoc(int iddocumenttemplate)
+{
+    const int id = currentGroup();
+    if (id < 0)
+        return;
+    const DocumentTemplate t = DocumentTemplateById(DM->PgConnection1, iddocumenttemplate);
+    const DocumentRequest r = WorksOfGroupDocumentsRequest(DM->PgConnection1, t, id, DocumentsFolder());
+    if (!r.jobs.isEmpty())
+        GenerateDocuments(r);
+}
+
+void TFListeGroupesOeuvres::GenOneDocPerGroup(int iddocumenttemplate)
+{
+    if (!qGroupes.isActive() || vGroupes->rowCount() == 0)
+        return;
+    const DocumentTemplate t = DocumentTemplateById(DM->PgConnection1, iddocumenttemplate);
+    const int idCol = qGroupes.fieldIndex("idgroupe"), nameCol = qGroupes.fieldIndex("nom");
+    QList<GroupDocumentObject> groups;
+    for (int position = 0; position < vGroupes->rowCount(); ++position) {
+        const int row = vGroupes->sourceRowAt(position);
+        if (row < 0)  // a group caption row when the grid is grouped
+            continue;
+        groups << GroupDocumentObject{intOf(qGroupes.valueAt(row, idCol)), qGroupes.valueAt(row, nameCol).toString()};
+    }
+    GenerateDocuments(GroupsDocumentsRequest(t, groups, DocumentsFolder()));
+}
+
+void TFListeGroupesOeuvres::GenOneDocPerTag(int iddocumenttemplate)
+{
+    // the entries of all groups, of the latest and of the untagged ones are no tag
+    const int id = currentTag();
+    if (id <= 0)
+        return;
+    const DocumentTemplate t = DocumentTemplateById(DM->PgConnection1, iddocumenttemplate);
+    GenerateDocuments(TagDocumentRequest(DM->PgConnection1, t, {id, qTags.text("name")}, DocumentsFolder()));
 }
 
 } // namespace vesk

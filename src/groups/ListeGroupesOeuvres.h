@@ -11,6 +11,11 @@
 // offers the invokable CalculateGroup(int idgroupe, QString subtitle),
 // "TFHitParadeGroupes" is opened as a single window. Their commands stay
 // disabled until they are registered.
+//
+// Documents are filled from the templates of groups, works and tags for
+// the current group, each work of the current group, each group left
+// visible by the filter, or the current tag, through the shell's document
+// generator; their entries stay disabled until a generator is registered.
 
 #include "platform/db/Query.h"
 
@@ -47,6 +52,9 @@ public:
     QMenu* pm;       // the groups' menu
     QMenu* pmTags;   // the tags' menu
     QMenu* siTags;   // "Associer le tag"
+    // The templates' submenus: of the current group, of each of its works,
+    // of each visible group (in the toolbar's documents menu), of the tag.
+    QMenu *siGenDocs, *siGenMultiDocs, *barGenOneDocPerGroup, *barGenOneDocForTag;
     QList<QAction*> pmButtons;
     QAction *aAjouter, *aModifier, *aDupliquer, *aRefresh, *aRentabilite, *aHitParade, *aSupprimer,
         *aRebuildAll, *aDeleteWorks, *aVoirContrat, *aRebuildSelected, *aRenameTag, *aTagToGroup, *aNewTag,
@@ -80,6 +88,12 @@ public:
     static bool CanDropGroupsFrom(QWidget* source);
     void pmPopup();
 
+    // The document commands, each with the id of the chosen template.
+    void GenDoc(int iddocumenttemplate);
+    void GenMultiDoc(int iddocumenttemplate);
+    void GenOneDocPerGroup(int iddocumenttemplate);
+    void GenOneDocPerTag(int iddocumenttemplate);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +103,9 @@ private:
     void buildWindow();
     void openLists();
     void applyTagColours();
+    // Fills a templates' submenu with the templates of a kind of object,
+    // each entry bound to the command.
+    void fillTemplatesMenu(QMenu* menu, const QString& objectType, void (TFListeGroupesOeuvres::*command)(int));
 
     bool m_opened = false;
     QList<QPair<int, qint64>> m_colours;  // the tags' colours by idtag

@@ -21,6 +21,7 @@
 
 #include "lists/dbWorks.h"
 #include "shell/DataModule.h"
+#include "shell/DocumentServices.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
@@ -553,9 +554,9 @@ void TFFicheOeuvre::fillDocumentsMenu()
                     t.setParam(u"id", id);
                     t.open();
                     const QString format = t.text(u"fileformat");
-                    const QString name = WorkDocumentFileName(idoeu(), t.text(u"prefix"), qOeuvres.text(u"titrelong"), format);
-                    const QString folder = DM && DM->fCfg.isActive() ? DM->fCfg.text(u"path_documents") : QString();
-                    const QString file = WorkDocumentPath(folder, DM ? DM->CurrentFolder : QString(), name);
+                    const QString file = DocumentsFolder()
+                        + DocumentFileName(u'W' + QString::number(idoeu()), t.text(u"prefix"),
+                                           qOeuvres.text(u"titrelong"), format);
                     if (QWidget* gen = otherWindow("TFGenDocs")) {
                         FormHost::current().addForm(gen);
                         QMetaObject::invokeMethod(gen, "Generate", Q_ARG(QString, path), Q_ARG(QString, file),

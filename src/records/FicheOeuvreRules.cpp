@@ -5,7 +5,7 @@
 
 #include "platform/db/Transaction.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <QHash>
 
 namespace vesk {
@@ -21,25 +21,6 @@ void KeepFirstContractDate(db::DataSet& work)
 {
     if (work.isNull(u"datepremiercontrat") && !work.isNull(u"datecontrat"))
         work.setValue(u"datepremiercontrat", work.value(u"datecontrat").toDateTime().date());
-}
-
-QString WorkDocumentFileName(int idoeu, const QString& prefix, const QString& title, const QString& format)
-{
-    QString name = u'W' + QString::number(idoeu);
-    if (!prefix.isEmpty())
-        name += u'_' + prefix;
-    name += u'_' + title;
-    if (format == u"DOCX")
-        name += QStringLiteral(".docx");
-    else if (format == u"PDF")
-        name += QStringLiteral(".pdf");
-    return SanitizeFileName(name);
-}
-
-QString WorkDocumentPath(const QString& documentsFolder, const QString& currentFolder, const QString& fileName)
-{
-    const QString folder = documentsFolder.trimmed().isEmpty() ? currentFolder : documentsFolder;
-    return QDir(QDir::fromNativeSeparators(folder)).filePath(fileName);
 }
 
 QString ActiveRightsTemplateValue()

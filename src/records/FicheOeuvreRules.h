@@ -27,15 +27,6 @@ VESK_DECLARE_RESOURCESTRING(Err_NothingSaved);
 // contract date; a filled one is never changed.
 void KeepFirstContractDate(db::DataSet& work);
 
-// The file of a document generated for a work: "W" and the work's id, "_"
-// and the template's prefix when it has one, "_" and the title, and ".docx"
-// or ".pdf" by the template's format (nothing for another format), made
-// safe for a file name.
-QString WorkDocumentFileName(int idoeu, const QString& prefix, const QString& title, const QString& format);
-// The folder of generated documents: the configuration's, else the
-// current folder.
-QString WorkDocumentPath(const QString& documentsFolder, const QString& currentFolder, const QString& fileName);
-
 // Where the sheet keeps its layout.
 inline constexpr const char* WorkSheetName = "FFicheOeuvre";
 QString ActiveRightsTemplateValue();  // FFicheOeuvre\ActiveRightsTemplate

@@ -77,7 +77,7 @@ QString DocumentFileName(const QString& object, const QString& prefix, const QSt
 
 QString DocumentsFolderOf(const QString& configured, const QString& startFolder)
 {
-    return withSeparator(configured.isEmpty() ? startFolder : configured);
+    return withSeparator(configured.trimmed().isEmpty() ? startFolder : configured);
 }
 
 QString CompanyDocumentsFolder(const QString& folder)

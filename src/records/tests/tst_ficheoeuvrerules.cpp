@@ -64,34 +64,6 @@ private Q_SLOTS:
             QCOMPARE(t.value("datepremiercontrat").toDate(), expected.toDate());
     }
 
-    void documentName_data()
-    {
-        QTest::addColumn<QString>("prefix");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("prefix and PDF") << "CTR" << "A/B" << "PDF" << "W57_CTR_A_B.pdf";
-        QTest::newRow("no prefix") << "" << "A/B" << "PDF" << "W57_A_B.pdf";
-        QTest::newRow("DOCX") << "L" << "Chanson" << "DOCX" << "W57_L_Chanson.docx";
-        QTest::newRow("another format: no extension") << "L" << "Chanson" << "ODT" << "W57_L_Chanson";
-        QTest::newRow("unsafe characters") << "" << "Quoi?: \"oui\"" << "PDF" << "W57_Quoi__ _oui_.pdf";
-    }
-    void documentName()
-    {
-        QFETCH(QString, prefix);
-        QFETCH(QString, title);
-        QFETCH(QString, format);
-        QFETCH(QString, name);
-        QCOMPARE(WorkDocumentFileName(57, prefix, title, format), name);
-    }
-
-    void documentPath()
-    {
-        QCOMPARE(WorkDocumentPath("/srv/docs", "/home/u/", "W1.pdf"), QDir("/srv/docs").filePath("W1.pdf"));
-        QCOMPARE(WorkDocumentPath("", "/home/u/", "W1.pdf"), QDir("/home/u/").filePath("W1.pdf"));
-        QCOMPARE(WorkDocumentPath("  ", "/home/u/", "W1.pdf"), QDir("/home/u/").filePath("W1.pdf"));
-    }
-
     void layoutNames()
     {
         QCOMPARE(ActiveRightsTemplateValue(), QString("FFicheOeuvre\\ActiveRightsTemplate"));
