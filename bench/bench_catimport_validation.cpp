@@ -63,15 +63,15 @@ QByteArray catalogue(int works)
         const QByteArray code = QByteArray::number(w);
         const QByteArray head = code + ";T-" + QByteArray::number(900000000 + w) + ";Oeuvre " + code + ";";
         const int pub = 1 + w % 200;
-        out += head + "EDITIONS " + QByteArray::number(pub) + ";;" + ipi(pub).toLatin1() + ";E;50;100;" +
-               (w % 10 == 0 ? "276;50;50\n" : "2136;100;100\n");
+        out += head + "EDITIONS " + QByteArray::number(pub) + ";;" + ipi(pub).toLatin1() + ";E;50;100;"
+               + (w % 10 == 0 ? "276;50;50\n" : "2136;100;100\n");
         const int writer = 201 + (w * 7) % 6000;
         const bool two = w % 2 == 0;
-        out += head + "AUTEUR " + QByteArray::number(writer) + ";Jean;" + ipi(writer).toLatin1() + ";A;" +
-               (two ? "25" : "50") + ";0;;;\n";
+        out += head + "AUTEUR " + QByteArray::number(writer) + ";Jean;" + ipi(writer).toLatin1() + ";A;"
+               + (two ? "25" : "50") + ";0;;;\n";
         if (two)
-            out += head + "COMPOSITEUR " + QByteArray::number(writer + 1) + ";Anne;" + ipi(writer + 1).toLatin1() +
-                   ";C;25;0;;;\n";
+            out += head + "COMPOSITEUR " + QByteArray::number(writer + 1) + ";Anne;" + ipi(writer + 1).toLatin1()
+                   + ";C;25;0;;;\n";
     }
     return out;
 }
@@ -101,7 +101,8 @@ double bareCopy(db::Connection& from, db::Connection& to)
     };
     std::vector<std::vector<QVariantList>> rows;
     for (const Table& t : tables) {
-        const db::Result r = from.exec(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(t.columns), QLatin1String(t.name)));
+        const db::Result r =
+            from.exec(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(t.columns), QLatin1String(t.name)));
         std::vector<QVariantList> v;
         for (int row = 0; row < r.rowCount(); ++row) {
             QVariantList values;

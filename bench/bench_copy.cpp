@@ -54,7 +54,10 @@ int main(int argc, char** argv)
                 buf += QByteArray::number(r[0].toInt()) + '\t' + QByteArray::number(r[1].toInt()) + '\t'
                        + r[2].toString().toUtf8() + '\t' + QByteArray::number(r[3].toDouble()) + '\t'
                        + (r[4].toBool() ? "t" : "f") + '\n';
-                if (buf.size() > (1 << 20)) { f.write(buf); buf.clear(); }
+                if (buf.size() > (1 << 20)) {
+                    f.write(buf);
+                    buf.clear();
+                }
             }
             f.write(buf);
         }
@@ -71,7 +74,8 @@ int main(int argc, char** argv)
         t.restart();
         QProcess psql;
         psql.start(QStringLiteral("psql"),
-                   {QStringLiteral("-qX"), QStringLiteral("-d"), serverParams().dbname, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                   {QStringLiteral("-qX"), QStringLiteral("-d"), serverParams().dbname, QStringLiteral("-v"),
+                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
                     QStringLiteral("\\copy bench_copy_psql (idoeu, idad, titre, montant, ok) FROM '%1'").arg(file)});
         psql.waitForFinished(-1);
         const double psqlSecs = t.nsecsElapsed() / 1e9;
@@ -82,8 +86,8 @@ int main(int argc, char** argv)
         const QString n1 = c.exec("SELECT count(*) FROM bench_copy_loader").text(0, 0);
         const QString n2 = c.exec("SELECT count(*) FROM bench_copy_psql").text(0, 0);
         std::printf("rows: %d (loaded %s / %s)\n", rows, qPrintable(n1), qPrintable(n2));
-        std::printf("COPY loader : %8.3f s  %10.0f rows/s (values converted from the program's own rows)\n",
-                    loaderSecs, rows / loaderSecs);
+        std::printf("COPY loader : %8.3f s  %10.0f rows/s (values converted from the program's own rows)\n", loaderSecs,
+                    rows / loaderSecs);
         std::printf("psql \\copy  : %8.3f s  %10.0f rows/s (from a ready-made file)\n", psqlSecs, rows / psqlSecs);
         std::printf("ratio loader/psql time: %.2f\n", loaderSecs / psqlSecs);
         c.exec("DROP TABLE bench_copy_loader; DROP TABLE bench_copy_psql");

@@ -24,8 +24,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 using namespace vesk;
 
@@ -34,57 +34,65 @@ namespace {
 void fill(db::Connection& c, int works)
 {
     const QString n = QString::number(works);
-    c.exec(QStringLiteral(
-        // countries (TIS codes of their own), the world, an area and a country group
-        "INSERT INTO territoires (tisn, nom, nom_en, smallcode, isobsolete, members) "
-        "SELECT g, 'PAYS ' || g, 'Country ' || g, 'C' || g, false, '' FROM generate_series(4, 960, 4) g; "
-        "INSERT INTO territoires (tisn, nom, nom_en, smallcode, isobsolete, members) VALUES "
-        "(2136, 'MONDE', 'World', '2WL', false, ''), (2120, 'EUROPE', 'Europe', '2EU', false, "
-        "(SELECT string_agg(g::text, ' ') FROM generate_series(4, 160, 4) g)); "
-        "INSERT INTO countrygroups (idcountrygroup, name) VALUES (1000, 'Europe et Amériques'); "
-        "INSERT INTO tisningroups (idcountrygroup, tisn, include) VALUES (1000, 2120, true), (1000, 840, true), "
-        "(1000, 124, true), (1000, 8, false); "
-        "INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM'), (52, 'PRS'), (35, 'GEMA'); "
-        // holders: creators, publishers, sub-publishers
-        "INSERT INTO ad (idad, nom, codeipi, societede, societedr, firstname, lastname) "
-        "SELECT g, 'Ayant droit ' || g, lpad((g * 97)::text, 11, '0'), "
-        "CASE g % 3 WHEN 0 THEN 'SACEM' WHEN 1 THEN 'PRS' ELSE 'GEMA' END, 'SACEM', 'Prénom', 'Nom ' || g "
-        "FROM generate_series(1, 20000) g; "
-        "INSERT INTO oeu (idoeu, titrelong) SELECT g, 'Oeuvre ' || g FROM generate_series(1, %1) g; "
-        // the chains
-        "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, mechcoll, "
-        "qpdepsacem, qpdrmsacem) "
-        "SELECT w, 1 + (w * 7) % 18000, 'CA', 'A', true, 50, 50, 0, 0, 66.67, 50 FROM generate_series(1, %1) w "
-        "UNION ALL SELECT w, 1 + (w * 13) % 18000, 'A', 'A', true, 25, 25, 0, 0, 16.66, 0 "
-        "FROM generate_series(1, %1) w WHERE w % 2 = 0 "
-        "UNION ALL SELECT w, 1 + (w * 17) % 18000, 'C', 'A', true, 25, 25, 0, 0, 16.67, 0 "
-        "FROM generate_series(1, %1) w WHERE w % 3 = 0 "
-        "UNION ALL SELECT w, 18001 + w % 100, 'E', 'A', w % 10 <> 0, 50, 50, 100, 100, 33.33, 50 "
-        "FROM generate_series(1, %1) w "
-        "UNION ALL SELECT w, 1 + (w * 19) % 18000, 'C', 'B', false, 20, 20, 0, 0, 0, 0 "
-        "FROM generate_series(1, %1) w WHERE w % 10 = 5 "
-        "UNION ALL SELECT w, 18201 + w % 50, 'E', 'B', false, 20, 20, 0, 0, 0, 0 "
-        "FROM generate_series(1, %1) w WHERE w % 10 = 5; "
-        // a sub-publisher for one country, a country row beside the world row
-        "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, mechcoll, tisn) "
-        "SELECT w, 18401 + w % 200, 'SE', 'A', true, 0, 25, 0, 50, 4 * (1 + w % 60) FROM generate_series(1, %1, 20) w "
-        "UNION ALL SELECT w, 18001 + w % 100, 'E', 'A', true, 50, 40, 100, 80, 4 * (1 + w % 30) "
-        "FROM generate_series(3, %1, 50) w; "
-        // general agreements on one publisher in a hundred
-        "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, sharemech, idcountrygroup) "
-        "SELECT g, 'CG-' || g, 58, 18001 + g, 18601 + g, 10, 20, CASE WHEN g % 2 = 0 THEN 1000 END "
-        "FROM generate_series(0, 99) g; "
-        "UPDATE copyrightad SET idcg = idad - 18001 WHERE role = 'E' AND lettrage = 'A' AND idoeu % 100 = 7; "
-        // contracts through groups
-        "INSERT INTO contrats (idcontrat, libelle, etage) SELECT g, 'Contrat ' || g, 1 + g % 2 FROM generate_series(1, 50) g; "
-        "INSERT INTO ctract (idcontrat, idad) SELECT g, 18001 + g FROM generate_series(1, 50) g; "
-        "INSERT INTO groupes (idgroupe, nom, idcontrat) SELECT g, 'Groupe ' || g, g FROM generate_series(1, 50) g; "
-        "INSERT INTO oegroupes (idgroupe, idoeu) SELECT 1 + w % 50, w FROM generate_series(1, %1, 4) w; "
-        // recipients
-        "INSERT INTO thirdparty (idthirdparty, nom, idterritoire) VALUES "
-        "(1, 'Société du pays 124', (SELECT idterritoire FROM territoires WHERE tisn = 124)), (2, 'Le monde', NULL); "
-        "INSERT INTO thirdparty (idthirdparty, nom, idcountrygroup) VALUES (3, 'Groupe', 1000); "
-        "ANALYZE").arg(n));
+    c.exec(
+        QStringLiteral(
+            // countries (TIS codes of their own), the world, an area and a country group
+            "INSERT INTO territoires (tisn, nom, nom_en, smallcode, isobsolete, members) "
+            "SELECT g, 'PAYS ' || g, 'Country ' || g, 'C' || g, false, '' FROM generate_series(4, 960, 4) g; "
+            "INSERT INTO territoires (tisn, nom, nom_en, smallcode, isobsolete, members) VALUES "
+            "(2136, 'MONDE', 'World', '2WL', false, ''), (2120, 'EUROPE', 'Europe', '2EU', false, "
+            "(SELECT string_agg(g::text, ' ') FROM generate_series(4, 160, 4) g)); "
+            "INSERT INTO countrygroups (idcountrygroup, name) VALUES (1000, 'Europe et Amériques'); "
+            "INSERT INTO tisningroups (idcountrygroup, tisn, include) VALUES (1000, 2120, true), (1000, 840, true), "
+            "(1000, 124, true), (1000, 8, false); "
+            "INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM'), (52, 'PRS'), (35, 'GEMA'); "
+            // holders: creators, publishers, sub-publishers
+            "INSERT INTO ad (idad, nom, codeipi, societede, societedr, firstname, lastname) "
+            "SELECT g, 'Ayant droit ' || g, lpad((g * 97)::text, 11, '0'), "
+            "CASE g % 3 WHEN 0 THEN 'SACEM' WHEN 1 THEN 'PRS' ELSE 'GEMA' END, 'SACEM', 'Prénom', 'Nom ' || g "
+            "FROM generate_series(1, 20000) g; "
+            "INSERT INTO oeu (idoeu, titrelong) SELECT g, 'Oeuvre ' || g FROM generate_series(1, %1) g; "
+            // the chains
+            "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, "
+            "mechcoll, "
+            "qpdepsacem, qpdrmsacem) "
+            "SELECT w, 1 + (w * 7) % 18000, 'CA', 'A', true, 50, 50, 0, 0, 66.67, 50 FROM generate_series(1, %1) w "
+            "UNION ALL SELECT w, 1 + (w * 13) % 18000, 'A', 'A', true, 25, 25, 0, 0, 16.66, 0 "
+            "FROM generate_series(1, %1) w WHERE w % 2 = 0 "
+            "UNION ALL SELECT w, 1 + (w * 17) % 18000, 'C', 'A', true, 25, 25, 0, 0, 16.67, 0 "
+            "FROM generate_series(1, %1) w WHERE w % 3 = 0 "
+            "UNION ALL SELECT w, 18001 + w % 100, 'E', 'A', w % 10 <> 0, 50, 50, 100, 100, 33.33, 50 "
+            "FROM generate_series(1, %1) w "
+            "UNION ALL SELECT w, 1 + (w * 19) % 18000, 'C', 'B', false, 20, 20, 0, 0, 0, 0 "
+            "FROM generate_series(1, %1) w WHERE w % 10 = 5 "
+            "UNION ALL SELECT w, 18201 + w % 50, 'E', 'B', false, 20, 20, 0, 0, 0, 0 "
+            "FROM generate_series(1, %1) w WHERE w % 10 = 5; "
+            // a sub-publisher for one country, a country row beside the world row
+            "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, "
+            "mechcoll, tisn) "
+            "SELECT w, 18401 + w % 200, 'SE', 'A', true, 0, 25, 0, 50, 4 * (1 + w % 60) FROM generate_series(1, %1, "
+            "20) w "
+            "UNION ALL SELECT w, 18001 + w % 100, 'E', 'A', true, 50, 40, 100, 80, 4 * (1 + w % 30) "
+            "FROM generate_series(3, %1, 50) w; "
+            // general agreements on one publisher in a hundred
+            "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, sharemech, "
+            "idcountrygroup) "
+            "SELECT g, 'CG-' || g, 58, 18001 + g, 18601 + g, 10, 20, CASE WHEN g % 2 = 0 THEN 1000 END "
+            "FROM generate_series(0, 99) g; "
+            "UPDATE copyrightad SET idcg = idad - 18001 WHERE role = 'E' AND lettrage = 'A' AND idoeu % 100 = 7; "
+            // contracts through groups
+            "INSERT INTO contrats (idcontrat, libelle, etage) SELECT g, 'Contrat ' || g, 1 + g % 2 FROM "
+            "generate_series(1, 50) g; "
+            "INSERT INTO ctract (idcontrat, idad) SELECT g, 18001 + g FROM generate_series(1, 50) g; "
+            "INSERT INTO groupes (idgroupe, nom, idcontrat) SELECT g, 'Groupe ' || g, g FROM generate_series(1, 50) g; "
+            "INSERT INTO oegroupes (idgroupe, idoeu) SELECT 1 + w % 50, w FROM generate_series(1, %1, 4) w; "
+            // recipients
+            "INSERT INTO thirdparty (idthirdparty, nom, idterritoire) VALUES "
+            "(1, 'Société du pays 124', (SELECT idterritoire FROM territoires WHERE tisn = 124)), (2, 'Le monde', "
+            "NULL); "
+            "INSERT INTO thirdparty (idthirdparty, nom, idcountrygroup) VALUES (3, 'Groupe', 1000); "
+            "ANALYZE")
+            .arg(n));
 }
 
 // Runs the statement and, when asked, reads every value of every row; the

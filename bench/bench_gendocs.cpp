@@ -31,7 +31,10 @@ namespace {
 class StderrPrompter final : public Prompter {
 public:
     void showMessage(const QString& text, MessageKind) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    Answer ask(const QString&, const QList<Answer>& buttons, MessageKind) override { return buttons.value(0, Answer::Ok); }
+    Answer ask(const QString&, const QList<Answer>& buttons, MessageKind) override
+    {
+        return buttons.value(0, Answer::Ok);
+    }
     void notify(const QString&, const QString&) override {}
     std::optional<QString> askText(const QString&, const QString&, const QString&, bool) override { return {}; }
 };
@@ -42,12 +45,14 @@ void fill(db::Connection& c, int works)
     c.exec(QStringLiteral("INSERT INTO roles (role, libelle, type) VALUES ('A','Auteur','A'),('C','Compositeur','A') "
                           "ON CONFLICT DO NOTHING"));
     c.exec(QStringLiteral("INSERT INTO ad (idad, nom) SELECT g, 'Auteur numéro ' || g FROM generate_series(1, 300) g"));
-    db::Query q(c, QStringLiteral("INSERT INTO oeu (idoeu, titrelong, duree_text) SELECT g, 'Chanson de l''été n° ' || g, "
-                                  "'03:' || lpad((g % 60)::text, 2, '0') FROM generate_series(1, :n) g"));
+    db::Query q(c,
+                QStringLiteral("INSERT INTO oeu (idoeu, titrelong, duree_text) SELECT g, 'Chanson de l''été n° ' || g, "
+                               "'03:' || lpad((g % 60)::text, 2, '0') FROM generate_series(1, :n) g"));
     q.setParam("n", works);
     q.exec();
-    c.exec(QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage) SELECT idoeu, 1 + idoeu % 300, 'A', 'A' "
-                          "FROM oeu UNION ALL SELECT idoeu, 1 + (idoeu * 7) % 300, 'C', 'A' FROM oeu"));
+    c.exec(
+        QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage) SELECT idoeu, 1 + idoeu % 300, 'A', 'A' "
+                       "FROM oeu UNION ALL SELECT idoeu, 1 + (idoeu * 7) % 300, 'C', 'A' FROM oeu"));
     c.exec(QStringLiteral("REFRESH MATERIALIZED VIEW authorsnames"));
 }
 } // namespace
@@ -99,7 +104,8 @@ int main(int argc, char** argv)
             QFile::copy(docx.first().filename, copies.last());
         }
         clock.restart();
-        const QStringList floorPdfs = docs::PdfConverter::toPdf(copies, QDir(floor.path()).filePath(QStringLiteral("pdf")));
+        const QStringList floorPdfs =
+            docs::PdfConverter::toPdf(copies, QDir(floor.path()).filePath(QStringLiteral("pdf")));
         const double floorS = clock.elapsed() / 1000.0;
         // the document information the generator writes into each PDF
         clock.restart();
@@ -112,7 +118,8 @@ int main(int argc, char** argv)
         std::printf("converter alone, same run:      %8.2f s  (%6.1f ms a letter)  <- floor\n", floorS,
                     1000.0 * floorS / letters);
         std::printf("PDF information alone:          %8.2f s  (%6.1f ms a letter)\n", infoS, 1000.0 * infoS / letters);
-        std::printf("merge alone (DOCX):             %8.2f s  (%6.1f ms a letter)\n", mergeS, 1000.0 * mergeS / letters);
+        std::printf("merge alone (DOCX):             %8.2f s  (%6.1f ms a letter)\n", mergeS,
+                    1000.0 * mergeS / letters);
         std::printf("generation / floor:             %8.2f\n", fullS / floorS);
         return made == letters ? 0 : 1;
     } catch (const std::exception& e) {

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         Connection c(serverParams());
         c.connect();
         {
-            Query warm(c, sql);  // the server's caches, once
+            Query warm(c, sql); // the server's caches, once
             warm.setParam("n", rows);
             warm.open();
         }
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         grid.resize(1200, 800);
         grid.show();
         QCoreApplication::processEvents();
-        (void)grid.grab();  // the first screen, painted
+        (void)grid.grab(); // the first screen, painted
         const qint64 gridMs = t.elapsed();
 
         t.restart();
@@ -91,18 +91,16 @@ int main(int argc, char** argv)
         (void)grid.grab();
         const qint64 checkMs = t.elapsed();
         t.restart();
-        grid.setGroupField({});  // the selection follows its rows out of the groups
+        grid.setGroupField({}); // the selection follows its rows out of the groups
         (void)grid.grab();
         const qint64 ungroupMs = t.elapsed();
 
         // A program walking the rows of a data set that a grid shows.
         t.restart();
-        for (q.first(); !q.eof(); q.next()) {
-        }
+        for (q.first(); !q.eof(); q.next()) {}
         const qint64 walkMs = t.elapsed();
         t.restart();
-        for (bare.first(); !bare.eof(); bare.next()) {
-        }
+        for (bare.first(); !bare.eof(); bare.next()) {}
         const qint64 bareWalkMs = t.elapsed();
 
         std::printf("rows: %d\n", q.rowCount());
@@ -114,8 +112,8 @@ int main(int argc, char** argv)
         std::printf("check all %lld rows in groups: %6lld ms\n", static_cast<long long>(checked),
                     static_cast<long long>(checkMs));
         std::printf("ungroup them, still checked:  %6lld ms\n", static_cast<long long>(ungroupMs));
-        std::printf("walk the rows, grid following: %6lld ms (with no grid: %lld ms)\n",
-                    static_cast<long long>(walkMs), static_cast<long long>(bareWalkMs));
+        std::printf("walk the rows, grid following: %6lld ms (with no grid: %lld ms)\n", static_cast<long long>(walkMs),
+                    static_cast<long long>(bareWalkMs));
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

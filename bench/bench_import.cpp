@@ -75,8 +75,7 @@ struct Phase {
     long peakKb = 0;
 };
 
-template <class F>
-Phase measure(F&& work)
+template<class F> Phase measure(F&& work)
 {
     Phase p;
     p.rssBeforeKb = statusKb("VmRSS:");
@@ -94,8 +93,8 @@ Phase measure(F&& work)
 QString figuresText(const StatementWritten& w)
 {
     const StatementFigures& x = w.expected;
-    QStringList l{QString::number(x.records), QString::number(x.quantity), QString::number(x.dayNumbers),
-                  QString::number(x.textHash), QString::number(w.physicalLines), QString::number(w.quotedBreaks),
+    QStringList l{QString::number(x.records),   QString::number(x.quantity),      QString::number(x.dayNumbers),
+                  QString::number(x.textHash),  QString::number(w.physicalLines), QString::number(w.quotedBreaks),
                   QString::number(w.malformed), QString::number(w.bytes)};
     for (double s : x.sums)
         l << QString::number(s, 'g', 17);
@@ -151,8 +150,10 @@ public:
     {
         if (!m_dir)
             return;
-        QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". \"$1/tools/lib/pg.sh\"; pg_stop \"$2\""),
-                                                  QStringLiteral("bash"), QStringLiteral(VESK_SOURCE_DIR), m_dir->filePath(QStringLiteral("pg"))});
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral("-c"), QStringLiteral(". \"$1/tools/lib/pg.sh\"; pg_stop \"$2\""),
+                           QStringLiteral("bash"), QStringLiteral(VESK_SOURCE_DIR),
+                           m_dir->filePath(QStringLiteral("pg"))});
     }
     bool start()
     {
@@ -166,7 +167,8 @@ public:
         p.start(QStringLiteral("bash"),
                 {QStringLiteral("-c"),
                  QStringLiteral("set -e; . \"$1/tools/lib/pg.sh\"; pg_init \"$2\" bench trust; port=$(pg_free_port); "
-                                "pg_start \"$2\" \"$port\" -c fsync=off -c synchronous_commit=off -c full_page_writes=off; echo $port"),
+                                "pg_start \"$2\" \"$port\" -c fsync=off -c synchronous_commit=off -c "
+                                "full_page_writes=off; echo $port"),
                  QStringLiteral("bash"), QStringLiteral(VESK_SOURCE_DIR), m_dir->filePath(QStringLiteral("pg"))});
         p.waitForFinished(120000);
         const QString port = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
@@ -185,7 +187,7 @@ public:
         QProcess p;
         p.setProcessEnvironment(m_env);
         p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-qAt"), QStringLiteral("-v"),
-                                          QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), command});
+                                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), command});
         p.waitForFinished(-1);
         if (p.exitCode() != 0) // thrown, so that the server stops and its files go
             throw std::runtime_error("psql failed: " + p.readAllStandardError().toStdString());
@@ -259,9 +261,11 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString dir = keep.isEmpty() ? temp.path() : keep;
     QDir().mkpath(dir);
-    const QString base = QStringLiteral("%1/statement-%2%3").arg(dir).arg(records).arg(utf8 ? QStringLiteral("-utf8") : QString());
+    const QString base =
+        QStringLiteral("%1/statement-%2%3").arg(dir).arg(records).arg(utf8 ? QStringLiteral("-utf8") : QString());
     const QString path = base + QStringLiteral(".csv");
-    std::optional<StatementWritten> written = keep.isEmpty() ? std::nullopt : figuresFrom(base + QStringLiteral(".figures"));
+    std::optional<StatementWritten> written =
+        keep.isEmpty() ? std::nullopt : figuresFrom(base + QStringLiteral(".figures"));
     if (!written || !QFile::exists(path)) {
         written = WriteStatement(path, records, utf8 ? StatementEncoding::Utf8 : StatementEncoding::Ansi);
         if (!keep.isEmpty()) {
@@ -272,8 +276,9 @@ int main(int argc, char** argv)
     }
     const StatementWritten& w = *written;
     std::printf("statement: %lld records on %lld lines (%lld with quoted line breaks, %lld malformed), %.1f MB, %s\n",
-                static_cast<long long>(records), static_cast<long long>(w.physicalLines), static_cast<long long>(w.quotedBreaks),
-                static_cast<long long>(w.malformed), double(w.bytes) / 1e6, utf8 ? "UTF-8" : "cp1252");
+                static_cast<long long>(records), static_cast<long long>(w.physicalLines),
+                static_cast<long long>(w.quotedBreaks), static_cast<long long>(w.malformed), double(w.bytes) / 1e6,
+                utf8 ? "UTF-8" : "cp1252");
     auto rate = [&](const Phase& p) { return double(records) / p.seconds; };
 
     qint64 fields = 0;
@@ -282,28 +287,32 @@ int main(int argc, char** argv)
             fields = readAndSplit(path, utf8);
     });
     if (bareRun)
-        std::printf("%-28s %7.2f s %9.0f lines/s   cpu %.2f s   peak RSS %s (+%s)\n", "bare read and split", bare.seconds,
-                    rate(bare), bare.cpu, qPrintable(megabytes(bare.peakKb)),
+        std::printf("%-28s %7.2f s %9.0f lines/s   cpu %.2f s   peak RSS %s (+%s)\n", "bare read and split",
+                    bare.seconds, rate(bare), bare.cpu, qPrintable(megabytes(bare.peakKb)),
                     qPrintable(megabytes(bare.peakKb - bare.rssBeforeKb)));
 
     double copySeconds = 0; // none when 0
     Psql server;
-    if (psql && server.start()) try {
-        QStringList columns;
-        for (int c = 1; c <= 54; ++c)
-            columns << QStringLiteral("c%1 text").arg(c);
-        server.run(QStringLiteral("drop table if exists bench_statement; create table bench_statement (%1)").arg(columns.join(u',')));
-        const Phase copy = measure([&] {
-            server.run(QStringLiteral("\\copy bench_statement from '%1' with (format csv, delimiter ';', encoding '%2')")
-                           .arg(path, utf8 ? QStringLiteral("UTF8") : QStringLiteral("WIN1252")));
-        });
-        const QString rows = server.run(QStringLiteral("select count(*) from bench_statement"));
-        server.run(QStringLiteral("drop table bench_statement"));
-        std::printf("%-28s %7.2f s %9.0f lines/s   (%s rows)\n", "psql \\copy", copy.seconds, rate(copy), qPrintable(rows));
-        copySeconds = copy.seconds;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
+    if (psql && server.start())
+        try {
+            QStringList columns;
+            for (int c = 1; c <= 54; ++c)
+                columns << QStringLiteral("c%1 text").arg(c);
+            server.run(QStringLiteral("drop table if exists bench_statement; create table bench_statement (%1)")
+                           .arg(columns.join(u',')));
+            const Phase copy = measure([&] {
+                server.run(
+                    QStringLiteral("\\copy bench_statement from '%1' with (format csv, delimiter ';', encoding '%2')")
+                        .arg(path, utf8 ? QStringLiteral("UTF8") : QStringLiteral("WIN1252")));
+            });
+            const QString rows = server.run(QStringLiteral("select count(*) from bench_statement"));
+            server.run(QStringLiteral("drop table bench_statement"));
+            std::printf("%-28s %7.2f s %9.0f lines/s   (%s rows)\n", "psql \\copy", copy.seconds, rate(copy),
+                        qPrintable(rows));
+            copySeconds = copy.seconds;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
 
     int failures = 0;
     for (const QString& engine : std::as_const(engines)) {
@@ -323,7 +332,8 @@ int main(int argc, char** argv)
             });
             got = reader.figures;
         });
-        QString name = QStringLiteral("engine ") + engineName + (extra.isEmpty() ? QString() : QStringLiteral(" reconcile"));
+        QString name =
+            QStringLiteral("engine ") + engineName + (extra.isEmpty() ? QString() : QStringLiteral(" reconcile"));
         QString ratios = QStringLiteral("%1x bare (cpu %2 s, %3x bare's)")
                              .arg(p.seconds / bare.seconds, 0, 'f', 2)
                              .arg(p.cpu, 0, 'f', 2)
@@ -331,9 +341,10 @@ int main(int argc, char** argv)
         if (copySeconds > 0)
             ratios += QStringLiteral(", %1x psql").arg(p.seconds / copySeconds, 0, 'f', 2);
         const QString diff = differences(got, w.expected);
-        std::printf("%-28s %7.2f s %9.0f lines/s   %s   peak RSS %s (+%s)   status %d   %s\n", qPrintable(name), p.seconds,
-                    rate(p), qPrintable(ratios), qPrintable(megabytes(p.peakKb)), qPrintable(megabytes(p.peakKb - p.rssBeforeKb)),
-                    int(status), diff.isEmpty() ? "records as written" : qPrintable(QStringLiteral("DIFFERENT: ") + diff));
+        std::printf("%-28s %7.2f s %9.0f lines/s   %s   peak RSS %s (+%s)   status %d   %s\n", qPrintable(name),
+                    p.seconds, rate(p), qPrintable(ratios), qPrintable(megabytes(p.peakKb)),
+                    qPrintable(megabytes(p.peakKb - p.rssBeforeKb)), int(status),
+                    diff.isEmpty() ? "records as written" : qPrintable(QStringLiteral("DIFFERENT: ") + diff));
         if (!diff.isEmpty())
             ++failures;
     }

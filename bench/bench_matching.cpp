@@ -10,8 +10,8 @@
 // Uses the server named by PGHOST / PGPORT / PGUSER; makes its own database
 // from the start-up scripts beside the program.
 
-#include "royalty_import/MatchWorks.h"
 #include "platform/core/Failure.h"
+#include "royalty_import/MatchWorks.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -23,7 +23,10 @@ using namespace vesk;
 
 namespace {
 
-double seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
+double seconds(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
 
 void reset(db::Connection& c)
 {
@@ -33,7 +36,10 @@ void reset(db::Connection& c)
     c.exec(QStringLiteral("VACUUM ANALYZE codesoeuvres"));
 }
 
-qint64 count(db::Connection& c, const QString& sql) { return c.exec(sql).value(0, 0).toLongLong(); }
+qint64 count(db::Connection& c, const QString& sql)
+{
+    return c.exec(sql).value(0, 0).toLongLong();
+}
 
 } // namespace
 
@@ -67,9 +73,13 @@ int main(int argc, char** argv)
                        (ARRAY['Ça plane pour ', 'L''été indien ', 'Sous le ciel de ', 'Hymne à '])[1 + g % 4] || g, 'Dréjac / Giraud'
                 FROM generate_series(1, %1) g WHERE g % 5 = 1;
             ANALYZE oeu; ANALYZE codesoeuvres;
-        )").arg(works));
-        const int idimport = c.exec(QStringLiteral("INSERT INTO imports (itype, idthirdparty, nomfic) VALUES ('RIGHTS', 1, 'bench.csv') "
-                                                   "RETURNING idimport")).value(0, 0).toInt();
+        )")
+                   .arg(works));
+        const int idimport =
+            c.exec(QStringLiteral("INSERT INTO imports (itype, idthirdparty, nomfic) VALUES ('RIGHTS', 1, 'bench.csv') "
+                                  "RETURNING idimport"))
+                .value(0, 0)
+                .toInt();
         // the statement: half the lines by the society's code, 15 % by the
         // recording in the second slot, 10 % by the internal number, 10 % by
         // the title and authors as the payer writes them, 15 % unknown
@@ -88,29 +98,40 @@ int main(int argc, char** argv)
             FROM (SELECT g, g % 100 AS k, (1 + (g::bigint * 7919) % %2)::integer AS w, (5 * (1 + (g::bigint * 7919) % (%2 / 5)))::integer AS w5
                   FROM generate_series(1, %3) g) s;
             ANALYZE rights;
-        )").arg(idimport).arg(works).arg(lines));
+        )")
+                   .arg(idimport)
+                   .arg(works)
+                   .arg(lines));
         // T+A codes exist for works g % 5 = 1: w5 + 1 is one of them
-        std::printf("catalogue %lld works, %lld codes; statement %lld lines; generated in %.1f s\n", static_cast<long long>(works),
-                    static_cast<long long>(count(c, QStringLiteral("SELECT count(*) FROM codesoeuvres"))), static_cast<long long>(lines),
-                    seconds(t));
+        std::printf("catalogue %lld works, %lld codes; statement %lld lines; generated in %.1f s\n",
+                    static_cast<long long>(works),
+                    static_cast<long long>(count(c, QStringLiteral("SELECT count(*) FROM codesoeuvres"))),
+                    static_cast<long long>(lines), seconds(t));
 
         // the bare join: the lines' first code against the work codes
         t.restart();
-        const qint64 bareLines = c.exec(QStringLiteral(
-            "UPDATE rights r SET idoeu = c.idoeu, idcodeoeuvre = c.idcodeoeuvre FROM codesoeuvres c "
-            "WHERE r.idimport = $1::integer AND c.code = r.code AND c.codetype = r.codetype AND c.codetype <> 'internal'"),
-            {db::toWire(idimport)}).rowsAffected();
+        const qint64 bareLines =
+            c.exec(QStringLiteral(
+                       "UPDATE rights r SET idoeu = c.idoeu, idcodeoeuvre = c.idcodeoeuvre FROM codesoeuvres c "
+                       "WHERE r.idimport = $1::integer AND c.code = r.code AND c.codetype = r.codetype AND c.codetype "
+                       "<> 'internal'"),
+                   {db::toWire(idimport)})
+                .rowsAffected();
         const double bare = seconds(t);
         reset(c);
 
         t.restart();
-        const qint64 matched = c.exec(QStringLiteral("SELECT automatchworks($1::text)"), {db::toWire(QStringLiteral("{%1}").arg(idimport))})
-                                   .value(0, 0).toLongLong();
+        const qint64 matched = c.exec(QStringLiteral("SELECT automatchworks($1::text)"),
+                                      {db::toWire(QStringLiteral("{%1}").arg(idimport))})
+                                   .value(0, 0)
+                                   .toLongLong();
         const double server = seconds(t);
-        const qint64 byTitle = count(c, QStringLiteral("SELECT count(*) FROM rights r JOIN codesoeuvres c ON c.idcodeoeuvre = r.idcodeoeuvre "
-                                                       "WHERE c.codetype = 'T+A'"));
-        const qint64 wrong = count(c, QStringLiteral("SELECT count(*) FROM rights r JOIN codesoeuvres c ON c.idcodeoeuvre = r.idcodeoeuvre "
-                                                     "WHERE c.idoeu <> r.idoeu"));
+        const qint64 byTitle = count(
+            c, QStringLiteral("SELECT count(*) FROM rights r JOIN codesoeuvres c ON c.idcodeoeuvre = r.idcodeoeuvre "
+                              "WHERE c.codetype = 'T+A'"));
+        const qint64 wrong = count(
+            c, QStringLiteral("SELECT count(*) FROM rights r JOIN codesoeuvres c ON c.idcodeoeuvre = r.idcodeoeuvre "
+                              "WHERE c.idoeu <> r.idoeu"));
         reset(c);
 
         t.restart();
@@ -118,12 +139,16 @@ int main(int argc, char** argv)
         const double known = seconds(t);
         const qint64 codes = count(c, QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idimport IS NOT NULL"));
 
-        std::printf("bare join on the first code : %7.2f s, %lld lines matched\n", bare, static_cast<long long>(bareLines));
-        std::printf("automatchworks              : %7.2f s, %lld lines matched (%lld by title and authors, %lld inconsistent), "
-                    "%.2f x the bare join\n",
-                    server, static_cast<long long>(matched), static_cast<long long>(byTitle), static_cast<long long>(wrong), server / bare);
-        std::printf("match only known works      : %7.2f s (match, codes found %lld, match again), %.2f x the bare join\n", known,
-                    static_cast<long long>(codes), known / bare);
+        std::printf("bare join on the first code : %7.2f s, %lld lines matched\n", bare,
+                    static_cast<long long>(bareLines));
+        std::printf(
+            "automatchworks              : %7.2f s, %lld lines matched (%lld by title and authors, %lld inconsistent), "
+            "%.2f x the bare join\n",
+            server, static_cast<long long>(matched), static_cast<long long>(byTitle), static_cast<long long>(wrong),
+            server / bare);
+        std::printf(
+            "match only known works      : %7.2f s (match, codes found %lld, match again), %.2f x the bare join\n",
+            known, static_cast<long long>(codes), known / bare);
         c.disconnect();
         test::dropDatabase(dbname);
     } catch (const std::exception& e) {

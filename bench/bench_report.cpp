@@ -29,18 +29,20 @@ namespace {
 // lines of the three SACEM kinds on most works, as statements bring them.
 void fill(db::Connection& c, int works)
 {
-    c.exec(QStringLiteral(
-        "INSERT INTO ad(idad, nom) VALUES (1, 'Auteur étudié'), (2, 'Compositeur'), (3, 'Editions');"
-        "INSERT INTO oeu(idoeu, titrelong, cocv) SELECT i, 'Oeuvre numéro ' || i || ' du catalogue', lpad(i::text, 9, '0')"
-        " FROM generate_series(1, %1) i;"
-        "INSERT INTO copyrightad(idoeu, idad, role, qpdepsacem, qpdrmsacem, qpphonosacem)"
-        " SELECT i, 1, 'A', 33.33, 25, 25 FROM generate_series(1, %1) i"
-        " UNION ALL SELECT i, 2, 'C', 33.33, 25, 25 FROM generate_series(1, %1) i"
-        " UNION ALL SELECT i, 3, 'E', 33.34, 50, 50 FROM generate_series(1, %1) i;"
-        "INSERT INTO rights(idoeu, idtypeofright, amountpaid)"
-        " SELECT i, 1 + (k % 3), round((random() * 500)::numeric, 2) FROM generate_series(1, %1) i, generate_series(1, 6) k"
-        " WHERE i % 10 <> 0;"
-        "ANALYZE;").arg(works));
+    c.exec(QStringLiteral("INSERT INTO ad(idad, nom) VALUES (1, 'Auteur étudié'), (2, 'Compositeur'), (3, 'Editions');"
+                          "INSERT INTO oeu(idoeu, titrelong, cocv) SELECT i, 'Oeuvre numéro ' || i || ' du catalogue', "
+                          "lpad(i::text, 9, '0')"
+                          " FROM generate_series(1, %1) i;"
+                          "INSERT INTO copyrightad(idoeu, idad, role, qpdepsacem, qpdrmsacem, qpphonosacem)"
+                          " SELECT i, 1, 'A', 33.33, 25, 25 FROM generate_series(1, %1) i"
+                          " UNION ALL SELECT i, 2, 'C', 33.33, 25, 25 FROM generate_series(1, %1) i"
+                          " UNION ALL SELECT i, 3, 'E', 33.34, 50, 50 FROM generate_series(1, %1) i;"
+                          "INSERT INTO rights(idoeu, idtypeofright, amountpaid)"
+                          " SELECT i, 1 + (k % 3), round((random() * 500)::numeric, 2) FROM generate_series(1, %1) i, "
+                          "generate_series(1, 6) k"
+                          " WHERE i % 10 <> 0;"
+                          "ANALYZE;")
+               .arg(works));
 }
 
 qint64 median(std::vector<qint64> v)
@@ -73,7 +75,7 @@ int main(int argc, char** argv)
         std::vector<qint64> queryMs, layoutMs, pdfMs;
         int rows = 0, pages = 0;
         reps.qrent.setParam(QStringLiteral("idad"), 1);
-        reps.qrent.open();  // the server's caches, once
+        reps.qrent.open(); // the server's caches, once
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer t;
             t.start();
@@ -91,8 +93,8 @@ int main(int argc, char** argv)
             pdfMs.push_back(t.elapsed());
         }
         const qint64 q = median(queryMs), l = median(layoutMs), p = median(pdfMs);
-        std::printf("weighted profitability of %d works: %d rows, %d pages, %.1f MB of PDF (median of %d runs)\n", works,
-                    rows, pages, QFileInfo(pdf).size() / 1e6, runs);
+        std::printf("weighted profitability of %d works: %d rows, %d pages, %.1f MB of PDF (median of %d runs)\n",
+                    works, rows, pages, QFileInfo(pdf).size() / 1e6, runs);
         std::printf("  query that feeds it (baseline)  %6lld ms\n", static_cast<long long>(q));
         std::printf("  report laid out (two passes)    %6lld ms  (%.1fx the query)\n", static_cast<long long>(l),
                     double(l) / std::max<qint64>(1, q));

@@ -9,9 +9,9 @@
 // Uses the server named by PGHOST / PGPORT / PGUSER; makes its own database
 // from the start-up scripts beside the program.
 
+#include "platform/db/SqlText.h"
 #include "royalty_import/RoyaltyRun.h"
 #include "royalty_import/tests/StatementWriter.h"
-#include "platform/db/SqlText.h"
 #include "shell/Prompter.h"
 #include "testsupport/TestDatabase.h"
 
@@ -48,7 +48,10 @@ void resetPeak()
         f.write("5");
 }
 
-double seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
+double seconds(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
 
 // Processor time of this process (user and system), in seconds.
 double cpuSeconds()
@@ -71,8 +74,8 @@ bool psql(const QString& dbname, const QString& command, QString* error)
 
 struct Figures {
     double run = 0, validate = 0;
-    double reading = -1, loaded = -1, adjusted = -1;  // moments of the run
-    double cpu = 0;  // processor time of the program during the run
+    double reading = -1, loaded = -1, adjusted = -1; // moments of the run
+    double cpu = 0;                                  // processor time of the program during the run
     long peakKiB = 0;
     qint64 lines = 0;
     QString total;
@@ -128,13 +131,15 @@ int main(int argc, char** argv)
     try {
         const auto conn = test::databaseFromScripts(dbname, program);
         db::Connection& c = *conn;
-        const int payer = c.exec(QStringLiteral("INSERT INTO thirdparty (nom) VALUES ('SACEM') RETURNING idthirdparty")).value(0, 0).toInt();
+        const int payer = c.exec(QStringLiteral("INSERT INTO thirdparty (nom) VALUES ('SACEM') RETURNING idthirdparty"))
+                              .value(0, 0)
+                              .toInt();
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("releve.csv"));
         const qint64 cents = test::WriteStatement(file, lines, test::VariedLine);
-        std::printf("statement: %lld lines, %.1f MB, total %s\n", static_cast<long long>(lines), QFile(file).size() / 1e6,
-                    qPrintable(test::CentsText(cents)));
+        std::printf("statement: %lld lines, %.1f MB, total %s\n", static_cast<long long>(lines),
+                    QFile(file).size() / 1e6, qPrintable(test::CentsText(cents)));
 
         // Once untimed: the rows as they land, for the baseline, and the
         // server's caches.
@@ -148,12 +153,15 @@ int main(int argc, char** argv)
         // only the columns the lines fill, as a bare load would send them
         QStringList filled;
         for (const QString& col : std::as_const(cols))
-            if (c.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM rights WHERE %1 IS NOT NULL)").arg(db::quoteIdentifier(col)))
-                    .value(0, 0).toBool())
+            if (c.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM rights WHERE %1 IS NOT NULL)")
+                           .arg(db::quoteIdentifier(col)))
+                    .value(0, 0)
+                    .toBool())
                 filled << db::quoteIdentifier(col);
         const QString rows = dir.filePath(QStringLiteral("rights.tsv"));
         QString error;
-        if (!psql(dbname, QStringLiteral("\\copy (SELECT %1 FROM rights) TO '%2'").arg(filled.join(u','), rows), &error))
+        if (!psql(dbname, QStringLiteral("\\copy (SELECT %1 FROM rights) TO '%2'").arg(filled.join(u','), rows),
+                  &error))
             throw Failure(error);
         auto empty = [&] {
             c.exec(QStringLiteral("TRUNCATE rights, imports CASCADE"));
@@ -182,20 +190,26 @@ int main(int argc, char** argv)
             imp.LogDetail = false; // as the import without its debug log
             qint64 posted = 0;
             t.restart();
-            imp.DoImport(false, 0, [](TImporter*, const QString&, bool, int) {}, [](TImporter*, impProgressEventType) {}, [&](TImporter*, TImpZone*) { ++posted; }, {}, {});
+            imp.DoImport(
+                false, 0, [](TImporter*, const QString&, bool, int) {}, [](TImporter*, impProgressEventType) {},
+                [&](TImporter*, TImpZone*) { ++posted; }, {}, {});
             engine = seconds(t);
         }
 
         // The import.
         const Figures f = import(c, file, program + QStringLiteral("/Filters"), payer);
         const double total = f.run + f.validate;
-        std::printf("psql \\copy of the rows    : %7.2f s (%s rows, %d columns)\n", bare, qPrintable(bareRows), int(filled.size()));
-        std::printf("engine alone              : %7.2f s (the statement read, its records handed to nothing)\n", engine);
-        std::printf("royalty import, run       : %7.2f s (read and sent %.2f, load ended %.2f, adjusted and reported %.2f)\n",
-                    f.run, f.reading, f.loaded - f.reading, f.adjusted - f.loaded);
+        std::printf("psql \\copy of the rows    : %7.2f s (%s rows, %d columns)\n", bare, qPrintable(bareRows),
+                    int(filled.size()));
+        std::printf("engine alone              : %7.2f s (the statement read, its records handed to nothing)\n",
+                    engine);
+        std::printf(
+            "royalty import, run       : %7.2f s (read and sent %.2f, load ended %.2f, adjusted and reported %.2f)\n",
+            f.run, f.reading, f.loaded - f.reading, f.adjusted - f.loaded);
         std::printf("                            program's own processor time during the run %.2f s\n", f.cpu);
         std::printf("royalty import, validation: %7.2f s (imports and rights, one transaction)\n", f.validate);
-        std::printf("royalty import, total     : %7.2f s, %.0f lines/s, %.2f x the bare COPY\n", total, lines / total, total / bare);
+        std::printf("royalty import, total     : %7.2f s, %.0f lines/s, %.2f x the bare COPY\n", total, lines / total,
+                    total / bare);
         std::printf("lines stored %lld, their total %s; peak resident memory of the import %ld kB\n",
                     static_cast<long long>(f.lines), qPrintable(f.total), f.peakKiB);
         c.disconnect();

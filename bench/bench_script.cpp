@@ -117,7 +117,8 @@ int main(int argc, char** argv)
             rec.fields.insert(names.at(int(k)), m.variable(vars[k]));
     }
     const double scriptSecs = double(t.nsecsElapsed()) / 1e9;
-    const QString scriptResult = rec.fields.value(QStringLiteral("code")).toString() + rec.fields.value(QStringLiteral("flag")).toString();
+    const QString scriptResult =
+        rec.fields.value(QStringLiteral("code")).toString() + rec.fields.value(QStringLiteral("flag")).toString();
 
     t.restart();
     for (int i = 0; i < runs; ++i) {
@@ -125,7 +126,8 @@ int main(int argc, char** argv)
         native(rec);
     }
     const double nativeSecs = double(t.nsecsElapsed()) / 1e9;
-    const QString nativeResult = rec.fields.value(QStringLiteral("code")).toString() + rec.fields.value(QStringLiteral("flag")).toString();
+    const QString nativeResult =
+        rec.fields.value(QStringLiteral("code")).toString() + rec.fields.value(QStringLiteral("flag")).toString();
 
     std::printf("record script: %.0f runs/s (%d runs)\n", runs / scriptSecs, runs);
     std::printf("same logic in C++: %.0f runs/s\n", runs / nativeSecs);

@@ -62,7 +62,10 @@ public:
         rows.insert(i.parent().isValid() ? -1 : i.row());
         m_inner->paint(p, o, i);
     }
-    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override { return m_inner->sizeHint(o, i); }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        return m_inner->sizeHint(o, i);
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
         return m_inner->createEditor(parent, o, i);
@@ -137,7 +140,10 @@ void releaseFreedMemory()
 #endif
 }
 
-long long ms(qint64 v) { return static_cast<long long>(v); }
+long long ms(qint64 v)
+{
+    return static_cast<long long>(v);
+}
 
 qint64 median(std::vector<qint64> v)
 {
@@ -162,9 +168,9 @@ struct Figures {
 
 // The template's fields: columns of the work, and fields whose expression
 // needs a join (company, rights holders, authors, third party).
-const char* const templateFields[] = {"titrelong", "favcode",      "interprete",   "cotage",
-                                      "iswc",      "companyname",  "actorsnames",  "authorsnames",
-                                      "idthirdparty", "created",   "fraisengages", "haslyrics"};
+const char* const templateFields[] = {"titrelong",    "favcode",     "interprete",   "cotage",
+                                      "iswc",         "companyname", "actorsnames",  "authorsnames",
+                                      "idthirdparty", "created",     "fraisengages", "haslyrics"};
 
 void fill(db::Connection& c, int works)
 {
@@ -173,24 +179,25 @@ void fill(db::Connection& c, int works)
     c.exec(QStringLiteral("INSERT INTO thirdparty(nom) SELECT 'Tiers ' || n FROM generate_series(1, 20) n"));
     c.exec(QStringLiteral("INSERT INTO ad(nom, codeipi) SELECT 'Ayant droit ' || n, lpad(n::text, 11, '0') "
                           "FROM generate_series(1, 2000) n"));
-    db::Query q(c, QStringLiteral(
-        "INSERT INTO oeu(titrelong, cocv, codecocv, interprete, cotage, iswc, idsociete, idthirdparty, "
-        "fraisengages, lyrics, created) "
-        "SELECT 'Titre de l''oeuvre n° ' || i, 'C' || lpad(i::text, 9, '0'), lpad((i * 7)::text, 12, '0'), "
-        "'Interprète ' || (i % 311), 'ZL ' || i, 'T-' || lpad(i::text, 9, '0') || '-1', "
-        "(SELECT min(idsociete) FROM societes) + i % 5, "
-        "CASE WHEN i % 4 = 0 THEN (SELECT min(idthirdparty) FROM thirdparty) + i % 20 END, "
-        "(i % 1000)::float8 / 8, CASE WHEN i % 3 = 0 THEN 'La la la' END, "
-        "TIMESTAMP '2015-01-01' + i * INTERVAL '37 minutes' "
-        "FROM generate_series(1, :n) i"));
+    db::Query q(c,
+                QStringLiteral(
+                    "INSERT INTO oeu(titrelong, cocv, codecocv, interprete, cotage, iswc, idsociete, idthirdparty, "
+                    "fraisengages, lyrics, created) "
+                    "SELECT 'Titre de l''oeuvre n° ' || i, 'C' || lpad(i::text, 9, '0'), lpad((i * 7)::text, 12, '0'), "
+                    "'Interprète ' || (i % 311), 'ZL ' || i, 'T-' || lpad(i::text, 9, '0') || '-1', "
+                    "(SELECT min(idsociete) FROM societes) + i % 5, "
+                    "CASE WHEN i % 4 = 0 THEN (SELECT min(idthirdparty) FROM thirdparty) + i % 20 END, "
+                    "(i % 1000)::float8 / 8, CASE WHEN i % 3 = 0 THEN 'La la la' END, "
+                    "TIMESTAMP '2015-01-01' + i * INTERVAL '37 minutes' "
+                    "FROM generate_series(1, :n) i"));
     q.setParam("n", works);
     q.exec();
     // Two or three holders a work: an author or composer, a publisher.
-    c.exec(QStringLiteral(
-        "INSERT INTO copyrightad(idoeu, idad, role) "
-        "SELECT o.idoeu, a.first + (o.idoeu * 7 + k * 13) % 2000, (ARRAY['CA', 'C', 'E'])[k] "
-        "FROM oeu o CROSS JOIN generate_series(1, 3) k CROSS JOIN (SELECT min(idad) AS first FROM ad) a "
-        "WHERE k < 3 OR o.idoeu % 2 = 0"));
+    c.exec(
+        QStringLiteral("INSERT INTO copyrightad(idoeu, idad, role) "
+                       "SELECT o.idoeu, a.first + (o.idoeu * 7 + k * 13) % 2000, (ARRAY['CA', 'C', 'E'])[k] "
+                       "FROM oeu o CROSS JOIN generate_series(1, 3) k CROSS JOIN (SELECT min(idad) AS first FROM ad) a "
+                       "WHERE k < 3 OR o.idoeu % 2 = 0"));
     c.exec(QStringLiteral("REFRESH MATERIALIZED VIEW nomsad"));
     c.exec(QStringLiteral("REFRESH MATERIALIZED VIEW authorsnames"));
     c.exec(QStringLiteral("ANALYZE"));
@@ -223,7 +230,10 @@ QStringList readFields(db::Connection& c, int id)
     return fields;
 }
 
-void addFilter(TfrmSmartList& s) { s.AddParam(QStringLiteral("hl1idgr"), 0); }
+void addFilter(TfrmSmartList& s)
+{
+    s.AddParam(QStringLiteral("hl1idgr"), 0);
+}
 
 } // namespace
 
@@ -273,7 +283,7 @@ int main(int argc, char** argv)
             q->open();
             return q;
         };
-        bareQuery();  // the server's caches, once
+        bareQuery(); // the server's caches, once
 
         // The machine is shared: each figure is taken several times, the
         // bare statement and the frame in turn, and the median printed.
@@ -319,8 +329,8 @@ int main(int argc, char** argv)
             TSmartListHelper_Works::Reset();
             t.restart();
             frame.SetupList(tpl, CreateSLTable_Works(), QStringLiteral("o"), formPrefix,
-                            TSmartListHelper_Works::AddFieldCallback, addFilter, {}, {}, {},
-                            QStringLiteral("dbWorks"), {}, false);
+                            TSmartListHelper_Works::AddFieldCallback, addFilter, {}, {}, {}, QStringLiteral("dbWorks"),
+                            {}, false);
             setupMs.push_back(t.elapsed());
             waitForPaint(painted, *view->viewport());
             firstMs.push_back(t.elapsed());

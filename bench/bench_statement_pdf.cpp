@@ -13,12 +13,12 @@
 #include "statements/StatementComputation.h"
 #include "statements/StatementProduction.h"
 
-#include "testsupport/TestDatabase.h"
 #include "StatementsCatalogue.h"
+#include "testsupport/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -31,13 +31,17 @@ namespace {
 
 const QDate kFrom(2024, 1, 1), kTo(2024, 3, 31);
 
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     const QString dbname = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("vesk_bench_statement_pdf");
     const int lines = argc > 2 ? std::atoi(argv[2]) : 200000;
@@ -57,11 +61,11 @@ int main(int argc, char** argv)
         OpenEstimate(q, {kFrom, kTo, false, QStringLiteral("EUR"), ZeroStatements::No});
         EstimateTable rows;
         rows.load(q, kTo);
-        const StatementPeriod period = StatementPeriod::load(
-            c, c.exec(QStringLiteral("SELECT max(idperiode) FROM periodes")).text(0, 0).toInt());
+        const StatementPeriod period =
+            StatementPeriod::load(c, c.exec(QStringLiteral("SELECT max(idperiode) FROM periodes")).text(0, 0).toInt());
         const qint64 shares = c.exec(QStringLiteral("SELECT count(*) FROM zquoteparts")).text(0, 0).toLongLong();
-        std::printf("catalogue: %d lines, %d works, %d holders, %lld shares, %d statements ready in %.1f s\n", lines, works,
-                    holders, shares, rows.rowCount(), seconds(t));
+        std::printf("catalogue: %d lines, %d works, %d holders, %lld shares, %d statements ready in %.1f s\n", lines,
+                    works, holders, shares, rows.rowCount(), seconds(t));
 
         QTemporaryDir dir;
         PrintOptions options;
@@ -95,8 +99,8 @@ int main(int argc, char** argv)
             QFile::remove(dm.exPDF.fileName);
         }
         const double pdf = seconds(t);
-        std::printf("%d statements to PDF (%d files, %lld pages, %.1f MB): %.2f s (%.1f ms a statement)\n", rows.rowCount(),
-                    files, pages, double(bytes) / 1e6, pdf, 1000 * pdf / std::max(1, rows.rowCount()));
+        std::printf("%d statements to PDF (%d files, %lld pages, %.1f MB): %.2f s (%.1f ms a statement)\n",
+                    rows.rowCount(), files, pages, double(bytes) / 1e6, pdf, 1000 * pdf / std::max(1, rows.rowCount()));
         std::printf("ratio: %.2f x the queries\n", pdf / std::max(1e-9, queries));
         test::dropDatabase(dbname);
     } catch (const std::exception& e) {

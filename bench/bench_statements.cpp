@@ -18,11 +18,11 @@
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
 
+#include "StatementsCatalogue.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
 #include "testsupport/TestDatabase.h"
-#include "StatementsCatalogue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,10 @@ WHERE r.date_paid BETWEEN '2024-01-01' AND '2024-03-31'
 GROUP BY ra.idad
 )SQL";
 
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
 
 } // namespace
 
@@ -66,7 +69,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         bench::GenerateStatementsCatalogue(c, lines, works, holders);
-        std::printf("catalogue: %d lines, %d works, %d holders generated in %.1f s\n", lines, works, holders, seconds(t));
+        std::printf("catalogue: %d lines, %d works, %d holders generated in %.1f s\n", lines, works, holders,
+                    seconds(t));
 
         double bestComputation = 1e9, bestEstimate = 1e9, bestBare = 1e9;
         int statements = 0;
@@ -83,7 +87,8 @@ int main(int argc, char** argv)
 
             t.restart();
             db::Query estimate(c);
-            statements::OpenEstimate(estimate, {kFrom, kTo, false, QStringLiteral("EUR"), statements::ZeroStatements::No});
+            statements::OpenEstimate(estimate,
+                                     {kFrom, kTo, false, QStringLiteral("EUR"), statements::ZeroStatements::No});
             const double e = seconds(t);
             statements = estimate.rowCount();
             shares = c.exec(QStringLiteral("SELECT count(*) FROM zquoteparts")).text(0, 0).toLongLong();

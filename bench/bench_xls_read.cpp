@@ -124,15 +124,16 @@ int main(int argc, char** argv)
     xlsxReader.reset();
 
     auto ratio = [baseline](qint64 t) { return baseline ? double(t) / double(baseline) : 0.0; };
-    std::printf("rows: %d in 2 sheets, cells: %lld (.xlsx: %lld), records: %lld, .xls file: %lld bytes\n", kRows, cells, xlsxCells,
-                records, qint64(QFile(xls).size()));
+    std::printf("rows: %d in 2 sheets, cells: %lld (.xlsx: %lld), records: %lld, .xls file: %lld bytes\n", kRows, cells,
+                xlsxCells, records, qint64(QFile(xls).size()));
     std::printf("baseline (read the file, walk its records): %lld ms\n", baseline);
     std::printf("XlsReader::open:                            %lld ms (%.2fx)\n", ours, ratio(ours));
 #ifdef VESK_BENCH_FREEXL
     timer.restart();
     const qint64 freexlCells = readWithFreeXL(xls);
     const qint64 freexl = timer.elapsed();
-    std::printf("FreeXL, every cell:                         %lld ms (%.2fx), cells: %lld\n", freexl, ratio(freexl), freexlCells);
+    std::printf("FreeXL, every cell:                         %lld ms (%.2fx), cells: %lld\n", freexl, ratio(freexl),
+                freexlCells);
 #else
     std::printf("FreeXL: not found at build time\n");
 #endif

@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     const int cells = (reader->sheet(0).lastRow() + 1) * (reader->sheet(0).lastColumn() + 1);
     std::printf("cells: %d (%lld XML tokens)\n", cells, tokens);
     std::printf("baseline (unzip + tokenise): %lld ms\n", baseline);
-    std::printf("XlsxReader::open:            %lld ms (%.2fx)\n", ours, baseline ? double(ours) / double(baseline) : 0.0);
+    std::printf("XlsxReader::open:            %lld ms (%.2fx)\n", ours,
+                baseline ? double(ours) / double(baseline) : 0.0);
     return 0;
 }

@@ -36,7 +36,8 @@ QString FindDumpProgram(const QString& programFolder)
     QProcess config;
     config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
     if (config.waitForFinished(5000) && config.exitCode() == 0) {
-        const QString bin = QDir(QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed()).filePath(QStringLiteral("pg_dump"));
+        const QString bin =
+            QDir(QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed()).filePath(QStringLiteral("pg_dump"));
         if (QFileInfo(bin).isExecutable())
             return bin;
     }
@@ -112,16 +113,16 @@ int TFBackup::DoBackup(const QString& Filename)
     QProcess proc;
     proc.setProcessEnvironment(env);
     proc.setWorkingDirectory(DM->ProgramFolder);
-    proc.setStandardErrorFile(QDir(folder.isEmpty() ? DM->ProgramFolder : folder).filePath(QStringLiteral("backup.log")));
+    proc.setStandardErrorFile(
+        QDir(folder.isEmpty() ? DM->ProgramFolder : folder).filePath(QStringLiteral("backup.log")));
     proc.setStandardOutputFile(QProcess::nullDevice());
     proc.start(dump, {QStringLiteral("-v"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-f"), name,
                       QStringLiteral("-Z9"), QStringLiteral("-T"), QStringLiteral("zdroits"), QStringLiteral("-T"),
-                      QStringLiteral("zquoteparts"), QStringLiteral("-U"), DM->DBUser, QStringLiteral("-h"),
-                      p.host, DM->DBName});
+                      QStringLiteral("zquoteparts"), QStringLiteral("-U"), DM->DBUser, QStringLiteral("-h"), p.host,
+                      DM->DBName});
     int result = -1;
     if (proc.waitForStarted(10000)) {
-        while (!proc.waitForFinished(5000) && proc.state() != QProcess::NotRunning) {
-        }
+        while (!proc.waitForFinished(5000) && proc.state() != QProcess::NotRunning) {}
         result = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
     }
     if (result != 0) {

@@ -13,8 +13,7 @@ namespace vesk {
 
 // The file name the window composes: backup folder, prefix, database and
 // time ("ARCHIVE__vesk_20230228140509"), without extension.
-QString ComposeBackupName(const QString& folder, const QString& prefix, const QString& database,
-                          const QDateTime& when);
+QString ComposeBackupName(const QString& folder, const QString& prefix, const QString& database, const QDateTime& when);
 // The dump program: beside the program, else on the path, else in the
 // server tools' folder; empty when there is none.
 QString FindDumpProgram(const QString& programFolder);
@@ -32,7 +31,7 @@ public:
     QPushButton* bStart;
     QLabel* lStatus;
     QProgressBar* pb;
-    QString lastFile;  // the file written by the last run
+    QString lastFile; // the file written by the last run
 };
 
 // Registers the backup window with the main window (single instance) and

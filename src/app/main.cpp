@@ -1,22 +1,22 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
+#include "shell/Main.h"
 #include "admin/Backup.h"
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
-#include "shell/Application.h"
+#include "lists/ListWorks.h"
 #include "lists/ListeAD.h"
 #include "lists/ListeBMDocs.h"
 #include "lists/ListeContrats.h"
+#include "platform/core/CommandLine.h"
 #include "records/FicheAD.h"
 #include "records/FicheContrat.h"
-#include "lists/ListWorks.h"
-#include "records/WorkTools.h"
 #include "records/FicheOeuvre.h"
-#include "platform/core/CommandLine.h"
+#include "records/WorkTools.h"
 #include "royalty_import/ListeImports.h"
+#include "shell/Application.h"
 #include "shell/DataModule.h"
-#include "shell/Main.h"
 #include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -49,13 +49,24 @@ int main(int argc, char** argv)
     dm.ProgramVersion = QStringLiteral(VESK_VERSION);
     dm.FullVersion = QStringLiteral(VESK_VERSION " build " VESK_BUILD);
     dm.BuildDate = QStringLiteral(VESK_BUILD_DATE);
-    dm.reportStep = [](const QString& s) { if (FInfo) FInfo->report(s); };
-    dm.reportProgress = [](int position, int maximum) {
-        if (!FInfo) return;
-        if (maximum <= 0) FInfo->hideProgress();
-        else { FInfo->showProgress(maximum); FInfo->setProgress(position); }
+    dm.reportStep = [](const QString& s) {
+        if (FInfo)
+            FInfo->report(s);
     };
-    dm.onDatabaseName = [](const QString& name) { if (FInfo) FInfo->setDatabaseName(name); };
+    dm.reportProgress = [](int position, int maximum) {
+        if (!FInfo)
+            return;
+        if (maximum <= 0)
+            FInfo->hideProgress();
+        else {
+            FInfo->showProgress(maximum);
+            FInfo->setProgress(position);
+        }
+    };
+    dm.onDatabaseName = [](const QString& name) {
+        if (FInfo)
+            FInfo->setDatabaseName(name);
+    };
     dm.reloadReferenceData = [&dm] { dm.ReloadReferenceFiles(); };
     // Read once: a password given with pwd= then leaves the arguments,
     // which every local user can read for as long as the program runs.

@@ -25,10 +25,12 @@ VESK_RESOURCESTRING(catalogexport_cwr, Rep_EmptyLastName,
                     "Nom de famille vide, utilisation du nom complet. L'atelier vous permet de séparer nom/prénom.");
 VESK_RESOURCESTRING(catalogexport_cwr, Rep_SubPublisherTerritory,
                     "Pour les sous-éditeurs, il est recommandé (obligatoire pour la SACEM) d'indiquer un territoire");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_SubPublisherPerfSociety,
-                    "Pour les sous-éditeurs, vous devez indiquer \"SACEM\" dans le champ \"Société DE\" de la fiche acteur");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_SubPublisherMechSociety,
-                    "Pour les sous-éditeurs, vous devez indiquer \"SACEM\" dans le champ \"Société DR\" de la fiche acteur");
+VESK_RESOURCESTRING(
+    catalogexport_cwr, Rep_SubPublisherPerfSociety,
+    "Pour les sous-éditeurs, vous devez indiquer \"SACEM\" dans le champ \"Société DE\" de la fiche acteur");
+VESK_RESOURCESTRING(
+    catalogexport_cwr, Rep_SubPublisherMechSociety,
+    "Pour les sous-éditeurs, vous devez indiquer \"SACEM\" dans le champ \"Société DR\" de la fiche acteur");
 VESK_RESOURCESTRING(catalogexport_cwr, Rep_SyncAbove100, "Total SYNC owned > 100.06%% (%s)");
 VESK_RESOURCESTRING(catalogexport_cwr, Rep_PerfAbove100, "Total PERF owned > 100.06%% (%s)");
 VESK_RESOURCESTRING(catalogexport_cwr, Rep_MechAbove100, "Total MECH owned > 100.06%% (%s)");
@@ -86,26 +88,56 @@ bool inNameSet(QChar c)
     if (u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
         return true;
     switch (u) {
-    case u'!': case u'#': case u'$': case u'%': case u'&': case u'\'': case u'(': case u')':
-    case u'+': case u',': case u'-': case u'.': case u'/': case u'?': case u'@': case u'`':
-        return true;
-    default:
-        return false;
+    case u'!':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\'':
+    case u'(':
+    case u')':
+    case u'+':
+    case u',':
+    case u'-':
+    case u'.':
+    case u'/':
+    case u'?':
+    case u'@':
+    case u'`': return true;
+    default: return false;
     }
 }
 
-QString Spaces(int n) { return QString(n, u' '); }
+QString Spaces(int n)
+{
+    return QString(n, u' ');
+}
 
 // A database key as an interested-party number.
-QString PartyNumber(int key) { return PadRightSpace(QString::number(key), 9); }
+QString PartyNumber(int key)
+{
+    return PadRightSpace(QString::number(key), 9);
+}
 
-QString Society(int idsprd) { return idsprd == -1 ? Spaces(3) : IntToStrZero(idsprd, 3); }
+QString Society(int idsprd)
+{
+    return idsprd == -1 ? Spaces(3) : IntToStrZero(idsprd, 3);
+}
 
 // Above zero once cut to hundredths of a percent.
-bool Collects(double share) { return std::trunc(share * 100) > 0; }
+bool Collects(double share)
+{
+    return std::trunc(share * 100) > 0;
+}
 
-bool IsOriginalPublisher(const QString& role) { return role == u"E" || role == u"CE"; }
-bool IsSubPublisher(const QString& role) { return role == u"SE" || role == u"ES"; }
+bool IsOriginalPublisher(const QString& role)
+{
+    return role == u"E" || role == u"CE";
+}
+bool IsSubPublisher(const QString& role)
+{
+    return role == u"SE" || role == u"ES";
+}
 bool IsWriterRole(const QString& role)
 {
     return role == u"A" || role == u"C" || role == u"AC" || role == u"CA" || role == u"AD" || role == u"AR";
@@ -159,9 +191,7 @@ QString CwrShare(double percent)
 CWRExporter::CWRExporter(TReportCallback AReportCallBack, const QString& AThirdPartyName, const CwrSettings& settings,
                          std::shared_ptr<CwrReferenceData> reference, std::shared_ptr<ExportNameHistory> history)
     : AbstractExporter(std::move(AReportCallBack), AThirdPartyName),
-      ProgramVersion(QCoreApplication::applicationVersion()),
-      m_s(settings),
-      m_reference(std::move(reference)),
+      ProgramVersion(QCoreApplication::applicationVersion()), m_s(settings), m_reference(std::move(reference)),
       m_history(std::move(history))
 {
     if (!m_reference || !m_history)
@@ -540,7 +570,6 @@ void CWRExporter::AddHolderRecords(HolderRecord type, TShareHolder& h, const TWo
         h.pubseqnum = ++m_pubSeq;
     else
         h.pubseqnum = 0;
-
 
     if (type == HolderRecord::SPU || type == HolderRecord::OPU) {
         const bool spu = type == HolderRecord::SPU;

@@ -26,9 +26,9 @@ QString CwrShare(double percent);
 struct CwrSettings {
     QString registeringcompany_IPI;
     QString registeringcompany_SenderID;
-    int wantedTisN = -1;            // -1: every territory
+    int wantedTisN = -1; // -1: every territory
     QString Submitter_3LetterCode;
-    QString Receiver_3LetterCode;   // "058" is SACEM
+    QString Receiver_3LetterCode; // "058" is SACEM
     QString ExportPath;
     bool LocalRegistration = false; // SACEM quotas stand for the PR and MR shares
     bool IncludeSE = true;          // administrators and sub-publishers after their publisher
@@ -65,8 +65,8 @@ public:
     // Lines so far, in the file's code page and each ended by CR LF.
     const QByteArray& Output() const { return m_out; }
 
-    int nbrecs = 0;               // lines so far, HDR and TRL excluded
-    int nbtrans = 0;              // transactions in the current group
+    int nbrecs = 0;  // lines so far, HDR and TRL excluded
+    int nbtrans = 0; // transactions in the current group
     int nbgroups = 0;
     int nbtotaltransactions = 0;  // transactions in closed groups
     int nblinesintransaction = 0; // lines of the current group, GRH included

@@ -29,7 +29,8 @@ void CwrReferenceTables::AddChainPublisher(int idoeu, int publisherIdad, const Q
     rows.append(row);
 }
 
-void CwrReferenceTables::Open(bool) {}
+void CwrReferenceTables::Open(bool)
+{}
 
 QList<CwrTerritoryLine> CwrReferenceTables::TerritoriesOfCode(int searchTisn)
 {
@@ -95,7 +96,8 @@ QString ExportNameList::HighestNumberAfter(const QString& prefix)
         if (!name.startsWith(prefix))
             continue;
         const QString digits = name.mid(prefix.size(), 4);
-        if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        if (digits.size() != 4
+            || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         if (highest.isNull() || digits > highest)
             highest = digits;

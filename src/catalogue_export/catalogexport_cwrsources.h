@@ -21,7 +21,7 @@ struct CwrChainPublisher {
     int idoeu = 0;
     int publisher_idad = 0;
     QString publisher_name;
-    QString lettrage;   // trimmed; empty rows never match
+    QString lettrage; // trimmed; empty rows never match
 };
 
 class CwrReferenceData {
@@ -60,7 +60,7 @@ public:
 
 private:
     QHash<int, bool> m_currentTerritories;
-    QHash<int, QList<CwrTerritoryLine>> m_groups;  // in insertion order
+    QHash<int, QList<CwrTerritoryLine>> m_groups; // in insertion order
     QHash<int, QList<CwrChainPublisher>> m_publishers;
 };
 

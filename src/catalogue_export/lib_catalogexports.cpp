@@ -150,8 +150,7 @@ QString GenericRoleCode(const QString& role)
 
 AbstractExporter::AbstractExporter(TReportCallback AReportCallBack, const QString& AThirdPartyName)
     : ThirdPartyName(AThirdPartyName), ReportCallBack(std::move(AReportCallBack))
-{
-}
+{}
 
 AbstractExporter::~AbstractExporter() = default;
 
@@ -166,9 +165,12 @@ bool AbstractExporter::DefineFilename(const QString& AFilename)
     return true;
 }
 
-void AbstractExporter::AddFileFooters() {}
-void AbstractExporter::AddPassHeaders(int) {}
-void AbstractExporter::AddPassFooters(int) {}
+void AbstractExporter::AddFileFooters()
+{}
+void AbstractExporter::AddPassHeaders(int)
+{}
+void AbstractExporter::AddPassFooters(int)
+{}
 
 void AbstractExporter::AddWork(int, TWork& AWork)
 {

@@ -34,11 +34,11 @@ struct TExportReport {
     QString ThirdPartyName;
     TReportType ReportType = rtInfo;
     int ReportClass = 0;
-    QString Module;       // the format: "CWR", "IRS" ...
+    QString Module; // the format: "CWR", "IRS" ...
     int WorkId = -1;
     QString WorkTitle;
     int ObjectId = 0;
-    QString ObjectType;   // "W" for a work, "AD" for a rights holder
+    QString ObjectType; // "W" for a work, "AD" for a rights holder
     QString ObjectName;
     QString Message;
 };
@@ -56,8 +56,7 @@ QString ReportClassMessage(int classId);
 // --- the work model -------------------------------------------------------------
 
 // Items owned by the list: clearing or destroying the list releases them.
-template<typename T>
-class TOwningList {
+template<typename T> class TOwningList {
 public:
     T* Add(std::unique_ptr<T> item)
     {
@@ -95,20 +94,20 @@ public:
     bool iscopubmanager = false;
     QString chain;
     QString role;
-    QChar roletype;          // 'A' creators, 'E' publishers
-    int tisn = 0;            // 0 when not given
+    QChar roletype; // 'A' creators, 'E' publishers
+    int tisn = 0;   // 0 when not given
     double perfowned = 0, mechowned = 0, syncowned = 0;
     double ori_perfowned = 0, ori_mechowned = 0, ori_syncowned = 0;
     double perfcoll = 0, mechcoll = 0, synccoll = 0;
     double qpdepsacem = 0, qpdrmsacem = 0, qpphonosacem = 0;
     double qpspecialsplit = 0;
-    int idsprdperf = 0, idsprdmech = 0;  // -1 when none
+    int idsprdperf = 0, idsprdmech = 0; // -1 when none
     QString codecg;
     bool isunknown = false;
     QString cwr_agreementtype;
-    QString aggtisn;         // integer-array literal, "{2136}"
+    QString aggtisn; // integer-array literal, "{2136}"
     QString aggtisnname;
-    int idcountrygroup = 0;  // 0 none, -1 the whole world
+    int idcountrygroup = 0; // 0 none, -1 the whole world
     QString comments;
     int cs_linkid = 0;
     int nbac = 0;
@@ -126,8 +125,8 @@ public:
     QString FirstAlbumTitle;
     QString FirstAlbumLabel;
     QString FirstReleaseCatalogNumber;
-    QString EAN;   // at most 13 characters
-    QString ISRC;  // at most 12 characters
+    QString EAN;  // at most 13 characters
+    QString ISRC; // at most 12 characters
     int idcodeoeuvre = 0;
     int duree = 0;
     QString Title;
@@ -159,22 +158,22 @@ public:
     QString iswc;
     QString isrc;
     QString cocv;
-    QString favcode;          // kept
+    QString favcode; // kept
     QString cotage;
     QString interprete;
     QString film;
-    QString album;            // kept
-    QString lyrics;           // kept
-    QString albumrefs;        // joined with "|"
+    QString album;     // kept
+    QString lyrics;    // kept
+    QString albumrefs; // joined with "|"
     double datedepot = NoDate;
-    double datecrea = 0;      // kept
-    bool alreadyregistered = false;  // kept
+    double datecrea = 0;            // kept
+    bool alreadyregistered = false; // kept
     bool HasAgreement = false;
     bool IsMusicLibrary = false;
     int TrackNumber = 0;
     QString ALabel;
-    QString rec_label;        // kept
-    QString languageboem;     // kept
+    QString rec_label;    // kept
+    QString languageboem; // kept
     QString codes;
     bool AtLeastOneCreatorControlled = false;
     TShareHolderList shlist;
@@ -232,8 +231,8 @@ public:
     QString Rep_CurrentTitle;
 
 protected:
-    void Report(TReportType ReportType, int ReportClass, const QString& Module, int ObjectId,
-                const QString& ObjectType, const QString& ObjectName, const QString& Message);
+    void Report(TReportType ReportType, int ReportClass, const QString& Module, int ObjectId, const QString& ObjectType,
+                const QString& ObjectName, const QString& Message);
     void Report(TReportType ReportType, int ReportClass, const QString& Module, const QString& Message);
     void ReportNewWork(int idoeu, const QString& title);
 };

@@ -4,7 +4,8 @@ namespace vesk {
 
 namespace ImportCatalogues {
 VESK_RESOURCESTRING(ImportCatalogues, Err_OneWorksFallback, "Oeuvres: Un seul index Fallback autorisé");
-VESK_RESOURCESTRING(ImportCatalogues, Err_OneHoldersFallback, "Ayants droit: Un seul index Fallback autorisé : %s + %s");
+VESK_RESOURCESTRING(ImportCatalogues, Err_OneHoldersFallback,
+                    "Ayants droit: Un seul index Fallback autorisé : %s + %s");
 } // namespace ImportCatalogues
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 struct FieldSpec {
     const char* name;
     impFieldType type;
-    int column;            // -1: a scratch field
-    const char* database;  // nullptr: none
+    int column;           // -1: a scratch field
+    const char* database; // nullptr: none
 };
 
 constexpr int None = -1;
@@ -108,12 +109,9 @@ const std::vector<FieldSpec>& fieldsOf(CatLevel level)
         {"scdirtychain2", iftString, AdChains::DirtyChain2, nullptr},
     };
     static const std::vector<FieldSpec> shinterritory{
-        {"skipsitstr1", iftString, None, nullptr},
-        {"perfcoll", iftFloat, AdInTerr::perfcoll, nullptr},
-        {"mechcoll", iftFloat, AdInTerr::mechcoll, nullptr},
-        {"synccoll", iftFloat, AdInTerr::synccoll, nullptr},
-        {"tisn", iftInteger, AdInTerr::tisn, nullptr},
-        {"sitstr1", iftString, None, nullptr},
+        {"skipsitstr1", iftString, None, nullptr},           {"perfcoll", iftFloat, AdInTerr::perfcoll, nullptr},
+        {"mechcoll", iftFloat, AdInTerr::mechcoll, nullptr}, {"synccoll", iftFloat, AdInTerr::synccoll, nullptr},
+        {"tisn", iftInteger, AdInTerr::tisn, nullptr},       {"sitstr1", iftString, None, nullptr},
     };
     static const std::vector<FieldSpec> phono{
         {"skippstr1", iftString, None, nullptr},
@@ -165,7 +163,7 @@ const std::vector<FieldSpec>& fieldsOf(CatLevel level)
 struct LevelSpec {
     CatLevel level;
     const char* name;
-    int parent;  // index in this table, -1 for the root
+    int parent; // index in this table, -1 for the root
 };
 constexpr LevelSpec Levels[CatLevelCount] = {
     {CatLevel::Work, "work", -1},
@@ -183,15 +181,13 @@ struct GlobalSpec {
     impFieldType type;
 };
 constexpr GlobalSpec Globals[13] = {
-    {"gstr1", iftString}, {"gstr2", iftString}, {"gstr3", iftString}, {"gint1", iftInteger},
-    {"gint2", iftInteger}, {"gint3", iftInteger}, {"gflt1", iftFloat},  {"gflt2", iftFloat},
-    {"gflt3", iftFloat},  {"gstr4", iftString}, {"gstr5", iftString}, {"gstr6", iftString},
-    {"gstr7", iftString},
+    {"gstr1", iftString},  {"gstr2", iftString}, {"gstr3", iftString}, {"gint1", iftInteger}, {"gint2", iftInteger},
+    {"gint3", iftInteger}, {"gflt1", iftFloat},  {"gflt2", iftFloat},  {"gflt3", iftFloat},   {"gstr4", iftString},
+    {"gstr5", iftString},  {"gstr6", iftString}, {"gstr7", iftString},
 };
 
 // The zone fields of the filter that feed the field, in zone and field order.
-template <typename F>
-void forEachZoneFieldOf(const TImporter& importer, const TInternalField& field, F&& f)
+template<typename F> void forEachZoneFieldOf(const TImporter& importer, const TInternalField& field, F&& f)
 {
     if (!field.fFieldDef)
         return;
@@ -203,11 +199,9 @@ void forEachZoneFieldOf(const TImporter& importer, const TInternalField& field, 
 
 } // namespace
 
-TInternalField::TInternalField(const QString& AName, impFieldType AType, int ALink, const QString& AFinalFieldName,
-                               int)
+TInternalField::TInternalField(const QString& AName, impFieldType AType, int ALink, const QString& AFinalFieldName, int)
     : fname(AName), ftype(AType), flink(ALink), fFinalFieldName(AFinalFieldName)
-{
-}
+{}
 
 QVariant TInternalField::value(const CatTable& table, int row) const
 {
@@ -220,7 +214,7 @@ void TInternalField::keepDefinition(const TImpFieldDef& def)
 {
     auto own = std::make_unique<TImpFieldDef>();
     own->Assign(&def);
-    own->flevel = nullptr;  // the importer's levels go with it
+    own->flevel = nullptr; // the importer's levels go with it
     m_ownDef = std::move(own);
     fFieldDef = m_ownDef.get();
 }
@@ -267,8 +261,9 @@ void CatalogueLayout::DeclareImportSchema(TImporter& importer, CatalogueTables& 
     scoreKeyField = nullptr;
     for (const LevelSpec& spec : Levels)
         for (const FieldSpec& f : fieldsOf(spec.level))
-            list(spec.level).Add(std::make_unique<TInternalField>(
-                QString::fromLatin1(f.name), f.type, f.column, f.database ? QString::fromLatin1(f.database) : QString()));
+            list(spec.level)
+                .Add(std::make_unique<TInternalField>(QString::fromLatin1(f.name), f.type, f.column,
+                                                      f.database ? QString::fromLatin1(f.database) : QString()));
     for (const LevelSpec& spec : Levels) {
         TImpLevel* parent = spec.parent < 0 ? nullptr : levels[size_t(Levels[spec.parent].level)];
         TImpLevel* l = importer.AddLevel(parent, QString::fromLatin1(spec.name));
@@ -321,7 +316,7 @@ void CatalogueLayout::AnalyzeUsedFields(const TImporter& importer)
     for (CatLevel level : {CatLevel::Work, CatLevel::Shareholder}) {
         TInternalFieldList& fields = list(level);
         for (const auto& field : fields) {
-            const TImpFieldDef* importerDef = field->fFieldDef;  // compared with every zone's
+            const TImpFieldDef* importerDef = field->fFieldDef; // compared with every zone's
             bool used = false;
             forEachZoneFieldOf(importer, *field, [&](TImpZone* zone, TImpZoneField* zf) {
                 if (!zf->WasOnceValid)

@@ -39,16 +39,16 @@ public:
 
     QString fname;
     impFieldType ftype;
-    int flink;  // column of the level's table, -1 for none
+    int flink; // column of the level's table, -1 for none
     // The importer's definition while it lives; after the analysis a private
     // copy for every used field, none for the others.
     const TImpFieldDef* fFieldDef = nullptr;
     bool fused = false;
     impKeyType fKeyType = ktNone;
     bool allowemptypkey = false;
-    QString fFinalFieldName;  // the database column holding the same thing
-    int fKeepFieldID = -1;    // row of the keep-fields grid
-    bool fKeepMe = true;      // the user keeps the field
+    QString fFinalFieldName; // the database column holding the same thing
+    int fKeepFieldID = -1;   // row of the keep-fields grid
+    bool fKeepMe = true;     // the user keeps the field
     QString fCodeType;
 
     bool hasColumn() const { return flink >= 0; }

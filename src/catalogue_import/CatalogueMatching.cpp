@@ -76,10 +76,11 @@ void CatalogueMatcher::BuildCodesCache(db::Connection& connection, const TIntern
             return;
         // Stored codes are compared in their short form, as imported codes
         // come without leading zeros.
-        db::Query q(connection, QStringLiteral(
-            "SELECT codetype,SHORTCODE(code) AS code,idad,idthirdparty FROM codesad "
-            "WHERE codetype = ANY(:types::text[]) AND (idthirdparty=:idthirdparty OR codetype<>'internal') "
-            "AND code IS NOT NULL ORDER BY idcodead"));
+        db::Query q(connection,
+                    QStringLiteral(
+                        "SELECT codetype,SHORTCODE(code) AS code,idad,idthirdparty FROM codesad "
+                        "WHERE codetype = ANY(:types::text[]) AND (idthirdparty=:idthirdparty OR codetype<>'internal') "
+                        "AND code IS NOT NULL ORDER BY idcodead"));
         q.setParam(u"types", TextArrayLiteral(types));
         q.setParam(u"idthirdparty", provider);
         q.open();
@@ -133,8 +134,8 @@ void CatalogueMatcher::AddHolderCodeToCache(const QString& codeType, const QStri
                                             const QVariant& idthirdparty)
 {
     m_holderCodes.push_back({codeType, code, idad, idthirdparty});
-    m_holderCodeIndex.insert(cacheKey(codeType, code), m_holderCodeIndex.value(cacheKey(codeType, code),
-                                                                               int(m_holderCodes.size()) - 1));
+    m_holderCodeIndex.insert(cacheKey(codeType, code),
+                             m_holderCodeIndex.value(cacheKey(codeType, code), int(m_holderCodes.size()) - 1));
 }
 
 void CatalogueMatcher::LoadWorksFallbackCache(db::Connection& connection, const CatalogueLayout& layout,
@@ -165,8 +166,7 @@ void CatalogueMatcher::LoadWorksFallbackCache(db::Connection& connection, const 
         sql = QStringLiteral("SELECT idoeu AS id, &fieldname AS key FROM oeu JOIN taglinks USING(idoeu) "
                              "WHERE idtag=:idtag AND &fieldname IS NOT NULL");
         break;
-    default:
-        return;
+    default: return;
     }
     db::Query q(connection, sql + QStringLiteral(" ORDER BY 1"));
     q.setMacro(u"fieldname", column);
@@ -244,16 +244,13 @@ int CatalogueMatcher::DecideWork(const CatalogueLayout& layout, const CatalogueT
     if (value.isNull() || value.toString().isEmpty())
         return NoMatch;
     switch (options.manualMatch) {
-    case mmAlways:
-        return ask ? ask(NoMatch) : NoMatch;
+    case mmAlways: return ask ? ask(NoMatch) : NoMatch;
     case mmOnTitleMatch:
         if (FindCandidate(value.toString(), options.ignoreCase) != NoMatch)
             return ask ? ask(NoMatch) : NoMatch;
         return NoMatch;
-    case mmNever:
-        return FindCandidate(value.toString(), options.ignoreCase);
-    default:
-        return NoMatch;
+    case mmNever: return FindCandidate(value.toString(), options.ignoreCase);
+    default: return NoMatch;
     }
 }
 

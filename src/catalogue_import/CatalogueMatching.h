@@ -42,10 +42,10 @@ enum TitleStrategy : int {
 enum ManualMatch : int { mmAlways = 0, mmOnTitleMatch = 1, mmNever = 2 };
 
 struct WorkMatchOptions {
-    int titleStrategy = -1;  // none chosen
-    QVariant company, group, tag;  // of strategies 1, 2 and 3
+    int titleStrategy = -1;       // none chosen
+    QVariant company, group, tag; // of strategies 1, 2 and 3
     bool ignoreCase = false;
-    int manualMatch = -1;  // none chosen
+    int manualMatch = -1; // none chosen
 };
 
 // A work the title strategy offers: its fallback column's value, its key.
@@ -110,9 +110,9 @@ private:
         QVariant idthirdparty;
     };
     std::vector<HolderCode> m_holderCodes;
-    QHash<QString, int> m_holderCodeIndex;  // codetype|code to the first entry
+    QHash<QString, int> m_holderCodeIndex; // codetype|code to the first entry
     std::vector<WorkCandidate> m_candidates;
-    QHash<QString, int> m_exact, m_folded;  // key (case folded) to the first candidate's work
+    QHash<QString, int> m_exact, m_folded; // key (case folded) to the first candidate's work
 };
 
 // The candidate the manual dialog focuses for an imported title: the first

@@ -21,8 +21,7 @@ using namespace ImportCatalogues;
 
 CataloguePreImport::CataloguePreImport(CatalogueLayout& layout, CatalogueTables& tables)
     : m_layout(layout), m_tables(tables), m_reader(layout, tables)
-{
-}
+{}
 
 void CataloguePreImport::showStatus(const QString& text)
 {
@@ -74,8 +73,7 @@ PreImportOutcome CataloguePreImport::Run(const PreImportRequest& request)
     finally.read = true;
     stepTimer.start();
     status = importer.DoImport(
-        false, request.maxLines,
-        [this](TImporter* s, const QString& m, bool d, int i) { OnImporterLog(s, m, d, i); },
+        false, request.maxLines, [this](TImporter* s, const QString& m, bool d, int i) { OnImporterLog(s, m, d, i); },
         [this](TImporter* s, impProgressEventType e) { OnImporterProgress(s, e); },
         [this](TImporter* s, TImpZone* z) { m_reader.OnImporterPost(s, z); }, {}, {});
     if (status != prsOk)
@@ -107,9 +105,7 @@ void CataloguePreImport::OnImporterLog(TImporter* Sender, const QString& message
 void CataloguePreImport::OnImporterProgress(TImporter* Sender, impProgressEventType pet)
 {
     switch (pet) {
-    case petStatusupdate:
-        showStatus(Sender->status_action);
-        break;
+    case petStatusupdate: showStatus(Sender->status_action); break;
     case petNewfile:
         OnImporterLog(Sender, Msg_file.format({m_request->fileName}), false, 0);
         OnImporterLog(Sender, Msg_filter.format({m_request->filterName, m_request->filterFileName}), false, 0);
@@ -124,9 +120,7 @@ void CataloguePreImport::OnImporterProgress(TImporter* Sender, impProgressEventT
         if (onTab)
             onTab(Sender->status_tabname);
         break;
-    case petNewline:
-        currentLine = position = Sender->currligne;
-        break;
+    case petNewline: currentLine = position = Sender->currligne; break;
     case petHeadersFound: {
         Sender->DumpZones();
         if (!m_layout.WorksHaveKey(*Sender)) {
@@ -142,12 +136,9 @@ void CataloguePreImport::OnImporterProgress(TImporter* Sender, impProgressEventT
         }
         break;
     }
-    case petEndTab:
-        OnImporterLog(Sender, QString(), false, 0);
-        break;
+    case petEndTab: OnImporterLog(Sender, QString(), false, 0); break;
     case petNetworkTransfer:
-    case petEndFile:
-        break;
+    case petEndFile: break;
     }
     if (onProgress)
         onProgress();

@@ -37,18 +37,18 @@ struct PreImportRequest {
     QString fileName;
     QString filterFileName;
     QString filterName;
-    int maxLines = 0;       // 0 reads every line
-    bool debug = false;     // debug lines go to the log too
-    bool filterOptions = false;  // offer the filter's options
+    int maxLines = 0;           // 0 reads every line
+    bool debug = false;         // debug lines go to the log too
+    bool filterOptions = false; // offer the filter's options
     // The societies that collect performance or mechanical rights, as the
     // lookup "%sprd" of the filters: key, then name.
     QList<QPair<QString, QString>> societies;
 };
 
 enum class PreImportOutcome {
-    Read,       // the tables hold the file
-    Failed,     // the importer ended otherwise (status in `status`)
-    Abandoned,  // the options were not confirmed
+    Read,      // the tables hold the file
+    Failed,    // the importer ended otherwise (status in `status`)
+    Abandoned, // the options were not confirmed
 };
 
 class CataloguePreImport {
@@ -66,16 +66,16 @@ public:
     impProcessResultStatus status = prsOk;
 
     // What the window follows during the read.
-    std::function<void(const QString&)> onStatus;  // the status label
-    std::function<void(const QString&)> onTab;     // the sheet name
-    std::function<void()> onProgress;              // after every event: repaint, let the user act
-    std::function<bool()> abortRequested;          // "Interrompre" pressed
+    std::function<void(const QString&)> onStatus; // the status label
+    std::function<void(const QString&)> onTab;    // the sheet name
+    std::function<void()> onProgress;             // after every event: repaint, let the user act
+    std::function<bool()> abortRequested;         // "Interrompre" pressed
     // Shows the filter's options; false abandons the read.
     std::function<bool(TImporter&)> askOptions;
     int currentLine = 0;
     int position = 0;
     int maximum = 0;
-    QElapsedTimer stepTimer;  // since the start of the current step
+    QElapsedTimer stepTimer; // since the start of the current step
 
     CatalogueReader& reader() { return m_reader; }
 

@@ -197,9 +197,7 @@ void CatalogueReader::post(TImporter* sender, TImpZone* zone, CatLevel level)
             sender->Log(QStringLiteral("  %1: %2").arg(field->fname, table->text(row, field->flink)), true);
         }
         switch (level) {
-        case CatLevel::Work:
-            finishWork(sender, zone, row);
-            break;
+        case CatLevel::Work: finishWork(sender, zone, row); break;
         case CatLevel::Shareholder:
             CompleteHolderName(*table, row);
             for (int c : {int(Ad::shcode1), int(Ad::shcode2)}) {
@@ -213,8 +211,7 @@ void CatalogueReader::post(TImporter* sender, TImpZone* zone, CatLevel level)
                 table->set(row, c, code.isEmpty() ? QVariant() : QVariant(code));
             }
             break;
-        default:
-            break;
+        default: break;
         }
     } catch (...) {
         if (row == table->rowCount() - 1)
@@ -240,9 +237,9 @@ void CatalogueReader::finishWork(TImporter* sender, TImpZone* zone, int row)
     CatTable& w = m_tables.vOeu;
     if (!sender->status_tabname.isEmpty())
         w.set(row, Oeu::Onglet, sender->status_tabname);
-    for (int c : {int(Oeu::workcode1), int(Oeu::workcode2), int(Oeu::workcode3), int(Oeu::workcode4),
-                  int(Oeu::workcode5), int(Oeu::workcode6), int(Oeu::workcode7), int(Oeu::workcode8),
-                  int(Oeu::workcode9)})
+    for (int c :
+         {int(Oeu::workcode1), int(Oeu::workcode2), int(Oeu::workcode3), int(Oeu::workcode4), int(Oeu::workcode5),
+          int(Oeu::workcode6), int(Oeu::workcode7), int(Oeu::workcode8), int(Oeu::workcode9)})
         CleanWorkCodeField(row, c, zone->ZoneIsActive);
     w.set(row, Oeu::duree, DurationOfText(w.text(row, Oeu::duration)));
     if (!m_tables.vshComp.isEmpty())
@@ -311,7 +308,8 @@ void CatalogueReader::BuildChainsFromDirtyChains(int workId)
         int result = (key.isEmpty() && key2.isEmpty()) ? 0 : matchingChain(chains, key, key2);
         if (useLinks)
             for (int l : links.rowsWhere(AdChains::IdAdInOeu, siw.integer(row, AdInOeu::id, -1))) {
-                const int n = matchingChain(chains, links.text(l, AdChains::DirtyChain), links.text(l, AdChains::DirtyChain2));
+                const int n =
+                    matchingChain(chains, links.text(l, AdChains::DirtyChain), links.text(l, AdChains::DirtyChain2));
                 if (n == 0)
                     continue;
                 if (addMembers) {
@@ -381,7 +379,8 @@ void CatalogueReader::BuildChainsFromDirtyChains(int workId)
         if (count > 1)
             for (size_t i = 0; i < totals.size(); ++i)
                 if (totals[i] > 0)
-                    siw.set(r, shareCols[i], Round2(siw.real(r, shareCols[i]) * chains[size_t(g - 1)].sums[i] / totals[i]));
+                    siw.set(r, shareCols[i],
+                            Round2(siw.real(r, shareCols[i]) * chains[size_t(g - 1)].sums[i] / totals[i]));
         own->idAdInOeu = 0;
     }
 
@@ -405,7 +404,8 @@ void CatalogueReader::BuildChainsFromDirtyChains(int workId)
 void CatalogueReader::PostImport(const TImporter& importer, const std::function<void(int, int)>& step,
                                  const std::function<void(const QString&)>& status)
 {
-    static const QStringList shareNames{"qpdepsacem", "qpdrmsacem", "qpphonosacem", "mechowned", "perfowned", "syncowned"};
+    static const QStringList shareNames{"qpdepsacem", "qpdrmsacem", "qpphonosacem",
+                                        "mechowned",  "perfowned",  "syncowned"};
     std::array<bool, 6> marked{};
     bool any = false;
     for (TImpZone* zone : importer.Zones)

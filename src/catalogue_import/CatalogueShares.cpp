@@ -14,8 +14,8 @@ namespace {
 
 const char* sourceCaption(int key)
 {
-    static const char* const captions[] = {"Not assigned", "DEP Sacem",  "DRM Sacem",  "PHONO Sacem", "Perf Owned",
-                                           "Mech Owned",   "Perf Coll",  "Mech Coll",  "Sync Owned",  "Sync Coll"};
+    static const char* const captions[] = {"Not assigned", "DEP Sacem", "DRM Sacem", "PHONO Sacem", "Perf Owned",
+                                           "Mech Owned",   "Perf Coll", "Mech Coll", "Sync Owned",  "Sync Coll"};
     return key >= 0 && key < 10 ? captions[key] : captions[0];
 }
 
@@ -23,11 +23,11 @@ struct FieldSource {
     const char* field;
     int key;
 };
-constexpr FieldSource OwnedSources[] = {{"qpdepsacem", ssDepSacem}, {"qpdrmsacem", ssDrmSacem},
+constexpr FieldSource OwnedSources[] = {{"qpdepsacem", ssDepSacem},     {"qpdrmsacem", ssDrmSacem},
                                         {"qpphonosacem", ssPhonoSacem}, {"perfowned", ssPerfOwned},
-                                        {"mechowned", ssMechOwned}, {"syncowned", ssSyncOwned}};
-constexpr FieldSource CollectedSources[] = {{"perfcoll", ssPerfColl}, {"mechcoll", ssMechColl},
-                                            {"synccoll", ssSyncColl}};
+                                        {"mechowned", ssMechOwned},     {"syncowned", ssSyncOwned}};
+constexpr FieldSource CollectedSources[] = {
+    {"perfcoll", ssPerfColl}, {"mechcoll", ssMechColl}, {"synccoll", ssSyncColl}};
 
 } // namespace
 
@@ -134,11 +134,13 @@ CatTable FillCopyrightLoader(const CatalogueTables& tables, const ShareChainInpu
             if (!siw.isNull(s, AdInOeu::IsCoPubManager))
                 loader.set(main, Loader::iscoedmanager, siw.at(s, AdInOeu::IsCoPubManager));
 
-            const QList<int> territories =
-                siw.isNull(s, AdInOeu::id) ? QList<int>() : terr.rowsWhere(AdInTerr::idadinoeu, siw.integer(s, AdInOeu::id));
+            const QList<int> territories = siw.isNull(s, AdInOeu::id)
+                                               ? QList<int>()
+                                               : terr.rowsWhere(AdInTerr::idadinoeu, siw.integer(s, AdInOeu::id));
             int world = -1;
             for (int t : territories)
-                if (options.ignoreTerritories || terr.isNull(t, AdInTerr::tisn) || terr.integer(t, AdInTerr::tisn) == TisWorld) {
+                if (options.ignoreTerritories || terr.isNull(t, AdInTerr::tisn)
+                    || terr.integer(t, AdInTerr::tisn) == TisWorld) {
                     world = t;
                     break;
                 }

@@ -39,7 +39,7 @@ enum ShareSource : int {
 
 struct ShareSourceEntry {
     int key;
-    QString caption;  // the token of its translation, context "TypeOfRights_Copyright"
+    QString caption; // the token of its translation, context "TypeOfRights_Copyright"
 };
 // The sources the filled fields offer: "Not assigned", then the used
 // holder-in-work shares in list order, then the used collected shares.
@@ -50,9 +50,9 @@ int SelectShareSource(const QList<ShareSourceEntry>& available, int key);
 // The ten boxes, in the order their rows are filled, with the column each
 // fills and its preset source.
 struct ShareTarget {
-    const char* box;       // cbdepsacem ...
-    const char* caption;   // translation token, "DEP Sacem" ...
-    int column;            // Loader::qpdepsacem ...
+    const char* box;     // cbdepsacem ...
+    const char* caption; // translation token, "DEP Sacem" ...
+    int column;          // Loader::qpdepsacem ...
     int preset;
 };
 const std::array<ShareTarget, 10>& ShareTargets();
@@ -61,25 +61,25 @@ const std::array<ShareTarget, 10>& ShareTargets();
 constexpr int TisWorld = 2136;
 
 struct ShareChainOptions {
-    int holdersOption = 3;  // "Ayants droit" of the matching options
+    int holdersOption = 3; // "Ayants droit" of the matching options
     bool ignoreTerritories = false;
-    QVariant idthirdparty;  // the provider, null when none
-    std::array<int, 10> sources{ssDepSacem, ssDrmSacem, ssPhonoSacem, ssPerfOwned, ssMechOwned,
-                                ssSyncOwned, ssPerfColl, ssMechColl, ssSyncColl, ssNotAssigned};
+    QVariant idthirdparty; // the provider, null when none
+    std::array<int, 10> sources{ssDepSacem,  ssDrmSacem, ssPhonoSacem, ssPerfOwned, ssMechOwned,
+                                ssSyncOwned, ssPerfColl, ssMechColl,   ssSyncColl,  ssNotAssigned};
 };
 
 // What the validation decided before the chains are made.
 struct DecidedHolder {
     int realidad = 0;
     bool isnew = false;
-    QVariant isControlled;  // the stored holder's flag, null for a new one
+    QVariant isControlled; // the stored holder's flag, null for a new one
 };
 struct ShareChainInputs {
     int idimport = 0;
-    QHash<int, int> dictIdoeu;            // database work -> vOeu.id that stands for it
-    QHash<int, DecidedHolder> holders;    // vAd.idad -> database holder
-    QHash<int, int> territoriesByTisn;    // tisn -> idterritoire
-    QSet<int> worksWithCopyright;         // database works with share-chain rows
+    QHash<int, int> dictIdoeu;         // database work -> vOeu.id that stands for it
+    QHash<int, DecidedHolder> holders; // vAd.idad -> database holder
+    QHash<int, int> territoriesByTisn; // tisn -> idterritoire
+    QSet<int> worksWithCopyright;      // database works with share-chain rows
 };
 
 // The rows of loaderCopyrightAD. `step` is called once per work (it may

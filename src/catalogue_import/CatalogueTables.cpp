@@ -33,10 +33,8 @@ bool isNumber(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
@@ -64,7 +62,8 @@ QTime timeOfFraction(double days)
 
 } // namespace
 
-CatTable::CatTable(std::vector<CatColumn> columns) : m_columns(std::move(columns)) {}
+CatTable::CatTable(std::vector<CatColumn> columns) : m_columns(std::move(columns))
+{}
 
 int CatTable::columnIndex(const QString& name) const
 {
@@ -246,15 +245,42 @@ void CatTable::copyTo(db::MemTable& target) const
     copyRowsTo(target, all);
 }
 
-CatTable MakeOeuTable() { return CatTable({VESK_CAT_OEU(VESK_CAT_COLUMN)}); }
-CatTable MakeAdTable() { return CatTable({VESK_CAT_AD(VESK_CAT_COLUMN)}); }
-CatTable MakeAdInOeuTable() { return CatTable({VESK_CAT_ADINOEU(VESK_CAT_COLUMN)}); }
-CatTable MakeAdInTerrTable() { return CatTable({VESK_CAT_ADINTERR(VESK_CAT_COLUMN)}); }
-CatTable MakeAdChainsTable() { return CatTable({VESK_CAT_ADCHAINS(VESK_CAT_COLUMN)}); }
-CatTable MakePhonoTable() { return CatTable({VESK_CAT_PHONO(VESK_CAT_COLUMN)}); }
-CatTable MakeMessagesTable() { return CatTable({VESK_CAT_MESSAGES(VESK_CAT_COLUMN)}); }
-CatTable MakeShCompTable() { return CatTable({VESK_CAT_SHCOMP(VESK_CAT_COLUMN)}); }
-CatTable MakeLoaderTable() { return CatTable({VESK_CAT_LOADER(VESK_CAT_COLUMN)}); }
+CatTable MakeOeuTable()
+{
+    return CatTable({VESK_CAT_OEU(VESK_CAT_COLUMN)});
+}
+CatTable MakeAdTable()
+{
+    return CatTable({VESK_CAT_AD(VESK_CAT_COLUMN)});
+}
+CatTable MakeAdInOeuTable()
+{
+    return CatTable({VESK_CAT_ADINOEU(VESK_CAT_COLUMN)});
+}
+CatTable MakeAdInTerrTable()
+{
+    return CatTable({VESK_CAT_ADINTERR(VESK_CAT_COLUMN)});
+}
+CatTable MakeAdChainsTable()
+{
+    return CatTable({VESK_CAT_ADCHAINS(VESK_CAT_COLUMN)});
+}
+CatTable MakePhonoTable()
+{
+    return CatTable({VESK_CAT_PHONO(VESK_CAT_COLUMN)});
+}
+CatTable MakeMessagesTable()
+{
+    return CatTable({VESK_CAT_MESSAGES(VESK_CAT_COLUMN)});
+}
+CatTable MakeShCompTable()
+{
+    return CatTable({VESK_CAT_SHCOMP(VESK_CAT_COLUMN)});
+}
+CatTable MakeLoaderTable()
+{
+    return CatTable({VESK_CAT_LOADER(VESK_CAT_COLUMN)});
+}
 
 CatalogueTables::CatalogueTables()
     : vOeu(MakeOeuTable()), vAd(MakeAdTable()), vAdInOeu(MakeAdInOeuTable()), vAdInTerr(MakeAdInTerrTable()),

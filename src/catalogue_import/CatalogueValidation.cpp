@@ -56,10 +56,17 @@ struct WorkColumn {
     const char* stored;
 };
 const std::array<WorkColumn, 11> WorkColumns{{
-    {Oeu::title, "titrelong"}, {Oeu::subtitle, "soustitre"}, {Oeu::film, "contrattiredufilm"},
-    {Oeu::album, "fromalbum"}, {Oeu::notes, "observations"}, {Oeu::lyrics, "lyrics"},
-    {Oeu::interprete, "interprete"}, {Oeu::cotage, "cotage"}, {Oeu::regdate, "datedepotsacem"},
-    {Oeu::datecontrat, "datecontrat"}, {Oeu::duree, "duree"},
+    {Oeu::title, "titrelong"},
+    {Oeu::subtitle, "soustitre"},
+    {Oeu::film, "contrattiredufilm"},
+    {Oeu::album, "fromalbum"},
+    {Oeu::notes, "observations"},
+    {Oeu::lyrics, "lyrics"},
+    {Oeu::interprete, "interprete"},
+    {Oeu::cotage, "cotage"},
+    {Oeu::regdate, "datedepotsacem"},
+    {Oeu::datecontrat, "datecontrat"},
+    {Oeu::duree, "duree"},
 }};
 // Stored columns of a work, in this order: the eleven above, then these.
 enum : int { WcCompany = 11, WcCocv = 12, WcCount = 13 };
@@ -73,12 +80,17 @@ enum : int { HcCodecle = 5, HcCodecae = 6, HcCount = 7 };
 bool defaultsToZero(int col)
 {
     switch (col) {
-    case Loader::qpdepsacem: case Loader::qpdrmsacem: case Loader::qpphonosacem: case Loader::mechowned:
-    case Loader::perfowned: case Loader::syncowned: case Loader::mechcoll: case Loader::perfcoll:
-    case Loader::synccoll: case Loader::qpspecialsplitrate:
-        return true;
-    default:
-        return false;
+    case Loader::qpdepsacem:
+    case Loader::qpdrmsacem:
+    case Loader::qpphonosacem:
+    case Loader::mechowned:
+    case Loader::perfowned:
+    case Loader::syncowned:
+    case Loader::mechcoll:
+    case Loader::perfcoll:
+    case Loader::synccoll:
+    case Loader::qpspecialsplitrate: return true;
+    default: return false;
     }
 }
 
@@ -136,7 +148,7 @@ struct CatalogueValidation::Impl {
         bool isnew = false;
     };
     QHash<int, Work> works;
-    QList<int> newWorks;  // in creation order
+    QList<int> newWorks; // in creation order
     QList<int> worksPool, holdersPool;
 
     struct Holder {
@@ -147,7 +159,7 @@ struct CatalogueValidation::Impl {
     };
     QHash<int, Holder> holders;
     QList<int> newHolders;
-    QHash<int, QString> societies;  // idsprd -> name
+    QHash<int, QString> societies; // idsprd -> name
 
     struct Code {
         int key;
@@ -163,8 +175,7 @@ struct CatalogueValidation::Impl {
 CatalogueValidation::CatalogueValidation(db::Connection& connection, CatalogueLayout& layout, CatalogueTables& tables,
                                          CatalogueMatcher& matcher)
     : m_conn(connection), m_layout(layout), m_tables(tables), m_matcher(matcher)
-{
-}
+{}
 
 CatalogueValidation::~CatalogueValidation() = default;
 
@@ -263,11 +274,12 @@ void CatalogueValidation::insertImport()
 {
     const QString& file = m_options->fileName;
     const QString shortName = file.mid(int(std::max(file.lastIndexOf(u'/'), file.lastIndexOf(u'\\'))) + 1);
-    const db::Result r = run(m_conn,
-                             QStringLiteral("INSERT INTO imports (itype,isubtype,nomfic,fullfilename,libelle,idthirdparty,"
-                                            "filtername) VALUES ($1,$2,$3,$4,$5,$6,$7) RETURNING idimport"),
-                             {QStringLiteral("CATALOGUE"), QStringLiteral("Principale"), shortName, file,
-                              m_options->filterName, m_options->provider, m_options->filterName});
+    const db::Result r =
+        run(m_conn,
+            QStringLiteral("INSERT INTO imports (itype,isubtype,nomfic,fullfilename,libelle,idthirdparty,"
+                           "filtername) VALUES ($1,$2,$3,$4,$5,$6,$7) RETURNING idimport"),
+            {QStringLiteral("CATALOGUE"), QStringLiteral("Principale"), shortName, file, m_options->filterName,
+             m_options->provider, m_options->filterName});
     idimport = r.text(0, 0).toInt();
 }
 
@@ -283,7 +295,8 @@ void CatalogueValidation::phaseWorks()
         for (const WorkColumn& c : WorkColumns)
             columns << QString::fromLatin1(c.stored);
         columns << QStringLiteral("idsociete") << QStringLiteral("cocv");
-        const db::Result r = m_conn.exec(QStringLiteral("SELECT idoeu,") + columns.join(u',') + QStringLiteral(" FROM oeu"));
+        const db::Result r =
+            m_conn.exec(QStringLiteral("SELECT idoeu,") + columns.join(u',') + QStringLiteral(" FROM oeu"));
         s.works.reserve(r.rowCount());
         for (int row = 0; row < r.rowCount(); ++row) {
             Impl::Work& w = s.works[r.text(row, 0).toInt()];
@@ -293,8 +306,8 @@ void CatalogueValidation::phaseWorks()
     }
     QSet<int> tagged;
     if (!o.tag.isNull()) {
-        const db::Result r = run(m_conn, QStringLiteral("SELECT idoeu FROM taglinks WHERE idtag=$1 AND idoeu IS NOT NULL"),
-                                 {o.tag});
+        const db::Result r =
+            run(m_conn, QStringLiteral("SELECT idoeu FROM taglinks WHERE idtag=$1 AND idoeu IS NOT NULL"), {o.tag});
         for (int row = 0; row < r.rowCount(); ++row)
             tagged.insert(r.text(row, 0).toInt());
     }
@@ -324,7 +337,8 @@ void CatalogueValidation::phaseWorks()
             const db::Result r =
                 o.groupType.isNull()
                     ? run(m_conn, QStringLiteral("INSERT INTO groupes (nom) VALUES ($1) RETURNING idgroupe"), {name})
-                    : run(m_conn, QStringLiteral("INSERT INTO groupes (nom,idtypegroupe) VALUES ($1,$2) RETURNING idgroupe"),
+                    : run(m_conn,
+                          QStringLiteral("INSERT INTO groupes (nom,idtypegroupe) VALUES ($1,$2) RETURNING idgroupe"),
                           {name, o.groupType});
             group = r.text(0, 0).toInt();
             ++counts.groups;
@@ -342,7 +356,7 @@ void CatalogueValidation::phaseWorks()
         }
         int key = found;
         bool isnew = false;
-        Impl::Work* work = nullptr;  // the positioned work
+        Impl::Work* work = nullptr; // the positioned work
         if (found == NoMatch) {
             if (keyedByWorkKey) {
                 log << Msg_UnknownWork.format({idoeuRead});
@@ -407,7 +421,8 @@ void CatalogueValidation::phaseWorks()
         }
 
         if (m_hasHolders && key > 0 && !isnew
-            && (o.updateHolders == uhReplaceProvider || o.updateHolders == uhReplaceAll) && !s.toCleanSet.contains(key)) {
+            && (o.updateHolders == uhReplaceProvider || o.updateHolders == uhReplaceAll)
+            && !s.toCleanSet.contains(key)) {
             s.toCleanSet.insert(key);
             s.toClean << key;
         }
@@ -502,8 +517,8 @@ void CatalogueValidation::phaseHolders()
     const ValidationOptions& o = *m_options;
     Impl& s = *d;
     {
-        const db::Result r = m_conn.exec(
-            QStringLiteral("SELECT idad,nom,lastname,firstname,societede,societedr,codecle,codecae,controlled FROM ad"));
+        const db::Result r = m_conn.exec(QStringLiteral(
+            "SELECT idad,nom,lastname,firstname,societede,societedr,codecle,codecae,controlled FROM ad"));
         s.holders.reserve(r.rowCount());
         for (int row = 0; row < r.rowCount(); ++row) {
             Impl::Holder& h = s.holders[r.text(row, 0).toInt()];
@@ -664,8 +679,9 @@ void CatalogueValidation::deleteReplacedChains()
     }
     const db::Result r =
         option == uhReplaceProvider
-            ? run(m_conn, QStringLiteral("DELETE FROM copyrightad WHERE idoeu IN (SELECT idoeu FROM tmp_oeutoclean) "
-                                         "AND idthirdparty=$1"),
+            ? run(m_conn,
+                  QStringLiteral("DELETE FROM copyrightad WHERE idoeu IN (SELECT idoeu FROM tmp_oeutoclean) "
+                                 "AND idthirdparty=$1"),
                   {m_options->provider})
             : m_conn.exec(QStringLiteral("DELETE FROM copyrightad WHERE idoeu IN (SELECT idoeu FROM tmp_oeutoclean)"));
     counts.chainsDeleted = int(r.rowsAffected());
@@ -680,7 +696,8 @@ void CatalogueValidation::phaseChains()
     in.idimport = idimport;
     in.dictIdoeu = DictIdoeu;
     {
-        const db::Result r = m_conn.exec(QStringLiteral("SELECT tisn,idterritoire FROM territoires WHERE tisn IS NOT NULL"));
+        const db::Result r =
+            m_conn.exec(QStringLiteral("SELECT tisn,idterritoire FROM territoires WHERE tisn IS NOT NULL"));
         for (int row = 0; row < r.rowCount(); ++row)
             in.territoriesByTisn.insert(r.text(row, 0).toInt(), r.text(row, 1).toInt());
     }
@@ -691,8 +708,9 @@ void CatalogueValidation::phaseChains()
                 && m_tables.vOeu.integer(w, Oeu::realidoeu, -1) > 0)
                 identified << m_tables.vOeu.integer(w, Oeu::realidoeu);
         if (!identified.isEmpty()) {
-            const db::Result r = run(m_conn, QStringLiteral("SELECT DISTINCT idoeu FROM copyrightad WHERE idoeu = ANY($1::int[])"),
-                                     {intArray(identified)});
+            const db::Result r =
+                run(m_conn, QStringLiteral("SELECT DISTINCT idoeu FROM copyrightad WHERE idoeu = ANY($1::int[])"),
+                    {intArray(identified)});
             for (int row = 0; row < r.rowCount(); ++row)
                 in.worksWithCopyright.insert(r.text(row, 0).toInt());
         }
@@ -733,7 +751,8 @@ void CatalogueValidation::phaseChains()
     // territory and keeps no parent of its own.
     if (counts.chainRows > 0) {
         AuditOff audit(m_conn);
-        run(m_conn, QStringLiteral(
+        run(m_conn,
+            QStringLiteral(
                 "UPDATE copyrightad c1 SET parent=c2.idcopyright FROM "
                 "(SELECT tmpmatchparent, MIN(idcopyright) AS idcopyright FROM copyrightad "
                 " WHERE idimport=$1 AND tmpmatchparent IS NOT NULL GROUP BY tmpmatchparent) c2 "
@@ -762,7 +781,8 @@ void CatalogueValidation::phaseRecordings()
             for (int p : phono.rowsWhere(Phono::idoeu, vOeu.integer(w, Oeu::id))) {
                 if (phono.isBlank(p, Phono::isrc))
                     continue;
-                const db::Result r = run(m_conn, sql,
+                const db::Result r = run(
+                    m_conn, sql,
                     {key, idimport, phono.text(p, Phono::isrc), phono.at(p, Phono::versiontitle), m_options->provider,
                      phono.at(p, Phono::albumref), phono.at(p, Phono::albumtitle), phono.integer(p, Phono::numpiste),
                      phono.integer(p, Phono::duree), phono.integer(p, Phono::anneefix), phono.at(p, Phono::label),
@@ -779,9 +799,9 @@ void CatalogueValidation::phaseMessages()
     const CatTable& vOeu = m_tables.vOeu;
     const CatTable& messages = m_tables.vMessages;
     if (!messages.isEmpty()) {
-        const QString sql = QStringLiteral(
-            "INSERT INTO importdetails (idimport,idoeu,idthirdparty,ackcode,code,detaildate,message) "
-            "VALUES ($1,$2,$3,$4,$5,$6,$7)");
+        const QString sql =
+            QStringLiteral("INSERT INTO importdetails (idimport,idoeu,idthirdparty,ackcode,code,detaildate,message) "
+                           "VALUES ($1,$2,$3,$4,$5,$6,$7)");
         const int rows = vOeu.rowCount();
         for (int w = 0; w < rows && !interrupted(); ++w) {
             progress(5, w + 1, rows);

@@ -46,14 +46,14 @@ enum UpdateWorks : int { uwNone = 0, uwEmptyOnly = 1, uwOverwrite = 2 };
 enum UpdateHolders : int { uhNone = 0, uhReplaceProvider = 1, uhReplaceAll = 2, uhAddWhenNone = 3 };
 
 struct ValidationOptions {
-    QString filterName;  // the filter of the read
-    QString fileName;    // the full path as typed
-    QVariant company;    // "Société", null for none
-    QVariant provider;   // "Tiers"
-    QVariant groupType;  // null: the table's default type
-    QString groupName;   // empty: made from the filter and the file
+    QString filterName; // the filter of the read
+    QString fileName;   // the full path as typed
+    QVariant company;   // "Société", null for none
+    QVariant provider;  // "Tiers"
+    QVariant groupType; // null: the table's default type
+    QString groupName;  // empty: made from the filter and the file
     bool onlyNewWorksToGroup = true;
-    QVariant tag;        // null: no tag
+    QVariant tag; // null: no tag
     bool tagNewWorksOnly = true;
     // The code types of workcode1 to workcode9 as the user forced them (an
     // empty text when nothing is chosen); none keeps the filter's types.
@@ -63,7 +63,7 @@ struct ValidationOptions {
     // "Ne PAS créer les nouvelles œuvres".
     bool dontCreateNewWorks = false;
     WorkMatchOptions match;
-    ShareChainOptions shares;  // its holdersOption and provider follow the two above
+    ShareChainOptions shares; // its holdersOption and provider follow the two above
 };
 
 // What the window follows during the run.
@@ -81,9 +81,9 @@ struct ValidationHooks {
 
 // Counts of what a run wrote, for the log and for tests.
 struct ValidationCounts {
-    int worksCreated = 0, worksUpdated = 0, workCodes = 0, groups = 0, groupLinks = 0, tagLinks = 0,
-        subtitles = 0, holdersCreated = 0, holdersUpdated = 0, holderCodes = 0, chainsDeleted = 0,
-        chainRows = 0, recordings = 0, messages = 0;
+    int worksCreated = 0, worksUpdated = 0, workCodes = 0, groups = 0, groupLinks = 0, tagLinks = 0, subtitles = 0,
+        holdersCreated = 0, holdersUpdated = 0, holderCodes = 0, chainsDeleted = 0, chainRows = 0, recordings = 0,
+        messages = 0;
 };
 
 // The name of the groups of a run: the typed name, else "ImportCat ", the

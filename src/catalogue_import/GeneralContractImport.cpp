@@ -11,7 +11,8 @@
 namespace vesk {
 
 namespace ImportContratsGeneraux {
-VESK_RESOURCESTRING(ImportContratsGeneraux, msg_assignoripinotfound, "IPI du cédant (%s) non trouvé, création de l'acteur %s");
+VESK_RESOURCESTRING(ImportContratsGeneraux, msg_assignoripinotfound,
+                    "IPI du cédant (%s) non trouvé, création de l'acteur %s");
 VESK_RESOURCESTRING(ImportContratsGeneraux, msg_assigneeipinotfound,
                     "IPI du cessionnaire (%s) non trouvé, création de l'acteur %s");
 VESK_RESOURCESTRING(ImportContratsGeneraux, msg_importtermine, "Import terminé. %d contrat(s) ajouté(s)");
@@ -30,8 +31,8 @@ struct FieldDecl {
     impFieldType type;
     int width;
 };
-const FieldDecl Fields[FieldCount] = {{"codecontrat", iftString, 20}, {"ipicedant", iftString, 15},
-                                      {"nomcedant", iftString, 40},   {"ipicessionnaire", iftString, 15},
+const FieldDecl Fields[FieldCount] = {{"codecontrat", iftString, 20},     {"ipicedant", iftString, 15},
+                                      {"nomcedant", iftString, 40},       {"ipicessionnaire", iftString, 15},
                                       {"nomcessionnaire", iftString, 40}, {"datedebut", iftDate, 0}};
 int FieldLinks[FieldCount] = {fCode, fIpiCed, fNomCed, fIpiCess, fNomCess, fDate};
 
@@ -72,7 +73,8 @@ impProcessResultStatus GeneralContractImport::Read(const QString& filterFile, co
     TImporter importer;
     TImpLevel* level = importer.AddLevel(nullptr, QStringLiteral("contratsgeneraux"));
     for (int i = 0; i < FieldCount; ++i)
-        importer.AddFieldDef(level, QString::fromLatin1(Fields[i].name), Fields[i].type, &FieldLinks[i], Fields[i].width);
+        importer.AddFieldDef(level, QString::fromLatin1(Fields[i].name), Fields[i].type, &FieldLinks[i],
+                             Fields[i].width);
     importer.LoadFilter(filterFile);
     importer.AddFileName(fileName);
     const impProcessResultStatus status = importer.DoImport(
@@ -92,7 +94,8 @@ impProcessResultStatus GeneralContractImport::Read(const QString& filterFile, co
                 try {
                     if (field == fDate) {
                         QDate date = zf->Value.typeId() == QMetaType::QDateTime ? zf->Value.toDateTime().date()
-                                     : zf->Value.typeId() == QMetaType::QDate  ? zf->Value.toDate()
+                                     : zf->Value.typeId() == QMetaType::QDate
+                                         ? zf->Value.toDate()
                                          : TImporter::TextToDate(zf->Value.toString()).toDateTime().date();
                         line.datedebut = date;
                         continue;
@@ -131,9 +134,9 @@ int GeneralContractImport::Store(db::Connection& connection)
     // The first holder of each stored IPI number.
     QHash<QString, int> ipis;
     {
-        const db::Result r = connection.exec(QStringLiteral(
-            "SELECT idad, clean_ipi(code)::VARCHAR(11) AS paddedipi FROM codesad WHERE codetype='IPI' "
-            "AND clean_ipi(code) IS NOT NULL ORDER BY idcodead"));
+        const db::Result r = connection.exec(
+            QStringLiteral("SELECT idad, clean_ipi(code)::VARCHAR(11) AS paddedipi FROM codesad WHERE codetype='IPI' "
+                           "AND clean_ipi(code) IS NOT NULL ORDER BY idcodead"));
         for (int row = 0; row < r.rowCount(); ++row)
             if (!ipis.contains(r.text(row, 1)))
                 ipis.insert(r.text(row, 1), r.text(row, 0).toInt());
@@ -146,7 +149,8 @@ int GeneralContractImport::Store(db::Connection& connection)
             return *it;
         log << notFound.format({ipi, name});
         const int idad = run(connection, QStringLiteral("INSERT INTO ad (nom) VALUES ($1) RETURNING idad"), {name})
-                             .text(0, 0).toInt();
+                             .text(0, 0)
+                             .toInt();
         run(connection, QStringLiteral("INSERT INTO codesad (idad,codetype,code) VALUES ($1,'IPI',$2)"), {idad, ipi});
         // The next lines of the same party find the new code.
         ipis.insert(padded, idad);

@@ -60,7 +60,7 @@ public:
 
     std::vector<GeneralContractLine> lines;
     QStringList log;
-    std::function<void(int done, int total)> progress;  // once per contract line
+    std::function<void(int done, int total)> progress; // once per contract line
     // A value the filter gives that does not fit its field.
     std::function<void(const QString&)> postError;
 };

@@ -28,7 +28,8 @@ namespace vesk {
 
 namespace ListeCg {
 VESK_RESOURCESTRING(Hrf2ListeCg, Caption, "Liste des contrats généraux");
-VESK_RESOURCESTRING(Hrf2ListeCg, Q_Delete, "Voulez-vous vraiment supprimer ce contrat ?\nCette opération est irréversible.");
+VESK_RESOURCESTRING(Hrf2ListeCg, Q_Delete,
+                    "Voulez-vous vraiment supprimer ce contrat ?\nCette opération est irréversible.");
 VESK_RESOURCESTRING(Hrf2ListeCg, Q_SaveList, "La fiche de ce contrat n'est pas enregistrée. \nEnregistrer la fiche ?");
 VESK_RESOURCESTRING(Hrf2ListeCg, Msg_Done, "Opération terminée");
 VESK_RESOURCESTRING(ProAgreement, Q_SaveSheet, "Enregistrer le contrat ?");
@@ -68,13 +69,9 @@ bool settle(db::Query& q, const QString& question)
     if (!q.isEditing())
         return true;
     switch (Ask(question, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Confirmation)) {
-    case Answer::Yes:
-        return ShowFailures([&] { q.post(); });
-    case Answer::No:
-        q.cancel();
-        return true;
-    default:
-        return false;
+    case Answer::Yes: return ShowFailures([&] { q.post(); });
+    case Answer::No: q.cancel(); return true;
+    default: return false;
     }
 }
 
@@ -98,17 +95,18 @@ TFHrf2ListeCg::TFHrf2ListeCg(QWidget* parent) : QWidget(parent), qExtCG(DM->PgCo
     grid::GridColumn type = column("cwr_agreementtype", "Type CWR", 150);
     type.lookup = grid::LookupSpec{agreementTypes(), QStringLiteral("code"), {QStringLiteral("name")}};
     grid::GridColumn territory = column("idcountrygroup", "Territoires", 140);
-    territory.lookup = grid::LookupSpec{&DM->qCountryGroups, QStringLiteral("idcountrygroup"), {QStringLiteral("name")}};
+    territory.lookup =
+        grid::LookupSpec{&DM->qCountryGroups, QStringLiteral("idcountrygroup"), {QStringLiteral("name")}};
     grid::GridColumn perf = column("shareperf", "% Perf", 70), mech = column("sharemech", "% Mech", 70);
     perf.format = mech.format = grid::DisplayFormat::percent(2);
     grid::GridColumn start = column("datedebut", "Date de début", 90), end = column("datedefin", "Date de fin", 90);
     start.format = end.format = grid::DisplayFormat::date();
-    VContrats->setColumns({column("idcg", "idcg", 60), active, column("nomsprd", "SPRD", 80), type,
-                           column("code", "Code", 90), start, end, perf, mech, territory,
-                           column("lucednom", "Cédant : Nom", 200), column("lucedipi", "Cédant : IPI", 100),
-                           column("lucessnom", "Cessionnaire : Nom", 200), column("lucessipi", "Cessionnaire : IPI", 100),
-                           column("nomced", "nomced", 90, false), column("nomcess", "nomcess", 90, false),
-                           column("wantsagreement", "wantsagreement", 50, false)});
+    VContrats->setColumns(
+        {column("idcg", "idcg", 60), active, column("nomsprd", "SPRD", 80), type, column("code", "Code", 90), start,
+         end, perf, mech, territory, column("lucednom", "Cédant : Nom", 200), column("lucedipi", "Cédant : IPI", 100),
+         column("lucessnom", "Cessionnaire : Nom", 200), column("lucessipi", "Cessionnaire : IPI", 100),
+         column("nomced", "nomced", 90, false), column("nomcess", "nomcess", 90, false),
+         column("wantsagreement", "wantsagreement", 50, false)});
     VContrats->setReadOnly(true);
     VContrats->setKeyField(QStringLiteral("idcg"));
     VContrats->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -134,9 +132,11 @@ TFHrf2ListeCg::TFHrf2ListeCg(QWidget* parent) : QWidget(parent), qExtCG(DM->PgCo
     navContrats->setIcon(Nav::Delete, glyphs.icon(ui::ImageList::Delete));
     navContrats->setHint(Nav::Refresh, QStringLiteral("Actualiser la liste"));
     navContrats->setIcon(Nav::Refresh, glyphs.icon(ui::ImageList::Refresh));
-    bPrint = navContrats->addButton(QStringLiteral("Imprimer la liste des contrats"), glyphs.icon(ui::ImageList::Print));
+    bPrint =
+        navContrats->addButton(QStringLiteral("Imprimer la liste des contrats"), glyphs.icon(ui::ImageList::Print));
     bDuplicate = navContrats->addButton(QStringLiteral("Dupliquer un contrat"), glyphs.icon(ui::ImageList::Duplicate));
-    bImport = navContrats->addButton(QStringLiteral("Import de contrats généraux"), glyphs.icon(ui::ImageList::Spreadsheet));
+    bImport =
+        navContrats->addButton(QStringLiteral("Import de contrats généraux"), glyphs.icon(ui::ImageList::Spreadsheet));
     navContrats->setHandler([this](int b, bool& handled) {
         handled = true;
         if (b == Nav::Insert)
@@ -166,11 +166,15 @@ TFHrf2ListeCg::TFHrf2ListeCg(QWidget* parent) : QWidget(parent), qExtCG(DM->PgCo
     // Only the active contracts until the user changes the filter.
     ShowFailures([this] { qExtCG.open(); });
     VContrats->setDataSet(&qExtCG);
-    VContrats->setColumnFilter(QStringLiteral("isactive"), grid::ColumnFilter{grid::FilterOp::Equals, QStringLiteral("Vrai"), {}});
+    VContrats->setColumnFilter(QStringLiteral("isactive"),
+                               grid::ColumnFilter{grid::FilterOp::Equals, QStringLiteral("Vrai"), {}});
     resize(1100, 600);
 }
 
-TFHrf2ListeCg::~TFHrf2ListeCg() { VContrats->setDataSet(nullptr); }
+TFHrf2ListeCg::~TFHrf2ListeCg()
+{
+    VContrats->setDataSet(nullptr);
+}
 
 QList<int> TFHrf2ListeCg::selectedKeys() const
 {
@@ -300,7 +304,8 @@ TFProAgreement::TFProAgreement(QWidget* owner, int idcg) : QWidget(owner, Qt::Wi
     form->addRow(QStringLiteral("Date de début"), edit("datedebut", grid::DbEdit::Kind::Date));
     form->addRow(QStringLiteral("Date de fin"), edit("datedefin", grid::DbEdit::Kind::Date));
     form->addRow(QStringLiteral("SPRD"), combo("idsprd", &DM->qSPRD, "idsprd", {QStringLiteral("name")}));
-    form->addRow(QStringLiteral("Cédant"), combo("idadcedant", &DM->qluAdRoy, "idad", {QStringLiteral("nom"), QStringLiteral("codeipi")}));
+    form->addRow(QStringLiteral("Cédant"),
+                 combo("idadcedant", &DM->qluAdRoy, "idad", {QStringLiteral("nom"), QStringLiteral("codeipi")}));
     form->addRow(QStringLiteral("Cessionnaire"),
                  combo("idadcessionnaire", &DM->qluAdRoy, "idad", {QStringLiteral("nom"), QStringLiteral("codeipi")}));
     grid::DbEdit* code = edit("code");

@@ -35,7 +35,7 @@ public:
     grid::DataGrid* VContrats;
     grid::DataNavigator* navContrats;
     QMenu* pmContrats;
-    int bPrint = -1, bDuplicate = -1, bImport = -1;  // the navigator's own buttons
+    int bPrint = -1, bDuplicate = -1, bImport = -1; // the navigator's own buttons
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -24,11 +24,11 @@ QString GeneralContractsListSql()
 
 int DuplicateGeneralContract(db::Connection& c, int idcg)
 {
-    db::Query copy(c, QStringLiteral(
-        "INSERT INTO extcg SELECT (cg).* FROM ( SELECT e #= hstore('idcg', "
-        "nextval(pg_get_serial_sequence('extcg','idcg'))::TEXT) "
-        "#= hstore(ARRAY['code','codeced','nomced','codecess','nomcess'], ARRAY[NULL,NULL,NULL,NULL,NULL]::TEXT[]) AS cg "
-        "FROM extcg e WHERE idcg=:idcg ) sub RETURNING idcg"));
+    db::Query copy(c, QStringLiteral("INSERT INTO extcg SELECT (cg).* FROM ( SELECT e #= hstore('idcg', "
+                                     "nextval(pg_get_serial_sequence('extcg','idcg'))::TEXT) "
+                                     "#= hstore(ARRAY['code','codeced','nomced','codecess','nomcess'], "
+                                     "ARRAY[NULL,NULL,NULL,NULL,NULL]::TEXT[]) AS cg "
+                                     "FROM extcg e WHERE idcg=:idcg ) sub RETURNING idcg"));
     copy.setParam(u"idcg", idcg);
     copy.open();
     return copy.isEmpty() ? -1 : copy.value(0).toInt();

@@ -159,7 +159,8 @@ void TFImportCatalogues::openLookups()
     qStratGroupes.setSql(QStringLiteral("SELECT idgroupe, nom FROM groupes ORDER BY nom"));
     qStratTags.setSql(QStringLiteral("SELECT idtag, name FROM tags WHERE objecttype='W' ORDER BY name"));
     qStratSocietes.setSql(QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom"));
-    for (db::Query* q : {&qSocietes, &qThirdParty, &qTypesGroupes, &qTags, &qStratGroupes, &qStratTags, &qStratSocietes})
+    for (db::Query* q :
+         {&qSocietes, &qThirdParty, &qTypesGroupes, &qTags, &qStratGroupes, &qStratTags, &qStratSocietes})
         q->open();
     CBSociete->setSource(&qSocietes, QStringLiteral("idsociete"), {QStringLiteral("nom")});
     CBTiers->setSource(&qThirdParty, QStringLiteral("idthirdparty"), {QStringLiteral("nom")});
@@ -219,7 +220,8 @@ QWidget* TFImportCatalogues::buildWelcome()
     form->addRow(ckActivateFilterOptions);
     v->addLayout(form);
 
-    connect(BRefreshFilterList, &QPushButton::clicked, this, [this] { ShowFailures([this] { BRefreshFilterListClick(); }); });
+    connect(BRefreshFilterList, &QPushButton::clicked, this,
+            [this] { ShowFailures([this] { BRefreshFilterListClick(); }); });
     connect(browse, &QAction::triggered, this, &TFImportCatalogues::EFileNamePropertiesButtonClick);
     return page;
 }
@@ -282,20 +284,32 @@ QWidget* TFImportCatalogues::buildPreview()
     };
     for (const QString& code : WorkCodeFieldNames())
         works.push_back(column(code, QStringLiteral("WorkCode") + code.right(1), 150));
-    for (const auto& [field, caption] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"regdate", "RegDate"}, {"film", "Film"}, {"notes", "Notes"}, {"interprete", "Interprète"},
-             {"duration", "Durée"}, {"album", "Album"}, {"territoire", "Territoire"}, {"cotage", "Cotage"},
-             {"datecontrat", "Date contrat"}, {"contratarrangeurdetail", "Arrangeur"}, {"lyrics", "Paroles"},
-             {"ackresult", "Résultat"}, {"wdebugstr1", "Debug"}, {"score", "Score"}})
+    for (const auto& [field, caption] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"regdate", "RegDate"},
+                                                                    {"film", "Film"},
+                                                                    {"notes", "Notes"},
+                                                                    {"interprete", "Interprète"},
+                                                                    {"duration", "Durée"},
+                                                                    {"album", "Album"},
+                                                                    {"territoire", "Territoire"},
+                                                                    {"cotage", "Cotage"},
+                                                                    {"datecontrat", "Date contrat"},
+                                                                    {"contratarrangeurdetail", "Arrangeur"},
+                                                                    {"lyrics", "Paroles"},
+                                                                    {"ackresult", "Résultat"},
+                                                                    {"wdebugstr1", "Debug"},
+                                                                    {"score", "Score"}})
         works.push_back(column(QString::fromLatin1(field), QString::fromUtf8(caption)));
     works.push_back(column(QStringLiteral("Onglet"), QStringLiteral("Onglet"), 100));
     framed(QStringLiteral("Oeuvres"), tvOeu, mtOeu, works, 220);
-    tvOeu->setStyleRules({grid::StyleRule{QStringLiteral("KeepByScore"), false, grid::CellStyle{{}, Qt::gray, false, true, false}, {}}});
+    tvOeu->setStyleRules(
+        {grid::StyleRule{QStringLiteral("KeepByScore"), false, grid::CellStyle{{}, Qt::gray, false, true, false}, {}}});
     tvOeu->view()->header()->viewport()->installEventFilter(this);
 
     // The holders in works, with what the holders table says of each.
     for (const char* f : {"id", "idad", "role"})
-        mtAd.addField(QString::fromLatin1(f), f == std::string_view("role") ? db::FieldType::String : db::FieldType::Integer);
+        mtAd.addField(QString::fromLatin1(f),
+                      f == std::string_view("role") ? db::FieldType::String : db::FieldType::Integer);
     for (const char* f : {"name", "lastname", "firstname", "aka", "shcode1", "shcode2", "societede", "societedr"})
         mtAd.addField(QString::fromLatin1(f), db::FieldType::String);
     mtAd.addField(QStringLiteral("isunknown"), db::FieldType::Boolean);
@@ -414,7 +428,8 @@ QWidget* TFImportCatalogues::buildValidationOptions()
     tiers->addWidget(bRefreshTiers);
     cf->addRow(QStringLiteral("Tiers"), tiers);
     cv->addLayout(cf);
-    auto* note = new QLabel(QStringLiteral("Ne changez que si vous êtes sûr(e) du type de code fourni par le tiers"), codes);
+    auto* note =
+        new QLabel(QStringLiteral("Ne changez que si vous êtes sûr(e) du type de code fourni par le tiers"), codes);
     note->setWordWrap(true);
     cv->addWidget(note);
     auto* force = group(QStringLiteral("Forcer le type de code pour les œuvres"), codes);
@@ -444,7 +459,8 @@ QWidget* TFImportCatalogues::buildValidationOptions()
     ckOnlyNewWorksAddedToGroup->setChecked(true);
     gf->addRow(ckOnlyNewWorksAddedToGroup);
     EGroupName = new QLineEdit(groupBox);
-    EGroupName->setToolTip(QStringLiteral("Nom du groupe à créer. Si vous laissez vide, Vesk choisira lui-même un nom approprié"));
+    EGroupName->setToolTip(
+        QStringLiteral("Nom du groupe à créer. Si vous laissez vide, Vesk choisira lui-même un nom approprié"));
     gf->addRow(QStringLiteral("Nom"), EGroupName);
     ETypeGroupe = new grid::LookupCombo(groupBox);
     gf->addRow(QStringLiteral("Type"), ETypeGroupe);
@@ -476,11 +492,11 @@ QWidget* TFImportCatalogues::buildValidationOptions()
             CBTiers->setKeyValue(chosen);
         });
     });
-    connect(lgForceWorkCodeTypesButton0, &QToolButton::clicked, this, &TFImportCatalogues::lgForceWorkCodeTypesButton0Click);
+    connect(lgForceWorkCodeTypesButton0, &QToolButton::clicked, this,
+            &TFImportCatalogues::lgForceWorkCodeTypesButton0Click);
     connect(BChooseKeepFields, &QPushButton::toggled, this, &TFImportCatalogues::BChooseKeepFieldsClick);
-    connect(ETag->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        ShowFailures([this] { ETagPropertiesNewLookupDisplayText(ETag->currentText()); });
-    });
+    connect(ETag->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ShowFailures([this] { ETagPropertiesNewLookupDisplayText(ETag->currentText()); }); });
     connect(vgKeepFields, &grid::VerticalGrid::valueChanged, this, [this](const QString& name, const QVariant& value) {
         const int id = name.toInt();
         for (CatLevel level : {CatLevel::Work, CatLevel::Shareholder})
@@ -500,11 +516,11 @@ QWidget* TFImportCatalogues::buildMatchingOptions()
     auto* v = new QVBoxLayout(page);
     auto* strategy = group(QStringLiteral("Stratégie de correspondance d'oeuvres"), page);
     auto* sf = new QFormLayout(strategy);
-    cbWorksStrategyUseTitle = itemBox({QStringLiteral("Oui, avec toutes les oeuvres"),
-                                       QStringLiteral("Oui, avec les oeuvres de la société"),
-                                       QStringLiteral("Oui, avec les oeuvres du groupe"),
-                                       QStringLiteral("Oui, avec les oeuvres portant le tag"), QStringLiteral("Non")},
-                                      strategy);
+    cbWorksStrategyUseTitle =
+        itemBox({QStringLiteral("Oui, avec toutes les oeuvres"), QStringLiteral("Oui, avec les oeuvres de la société"),
+                 QStringLiteral("Oui, avec les oeuvres du groupe"),
+                 QStringLiteral("Oui, avec les oeuvres portant le tag"), QStringLiteral("Non")},
+                strategy);
     sf->addRow(QStringLiteral("Chercher une correspondance sur le titre"), cbWorksStrategyUseTitle);
     auto labelled = [&](const QString& caption, grid::LookupCombo*& box, QWidget*& row) {
         row = new QWidget(strategy);
@@ -520,9 +536,9 @@ QWidget* TFImportCatalogues::buildMatchingOptions()
     labelled(QStringLiteral("Tag"), cbWorksStrategyTags, liStrategyTag);
     ckIgnoreCase = new QCheckBox(QStringLiteral("Ignorer majuscules/minuscules"), strategy);
     sf->addRow(ckIgnoreCase);
-    cbWorksStrategyManualMatch = itemBox({QStringLiteral("Toujours"), QStringLiteral("Seulement si correspondance de titre"),
-                                          QStringLiteral("Jamais")},
-                                         strategy);
+    cbWorksStrategyManualMatch = itemBox(
+        {QStringLiteral("Toujours"), QStringLiteral("Seulement si correspondance de titre"), QStringLiteral("Jamais")},
+        strategy);
     sf->addRow(QStringLiteral("Correspondances manuelles"), cbWorksStrategyManualMatch);
     v->addWidget(strategy);
 
@@ -555,9 +571,9 @@ QWidget* TFImportCatalogues::buildMatchingOptions()
 QWidget* TFImportCatalogues::buildTerrAndShares()
 {
     m_titles[pgTerrAndShares] = QStringLiteral("Territoires et clés de partage");
-    m_descriptions[pgTerrAndShares] = QStringLiteral(
-        "Définissez ici comment l'import traitera les informations de territoire et comment seront assignées les clés de "
-        "partage");
+    m_descriptions[pgTerrAndShares] = QStringLiteral("Définissez ici comment l'import traitera les informations de "
+                                                     "territoire et comment seront assignées les clés de "
+                                                     "partage");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* terr = group(QStringLiteral("Territoires"), page);

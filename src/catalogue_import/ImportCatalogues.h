@@ -52,8 +52,15 @@ class TFImportCatalogues : public QWidget {
     Q_OBJECT
 public:
     enum Page {
-        pgWelcome, pgProgress, pgPreview, pgValidationOptions, pgMatchingOptions, pgTerrAndShares,
-        pgValidationProgress, pgFinished, PageCount
+        pgWelcome,
+        pgProgress,
+        pgPreview,
+        pgValidationOptions,
+        pgMatchingOptions,
+        pgTerrAndShares,
+        pgValidationProgress,
+        pgFinished,
+        PageCount
     };
     enum class WizardButton { Back, Next, Cancel, Finish };
 
@@ -215,7 +222,7 @@ private:
     bool m_previewReady = false;
     bool m_running = false;
     bool m_shown = false;
-    bool m_importTicked = true;  // the "Imp" header's glyph
+    bool m_importTicked = true; // the "Imp" header's glyph
 };
 
 // Makes the wizard known to the main window.

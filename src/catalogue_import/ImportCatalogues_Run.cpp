@@ -23,9 +23,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -90,12 +90,8 @@ void TFImportCatalogues::WizardPageChanged()
     bNext->setVisible(page != pgFinished);
     bBack->setEnabled(page != pgWelcome && page != pgFinished);
     switch (page) {
-    case pgWelcome:
-        bNext->setEnabled(true);
-        break;
-    case pgProgress:
-        bNext->setEnabled(m_previewReady);
-        break;
+    case pgWelcome: bNext->setEnabled(true); break;
+    case pgProgress: bNext->setEnabled(m_previewReady); break;
     case pgValidationOptions:
         if (qSocietes.rowCount() == 1)
             CBSociete->setKeyValue(qSocietes.valueAt(0, qSocietes.fieldNo(u"idsociete")));
@@ -111,9 +107,7 @@ void TFImportCatalogues::WizardPageChanged()
         bNext->setEnabled(false);
         bBack->setEnabled(false);
         break;
-    default:
-        bNext->setEnabled(true);
-        break;
+    default: bNext->setEnabled(true); break;
     }
 }
 
@@ -125,16 +119,13 @@ void TFImportCatalogues::WizardButtonClick(WizardButton button)
     const Page page = currentPage();
     switch (button) {
     case WizardButton::Cancel:
-    case WizardButton::Finish:
-        close();
-        return;
+    case WizardButton::Finish: close(); return;
     case WizardButton::Back:
         if (page == pgWelcome || page == pgFinished)
             return;
         goTo(page == pgValidationOptions && !m_previewReady ? pgProgress : Page(page - 1));
         return;
-    case WizardButton::Next:
-        break;
+    case WizardButton::Next: break;
     }
     if (!bNext->isEnabled())
         return;
@@ -149,9 +140,7 @@ void TFImportCatalogues::WizardButtonClick(WizardButton button)
             return;
         }
         break;
-    case pgValidationOptions:
-        refusal = CheckValidationOptions(provider());
-        break;
+    case pgValidationOptions: refusal = CheckValidationOptions(provider()); break;
     case pgMatchingOptions:
         refusal = CheckMatchingOptions(updateWorksOption(), updateHoldersOption(), matchOptions());
         break;
@@ -167,8 +156,7 @@ void TFImportCatalogues::WizardButtonClick(WizardButton button)
         else
             goTo(pgTerrAndShares);
         return;
-    default:
-        break;
+    default: break;
     }
     if (!refusal.isEmpty()) {
         ShowMessage(refusal, MessageKind::Warning);
@@ -401,10 +389,10 @@ void TFImportCatalogues::preparePreviewColumns()
         return f && f->fused;
     };
     const TInternalFieldList& holders = layout.shareholder();
-    tvAd->setColumnVisible(QStringLiteral("name"), used(holders, "name") || used(holders, "lastname")
-                                                       || used(holders, "firstname"));
-    tvAd->setColumnVisible(QStringLiteral("chain"), used(layout.list(CatLevel::ShInWork), "chain")
-                                                        || pre.reader().MakeChainsFromDirtyChains);
+    tvAd->setColumnVisible(QStringLiteral("name"),
+                           used(holders, "name") || used(holders, "lastname") || used(holders, "firstname"));
+    tvAd->setColumnVisible(QStringLiteral("chain"),
+                           used(layout.list(CatLevel::ShInWork), "chain") || pre.reader().MakeChainsFromDirtyChains);
     // Code columns say the type of their codes.
     std::vector<grid::GridColumn> works = tvOeu->columns();
     std::vector<grid::GridColumn> holderColumns = tvAd->columns();
@@ -482,13 +470,33 @@ void TFImportCatalogues::followWork()
                 h = candidate;
         auto a = [&](int col) { return h < 0 ? QVariant() : ad.at(h, col); };
         auto i = [&](int col) { return siw.at(s, col); };
-        mtAd.appendRow({i(AdInOeu::id), i(AdInOeu::idad), i(AdInOeu::role), a(Ad::name), a(Ad::lastname),
-                        a(Ad::firstname), a(Ad::aka), a(Ad::shcode1), a(Ad::shcode2), a(Ad::societede),
-                        a(Ad::societedr), a(Ad::isunknown), i(AdInOeu::controlled), i(AdInOeu::IsCoPubManager),
-                        i(AdInOeu::chain), i(AdInOeu::DirtyChain), i(AdInOeu::DirtyChain2), i(AdInOeu::soused_chain),
-                        i(AdInOeu::sync_chain), i(AdInOeu::perfowned), i(AdInOeu::mechowned), i(AdInOeu::syncowned),
-                        i(AdInOeu::qpdepsacem), i(AdInOeu::qpdrmsacem), i(AdInOeu::qpphonosacem),
-                        i(AdInOeu::soused_copub), i(AdInOeu::sync_copub)});
+        mtAd.appendRow({i(AdInOeu::id),
+                        i(AdInOeu::idad),
+                        i(AdInOeu::role),
+                        a(Ad::name),
+                        a(Ad::lastname),
+                        a(Ad::firstname),
+                        a(Ad::aka),
+                        a(Ad::shcode1),
+                        a(Ad::shcode2),
+                        a(Ad::societede),
+                        a(Ad::societedr),
+                        a(Ad::isunknown),
+                        i(AdInOeu::controlled),
+                        i(AdInOeu::IsCoPubManager),
+                        i(AdInOeu::chain),
+                        i(AdInOeu::DirtyChain),
+                        i(AdInOeu::DirtyChain2),
+                        i(AdInOeu::soused_chain),
+                        i(AdInOeu::sync_chain),
+                        i(AdInOeu::perfowned),
+                        i(AdInOeu::mechowned),
+                        i(AdInOeu::syncowned),
+                        i(AdInOeu::qpdepsacem),
+                        i(AdInOeu::qpdrmsacem),
+                        i(AdInOeu::qpphonosacem),
+                        i(AdInOeu::soused_copub),
+                        i(AdInOeu::sync_copub)});
     }
     mtAd.first();
     tables.vPhono.copyRowsTo(mtPhono, tables.vPhono.rowsWhere(Phono::idoeu, id));
@@ -500,8 +508,10 @@ void TFImportCatalogues::followHolder()
 {
     const QVariant id = mtAd.isEmpty() || mtAd.recNo() < 0 ? QVariant() : mtAd.value(u"id");
     const int key = id.isNull() ? -1 : id.toInt();
-    tables.vAdInTerr.copyRowsTo(mtAdInTerr, key < 0 ? QList<int>() : tables.vAdInTerr.rowsWhere(AdInTerr::idadinoeu, key));
-    tables.vAdChains.copyRowsTo(mtAdChains, key < 0 ? QList<int>() : tables.vAdChains.rowsWhere(AdChains::IdAdInOeu, key));
+    tables.vAdInTerr.copyRowsTo(mtAdInTerr,
+                                key < 0 ? QList<int>() : tables.vAdInTerr.rowsWhere(AdInTerr::idadinoeu, key));
+    tables.vAdChains.copyRowsTo(mtAdChains,
+                                key < 0 ? QList<int>() : tables.vAdChains.rowsWhere(AdChains::IdAdInOeu, key));
 }
 
 // --- the works grid's "Imp" column -------------------------------------------------
@@ -558,7 +568,7 @@ bool TFImportCatalogues::eventFilter(QObject* watched, QEvent* event)
         if (m->button() == Qt::LeftButton && importGlyphRect().contains(m->position().toPoint())) {
             if (event->type() == QEvent::MouseButtonRelease)
                 ShowFailures([this, m] { tvOeuColumnHeaderClick(m->position().toPoint()); });
-            return true;  // no sorting on the glyph
+            return true; // no sorting on the glyph
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -27,7 +27,7 @@ public:
     QPushButton *BImport, *BAnnuler;
     QProgressBar* ProgBar1;
     QPlainTextEdit* m;
-    int added = -1;  // of the last run; -1 when nothing was stored
+    int added = -1; // of the last run; -1 when nothing was stored
 };
 
 } // namespace vesk

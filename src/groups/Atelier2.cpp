@@ -40,10 +40,11 @@ namespace vesk {
 
 namespace Atelier2 {
 VESK_RESOURCESTRING(Atelier2, Caption_Sheet, "Fiche groupe / Atelier de réparation de catalogues");
-VESK_RESOURCESTRING(Atelier2, Ask_TemporaryGroup,
-                    "Ceci est un groupe temporaire. Il est prévu qu'il s'autodétruise lorsque vous fermez cette fenêtre. "
-                    "Voulez-vous :\r\n[Oui] : le supprimer\r\n[Non] : le conserver\r\n"
-                    "[Ignorer] : le conserver et le rendre permanent\r\n[Annuler] : ne pas fermer la fenêtre");
+VESK_RESOURCESTRING(
+    Atelier2, Ask_TemporaryGroup,
+    "Ceci est un groupe temporaire. Il est prévu qu'il s'autodétruise lorsque vous fermez cette fenêtre. "
+    "Voulez-vous :\r\n[Oui] : le supprimer\r\n[Non] : le conserver\r\n"
+    "[Ignorer] : le conserver et le rendre permanent\r\n[Annuler] : ne pas fermer la fenêtre");
 VESK_RESOURCESTRING(Atelier2, Ask_SaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
 VESK_RESOURCESTRING(Atelier2, Hint_Condition,
                     "Séparer les n° d'AD par des virgules. Valeurs possibles : IDAD= IDSOC= ALL DISQUE= DONOTEXPORT");
@@ -175,9 +176,12 @@ void TFAtelierCatalogue::buildWindow()
         const char* caption;
         const char* name;
         bool large;
-    } defs[TileCount] = {{"Œuvres du groupe", "tbiOeuvresDuGroupe", true}, {"Acteurs du groupe", "tbiActeurDuGroupe", true},
-                         {"Atelier", "tbiAtelier", true},                  {"Film", "tbiFilm", false},
-                         {"Recueil", "tbiRecueil", false},                 {"Disque", "tbiDisque", false}};
+    } defs[TileCount] = {{"Œuvres du groupe", "tbiOeuvresDuGroupe", true},
+                         {"Acteurs du groupe", "tbiActeurDuGroupe", true},
+                         {"Atelier", "tbiAtelier", true},
+                         {"Film", "tbiFilm", false},
+                         {"Recueil", "tbiRecueil", false},
+                         {"Disque", "tbiDisque", false}};
     for (int t = 0; t < TileCount; ++t) {
         auto* b = new QToolButton(right);
         b->setText(QString::fromUtf8(defs[t].caption));
@@ -399,9 +403,15 @@ void TFAtelierCatalogue::UpdateCaption()
 
 // --- pages -----------------------------------------------------------------------
 
-QAbstractButton* TFAtelierCatalogue::tile(int t) const { return m_tiles.value(t); }
+QAbstractButton* TFAtelierCatalogue::tile(int t) const
+{
+    return m_tiles.value(t);
+}
 
-int TFAtelierCatalogue::activeTile() const { return m_tileGroup->checkedId(); }
+int TFAtelierCatalogue::activeTile() const
+{
+    return m_tileGroup->checkedId();
+}
 
 TfrmFicheGroupeOeuvresDuGroupe* TFAtelierCatalogue::worksPage() const
 {
@@ -473,7 +483,8 @@ void TFAtelierCatalogue::showEvent(QShowEvent* event)
     m_shown = true;
     // Where the window was left, inside the main window's area.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName()); key && key->contains(QStringLiteral("Left")))
+        if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName());
+            key && key->contains(QStringLiteral("Left")))
             sub->move(key->value(QStringLiteral("Left")).toInt(), key->value(QStringLiteral("Top")).toInt());
     RunGuarded([this] {
         CountWorks();
@@ -496,7 +507,8 @@ void TFAtelierCatalogue::languageChanged()
 
 void TFAtelierCatalogue::restorePlacement()
 {
-    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName()); key && key->contains(QStringLiteral("Width")))
+    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName());
+        key && key->contains(QStringLiteral("Width")))
         resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
     else
         resize(1100, 700);

@@ -39,7 +39,7 @@ namespace vesk {
 namespace grid {
 class DataGrid;
 class LookupCombo;
-}
+} // namespace grid
 class RecordBinder;
 class TFAtelierCatalogue;
 class TfrmFicheGroupeOeuvresDuGroupe;

@@ -145,15 +145,17 @@ qint64 MarkCoeditionManager(db::Connection& c, int idgroupe, const QList<int>& h
 
 qint64 ForceCapitalsOnNames(db::Connection& c, const QList<int>& holders)
 {
-    return perHolder(c, holders,
-                     QStringLiteral("UPDATE ad SET lastname=upper(lastname), firstname=upper(firstname), nom=upper(nom) "
-                                    "WHERE idad=:idad"),
-                     {});
+    return perHolder(
+        c, holders,
+        QStringLiteral("UPDATE ad SET lastname=upper(lastname), firstname=upper(firstname), nom=upper(nom) "
+                       "WHERE idad=:idad"),
+        {});
 }
 
 qint64 SplitHolderNames(db::Connection& c, const QList<int>& holders)
 {
-    return renameHolders(c, holders, QStringLiteral("UPDATE ad SET lastname=:lastname, firstname=:firstname WHERE idad=:idad"),
+    return renameHolders(c, holders,
+                         QStringLiteral("UPDATE ad SET lastname=:lastname, firstname=:firstname WHERE idad=:idad"),
                          [](const db::Query& read, db::Query& update) {
                              const NameParts names = SplitFullName(read.text("nom"));
                              update.setParam("lastname", names.lastName);
@@ -203,7 +205,8 @@ std::optional<NameParts> MoveFirstFirstNameToLastName(const NameParts& names)
     const QString word = space < 0 ? first : first.left(space);
     if (word.isEmpty())
         return std::nullopt;
-    return NameParts{joined(names.lastName.trimmed(), word), space < 0 ? QStringLiteral("") : first.mid(space + 1).trimmed()};
+    return NameParts{joined(names.lastName.trimmed(), word),
+                     space < 0 ? QStringLiteral("") : first.mid(space + 1).trimmed()};
 }
 
 std::optional<NameParts> MoveLastNameToFirstName(const NameParts& names)

@@ -40,14 +40,13 @@ QString GroupListSql()
         "(SELECT count(DISTINCT og.idoeu) FROM oegroupes og WHERE og.idgroupe=g.idgroupe)::integer AS nboe, "
         "g.idcontrat, left(COALESCE((SELECT string_agg(t.name, ', ' ORDER BY t.name) FROM taglinks tl "
         "JOIN tags t ON t.idtag=tl.idtag WHERE tl.idgroupe=g.idgroupe), :notag::text), 100) AS tagname, g.istemporary");
-    return QStringLiteral("SELECT * FROM (")
-        + QStringLiteral("SELECT COALESCE(tl.idtag, -3) AS idtag, ") + columns
-        + QStringLiteral(" FROM groupes g LEFT JOIN taglinks tl ON tl.idgroupe=g.idgroupe "
-                         "WHERE COALESCE(tl.idtag, -3)=:idtag::integer ")
-        + QStringLiteral("UNION SELECT -2, ") + columns
-        + QStringLiteral(" FROM (SELECT * FROM groupes ORDER BY idgroupe DESC LIMIT 10) g WHERE :idtag::integer=-2 ")
-        + QStringLiteral("UNION SELECT -1, ") + columns
-        + QStringLiteral(" FROM groupes g WHERE :idtag::integer=-1) x ORDER BY idgroupe DESC");
+    return QStringLiteral("SELECT * FROM (") + QStringLiteral("SELECT COALESCE(tl.idtag, -3) AS idtag, ") + columns
+           + QStringLiteral(" FROM groupes g LEFT JOIN taglinks tl ON tl.idgroupe=g.idgroupe "
+                            "WHERE COALESCE(tl.idtag, -3)=:idtag::integer ")
+           + QStringLiteral("UNION SELECT -2, ") + columns
+           + QStringLiteral(" FROM (SELECT * FROM groupes ORDER BY idgroupe DESC LIMIT 10) g WHERE :idtag::integer=-2 ")
+           + QStringLiteral("UNION SELECT -1, ") + columns
+           + QStringLiteral(" FROM groupes g WHERE :idtag::integer=-1) x ORDER BY idgroupe DESC");
 }
 
 QString ContractsLookupSql()
@@ -62,9 +61,18 @@ QString GroupTypesLookupSql()
     return QStringLiteral("SELECT idtypegroupe, nom FROM typesgroupes ORDER BY nom");
 }
 
-QString DuplicateGroupName(const QString& name) { return FitGroupName(QStringLiteral("Dupli_") + name); }
-QString TagGroupName(const QString& shownTagName) { return FitGroupName(QStringLiteral("Tag: ") + shownTagName); }
-QString TagGroupCondition(int idtag) { return QStringLiteral("IDTAGGRP=%1").arg(idtag); }
+QString DuplicateGroupName(const QString& name)
+{
+    return FitGroupName(QStringLiteral("Dupli_") + name);
+}
+QString TagGroupName(const QString& shownTagName)
+{
+    return FitGroupName(QStringLiteral("Tag: ") + shownTagName);
+}
+QString TagGroupCondition(int idtag)
+{
+    return QStringLiteral("IDTAGGRP=%1").arg(idtag);
+}
 
 int AddGroup(db::Connection& c)
 {
@@ -77,8 +85,9 @@ int AddGroup(db::Connection& c)
 int DuplicateGroup(db::Connection& c, int idgroupe)
 {
     db::TransactionGuard tx(c);
-    db::Query g(c, QStringLiteral("INSERT INTO groupes (nom, dynamiccondition) "
-                                  "SELECT :nom, dynamiccondition FROM groupes WHERE idgroupe=:idgroupe RETURNING idgroupe"));
+    db::Query g(
+        c, QStringLiteral("INSERT INTO groupes (nom, dynamiccondition) "
+                          "SELECT :nom, dynamiccondition FROM groupes WHERE idgroupe=:idgroupe RETURNING idgroupe"));
     db::Query name(c, QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=:idgroupe"));
     name.setParam("idgroupe", idgroupe);
     name.open();
@@ -113,7 +122,8 @@ void DeleteGroups(db::Connection& c, const QList<int>& idgroupes)
 int DeleteWorksOfGroup(db::Connection& c, int idgroupe)
 {
     db::TransactionGuard tx(c);
-    db::Query works(c, QStringLiteral("DELETE FROM oeu WHERE idoeu IN (SELECT idoeu FROM oegroupes WHERE idgroupe=:idgr)"));
+    db::Query works(
+        c, QStringLiteral("DELETE FROM oeu WHERE idoeu IN (SELECT idoeu FROM oegroupes WHERE idgroupe=:idgr)"));
     works.setParam("idgr", idgroupe);
     works.exec();
     db::Query links(c, QStringLiteral("DELETE FROM oegroupes WHERE idgroupe=:idgr"));

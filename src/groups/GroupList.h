@@ -35,9 +35,9 @@ QString ContractsLookupSql();
 QString GroupTypesLookupSql();
 
 // Names of new groups.
-QString DuplicateGroupName(const QString& name);       // "Dupli_" + name
-QString TagGroupName(const QString& shownTagName);      // "Tag: " + name
-QString TagGroupCondition(int idtag);                   // "IDTAGGRP=" + id
+QString DuplicateGroupName(const QString& name);   // "Dupli_" + name
+QString TagGroupName(const QString& shownTagName); // "Tag: " + name
+QString TagGroupCondition(int idtag);              // "IDTAGGRP=" + id
 
 // A new group named "Nouveau groupe"; its key.
 int AddGroup(db::Connection& c);
@@ -59,8 +59,8 @@ void RenameTag(db::Connection& c, int idtag, const QString& name);
 
 struct GroupTag {
     int idtag = 0;
-    QString name;     // "SansNom" when the tag has none
-    QVariant color;   // null when the tag has no colour
+    QString name;   // "SansNom" when the tag has none
+    QVariant color; // null when the tag has no colour
 };
 // The group tags, by name, for the menu "Associer le tag".
 QList<GroupTag> GroupTags(db::Connection& c);

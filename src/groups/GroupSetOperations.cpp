@@ -21,24 +21,20 @@ QString worksSql(GroupSetOperation op)
     const QString a = QStringLiteral("SELECT idoeu FROM oegroupes WHERE idgroupe=:a");
     const QString b = QStringLiteral("SELECT idoeu FROM oegroupes WHERE idgroupe=:b");
     switch (op) {
-    case GroupSetOperation::Union:
-        return a + QStringLiteral(" UNION ") + b;
-    case GroupSetOperation::Intersection:
-        return a + QStringLiteral(" INTERSECT ") + b;
-    case GroupSetOperation::Difference:
-        return a + QStringLiteral(" EXCEPT ") + b;
+    case GroupSetOperation::Union: return a + QStringLiteral(" UNION ") + b;
+    case GroupSetOperation::Intersection: return a + QStringLiteral(" INTERSECT ") + b;
+    case GroupSetOperation::Difference: return a + QStringLiteral(" EXCEPT ") + b;
     case GroupSetOperation::SymmetricDifference:
         return QStringLiteral("(") + a + QStringLiteral(" UNION ") + b + QStringLiteral(") EXCEPT (") + a
-            + QStringLiteral(" INTERSECT ") + b + u')';
+               + QStringLiteral(" INTERSECT ") + b + u')';
     case GroupSetOperation::SameTitle:
         // Both works of every pair of different works, one in each group,
         // whose upper-cased titles are equal.
-        return QStringLiteral(
-            "SELECT x.idoeu FROM (SELECT oa.idoeu AS ida, ob.idoeu AS idb FROM oegroupes ga "
-            "JOIN oeu oa ON oa.idoeu=ga.idoeu JOIN oegroupes gb ON gb.idgroupe=:b "
-            "JOIN oeu ob ON ob.idoeu=gb.idoeu WHERE ga.idgroupe=:a AND oa.idoeu<>ob.idoeu "
-            "AND upper(oa.titrelong)=upper(ob.titrelong)) p "
-            "CROSS JOIN LATERAL (VALUES (p.ida), (p.idb)) x(idoeu) GROUP BY x.idoeu");
+        return QStringLiteral("SELECT x.idoeu FROM (SELECT oa.idoeu AS ida, ob.idoeu AS idb FROM oegroupes ga "
+                              "JOIN oeu oa ON oa.idoeu=ga.idoeu JOIN oegroupes gb ON gb.idgroupe=:b "
+                              "JOIN oeu ob ON ob.idoeu=gb.idoeu WHERE ga.idgroupe=:a AND oa.idoeu<>ob.idoeu "
+                              "AND upper(oa.titrelong)=upper(ob.titrelong)) p "
+                              "CROSS JOIN LATERAL (VALUES (p.ida), (p.idb)) x(idoeu) GROUP BY x.idoeu");
     }
     return {};
 }
@@ -81,8 +77,10 @@ QString MatchGroupsSql()
         "WITH wa AS (SELECT og.idoeu, upper(o.titrelong) AS t FROM oegroupes og JOIN oeu o ON o.idoeu=og.idoeu "
         "WHERE og.idgroupe=:a), "
         "n AS (SELECT og.idgroupe, count(*) AS nb FROM oegroupes og GROUP BY og.idgroupe), "
-        "same AS (SELECT og.idgroupe, count(*) AS nb FROM oegroupes og JOIN wa ON wa.idoeu=og.idoeu GROUP BY og.idgroupe), "
-        "title AS (SELECT og.idgroupe, count(*) AS nb FROM wa JOIN oeu o ON upper(o.titrelong)=wa.t AND o.idoeu<>wa.idoeu "
+        "same AS (SELECT og.idgroupe, count(*) AS nb FROM oegroupes og JOIN wa ON wa.idoeu=og.idoeu GROUP BY "
+        "og.idgroupe), "
+        "title AS (SELECT og.idgroupe, count(*) AS nb FROM wa JOIN oeu o ON upper(o.titrelong)=wa.t AND "
+        "o.idoeu<>wa.idoeu "
         "JOIN oegroupes og ON og.idoeu=o.idoeu GROUP BY og.idgroupe) "
         "SELECT g.idgroupe, g.nom, COALESCE(n.nb, 0) AS nboeuvres, "
         "CASE WHEN g.idgroupe<>:a THEN s.nb END AS memeid, CASE WHEN g.idgroupe<>:a THEN t.nb END AS memetitre "

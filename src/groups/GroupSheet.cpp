@@ -12,8 +12,9 @@ namespace Atelier2 {
 VESK_RESOURCESTRING(Atelier2, Caption_NewGroup, "Grp NEW");
 VESK_RESOURCESTRING(Atelier2, Msg_CodesAdded, "Codes ajoutés : %d");
 VESK_RESOURCESTRING(Atelier2, Text_MissingPrefix, "* MANQUANT *");
-VESK_RESOURCESTRING(Atelier2, Err_IsrcSerialsExhausted,
-                    "Le préfixe ISRC %s a utilisé toutes ses désignations de l'année %s : aucun autre code ne peut être attribué");
+VESK_RESOURCESTRING(
+    Atelier2, Err_IsrcSerialsExhausted,
+    "Le préfixe ISRC %s a utilisé toutes ses désignations de l'année %s : aucun autre code ne peut être attribué");
 } // namespace Atelier2
 
 int CountWorksInGroup(db::Connection& c, const QVariant& idgroupe)
@@ -46,11 +47,11 @@ QString IsrcCode(const QString& prefix, const QString& yearDigits, int serial)
 int HighestIsrcSerial(db::Connection& c, const QString& prefix, const QString& yearDigits, QString* code)
 {
     // The stem is compared as it is (no LIKE: a prefix may hold "_").
-    db::Query q(c, QStringLiteral(
-        "SELECT code, substr(code, length(:stem::text) + 1)::integer AS serial FROM codesoeuvres "
-        "WHERE codetype='ISRC' AND left(code, length(:stem::text))=:stem::text "
-        "AND substr(code, length(:stem::text) + 1) ~ '^[0-9]{1,9}$' "
-        "ORDER BY 2 DESC, code DESC LIMIT 1"));
+    db::Query q(
+        c, QStringLiteral("SELECT code, substr(code, length(:stem::text) + 1)::integer AS serial FROM codesoeuvres "
+                          "WHERE codetype='ISRC' AND left(code, length(:stem::text))=:stem::text "
+                          "AND substr(code, length(:stem::text) + 1) ~ '^[0-9]{1,9}$' "
+                          "ORDER BY 2 DESC, code DESC LIMIT 1"));
     q.setParam("stem", QString(prefix + yearDigits));
     q.open();
     if (code)
@@ -61,10 +62,10 @@ int HighestIsrcSerial(db::Connection& c, const QString& prefix, const QString& y
 QList<IsrcPrefix> ReadIsrcPrefixes(db::Connection& c, int idgroupe, int year)
 {
     const QString yy = IsrcYear(year);
-    db::Query q(c, QStringLiteral(
-        "SELECT DISTINCT o.idsociete, s.isrcprefix FROM oeu o JOIN oegroupes og ON og.idoeu=o.idoeu "
-        "LEFT JOIN societes s ON s.idsociete=o.idsociete "
-        "WHERE og.idgroupe=:idgroupe AND o.idsociete IS NOT NULL ORDER BY o.idsociete"));
+    db::Query q(
+        c, QStringLiteral("SELECT DISTINCT o.idsociete, s.isrcprefix FROM oeu o JOIN oegroupes og ON og.idoeu=o.idoeu "
+                          "LEFT JOIN societes s ON s.idsociete=o.idsociete "
+                          "WHERE og.idgroupe=:idgroupe AND o.idsociete IS NOT NULL ORDER BY o.idsociete"));
     q.setParam("idgroupe", idgroupe);
     q.open();
     QList<IsrcPrefix> table;
@@ -98,11 +99,11 @@ int AssignIsrcCodes(db::Connection& c, int idgroupe, QList<IsrcPrefix>& table, i
     if (!IsrcAssignmentAllowed(table))
         return 0;
     const QString yy = IsrcYear(year);
-    db::Query works(c, QStringLiteral(
-        "SELECT og.idoeu, o.idsociete FROM oegroupes og JOIN oeu o ON o.idoeu=og.idoeu "
-        "WHERE og.idgroupe=:idgroupe AND o.idsociete IS NOT NULL "
-        "AND NOT EXISTS (SELECT 1 FROM codesoeuvres c WHERE c.idoeu=og.idoeu AND c.codetype='ISRC') "
-        "ORDER BY og.idoegroupe"));
+    db::Query works(
+        c, QStringLiteral("SELECT og.idoeu, o.idsociete FROM oegroupes og JOIN oeu o ON o.idoeu=og.idoeu "
+                          "WHERE og.idgroupe=:idgroupe AND o.idsociete IS NOT NULL "
+                          "AND NOT EXISTS (SELECT 1 FROM codesoeuvres c WHERE c.idoeu=og.idoeu AND c.codetype='ISRC') "
+                          "ORDER BY og.idoegroupe"));
     works.setParam("idgroupe", idgroupe);
     works.open();
     QList<QPair<int, int>> todo;
@@ -112,7 +113,8 @@ int AssignIsrcCodes(db::Connection& c, int idgroupe, QList<IsrcPrefix>& table, i
 
     db::Query lock(c, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('vesk.isrc:' || :stem::text)::bigint)"));
     db::Query has(c, QStringLiteral("SELECT 1 FROM codesoeuvres WHERE idoeu=:idoeu AND codetype='ISRC'"));
-    db::Query insert(c, QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (:idoeu, 'ISRC', :code)"));
+    db::Query insert(c,
+                     QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (:idoeu, 'ISRC', :code)"));
     int added = 0;
     for (const auto& [idoeu, idsociete] : std::as_const(todo)) {
         IsrcPrefix* row = nullptr;
@@ -133,7 +135,7 @@ int AssignIsrcCodes(db::Connection& c, int idgroupe, QList<IsrcPrefix>& table, i
         const bool already = !has.isEmpty();
         has.close();
         if (already)
-            continue;  // given by another sheet meanwhile
+            continue; // given by another sheet meanwhile
         const int serial = std::max(row->serial, HighestIsrcSerial(c, row->prefix, yy)) + 1;
         if (serial > IsrcLastSerial)
             throw GroupFailure(Atelier2::Err_IsrcSerialsExhausted.format({row->prefix, yy}));
@@ -160,26 +162,19 @@ GroupClosePlan PlanGroupSheetClose(bool isTemporary, bool isEditing,
             plan.deleteGroup = true;
             plan.close = true;
             return plan;
-        case TemporaryGroupChoice::Keep:
-            break;
+        case TemporaryGroupChoice::Keep: break;
         case TemporaryGroupChoice::MakePermanent:
             plan.makePermanent = true;
-            isEditing = false;  // posted with the change
+            isEditing = false; // posted with the change
             break;
-        case TemporaryGroupChoice::StayOpen:
-            return plan;
+        case TemporaryGroupChoice::StayOpen: return plan;
         }
     }
     if (isEditing) {
         switch (askUnsaved()) {
-        case UnsavedChoice::Save:
-            plan.post = true;
-            break;
-        case UnsavedChoice::Discard:
-            plan.discard = true;
-            break;
-        case UnsavedChoice::StayOpen:
-            return GroupClosePlan{};
+        case UnsavedChoice::Save: plan.post = true; break;
+        case UnsavedChoice::Discard: plan.discard = true; break;
+        case UnsavedChoice::StayOpen: return GroupClosePlan{};
         }
     }
     plan.close = true;
@@ -188,8 +183,9 @@ GroupClosePlan PlanGroupSheetClose(bool isTemporary, bool isEditing,
 
 bool LinkTagToGroup(db::Connection& c, int idtag, int idgroupe)
 {
-    db::Query q(c, QStringLiteral("INSERT INTO taglinks (idtag, idgroupe) SELECT :idtag, :idgroupe "
-                                  "WHERE NOT EXISTS (SELECT 1 FROM taglinks WHERE idtag=:idtag AND idgroupe=:idgroupe)"));
+    db::Query q(c,
+                QStringLiteral("INSERT INTO taglinks (idtag, idgroupe) SELECT :idtag, :idgroupe "
+                               "WHERE NOT EXISTS (SELECT 1 FROM taglinks WHERE idtag=:idtag AND idgroupe=:idgroupe)"));
     q.setParam("idtag", idtag);
     q.setParam("idgroupe", idgroupe);
     q.exec();

@@ -46,9 +46,9 @@ inline constexpr int IsrcLastSerial = 99999;
 // One company of the group's works, as the sheet's ISRC panel shows it.
 struct IsrcPrefix {
     int idsociete = 0;
-    QString prefix;  // the company's prefix, or the "missing" text
-    QString code;    // the highest code stored with that prefix and year
-    int serial = 0;  // the designation last used for that prefix and year
+    QString prefix; // the company's prefix, or the "missing" text
+    QString code;   // the highest code stored with that prefix and year
+    int serial = 0; // the designation last used for that prefix and year
     bool missing = false;
 };
 
@@ -79,10 +79,10 @@ enum class UnsavedChoice { Save, Discard, StayOpen };
 
 struct GroupClosePlan {
     bool close = false;
-    bool deleteGroup = false;    // the group goes, whatever was edited
-    bool makePermanent = false;  // istemporary false, posted with the pending edits
-    bool post = false;           // the pending edits are saved
-    bool discard = false;        // the pending edits are dropped
+    bool deleteGroup = false;   // the group goes, whatever was edited
+    bool makePermanent = false; // istemporary false, posted with the pending edits
+    bool post = false;          // the pending edits are saved
+    bool discard = false;       // the pending edits are dropped
 };
 
 // What closing the sheet does. The temporary question is asked for a

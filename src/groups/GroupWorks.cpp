@@ -24,33 +24,34 @@ const QString GroupWorks = QStringLiteral("oegroupes g WHERE g.idgroupe=:idgroup
 // Share-chain rows of publishers of the group's works, grouped by work.
 QString coedition(const QString& name, const QString& extra, const QString& having)
 {
-    return name + QStringLiteral(" AS (SELECT c.idoeu FROM copyrightad c JOIN oegroupes g ON g.idoeu=c.idoeu "
-                                 "AND g.idgroupe=:idgroupe WHERE c.role IN ('E','CE','XE')")
-        + extra + QStringLiteral(" GROUP BY c.idoeu HAVING COUNT(DISTINCT c.idad)") + having + u')';
+    return name
+           + QStringLiteral(" AS (SELECT c.idoeu FROM copyrightad c JOIN oegroupes g ON g.idoeu=c.idoeu "
+                            "AND g.idgroupe=:idgroupe WHERE c.role IN ('E','CE','XE')")
+           + extra + QStringLiteral(" GROUP BY c.idoeu HAVING COUNT(DISTINCT c.idad)") + having + u')';
 }
 
 // The works of the group that have (or have not) a share-chain row meeting the condition.
 QString withRow(const QString& name, bool has, const QString& condition, const QString& join = {})
 {
-    return name + QStringLiteral(" AS (SELECT g.idoeu FROM ") + GroupWorks + (has ? QStringLiteral(" AND EXISTS")
-                                                                                  : QStringLiteral(" AND NOT EXISTS"))
-        + QStringLiteral(" (SELECT 1 FROM copyrightad c ") + join + QStringLiteral(" WHERE c.idoeu=g.idoeu AND ")
-        + condition + QStringLiteral("))");
+    return name + QStringLiteral(" AS (SELECT g.idoeu FROM ") + GroupWorks
+           + (has ? QStringLiteral(" AND EXISTS") : QStringLiteral(" AND NOT EXISTS"))
+           + QStringLiteral(" (SELECT 1 FROM copyrightad c ") + join + QStringLiteral(" WHERE c.idoeu=g.idoeu AND ")
+           + condition + QStringLiteral("))");
 }
 
 // Each work's latest milestone: its row of importdetails without third party.
-const QString LastManualAck = QStringLiteral(
-    "lastmanualack AS (SELECT x.idoeu, x.detaildate FROM (SELECT d.idoeu, d.detaildate, "
-    "ROW_NUMBER() OVER (PARTITION BY d.idoeu ORDER BY d.idimport DESC, d.detaildate DESC) AS rn "
-    "FROM importdetails d JOIN oegroupes g ON g.idoeu=d.idoeu AND g.idgroupe=:idgroupe "
-    "WHERE d.idthirdparty IS NULL) x WHERE x.rn=1)");
+const QString LastManualAck =
+    QStringLiteral("lastmanualack AS (SELECT x.idoeu, x.detaildate FROM (SELECT d.idoeu, d.detaildate, "
+                   "ROW_NUMBER() OVER (PARTITION BY d.idoeu ORDER BY d.idimport DESC, d.detaildate DESC) AS rn "
+                   "FROM importdetails d JOIN oegroupes g ON g.idoeu=d.idoeu AND g.idgroupe=:idgroupe "
+                   "WHERE d.idthirdparty IS NULL) x WHERE x.rn=1)");
 
 // Feedback rows of the group's works since their last milestone (every row
 // of a work without milestone).
-const QString SinceMilestone = QStringLiteral(
-    "FROM importdetails d JOIN oegroupes g ON g.idoeu=d.idoeu AND g.idgroupe=:idgroupe "
-    "LEFT JOIN lastmanualack m ON m.idoeu=d.idoeu "
-    "WHERE (m.detaildate IS NULL OR d.detaildate > m.detaildate)");
+const QString SinceMilestone =
+    QStringLiteral("FROM importdetails d JOIN oegroupes g ON g.idoeu=d.idoeu AND g.idgroupe=:idgroupe "
+                   "LEFT JOIN lastmanualack m ON m.idoeu=d.idoeu "
+                   "WHERE (m.detaildate IS NULL OR d.detaildate > m.detaildate)");
 
 // The works (with the import) whose latest feedback since their last
 // milestone holds the value; only rows with a value are feedback here.
@@ -59,18 +60,19 @@ QString worksWithAck(const QString& column, bool withThirdParty, bool withImport
     const QString order = withImport && withThirdParty ? QStringLiteral("d.detaildate DESC")
                                                        : QStringLiteral("d.idimport DESC, d.detaildate DESC");
     return QStringLiteral("WorksWithACK AS (SELECT x.idoeu") + (withImport ? QStringLiteral(", x.idimport") : QString())
-        + QStringLiteral(" FROM (SELECT d.idoeu, d.idimport, d.") + column
-        + QStringLiteral(" AS v, ROW_NUMBER() OVER (PARTITION BY d.idoeu ORDER BY ") + order + QStringLiteral(") AS rn ")
-        + SinceMilestone + QStringLiteral(" AND NULLIF(btrim(d.") + column + QStringLiteral("),'') IS NOT NULL")
-        + (withThirdParty ? QStringLiteral(" AND d.idthirdparty=:idtp") : QString())
-        + QStringLiteral(") x WHERE x.rn=1 AND x.v=:ackcode)");
+           + QStringLiteral(" FROM (SELECT d.idoeu, d.idimport, d.") + column
+           + QStringLiteral(" AS v, ROW_NUMBER() OVER (PARTITION BY d.idoeu ORDER BY ") + order
+           + QStringLiteral(") AS rn ") + SinceMilestone + QStringLiteral(" AND NULLIF(btrim(d.") + column
+           + QStringLiteral("),'') IS NOT NULL")
+           + (withThirdParty ? QStringLiteral(" AND d.idthirdparty=:idtp") : QString())
+           + QStringLiteral(") x WHERE x.rn=1 AND x.v=:ackcode)");
 }
 
 // The works of the group with no feedback since their last milestone.
-const QString WorksWithoutAck = QStringLiteral(
-    "WorksWithACK AS (SELECT g.idoeu FROM oegroupes g LEFT JOIN lastmanualack m ON m.idoeu=g.idoeu "
-    "WHERE g.idgroupe=:idgroupe AND NOT EXISTS (SELECT 1 FROM importdetails d WHERE d.idoeu=g.idoeu "
-    "AND (m.detaildate IS NULL OR d.detaildate > m.detaildate)))");
+const QString WorksWithoutAck =
+    QStringLiteral("WorksWithACK AS (SELECT g.idoeu FROM oegroupes g LEFT JOIN lastmanualack m ON m.idoeu=g.idoeu "
+                   "WHERE g.idgroupe=:idgroupe AND NOT EXISTS (SELECT 1 FROM importdetails d WHERE d.idoeu=g.idoeu "
+                   "AND (m.detaildate IS NULL OR d.detaildate > m.detaildate)))");
 
 void joinOn(ListPieces& p, const QString& cte, const QString& alias)
 {
@@ -145,9 +147,10 @@ ListPieces WorksFilterPieces(const WorksFilter& filter, int idgroupe)
     } else if (k == u"IPIforAll") {
         p.withs << QStringLiteral("ActOfGroup AS (SELECT DISTINCT c.idad FROM copyrightad c JOIN oegroupes g "
                                   "ON g.idoeu=c.idoeu AND g.idgroupe=:idgroupe)")
-                << QStringLiteral("ActWithIPI AS (SELECT a.idad FROM ActOfGroup a WHERE EXISTS (SELECT 1 FROM codesad cad "
-                                  "WHERE cad.idad=a.idad AND cad.codetype='IPI') OR EXISTS (SELECT 1 FROM ad x "
-                                  "WHERE x.idad=a.idad AND x.isunknown))")
+                << QStringLiteral(
+                       "ActWithIPI AS (SELECT a.idad FROM ActOfGroup a WHERE EXISTS (SELECT 1 FROM codesad cad "
+                       "WHERE cad.idad=a.idad AND cad.codetype='IPI') OR EXISTS (SELECT 1 FROM ad x "
+                       "WHERE x.idad=a.idad AND x.isunknown))")
                 << QStringLiteral("ActWithoutIPI AS (SELECT idad FROM ActOfGroup EXCEPT SELECT idad FROM ActWithIPI)")
                 << withRow(QStringLiteral("IPIforAll"), false, QStringLiteral("true"),
                            QStringLiteral("JOIN ActWithoutIPI w ON w.idad=c.idad"));
@@ -195,20 +198,26 @@ QList<FeedbackStat> FeedbackStatistics(db::Connection& c, int idgroupe, const QS
 {
     if (column != u"ackcode" && column != u"message")
         throw GroupFailure(QStringLiteral("FeedbackStatistics: %1").arg(column));
-    db::Query q(c, QStringLiteral("WITH ") + LastManualAck + QStringLiteral(
-        ", lastackbytp AS (SELECT x.idoeu, x.idthirdparty, x.v FROM (SELECT d.idoeu, d.idthirdparty, d.&fieldname AS v, "
-        "ROW_NUMBER() OVER (PARTITION BY d.idoeu, d.idthirdparty ORDER BY d.idimport DESC, d.detaildate DESC) AS rn ")
-        + SinceMilestone + QStringLiteral(
-        " AND NULLIF(btrim(d.&fieldname),'') IS NOT NULL) x WHERE x.rn=1), "
-        "lastack AS (SELECT x.idoeu, x.v FROM (SELECT d.idoeu, d.&fieldname AS v, "
-        "ROW_NUMBER() OVER (PARTITION BY d.idoeu ORDER BY d.idimport DESC, d.detaildate DESC) AS rn ")
-        + SinceMilestone + QStringLiteral(
-        " AND NULLIF(btrim(d.&fieldname),'') IS NOT NULL) x WHERE x.rn=1) "
-        "SELECT v AS value, NULL::text AS nomtiers, -1 AS idthirdparty, COUNT(DISTINCT idoeu) AS nb, 1 AS sortorder "
-        "FROM lastack GROUP BY v "
-        "UNION ALL SELECT l.v, tp.nom, l.idthirdparty, COUNT(DISTINCT l.idoeu), 2 FROM lastackbytp l "
-        "JOIN thirdparty tp ON tp.idthirdparty=l.idthirdparty GROUP BY l.v, tp.nom, l.idthirdparty "
-        "ORDER BY sortorder, value, nomtiers"));
+    db::Query q(c,
+                QStringLiteral("WITH ") + LastManualAck
+                    + QStringLiteral(", lastackbytp AS (SELECT x.idoeu, x.idthirdparty, x.v FROM (SELECT d.idoeu, "
+                                     "d.idthirdparty, d.&fieldname AS v, "
+                                     "ROW_NUMBER() OVER (PARTITION BY d.idoeu, d.idthirdparty ORDER BY d.idimport "
+                                     "DESC, d.detaildate DESC) AS rn ")
+                    + SinceMilestone
+                    + QStringLiteral(
+                        " AND NULLIF(btrim(d.&fieldname),'') IS NOT NULL) x WHERE x.rn=1), "
+                        "lastack AS (SELECT x.idoeu, x.v FROM (SELECT d.idoeu, d.&fieldname AS v, "
+                        "ROW_NUMBER() OVER (PARTITION BY d.idoeu ORDER BY d.idimport DESC, d.detaildate DESC) AS rn ")
+                    + SinceMilestone
+                    + QStringLiteral(
+                        " AND NULLIF(btrim(d.&fieldname),'') IS NOT NULL) x WHERE x.rn=1) "
+                        "SELECT v AS value, NULL::text AS nomtiers, -1 AS idthirdparty, COUNT(DISTINCT idoeu) AS nb, 1 "
+                        "AS sortorder "
+                        "FROM lastack GROUP BY v "
+                        "UNION ALL SELECT l.v, tp.nom, l.idthirdparty, COUNT(DISTINCT l.idoeu), 2 FROM lastackbytp l "
+                        "JOIN thirdparty tp ON tp.idthirdparty=l.idthirdparty GROUP BY l.v, tp.nom, l.idthirdparty "
+                        "ORDER BY sortorder, value, nomtiers"));
     q.setMacro("fieldname", column);
     q.setParam("idgroupe", idgroupe);
     q.open();
@@ -257,10 +266,13 @@ QString QueryBotHolderList(db::Connection& c, const QString& cteText, int idgrou
 QString QueryBotHoldersCte(const QString& list)
 {
     return QStringLiteral(" querybotcte AS (SELECT idad FROM ad WHERE idad IN (") + CleanIntegerList(list)
-        + QStringLiteral(")), ");
+           + QStringLiteral(")), ");
 }
 
-QString QueryBotHoldersJoin() { return QStringLiteral("JOIN querybotcte qbc ON qbc.idad=a.idad "); }
+QString QueryBotHoldersJoin()
+{
+    return QStringLiteral("JOIN querybotcte qbc ON qbc.idad=a.idad ");
+}
 
 namespace {
 QList<ListTemplateRef> templates(db::Connection& c, const QString& sql, const QString& name = QString())
@@ -283,7 +295,8 @@ ListTemplateRef FindWorksTemplate(db::Connection& c, const QString& name)
     QList<ListTemplateRef> found = templates(c, sql, name);
     if (found.isEmpty())
         found = templates(c, sql, QStringLiteral("default"));
-    return found.isEmpty() ? ListTemplateRef{-1, QStringLiteral("default"), QStringLiteral("oegroupes")} : found.first();
+    return found.isEmpty() ? ListTemplateRef{-1, QStringLiteral("default"), QStringLiteral("oegroupes")}
+                           : found.first();
 }
 
 ListTemplateRef EnsureDefaultWorksTemplate(db::Connection& c)
@@ -296,8 +309,10 @@ ListTemplateRef EnsureDefaultWorksTemplate(db::Connection& c)
                                   "VALUES ('default', 'oegroupes', 'oegroupes') RETURNING idlisttemplate"));
     t.open();
     found = ListTemplateRef{t.value(0).toInt(), QStringLiteral("default"), QStringLiteral("oegroupes")};
-    db::Query f(c, QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) "
-                                  "SELECT :id, unnest(ARRAY['idoeu','titrelong','favcode','actorsnames','companyname','hasisrc'])"));
+    db::Query f(c,
+                QStringLiteral(
+                    "INSERT INTO ltfields (idlisttemplate, fieldname) "
+                    "SELECT :id, unnest(ARRAY['idoeu','titrelong','favcode','actorsnames','companyname','hasisrc'])"));
     f.setParam("id", found.id);
     f.exec();
     tx.commit();
@@ -319,8 +334,9 @@ QList<ListTemplateRef> SecondaryTemplates(db::Connection& c)
 ListTemplateRef FindSecondaryTemplate(db::Connection& c, const QString& name)
 {
     const QList<ListTemplateRef> found = templates(
-        c, QStringLiteral("SELECT idlisttemplate, name, maintable FROM listtemplates "
-                          "WHERE name=:name AND virtualtablename='actorsinworks' ORDER BY idlisttemplate LIMIT 1"),
+        c,
+        QStringLiteral("SELECT idlisttemplate, name, maintable FROM listtemplates "
+                       "WHERE name=:name AND virtualtablename='actorsinworks' ORDER BY idlisttemplate LIMIT 1"),
         name);
     return found.isEmpty() ? ListTemplateRef{} : found.first();
 }
@@ -418,9 +434,18 @@ int AddWorksToGroup(db::Connection& c, int idgroupe, const QList<int>& idoeus)
     return int(q.rowsAffected());
 }
 
-QString TempGroupName(const QString& groupName) { return Text_TempGroupName.format({groupName}); }
-QString ExtractGroupName(const QString& groupName) { return Text_ExtractName.format({groupName}); }
-QString FitGroupName(const QString& name) { return name.left(GroupNameLength); }
+QString TempGroupName(const QString& groupName)
+{
+    return Text_TempGroupName.format({groupName});
+}
+QString ExtractGroupName(const QString& groupName)
+{
+    return Text_ExtractName.format({groupName});
+}
+QString FitGroupName(const QString& name)
+{
+    return name.left(GroupNameLength);
+}
 
 QString DefaultThirdPartyToken(const QString& workstationId)
 {

@@ -33,10 +33,17 @@ struct ListPieces {
 
 // The keys of the filter menu, in the menu's order.
 inline const QStringList WorksFilterMenuKeys = {
-    QStringLiteral("not100ownedcoll"),    QStringLiteral("noadcontrolled"),   QStringLiteral("filtercoeds"),
-    QStringLiteral("filtercoeds2ormoreOP"), QStringLiteral("filtercoeds_notcoed"), QStringLiteral("missingchains"),
-    QStringLiteral("noOriginalPublisher"), QStringLiteral("withProAgreement"), QStringLiteral("noProAgreement"),
-    QStringLiteral("IPIforAll"),          QStringLiteral("noIPI"),
+    QStringLiteral("not100ownedcoll"),
+    QStringLiteral("noadcontrolled"),
+    QStringLiteral("filtercoeds"),
+    QStringLiteral("filtercoeds2ormoreOP"),
+    QStringLiteral("filtercoeds_notcoed"),
+    QStringLiteral("missingchains"),
+    QStringLiteral("noOriginalPublisher"),
+    QStringLiteral("withProAgreement"),
+    QStringLiteral("noProAgreement"),
+    QStringLiteral("IPIforAll"),
+    QStringLiteral("noIPI"),
 };
 
 // A chosen entry of the registration-feedback menus: the value sought
@@ -48,10 +55,10 @@ struct FeedbackEntry {
 
 // The special filter of the works list, as the sheet keeps it.
 struct WorksFilter {
-    QString key;                    // empty: no special filter
-    int holderId = 0;               // with "actor" and "actoris=" + role
-    QString queryBotCte;            // with "querybot"
-    std::optional<FeedbackEntry> feedback;  // with "ByACK" and "ByACKMessage"
+    QString key;                           // empty: no special filter
+    int holderId = 0;                      // with "actor" and "actoris=" + role
+    QString queryBotCte;                   // with "querybot"
+    std::optional<FeedbackEntry> feedback; // with "ByACK" and "ByACKMessage"
 };
 
 // The feedback column a key filters on: "ackcode" for "ByACK", "message"
@@ -71,10 +78,10 @@ ListPieces SecondaryFilterPieces(const QString& mainTable, const WorksFilter& fi
 // One line of the feedback menus' statistics.
 struct FeedbackStat {
     QString value;
-    QString thirdPartyName;  // sortOrder 2
-    int idthirdparty = -1;   // -1 for sortOrder 1
+    QString thirdPartyName; // sortOrder 2
+    int idthirdparty = -1;  // -1 for sortOrder 1
     int works = 0;
-    int sortOrder = 1;       // 1: over all third parties, 2: per third party
+    int sortOrder = 1; // 1: over all third parties, 2: per third party
 };
 // The values of the works' latest feedback since their last milestone,
 // counted over all third parties, then per third party; column is
@@ -97,7 +104,7 @@ QString QueryBotHoldersJoin();
 // --- list templates -------------------------------------------------------------
 
 struct ListTemplateRef {
-    int id = -1;          // -1: none
+    int id = -1; // -1: none
     QString name;
     QString mainTable;
 };

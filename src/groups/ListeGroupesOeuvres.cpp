@@ -96,7 +96,8 @@ TFListeGroupesOeuvres::TFListeGroupesOeuvres(QWidget* parent)
     qContrats.setSql(ContractsLookupSql());
     buildWindow();
     RunGuarded([this] { BuildTagsMenu(); });
-    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName()); key && key->contains(QStringLiteral("Width")))
+    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName());
+        key && key->contains(QStringLiteral("Width")))
         resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
     else
         resize(1000, 600);
@@ -126,24 +127,29 @@ void TFListeGroupesOeuvres::buildWindow()
     aAjouter = action(QStringLiteral("Ajouter"), QStringLiteral("Créer un groupe"), "aAjouter", &W::AddGroup);
     aModifier = action(QStringLiteral("Modifier"), QStringLiteral("Modifier le groupe sélectionné"), "aModifier",
                        &W::OpenCurrentGroup);
-    aDupliquer = action(QStringLiteral("Dupliquer"), QStringLiteral("Dupliquer ce groupe"), "aDupliquer", &W::DuplicateGroup);
+    aDupliquer =
+        action(QStringLiteral("Dupliquer"), QStringLiteral("Dupliquer ce groupe"), "aDupliquer", &W::DuplicateGroup);
     aRefresh = action(QStringLiteral("Refresh"), QStringLiteral("Actualiser la liste"), "aRefresh", &W::Refresh);
-    aRentabilite = action(QStringLiteral("Calcul de rentabilité"),
-                          QStringLiteral("Calcul de rentabilité pour ce groupe d'oeuvres"), "aRentabilite", &W::Profitability);
+    aRentabilite =
+        action(QStringLiteral("Calcul de rentabilité"),
+               QStringLiteral("Calcul de rentabilité pour ce groupe d'oeuvres"), "aRentabilite", &W::Profitability);
     aHitParade = action(QStringLiteral("HitParade"), QStringLiteral("HitParade"), "aHitParade", &W::HitParade);
-    aSupprimer = action(QStringLiteral("Supprimer"), QStringLiteral("Supprimer un ou plusieurs groupe(s) et ses/leurs associations"),
-                        "aSupprimer", &W::DeleteGroups);
+    aSupprimer = action(QStringLiteral("Supprimer"),
+                        QStringLiteral("Supprimer un ou plusieurs groupe(s) et ses/leurs associations"), "aSupprimer",
+                        &W::DeleteGroups);
     aRebuildAll = action(QStringLiteral("Reconstruire tous les groupes dynamiques"), {}, "aRebuildAll", &W::RebuildAll);
     aDeleteWorks = action(QStringLiteral("Supprimer les oeuvres contenues dans le groupe"), {}, "aDeleteWorks",
                           &W::DeleteWorksOfGroup);
     aVoirContrat = action(QStringLiteral("Voir le contrat"), {}, "aVoirContrat", &W::VoirContrat);
-    aRebuildSelected = action(QStringLiteral("Rebuild this/these dynamic group(s)"),
-                              QStringLiteral("Rebuild the selected dynamic group(s)"), "aRebuildSelected", &W::RebuildSelected);
+    aRebuildSelected =
+        action(QStringLiteral("Rebuild this/these dynamic group(s)"),
+               QStringLiteral("Rebuild the selected dynamic group(s)"), "aRebuildSelected", &W::RebuildSelected);
     aRenameTag = action(QStringLiteral("Renommer le tag"), {}, "aRenameTag", &W::RenameTag);
-    aTagToGroup = action(QStringLiteral("Créer un groupe (dynamique) avec les œuvres liées aux groupes portant ce tag"), {},
-                         "aTagToGroup", &W::DynamicGroupFromTag);
+    aTagToGroup = action(QStringLiteral("Créer un groupe (dynamique) avec les œuvres liées aux groupes portant ce tag"),
+                         {}, "aTagToGroup", &W::DynamicGroupFromTag);
     aNewTag = action(QStringLiteral("+"), QStringLiteral("Créer un nouveau tag de groupe"), "aNewTag", &W::CreateTag);
-    aRefreshTags = action(QStringLiteral("↻"), QStringLiteral("Actualiser la liste"), "aRefreshTags", &W::BuildTagsMenu);
+    aRefreshTags =
+        action(QStringLiteral("↻"), QStringLiteral("Actualiser la liste"), "aRefreshTags", &W::BuildTagsMenu);
     connect(aRefreshTags, &QAction::triggered, this, [this] { RunGuarded([this] { Refresh(); }); });
     aNewTag->setIcon(ui::ImageList::general().icon(ui::ImageList::Add));
     aRefreshTags->setIcon(ui::ImageList::general().icon(ui::ImageList::Refresh));
@@ -257,9 +263,8 @@ void TFListeGroupesOeuvres::buildWindow()
     siGenMultiDocs->setObjectName(QStringLiteral("siGenMultiDocs"));
     // Each submenu lists the templates of its kind as they are when it opens.
     const auto templates = [this](QMenu* menu, const QString& objectType, void (W::*command)(int)) {
-        connect(menu, &QMenu::aboutToShow, this, [=, this] {
-            RunGuarded([=, this] { fillTemplatesMenu(menu, objectType, command); });
-        });
+        connect(menu, &QMenu::aboutToShow, this,
+                [=, this] { RunGuarded([=, this] { fillTemplatesMenu(menu, objectType, command); }); });
     };
     templates(siGenDocs, QStringLiteral("G"), &W::GenDoc);
     templates(siGenMultiDocs, QStringLiteral("W"), &W::GenMultiDoc);
@@ -327,7 +332,8 @@ void TFListeGroupesOeuvres::BuildTagsMenu()
         a->setData(t.idtag);
         const int id = t.idtag;
         const QString caption = t.name;
-        connect(a, &QAction::triggered, this, [this, id, caption] { RunGuarded([&] { TagButtonClick(id, caption); }); });
+        connect(a, &QAction::triggered, this,
+                [this, id, caption] { RunGuarded([&] { TagButtonClick(id, caption); }); });
         pmButtons << a;
         if (!t.color.isNull())
             m_colours << qMakePair(t.idtag, t.color.toLongLong());
@@ -423,8 +429,7 @@ bool TFListeGroupesOeuvres::eventFilter(QObject* watched, QEvent* event)
             e->acceptProposedAction();
             return true;
         }
-        default:
-            break;
+        default: break;
         }
     } else if (watched == vGroupes->view() && event->type() == QEvent::KeyRelease
                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
@@ -449,8 +454,8 @@ void TFListeGroupesOeuvres::RenameTag()
     if (id <= 0)
         return;
     const QString real = qTags.text("realname");
-    const auto name = Prompter::current().askText(Cap_RenameTag.text(), Msg_NewNameOfTag.format({real, QString::number(id)}),
-                                                  real, false);
+    const auto name = Prompter::current().askText(Cap_RenameTag.text(),
+                                                  Msg_NewNameOfTag.format({real, QString::number(id)}), real, false);
     if (!name || name->isEmpty())
         return;
     vesk::RenameTag(DM->PgConnection1, id, *name);
@@ -462,11 +467,11 @@ void TFListeGroupesOeuvres::DynamicGroupFromTag()
 {
     const int id = currentTag();
     if (id <= 0)
-        return;  // the fixed entries are no tags
+        return; // the fixed entries are no tags
     int newId = 0;
     const QString name = DM->CreerGroupeDynamique(TagGroupName(qTags.text("name")), 1, TagGroupCondition(id), newId);
-    const QString text = GlobalResourceStrings::Msg_GroupCreated.format({name, QString::number(newId)}) + QStringLiteral("\r\n")
-        + GlobalResourceStrings::Ask_OpenGroup.text();
+    const QString text = GlobalResourceStrings::Msg_GroupCreated.format({name, QString::number(newId)})
+                         + QStringLiteral("\r\n") + GlobalResourceStrings::Ask_OpenGroup.text();
     if (Ask(text, {Answer::Yes, Answer::No}) == Answer::Yes)
         OpenGroupSheet(newId);
 }
@@ -579,7 +584,7 @@ void TFListeGroupesOeuvres::Refresh()
     vGroupes->post();
     const int tag = currentTag();
     const int group = currentGroup();
-    qTags.refresh();  // the groups follow
+    qTags.refresh(); // the groups follow
     if (!qTags.locate({QStringLiteral("idtag")}, {tag}))
         qTags.first();
     qGroupes.refresh();
@@ -594,7 +599,8 @@ void TFListeGroupesOeuvres::pmPopup()
     const QList<int> rows = vGroupes->selectedSourceRows();
     const int contractCol = qGroupes.fieldIndex("idcontrat");
     const int autoCol = qGroupes.fieldIndex("isauto");
-    aVoirContrat->setEnabled(rows.size() == 1 && contractCol >= 0 && !qGroupes.valueAt(rows.first(), contractCol).isNull());
+    aVoirContrat->setEnabled(rows.size() == 1 && contractCol >= 0
+                             && !qGroupes.valueAt(rows.first(), contractCol).isNull());
     bool anyAuto = false;
     for (int r : rows)
         anyAuto = anyAuto || (autoCol >= 0 && qGroupes.valueAt(r, autoCol).toBool());
@@ -651,7 +657,8 @@ void TFListeGroupesOeuvres::fillTemplatesMenu(QMenu* menu, const QString& object
         a->setToolTip(t.path);
         a->setStatusTip(t.path);
         a->setEnabled(generator);
-        connect(a, &QAction::triggered, this, [this, command, id = t.id] { RunGuarded([=, this] { (this->*command)(id); }); });
+        connect(a, &QAction::triggered, this,
+                [this, command, id = t.id] { RunGuarded([=, this] { (this->*command)(id); }); });
     }
 }
 
@@ -685,7 +692,7 @@ void TFListeGroupesOeuvres::GenOneDocPerGroup(int iddocumenttemplate)
     QList<GroupDocumentObject> groups;
     for (int position = 0; position < vGroupes->rowCount(); ++position) {
         const int row = vGroupes->sourceRowAt(position);
-        if (row < 0)  // a group caption row when the grid is grouped
+        if (row < 0) // a group caption row when the grid is grouped
             continue;
         groups << GroupDocumentObject{intOf(qGroupes.valueAt(row, idCol)), qGroupes.valueAt(row, nameCol).toString()};
     }

@@ -30,7 +30,9 @@ class QToolButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TFListeGroupesOeuvres : public QWidget {
     Q_OBJECT
@@ -49,16 +51,15 @@ public:
     grid::DataGrid* vGroupes;
     QToolBar* toolbar;
     QLineEdit* EFiltre;
-    QMenu* pm;       // the groups' menu
-    QMenu* pmTags;   // the tags' menu
-    QMenu* siTags;   // "Associer le tag"
+    QMenu* pm;     // the groups' menu
+    QMenu* pmTags; // the tags' menu
+    QMenu* siTags; // "Associer le tag"
     // The templates' submenus: of the current group, of each of its works,
     // of each visible group (in the toolbar's documents menu), of the tag.
     QMenu *siGenDocs, *siGenMultiDocs, *barGenOneDocPerGroup, *barGenOneDocForTag;
     QList<QAction*> pmButtons;
-    QAction *aAjouter, *aModifier, *aDupliquer, *aRefresh, *aRentabilite, *aHitParade, *aSupprimer,
-        *aRebuildAll, *aDeleteWorks, *aVoirContrat, *aRebuildSelected, *aRenameTag, *aTagToGroup, *aNewTag,
-        *aRefreshTags;
+    QAction *aAjouter, *aModifier, *aDupliquer, *aRefresh, *aRentabilite, *aHitParade, *aSupprimer, *aRebuildAll,
+        *aDeleteWorks, *aVoirContrat, *aRebuildSelected, *aRenameTag, *aTagToGroup, *aNewTag, *aRefreshTags;
 
     // The current group (-1 when none) and the selected ones.
     int currentGroup() const;
@@ -108,7 +109,7 @@ private:
     void fillTemplatesMenu(QMenu* menu, const QString& objectType, void (TFListeGroupesOeuvres::*command)(int));
 
     bool m_opened = false;
-    QList<QPair<int, qint64>> m_colours;  // the tags' colours by idtag
+    QList<QPair<int, qint64>> m_colours; // the tags' colours by idtag
 };
 
 // Makes the list of groups and the group sheet known to the main window

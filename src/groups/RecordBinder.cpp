@@ -71,9 +71,8 @@ void RecordBinder::bindText(QLineEdit* edit, const QString& field, int maxLength
 {
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
-    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& t) {
-        write(field, t.isEmpty() ? QVariant() : QVariant(t));
-    });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, field](const QString& t) { write(field, t.isEmpty() ? QVariant() : QVariant(t)); });
     add(edit, field, [edit](const QVariant& v) { edit->setText(v.toString()); });
 }
 
@@ -85,7 +84,8 @@ void RecordBinder::bindInteger(QLineEdit* edit, const QString& field)
         const int n = t.toInt(&ok);
         write(field, ok ? QVariant(n) : QVariant());
     });
-    add(edit, field, [edit](const QVariant& v) { edit->setText(v.isNull() ? QString() : QString::number(v.toLongLong())); });
+    add(edit, field,
+        [edit](const QVariant& v) { edit->setText(v.isNull() ? QString() : QString::number(v.toLongLong())); });
 }
 
 void RecordBinder::bindMemo(QPlainTextEdit* edit, const QString& field)
@@ -106,9 +106,8 @@ void RecordBinder::bindDate(QDateEdit* edit, const QString& field)
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    connect(edit, &QDateEdit::dateChanged, this, [this, edit, field](const QDate& d) {
-        write(field, d == edit->minimumDate() ? QVariant() : QVariant(d));
-    });
+    connect(edit, &QDateEdit::dateChanged, this,
+            [this, edit, field](const QDate& d) { write(field, d == edit->minimumDate() ? QVariant() : QVariant(d)); });
     add(edit, field, [edit](const QVariant& v) {
         const QDate d = v.toDate();
         edit->setDate(d.isValid() ? d : edit->minimumDate());

@@ -3,7 +3,6 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-
 namespace vesk {
 
 namespace frameAtelierAssociationDeContrats {
@@ -41,13 +40,14 @@ QString PublisherAgreementsSql()
 QString GeneralAgreementsSql(bool activeOnly)
 {
     return QStringLiteral(
-        "SELECT * FROM (SELECT g.idcg, g.code, COALESCE(ac.nom, g.nomced)::varchar(100) AS nomced, "
-        "COALESCE(an.nom, g.nomcess)::varchar(100) AS nomcess, s.name AS nomsprd, "
-        "(COALESCE(ac.nom, g.nomced, '') || ' -> ' || COALESCE(an.nom, g.nomcess, '') || ' [' || COALESCE(s.name, '') "
-        "|| ']')::varchar(300) AS name "
-        "FROM extcg g LEFT JOIN sprd s ON s.idsprd=g.idsprd LEFT JOIN ad ac ON ac.idad=g.idadcedant "
-        "LEFT JOIN ad an ON an.idad=g.idadcessionnaire WHERE %1 "
-        "UNION ALL SELECT -1, 'NULL', '', '', '000 NULL', '') x ORDER BY nomsprd, nomced, nomcess, idcg")
+               "SELECT * FROM (SELECT g.idcg, g.code, COALESCE(ac.nom, g.nomced)::varchar(100) AS nomced, "
+               "COALESCE(an.nom, g.nomcess)::varchar(100) AS nomcess, s.name AS nomsprd, "
+               "(COALESCE(ac.nom, g.nomced, '') || ' -> ' || COALESCE(an.nom, g.nomcess, '') || ' [' || "
+               "COALESCE(s.name, '') "
+               "|| ']')::varchar(300) AS name "
+               "FROM extcg g LEFT JOIN sprd s ON s.idsprd=g.idsprd LEFT JOIN ad ac ON ac.idad=g.idadcedant "
+               "LEFT JOIN ad an ON an.idad=g.idadcessionnaire WHERE %1 "
+               "UNION ALL SELECT -1, 'NULL', '', '', '000 NULL', '') x ORDER BY nomsprd, nomced, nomcess, idcg")
         .arg(activeOnly ? QStringLiteral("g.isactive") : QStringLiteral("true"));
 }
 
@@ -74,13 +74,14 @@ AssociationResult AssociateAgreements(db::Connection& c, int idgroupe, const QHa
                                       const AssociationProgress& progress)
 {
     db::TransactionGuard tx(c);
-    db::Query candidates(c, QStringLiteral(
-        "SELECT DISTINCT s.idoeu, p.idad AS idadpub, s.idad AS idadsub, s.idcopyright "
-        "FROM copyrightad p JOIN oegroupes og ON og.idoeu=p.idoeu AND og.idgroupe=:idgroupe "
-        "JOIN copyrightad s ON s.idoeu=p.idoeu AND s.lettrage=p.lettrage AND s.role='SE' AND s.iscontrolled "
-        "AND s.idcg IS NULL "
-        "WHERE p.role IN ('E','CE') AND p.iscontrolled AND NULLIF(btrim(p.lettrage), '') IS NOT NULL "
-        "ORDER BY s.idoeu, s.idcopyright, p.idad"));
+    db::Query candidates(
+        c, QStringLiteral(
+               "SELECT DISTINCT s.idoeu, p.idad AS idadpub, s.idad AS idadsub, s.idcopyright "
+               "FROM copyrightad p JOIN oegroupes og ON og.idoeu=p.idoeu AND og.idgroupe=:idgroupe "
+               "JOIN copyrightad s ON s.idoeu=p.idoeu AND s.lettrage=p.lettrage AND s.role='SE' AND s.iscontrolled "
+               "AND s.idcg IS NULL "
+               "WHERE p.role IN ('E','CE') AND p.iscontrolled AND NULLIF(btrim(p.lettrage), '') IS NOT NULL "
+               "ORDER BY s.idoeu, s.idcopyright, p.idad"));
     candidates.setParam("idgroupe", idgroupe);
     candidates.open();
     db::Query set(c, QStringLiteral("UPDATE copyrightad SET idcg=:idcg WHERE idcopyright=:id AND idcg IS NULL"));

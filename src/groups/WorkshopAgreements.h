@@ -25,7 +25,7 @@ VESK_DECLARE_RESOURCESTRING(Msg_AgreementsAssociated);
 // The publisher list: holders with a controlled E or CE row in the group's
 // works, with the count of those rows and the agreements they assign
 // (nbcontrats, contrats as "{12,15}"), ordered by name.
-QString PublisherAgreementsSql();  // binds :idgroupe
+QString PublisherAgreementsSql(); // binds :idgroupe
 // The general agreements (only the active ones when asked) with idcg,
 // code, nomced and nomcess (the assigning and assignee holders' names, else
 // the agreement's own), nomsprd (the society) and name ("nomced ->

@@ -7,7 +7,8 @@
 namespace vesk {
 
 namespace frameAtelierActionsSurTaux {
-VESK_RESOURCESTRING(frameAtelierActionsSurTaux, askDeleteAllRoyalties, "Supprimer les royalties de toutes les oeuvres ?");
+VESK_RESOURCESTRING(frameAtelierActionsSurTaux, askDeleteAllRoyalties,
+                    "Supprimer les royalties de toutes les oeuvres ?");
 VESK_RESOURCESTRING(frameAtelierActionsSurTaux, Ask_NormalizeShares, "Normaliser les parts des ayants droit ?");
 VESK_RESOURCESTRING(frameAtelierActionsSurTaux, Err_ChooseSplitColumns,
                     "Vous devez choisir les types de droits source et destination");
@@ -23,7 +24,10 @@ VESK_RESOURCESTRING(Atelier2, str_CopyingPerfOwnedToEmptyPerfColl,
 
 namespace {
 
-SqlParams group(int idgroupe) { return {{QStringLiteral("idgroupe"), idgroupe}}; }
+SqlParams group(int idgroupe)
+{
+    return {{QStringLiteral("idgroupe"), idgroupe}};
+}
 
 } // namespace
 
@@ -47,9 +51,10 @@ qint64 DeduceOwnedShares(db::Connection& c, int idgroupe, const ActionLog& log)
                        "mechowned=arrondis(c.qpphonosacem::numeric) "
                        "FROM w, roles r WHERE w.idoeu=c.idoeu AND r.role=c.role")
             .arg(total(dep, QStringLiteral("A")), total(dep, QStringLiteral("E")), total(dep, QStringLiteral("S")),
-                 total(phono, QStringLiteral("A")), total(phono, QStringLiteral("E")), total(phono, QStringLiteral("S")),
-                 GroupWorksIn);
-    return LoggedStatement(c, log, QStringLiteral("Déduire les % possédés à partir des taux SACEM"), sql, group(idgroupe));
+                 total(phono, QStringLiteral("A")), total(phono, QStringLiteral("E")),
+                 total(phono, QStringLiteral("S")), GroupWorksIn);
+    return LoggedStatement(c, log, QStringLiteral("Déduire les % possédés à partir des taux SACEM"), sql,
+                           group(idgroupe));
 }
 
 qint64 CopyOwnedToCollected(db::Connection& c, int idgroupe, const ActionLog& log)
@@ -95,12 +100,12 @@ qint64 CopyOwnedToEmptyCollected(db::Connection& c, int idgroupe, const ActionLo
 
 qint64 CopyOwnedToCollectedForUncontrolled(db::Connection& c, int idgroupe, const ActionLog& log)
 {
-    return LoggedStatement(c, log,
-                           QStringLiteral("Recopier la part possédée dans la part collectable pour les AD non contrôlés"),
-                           QStringLiteral("UPDATE copyrightad c SET perfcoll=c.perfowned, mechcoll=c.mechowned "
-                                          "WHERE c.iscontrolled IS NOT TRUE AND c.idoeu IN ")
-                               + GroupWorksIn,
-                           group(idgroupe));
+    return LoggedStatement(
+        c, log, QStringLiteral("Recopier la part possédée dans la part collectable pour les AD non contrôlés"),
+        QStringLiteral("UPDATE copyrightad c SET perfcoll=c.perfowned, mechcoll=c.mechowned "
+                       "WHERE c.iscontrolled IS NOT TRUE AND c.idoeu IN ")
+            + GroupWorksIn,
+        group(idgroupe));
 }
 
 qint64 CarryOverSubPublisherShares(db::Connection& c, int idgroupe, const ActionLog& log)
@@ -173,7 +178,8 @@ QStringList NormalizedColumns(NormalizeSet set)
 {
     const QStringList owned = {QStringLiteral("perfowned"), QStringLiteral("perfcoll"),  QStringLiteral("mechowned"),
                                QStringLiteral("mechcoll"),  QStringLiteral("syncowned"), QStringLiteral("synccoll")};
-    const QStringList society = {QStringLiteral("qpdepsacem"), QStringLiteral("qpdrmsacem"), QStringLiteral("qpphonosacem")};
+    const QStringList society = {QStringLiteral("qpdepsacem"), QStringLiteral("qpdrmsacem"),
+                                 QStringLiteral("qpphonosacem")};
     switch (set) {
     case NormalizeSet::OwnedCollected: return owned;
     case NormalizeSet::DepDrmPhono: return society;
@@ -191,10 +197,11 @@ qint64 NormalizeShares(db::Connection& c, int idgroupe, NormalizeSet set, const 
         sets << QStringLiteral("%1=x.n_%1[x.pos]").arg(col);
     }
     const QString sql =
-        QStringLiteral("WITH w AS (SELECT c.idoeu, array_agg(c.idcopyright ORDER BY c.idcopyright) AS ids, %1 "
-                       "FROM copyrightad c WHERE c.idoeu IN %2 GROUP BY c.idoeu), "
-                       "x AS (SELECT u.id, u.pos, w.* FROM w CROSS JOIN LATERAL unnest(w.ids) WITH ORDINALITY u(id, pos)) "
-                       "UPDATE copyrightad c SET %3 FROM x WHERE c.idcopyright=x.id")
+        QStringLiteral(
+            "WITH w AS (SELECT c.idoeu, array_agg(c.idcopyright ORDER BY c.idcopyright) AS ids, %1 "
+            "FROM copyrightad c WHERE c.idoeu IN %2 GROUP BY c.idoeu), "
+            "x AS (SELECT u.id, u.pos, w.* FROM w CROSS JOIN LATERAL unnest(w.ids) WITH ORDINALITY u(id, pos)) "
+            "UPDATE copyrightad c SET %3 FROM x WHERE c.idcopyright=x.id")
             .arg(arrays.join(QStringLiteral(", ")), GroupWorksIn, sets.join(QStringLiteral(", ")));
     return ExecStatement(c, sql, group(idgroupe));
 }
@@ -202,7 +209,8 @@ qint64 NormalizeShares(db::Connection& c, int idgroupe, NormalizeSet set, const 
 qint64 DeleteRoyalties(db::Connection& c, int idgroupe, const ActionLog& log)
 {
     return LoggedStatement(c, log, QStringLiteral("Supprimer les royalties de toutes les oeuvres du groupe"),
-                           QStringLiteral("DELETE FROM royaltiesad r WHERE r.idoeu IN ") + GroupWorksIn, group(idgroupe));
+                           QStringLiteral("DELETE FROM royaltiesad r WHERE r.idoeu IN ") + GroupWorksIn,
+                           group(idgroupe));
 }
 
 } // namespace vesk

@@ -65,8 +65,14 @@ namespace {
 const QString PublisherList = QStringLiteral("'E','SE','ES','ADM','CE'");
 const QString PublisherAndAuthorList = QStringLiteral("'E','SE','ES','ADM','CE','A','C','CA','AC','AD','AR'");
 
-bool blank(const QString& s) { return s.trimmed().isEmpty(); }
-bool validShareType(int t) { return t >= 1 && t <= 10; }
+bool blank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
+bool validShareType(int t)
+{
+    return t >= 1 && t <= 10;
+}
 
 std::optional<ShareholderRefusal> refuse(const i18n::ResourceString& message, ShareholderInput focus)
 {
@@ -105,29 +111,31 @@ void checkOnly(db::Connection& c, const RowSelection& sel, const ActionLog& log)
 // rows are replaced by one carrying their sums.
 ShareholderRun merge(db::Connection& c, const RowSelection& sel, const QString& role, const ActionLog& log)
 {
-    static const QStringList shares = {QStringLiteral("qpdepsacem"), QStringLiteral("qpdrmsacem"),
+    static const QStringList shares = {QStringLiteral("qpdepsacem"),   QStringLiteral("qpdrmsacem"),
                                        QStringLiteral("qpphonosacem"), QStringLiteral("perfowned"),
-                                       QStringLiteral("perfcoll"),   QStringLiteral("mechowned"),
-                                       QStringLiteral("mechcoll"),   QStringLiteral("syncowned"),
-                                       QStringLiteral("synccoll"),   QStringLiteral("qpspecialsplitrate")};
+                                       QStringLiteral("perfcoll"),     QStringLiteral("mechowned"),
+                                       QStringLiteral("mechcoll"),     QStringLiteral("syncowned"),
+                                       QStringLiteral("synccoll"),     QStringLiteral("qpspecialsplitrate")};
     try {
         db::TransactionGuard tx(c);
         // Read inside the transaction, so that the sums are those of the rows deleted.
         QString sums;
         for (const QString& s : shares)
             sums += QStringLiteral(", sum(COALESCE(c.%1, 0)) AS %1").arg(s);
-        db::Query lines(c, QStringLiteral("SELECT c.idoeu, c.idad") + sums
-                               + QStringLiteral(", count(*) FILTER (WHERE c.iscontrolled) AS nbctrl FROM copyrightad c WHERE ")
-                               + sel.where
-                               + QStringLiteral(" AND c.idad IS NOT NULL GROUP BY c.idoeu, c.idad HAVING count(*) > 1 "
-                                                "ORDER BY c.idoeu, c.idad"));
+        db::Query lines(
+            c, QStringLiteral("SELECT c.idoeu, c.idad") + sums
+                   + QStringLiteral(", count(*) FILTER (WHERE c.iscontrolled) AS nbctrl FROM copyrightad c WHERE ")
+                   + sel.where
+                   + QStringLiteral(" AND c.idad IS NOT NULL GROUP BY c.idoeu, c.idad HAVING count(*) > 1 "
+                                    "ORDER BY c.idoeu, c.idad"));
         for (auto it = sel.params.cbegin(); it != sel.params.cend(); ++it)
             lines.setParam(it.key(), it.value());
         lines.open();
         SqlParams del = sel.params;
         const QString deleteSql = QStringLiteral("DELETE FROM copyrightad c WHERE ") + sel.where
-            + QStringLiteral(" AND c.idoeu=:mergework AND c.idad=:mergeholder");
-        QString cols = QStringLiteral("idad, idoeu, iscontrolled, role"), marks = QStringLiteral(":idad, :idoeu, :ctl, :role");
+                                  + QStringLiteral(" AND c.idoeu=:mergework AND c.idad=:mergeholder");
+        QString cols = QStringLiteral("idad, idoeu, iscontrolled, role"),
+                marks = QStringLiteral(":idad, :idoeu, :ctl, :role");
         for (const QString& s : shares) {
             cols += QStringLiteral(", ") + s;
             marks += QStringLiteral(", :") + s;
@@ -159,7 +167,8 @@ ShareholderRun merge(db::Connection& c, const RowSelection& sel, const QString& 
 // counting as "ZZ"), or one chain for the whole work.
 QString chainOf(bool respectLetters)
 {
-    return respectLetters ? QStringLiteral("COALESCE(NULLIF(btrim(c.lettrage), ''), 'ZZ')") : QStringLiteral("''::text");
+    return respectLetters ? QStringLiteral("COALESCE(NULLIF(btrim(c.lettrage), ''), 'ZZ')")
+                          : QStringLiteral("''::text");
 }
 
 // The holder collects the shares of the controlled rows of each work (or
@@ -183,20 +192,23 @@ void transfer(db::Connection& c, int idgroupe, const ShareholderActionInputs& in
     if (in.byLetter)
         p.insert(QStringLiteral("condletter"), in.letter);
     const QString sql =
-        QStringLiteral("WITH recv AS (SELECT c.idoeu, %1 AS chain, min(c.idcopyright) AS receiver FROM copyrightad c "
-                       "WHERE c.idoeu IN %2 AND %3%4 GROUP BY 1, 2), "
-                       "parts AS (SELECT r.idoeu, r.chain, r.receiver, "
-                       "COALESCE(sum(COALESCE(c.%5, 0)) FILTER (WHERE c.role IN (%7) OR c.idcopyright=r.receiver), 0) AS perfpart, "
-                       "COALESCE(sum(COALESCE(c.%6, 0)) FILTER (WHERE c.role IN (%8) OR c.idcopyright=r.receiver), 0) AS mechpart "
-                       "FROM recv r JOIN copyrightad c ON c.idoeu=r.idoeu AND %1=r.chain AND c.iscontrolled%4 "
-                       "GROUP BY r.idoeu, r.chain, r.receiver) "
-                       "UPDATE copyrightad c SET "
-                       "perfcoll=CASE WHEN c.idcopyright=p.receiver THEN p.perfpart WHEN c.role IN (%7) THEN 0 ELSE c.perfcoll END, "
-                       "mechcoll=CASE WHEN c.idcopyright=p.receiver THEN p.mechpart WHEN c.role IN (%8) THEN 0 ELSE c.mechcoll END "
-                       "FROM parts p WHERE c.idoeu=p.idoeu AND %1=p.chain AND c.iscontrolled%4 "
-                       "AND (c.idad=:idad OR c.role IN (%8))")
-            .arg(chainOf(in.respectLetters), GroupWorksIn, holderRow, letter, perf, mech,
-                 PublisherList, scope);
+        QStringLiteral(
+            "WITH recv AS (SELECT c.idoeu, %1 AS chain, min(c.idcopyright) AS receiver FROM copyrightad c "
+            "WHERE c.idoeu IN %2 AND %3%4 GROUP BY 1, 2), "
+            "parts AS (SELECT r.idoeu, r.chain, r.receiver, "
+            "COALESCE(sum(COALESCE(c.%5, 0)) FILTER (WHERE c.role IN (%7) OR c.idcopyright=r.receiver), 0) AS "
+            "perfpart, "
+            "COALESCE(sum(COALESCE(c.%6, 0)) FILTER (WHERE c.role IN (%8) OR c.idcopyright=r.receiver), 0) AS mechpart "
+            "FROM recv r JOIN copyrightad c ON c.idoeu=r.idoeu AND %1=r.chain AND c.iscontrolled%4 "
+            "GROUP BY r.idoeu, r.chain, r.receiver) "
+            "UPDATE copyrightad c SET "
+            "perfcoll=CASE WHEN c.idcopyright=p.receiver THEN p.perfpart WHEN c.role IN (%7) THEN 0 ELSE c.perfcoll "
+            "END, "
+            "mechcoll=CASE WHEN c.idcopyright=p.receiver THEN p.mechpart WHEN c.role IN (%8) THEN 0 ELSE c.mechcoll "
+            "END "
+            "FROM parts p WHERE c.idoeu=p.idoeu AND %1=p.chain AND c.iscontrolled%4 "
+            "AND (c.idad=:idad OR c.role IN (%8))")
+            .arg(chainOf(in.respectLetters), GroupWorksIn, holderRow, letter, perf, mech, PublisherList, scope);
     log(QString());
     log(Text_TransferTitle.text());
     logged(c, log, sql, p);
@@ -204,7 +216,8 @@ void transfer(db::Connection& c, int idgroupe, const ShareholderActionInputs& in
 
 // Copies of the holder's chosen rows for another holder, in one statement:
 // with the transfer each share is split between the copy and its source.
-ShareholderRun cloneTo(db::Connection& c, const RowSelection& sel, const ShareholderActionInputs& in, const ActionLog& log)
+ShareholderRun cloneTo(db::Connection& c, const RowSelection& sel, const ShareholderActionInputs& in,
+                       const ActionLog& log)
 {
     try {
         db::TransactionGuard tx(c);
@@ -226,19 +239,21 @@ ShareholderRun cloneTo(db::Connection& c, const RowSelection& sel, const Shareho
                 keys << u'\'' + col + u'\'';
                 values << QStringLiteral("arrondis(COALESCE((s.r).%1::numeric, 0) * %2 / 100)::text").arg(col, pct);
                 // the source keeps what the copy does not take: nothing is gained or lost in rounding
-                kept << QStringLiteral("%1=COALESCE(c.%1::numeric, 0) - arrondis(COALESCE(c.%1::numeric, 0) * %2 / 100)")
+                kept << QStringLiteral(
+                            "%1=COALESCE(c.%1::numeric, 0) - arrondis(COALESCE(c.%1::numeric, 0) * %2 / 100)")
                             .arg(col, pct);
             }
         // src holds each source row whole (r); the copies are numbered in the order of the sources,
         // each copy made once (OFFSET 0) before it is spread into its columns
-        QString sql = QStringLiteral("WITH src AS (SELECT c.idcopyright, c AS r FROM copyrightad c WHERE ") + sel.where
+        QString sql =
+            QStringLiteral("WITH src AS (SELECT c.idcopyright, c AS r FROM copyrightad c WHERE ") + sel.where
             + QStringLiteral("), ins AS (INSERT INTO copyrightad SELECT (x.copy).* FROM (SELECT s.r #= "
                              "hstore(ARRAY[%1], ARRAY[%2]) AS copy FROM (SELECT * FROM src ORDER BY idcopyright) s "
                              "OFFSET 0) x RETURNING 1)")
                   .arg(keys.join(u','), values.join(u','));
         if (!kept.isEmpty())
             sql += QStringLiteral(", upd AS (UPDATE copyrightad c SET ") + kept.join(QStringLiteral(", "))
-                + QStringLiteral(" WHERE c.idcopyright IN (SELECT s.idcopyright FROM src s) RETURNING 1)");
+                   + QStringLiteral(" WHERE c.idcopyright IN (SELECT s.idcopyright FROM src s) RETURNING 1)");
         sql += QStringLiteral(" SELECT count(*) FROM src");
         db::Query q(c, sql);
         for (auto it = p.cbegin(); it != p.cend(); ++it)
@@ -285,7 +300,7 @@ QString GroupHoldersLookupSql()
 {
     return QStringLiteral("SELECT a.idad, a.nom, a.codeipi, a.codecle FROM ad a WHERE a.idad IN (SELECT c.idad FROM "
                           "copyrightad c WHERE c.idoeu IN ")
-        + GroupWorksIn + QStringLiteral(") ORDER BY a.nom, a.idad");
+           + GroupWorksIn + QStringLiteral(") ORDER BY a.nom, a.idad");
 }
 
 QString ConditionRolesSql(bool french)
@@ -304,17 +319,18 @@ QString AllHoldersSql()
 
 QString TerritoriesSql(bool french)
 {
-    return QStringLiteral("SELECT key, tisn, nom FROM (SELECT 'T' || t.tisn AS key, t.tisn, t.%1 AS nom FROM territoires t "
-                          "WHERE NOT t.isobsolete AND t.tisn IS NOT NULL UNION ALL "
-                          "SELECT 'G' || g.idcountrygroup, g.idcountrygroup, g.name || ' [G]' FROM countrygroups g) x "
-                          "ORDER BY upper(nom), key")
+    return QStringLiteral(
+               "SELECT key, tisn, nom FROM (SELECT 'T' || t.tisn AS key, t.tisn, t.%1 AS nom FROM territoires t "
+               "WHERE NOT t.isobsolete AND t.tisn IS NOT NULL UNION ALL "
+               "SELECT 'G' || g.idcountrygroup, g.idcountrygroup, g.name || ' [G]' FROM countrygroups g) x "
+               "ORDER BY upper(nom), key")
         .arg(french ? QStringLiteral("nom") : QStringLiteral("nom_en"));
 }
 
 bool NeedsOneHolder(ShareholderAction action)
 {
     return action == Action::ReplaceAD || action == Action::DefineCollectibleShare || action == Action::CloneActorTo
-        || action == Action::RaiseShareTo100;
+           || action == Action::RaiseShareTo100;
 }
 
 QString ShareTypeColumn(int shareType)
@@ -406,7 +422,8 @@ RowSelection SelectedRows(int idgroupe, const ShareholderActionInputs& in)
         s.params.insert(QStringLiteral("condletter"), in.letter);
     }
     if (in.byControl && in.controlled)
-        s.where += *in.controlled ? QStringLiteral(" AND c.iscontrolled") : QStringLiteral(" AND c.iscontrolled IS NOT TRUE");
+        s.where +=
+            *in.controlled ? QStringLiteral(" AND c.iscontrolled") : QStringLiteral(" AND c.iscontrolled IS NOT TRUE");
     if (in.scope == HolderScope::OneHolder && in.holder) {
         s.where += QStringLiteral(" AND c.idad=:idad");
         s.params.insert(QStringLiteral("idad"), *in.holder);
@@ -449,12 +466,8 @@ ShareholderRun RunShareholderAction(db::Connection& c, int idgroupe, const Share
         logged(c, log, QStringLiteral("UPDATE copyrightad c SET ") + set + QStringLiteral(" WHERE ") + sel.where, p);
     };
     switch (in.action) {
-    case Action::CheckOnly:
-        checkOnly(c, sel, log);
-        break;
-    case Action::ModifyRole:
-        update(QStringLiteral("role=:newrole"), {{QStringLiteral("newrole"), in.newRole}});
-        break;
+    case Action::CheckOnly: checkOnly(c, sel, log); break;
+    case Action::ModifyRole: update(QStringLiteral("role=:newrole"), {{QStringLiteral("newrole"), in.newRole}}); break;
     case Action::DeleteAD:
         logged(c, log, QStringLiteral("DELETE FROM copyrightad c WHERE ") + sel.where, sel.params);
         break;
@@ -490,22 +503,17 @@ ShareholderRun RunShareholderAction(db::Connection& c, int idgroupe, const Share
         break;
     }
     case Action::ForceChain:
-        update(QStringLiteral("lettrage=:forced"), {{QStringLiteral("forced"), in.forcedLetter.trimmed().left(1).toUpper()}});
+        update(QStringLiteral("lettrage=:forced"),
+               {{QStringLiteral("forced"), in.forcedLetter.trimmed().left(1).toUpper()}});
         break;
     case Action::SetControlled:
         update(QStringLiteral("iscontrolled=:ctl"), {{QStringLiteral("ctl"), in.setControlledTo}});
         break;
-    case Action::Merge:
-        return merge(c, sel, in.mergeRole, log);
-    case Action::DefineCollectibleShare:
-        transfer(c, idgroupe, in, log);
-        break;
-    case Action::CloneActorTo:
-        return cloneTo(c, sel, in, log);
-    case Action::RaiseShareTo100:
-        return raiseTo100(c, sel, in, log);
-    case Action::None:
-        break;
+    case Action::Merge: return merge(c, sel, in.mergeRole, log);
+    case Action::DefineCollectibleShare: transfer(c, idgroupe, in, log); break;
+    case Action::CloneActorTo: return cloneTo(c, sel, in, log);
+    case Action::RaiseShareTo100: return raiseTo100(c, sel, in, log);
+    case Action::None: break;
     }
     return {};
 }
@@ -531,14 +539,17 @@ int AddHolderToWorks(db::Connection& c, int idgroupe, const AddHolderInputs& in,
         unless = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM copyrightad x WHERE x.idoeu=g.idoeu AND x.idad=:idad)");
         break;
     case AddHolderCondition::UnlessPresentWithRole:
-        unless = QStringLiteral(
-            " AND NOT EXISTS (SELECT 1 FROM copyrightad x WHERE x.idoeu=g.idoeu AND x.idad=:idad AND x.role=:role::text)");
+        unless = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM copyrightad x WHERE x.idoeu=g.idoeu AND x.idad=:idad "
+                                "AND x.role=:role::text)");
         break;
     }
-    const QString sql = QStringLiteral(
-        "INSERT INTO copyrightad (idoeu, idad, role, iscontrolled, tisn, idcg, lettrage) "
-        "SELECT g.idoeu, :idad, :role::text, :ctl, :tisn::integer, NULLIF(:idcg::integer, %1), NULLIF(btrim(:letter::text), '') "
-        "FROM oegroupes g WHERE g.idgroupe=:idgroupe%2 ORDER BY g.idoeu").arg(NullAgreement).arg(unless);
+    const QString sql =
+        QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, iscontrolled, tisn, idcg, lettrage) "
+                       "SELECT g.idoeu, :idad, :role::text, :ctl, :tisn::integer, NULLIF(:idcg::integer, %1), "
+                       "NULLIF(btrim(:letter::text), '') "
+                       "FROM oegroupes g WHERE g.idgroupe=:idgroupe%2 ORDER BY g.idoeu")
+            .arg(NullAgreement)
+            .arg(unless);
     const SqlParams p{{QStringLiteral("idgroupe"), idgroupe},
                       {QStringLiteral("idad"), *in.holder},
                       {QStringLiteral("role"), in.role},

@@ -64,19 +64,19 @@ VESK_DECLARE_RESOURCESTRING(Text_AddHolderTitle);
 // The thirteen actions of the page, in its order.
 enum class ShareholderAction {
     None,
-    CheckOnly,                   // "Voir l'impact"
-    ModifyRole,                  // "Modifier son rôle en "
-    DeleteAD,                    // "Retirer l'ayant droit des oeuvres"
-    Merge,                       // "Fusionner les lignes d'un même acteur ..."
-    CopyShares,                  // "Recopier des parts copyright"
-    AttachAgreementOrTerritory,  // "Rattacher un contrat général"
-    ReplaceAD,                   // "Remplacer par l'acteur"
-    DefineCollectibleShare,      // "Lui transférer les parts"
-    CloneActorTo,                // "Dupliquer vers l'acteur..."
-    RaiseShareTo100,             // "Lui donner des parts pour compléter les œuvres à 100%"
-    GiveFixedShares,             // "Donner des parts fixes"
-    ForceChain,                  // "Forcer le lettrage"
-    SetControlled,               // "Définir le caractère :"
+    CheckOnly,                  // "Voir l'impact"
+    ModifyRole,                 // "Modifier son rôle en "
+    DeleteAD,                   // "Retirer l'ayant droit des oeuvres"
+    Merge,                      // "Fusionner les lignes d'un même acteur ..."
+    CopyShares,                 // "Recopier des parts copyright"
+    AttachAgreementOrTerritory, // "Rattacher un contrat général"
+    ReplaceAD,                  // "Remplacer par l'acteur"
+    DefineCollectibleShare,     // "Lui transférer les parts"
+    CloneActorTo,               // "Dupliquer vers l'acteur..."
+    RaiseShareTo100,            // "Lui donner des parts pour compléter les œuvres à 100%"
+    GiveFixedShares,            // "Donner des parts fixes"
+    ForceChain,                 // "Forcer le lettrage"
+    SetControlled,              // "Définir le caractère :"
 };
 // The four actions that need the holder of "Seulement l'acteur".
 bool NeedsOneHolder(ShareholderAction action);
@@ -96,9 +96,10 @@ inline const QStringList AuthorRoles = {QStringLiteral("A"),  QStringLiteral("C"
 
 // The shares the duplication splits, in the order of its boxes "MechPoss",
 // "MechColl", "PerfPoss", "PerfColl", "DEPsacem", "DRMsacem", "PHONOsacem".
-inline const QStringList CloneShareColumns = {
-    QStringLiteral("mechowned"),  QStringLiteral("mechcoll"),   QStringLiteral("perfowned"),  QStringLiteral("perfcoll"),
-    QStringLiteral("qpdepsacem"), QStringLiteral("qpdrmsacem"), QStringLiteral("qpphonosacem")};
+inline const QStringList CloneShareColumns = {QStringLiteral("mechowned"),   QStringLiteral("mechcoll"),
+                                              QStringLiteral("perfowned"),   QStringLiteral("perfcoll"),
+                                              QStringLiteral("qpdepsacem"),  QStringLiteral("qpdrmsacem"),
+                                              QStringLiteral("qpphonosacem")};
 // The fixed shares, in the order of their boxes "MechPoss", "MechColl",
 // "PerfPoss", "PerfColl", "SyncPoss", "SyncColl".
 inline const QStringList FixedShareColumns = {QStringLiteral("mechowned"), QStringLiteral("mechcoll"),
@@ -111,22 +112,22 @@ QString ShareTypeColumn(int shareType);
 struct ShareholderActionInputs {
     ShareholderAction action = ShareholderAction::None;
     HolderScope scope = HolderScope::None;
-    std::optional<int> holder;  // "Seulement l'acteur"
+    std::optional<int> holder; // "Seulement l'acteur"
 
     // Conditions, each applied only when ticked.
     bool byRole = false;
     QString role;
     bool byControl = false;
-    std::optional<bool> controlled;  // undecided: nullopt
+    std::optional<bool> controlled; // undecided: nullopt
     bool byLetter = false;
     QString letter;
 
-    QString newRole;    // "Modifier son rôle en "
-    QString mergeRole;  // the merge's role to set
-    int copyFrom = 0;   // share types 1..10, 0: none chosen
+    QString newRole;   // "Modifier son rôle en "
+    QString mergeRole; // the merge's role to set
+    int copyFrom = 0;  // share types 1..10, 0: none chosen
     int copyTo = 0;
-    std::optional<int> agreement;  // NullAgreement: the "NULL" entry
-    std::optional<int> territory;  // a territory's TIS number or a country group's id
+    std::optional<int> agreement; // NullAgreement: the "NULL" entry
+    std::optional<int> territory; // a territory's TIS number or a country group's id
     std::optional<int> replaceBy;
     TransferShare transferShare = TransferShare::None;
     MechanicalScope mechanicalScope = MechanicalScope::None;
@@ -134,9 +135,9 @@ struct ShareholderActionInputs {
     std::optional<int> cloneTo;
     QString cloneRole;
     bool cloneTransfer = false;
-    std::array<double, 7> clonePercents{};  // by CloneShareColumns
-    QList<int> raiseShareTypes;             // share types 1..10
-    std::array<std::optional<double>, 6> fixedShares{};  // by FixedShareColumns; empty boxes nullopt
+    std::array<double, 7> clonePercents{};              // by CloneShareColumns
+    QList<int> raiseShareTypes;                         // share types 1..10
+    std::array<std::optional<double>, 6> fixedShares{}; // by FixedShareColumns; empty boxes nullopt
     QString forcedLetter;
     bool setControlledTo = true;
 
@@ -160,8 +161,24 @@ QString TerritoriesSql(bool french);
 
 // The input a refusal points the user to.
 enum class ShareholderInput {
-    Action, Scope, NewRole, Holder, ConditionRole, ConditionLetter, MergeRole, CopyFrom, CopyTo, Agreement,
-    ReplaceBy, TransferShare, MechanicalScope, CloneTo, CloneRole, ForcedLetter, FixedShares, RaiseShareTypes,
+    Action,
+    Scope,
+    NewRole,
+    Holder,
+    ConditionRole,
+    ConditionLetter,
+    MergeRole,
+    CopyFrom,
+    CopyTo,
+    Agreement,
+    ReplaceBy,
+    TransferShare,
+    MechanicalScope,
+    CloneTo,
+    CloneRole,
+    ForcedLetter,
+    FixedShares,
+    RaiseShareTypes,
     ConditionControlled,
 };
 struct ShareholderRefusal {
@@ -190,8 +207,8 @@ QString RemoveEveryHolderQuestion(int rows);
 
 // What a run leaves to the window.
 struct ShareholderRun {
-    QString failure;            // to show in a message box; empty when none
-    bool refreshWorks = true;   // the sheet's works list is refreshed
+    QString failure;          // to show in a message box; empty when none
+    bool refreshWorks = true; // the sheet's works list is refreshed
 };
 
 // Runs a checked action (raises GroupFailure with the refusal when the
@@ -208,9 +225,9 @@ ShareholderRun RunShareholderAction(db::Connection& c, int idgroupe, const Share
 
 enum class AddHolderCondition {
     None,
-    Always,                 // "Toujours"
-    UnlessPresent,          // "Seulement si l'AD n'est pas déjà présent dans l'oeuvre"
-    UnlessPresentWithRole,  // "... avec ce rôle"
+    Always,                // "Toujours"
+    UnlessPresent,         // "Seulement si l'AD n'est pas déjà présent dans l'oeuvre"
+    UnlessPresentWithRole, // "... avec ce rôle"
 };
 struct AddHolderInputs {
     std::optional<int> holder;
@@ -218,7 +235,7 @@ struct AddHolderInputs {
     QString role;
     QString letter;
     bool controlled = false;
-    std::optional<int> agreement;  // NullAgreement stores no agreement
+    std::optional<int> agreement; // NullAgreement stores no agreement
     std::optional<int> territory;
 };
 // "Vous devez choisir un acteur" (focus Holder), "Rôle à définir vide" (focus NewRole).

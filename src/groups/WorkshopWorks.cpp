@@ -52,24 +52,37 @@ const QList<SettableWorkField>& SettableWorkFields()
 {
     using I = WorkValueInput;
     static const QList<SettableWorkField> fields = {
-        {1, QStringLiteral("Interprète"), QStringLiteral("interprete"), I::EditableList, QStringLiteral("Définir l'interprète %s")},
-        {2, QStringLiteral("Tirée du film"), QStringLiteral("contrattiredufilm"), I::EditableList, QStringLiteral("Définir le film %s")},
-        {3, QStringLiteral("Ne pas exporter"), QStringLiteral("donotexport"), I::CheckBox, QStringLiteral("Définir \"ne pas exporter\" %s")},
-        {4, QStringLiteral("Société"), QStringLiteral("idsociete"), I::Companies, QStringLiteral("Définir \"société\" à %s")},
-        {5, QStringLiteral("Territoire"), QStringLiteral("territoire"), I::Text, QStringLiteral("Définir \"Territoire\" à %s")},
+        {1, QStringLiteral("Interprète"), QStringLiteral("interprete"), I::EditableList,
+         QStringLiteral("Définir l'interprète %s")},
+        {2, QStringLiteral("Tirée du film"), QStringLiteral("contrattiredufilm"), I::EditableList,
+         QStringLiteral("Définir le film %s")},
+        {3, QStringLiteral("Ne pas exporter"), QStringLiteral("donotexport"), I::CheckBox,
+         QStringLiteral("Définir \"ne pas exporter\" %s")},
+        {4, QStringLiteral("Société"), QStringLiteral("idsociete"), I::Companies,
+         QStringLiteral("Définir \"société\" à %s")},
+        {5, QStringLiteral("Territoire"), QStringLiteral("territoire"), I::Text,
+         QStringLiteral("Définir \"Territoire\" à %s")},
         {6, QStringLiteral("Tag"), QString(), I::Tag, QStringLiteral("Ajouter le tag %s")},
-        {7, QStringLiteral("Date de dépôt"), QStringLiteral("datedepotsacem"), I::Date, QStringLiteral("Définir la date de dépôt au %s")},
-        {8, QStringLiteral("Nationalité des œuvres"), QStringLiteral("natsacem"), I::Territories, QStringLiteral("Définir la nationalité des œuvres")},
-        {9, QStringLiteral("Info dépôt HRF2"), QStringLiteral("depotsacem"), I::Text, QStringLiteral("Définir \"Info dépôt HRF2\" à %s")},
-        {10, QStringLiteral("Tirée de l'album"), QStringLiteral("fromalbum"), I::EditableList, QStringLiteral("Définir l'album %s")},
-        {11, QStringLiteral("Date du contrat"), QStringLiteral("datecontrat"), I::Date, QStringLiteral("Définir la date du contrat au %s")},
+        {7, QStringLiteral("Date de dépôt"), QStringLiteral("datedepotsacem"), I::Date,
+         QStringLiteral("Définir la date de dépôt au %s")},
+        {8, QStringLiteral("Nationalité des œuvres"), QStringLiteral("natsacem"), I::Territories,
+         QStringLiteral("Définir la nationalité des œuvres")},
+        {9, QStringLiteral("Info dépôt HRF2"), QStringLiteral("depotsacem"), I::Text,
+         QStringLiteral("Définir \"Info dépôt HRF2\" à %s")},
+        {10, QStringLiteral("Tirée de l'album"), QStringLiteral("fromalbum"), I::EditableList,
+         QStringLiteral("Définir l'album %s")},
+        {11, QStringLiteral("Date du contrat"), QStringLiteral("datecontrat"), I::Date,
+         QStringLiteral("Définir la date du contrat au %s")},
         {12, QStringLiteral("Déjà déposée (forcer REV pour CWR)"), QStringLiteral("alreadyregistered"), I::CheckBox,
          QStringLiteral("Définir \"Déjà déposée\" %s")},
-        {13, QStringLiteral("Auteurs"), QStringLiteral("nomauteurs"), I::EditableList, QStringLiteral("Définir le nom des auteurs %s")},
-        {14, QStringLiteral("Genre de l'œuvre"), QStringLiteral("genre"), I::EditableList, QStringLiteral("Définir le genre %s")},
+        {13, QStringLiteral("Auteurs"), QStringLiteral("nomauteurs"), I::EditableList,
+         QStringLiteral("Définir le nom des auteurs %s")},
+        {14, QStringLiteral("Genre de l'œuvre"), QStringLiteral("genre"), I::EditableList,
+         QStringLiteral("Définir le genre %s")},
         {15, QStringLiteral("Librairie musicale"), QStringLiteral("ismusiclibrary"), I::CheckBox,
          QStringLiteral("Définir \"Librairie musicale\" %s")},
-        {16, QStringLiteral("Langue"), QStringLiteral("idlanguage"), I::Language, QStringLiteral("Définir la langue à %s")},
+        {16, QStringLiteral("Langue"), QStringLiteral("idlanguage"), I::Language,
+         QStringLiteral("Définir la langue à %s")},
     };
     return fields;
 }
@@ -86,8 +99,9 @@ QStringList DistinctWorkFieldValues(db::Connection& c, int idgroupe, const Setta
 {
     if (field.column.isEmpty())
         return {};
-    db::Query q(c, QStringLiteral("SELECT DISTINCT o.%1::text FROM oeu o WHERE o.idoeu IN %2 AND o.%1 IS NOT NULL ORDER BY 1")
-                       .arg(field.column, GroupWorksIn));
+    db::Query q(
+        c, QStringLiteral("SELECT DISTINCT o.%1::text FROM oeu o WHERE o.idoeu IN %2 AND o.%1 IS NOT NULL ORDER BY 1")
+               .arg(field.column, GroupWorksIn));
     q.setParam("idgroupe", idgroupe);
     q.open();
     QStringList values;
@@ -159,7 +173,8 @@ qint64 SetWorkField(db::Connection& c, int idgroupe, int fieldValue, const WorkF
 qint64 ForceCapitalsOnTitles(db::Connection& c, int idgroupe, const ActionLog& log)
 {
     return LoggedStatement(c, log, Text_ForceCapitals.text(),
-                           QStringLiteral("UPDATE oeu o SET titrelong=upper(o.titrelong) WHERE o.idoeu IN ") + GroupWorksIn,
+                           QStringLiteral("UPDATE oeu o SET titrelong=upper(o.titrelong) WHERE o.idoeu IN ")
+                               + GroupWorksIn,
                            {{QStringLiteral("idgroupe"), idgroupe}});
 }
 

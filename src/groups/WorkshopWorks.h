@@ -38,22 +38,22 @@ VESK_DECLARE_RESOURCESTRING(Title_SinglePublisherLettering);
 
 // How the value of a settable field is given.
 enum class WorkValueInput {
-    EditableList,  // a text, offered among the values the group's works hold
-    CheckBox,      // checked, unchecked or undecided
-    Companies,     // a company of societes, or none
+    EditableList, // a text, offered among the values the group's works hold
+    CheckBox,     // checked, unchecked or undecided
+    Companies,    // a company of societes, or none
     Text,
-    Tag,           // a work tag
+    Tag, // a work tag
     Date,
-    Territories,   // the short code of a territory
-    Language,      // a language of languages
+    Territories, // the short code of a territory
+    Language,    // a language of languages
 };
 
 struct SettableWorkField {
-    int value;        // the item's value in the list "Champ"
+    int value; // the item's value in the list "Champ"
     QString caption;
-    QString column;   // in oeu; empty for the tag
+    QString column; // in oeu; empty for the tag
     WorkValueInput input;
-    QString logLine;  // "%s" for the value as shown, or text followed by it
+    QString logLine; // "%s" for the value as shown, or text followed by it
 };
 // The sixteen fields, in the list's order.
 const QList<SettableWorkField>& SettableWorkFields();

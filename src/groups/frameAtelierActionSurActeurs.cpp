@@ -46,7 +46,10 @@ grid::LookupCombo* lookup(QWidget* parent, const char* name, db::DataSet* list, 
     return c;
 }
 
-bool french() { return i18n::Translations::instance().language() == u"fr"; }
+bool french()
+{
+    return i18n::Translations::instance().language() == u"fr";
+}
 
 // The three states of a controlled toggle.
 void showControlledState(QCheckBox* box, const QString& on, const QString& off)
@@ -61,8 +64,9 @@ void showControlledState(QCheckBox* box, const QString& on, const QString& off)
 } // namespace
 
 TfrmAtelierActionSurActeurs::TfrmAtelierActionSurActeurs(QWidget* parent)
-    : TWorkshopPage(parent), qAdDuGroupe(DM->PgConnection1), qAllRoles(DM->PgConnection1), qRolesToSet(DM->PgConnection1),
-      qad(DM->PgConnection1), qContratsGeneraux(DM->PgConnection1), qTerritoires(DM->PgConnection1)
+    : TWorkshopPage(parent), qAdDuGroupe(DM->PgConnection1), qAllRoles(DM->PgConnection1),
+      qRolesToSet(DM->PgConnection1), qad(DM->PgConnection1), qContratsGeneraux(DM->PgConnection1),
+      qTerritoires(DM->PgConnection1)
 {
     setObjectName(QStringLiteral("frmAtelierActionSurActeurs"));
     qAdDuGroupe.setSql(GroupHoldersLookupSql());
@@ -136,15 +140,16 @@ TfrmAtelierActionSurActeurs::TfrmAtelierActionSurActeurs(QWidget* parent)
     v->addWidget(buildAddBlock());
     v->addStretch();
 
-    connect(tsConditionControlled, &QCheckBox::stateChanged, this,
-            [this] { showControlledState(tsConditionControlled, QStringLiteral("Contrôlé"), QStringLiteral("Non contrôlé")); });
+    connect(tsConditionControlled, &QCheckBox::stateChanged, this, [this] {
+        showControlledState(tsConditionControlled, QStringLiteral("Contrôlé"), QStringLiteral("Non contrôlé"));
+    });
     connect(tsActionADToggleControlled, &QCheckBox::stateChanged, this, [this] {
         tsActionADToggleControlled->setText(tsActionADToggleControlled->isChecked() ? QStringLiteral("Contrôlé")
                                                                                     : QStringLiteral("Non-contrôlé"));
     });
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             rbFilterAll, rbFilterOnlyAD, ckConditionHasRole, ckConditionControlled, ckConditionLettrage,
-             ckActionOnADCloneToADTransfer})
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{rbFilterAll, rbFilterOnlyAD, ckConditionHasRole, ckConditionControlled,
+                                                 ckConditionLettrage, ckActionOnADCloneToADTransfer})
         connect(b, &QAbstractButton::toggled, this, [this] { UpdateEnabled(); });
     connect(gActions, &QButtonGroup::idToggled, this, [this] { UpdateEnabled(); });
     connect(BApplyAction, &QPushButton::clicked, this, [this] { RunGuarded([this] { BApplyActionClick(); }); });
@@ -184,18 +189,22 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
     };
     auto label = [box](const QString& t) { return new QLabel(t, box); };
 
-    EActionRole = lookup(box, "EActionRole", &qRolesToSet, QStringLiteral("role"), {QStringLiteral("libelle"), QStringLiteral("role")});
-    EActionRole2 = lookup(box, "EActionRole2", &qRolesToSet, QStringLiteral("role"), {QStringLiteral("libelle"), QStringLiteral("role")});
+    EActionRole = lookup(box, "EActionRole", &qRolesToSet, QStringLiteral("role"),
+                         {QStringLiteral("libelle"), QStringLiteral("role")});
+    EActionRole2 = lookup(box, "EActionRole2", &qRolesToSet, QStringLiteral("role"),
+                          {QStringLiteral("libelle"), QStringLiteral("role")});
     cbActionADCopyShareFrom = new QComboBox(box);
     cbActionADCopyShareFrom->setObjectName(QStringLiteral("cbActionADCopyShareFrom"));
     cbActionADCopyShareTo = new QComboBox(box);
     cbActionADCopyShareTo->setObjectName(QStringLiteral("cbActionADCopyShareTo"));
-    cbActionADContratGeneral = lookup(box, "cbActionADContratGeneral", &qContratsGeneraux, QStringLiteral("idcg"),
-                                      {QStringLiteral("code"), QStringLiteral("nomsprd"), QStringLiteral("nomced"),
-                                       QStringLiteral("nomcess")}, 600);
-    cbActionADAttachTerritory = lookup(box, "cbActionADAttachTerritory", &qTerritoires, QStringLiteral("key"), {QStringLiteral("nom")});
-    cbActionADReplaceByThisAd = lookup(box, "cbActionADReplaceByThisAd", &qad, QStringLiteral("idad"),
-                                       {QStringLiteral("nom"), QStringLiteral("codeipi"), QStringLiteral("codecle")}, 450);
+    cbActionADContratGeneral = lookup(
+        box, "cbActionADContratGeneral", &qContratsGeneraux, QStringLiteral("idcg"),
+        {QStringLiteral("code"), QStringLiteral("nomsprd"), QStringLiteral("nomced"), QStringLiteral("nomcess")}, 600);
+    cbActionADAttachTerritory =
+        lookup(box, "cbActionADAttachTerritory", &qTerritoires, QStringLiteral("key"), {QStringLiteral("nom")});
+    cbActionADReplaceByThisAd =
+        lookup(box, "cbActionADReplaceByThisAd", &qad, QStringLiteral("idad"),
+               {QStringLiteral("nom"), QStringLiteral("codeipi"), QStringLiteral("codecle")}, 450);
     cbDefCollOwnedCollectable = new QComboBox(box);
     cbDefCollOwnedCollectable->setObjectName(QStringLiteral("cbDefCollOwnedCollectable"));
     cbDefCollOwnedCollectable->addItem(QStringLiteral("collectable"), int(TransferShare::Collectable));
@@ -260,7 +269,8 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
           {EActionRole2});
     radio(A::CopyShares, "rbActionAdCopyCopyrightRates", QStringLiteral("Recopier des parts copyright"),
           {cbActionADCopyShareFrom, label(QStringLiteral("→")), cbActionADCopyShareTo});
-    radio(A::AttachAgreementOrTerritory, "rbActionADAttachAgreementOrTerritory", QStringLiteral("Rattacher un contrat général"),
+    radio(A::AttachAgreementOrTerritory, "rbActionADAttachAgreementOrTerritory",
+          QStringLiteral("Rattacher un contrat général"),
           {cbActionADContratGeneral, label(QStringLiteral("et/ou un territoire")), cbActionADAttachTerritory});
     radio(A::ReplaceAD, "rbActionADReplaceAD", QStringLiteral("Remplacer par l'acteur"), {cbActionADReplaceByThisAd});
     radio(A::DefineCollectibleShare, "rbActionADDefineCollectibleShare", QStringLiteral("Lui transférer les parts"),
@@ -268,14 +278,16 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
            label(QStringLiteral("des acteurs contrôlés. Pour les droits mécaniques, collecter la part")), cbDefCollMech,
            ckActionAdTransferShareRespectLettrage});
     radio(A::CloneActorTo, "rbActionADCloneActorTo", QStringLiteral("Dupliquer vers l'acteur..."),
-          {cbActionADCloneToActor, label(QStringLiteral("avec le rôle")), cbActionADCloneToADRole, ckActionOnADCloneToADTransfer});
+          {cbActionADCloneToActor, label(QStringLiteral("avec le rôle")), cbActionADCloneToADRole,
+           ckActionOnADCloneToADTransfer});
     g->addWidget(clonePercents, row++, 1);
     radio(A::RaiseShareTo100, "rbActionADRaiseShareTo100percent",
           QStringLiteral("Lui donner des parts pour compléter les œuvres à 100%"), {ckcbActionADRaiseShare100percent});
     radio(A::GiveFixedShares, "rbActionADGiveFixedShares",
           QStringLiteral("Donner des parts fixes\n(laisser vide pour ne pas attribuer de part)"), {fixed});
     radio(A::ForceChain, "rbActionADForceChain", QStringLiteral("Forcer le lettrage"), {EActionADForceChain});
-    radio(A::SetControlled, "rbActionADSetControlled", QStringLiteral("Définir le caractère :"), {tsActionADToggleControlled});
+    radio(A::SetControlled, "rbActionADSetControlled", QStringLiteral("Définir le caractère :"),
+          {tsActionADToggleControlled});
     m_actionInputs[int(A::CloneActorTo)] << clonePercents;
     BApplyAction = new QPushButton(QStringLiteral("Démarrer"), box);
     BApplyAction->setObjectName(QStringLiteral("BApplyAction"));
@@ -288,9 +300,10 @@ QWidget* TfrmAtelierActionSurActeurs::buildAddBlock()
 {
     auto* box = new QGroupBox(QStringLiteral("Ajouter un acteur à toutes les œuvres du groupe"));
     auto* f = new QFormLayout(box);
-    EAddAdAd = lookup(box, "EAddAdAd", &qad, QStringLiteral("idad"),
-                      {QStringLiteral("nom"), QStringLiteral("codeipi"), QStringLiteral("codecle"), QStringLiteral("controlled")},
-                      500);
+    EAddAdAd = lookup(
+        box, "EAddAdAd", &qad, QStringLiteral("idad"),
+        {QStringLiteral("nom"), QStringLiteral("codeipi"), QStringLiteral("codecle"), QStringLiteral("controlled")},
+        500);
     cbAddAdCondition = new QComboBox(box);
     cbAddAdCondition->setObjectName(QStringLiteral("cbAddAdCondition"));
     cbAddAdCondition->addItem(QStringLiteral("Toujours"), int(AddHolderCondition::Always));
@@ -298,16 +311,17 @@ QWidget* TfrmAtelierActionSurActeurs::buildAddBlock()
                               int(AddHolderCondition::UnlessPresent));
     cbAddAdCondition->addItem(QStringLiteral("Seulement si l'AD n'est pas déjà présent dans l'oeuvre avec ce rôle"),
                               int(AddHolderCondition::UnlessPresentWithRole));
-    EAddAdRole = lookup(box, "EAddAdRole", &qRolesToSet, QStringLiteral("role"), {QStringLiteral("libelle"), QStringLiteral("role")});
+    EAddAdRole = lookup(box, "EAddAdRole", &qRolesToSet, QStringLiteral("role"),
+                        {QStringLiteral("libelle"), QStringLiteral("role")});
     EAddAdLettrage = new QLineEdit(box);
     EAddAdLettrage->setObjectName(QStringLiteral("EAddAdLettrage"));
     EAddAdLettrage->setMaxLength(2);
     EAddAdLettrage->setMaximumWidth(60);
     EAddAdMarkControlled = new QCheckBox(box);
     EAddAdMarkControlled->setObjectName(QStringLiteral("EAddAdMarkControlled"));
-    EAddAdContrat = lookup(box, "EAddAdContrat", &qContratsGeneraux, QStringLiteral("idcg"),
-                           {QStringLiteral("code"), QStringLiteral("nomsprd"), QStringLiteral("nomced"), QStringLiteral("nomcess")},
-                           600);
+    EAddAdContrat = lookup(
+        box, "EAddAdContrat", &qContratsGeneraux, QStringLiteral("idcg"),
+        {QStringLiteral("code"), QStringLiteral("nomsprd"), QStringLiteral("nomced"), QStringLiteral("nomcess")}, 600);
     EAddAdTerritoire = lookup(box, "EAddAdTerritoire", &qTerritoires, QStringLiteral("key"), {QStringLiteral("nom")});
     BActionOeuAddAd = new QPushButton(QStringLiteral("Démarrer"), box);
     BActionOeuAddAd->setObjectName(QStringLiteral("BActionOeuAddAd"));
@@ -346,8 +360,8 @@ void TfrmAtelierActionSurActeurs::fillShareTypes()
     const QString language = i18n::Translations::instance().language();
     auto caption = [&](int i) {
         return DM && DM->PgConnection1.isConnected()
-            ? GetTranslation(language, QStringLiteral("TypeOfRights_Copyright"), ShareTypeNames[i])
-            : ShareTypeNames[i];
+                   ? GetTranslation(language, QStringLiteral("TypeOfRights_Copyright"), ShareTypeNames[i])
+                   : ShareTypeNames[i];
     };
     for (QComboBox* c : {cbActionADCopyShareFrom, cbActionADCopyShareTo}) {
         const QVariant kept = c->currentData();
@@ -427,7 +441,7 @@ ShareholderActionInputs TfrmAtelierActionSurActeurs::Inputs() const
     };
     ShareholderActionInputs in;
     in.action = gActions->checkedId() < 0 ? A::None : A(gActions->checkedId());
-    in.scope = rbFilterAll->isChecked() ? HolderScope::AllHolders
+    in.scope = rbFilterAll->isChecked()      ? HolderScope::AllHolders
                : rbFilterOnlyAD->isChecked() ? HolderScope::OneHolder
                                              : HolderScope::None;
     in.holder = optionalKey(EFilterAD);
@@ -446,8 +460,8 @@ ShareholderActionInputs TfrmAtelierActionSurActeurs::Inputs() const
     in.territory = territoryOf(cbActionADAttachTerritory);
     in.replaceBy = optionalKey(cbActionADReplaceByThisAd);
     in.transferShare = cbDefCollOwnedCollectable->currentIndex() < 0
-        ? TransferShare::None
-        : TransferShare(cbDefCollOwnedCollectable->currentData().toInt());
+                           ? TransferShare::None
+                           : TransferShare(cbDefCollOwnedCollectable->currentData().toInt());
     in.mechanicalScope = cbDefCollMech->currentIndex() < 0 ? MechanicalScope::None
                                                            : MechanicalScope(cbDefCollMech->currentData().toInt());
     in.respectLetters = ckActionAdTransferShareRespectLettrage->isChecked();

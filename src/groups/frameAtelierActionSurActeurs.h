@@ -53,7 +53,7 @@ public:
     QCheckBox* ckConditionHasRole;
     grid::LookupCombo* EConditionRole;
     QCheckBox* ckConditionControlled;
-    QCheckBox* tsConditionControlled;  // three states: undecided, "Contrôlé", "Non contrôlé"
+    QCheckBox* tsConditionControlled; // three states: undecided, "Contrôlé", "Non contrôlé"
     QCheckBox* ckConditionLettrage;
     QLineEdit* EConditionLettrage;
     // Actions
@@ -72,9 +72,9 @@ public:
     grid::LookupCombo* cbActionADCloneToActor;
     grid::LookupCombo* cbActionADCloneToADRole;
     QCheckBox* ckActionOnADCloneToADTransfer;
-    QList<QDoubleSpinBox*> ECloneShares;  // by CloneShareColumns
+    QList<QDoubleSpinBox*> ECloneShares; // by CloneShareColumns
     QListWidget* ckcbActionADRaiseShare100percent;
-    QList<QLineEdit*> EFixedShares;       // by FixedShareColumns
+    QList<QLineEdit*> EFixedShares; // by FixedShareColumns
     QLineEdit* EActionADForceChain;
     QCheckBox* tsActionADToggleControlled;
     QPushButton* BApplyAction;
@@ -95,7 +95,7 @@ private:
     void focusInput(ShareholderInput input);
     std::optional<int> territoryOf(const grid::LookupCombo* combo) const;
 
-    QHash<int, QList<QWidget*>> m_actionInputs;  // by action
+    QHash<int, QList<QWidget*>> m_actionInputs; // by action
 };
 
 } // namespace vesk

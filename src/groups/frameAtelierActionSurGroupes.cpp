@@ -55,7 +55,8 @@ std::optional<int> keyAt(const db::Query& q, int row, const char* field)
 } // namespace
 
 TfrmAtelierActionSurGroupes::TfrmAtelierActionSurGroupes(QWidget* parent)
-    : TWorkshopPage(parent), qMatchGroups(DM->PgConnection1), qMatchId(DM->PgConnection1), qMatchTitre(DM->PgConnection1)
+    : TWorkshopPage(parent), qMatchGroups(DM->PgConnection1), qMatchId(DM->PgConnection1),
+      qMatchTitre(DM->PgConnection1)
 {
     setObjectName(QStringLiteral("frmAtelierActionSurGroupes"));
     qMatchGroups.setSql(MatchGroupsSql());
@@ -65,21 +66,24 @@ TfrmAtelierActionSurGroupes::TfrmAtelierActionSurGroupes(QWidget* parent)
     auto* v = new QVBoxLayout(this);
     auto* split = new QSplitter(this);
     GMatchGroups = makeGrid(split, "GMatchGroups",
-                        {column(QStringLiteral("idgroupe"), QStringLiteral("idgroupe"), 60), column(QStringLiteral("nom"), QStringLiteral("Nom"), 220),
-                         column(QStringLiteral("nboeuvres"), QStringLiteral("Nb oeuvres"), 70),
-                         column(QStringLiteral("memeid"), QStringLiteral("Même ID"), 70),
-                         column(QStringLiteral("memetitre"), QStringLiteral("Même titre"), 70)});
+                            {column(QStringLiteral("idgroupe"), QStringLiteral("idgroupe"), 60),
+                             column(QStringLiteral("nom"), QStringLiteral("Nom"), 220),
+                             column(QStringLiteral("nboeuvres"), QStringLiteral("Nb oeuvres"), 70),
+                             column(QStringLiteral("memeid"), QStringLiteral("Même ID"), 70),
+                             column(QStringLiteral("memetitre"), QStringLiteral("Même titre"), 70)});
     GMatchGroups->setKeyField(QStringLiteral("idgroupe"));
     GMatchGroups->setFilterRowVisible(true);
     GMemeIdoeu = makeGrid(split, "GMemeIdoeu",
-                      {column(QStringLiteral("idoeu"), QStringLiteral("IdOeu"), 60), column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 220)});
+                          {column(QStringLiteral("idoeu"), QStringLiteral("IdOeu"), 60),
+                           column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 220)});
     auto* titles = new QWidget(split);
     auto* tv = new QVBoxLayout(titles);
     tv->setContentsMargins(0, 0, 0, 0);
-    GMemeTitre = makeGrid(titles, "GMemeTitre",
-                      {column(QStringLiteral("idoeu"), QStringLiteral("IdOeu"), 60),
-                       column(QStringLiteral("titrelong"), QStringLiteral("Titres en commun"), 220, Hint_OpenBothWorks.text()),
-                       column(QStringLiteral("idoeuori"), QStringLiteral("IdOeuOri"), 60)});
+    GMemeTitre = makeGrid(
+        titles, "GMemeTitre",
+        {column(QStringLiteral("idoeu"), QStringLiteral("IdOeu"), 60),
+         column(QStringLiteral("titrelong"), QStringLiteral("Titres en commun"), 220, Hint_OpenBothWorks.text()),
+         column(QStringLiteral("idoeuori"), QStringLiteral("IdOeuOri"), 60)});
     GMemeTitre->setToolTip(Hint_OpenBothWorks.text());
     auto* nav = new QHBoxLayout;
     lMemeTitreCount = new QLabel(titles);
@@ -101,7 +105,8 @@ TfrmAtelierActionSurGroupes::TfrmAtelierActionSurGroupes(QWidget* parent)
     v->addWidget(split, 1);
 
     auto* box = new QGroupBox(
-        QStringLiteral("Créer un groupe d'oeuvres en effectuant l'opération suivante avec le groupe sélectionné"), this);
+        QStringLiteral("Créer un groupe d'oeuvres en effectuant l'opération suivante avec le groupe sélectionné"),
+        this);
     auto* bv = new QVBoxLayout(box);
     auto* bh = new QHBoxLayout;
     auto* nameRow = new QHBoxLayout;
@@ -137,9 +142,11 @@ TfrmAtelierActionSurGroupes::TfrmAtelierActionSurGroupes(QWidget* parent)
     nameRow->addWidget(BActionGroupStart);
     v->addWidget(box);
 
-    connect(&qMatchGroups, &db::DataSet::currentRowChanged, this, [this] { RunGuarded([this] { followFocusedGroup(); }); });
+    connect(&qMatchGroups, &db::DataSet::currentRowChanged, this,
+            [this] { RunGuarded([this] { followFocusedGroup(); }); });
     connect(&qMatchTitre, &db::DataSet::currentRowChanged, this, [this] { showTitleCount(); });
-    connect(BActionGroupStart, &QPushButton::clicked, this, [this] { RunGuarded([this] { BActionGroupStartClick(); }); });
+    connect(BActionGroupStart, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { BActionGroupStartClick(); }); });
     connect(GMatchGroups, &grid::DataGrid::cellDoubleClicked, this, [this] { GMatchGroupsViewDblClick(); });
     connect(GMemeIdoeu, &grid::DataGrid::cellDoubleClicked, this, [this] { GMemeIdoeuViewDblClick(); });
     connect(GMemeTitre, &grid::DataGrid::cellDoubleClicked, this, [this] { GMemeTitreViewDblClick(); });

@@ -19,7 +19,9 @@ class QToolButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TfrmAtelierActionSurGroupes : public TWorkshopPage {
     Q_OBJECT

@@ -37,8 +37,9 @@ TfrmAtelierActionsSurOeuvres::TfrmAtelierActionsSurOeuvres(QWidget* parent)
     qTags.setSql(QStringLiteral("SELECT idtag, name FROM tags WHERE objecttype='W' ORDER BY name, idtag"));
     qLanguages.setSql(QStringLiteral("SELECT idlanguage, name_en FROM languages ORDER BY name_en, idlanguage"));
     qCompanies.setSql(QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom, idsociete"));
-    qShortTerritories.setSql(QStringLiteral("SELECT smallcode, &nom AS nom FROM territoires WHERE smallcode IS NOT NULL "
-                                            "AND tisn > 0 AND NOT isobsolete ORDER BY &nom, smallcode"));
+    qShortTerritories.setSql(
+        QStringLiteral("SELECT smallcode, &nom AS nom FROM territoires WHERE smallcode IS NOT NULL "
+                       "AND tisn > 0 AND NOT isobsolete ORDER BY &nom, smallcode"));
     qShortTerritories.setMacro("nom", QStringLiteral("nom"));
 
     auto* v = new QVBoxLayout(this);
@@ -53,7 +54,8 @@ TfrmAtelierActionsSurOeuvres::TfrmAtelierActionsSurOeuvres(QWidget* parent)
     bRemoveFavoriteCode = button("bRemoveFavoriteCode", QStringLiteral("Retirer le code préféré des œuvres"));
     cbCodeTypes = new grid::LookupCombo(favourite);
     cbCodeTypes->setObjectName(QStringLiteral("cbCodeTypes"));
-    bSetFavoriteCode = button("bSetFavoriteCode", QStringLiteral("Définir le code préféré (pour les œuvres qui n'en ont pas)"));
+    bSetFavoriteCode =
+        button("bSetFavoriteCode", QStringLiteral("Définir le code préféré (pour les œuvres qui n'en ont pas)"));
     fg->addWidget(bRemoveFavoriteCode, 0, 0, 1, 2, Qt::AlignLeft);
     fg->addWidget(cbCodeTypes, 1, 0);
     fg->addWidget(bSetFavoriteCode, 1, 1, Qt::AlignLeft);
@@ -92,7 +94,7 @@ TfrmAtelierActionsSurOeuvres::TfrmAtelierActionsSurOeuvres(QWidget* parent)
     ESetValueDate->setMinimumDate(NoDate);
     ESetValueDate->setSpecialValueText(QStringLiteral(" "));
     for (QWidget* w : std::initializer_list<QWidget*>{cbSFVValueEdit, ckSFVValueCheck, cbSetValue, ESetValue,
-                                                       ESetValueLookup, ESetValueDate})
+                                                      ESetValueLookup, ESetValueDate})
         vh->addWidget(w);
     vh->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{cbSFVValueEdit, cbSetValue, ESetValueLookup, ESetValueDate})
@@ -113,13 +115,14 @@ TfrmAtelierActionsSurOeuvres::TfrmAtelierActionsSurOeuvres(QWidget* parent)
     BLettrageUnSeulEditeur = button("BLettrageUnSeulEditeur", QStringLiteral("Lettrer"));
     BLettrageSimplifie = button("BLettrageSimplifie", QStringLiteral("Lettrage simplifié"));
     int row = 0;
-    for (auto [text, b] : {std::pair{QStringLiteral("Supprimer les lettrages sur toutes les oeuvres du groupe"), BLettrageSupprimer},
-                           std::pair{QStringLiteral("Mettre un lettrage par défaut pour les oeuvres qui n'ont qu'un éditeur "
-                                                    "original (et pas encore de lettrage)"),
-                                     BLettrageUnSeulEditeur},
-                           std::pair{QStringLiteral("Appliquer un lettrage simple : A pour les acteurs contrôlés, B pour tous "
-                                                    "les autres"),
-                                     BLettrageSimplifie}}) {
+    for (auto [text, b] :
+         {std::pair{QStringLiteral("Supprimer les lettrages sur toutes les oeuvres du groupe"), BLettrageSupprimer},
+          std::pair{QStringLiteral("Mettre un lettrage par défaut pour les oeuvres qui n'ont qu'un éditeur "
+                                   "original (et pas encore de lettrage)"),
+                    BLettrageUnSeulEditeur},
+          std::pair{QStringLiteral("Appliquer un lettrage simple : A pour les acteurs contrôlés, B pour tous "
+                                   "les autres"),
+                    BLettrageSimplifie}}) {
         auto* l = new QLabel(text, letters);
         l->setWordWrap(true);
         lf->addWidget(l, row, 0);
@@ -132,11 +135,15 @@ TfrmAtelierActionsSurOeuvres::TfrmAtelierActionsSurOeuvres(QWidget* parent)
     connect(cbSFVField, &QComboBox::currentIndexChanged, this,
             [this] { RunGuarded([this] { cbSFVFieldPropertiesEditValueChanged(); }); });
     connect(BSFVDefineValue, &QPushButton::clicked, this, [this] { RunGuarded([this] { BSFVDefineValueClick(); }); });
-    connect(bForceCapitalsOnTitles, &QPushButton::clicked, this, [this] { RunGuarded([this] { bForceCapitalsOnTitlesClick(); }); });
-    connect(bRemoveFavoriteCode, &QPushButton::clicked, this, [this] { RunGuarded([this] { bRemoveFavoriteCodeClick(); }); });
+    connect(bForceCapitalsOnTitles, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { bForceCapitalsOnTitlesClick(); }); });
+    connect(bRemoveFavoriteCode, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { bRemoveFavoriteCodeClick(); }); });
     connect(bSetFavoriteCode, &QPushButton::clicked, this, [this] { RunGuarded([this] { bSetFavoriteCodeClick(); }); });
-    connect(BLettrageSupprimer, &QPushButton::clicked, this, [this] { RunGuarded([this] { BLettrageSupprimerClick(); }); });
-    connect(BLettrageSimplifie, &QPushButton::clicked, this, [this] { RunGuarded([this] { BLettrageSimplifieClick(); }); });
+    connect(BLettrageSupprimer, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { BLettrageSupprimerClick(); }); });
+    connect(BLettrageSimplifie, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { BLettrageSimplifieClick(); }); });
     connect(BLettrageUnSeulEditeur, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { BLettrageUnSeulEditeurClick(); }); });
     cbSFVFieldPropertiesEditValueChanged();
@@ -170,7 +177,7 @@ void TfrmAtelierActionsSurOeuvres::fillList(QComboBox* box, db::Query& q, const 
 void TfrmAtelierActionsSurOeuvres::cbSFVFieldPropertiesEditValueChanged()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{cbSFVValueEdit, ckSFVValueCheck, cbSetValue, ESetValue,
-                                                       ESetValueLookup, ESetValueDate})
+                                                      ESetValueLookup, ESetValueDate})
         w->hide();
     const SettableWorkField* f = chosenField();
     if (!f)
@@ -196,8 +203,9 @@ void TfrmAtelierActionsSurOeuvres::cbSFVFieldPropertiesEditValueChanged()
         cbSetValue->show();
         break;
     case WorkValueInput::Territories:
-        qShortTerritories.setMacro("nom", i18n::Translations::instance().language() == u"fr" ? QStringLiteral("nom")
-                                                                                           : QStringLiteral("nom_en"));
+        qShortTerritories.setMacro("nom", i18n::Translations::instance().language() == u"fr"
+                                              ? QStringLiteral("nom")
+                                              : QStringLiteral("nom_en"));
         fillList(cbSetValue, qShortTerritories, QStringLiteral("smallcode"), QStringLiteral("nom"));
         cbSetValue->show();
         break;

@@ -41,11 +41,11 @@ public:
     grid::LookupCombo* cbCodeTypes;
     QPushButton* bSetFavoriteCode;
     QComboBox* cbSFVField;
-    QComboBox* cbSFVValueEdit;      // editable list
-    QCheckBox* ckSFVValueCheck;     // three states
-    QComboBox* cbSetValue;          // companies or territories
+    QComboBox* cbSFVValueEdit;  // editable list
+    QCheckBox* ckSFVValueCheck; // three states
+    QComboBox* cbSetValue;      // companies or territories
     QLineEdit* ESetValue;
-    grid::LookupCombo* ESetValueLookup;  // tags or languages
+    grid::LookupCombo* ESetValueLookup; // tags or languages
     QDateEdit* ESetValueDate;
     QPushButton* BSFVDefineValue;
     QPushButton* bForceCapitalsOnTitles;

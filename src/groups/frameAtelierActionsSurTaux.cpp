@@ -39,16 +39,20 @@ TfrmAtelierActionsSurTaux::TfrmAtelierActionsSurTaux(QWidget* parent) : TWorksho
         button("BActionOeuCopyOwnedToCollectable", QStringLiteral("Recopier les % owned dans les zones % collectable"));
     BActionOeuCopyOwnedToCollectableIfEmpty = button(
         "BActionOeuCopyOwnedToCollectableIfEmpty",
-        QStringLiteral("Recopier les % owned dans les zones % collectable seulement pour les AD dont le collectable est vide"));
-    bCopyOwnedToCollectableForNotControlled = button(
-        "bCopyOwnedToCollectableForNotControlled",
-        QStringLiteral("Recopier les % owned dans les zones % collectable seulement pour les AD non contrôlés"));
-    BReporterPartsSE = button("BReporterPartsSE", QStringLiteral("Reporter les parts des SE/ES/ADM sur les E/CE du même lettrage"));
-    for (QPushButton* b : {BActionOeuOwnedColl, BActionOeuCopyOwnedToCollectable, BActionOeuCopyOwnedToCollectableIfEmpty,
-                           bCopyOwnedToCollectableForNotControlled, BReporterPartsSE})
+        QStringLiteral(
+            "Recopier les % owned dans les zones % collectable seulement pour les AD dont le collectable est vide"));
+    bCopyOwnedToCollectableForNotControlled =
+        button("bCopyOwnedToCollectableForNotControlled",
+               QStringLiteral("Recopier les % owned dans les zones % collectable seulement pour les AD non contrôlés"));
+    BReporterPartsSE =
+        button("BReporterPartsSE", QStringLiteral("Reporter les parts des SE/ES/ADM sur les E/CE du même lettrage"));
+    for (QPushButton* b :
+         {BActionOeuOwnedColl, BActionOeuCopyOwnedToCollectable, BActionOeuCopyOwnedToCollectableIfEmpty,
+          bCopyOwnedToCollectableForNotControlled, BReporterPartsSE})
         cv->addWidget(b, 0, Qt::AlignLeft);
 
-    auto* split = new QGroupBox(QStringLiteral("Modifier la répartition des parts entre créateurs et éditeurs"), copyright);
+    auto* split =
+        new QGroupBox(QStringLiteral("Modifier la répartition des parts entre créateurs et éditeurs"), copyright);
     auto* sf = new QFormLayout(split);
     togActionOeuModifRepartControlled = new QCheckBox(split);
     togActionOeuModifRepartControlled->setObjectName(QStringLiteral("togActionOeuModifRepartControlled"));
@@ -64,7 +68,8 @@ TfrmAtelierActionsSurTaux::TfrmAtelierActionsSurTaux(QWidget* parent) : TWorksho
     EActionOeuModifRepartShareCreators->setDecimals(2);
     EActionOeuModifRepartShareCreators->setSuffix(QStringLiteral(" %"));
     BActionOeuModifierRepartCreateursEditeurs = new QPushButton(QStringLiteral("Appliquer"), split);
-    BActionOeuModifierRepartCreateursEditeurs->setObjectName(QStringLiteral("BActionOeuModifierRepartCreateursEditeurs"));
+    BActionOeuModifierRepartCreateursEditeurs->setObjectName(
+        QStringLiteral("BActionOeuModifierRepartCreateursEditeurs"));
     sf->addRow(QString(), togActionOeuModifRepartControlled);
     sf->addRow(QStringLiteral("Types de droits \"source\""), cbActionOeuModifRepartSrc);
     sf->addRow(QStringLiteral("Types de droits \"destination\""), cbActionOeuModifRepartDest);
@@ -109,17 +114,22 @@ TfrmAtelierActionsSurTaux::TfrmAtelierActionsSurTaux(QWidget* parent) : TWorksho
     toggleText();
     connect(togActionOeuModifRepartControlled, &QCheckBox::toggled, this, toggleText);
     auto on = [this](QPushButton* b, void (TfrmAtelierActionsSurTaux::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     };
     on(BActionOeuOwnedColl, &TfrmAtelierActionsSurTaux::BActionOeuOwnedCollClick);
     on(BActionOeuCopyOwnedToCollectable, &TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableClick);
-    on(BActionOeuCopyOwnedToCollectableIfEmpty, &TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableIfEmptyClick);
-    on(bCopyOwnedToCollectableForNotControlled, &TfrmAtelierActionsSurTaux::bCopyOwnedToCollectableForNotControlledClick);
+    on(BActionOeuCopyOwnedToCollectableIfEmpty,
+       &TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableIfEmptyClick);
+    on(bCopyOwnedToCollectableForNotControlled,
+       &TfrmAtelierActionsSurTaux::bCopyOwnedToCollectableForNotControlledClick);
     on(BReporterPartsSE, &TfrmAtelierActionsSurTaux::BReporterPartsSEClick);
-    on(BActionOeuModifierRepartCreateursEditeurs, &TfrmAtelierActionsSurTaux::BActionOeuModifierRepartCreateursEditeursClick);
+    on(BActionOeuModifierRepartCreateursEditeurs,
+       &TfrmAtelierActionsSurTaux::BActionOeuModifierRepartCreateursEditeursClick);
     on(BNormalize, &TfrmAtelierActionsSurTaux::BNormalizeClick);
     on(bDeleteAllRoyalties, &TfrmAtelierActionsSurTaux::bDeleteAllRoyaltiesClick);
-    connect(cbActionOeuModifRepartSrc, &QComboBox::activated, this, [this] { cbActionOeuModifRepartSrcPropertiesCloseUp(); });
+    connect(cbActionOeuModifRepartSrc, &QComboBox::activated, this,
+            [this] { cbActionOeuModifRepartSrcPropertiesCloseUp(); });
     fillChoosers();
 }
 
@@ -157,11 +167,26 @@ void TfrmAtelierActionsSurTaux::run(qint64 (*action)(db::Connection&, int, const
     action(DM->PgConnection1, FicheGroupe->IdGroupe, sheetLog());
 }
 
-void TfrmAtelierActionsSurTaux::BActionOeuOwnedCollClick() { run(DeduceOwnedShares); }
-void TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableClick() { run(CopyOwnedToCollected); }
-void TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableIfEmptyClick() { run(CopyOwnedToEmptyCollected); }
-void TfrmAtelierActionsSurTaux::bCopyOwnedToCollectableForNotControlledClick() { run(CopyOwnedToCollectedForUncontrolled); }
-void TfrmAtelierActionsSurTaux::BReporterPartsSEClick() { run(CarryOverSubPublisherShares); }
+void TfrmAtelierActionsSurTaux::BActionOeuOwnedCollClick()
+{
+    run(DeduceOwnedShares);
+}
+void TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableClick()
+{
+    run(CopyOwnedToCollected);
+}
+void TfrmAtelierActionsSurTaux::BActionOeuCopyOwnedToCollectableIfEmptyClick()
+{
+    run(CopyOwnedToEmptyCollected);
+}
+void TfrmAtelierActionsSurTaux::bCopyOwnedToCollectableForNotControlledClick()
+{
+    run(CopyOwnedToCollectedForUncontrolled);
+}
+void TfrmAtelierActionsSurTaux::BReporterPartsSEClick()
+{
+    run(CarryOverSubPublisherShares);
+}
 
 void TfrmAtelierActionsSurTaux::cbActionOeuModifRepartSrcPropertiesCloseUp()
 {
@@ -178,9 +203,10 @@ void TfrmAtelierActionsSurTaux::BActionOeuModifierRepartCreateursEditeursClick()
         return;
     }
     WaitCursor wait;
-    SplitCreatorsPublishers(DM->PgConnection1, FicheGroupe->IdGroupe, cbActionOeuModifRepartSrc->currentData().toString(),
-                            cbActionOeuModifRepartDest->currentData().toString(),
-                            EActionOeuModifRepartShareCreators->value(), !togActionOeuModifRepartControlled->isChecked());
+    SplitCreatorsPublishers(
+        DM->PgConnection1, FicheGroupe->IdGroupe, cbActionOeuModifRepartSrc->currentData().toString(),
+        cbActionOeuModifRepartDest->currentData().toString(), EActionOeuModifRepartShareCreators->value(),
+        !togActionOeuModifRepartControlled->isChecked());
 }
 
 void TfrmAtelierActionsSurTaux::BNormalizeClick()

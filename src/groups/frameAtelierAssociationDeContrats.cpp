@@ -53,7 +53,8 @@ TfrmAtelierAssociationDeContrats::TfrmAtelierAssociationDeContrats(QWidget* pare
     vRowAgreements.open();
 
     auto* v = new QVBoxLayout(this);
-    BCwrClearPROagreements = new QPushButton(QStringLiteral("Effacer les liens sous-éditeur <-> contrats généraux"), this);
+    BCwrClearPROagreements =
+        new QPushButton(QStringLiteral("Effacer les liens sous-éditeur <-> contrats généraux"), this);
     BCwrClearPROagreements->setObjectName(QStringLiteral("BCwrClearPROagreements"));
     v->addWidget(BCwrClearPROagreements, 0, Qt::AlignLeft);
     vSetAgreements = new grid::DataGrid(this);
@@ -80,8 +81,8 @@ TfrmAtelierAssociationDeContrats::TfrmAtelierAssociationDeContrats(QWidget* pare
     auto* buttons = new QHBoxLayout;
     BRefresh = new QPushButton(QStringLiteral("Actualiser"), this);
     BRefresh->setObjectName(QStringLiteral("BRefresh"));
-    BCWRFindPROAgreements =
-        new QPushButton(QStringLiteral("Associer les contrats généraux aux sous-éditeurs (les lettrages doivent être corrects)"), this);
+    BCWRFindPROAgreements = new QPushButton(
+        QStringLiteral("Associer les contrats généraux aux sous-éditeurs (les lettrages doivent être corrects)"), this);
     BCWRFindPROAgreements->setObjectName(QStringLiteral("BCWRFindPROAgreements"));
     buttons->addWidget(BRefresh);
     buttons->addWidget(BCWRFindPROAgreements);
@@ -106,7 +107,8 @@ TfrmAtelierAssociationDeContrats::TfrmAtelierAssociationDeContrats(QWidget* pare
     });
     connect(BRefresh, &QPushButton::clicked, this, [this] { RunGuarded([this] { RefreshAgreementsList(); }); });
     connect(BCWRFindPROAgreements, &QPushButton::clicked, this, [this] { BCWRFindPROAgreementsClick(); });
-    connect(BCwrClearPROagreements, &QPushButton::clicked, this, [this] { RunGuarded([this] { BCwrClearPROagreementsClick(); }); });
+    connect(BCwrClearPROagreements, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { BCwrClearPROagreementsClick(); }); });
     connect(bInterrupt, &QPushButton::clicked, this, [this] { Interrupted = true; });
 }
 
@@ -142,11 +144,11 @@ void TfrmAtelierAssociationDeContrats::RefreshAgreementsList()
         const int count = qCtrSearch.valueAt(r, qCtrSearch.fieldNo("nbcontrats")).toInt();
         const QString contracts = qCtrSearch.valueAt(r, qCtrSearch.fieldNo("contrats")).toString();
         const int single = count == 1 ? SingleAgreementOf(contracts) : 0;
-        vPublishers.appendRow({qCtrSearch.valueAt(r, qCtrSearch.fieldNo("idad")), qCtrSearch.valueAt(r, qCtrSearch.fieldNo("nom")),
-                               qCtrSearch.valueAt(r, qCtrSearch.fieldNo("nboeu")),
-                               qCtrSearch.valueAt(r, qCtrSearch.fieldNo("codeipi")), count, contracts,
-                               single > 0 ? QVariant(single) : QVariant(),
-                               single > 0 ? QVariant(agreementName(single)) : QVariant()});
+        vPublishers.appendRow(
+            {qCtrSearch.valueAt(r, qCtrSearch.fieldNo("idad")), qCtrSearch.valueAt(r, qCtrSearch.fieldNo("nom")),
+             qCtrSearch.valueAt(r, qCtrSearch.fieldNo("nboeu")), qCtrSearch.valueAt(r, qCtrSearch.fieldNo("codeipi")),
+             count, contracts, single > 0 ? QVariant(single) : QVariant(),
+             single > 0 ? QVariant(agreementName(single)) : QVariant()});
     }
     vPublishers.first();
     vSetAgreements->setDataSet(&vPublishers);
@@ -207,13 +209,14 @@ void TfrmAtelierAssociationDeContrats::BCWRFindPROAgreementsClick()
     Interrupted = false;
     AssociationResult result;
     const bool done = RunGuarded([&] {
-        result = AssociateAgreements(DM->PgConnection1, FicheGroupe->IdGroupe, ChosenAgreements(), [this](int position, int count) {
-            pb1->setMaximum(count);
-            pb1->setValue(position);
-            pb1->setFormat(QStringLiteral("%1/%2").arg(position).arg(count));
-            QCoreApplication::processEvents();
-            return !Interrupted;
-        });
+        result = AssociateAgreements(DM->PgConnection1, FicheGroupe->IdGroupe, ChosenAgreements(),
+                                     [this](int position, int count) {
+                                         pb1->setMaximum(count);
+                                         pb1->setValue(position);
+                                         pb1->setFormat(QStringLiteral("%1/%2").arg(position).arg(count));
+                                         QCoreApplication::processEvents();
+                                         return !Interrupted;
+                                     });
     });
     pProgress->hide();
     BCWRFindPROAgreements->setEnabled(true);
@@ -222,7 +225,8 @@ void TfrmAtelierAssociationDeContrats::BCWRFindPROAgreementsClick()
     if (result.interrupted)
         ShowMessage(Msg_AssociationCancelled.text(), MessageKind::Information);
     else
-        Prompter::current().notify(Title_Association.text(), Msg_AgreementsAssociated.format({QString::number(result.associated)}));
+        Prompter::current().notify(Title_Association.text(),
+                                   Msg_AgreementsAssociated.format({QString::number(result.associated)}));
 }
 
 void TfrmAtelierAssociationDeContrats::BCwrClearPROagreementsClick()

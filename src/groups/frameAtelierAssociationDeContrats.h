@@ -20,7 +20,9 @@ class QPushButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TfrmAtelierAssociationDeContrats : public TWorkshopPage {
     Q_OBJECT
@@ -41,8 +43,8 @@ public:
     QHash<int, int> ChosenAgreements() const;
 
     db::Query qCtrSearch, qContratsGeneraux;
-    db::MemTable vPublishers;      // the list with the choice of each row
-    db::MemTable vRowAgreements;   // what the focused row may choose
+    db::MemTable vPublishers;    // the list with the choice of each row
+    db::MemTable vRowAgreements; // what the focused row may choose
     grid::DataGrid* vSetAgreements;
     grid::LookupCombo* cbContrat;
     QPushButton* BCwrClearPROagreements;

@@ -20,7 +20,8 @@ namespace vesk {
 
 namespace {
 
-grid::GridColumn column(const QString& field, const QString& caption, int width, bool editable = false, bool visible = true)
+grid::GridColumn column(const QString& field, const QString& caption, int width, bool editable = false,
+                        bool visible = true)
 {
     grid::GridColumn c;
     c.field = field;
@@ -60,7 +61,8 @@ TfrmFicheGroupeActeursDuGroupe::TfrmFicheGroupeActeursDuGroupe(QWidget* parent)
     warn->setContentsMargins(0, 0, 0, 0);
     auto* warning = new QLabel(QStringLiteral("ATTENTION : filtre actif !"), pSpecialFilter);
     warning->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    BClearSpecialFilterOnActors = new QPushButton(QStringLiteral("Retirer le filtre spécial sur les acteurs"), pSpecialFilter);
+    BClearSpecialFilterOnActors =
+        new QPushButton(QStringLiteral("Retirer le filtre spécial sur les acteurs"), pSpecialFilter);
     BClearSpecialFilterOnActors->setObjectName(QStringLiteral("BClearSpecialFilterOnActors"));
     warn->addWidget(warning);
     warn->addWidget(BClearSpecialFilterOnActors);
@@ -106,23 +108,28 @@ TfrmFicheGroupeActeursDuGroupe::TfrmFicheGroupeActeursDuGroupe(QWidget* parent)
     aMarkAllUncontrolled = action(QStringLiteral("Marquer non contrôlés"), &T::aMarkAllUncontrolledExecute);
     pmActors->addSeparator();
     aSplitName = action(QStringLiteral("Séparer nom/prénom"), &T::aSplitNameExecute);
-    aRegenName = action(QStringLiteral("Refabriquer nom complet"), &T::aRegenNameExecute,
-                        QStringLiteral("Refabriquer le nom complet des ayants droit sélectionné à partir de Nom + Prénom"));
+    aRegenName =
+        action(QStringLiteral("Refabriquer nom complet"), &T::aRegenNameExecute,
+               QStringLiteral("Refabriquer le nom complet des ayants droit sélectionné à partir de Nom + Prénom"));
     aADForceCaps = action(QStringLiteral("Forcer majuscules"), &T::aADForceCapsExecute);
     pmActors->addSeparator();
     aSetCoedManager = action(QStringLiteral("Marquer comme gestionnaire de la co-édition"), &T::aSetCoedManagerExecute);
-    aUnsetCoedManager = action(QStringLiteral("Marquer comme NON-gestionnaire de la co-édition"), &T::aUnsetCoedManagerExecute);
+    aUnsetCoedManager =
+        action(QStringLiteral("Marquer comme NON-gestionnaire de la co-édition"), &T::aUnsetCoedManagerExecute);
     pmActors->addSeparator();
     aAdShowThisSHworks = action(QStringLiteral("Voir les oeuvres de cet acteur"), &T::aAdShowThisSHworksExecute);
     bsiADViewWorksOfActorRoles = pmActors->addMenu(QStringLiteral("Voir les œuvres où cet acteur est..."));
     pmActors->setToolTipsVisible(true);
-    connect(bsiADViewWorksOfActorRoles, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { bsiADViewWorksOfActorRolesPopup(); }); });
+    connect(bsiADViewWorksOfActorRoles, &QMenu::aboutToShow, this,
+            [this] { RunGuarded([this] { bsiADViewWorksOfActorRolesPopup(); }); });
     vAdDuGroupe->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vAdDuGroupe->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmActors->popup(vAdDuGroupe->view()->viewport()->mapToGlobal(at)); });
     connect(vAdDuGroupe, &grid::DataGrid::cellDoubleClicked, this, [this] { vAdDuGroupeDblClick(); });
-    connect(vAdDuGroupe, &grid::DataGrid::editFailed, this, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
-    connect(bSwapNames, &QToolButton::clicked, this, [this] { RunGuarded([this] { vAdDuGroupeColumn1PropertiesButtonClick(1); }); });
+    connect(vAdDuGroupe, &grid::DataGrid::editFailed, this,
+            [](const QString& m) { ShowMessage(m, MessageKind::Error); });
+    connect(bSwapNames, &QToolButton::clicked, this,
+            [this] { RunGuarded([this] { vAdDuGroupeColumn1PropertiesButtonClick(1); }); });
     connect(bFirstNameToLastName, &QToolButton::clicked, this,
             [this] { RunGuarded([this] { vAdDuGroupeColumn1PropertiesButtonClick(2); }); });
     connect(bLastNameToFirstName, &QToolButton::clicked, this,
@@ -312,9 +319,8 @@ void TfrmFicheGroupeActeursDuGroupe::bsiADViewWorksOfActorRolesPopup()
         QAction* a = bsiADViewWorksOfActorRoles->addAction(r.caption);
         a->setData(r.role);
         const QString role = r.role;
-        connect(a, &QAction::triggered, this, [this, idad, role] {
-            RunGuarded([&] { showWorks(QStringLiteral("actoris=") + role, idad); });
-        });
+        connect(a, &QAction::triggered, this,
+                [this, idad, role] { RunGuarded([&] { showWorks(QStringLiteral("actoris=") + role, idad); }); });
     }
 }
 

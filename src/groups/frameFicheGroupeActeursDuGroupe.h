@@ -22,7 +22,9 @@ class QToolButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TfrmFicheGroupeActeursDuGroupe : public QWidget, public TGroupHoldersPage {
     Q_OBJECT
@@ -37,7 +39,7 @@ public:
     void aRefreshActorsListExecute();
     // The selected holders, in selection order.
     QList<int> SelectedHolders() const;
-    int FocusedHolder() const;  // 0 when none
+    int FocusedHolder() const; // 0 when none
     void aMarkAllControlledExecute();
     void aMarkAllUncontrolledExecute();
     void aSetCoedManagerExecute();

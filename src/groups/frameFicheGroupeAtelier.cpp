@@ -78,9 +78,15 @@ TfrmFicheGroupeAtelier::TfrmFicheGroupeAtelier(QWidget* parent) : QWidget(parent
     ActivatePage(ActionsOnHolders);
 }
 
-QAbstractButton* TfrmFicheGroupeAtelier::tile(int p) const { return m_tiles->button(p); }
+QAbstractButton* TfrmFicheGroupeAtelier::tile(int p) const
+{
+    return m_tiles->button(p);
+}
 
-int TfrmFicheGroupeAtelier::activePage() const { return m_tiles->checkedId(); }
+int TfrmFicheGroupeAtelier::activePage() const
+{
+    return m_tiles->checkedId();
+}
 
 TWorkshopPage* TfrmFicheGroupeAtelier::createPage(int p)
 {

@@ -20,8 +20,12 @@ class QStackedWidget;
 
 namespace vesk {
 
-namespace grid { class LookupCombo; }
-namespace db { class Query; }
+namespace grid {
+class LookupCombo;
+}
+namespace db {
+class Query;
+}
 
 // A page of the workshop.
 class TWorkshopPage : public QWidget {

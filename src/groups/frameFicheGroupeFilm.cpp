@@ -35,7 +35,7 @@ TfrmFicheGroupeFilm::TfrmFicheGroupeFilm(QWidget* parent) : QWidget(parent)
     EEpisode = line("EEpisode");
     ENumeroEpisode = line("ENumeroEpisode");
     ENumeroEpisode->setMaximumWidth(80);
-    cbGenre = new QComboBox(this);  // free text, no entries
+    cbGenre = new QComboBox(this); // free text, no entries
     cbGenre->setEditable(true);
     ENotes = new QPlainTextEdit(this);
     f->addRow(QStringLiteral("Titre original"), ETitreOriginal);

@@ -38,7 +38,8 @@
 namespace vesk {
 
 namespace frameFicheGroupeOeuvresDuGroupe {
-VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_UnknownMainTable, "MainTable \"%s\" inconnue pour ActorsInWorks");
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_UnknownMainTable,
+                    "MainTable \"%s\" inconnue pour ActorsInWorks");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_UnknownEditTable,
                     "EditListTemplateActorsClick: MainTable \"%s\" inconnue pour ActorsInWorks");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_CopyrightTemplateNotFound,
@@ -71,8 +72,8 @@ void applyPieces(TfrmSmartList& s, const ListPieces& p)
 }
 
 // Shares of a share-chain row, shown as percentages with a total.
-const QStringList ShareFields = {"mechowned", "mechcoll", "perfowned", "perfcoll", "syncowned",
-                                 "synccoll", "qpdepsacem", "qpdrmsacem", "qpphonosacem"};
+const QStringList ShareFields = {"mechowned", "mechcoll",   "perfowned",  "perfcoll",    "syncowned",
+                                 "synccoll",  "qpdepsacem", "qpdrmsacem", "qpphonosacem"};
 
 } // namespace
 
@@ -110,7 +111,8 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
     warn->setContentsMargins(0, 0, 0, 0);
     lFilterWarning = new QLabel(QStringLiteral("ATTENTION : filtre actif !"), pFilterWarning);
     lFilterWarning->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    BClearSpecialFilterOnWorks = new QPushButton(QStringLiteral("Retirer le filtre spécial sur les œuvres"), pFilterWarning);
+    BClearSpecialFilterOnWorks =
+        new QPushButton(QStringLiteral("Retirer le filtre spécial sur les œuvres"), pFilterWarning);
     BClearSpecialFilterOnWorks->setObjectName(QStringLiteral("BClearSpecialFilterOnWorks"));
     warn->addWidget(lFilterWarning);
     warn->addWidget(BClearSpecialFilterOnWorks);
@@ -144,7 +146,8 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
     NavBtn_ExpandAll = frmSmartList1->AddNavButton(QStringLiteral("Déployer toutes les œuvres"), 52);
     NavBtn_CollapseAll = frmSmartList1->AddNavButton(QStringLiteral("Replier toutes les œuvres"), 51);
     NavBtn_FilterWorksList = frmSmartList1->AddNavButton(QStringLiteral("Filtrer la liste des œuvres"), 50);
-    NavBtn_CreateContractFromWork = frmSmartList1->AddNavButton(QStringLiteral("Créer un contrat à partir de l'oeuvre"), 28);
+    NavBtn_CreateContractFromWork =
+        frmSmartList1->AddNavButton(QStringLiteral("Créer un contrat à partir de l'oeuvre"), 28);
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -186,7 +189,8 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
             [this] { RunGuarded([this] { cbChooseWorkListTemplatePropertiesCloseUp(); }); });
     connect(cbChooseSecondaryListTemplate, &QComboBox::activated, this,
             [this] { RunGuarded([this] { cbChooseSecondaryListTemplatePropertiesCloseUp(); }); });
-    connect(bEditWorkListTemplate, &QToolButton::clicked, this, [this] { RunGuarded([this] { EditWorkListTemplateClick(); }); });
+    connect(bEditWorkListTemplate, &QToolButton::clicked, this,
+            [this] { RunGuarded([this] { EditWorkListTemplateClick(); }); });
     connect(bEditSecondaryListTemplate, &QToolButton::clicked, this,
             [this] { RunGuarded([this] { EditSecondaryListTemplateClick(); }); });
 
@@ -242,8 +246,7 @@ void TfrmFicheGroupeOeuvresDuGroupe::FrameEnter()
     m_queryBotError.clear();
     try {
         frmQueryBot1->Setup(DM->PgConnection1, QDir(DM->ProgramFolder).filePath(QStringLiteral("qb_atelier.xml")),
-                            QStringLiteral("idgroupe"), id,
-                            [this](QObject*, const QString& param, const QString& sql) {
+                            QStringLiteral("idgroupe"), id, [this](QObject*, const QString& param, const QString& sql) {
                                 RunGuarded([&] { OnQueryBotCte(param, sql); });
                             });
     } catch (const std::exception& e) {
@@ -272,7 +275,8 @@ void TfrmFicheGroupeOeuvresDuGroupe::fillTemplates()
     cbChooseSecondaryListTemplate->addItem(NoSecondary, -1);
     for (const ListTemplateRef& t : SecondaryTemplates(c)) {
         cbChooseSecondaryListTemplate->addItem(t.name, t.id);
-        cbChooseSecondaryListTemplate->setItemData(cbChooseSecondaryListTemplate->count() - 1, t.mainTable, Qt::UserRole + 1);
+        cbChooseSecondaryListTemplate->setItemData(cbChooseSecondaryListTemplate->count() - 1, t.mainTable,
+                                                   Qt::UserRole + 1);
     }
     cbChooseSecondaryListTemplate->setCurrentIndex(cbChooseSecondaryListTemplate->findText(TemplateAct));
     SetupSecondaryList();
@@ -285,12 +289,13 @@ void TfrmFicheGroupeOeuvresDuGroupe::aRefreshWorksListExecute()
     pFilterWarning->setVisible(!FicheGroupe->whichlist_oeu.isEmpty());
     ListTemplateRef tpl = FindWorksTemplate(DM->PgConnection1, TemplateOeu);
     if (tpl.id < 0)
-        tpl = EnsureDefaultWorksTemplate(DM->PgConnection1);  // a new database has none
+        tpl = EnsureDefaultWorksTemplate(DM->PgConnection1); // a new database has none
     TemplateOeu = tpl.name;
     TSmartListHelper_Works::Reset();
     frmSmartList1->SetupList(
-        tpl.id, CreateSLTable_Works(), QStringLiteral("og"), RegistryPrefix + QStringLiteral("\\FicheGroupeOeuvresDuGroupe"),
-        TSmartListHelper_Works::AddFieldCallback, [this](TfrmSmartList& s) { AddWorksFilter(s); },
+        tpl.id, CreateSLTable_Works(), QStringLiteral("og"),
+        RegistryPrefix + QStringLiteral("\\FicheGroupeOeuvresDuGroupe"), TSmartListHelper_Works::AddFieldCallback,
+        [this](TfrmSmartList& s) { AddWorksFilter(s); },
         [this](TfrmSmartList& s, int b, bool& done) { WorksNavButtonClick(s, b, done); }, {}, {},
         QStringLiteral("dbWorks"), {}, true);
     // Works join a group by being dropped or moved here, never typed in.
@@ -306,7 +311,7 @@ void TfrmFicheGroupeOeuvresDuGroupe::AddWorksFilter(TfrmSmartList& sender)
 void TfrmFicheGroupeOeuvresDuGroupe::SetSpecialFilter(const QString& key)
 {
     FicheGroupe->whichlist_oeu = key;
-    FicheGroupe->whichlist_sender.reset();  // the feedback entry goes with its filter
+    FicheGroupe->whichlist_sender.reset(); // the feedback entry goes with its filter
     aRefreshWorksListExecute();
 }
 
@@ -399,8 +404,8 @@ void TfrmFicheGroupeOeuvresDuGroupe::EditWorkListTemplateClick()
     if (tpl.id < 0)
         tpl = EnsureDefaultWorksTemplate(DM->PgConnection1);
     TemplateOeu = tpl.name;
-    openEditor(this, QStringLiteral("oegroupes"), QStringLiteral("Œuvres dans les groupes"), QStringLiteral("oegroupes"),
-               CreateSLTable_Works, tpl.id);
+    openEditor(this, QStringLiteral("oegroupes"), QStringLiteral("Œuvres dans les groupes"),
+               QStringLiteral("oegroupes"), CreateSLTable_Works, tpl.id);
 }
 
 void TfrmFicheGroupeOeuvresDuGroupe::EditSecondaryListTemplateClick()
@@ -445,7 +450,7 @@ void TfrmFicheGroupeOeuvresDuGroupe::SetupSecondaryList()
 {
     const int i = cbChooseSecondaryListTemplate->currentIndex();
     if (i < 0)
-        return;  // nothing chosen: the secondary level stays as it is
+        return; // nothing chosen: the secondary level stays as it is
     const int tag = secondaryTag();
     if (tag == -1) {
         frmSmartList1->ClearListDetail();
@@ -455,26 +460,26 @@ void TfrmFicheGroupeOeuvresDuGroupe::SetupSecondaryList()
             applyPieces(s, SecondaryFilterPieces(main, FicheGroupe->worksFilter(), FicheGroupe->IdGroupe));
         };
         if (main == u"copyrightad") {
-            frmSmartList1->SetupListDetail(tag, QStringLiteral("idcopyright"), QStringLiteral("aiw"),
-                                           [](TfrmSmartList& s, QString& f) {
-                                               // rows without role stand out
-                                               if (f == u"List_Highlight1")
-                                                   f = QStringLiteral("NULLIF(btrim(aiw.role),'') IS NULL AS List_Highlight1");
-                                               else
-                                                   TSmartListHelper_ActInCop::AddFieldCallback(s, f);
-                                           },
-                                           filter, {}, QStringLiteral("dbActInCop"), QStringLiteral("idoeu"),
-                                           QStringLiteral("idoeu"), false);
+            frmSmartList1->SetupListDetail(
+                tag, QStringLiteral("idcopyright"), QStringLiteral("aiw"),
+                [](TfrmSmartList& s, QString& f) {
+                    // rows without role stand out
+                    if (f == u"List_Highlight1")
+                        f = QStringLiteral("NULLIF(btrim(aiw.role),'') IS NULL AS List_Highlight1");
+                    else
+                        TSmartListHelper_ActInCop::AddFieldCallback(s, f);
+                },
+                filter, {}, QStringLiteral("dbActInCop"), QStringLiteral("idoeu"), QStringLiteral("idoeu"), false);
         } else if (main == u"royaltiesad") {
-            frmSmartList1->SetupListDetail(tag, QStringLiteral("idroyalty"), QStringLiteral("aiw"),
-                                           [](TfrmSmartList& s, QString& f) {
-                                               if (f == u"actorname") {
-                                                   s.AddJoin(QStringLiteral("LEFT JOIN ad a ON a.idad=aiw.idad"));
-                                                   f = QStringLiteral("a.nom AS actorname");
-                                               }
-                                           },
-                                           filter, {}, QStringLiteral("dbRoyalties"), QStringLiteral("idoeu"),
-                                           QStringLiteral("idoeu"), false);
+            frmSmartList1->SetupListDetail(
+                tag, QStringLiteral("idroyalty"), QStringLiteral("aiw"),
+                [](TfrmSmartList& s, QString& f) {
+                    if (f == u"actorname") {
+                        s.AddJoin(QStringLiteral("LEFT JOIN ad a ON a.idad=aiw.idad"));
+                        f = QStringLiteral("a.nom AS actorname");
+                    }
+                },
+                filter, {}, QStringLiteral("dbRoyalties"), QStringLiteral("idoeu"), QStringLiteral("idoeu"), false);
         } else if (main == u"importdetails") {
             frmSmartList1->SetupListDetail(tag, QStringLiteral("idimportdetail"), QStringLiteral("aiw"),
                                            TSmartListHelper_Messages::AddFieldCallback, filter, {},

@@ -46,12 +46,11 @@ public:
     TFAtelierCatalogue* FicheGroupe;
     QString TemplateOeu;
     QString TemplateAct;
-    int NavBtn_ExpandAll = -1, NavBtn_CollapseAll = -1, NavBtn_FilterWorksList = -1,
-        NavBtn_CreateContractFromWork = -1;
+    int NavBtn_ExpandAll = -1, NavBtn_CollapseAll = -1, NavBtn_FilterWorksList = -1, NavBtn_CreateContractFromWork = -1;
 
     TfrmSmartList* frmSmartList1;
     TfrmQueryBot* frmQueryBot1;
-    QWidget* frmArboOeuvre1;  // the registered chain tree, or a notice
+    QWidget* frmArboOeuvre1; // the registered chain tree, or a notice
     QTabWidget* pcRight;
     QComboBox* cbChooseWorkListTemplate;
     QComboBox* cbChooseSecondaryListTemplate;

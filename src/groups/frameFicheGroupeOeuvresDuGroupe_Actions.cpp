@@ -65,7 +65,7 @@ QList<int> keysOf(grid::DataGrid* g, const QList<int>& rows, const QString& fiel
 
 void TfrmFicheGroupeOeuvresDuGroupe::WorksNavButtonClick(TfrmSmartList&, int button, bool& done)
 {
-    done = true;  // no standard action runs on the works
+    done = true; // no standard action runs on the works
     RunGuarded([&] {
         if (button == NavDelete) {
             DetachSelectedWorks();
@@ -73,7 +73,8 @@ void TfrmFicheGroupeOeuvresDuGroupe::WorksNavButtonClick(TfrmSmartList&, int but
             grid::DataGrid* g = frmSmartList1->grid();
             const int row = g->currentSourceRow();
             if (row >= 0 && g->columnOfField(QStringLiteral("idoeu")) >= 0)
-                OpenRecordByKey(QStringLiteral("idoeu"), frmSmartList1->qList().valueAt(row, frmSmartList1->qList().fieldIndex("idoeu")));
+                OpenRecordByKey(QStringLiteral("idoeu"),
+                                frmSmartList1->qList().valueAt(row, frmSmartList1->qList().fieldIndex("idoeu")));
         } else if (button == NavRefresh) {
             aRefreshWorksListExecute();
             SetupSecondaryList();
@@ -84,8 +85,8 @@ void TfrmFicheGroupeOeuvresDuGroupe::WorksNavButtonClick(TfrmSmartList&, int but
         } else if (button == NavCustom + NavBtn_FilterWorksList) {
             pmFilterWorksList->popup(QCursor::pos());
         } else if (button == NavCustom + NavBtn_CreateContractFromWork) {
-            const QList<int> one = keysOf(frmSmartList1->grid(), {frmSmartList1->grid()->currentSourceRow()},
-                                          QStringLiteral("idoeu"));
+            const QList<int> one =
+                keysOf(frmSmartList1->grid(), {frmSmartList1->grid()->currentSourceRow()}, QStringLiteral("idoeu"));
             if (one.isEmpty())
                 return;
             const int contract = CreateContractFromWork(DM->PgConnection1, one.first());
@@ -235,8 +236,7 @@ bool TfrmFicheGroupeOeuvresDuGroupe::eventFilter(QObject* watched, QEvent* event
             e->acceptProposedAction();
             return true;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

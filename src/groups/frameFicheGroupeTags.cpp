@@ -27,8 +27,9 @@ TfrmFicheGroupeTags::TfrmFicheGroupeTags(db::Connection& connection, QWidget* pa
     : QWidget(parent), qLinks(connection), qAvailable(connection), m_conn(connection)
 {
     setObjectName(QStringLiteral("frmFicheGroupeTags"));
-    qLinks.setSql(QStringLiteral("SELECT tl.idtaglink, t.name AS tagname FROM taglinks tl JOIN tags t ON t.idtag=tl.idtag "
-                                 "WHERE tl.idgroupe=:idgroupe ORDER BY t.name, tl.idtaglink"));
+    qLinks.setSql(
+        QStringLiteral("SELECT tl.idtaglink, t.name AS tagname FROM taglinks tl JOIN tags t ON t.idtag=tl.idtag "
+                       "WHERE tl.idgroupe=:idgroupe ORDER BY t.name, tl.idtaglink"));
     qAvailable.setSql(QStringLiteral("SELECT t.idtag, t.name FROM tags t WHERE t.objecttype='G' AND NOT EXISTS "
                                      "(SELECT 1 FROM taglinks tl WHERE tl.idtag=t.idtag AND tl.idgroupe=:idgroupe) "
                                      "ORDER BY t.name, t.idtag"));
@@ -38,12 +39,14 @@ TfrmFicheGroupeTags::TfrmFicheGroupeTags(db::Connection& connection, QWidget* pa
     vLinks = new grid::DataGrid(this);
     vLinks->setObjectName(QStringLiteral("vLinks"));
     vLinks->setReadOnly(true);
-    vLinks->setColumns({column(QStringLiteral("idtaglink"), {}, false), column(QStringLiteral("tagname"), QStringLiteral("Tags associés"))});
+    vLinks->setColumns({column(QStringLiteral("idtaglink"), {}, false),
+                        column(QStringLiteral("tagname"), QStringLiteral("Tags associés"))});
     vLinks->setColumnAutoWidth(true);
     vAvailable = new grid::DataGrid(this);
     vAvailable->setObjectName(QStringLiteral("vAvailable"));
     vAvailable->setReadOnly(true);
-    vAvailable->setColumns({column(QStringLiteral("idtag"), {}, false), column(QStringLiteral("name"), QStringLiteral("Tags disponibles"))});
+    vAvailable->setColumns({column(QStringLiteral("idtag"), {}, false),
+                            column(QStringLiteral("name"), QStringLiteral("Tags disponibles"))});
     vAvailable->setColumnAutoWidth(true);
     g->addWidget(vLinks, 1, 0);
     g->addWidget(vAvailable, 1, 2);

@@ -10,7 +10,9 @@ class QPushButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TfrmFicheGroupeTags : public QWidget {
     Q_OBJECT

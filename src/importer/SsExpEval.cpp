@@ -30,11 +30,11 @@ double checked(double v)
 
 constexpr double Pi = 3.14159265358979323846;
 
-const char* const BuiltIns[] = {"ArcCos", "ArcCosD", "ArcCosH", "ArcSin", "ArcSinD", "ArcSinH", "ArcTanH", "Cosecant",
-                                "CosH", "Cotan", "Log10", "Log2", "Ln", "Secant", "SinH", "GradToRad", "RadToGrad",
-                                "Ceil", "Floor", "Abs", "ArcTan", "ArcTanD", "Cos", "CosD", "Exp", "Frac", "Round",
-                                "Sin", "SinD", "Sqr", "Sqrt", "Tan", "TanD", "TanH", "Trunc", "DegToRad", "RadToDeg",
-                                "Min", "Max", "Power"};
+const char* const BuiltIns[] = {
+    "ArcCos", "ArcCosD", "ArcCosH", "ArcSin", "ArcSinD", "ArcSinH",   "ArcTanH",   "Cosecant", "CosH",  "Cotan",
+    "Log10",  "Log2",    "Ln",      "Secant", "SinH",    "GradToRad", "RadToGrad", "Ceil",     "Floor", "Abs",
+    "ArcTan", "ArcTanD", "Cos",     "CosD",   "Exp",     "Frac",      "Round",     "Sin",      "SinD",  "Sqr",
+    "Sqrt",   "Tan",     "TanD",    "TanH",   "Trunc",   "DegToRad",  "RadToDeg",  "Min",      "Max",   "Power"};
 
 int builtInIndex(const QString& n)
 {
@@ -64,9 +64,18 @@ double apply(int f, double x)
     case 7: return checked(1 / std::sin(x));
     case 8: return checked(std::cosh(x));
     case 9: return checked(1 / std::tan(x));
-    case 10: if (x <= 0) invalidOperation(); return std::log10(x);
-    case 11: if (x <= 0) invalidOperation(); return std::log2(x);
-    case 12: if (x <= 0) invalidOperation(); return std::log(x);
+    case 10:
+        if (x <= 0)
+            invalidOperation();
+        return std::log10(x);
+    case 11:
+        if (x <= 0)
+            invalidOperation();
+        return std::log2(x);
+    case 12:
+        if (x <= 0)
+            invalidOperation();
+        return std::log(x);
     case 13: return checked(1 / std::cos(x));
     case 14: return checked(std::sinh(x));
     case 15: return x * Pi / 200;
@@ -84,7 +93,10 @@ double apply(int f, double x)
     case 27: return std::sin(x);
     case 28: return std::sin(x * Pi / 180);
     case 29: return checked(x * x);
-    case 30: if (x < 0) invalidOperation(); return std::sqrt(x);
+    case 30:
+        if (x < 0)
+            invalidOperation();
+        return std::sqrt(x);
     case 31: return checked(std::tan(x));
     case 32: return checked(std::tan(x * Pi / 180));
     case 33: return std::tanh(x);

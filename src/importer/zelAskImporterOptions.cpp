@@ -28,9 +28,10 @@ TFAskImporterOptions::TFAskImporterOptions(QWidget* AOwner, TImporter* AImp, QSe
 {
     setWindowTitle(QStringLiteral("Options du filtre"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(QStringLiteral("Ce filtre dispose d'options que vous pouvez ajuster. Appuyez simplement sur "
-                                           "\"Ok\" pour continuer l'import sans définir d'option."),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Ce filtre dispose d'options que vous pouvez ajuster. Appuyez simplement sur "
+                                  "\"Ok\" pour continuer l'import sans définir d'option."),
+                   this);
     text->setWordWrap(true);
     layout->addWidget(text);
     vgOptions = new QTableWidget(this);

@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-
 namespace vesk {
 
 QString TBulkImporterModel::ColumnLetters(int c)
@@ -195,11 +194,14 @@ QString TBulkImporterModel::RowJson(int r) const
 
 QString TBulkImporterModel::CopyDefinition(int c) const
 {
-    return QStringLiteral("<field name=\"\" col=\"%1\" ghregex=\"%2\" />").arg(c + 1).arg(Names.value(c).toHtmlEscaped());
+    return QStringLiteral("<field name=\"\" col=\"%1\" ghregex=\"%2\" />")
+        .arg(c + 1)
+        .arg(Names.value(c).toHtmlEscaped());
 }
 
-QString TBulkImporterModel::Import(void* sender, const TBulkImporterStartCallback& start, const TBulkImporterPostCallback& post,
-                                   const TBulkImporterStopCallback& stop, const std::function<void(int)>& progress)
+QString TBulkImporterModel::Import(void* sender, const TBulkImporterStartCallback& start,
+                                   const TBulkImporterPostCallback& post, const TBulkImporterStopCallback& stop,
+                                   const std::function<void(int)>& progress)
 {
     const QString tab = !EXlsTab.isEmpty() ? EXlsTab : XlsTabs.value(0);
     if (start)

@@ -22,11 +22,11 @@ public:
     QString EFilename;
     QString EType = QStringLiteral("CSV"); // "XLS", "CSV" or "FIX"
     bool cbUnQuote = false;
-    QString EDelim;          // at most 3 characters; "$09" is the tab
-    int EHeaderH = 1;        // from 1; 0 or less: no header line
-    QString EMaxLine;        // empty until the window is shown, then 300
-    QString EXlsTab;         // the sheet to read, empty for the first
-    QStringList XlsTabs;     // the workbook's sheets, filled by LoadPreview
+    QString EDelim;      // at most 3 characters; "$09" is the tab
+    int EHeaderH = 1;    // from 1; 0 or less: no header line
+    QString EMaxLine;    // empty until the window is shown, then 300
+    QString EXlsTab;     // the sheet to read, empty for the first
+    QStringList XlsTabs; // the workbook's sheets, filled by LoadPreview
 
     // The preview: names row, captions and rows 1..n (row r is line r);
     // a cell that never got a value is empty (no value at all).

@@ -1,7 +1,7 @@
 #include "zelBulkImporterWindow.h"
 
-#include "shell/Main.h"
 #include "platform/core/Failure.h"
+#include "shell/Main.h"
 #include "shell/Prompter.h"
 
 #include <QApplication>
@@ -34,7 +34,8 @@ TFBulkImporter::TFBulkImporter(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     EFilename = new QLineEdit(this);
     QAction* browse = EFilename->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    QAction* reload = EFilename->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QLineEdit::TrailingPosition);
+    QAction* reload =
+        EFilename->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QLineEdit::TrailingPosition);
     form->addRow(QStringLiteral("Fichier à importer"), EFilename);
     EType = new QComboBox(this);
     EType->addItems({QStringLiteral("XLS"), QStringLiteral("CSV"), QStringLiteral("FIX")});
@@ -77,8 +78,9 @@ TFBulkImporter::TFBulkImporter(QWidget* parent) : QDialog(parent)
     resize(900, 600);
 
     connect(browse, &QAction::triggered, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, windowTitle(), EFilename->text(),
-                                                       QStringLiteral("xls/xlsx (*.xls *.xlsx);;txt/asc/csv (*.txt *.csv *.asc);;* (*)"));
+        const QString f = QFileDialog::getOpenFileName(
+            this, windowTitle(), EFilename->text(),
+            QStringLiteral("xls/xlsx (*.xls *.xlsx);;txt/asc/csv (*.txt *.csv *.asc);;* (*)"));
         if (!f.isEmpty()) {
             EFilename->setText(f);
             LoadPreview();

@@ -560,12 +560,14 @@ TImpScriptPtr TImporter::CompileScript(const QString& ADescription, const QStrin
     // The importer's functions that leave every field value and the current
     // zone as they are; any other host function (a caller's too) may not.
     static const QSet<QString> readOnly = {
-        QStringLiteral("getstring"), QStringLiteral("getinteger"), QStringLiteral("getfloat"), QStringLiteral("getdate"),
-        QStringLiteral("getboolean"), QStringLiteral("getlastserial"), QStringLiteral("eval"), QStringLiteral("deval"),
-        QStringLiteral("power"), QStringLiteral("isnull"), QStringLiteral("testregex"), QStringLiteral("replaceregex"),
-        QStringLiteral("debug"), QStringLiteral("log"), QStringLiteral("lookup_count"), QStringLiteral("lookup_clear"),
-        QStringLiteral("lookup_haskey"), QStringLiteral("lookup_get"), QStringLiteral("lookup_getkey"),
-        QStringLiteral("lookup_set"), QStringLiteral("lookup_dump"), QStringLiteral("abortwholefile"), QStringLiteral("fatal"),
+        QStringLiteral("getstring"),      QStringLiteral("getinteger"),    QStringLiteral("getfloat"),
+        QStringLiteral("getdate"),        QStringLiteral("getboolean"),    QStringLiteral("getlastserial"),
+        QStringLiteral("eval"),           QStringLiteral("deval"),         QStringLiteral("power"),
+        QStringLiteral("isnull"),         QStringLiteral("testregex"),     QStringLiteral("replaceregex"),
+        QStringLiteral("debug"),          QStringLiteral("log"),           QStringLiteral("lookup_count"),
+        QStringLiteral("lookup_clear"),   QStringLiteral("lookup_haskey"), QStringLiteral("lookup_get"),
+        QStringLiteral("lookup_getkey"),  QStringLiteral("lookup_set"),    QStringLiteral("lookup_dump"),
+        QStringLiteral("abortwholefile"), QStringLiteral("fatal"),
     };
     s->mayWriteFields = false;
     for (const script::HostFunction& h : env.functions()) {

@@ -72,25 +72,70 @@ enum impFieldType : std::uint8_t { iftString, iftInteger, iftFloat, iftBoolean, 
 enum impFileType : std::uint8_t { ftExcel, ftCSV, ftFix };
 enum impEngine : std::uint8_t { eeXlsRW, eeCx, eeFileRead, eeMemoryMap, eeAuto, eeStreamReader };
 enum impNewrecConditionType : std::uint8_t {
-    nrctRegex, nrctAlways, nrctChange, nrctNever, nrctEmpty, nrctEveryNthLine, nrctNotEmpty
+    nrctRegex,
+    nrctAlways,
+    nrctChange,
+    nrctNever,
+    nrctEmpty,
+    nrctEveryNthLine,
+    nrctNotEmpty
 };
 enum impNewrecOperator : std::uint8_t { nroAnd, nroOr };
 enum impHelpersWhen : std::uint8_t {
-    hwNone, hwAfterHeaderRead, hwAfterRead, hwBeforePost, hwUserDefined, hwBeforeCheckActive
+    hwNone,
+    hwAfterHeaderRead,
+    hwAfterRead,
+    hwBeforePost,
+    hwUserDefined,
+    hwBeforeCheckActive
 };
 enum impHelpersType : std::uint8_t {
-    htRegex, htLower, htUpper, htTrim, htRound2, htRound8, htEval, htRegexEval, htRegexElse, htUserDefined,
-    htLookup, htSplit, htLeftPad, htRightPad, htConcat, htCode, htLog, htTableLookup
+    htRegex,
+    htLower,
+    htUpper,
+    htTrim,
+    htRound2,
+    htRound8,
+    htEval,
+    htRegexEval,
+    htRegexElse,
+    htUserDefined,
+    htLookup,
+    htSplit,
+    htLeftPad,
+    htRightPad,
+    htConcat,
+    htCode,
+    htLog,
+    htTableLookup
 };
 enum impCheckType : std::uint8_t { ctNone, ctRegex, ctChange };
 enum impFailAction : std::uint8_t {
-    faNull, faEmpty, faIgnoreRec, faIgnoreZone, faIgnoreTab, faFatalError, faAbortFile
+    faNull,
+    faEmpty,
+    faIgnoreRec,
+    faIgnoreZone,
+    faIgnoreTab,
+    faFatalError,
+    faAbortFile
 };
 enum impProgressEventType : std::uint8_t {
-    petStatusupdate, petNewfile, petNewtab, petNewline, petHeadersFound, petNetworkTransfer, petEndFile, petEndTab
+    petStatusupdate,
+    petNewfile,
+    petNewtab,
+    petNewline,
+    petHeadersFound,
+    petNetworkTransfer,
+    petEndFile,
+    petEndTab
 };
 enum impProcessResultStatus : std::uint8_t {
-    prsOk, prsUserAbort, prsHeadersNotFound, prsFatalError, prsNothingImported, prsFileLoadError
+    prsOk,
+    prsUserAbort,
+    prsHeadersNotFound,
+    prsFatalError,
+    prsNothingImported,
+    prsFileLoadError
 };
 enum impKeyType : std::uint8_t { ktNone, ktPrimary, ktUnique, ktFallback };
 enum impZoneType : std::uint8_t { ztNone, ztData, ztSheetSwitch, ztTable };
@@ -113,8 +158,7 @@ class TImpZoneField;
 class TImpFieldDef;
 
 // An owning list: adding hands the object over; the list destroys them.
-template <class T>
-class TImpOwningList {
+template<class T> class TImpOwningList {
 public:
     int Add(std::unique_ptr<T> item)
     {
@@ -133,7 +177,11 @@ public:
         using base = typename std::vector<std::unique_ptr<T>>::const_iterator;
         explicit iterator(base it) : m_it(it) {}
         T* operator*() const { return m_it->get(); }
-        iterator& operator++() { ++m_it; return *this; }
+        iterator& operator++()
+        {
+            ++m_it;
+            return *this;
+        }
         bool operator!=(const iterator& o) const { return m_it != o.m_it; }
 
     private:
@@ -191,7 +239,6 @@ public:
     bool AtLeastOneZoneOk = false;
     bool MustBeClosed = false;
     bool IsNone = false; // the level named "none", whose zones hand nothing over
-
 
     void ResetRunTimeData(impResetEvent ire);
 };
@@ -467,7 +514,7 @@ struct TImpRunState {
     int MaxSheetIndex = 0;              // its last sheet (0 for a text file)
     int SheetIndex = 0;                 // the sheet being read
     bool AbortFile = false;
-    int StartAtLine = 0;                // -1, or the line before the next sub-sheet
+    int StartAtLine = 0; // -1, or the line before the next sub-sheet
     int SubSheetIndex = 0;
     // Its readers: a workbook and its current sheet, or the lines of a text
     // file (all read, memory-mapped, or streamed forward with a one-line
@@ -488,7 +535,7 @@ struct TImpRunState {
 
     // --- the current sheet
     bool AbortTab = false;
-    bool AllGlobalHeadersFound = false;    // its header line was found
+    bool AllGlobalHeadersFound = false; // its header line was found
     int FirstLineNumberAfterHeaders = -1;
     bool SheetSwitchTriggered = false;
     bool SomeDataPosted = false;
@@ -603,14 +650,14 @@ public:
     TImporterPostCallback OnPost;
     TImporterReloadCallback OnReload;
     TImporterResaveCallback OnResave;
-    int MaxLigne = -100;          // the last line of the current sheet
-    std::int32_t currligne = -1;  // the line being read; the global field "currentlinenumber"
+    int MaxLigne = -100;         // the last line of the current sheet
+    std::int32_t currligne = -1; // the line being read; the global field "currentlinenumber"
     QString status_action;
     QString status_tabname;
     impProcessResultStatus status_lastresult = prsOk;
     QString status_lasterror;
-    bool UserAbort = false;       // set by a callback: the run stops
-    bool FatalError = false;      // the same, as a fatal error
+    bool UserAbort = false;  // set by a callback: the run stops
+    bool FatalError = false; // the same, as a fatal error
     // Detail lines (IsDebug) are made and handed to OnLog only while this is
     // set: a caller that shows ordinary lines only clears it and saves their
     // cost, several per field and line.
@@ -622,13 +669,13 @@ public:
     QString currentFileName() const
     {
         return m_run.currFilenumber >= 0 && m_run.currFilenumber < FFilenames.size() ? FFilenames[m_run.currFilenumber]
-                                                                                      : QString();
+                                                                                     : QString();
     }
     const spreadsheet::WorkbookReader* currentWorkbook() const { return m_run.workbook.get(); }
 
 private:
     friend class FilterReader;
-    friend class TImpZone;         // its validity reads whether the sheet is abandoned
+    friend class TImpZone;            // its validity reads whether the sheet is abandoned
     friend class test::ImporterProbe; // the engine's tests drive its steps one by one
 
     // Opening a file and its lines
@@ -733,7 +780,7 @@ private:
                               const QString& AFieldName, int AMaxLength);
 
     TImpRunState m_run;
-    TImpLevel* m_none = nullptr; // the level "none"
+    TImpLevel* m_none = nullptr;                             // the level "none"
     std::vector<std::pair<TImpZoneField*, QVariant>> m_kept; // FillZoneWithData's buffer
     QHash<QString, std::shared_ptr<Pattern>> m_patterns;
     QHash<QString, std::shared_ptr<Pattern>> m_checkPatterns;

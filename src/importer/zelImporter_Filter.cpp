@@ -154,12 +154,18 @@ bool rangeForm(const QString& t, int& start, int& length)
 
 bool wordType(const QString& w, impFieldType& out)
 {
-    if (w == u"string") out = iftString;
-    else if (w == u"integer") out = iftInteger;
-    else if (w == u"boolean") out = iftBoolean;
-    else if (w == u"float") out = iftFloat;
-    else if (w == u"date") out = iftDate;
-    else return false;
+    if (w == u"string")
+        out = iftString;
+    else if (w == u"integer")
+        out = iftInteger;
+    else if (w == u"boolean")
+        out = iftBoolean;
+    else if (w == u"float")
+        out = iftFloat;
+    else if (w == u"date")
+        out = iftDate;
+    else
+        return false;
     return true;
 }
 
@@ -433,8 +439,9 @@ void FilterReader::readZone(const QDomElement&, const QDomElement& ze)
         const QString src = withHelpers ? attr(ze, "clone") : attr(ze, "clonenohelper");
         TImpZone* source = findExact(src);
         if (!source || source == z)
-            refuse(fmt(withHelpers ? u"Zone %s : clone=%s : zone inconnue" : u"Zone %s : clonenohelper=%s : zone inconnue",
-                       {name, src}));
+            refuse(
+                fmt(withHelpers ? u"Zone %s : clone=%s : zone inconnue" : u"Zone %s : clonenohelper=%s : zone inconnue",
+                    {name, src}));
         z->CopyFrom(source, withHelpers);
         isCopy = true;
     } else {
@@ -632,11 +639,16 @@ void FilterReader::readZoneField(TImpZone* z, const QDomElement& fe)
                 length = number(fe, "length");
                 if (length <= 0)
                     length = TImpTable::ColumnSize;
-            } else if (tl == u"int") ft = iftInteger;
-            else if (tl == u"flt") ft = iftFloat;
-            else if (tl == u"dat") ft = iftDate;
-            else if (tl == u"boo") ft = iftBoolean;
-            else refuse(fmt(u"Zone %s : type inconnu \"%s\" pour le champ %s", {zn, t, written}));
+            } else if (tl == u"int")
+                ft = iftInteger;
+            else if (tl == u"flt")
+                ft = iftFloat;
+            else if (tl == u"dat")
+                ft = iftDate;
+            else if (tl == u"boo")
+                ft = iftBoolean;
+            else
+                refuse(fmt(u"Zone %s : type inconnu \"%s\" pour le champ %s", {zn, t, written}));
             own = m.AddFieldDef(nullptr, AsciiLower(zn) + u'.' + lname, ft, nullptr, length);
         }
         auto nf = std::make_unique<TImpZoneField>();
@@ -761,9 +773,12 @@ void FilterReader::readZoneField(TImpZone* z, const QDomElement& fe)
         f->FillBeforeHeadersFound = flag(fe, "fillbeforeheadersfound");
     if (has(fe, "keytype")) {
         const QString k = attr(fe, "keytype");
-        if (k == u"primary") f->KeyType = ktPrimary;
-        else if (k == u"unique") f->KeyType = ktUnique;
-        else if (k == u"fallback") f->KeyType = ktFallback;
+        if (k == u"primary")
+            f->KeyType = ktPrimary;
+        else if (k == u"unique")
+            f->KeyType = ktUnique;
+        else if (k == u"fallback")
+            f->KeyType = ktFallback;
         else
             refuse(fmt(u"Invalid KeyType \"%s\" (valid are \"primary\", \"unique\" and \"fallback\") : %s.%s",
                        {k, zn, fn}));
@@ -790,14 +805,22 @@ void FilterReader::readZoneField(TImpZone* z, const QDomElement& fe)
         if (!has(fe, "onfail"))
             refuse(fmt(u"Il manque l'action OnFail champ %s.%s", {zn, fn}));
         const QString of = attr(fe, "onfail");
-        if (of == u"null") f->fOnFail = faNull;
-        else if (of == u"empty") f->fOnFail = faEmpty;
-        else if (of == u"ignorerec") f->fOnFail = faIgnoreRec;
-        else if (of == u"ignoretab") f->fOnFail = faIgnoreTab;
-        else if (of == u"ignorezone") f->fOnFail = faIgnoreZone;
-        else if (of == u"abortfile") f->fOnFail = faAbortFile;
-        else if (of == u"fatalerror") f->fOnFail = faFatalError;
-        else refuse(fmt(u"OnFail : action iconnue %s, champ %s.%s", {of, zn, fn}));
+        if (of == u"null")
+            f->fOnFail = faNull;
+        else if (of == u"empty")
+            f->fOnFail = faEmpty;
+        else if (of == u"ignorerec")
+            f->fOnFail = faIgnoreRec;
+        else if (of == u"ignoretab")
+            f->fOnFail = faIgnoreTab;
+        else if (of == u"ignorezone")
+            f->fOnFail = faIgnoreZone;
+        else if (of == u"abortfile")
+            f->fOnFail = faAbortFile;
+        else if (of == u"fatalerror")
+            f->fOnFail = faFatalError;
+        else
+            refuse(fmt(u"OnFail : action iconnue %s, champ %s.%s", {of, zn, fn}));
         f->fOnFailMessage = attr(fe, "onfailmessage");
     }
     if (has(fe, "acceptif")) {
@@ -850,12 +873,20 @@ void FilterReader::readHelper(TImpZone* z, TImpZoneField* f, const QString& labe
         return attr(he, a);
     };
     bool asText = true;
-    if (t == u"lowercase") h->fType = htLower;
-    else if (t == u"uppercase") h->fType = htUpper;
-    else if (t == u"trim") h->fType = htTrim;
-    else if (t == u"round2") { h->fType = htRound2; asText = false; }
-    else if (t == u"round8") { h->fType = htRound8; asText = false; }
-    else if (t == u"eval") h->fType = htEval;
+    if (t == u"lowercase")
+        h->fType = htLower;
+    else if (t == u"uppercase")
+        h->fType = htUpper;
+    else if (t == u"trim")
+        h->fType = htTrim;
+    else if (t == u"round2") {
+        h->fType = htRound2;
+        asText = false;
+    } else if (t == u"round8") {
+        h->fType = htRound8;
+        asText = false;
+    } else if (t == u"eval")
+        h->fType = htEval;
     else if (t == u"regex" || t == u"regexeval" || t == u"regexelse") {
         h->fType = t == u"regex" ? htRegex : t == u"regexeval" ? htRegexEval : htRegexElse;
         h->fFind = need("find", u"Helper %s sans attribut \"find\" : %s");
@@ -915,12 +946,18 @@ void FilterReader::readHelper(TImpZone* z, TImpZoneField* f, const QString& labe
     if (!has(he, "when"))
         refuse(fmt(u"Helper sans \"when\" pour %s", {label}));
     const QString w = attr(he, "when");
-    if (w == u"afterheaderread") h->fWhen = hwAfterHeaderRead;
-    else if (w == u"afterread") h->fWhen = hwAfterRead;
-    else if (w == u"beforepost") h->fWhen = hwBeforePost;
-    else if (w == u"beforecheckactive") h->fWhen = hwBeforeCheckActive;
-    else if (w == u"userdefined") h->fWhen = hwUserDefined;
-    else refuse(fmt(u"Helper.when \"%s\" inconnu pour %s", {w, label}));
+    if (w == u"afterheaderread")
+        h->fWhen = hwAfterHeaderRead;
+    else if (w == u"afterread")
+        h->fWhen = hwAfterRead;
+    else if (w == u"beforepost")
+        h->fWhen = hwBeforePost;
+    else if (w == u"beforecheckactive")
+        h->fWhen = hwBeforeCheckActive;
+    else if (w == u"userdefined")
+        h->fWhen = hwUserDefined;
+    else
+        refuse(fmt(u"Helper.when \"%s\" inconnu pour %s", {w, label}));
 }
 
 void FilterReader::makeTables()

@@ -122,7 +122,8 @@ void TImporter::SearchHeaders()
                 } else if (f->fCol.startsWith(u'-') && f->fStart != posCombined) {
                     f->fStart = z->fStart - StrToIntOrZero(f->fCol.mid(1));
                     if (f->fStart < 0) {
-                        Log(QStringLiteral("  field %1.%2 : invalid negative column reference %3").arg(z->fname, f->Name(), f->fCol),
+                        Log(QStringLiteral("  field %1.%2 : invalid negative column reference %3")
+                                .arg(z->fname, f->Name(), f->fCol),
                             false, 0);
                         f->fStart = 0;
                     }
@@ -137,7 +138,9 @@ void TImporter::SearchHeaders()
                 for (int c = 1; c <= lastColumn(); ++c)
                     columns.push_back(c);
             } else if (f->fStart == posCombined) {
-                struct Piece { int a, b; };
+                struct Piece {
+                    int a, b;
+                };
                 std::vector<Piece> pieces;
                 for (const QString& p : f->fCol.split(u'|')) {
                     const qsizetype t = p.indexOf(u'~');
@@ -308,12 +311,15 @@ void TImporter::DumpZones()
     for (TImpZone* z : Zones) {
         QStringList problems;
         for (TImpZoneField* f : z->fFields) {
-            const bool bad = !f->Optional && (f->fStart < 0 || (f->fStart >= 1 && !f->ghfound) || (f->fStart == 0 && f->fCol != u"0"));
+            const bool bad =
+                !f->Optional
+                && (f->fStart < 0 || (f->fStart >= 1 && !f->ghfound) || (f->fStart == 0 && f->fCol != u"0"));
             if (!bad)
                 continue;
-            problems << f->Name() + (f->fStart == 0 && !f->fWasDisabled ? QStringLiteral("{NotFound}")
-                                     : f->fWasDisabled                  ? QStringLiteral("{ok}")
-                                                                        : QStringLiteral("{ERR}"));
+            problems << f->Name()
+                            + (f->fStart == 0 && !f->fWasDisabled ? QStringLiteral("{NotFound}")
+                               : f->fWasDisabled                  ? QStringLiteral("{ok}")
+                                                                  : QStringLiteral("{ERR}"));
         }
         QString list = problems.join(u',');
         if (z->fStart < 1)
@@ -361,8 +367,9 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
             case nrctNever: return false;
             case nrctEveryNthLine:
                 return m_run.FirstLineNumberAfterHeaders >= 0
-                       && (c->NthLineModulo <= 0 ? currligne == m_run.FirstLineNumberAfterHeaders
-                                                 : (currligne - m_run.FirstLineNumberAfterHeaders) % c->NthLineModulo == 0);
+                       && (c->NthLineModulo <= 0
+                               ? currligne == m_run.FirstLineNumberAfterHeaders
+                               : (currligne - m_run.FirstLineNumberAfterHeaders) % c->NthLineModulo == 0);
             case nrctNotEmpty: {
                 const QVariant v = f->fIsSticky && !f->Value.isValid() ? f->OldValue : f->Value;
                 switch (f->fFieldDef->ftype) {
@@ -373,9 +380,11 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
                 }
             }
             case nrctRegex:
-                return activityOk(f) && MatchAtPos(AZone, c->fregex, f->fStart, f->fLength, 0, hwAfterRead, &f->fHelpers);
+                return activityOk(f)
+                       && MatchAtPos(AZone, c->fregex, f->fStart, f->fLength, 0, hwAfterRead, &f->fHelpers);
             case nrctEmpty:
-                return activityOk(f) && MatchAtPos(AZone, QStringLiteral("^$"), f->fStart, f->fLength, 0, hwAfterRead, &f->fHelpers);
+                return activityOk(f)
+                       && MatchAtPos(AZone, QStringLiteral("^$"), f->fStart, f->fLength, 0, hwAfterRead, &f->fHelpers);
             case nrctChange: {
                 if (!activityOk(f))
                     return false;
@@ -385,7 +394,8 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
                     v = ApplyHelpers(AZone, hwAfterRead, &f->fHelpers, v);
                     v = ApplyHelpers(AZone, hwBeforePost, &f->fHelpers, v);
                 } catch (const EImporterException& e) {
-                    Log(QStringLiteral("Exception: zone %1, condition field %2, error %3").arg(AZone->fname, f->Name(), e.message()),
+                    Log(QStringLiteral("Exception: zone %1, condition field %2, error %3")
+                            .arg(AZone->fname, f->Name(), e.message()),
                         false, 0);
                 }
                 if (!v.isValid() || (f->fFieldDef->ftype == iftString && isEmptyText(v)))
@@ -419,7 +429,8 @@ void TImporter::AnalyzeLine(TImpZone* AZone)
                 Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(AZone->fname), false, 0);
             }
         }
-        if ((!isNone(AZone->fLevel) || AZone->fZoneType == ztTable || AZone->fZoneType == ztNone) && !UserAbort && !FatalError)
+        if ((!isNone(AZone->fLevel) || AZone->fZoneType == ztTable || AZone->fZoneType == ztNone) && !UserAbort
+            && !FatalError)
             FillZoneWithData(AZone, false);
     }
     for (TImpZone* c : Zones)
@@ -437,7 +448,10 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
     struct Kept {
         std::vector<std::pair<TImpZoneField*, QVariant>>& owner;
         std::vector<std::pair<TImpZoneField*, QVariant>> values;
-        explicit Kept(std::vector<std::pair<TImpZoneField*, QVariant>>& o) : owner(o), values(std::move(o)) { values.clear(); }
+        explicit Kept(std::vector<std::pair<TImpZoneField*, QVariant>>& o) : owner(o), values(std::move(o))
+        {
+            values.clear();
+        }
         ~Kept()
         {
             values.clear();
@@ -471,7 +485,9 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 continue;
             }
             if (Detail())
-                Log(QStringLiteral("Field %1.%2 : ActiveTestOk, regex=%3").arg(AZone->fname, f->Name(), f->fIsActiveRegex), true, 0);
+                Log(QStringLiteral("Field %1.%2 : ActiveTestOk, regex=%3")
+                        .arg(AZone->fname, f->Name(), f->fIsActiveRegex),
+                    true, 0);
         } else if (tied) {
             if (Detail())
                 Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(AZone->fname, f->Name()), true, 0);
@@ -532,7 +548,9 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                             .arg(AZone->fname, f->Name(), ValueToText(v)),
                         false, 0);
                 }
-                Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)").arg(AZone->fname, f->Name()), true, 0);
+                Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)")
+                        .arg(AZone->fname, f->Name()),
+                    true, 0);
                 AZone->IgnoreCurrentRec = true;
                 break;
             case faFatalError:
@@ -580,7 +598,8 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders)
                 default: break;
                 }
             } catch (const EImporterException& e) {
-                ShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3").arg(FailureText(e), f->Name(), t), MessageKind::Error);
+                ShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3").arg(FailureText(e), f->Name(), t),
+                            MessageKind::Error);
                 throw;
             }
         }
@@ -745,7 +764,8 @@ void TImporter::ResetRunTimeData(impResetEvent ire)
 
 void TImporter::ProcessTab(bool CheckOnly)
 {
-    Log(IsWorkbook() ? QStringLiteral("Processing tab \"%1\"").arg(status_tabname) : QStringLiteral("Processing file"), true, 0);
+    Log(IsWorkbook() ? QStringLiteral("Processing tab \"%1\"").arg(status_tabname) : QStringLiteral("Processing file"),
+        true, 0);
     m_run.AbortTab = false;
     status_lastresult = prsOk;
     status_lasterror.clear();
@@ -772,7 +792,8 @@ void TImporter::ProcessTab(bool CheckOnly)
                         for (TImpZone* z : Zones)
                             if (z->isvalid && !z->ZoneIsExcluded)
                                 valid << z->fname;
-                        Log(QStringLiteral("Headers found, valid zones : ") + valid.join(QStringLiteral(", ")), false, 0);
+                        Log(QStringLiteral("Headers found, valid zones : ") + valid.join(QStringLiteral(", ")), false,
+                            0);
                     }
                     Progress(petNewline);
                     for (TImpZone* z : Zones)
@@ -813,7 +834,8 @@ void TImporter::ProcessTab(bool CheckOnly)
             if (!z->fParent)
                 CloseLevelAndNone(z->fLevel);
     } else if (OnLog) {
-        Log((IsWorkbook() ? QStringLiteral("Onglet ") + status_tabname + QStringLiteral(" - ") : QString()) + Msg_HeadersNotFound.text(),
+        Log((IsWorkbook() ? QStringLiteral("Onglet ") + status_tabname + QStringLiteral(" - ") : QString())
+                + Msg_HeadersNotFound.text(),
             false, 0);
         UpdateHeaderStatus();
         for (TImpLevel* l : Levels) {
@@ -887,9 +909,10 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
         if (status_lastresult == prsOk) {
             // A file cut inside quotes: its last record is no line and the
             // file is reported damaged, once the lines before are read.
-            const QString cut = m_run.unterminatedAt > 0 ? Msg_UnterminatedQuote.format({QFileInfo(file).fileName(),
-                                                                                         QString::number(m_run.unterminatedAt)})
-                                                          : QString();
+            const QString cut =
+                m_run.unterminatedAt > 0
+                    ? Msg_UnterminatedQuote.format({QFileInfo(file).fileName(), QString::number(m_run.unterminatedAt)})
+                    : QString();
             if (!cut.isEmpty())
                 Log(cut, false, 0);
             ResetRunTimeData(ireNewFile);

@@ -15,11 +15,13 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(zelImporter, Msg_UnterminatedQuote,
-                    "Fichier %s : il se termine dans un champ entre guillemets ouvert ligne %d ; cet enregistrement incomplet "
-                    "n'est pas importé");
-VESK_RESOURCESTRING(zelImporter, Msg_NoSuitableXlsReader,
-                    "XLS readfile : no filter suitable : cx=%s, xlsrw=%s. \\nTry opening the file in Excel and save it from there");
+VESK_RESOURCESTRING(
+    zelImporter, Msg_UnterminatedQuote,
+    "Fichier %s : il se termine dans un champ entre guillemets ouvert ligne %d ; cet enregistrement incomplet "
+    "n'est pas importé");
+VESK_RESOURCESTRING(
+    zelImporter, Msg_NoSuitableXlsReader,
+    "XLS readfile : no filter suitable : cx=%s, xlsrw=%s. \\nTry opening the file in Excel and save it from there");
 
 using spreadsheet::Cell;
 using spreadsheet::CellType;
@@ -69,7 +71,8 @@ const TImporter::Pattern& TImporter::pattern(const QString& text)
     p->empty = body.isEmpty();
     p->re = QRegularExpression(body, options);
     if (!p->re.isValid())
-        throw EImporterException(QStringLiteral("Expression régulière incorrecte \"%1\" : %2").arg(body, p->re.errorString()));
+        throw EImporterException(
+            QStringLiteral("Expression régulière incorrecte \"%1\" : %2").arg(body, p->re.errorString()));
     p->re.optimize();
     return **m_patterns.insert(text, p);
 }
@@ -83,7 +86,8 @@ const QRegularExpression& TImporter::cachedRegex(const QString& body, bool ignor
     QRegularExpression re(body, ignoreCase ? QRegularExpression::CaseInsensitiveOption
                                            : QRegularExpression::DotMatchesEverythingOption);
     if (!re.isValid())
-        throw EImporterException(QStringLiteral("Expression régulière incorrecte \"%1\" : %2").arg(body, re.errorString()));
+        throw EImporterException(
+            QStringLiteral("Expression régulière incorrecte \"%1\" : %2").arg(body, re.errorString()));
     re.optimize();
     return *m_regexes.insert(key, re);
 }
@@ -301,8 +305,9 @@ QString TImporter::ApplyTransformers(const QString& ALine)
     m_run.TransformerAction = itaNone;
     QString line = ALine;
     for (const TImpTransformer* t : Transformers) {
-        const bool applies = m_run.AllGlobalHeadersFound ? (t->ASection == istBody || t->ASection == istHeadersOrBody)
-                                                   : (t->ASection == istHeaders || t->ASection == istHeadersOrBody);
+        const bool applies = m_run.AllGlobalHeadersFound
+                                 ? (t->ASection == istBody || t->ASection == istHeadersOrBody)
+                                 : (t->ASection == istHeaders || t->ASection == istHeadersOrBody);
         if (!applies || t->AFind.isEmpty())
             continue;
         if (!PatternMatches(t->AFind, line))
@@ -332,7 +337,9 @@ QString TImporter::StreamGetLine(int ALineNumber)
         m_run.zsr_lastlinenumber = ALineNumber;
         return m_run.zsr_lastline;
     }
-    ShowMessage(QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=%1, ALineNumber=%2").arg(m_run.zsr_lastlinenumber).arg(ALineNumber),
+    ShowMessage(QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=%1, ALineNumber=%2")
+                    .arg(m_run.zsr_lastlinenumber)
+                    .arg(ALineNumber),
                 MessageKind::Error);
     return m_run.zsr_lastline;
 }
@@ -511,7 +518,8 @@ void TImporter::ReadFloatAt(QVariant& AValue, int Start, int Length)
         case CellType::Text: AValue = c->string; break;
         case CellType::Error:
             // the formula could not be evaluated
-            Log(QStringLiteral("cdtFormula currligne=%1 Start-1=%2 : %3").arg(currligne).arg(Start - 1).arg(c->string), false, 0);
+            Log(QStringLiteral("cdtFormula currligne=%1 Start-1=%2 : %3").arg(currligne).arg(Start - 1).arg(c->string),
+                false, 0);
             AValue = 0;
             break;
         default: break;
@@ -648,7 +656,8 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
         if (TextViewAt(AField->fStart, AField->fLength, AField->keepcrlf, storage, t)) {
             const QStringView trimmed = TrimControls(t);
             // the text made once, or kept when it is the one made already
-            QVariant text(trimmed.size() == storage.size() && !storage.isEmpty() ? std::move(storage) : trimmed.toString());
+            QVariant text(trimmed.size() == storage.size() && !storage.isEmpty() ? std::move(storage)
+                                                                                 : trimmed.toString());
             AValue.swap(text);
         } else {
             AValue = QVariant();
@@ -665,9 +674,9 @@ void TImporter::ReadFieldValue(QVariant& AValue, TImpZoneField* AField)
     case iftBoolean: ReadBooleanAt(AValue, AField->fStart, AField->fLength); break;
     case iftDate: ReadDateAt(AValue, AField->fStart, AField->fLength); break;
     case iftNull:
-        throw EImporterException(QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
-                                     .arg(QStringLiteral("iftNull"), AField->fZone ? AField->fZone->fname : QString(),
-                                          AField->Name()));
+        throw EImporterException(
+            QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
+                .arg(QStringLiteral("iftNull"), AField->fZone ? AField->fZone->fname : QString(), AField->Name()));
     }
 }
 

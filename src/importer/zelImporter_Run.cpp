@@ -89,9 +89,10 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             if (!named && !AScript->mayWriteFields) {
                 const bool own = def->ftype == iftString    ? Holds<QString>(v)
                                  : def->ftype == iftInteger ? Holds<qint32>(v)
-                                 : def->ftype == iftFloat   ? Holds<double>(v)
-                                 : Holds<QDateTime>(v) && static_cast<const QDateTime*>(v.constData())->isValid()
-                                       && static_cast<const QDateTime*>(v.constData())->timeSpec() == Qt::UTC;
+                                 : def->ftype == iftFloat
+                                     ? Holds<double>(v)
+                                     : Holds<QDateTime>(v) && static_cast<const QDateTime*>(v.constData())->isValid()
+                                           && static_cast<const QDateTime*>(v.constData())->timeSpec() == Qt::UTC;
                 AScript->asIs[i] = own;
                 if (own)
                     continue;
@@ -176,7 +177,8 @@ void TImporter::RunScript(const TImpScriptPtr& AScript, TImpZone* AZone, bool Co
             }
             case iftDate: {
                 const double d = v.toDouble();
-                const QDateTime* dt = Holds<QDateTime>(held) ? static_cast<const QDateTime*>(held.constData()) : nullptr;
+                const QDateTime* dt =
+                    Holds<QDateTime>(held) ? static_cast<const QDateTime*>(held.constData()) : nullptr;
                 if (!dt || !dt->isValid() || dt->timeSpec() != Qt::UTC || DateTimeToDelphi(*dt) != d)
                     held = DelphiToDateTime(d, Qt::UTC);
                 break;
@@ -199,9 +201,15 @@ QString withGroup(QString text, const TImpZone* zone)
     return text;
 }
 
-QString zoneNameOf(const TImpZone* zone) { return zone ? zone->fname : QString(); }
+QString zoneNameOf(const TImpZone* zone)
+{
+    return zone ? zone->fname : QString();
+}
 
-QString fieldNameOf(const TImpHelper& h) { return h.fParentZoneField ? h.fParentZoneField->Name() : QString(); }
+QString fieldNameOf(const TImpHelper& h)
+{
+    return h.fParentZoneField ? h.fParentZoneField->Name() : QString();
+}
 
 // The helpers that change a text and leave any other value alone.
 QVariant textHelper(const TImpHelper& h, const QVariant& v)

@@ -16,7 +16,8 @@
 namespace vesk {
 
 VESK_RESOURCESTRING(zelImporter, Err_UnknownGlobalField, "Champ global inconnu : %s");
-VESK_RESOURCESTRING(zelImporter, Err_InvalidGlobalFieldType, "Type de champ incorrect pour %s. Attendu : %s, Effectif : %s");
+VESK_RESOURCESTRING(zelImporter, Err_InvalidGlobalFieldType,
+                    "Type de champ incorrect pour %s. Attendu : %s, Effectif : %s");
 VESK_RESOURCESTRING(zelImporter, Err_UnknownOption, "Option inconnue : %s");
 VESK_RESOURCESTRING(zelImporter, Err_InvalidOptionType, "Type inconnu pour l'option %s. Attendu : %s, effectif : %s");
 
@@ -304,8 +305,9 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
     });
     env.addFunction(QStringLiteral("function GetFloat(name:String):Double;"),
                     [self](NativeCall& c) { return Value(self->ScriptGetTyped(c.string(0), iftFloat).toDouble()); });
-    env.addFunction(QStringLiteral("function GetDate(name:String):TDateTime;"),
-                    [self](NativeCall& c) { return Value::date(self->ScriptGetTyped(c.string(0), iftDate).toDouble()); });
+    env.addFunction(QStringLiteral("function GetDate(name:String):TDateTime;"), [self](NativeCall& c) {
+        return Value::date(self->ScriptGetTyped(c.string(0), iftDate).toDouble());
+    });
     env.addFunction(QStringLiteral("function GetBoolean(name:String):Boolean;"),
                     [self](NativeCall& c) { return Value(self->ScriptGetTyped(c.string(0), iftBoolean).toBool()); });
     env.addFunction(QStringLiteral("procedure PutString(name,value:String);"), [self](NativeCall& c) {
@@ -343,9 +345,10 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
                     [](NativeCall& c) { return Value(std::pow(c.number(0), double(c.integer(1)))); });
     env.addFunction(QStringLiteral("function IsNull(name:String):Boolean;"),
                     [self](NativeCall& c) { return Value(self->ScriptIsNull(c.string(0))); });
-    env.addFunction(QStringLiteral("function TestRegex(str,expression,options:String):Boolean;"), [self](NativeCall& c) {
-        return Value(self->cachedRegex(c.string(1), c.string(2).contains(u'i')).match(c.string(0)).hasMatch());
-    });
+    env.addFunction(
+        QStringLiteral("function TestRegex(str,expression,options:String):Boolean;"), [self](NativeCall& c) {
+            return Value(self->cachedRegex(c.string(1), c.string(2).contains(u'i')).match(c.string(0)).hasMatch());
+        });
     env.addFunction(QStringLiteral("function ReplaceRegex(str,expression,replacewith,options:String):string;"),
                     [self](NativeCall& c) {
                         static const QRegularExpression dollar(QStringLiteral("\\$(\\d)"));
@@ -381,7 +384,8 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
         if (!z)
             return Value();
         if (z->fLevel) {
-            self->Log(QStringLiteral("* %1.codeAbortThisLine (Line=%2)").arg(z->fLevel->fname).arg(self->currligne), true, 0);
+            self->Log(QStringLiteral("* %1.codeAbortThisLine (Line=%2)").arg(z->fLevel->fname).arg(self->currligne),
+                      true, 0);
             self->Log(QStringLiteral("Serial-- %1 [codeAbortThisLine]").arg(z->fLevel->Serial), true, 0);
         }
         std::unordered_set<const TImpZone*> seen;
@@ -429,27 +433,32 @@ void TImporter::RegisterScriptFunctions(script::Environment& env)
         const TImpLookupTable* t = self->scriptLookup(c.string(0), "Get");
         return t ? ToScriptValue(t->GetValue(c.string(1))) : Value(-1);
     });
-    env.addFunction(QStringLiteral("function Lookup_GetKey(ALookupname:String; indice:Integer):String;"), [self](NativeCall& c) {
-        const TImpLookupTable* t = self->scriptLookup(c.string(0), "GetKey");
-        if (!t)
-            return Value(QString());
-        const qint64 i = c.integer(1);
-        if (i < 0)
-            fail(QStringLiteral("Index de liste hors limites (%1)").arg(i));
-        if (i > t->GetCount() - 1) {
-            ShowMessage(QStringLiteral("Lookup_GetKey hors limite : [%1] %2 (max=%3)").arg(c.string(0)).arg(i).arg(t->GetCount() - 1),
-                        MessageKind::Warning);
-            return Value(QString());
-        }
-        const QString& key = t->KeyAt(int(i));
-        const qsizetype eq = key.indexOf(u'=');
-        return Value(eq >= 0 ? key.left(eq) : key);
-    });
-    env.addFunction(QStringLiteral("procedure Lookup_Set(ALookupname,AKey:String; AValue:Variant);"), [self](NativeCall& c) {
-        if (TImpLookupTable* t = self->scriptLookup(c.string(0), "Set"))
-            t->SetValue(c.string(1), FromScriptValue(c.at(2)));
-        return Value();
-    });
+    env.addFunction(QStringLiteral("function Lookup_GetKey(ALookupname:String; indice:Integer):String;"),
+                    [self](NativeCall& c) {
+                        const TImpLookupTable* t = self->scriptLookup(c.string(0), "GetKey");
+                        if (!t)
+                            return Value(QString());
+                        const qint64 i = c.integer(1);
+                        if (i < 0)
+                            fail(QStringLiteral("Index de liste hors limites (%1)").arg(i));
+                        if (i > t->GetCount() - 1) {
+                            ShowMessage(QStringLiteral("Lookup_GetKey hors limite : [%1] %2 (max=%3)")
+                                            .arg(c.string(0))
+                                            .arg(i)
+                                            .arg(t->GetCount() - 1),
+                                        MessageKind::Warning);
+                            return Value(QString());
+                        }
+                        const QString& key = t->KeyAt(int(i));
+                        const qsizetype eq = key.indexOf(u'=');
+                        return Value(eq >= 0 ? key.left(eq) : key);
+                    });
+    env.addFunction(QStringLiteral("procedure Lookup_Set(ALookupname,AKey:String; AValue:Variant);"),
+                    [self](NativeCall& c) {
+                        if (TImpLookupTable* t = self->scriptLookup(c.string(0), "Set"))
+                            t->SetValue(c.string(1), FromScriptValue(c.at(2)));
+                        return Value();
+                    });
     env.addFunction(QStringLiteral("procedure lookup_dump(ALookupName:String);"), [self](NativeCall& c) {
         const TImpLookupTable* t = self->scriptLookup(c.string(0), "Dump");
         if (!t)

@@ -49,7 +49,8 @@ TImpTextDecoder::TImpTextDecoder(const QString& encoding)
         } else if (cp == 1201) {
             kind = Kind::Utf16BE;
         } else {
-            for (const QString& name : {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("ibm-%1")}) {
+            for (const QString& name :
+                 {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("ibm-%1")}) {
                 m_decoder = std::make_unique<Stateful>(name.arg(cp).toLatin1().constData());
                 if (m_decoder->isValid())
                     break;
@@ -138,9 +139,7 @@ void TImpTextDecoder::decode(const char* data, qsizetype size, QString& out)
             decodeUnicode(joined, out);
         }
         return;
-    case Kind::Other:
-        m_decoder->append(QByteArrayView(data, size), out);
-        return;
+    case Kind::Other: m_decoder->append(QByteArrayView(data, size), out); return;
     }
 }
 
@@ -247,13 +246,12 @@ qsizetype nextSpecial(const char16_t* t, qsizetype i, qsizetype n)
 struct LineCut {
     bool join = false;
     bool inQuotes = false;
-    bool joined = false;   // the current line holds quoted breaks
+    bool joined = false;    // the current line holds quoted breaks
     bool lastWasCR = false; // the unit before the piece
-    qint64 breaks = 0;     // breaks seen inside quotes
+    qint64 breaks = 0;      // breaks seen inside quotes
 
     // The break ending the current line in [i, n), or n.
-    template <class Unit>
-    qsizetype find(const Unit* t, qsizetype i, qsizetype n)
+    template<class Unit> qsizetype find(const Unit* t, qsizetype i, qsizetype n)
     {
         const qsizetype from = i;
         for (;; ++i) {
@@ -278,8 +276,7 @@ struct LineCut {
 };
 
 // The line [b, e) with each run of quoted breaks made one marker.
-template <class Unit, class Put>
-void joinBreaks(const Unit* t, qsizetype b, qsizetype e, Put put)
+template<class Unit, class Put> void joinBreaks(const Unit* t, qsizetype b, qsizetype e, Put put)
 {
     for (qsizetype i = b; i < e; ++i) {
         const Unit c = t[i];
@@ -376,8 +373,7 @@ bool TImpMappedText::open(const QString& fileName)
 
 TImpTextStream::TImpTextStream(const QString& encoding, qsizetype bufferChars)
     : m_encoding(encoding), m_bufferBytes(bufferChars * 2)
-{
-}
+{}
 
 TImpTextStream::~TImpTextStream() = default;
 

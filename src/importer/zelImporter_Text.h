@@ -157,8 +157,8 @@ private:
     bool m_skipLF = false;
     bool m_eof = false;
     bool m_first = true;
-    qint64 m_breaks = 0;       // line breaks of the file before m_scan
-    qint64 m_lineBreaks = 0;   // those before the current line
+    qint64 m_breaks = 0;     // line breaks of the file before m_scan
+    qint64 m_lineBreaks = 0; // those before the current line
     qint64 m_unterminated = 0;
 };
 
@@ -216,8 +216,7 @@ QStringList ReadAllLines(const QString& fileName, const QString& encoding, bool 
 
 // Whether a value holds a T, asked without a call (the run asks it several
 // times a field and line).
-template <class T>
-bool Holds(const QVariant& v)
+template<class T> bool Holds(const QVariant& v)
 {
     return v.data_ptr().type() == QMetaType::fromType<T>();
 }

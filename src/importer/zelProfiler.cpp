@@ -60,7 +60,8 @@ QStringList TProfZonesList::ReportLines() const
     const QLocale locale;
     QStringList lines;
     for (const auto& z : m_zones) {
-        QString line = PadRightChar(z->fName, u' ', longest) + QStringLiteral(" : %1 - %2").arg(z->fNumCalls).arg(dayFraction(z->fTotalTime));
+        QString line = PadRightChar(z->fName, u' ', longest)
+                       + QStringLiteral(" : %1 - %2").arg(z->fNumCalls).arg(dayFraction(z->fTotalTime));
         if (sum != 0)
             line += QStringLiteral(" (%1 %)").arg(locale.toString(z->fTotalTime / sum * 100, 'f', 2));
         lines << line;

@@ -29,11 +29,12 @@ void DeleteContract(db::Connection& c, int idcontrat)
 
 int DuplicateContract(db::Connection& c, int idcontrat, const QString& copyText)
 {
-    db::Query copy(c, QStringLiteral(
-        "INSERT INTO contrats SELECT (ctr).* FROM (   SELECT c #= hstore('idcontrat', "
-        "nextval(pg_get_serial_sequence('contrats','idcontrat'))::TEXT)            #= hstore('libelle', libelle || ' '||:copy)"
-        "            #= hstore('created', CURRENT_TIMESTAMP::TEXT)            #= hstore('creator', SESSION_USER)   AS ctr   "
-        "FROM contrats c   WHERE idcontrat=:idcontrat ) sub RETURNING idcontrat "));
+    db::Query copy(c, QStringLiteral("INSERT INTO contrats SELECT (ctr).* FROM (   SELECT c #= hstore('idcontrat', "
+                                     "nextval(pg_get_serial_sequence('contrats','idcontrat'))::TEXT)            #= "
+                                     "hstore('libelle', libelle || ' '||:copy)"
+                                     "            #= hstore('created', CURRENT_TIMESTAMP::TEXT)            #= "
+                                     "hstore('creator', SESSION_USER)   AS ctr   "
+                                     "FROM contrats c   WHERE idcontrat=:idcontrat ) sub RETURNING idcontrat "));
     copy.setParam(u"idcontrat", idcontrat);
     copy.setParam(u"copy", copyText);
     copy.open();
@@ -41,11 +42,12 @@ int DuplicateContract(db::Connection& c, int idcontrat, const QString& copyText)
         return -1;
     const int created = copy.value(0).toInt();
     const QString details = QStringLiteral(
-        "INSERT INTO %1 SELECT (roy).* FROM (   SELECT r #= hstore('%3', nextval(pg_get_serial_sequence('%2','%3'))::TEXT)"
+        "INSERT INTO %1 SELECT (roy).* FROM (   SELECT r #= hstore('%3', "
+        "nextval(pg_get_serial_sequence('%2','%3'))::TEXT)"
         "            #= hstore('idcontrat', :newcontrat::TEXT)            #= hstore('created', CURRENT_TIMESTAMP::TEXT)"
         "            #= hstore('creator', SESSION_USER)   AS roy   FROM %2 r   WHERE idcontrat=:idcontrat ) sub ");
-    for (const auto& [table, lower, key] : {std::tuple{"royaltiesad", "royaltiesad", "idroyalty"},
-                                            std::tuple{"CtrAct", "ctract", "idctract"}}) {
+    for (const auto& [table, lower, key] :
+         {std::tuple{"royaltiesad", "royaltiesad", "idroyalty"}, std::tuple{"CtrAct", "ctract", "idctract"}}) {
         db::Query q(c, details.arg(QLatin1String(table), QLatin1String(lower), QLatin1String(key)));
         q.setParam(u"newcontrat", created);
         q.setParam(u"idcontrat", idcontrat);

@@ -12,7 +12,7 @@
 namespace vesk {
 
 namespace ContractListSql {
-extern const char* const List;  // qContrats
+extern const char* const List; // qContrats
 } // namespace ContractListSql
 
 // The contract and its parties, in one statement.

@@ -39,9 +39,15 @@ void requireKeys(const QString& idList)
 }
 } // namespace
 
-QString HolderNamePattern(const QString& text) { return wildcards(text + u'%'); }
+QString HolderNamePattern(const QString& text)
+{
+    return wildcards(text + u'%');
+}
 
-QString HolderCodePattern(const QString& text) { return wildcards(u'%' + text + u'%'); }
+QString HolderCodePattern(const QString& text)
+{
+    return wildcards(u'%' + text + u'%');
+}
 
 QList<SearchCondition> HolderSearchConditions(const HolderSearch& s)
 {
@@ -85,11 +91,13 @@ void DeleteHolders(db::Connection& c, const QString& idList)
 std::optional<int> DuplicateHolder(db::Connection& c, int idad, const QString& copyText)
 {
     db::TransactionGuard tx(c);
-    db::Query copy(c, QStringLiteral(
-        "INSERT INTO ad SELECT (ad1).* FROM (   SELECT t #= hstore('idad', nextval(pg_get_serial_sequence('ad','idad'))::TEXT)"
-        "            #= hstore('nom', nom || ' ('||:copy||')')            #= hstore('created', CURRENT_TIMESTAMP::TEXT)"
-        "            #= hstore('creator', SESSION_USER)            #= hstore('codecle', NULL)   AS ad1   FROM ad t   "
-        "WHERE idad = :idad) sub RETURNING idad "));
+    db::Query copy(c, QStringLiteral("INSERT INTO ad SELECT (ad1).* FROM (   SELECT t #= hstore('idad', "
+                                     "nextval(pg_get_serial_sequence('ad','idad'))::TEXT)"
+                                     "            #= hstore('nom', nom || ' ('||:copy||')')            #= "
+                                     "hstore('created', CURRENT_TIMESTAMP::TEXT)"
+                                     "            #= hstore('creator', SESSION_USER)            #= hstore('codecle', "
+                                     "NULL)   AS ad1   FROM ad t   "
+                                     "WHERE idad = :idad) sub RETURNING idad "));
     copy.setParam(u"copy", copyText);
     copy.setParam(u"idad", idad);
     copy.open();

@@ -27,15 +27,15 @@ QString HolderCodePattern(const QString& text);
 enum class HolderProblem { Unused = 0, IpiDuplicates = 1, NameDuplicates = 2 };
 
 struct HolderSearch {
-    QString name;      // "Nom de l'acteur"
-    QString code;      // "Code préféré contient"
-    QString ipi;       // "Code IPI contient"
-    QVariant problem;  // HolderProblem as an integer; null for none
+    QString name;     // "Nom de l'acteur"
+    QString code;     // "Code préféré contient"
+    QString ipi;      // "Code IPI contient"
+    QVariant problem; // HolderProblem as an integer; null for none
 };
 
 struct SearchCondition {
-    QString where;                             // on the list's alias "a"
-    QList<QPair<QString, QVariant>> params;    // its parameters
+    QString where;                          // on the list's alias "a"
+    QList<QPair<QString, QVariant>> params; // its parameters
 };
 // One condition per filled row, in the panel's order; a row holding only
 // blanks is empty.

@@ -15,7 +15,7 @@ namespace vesk {
 struct ListFilter {
     struct Join {
         QString text;
-        bool toWith = false;  // also inside the list's key selection
+        bool toWith = false; // also inside the list's key selection
     };
     QStringList wheres;
     QStringList withs;
@@ -39,8 +39,7 @@ struct ListFilter {
 };
 
 // Hands the pieces to a frame or builder (AddWhere, AddWith, AddJoin, AddParam).
-template<typename Sink>
-void ApplyListFilter(Sink& sink, const ListFilter& filter)
+template<typename Sink> void ApplyListFilter(Sink& sink, const ListFilter& filter)
 {
     for (const QString& w : filter.withs)
         sink.AddWith(w);

@@ -43,9 +43,8 @@ const QString StorageKey = QStringLiteral("\\ListRights");
 } // namespace
 
 TFRights::TFRights(QWidget* parent)
-    : QWidget(parent)
-    , qDynConditions(DM->PgConnection1, QStringLiteral("SELECT iddyncondition,name FROM dynconditions "
-                                                       "WHERE tablename='rights' ORDER BY name"))
+    : QWidget(parent), qDynConditions(DM->PgConnection1, QStringLiteral("SELECT iddyncondition,name FROM dynconditions "
+                                                                        "WHERE tablename='rights' ORDER BY name"))
 {
     setObjectName(QStringLiteral("FRights"));
     setWindowTitle(QStringLiteral("Rights"));
@@ -56,8 +55,8 @@ TFRights::TFRights(QWidget* parent)
     vgSearch->setObjectName(QStringLiteral("vgSearch"));
     vgSearch->header()->resizeSection(0, 230);
     root->addWidget(vgSearch);
-    const SearchBar bar = AddSearchBar(root, this, [this] { lAdvancedSearchClick(); }, [this] { LSimpleSearchClick(); },
-                                       [this] { bSearchClick(); });
+    const SearchBar bar = AddSearchBar(
+        root, this, [this] { lAdvancedSearchClick(); }, [this] { LSimpleSearchClick(); }, [this] { bSearchClick(); });
     lAdvancedSearch = bar.advanced;
     LSimpleSearch = bar.simple;
     bSearch = bar.search;
@@ -72,8 +71,8 @@ TFRights::TFRights(QWidget* parent)
     aNewRight = action("aNewRight", QStringLiteral("aNewRight"), &TFRights::aNewRightExecute);
     aDelRight = action("aDelRight", QStringLiteral("aDelRight"), &TFRights::aDelRightExecute);
     aCloneRight = action("aCloneRight", QStringLiteral("aCloneRight"), &TFRights::aCloneRightExecute);
-    aEditListTemplates = action("aEditListTemplates", QStringLiteral("Edit list templates"),
-                                &TFRights::aEditListTemplatesExecute);
+    aEditListTemplates =
+        action("aEditListTemplates", QStringLiteral("Edit list templates"), &TFRights::aEditListTemplatesExecute);
     pmList = new QMenu(this);
     mTags = pmList->addMenu(QStringLiteral("Associer le tag..."));
     mTemplates = pmList->addMenu(QStringLiteral("List templates"));
@@ -122,8 +121,9 @@ void TFRights::buildSearchPanel()
     vgSearch->addRow(row("EIdImport", QStringLiteral("N° import"), 0));
     vgSearch->addRow(row("EGroupe", QStringLiteral("Groupe"), 0, RowEditor::Lookup,
                          {&DM->qListeGroupesOeuvres, QStringLiteral("idgroupe"), {QStringLiteral("nom")}}));
-    vgSearch->addRow(row("EPeriode", QStringLiteral("Période"), AdvancedRow, RowEditor::Lookup,
-                         {&DM->qPeriodes, QStringLiteral("idperiode"), {QStringLiteral("subtitle_lo"), QStringLiteral("dates")}}));
+    vgSearch->addRow(
+        row("EPeriode", QStringLiteral("Période"), AdvancedRow, RowEditor::Lookup,
+            {&DM->qPeriodes, QStringLiteral("idperiode"), {QStringLiteral("subtitle_lo"), QStringLiteral("dates")}}));
     vgSearch->addRow(row("ECondition1", QStringLiteral("Condition"), AdvancedRow, RowEditor::Lookup,
                          {&qDynConditions, QStringLiteral("iddyncondition"), {QStringLiteral("name")}}));
     vgSearch->addRow(row("EThirdParty", QStringLiteral("Tiers"), AdvancedRow, RowEditor::Lookup,
@@ -167,7 +167,10 @@ RightsSearch TFRights::SearchValues() const
     return s;
 }
 
-bool TFRights::AdvancedMode() const { return !lAdvancedSearch->isVisibleTo(this); }
+bool TFRights::AdvancedMode() const
+{
+    return !lAdvancedSearch->isVisibleTo(this);
+}
 
 void TFRights::FitSearchHeight()
 {
@@ -193,7 +196,10 @@ void TFRights::LSimpleSearchClick()
     lAdvancedSearch->show();
 }
 
-void TFRights::AddFilterCallback(TfrmSmartList& Sender) { ApplyListFilter(Sender, BuildRightsFilter(SearchValues())); }
+void TFRights::AddFilterCallback(TfrmSmartList& Sender)
+{
+    ApplyListFilter(Sender, BuildRightsFilter(SearchValues()));
+}
 
 void TFRights::RebuildTagColors()
 {
@@ -218,17 +224,17 @@ void TFRights::bSearchClick()
 {
     RunListBuild([this] {
         RebuildTagColors();
-        const int id = FindListTemplateOrDefault(DM->PgConnection1, QStringLiteral("rights"), Template,
-                                                 TemplateMatch::IgnoreCase);
+        const int id =
+            FindListTemplateOrDefault(DM->PgConnection1, QStringLiteral("rights"), Template, TemplateMatch::IgnoreCase);
         if (id < 0) {
             ShowMessage(QStringLiteral("Template %1 not found").arg(Template), MessageKind::Error);
             return;
         }
-        frmSmartList1->SetupList(id, CreateSLTable_Rights(), QStringLiteral("r"), RegistryPrefix + StorageKey,
-                                 TSmartListHelper_Rights::AddFieldCallback,
-                                 [this](TfrmSmartList& s) { AddFilterCallback(s); },
-                                 [this](TfrmSmartList& s, int b, bool& done) { NavButtonsCallback(s, b, done); }, {},
-                                 {}, QStringLiteral("dbRights"), {}, false);
+        frmSmartList1->SetupList(
+            id, CreateSLTable_Rights(), QStringLiteral("r"), RegistryPrefix + StorageKey,
+            TSmartListHelper_Rights::AddFieldCallback, [this](TfrmSmartList& s) { AddFilterCallback(s); },
+            [this](TfrmSmartList& s, int b, bool& done) { NavButtonsCallback(s, b, done); }, {}, {},
+            QStringLiteral("dbRights"), {}, false);
         // The tag's key only colours the rows.
         frmSmartList1->grid()->setColumnVisible(QStringLiteral("idrighttag"), false);
     });
@@ -249,7 +255,10 @@ void TFRights::NavButtonsCallback(TfrmSmartList&, int AButtonIndex, bool& ADone)
     ADone = true;
 }
 
-QList<int> TFRights::SelectedKeys() const { return vesk::SelectedKeys(*frmSmartList1); }
+QList<int> TFRights::SelectedKeys() const
+{
+    return vesk::SelectedKeys(*frmSmartList1);
+}
 
 void TFRights::aEditRightExecute()
 {
@@ -292,12 +301,15 @@ void TFRights::aDelRightExecute()
         return;
     try {
         if (CountImportedRights(DM->PgConnection1, keys) != 0
-            && Ask(QStringLiteral("Certaines lignes de droit proviennent d'un import, vous ne devriez pas les supprimer car "
-                                  "les montants associés à ces imports seront incohérents. \r\nSupprimer malgré tout ?"),
-                   {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+            && Ask(QStringLiteral(
+                       "Certaines lignes de droit proviennent d'un import, vous ne devriez pas les supprimer car "
+                       "les montants associés à ces imports seront incohérents. \r\nSupprimer malgré tout ?"),
+                   {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+                   != Answer::Yes)
             return;
         if (Ask(QStringLiteral("Voulez-vous supprimer ces droits ?"), {Answer::Yes, Answer::Cancel},
-                MessageKind::Confirmation) != Answer::Yes)
+                MessageKind::Confirmation)
+            != Answer::Yes)
             return;
         DeleteRights(DM->PgConnection1, keys);
     } catch (const db::Error& e) {
@@ -334,8 +346,9 @@ void TFRights::TemplateMenuClick(const QString& name)
 QMenu* TFRights::ShowListMenu()
 {
     RunListBuild([this] {
-        FillTemplatesMenu(mTemplates, DM->PgConnection1, QStringLiteral("rights"), QStringLiteral("NO_NAME"), Template,
-                          [this](const QString& name) { TemplateMenuClick(name); }, aEditListTemplates);
+        FillTemplatesMenu(
+            mTemplates, DM->PgConnection1, QStringLiteral("rights"), QStringLiteral("NO_NAME"), Template,
+            [this](const QString& name) { TemplateMenuClick(name); }, aEditListTemplates);
         mTags->clear();
         db::Query q(DM->PgConnection1, QStringLiteral("SELECT idtag,name FROM tags WHERE objecttype='R' "));
         q.open();

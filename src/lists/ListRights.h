@@ -20,7 +20,9 @@ class QTreeWidgetItem;
 
 namespace vesk {
 
-namespace grid { class VerticalGrid; }
+namespace grid {
+class VerticalGrid;
+}
 
 namespace ListRights {
 VESK_DECLARE_RESOURCESTRING(hint_cloneright);
@@ -34,8 +36,8 @@ public:
     explicit TFRights(QWidget* parent = nullptr);
     ~TFRights() override;
 
-    QString Template;           // the active list template of table rights
-    QHash<int, QColor> TagColors;  // text colour of each coloured tag
+    QString Template;             // the active list template of table rights
+    QHash<int, QColor> TagColors; // text colour of each coloured tag
     int NavBtn_Duplicate = -1;
 
     TfrmSmartList* frmSmartList1;

@@ -4,8 +4,7 @@
 
 namespace vesk {
 
-int FindListTemplateId(db::Connection& connection, const QString& maintable, const QString& name,
-                       TemplateMatch match)
+int FindListTemplateId(db::Connection& connection, const QString& maintable, const QString& name, TemplateMatch match)
 {
     const QString op = match == TemplateMatch::IgnoreCase ? QStringLiteral("ILIKE") : QStringLiteral("=");
     db::Query q(connection, QStringLiteral("SELECT idlisttemplate FROM listtemplates WHERE name ") + op

@@ -5,13 +5,15 @@
 #include <QPair>
 #include <QString>
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk {
 
 enum class TemplateMatch {
-    Exact,       // the name as stored
-    IgnoreCase,  // ILIKE: case ignored, "%" and "_" of the name act as wildcards
+    Exact,      // the name as stored
+    IgnoreCase, // ILIKE: case ignored, "%" and "_" of the name act as wildcards
 };
 
 // The template of that name for the main table (the lowest id when several

@@ -67,8 +67,9 @@ TFListTemplatesEditor::TFListTemplatesEditor(QWidget* owner, db::Connection& pgC
     FillFields();
     liTemplatesList->setVisible(ShowList);
 
-    qListTemplates.setSql(QStringLiteral("SELECT idlisttemplate,name,maintable,virtualtablename\nFROM listtemplates\n"
-                                         "WHERE maintable=:maintable\nAND virtualtablename=:virtualtablename\nORDER BY name"));
+    qListTemplates.setSql(
+        QStringLiteral("SELECT idlisttemplate,name,maintable,virtualtablename\nFROM listtemplates\n"
+                       "WHERE maintable=:maintable\nAND virtualtablename=:virtualtablename\nORDER BY name"));
     qListTemplates.setUpdateTable(QStringLiteral("listtemplates"), {QStringLiteral("idlisttemplate")});
     qListTemplates.setParam(u"maintable", maintable);
     qListTemplates.setParam(u"virtualtablename", virtualtablename);
@@ -154,9 +155,10 @@ void TFListTemplatesEditor::TemplateMoved()
     vFields->setUpdatesEnabled(false);
     for (int r = 0; r < vFields->rowCount(); ++r)
         vFields->item(r, 1)->setCheckState(vFields->item(r, 0)->data(Qt::UserRole + 1).toBool() ? Qt::Checked
-                                                                                               : Qt::Unchecked);
+                                                                                                : Qt::Unchecked);
     if (CurrentTemplateId() >= 0) {
-        db::Query q(qListTemplates.connection(), QStringLiteral("SELECT fieldname FROM ltfields WHERE idlisttemplate=:id"));
+        db::Query q(qListTemplates.connection(),
+                    QStringLiteral("SELECT fieldname FROM ltfields WHERE idlisttemplate=:id"));
         q.setParam(u"id", CurrentTemplateId());
         q.open();
         for (q.first(); !q.eof(); q.next())
@@ -184,7 +186,7 @@ void TFListTemplatesEditor::SetPresent(const QString& fieldname, bool present)
 {
     const int r = rowOf(fieldname);
     if (r < 0 || vFields->item(r, 0)->data(Qt::UserRole + 1).toBool())
-        return;  // the key field stays
+        return; // the key field stays
     const bool was = CanUpdateLTFields;
     CanUpdateLTFields = false;
     vFields->item(r, 1)->setCheckState(present ? Qt::Checked : Qt::Unchecked);
@@ -193,13 +195,14 @@ void TFListTemplatesEditor::SetPresent(const QString& fieldname, bool present)
         return;
     try {
         db::Query q(qListTemplates.connection(),
-                    present ? QStringLiteral("INSERT INTO ltfields (idlisttemplate,fieldname) VALUES (:idlt,:fieldname)")
-                            : QStringLiteral("DELETE FROM ltfields WHERE idlisttemplate=:idlt AND fieldname=:fieldname"));
+                    present
+                        ? QStringLiteral("INSERT INTO ltfields (idlisttemplate,fieldname) VALUES (:idlt,:fieldname)")
+                        : QStringLiteral("DELETE FROM ltfields WHERE idlisttemplate=:idlt AND fieldname=:fieldname"));
         q.setParam(u"idlt", CurrentTemplateId());
         q.setParam(u"fieldname", fieldname);
         q.exec();
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);  // the box keeps the state the user gave it
+        ShowMessage(FailureText(e), MessageKind::Error); // the box keeps the state the user gave it
     }
 }
 
@@ -248,7 +251,10 @@ void TFListTemplatesEditor::PostTemplate()
     }
 }
 
-void TFListTemplatesEditor::CancelTemplate() { qListTemplates.cancel(); }
+void TFListTemplatesEditor::CancelTemplate()
+{
+    qListTemplates.cancel();
+}
 
 void TFListTemplatesEditor::RefreshTemplates()
 {

@@ -16,7 +16,9 @@ class QTableWidget;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TFListTemplatesEditor : public QWidget {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
 
     db::Query qListTemplates;
     grid::DataGrid* vTemplates;
-    QTableWidget* vFields;  // Field name, Present; the key's row cannot change
+    QTableWidget* vFields; // Field name, Present; the key's row cannot change
     QWidget* liTemplatesList;
 
     // The navigator of the templates.

@@ -15,9 +15,9 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTreeView>
 
 namespace vesk {
@@ -43,7 +43,8 @@ namespace {
 class RightClickFilter final : public QObject {
 public:
     RightClickFilter(QTreeView* view, std::function<void(const QPoint&)> handler)
-        : QObject(view), m_view(view), m_handler(std::move(handler)) {}
+        : QObject(view), m_view(view), m_handler(std::move(handler))
+    {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override

@@ -16,8 +16,12 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-namespace vesk::db { class Connection; }
-namespace vesk::grid { class VerticalGrid; }
+namespace vesk::db {
+class Connection;
+}
+namespace vesk::grid {
+class VerticalGrid;
+}
 
 namespace vesk {
 

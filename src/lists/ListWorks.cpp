@@ -18,9 +18,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -33,9 +33,11 @@ namespace vesk {
 
 namespace ListWorks {
 VESK_RESOURCESTRING(ListWorks, hint_clonework, "Dupliquer cette œuvre");
-VESK_RESOURCESTRING(ListWorks, Str_CreateGroupWithSelectedWorks, "Créer un groupe statique avec les %d œuvre(s) sélectionnée(s)");
+VESK_RESOURCESTRING(ListWorks, Str_CreateGroupWithSelectedWorks,
+                    "Créer un groupe statique avec les %d œuvre(s) sélectionnée(s)");
 VESK_RESOURCESTRING(ListWorks, ask_OpenSeveralWorks, "Voulez-vous vraiment ouvrir %d fiches œuvres ?");
-VESK_RESOURCESTRING(ListWorks, Msg_YouMustSelectExactlyTwoWorks, "Vous devez sélectionner exactement 2 oeuvres (avec Ctrl + clic)");
+VESK_RESOURCESTRING(ListWorks, Msg_YouMustSelectExactlyTwoWorks,
+                    "Vous devez sélectionner exactement 2 oeuvres (avec Ctrl + clic)");
 VESK_RESOURCESTRING(ListWorks, title_clonework, "Dupliquer une œuvre");
 VESK_RESOURCESTRING(ListWorks, ask_inputtitles, "Saisissez les titres des œuvres à créer, un par ligne");
 VESK_RESOURCESTRING(ListWorks, str_cloneofwork, "Duplication de l'œuvre %d");
@@ -51,14 +53,13 @@ using namespace ListWorks;
 namespace {
 
 const QString ActiveTemplateValue = QStringLiteral("FListWorks\\ActiveTemplate");
-constexpr int AdvancedRow = 1;  // tag of the rows shown in advanced mode only
+constexpr int AdvancedRow = 1; // tag of the rows shown in advanced mode only
 
 } // namespace
 
 TFListWorks::TFListWorks(QWidget* parent)
-    : QWidget(parent)
-    , qSoc(DM->PgConnection1, QStringLiteral("SELECT idsociete,nom FROM societes ORDER BY nom"))
-    , qTags(DM->PgConnection1, QStringLiteral("SELECT idtag,name FROM tags WHERE objecttype='W' ORDER BY name"))
+    : QWidget(parent), qSoc(DM->PgConnection1, QStringLiteral("SELECT idsociete,nom FROM societes ORDER BY nom")),
+      qTags(DM->PgConnection1, QStringLiteral("SELECT idtag,name FROM tags WHERE objecttype='W' ORDER BY name"))
 {
     setObjectName(QStringLiteral("FListWorks"));
     setWindowTitle(QStringLiteral("Works list"));
@@ -82,8 +83,8 @@ TFListWorks::TFListWorks(QWidget* parent)
     vgFilters->header()->resizeSection(0, 230);
     buildSearchPanel();
     root->addWidget(vgFilters);
-    const SearchBar bar = AddSearchBar(root, this, [this] { lAdvancedSearchClick(); }, [this] { LSimpleSearchClick(); },
-                                       [this] { bSearchClick(); });
+    const SearchBar bar = AddSearchBar(
+        root, this, [this] { lAdvancedSearchClick(); }, [this] { LSimpleSearchClick(); }, [this] { bSearchClick(); });
     lAdvancedSearch = bar.advanced;
     LSimpleSearch = bar.simple;
     bSearch = bar.search;
@@ -106,16 +107,19 @@ TFListWorks::TFListWorks(QWidget* parent)
     };
     aNewWork = action("aNewWork", QStringLiteral("Créer une œuvre"), &TFListWorks::aNewWorkExecute);
     aEditWork = action("aEditWork", QStringLiteral("Modifier l'œuvre"), &TFListWorks::aEditWorkExecute);
-    aDeleteWorks = action("aDeleteWorks", QStringLiteral("Supprimer une/des œuvre(s)"), &TFListWorks::aDeleteWorksExecute);
+    aDeleteWorks =
+        action("aDeleteWorks", QStringLiteral("Supprimer une/des œuvre(s)"), &TFListWorks::aDeleteWorksExecute);
     aCloneWork = action("aCloneWork", QStringLiteral("Dupliquer une œuvre"), &TFListWorks::aCloneWorkExecute);
     aMergeWorks = action("aMergeWorks", QStringLiteral("Fusionner des œuvres"), &TFListWorks::aMergeWorksExecute);
-    aApplyTemplate = action("aApplyTemplate", QStringLiteral("Appliquer ce modèle"), &TFListWorks::aApplyTemplateExecute);
+    aApplyTemplate =
+        action("aApplyTemplate", QStringLiteral("Appliquer ce modèle"), &TFListWorks::aApplyTemplateExecute);
     aCreateGroup = action("aCreateGroup", QStringLiteral("Créer un groupe statique avec les œuvres sélectionnées"),
                           &TFListWorks::aCreateGroupExecute);
     aCreateGroup->setEnabled(false);
-    aVerifyPayouts = action("aVerifyPayouts", QStringLiteral("Vérifier les reversements"), &TFListWorks::aVerifyPayoutsExecute);
-    aEditListTemplates = action("aEditListTemplates", QStringLiteral("Edit list templates"),
-                                &TFListWorks::aEditListTemplatesExecute);
+    aVerifyPayouts =
+        action("aVerifyPayouts", QStringLiteral("Vérifier les reversements"), &TFListWorks::aVerifyPayoutsExecute);
+    aEditListTemplates =
+        action("aEditListTemplates", QStringLiteral("Edit list templates"), &TFListWorks::aEditListTemplatesExecute);
     pmList = new QMenu(this);
     pmList->addActions({aNewWork, aEditWork, aDeleteWorks, aCloneWork});
     pmList->addSeparator();
@@ -183,14 +187,16 @@ void TFListWorks::buildSearchPanel()
         text("ESearchAlbum", QStringLiteral("Le nom de l'album contient..."), AdvancedRow),
         text("ESearchInterprete", QStringLiteral("Interprète"), AdvancedRow),
         lookup("ESearchGroup", QStringLiteral("Groupe"), groups, QStringLiteral("idgroupe"), {QStringLiteral("nom")}),
-        lookup("ESearchCompany", QStringLiteral("Société"), &qSoc, QStringLiteral("idsociete"), {QStringLiteral("nom")}),
+        lookup("ESearchCompany", QStringLiteral("Société"), &qSoc, QStringLiteral("idsociete"),
+               {QStringLiteral("nom")}),
         text("ESearchNotes", QStringLiteral("Notes"), AdvancedRow),
         text("ESearchActor", QStringLiteral("Acteur"), AdvancedRow),
         duplicates,
-        lookup("ESearchProblem", QStringLiteral("Problème"), &mtProblems, QStringLiteral("value"), {QStringLiteral("caption")}),
+        lookup("ESearchProblem", QStringLiteral("Problème"), &mtProblems, QStringLiteral("value"),
+               {QStringLiteral("caption")}),
         lookup("ESearchTag", QStringLiteral("Tag"), &qTags, QStringLiteral("idtag"), {QStringLiteral("name")}),
-        lookup("ESearchHighlightGroup", QStringLiteral("Mettre en évidence le groupe"), groups, QStringLiteral("idgroupe"),
-               {QStringLiteral("nom")}),
+        lookup("ESearchHighlightGroup", QStringLiteral("Mettre en évidence le groupe"), groups,
+               QStringLiteral("idgroupe"), {QStringLiteral("nom")}),
     };
     for (const grid::VerticalRow& r : rows)
         vgFilters->addRow(r);
@@ -224,7 +230,10 @@ WorksSearch TFListWorks::SearchValues() const
     return s;
 }
 
-bool TFListWorks::AdvancedMode() const { return !lAdvancedSearch->isVisibleTo(this); }
+bool TFListWorks::AdvancedMode() const
+{
+    return !lAdvancedSearch->isVisibleTo(this);
+}
 
 void TFListWorks::lAdvancedSearchClick()
 {
@@ -278,7 +287,10 @@ void TFListWorks::NavButtonsCallback(TfrmSmartList&, int AButtonIndex, bool& ADo
     ADone = true;
 }
 
-QList<int> TFListWorks::SelectedKeys() const { return vesk::SelectedKeys(*frmSmartList1); }
+QList<int> TFListWorks::SelectedKeys() const
+{
+    return vesk::SelectedKeys(*frmSmartList1);
+}
 
 void TFListWorks::vListSelectionChanged()
 {
@@ -304,7 +316,8 @@ void TFListWorks::aEditWorkExecute()
     }
     if (keys.size() >= 6
         && Ask(ask_OpenSeveralWorks.format({QString::number(keys.size())}), {Answer::Yes, Answer::Cancel},
-               MessageKind::Confirmation) != Answer::Yes)
+               MessageKind::Confirmation)
+               != Answer::Yes)
         return;
     for (int k : keys)
         OpenRecordByKey(QStringLiteral("idoeu"), k);
@@ -391,8 +404,8 @@ void TFListWorks::aVerifyPayoutsExecute()
 
 void TFListWorks::aEditListTemplatesExecute()
 {
-    if (!OpenListTemplatesEditor(QStringLiteral("oeu"), QStringLiteral("Œuvres"), QStringLiteral("oeu"), CreateSLTable_Works,
-                                 Template))
+    if (!OpenListTemplatesEditor(QStringLiteral("oeu"), QStringLiteral("Œuvres"), QStringLiteral("oeu"),
+                                 CreateSLTable_Works, Template))
         ShowMessage(QStringLiteral("Template %1 not found").arg(Template));
 }
 
@@ -405,9 +418,9 @@ void TFListWorks::TemplateMenuClick(const QString& name)
 QMenu* TFListWorks::PrepareListMenu()
 {
     RunListBuild([this] {
-        FillTemplatesMenu(mTemplates, DM->PgConnection1, QStringLiteral("oeu"),
-                          QStringLiteral("NO NAME (please fix this)"), Template,
-                          [this](const QString& name) { TemplateMenuClick(name); }, aEditListTemplates);
+        FillTemplatesMenu(
+            mTemplates, DM->PgConnection1, QStringLiteral("oeu"), QStringLiteral("NO NAME (please fix this)"), Template,
+            [this](const QString& name) { TemplateMenuClick(name); }, aEditListTemplates);
     });
     const int n = int(SelectedKeys().size());
     aMergeWorks->setEnabled(n > 1 && CommandRegistered(QStringLiteral("TFFusionOeuvres")));
@@ -418,7 +431,10 @@ QMenu* TFListWorks::PrepareListMenu()
     return pmList;
 }
 
-void TFListWorks::dxLayoutGroup1Button0Click() { PrepareListMenu()->popup(QCursor::pos()); }
+void TFListWorks::dxLayoutGroup1Button0Click()
+{
+    PrepareListMenu()->popup(QCursor::pos());
+}
 
 bool TFListWorks::eventFilter(QObject* watched, QEvent* event)
 {

@@ -21,7 +21,9 @@ class QToolButton;
 
 namespace vesk {
 
-namespace grid { class VerticalGrid; }
+namespace grid {
+class VerticalGrid;
+}
 
 namespace ListWorks {
 VESK_DECLARE_RESOURCESTRING(hint_clonework);
@@ -45,7 +47,7 @@ public:
     explicit TFListWorks(QWidget* parent = nullptr);
     ~TFListWorks() override;
 
-    QString Template;  // the active list template of table oeu
+    QString Template; // the active list template of table oeu
     int NavBtn_Duplicate = -1;
 
     TfrmSmartList* frmSmartList1;
@@ -53,7 +55,7 @@ public:
     QPushButton* bSearch;
     QLabel* lAdvancedSearch;
     QLabel* LSimpleSearch;
-    QToolButton* dxLayoutGroup1Button0;  // the menu of the "Liste" group
+    QToolButton* dxLayoutGroup1Button0; // the menu of the "Liste" group
     db::Query qSoc, qTags;
     db::MemTable mtProblems;
 

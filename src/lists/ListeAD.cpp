@@ -41,7 +41,8 @@ namespace ListeAD {
 VESK_RESOURCESTRING(ListeAD, Caption, "Liste des acteurs");
 VESK_RESOURCESTRING(ListeAD, Q_DeleteHolders,
                     "Voulez-vous vraiment supprimer cet/ces ayant(s) droit ?\nCette opération est irréversible.");
-VESK_RESOURCESTRING(ListeAD, Msg_SelectTwoHolders, "Vous devez sélectionner exactement 2 ayants droit (avec Ctrl + clic)");
+VESK_RESOURCESTRING(ListeAD, Msg_SelectTwoHolders,
+                    "Vous devez sélectionner exactement 2 ayants droit (avec Ctrl + clic)");
 VESK_RESOURCESTRING(ListeAD, Msg_HolderDuplicatedTitle, "Duplication d'ayant droit");
 VESK_RESOURCESTRING(ListeAD, Msg_HolderDuplicated, "L'acteur a été dupliqué, actualisez la liste pour le voir");
 VESK_RESOURCESTRING(ListeAD, Cap_MergeHolders, "Fusion d'acteurs");
@@ -110,7 +111,8 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     vgSearch->addRow(problems);
     panel->addWidget(vgSearch, 1);
     auto* side = new QVBoxLayout;
-    BRechercher = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Search), QStringLiteral("Actualiser"), this);
+    BRechercher =
+        new QPushButton(ui::ImageList::general().icon(ui::ImageList::Search), QStringLiteral("Actualiser"), this);
     BRechercher->setToolTip(QStringLiteral("Actualiser la liste"));
     BRechercher->setDefault(true);
     side->addWidget(BRechercher);
@@ -141,8 +143,10 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
         connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
         return a;
     };
-    aModifier = action("aModifier", "&Modifier un ayant droit", "Modifier la fiche sélectionnée", [this] { aModifierExecute(); });
-    aAjouter = action("aAjouter", "&Créer un ayant droit", "Créer un nouvel ayant droit", [this] { aAjouterExecute(); });
+    aModifier = action("aModifier", "&Modifier un ayant droit", "Modifier la fiche sélectionnée",
+                       [this] { aModifierExecute(); });
+    aAjouter =
+        action("aAjouter", "&Créer un ayant droit", "Créer un nouvel ayant droit", [this] { aAjouterExecute(); });
     aSupprimer = action("aSupprimer", "Supprimer les ayants droit sélectionnés", "", [this] { aSupprimerExecute(); });
     aRefresh = action("aRefresh", "Actualiser", "Actualiser la liste", [this] { aRefreshExecute(); });
     aCloneAD = action("aCloneAD", "Dupliquer l'ayant droit", "", [this] { aCloneADExecute(); });
@@ -158,21 +162,23 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
                                           "Créer un groupe d'oeuvres dynamique contenant les oeuvres où cet ayant "
                                           "droit est éditeur original",
                                           [this] { CreateGroup(HolderGroupKind::Publisher); });
-    aCreerGroupeCopyrightSousEditeur = action("aCreerGroupeCopyrightSousEditeur", "Créer un groupe d'oeuvres (Sous-éditeur)",
-                                              "Créer un groupe d'oeuvres dynamique contenant les oeuvres où cet "
-                                              "ayant droit est sous-éditeur",
-                                              [this] { CreateGroup(HolderGroupKind::SubPublisher); });
-    aCreerGroupeCopyrightAdministrateur = action("aCreerGroupeCopyrightAdministrateur",
-                                                 "Créer un groupe d'oeuvres (Administrateur)",
-                                                 "Créer un groupe d'oeuvres dynamique contenant les oeuvres où cet "
-                                                 "ayant droit est administrateur",
-                                                 [this] { CreateGroup(HolderGroupKind::Administrator); });
-    aEditListTemplates = action("aEditListTemplates", "Edit list templates", "", [this] { aEditListTemplatesExecute(); });
+    aCreerGroupeCopyrightSousEditeur =
+        action("aCreerGroupeCopyrightSousEditeur", "Créer un groupe d'oeuvres (Sous-éditeur)",
+               "Créer un groupe d'oeuvres dynamique contenant les oeuvres où cet "
+               "ayant droit est sous-éditeur",
+               [this] { CreateGroup(HolderGroupKind::SubPublisher); });
+    aCreerGroupeCopyrightAdministrateur =
+        action("aCreerGroupeCopyrightAdministrateur", "Créer un groupe d'oeuvres (Administrateur)",
+               "Créer un groupe d'oeuvres dynamique contenant les oeuvres où cet "
+               "ayant droit est administrateur",
+               [this] { CreateGroup(HolderGroupKind::Administrator); });
+    aEditListTemplates =
+        action("aEditListTemplates", "Edit list templates", "", [this] { aEditListTemplatesExecute(); });
     aCalculRentabiliteNette = action("aCalculRentabiliteNette", "Calcul de rentabilité nette", "",
                                      [this] { aCalculRentabiliteNetteExecute(); });
-    aCalculRentabilitePonderee = action("aCalculRentabilitePonderee", "Calcul de rentabilité pondérée",
-                                        "Calcul de rentabilité de l'ayant droit",
-                                        [this] { aCalculRentabilitePondereeExecute(); });
+    aCalculRentabilitePonderee =
+        action("aCalculRentabilitePonderee", "Calcul de rentabilité pondérée", "Calcul de rentabilité de l'ayant droit",
+               [this] { aCalculRentabilitePondereeExecute(); });
     aEtatSoldes = action("aEtatSoldes", "État des soldes", "", [this] { aEtatSoldesExecute(); });
     aExporterAnnuaire = action("aExporterAnnuaire", "Exporter l'annuaire", "", [this] { aExporterAnnuaireExecute(); });
     aExporterAnnuaire->setVisible(false);
@@ -212,9 +218,15 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     }
 }
 
-TFListeAD::~TFListeAD() { vgSearch->setDataSet(nullptr); }
+TFListeAD::~TFListeAD()
+{
+    vgSearch->setDataSet(nullptr);
+}
 
-bool TFListeAD::guard(const std::function<void()>& step) { return ShowFailures(step); }
+bool TFListeAD::guard(const std::function<void()>& step)
+{
+    return ShowFailures(step);
+}
 
 void TFListeAD::SetSimpleSearch(bool simple)
 {
@@ -368,9 +380,9 @@ bool TFListeAD::aMergeADExecute()
                                   QStringLiteral("idad"),
                                   QStringLiteral("SELECT * FROM ad WHERE idad IN (&list) AND idad<>:keep"),
                                   QStringLiteral("DELETE FROM ad WHERE idad IN (&list) AND idad<>:keep")};
-        merged = MergeDuplicates(DM->PgConnection1, Cap_MergeHolders, Msg_SelectHolderToKeep,
-                                 frmSmartList1->GetSelectionAsString(), sql,
-                                 [](qlonglong keep, const QString& ids) { RepointMergedHolders(DM->PgConnection1, keep, ids); });
+        merged = MergeDuplicates(
+            DM->PgConnection1, Cap_MergeHolders, Msg_SelectHolderToKeep, frmSmartList1->GetSelectionAsString(), sql,
+            [](qlonglong keep, const QString& ids) { RepointMergedHolders(DM->PgConnection1, keep, ids); });
     });
     if (merged) {
         DM->RefreshLookupAD();
@@ -392,8 +404,8 @@ void TFListeAD::CreateGroup(HolderGroupKind kind)
         name.open();
         const QString focused = name.isEmpty() ? QString() : name.text(u"nom");
         int id = 0;
-        const QString made = DM->CreerGroupeDynamique(HolderGroupName(focused, selectedCount()), 4,
-                                                      HolderGroupCondition(kind, ids), id);
+        const QString made =
+            DM->CreerGroupeDynamique(HolderGroupName(focused, selectedCount()), 4, HolderGroupCondition(kind, ids), id);
         if (Ask(Q_GroupCreated.format({made, QString::number(id)}) + u'\n' + Q_OpenGroupSheet.text(),
                 {Answer::Yes, Answer::No}, MessageKind::Confirmation)
             == Answer::Yes)
@@ -412,8 +424,9 @@ void TFListeAD::aEditListTemplatesExecute()
             ShowMessage(Msg_TemplateNotFound.format({Template}));
             return;
         }
-        auto* editor = new TFListTemplatesEditor(this, DM->PgConnection1, QStringLiteral("ad"), QStringLiteral("Acteurs"),
-                                                 QStringLiteral("ad"), CreateSLTable_Actors, find.value(0).toInt(), true);
+        auto* editor =
+            new TFListTemplatesEditor(this, DM->PgConnection1, QStringLiteral("ad"), QStringLiteral("Acteurs"),
+                                      QStringLiteral("ad"), CreateSLTable_Actors, find.value(0).toInt(), true);
         editor->setWindowFlag(Qt::Window);
         editor->setAttribute(Qt::WA_DeleteOnClose);
         editor->show();
@@ -443,8 +456,7 @@ void TFListeAD::aCalculRentabilitePondereeExecute()
         {
             WaitCursor wait;
             TListeADReports reports(DM->PgConnection1);
-            prepared = reports.RentabilitePonderee(frmSmartList1->GetSelectedPrimaryKey(),
-                                                   &frmSmartList1->qList());
+            prepared = reports.RentabilitePonderee(frmSmartList1->GetSelectedPrimaryKey(), &frmSmartList1->qList());
         }
         ShowReport(std::move(prepared), false);
     });

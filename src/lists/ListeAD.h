@@ -50,7 +50,7 @@ public:
 
     TfrmSmartList* frmSmartList1;
     grid::VerticalGrid* vgSearch;
-    db::MemTable vtProblems;  // the choices of the problems row
+    db::MemTable vtProblems; // the choices of the problems row
     QPushButton* BRechercher;
     QPushButton *lAdvancedSearch, *lSimpleSearch;
     QMenu *pmGlobal, *mListTemplates;

@@ -17,28 +17,27 @@ using namespace report;
 
 namespace {
 
-const QString kEtatComptes = QStringLiteral(
-    "WITH lastsoldes AS ( "
-    "SELECT DISTINCT idad,idsociete,rank() OVER (PARTITION BY idad,idsociete ORDER BY "
-    "COALESCE(date_closingperiod,'1900-01-01') DESC ) AS rang, date_closingperiod, newbalance "
-    "FROM soldes "
-    ") "
-    ",lastsoldes2 AS ( "
-    "SELECT idad,idsociete,date_closingperiod, newbalance "
-    "FROM lastsoldes "
-    "WHERE rang=1 "
-    ") "
-    "SELECT a.nom, s.nom AS nomsoc, date_closingperiod, newbalance, a.idad, ls.idsociete "
-    "FROM lastsoldes2 ls  "
-    "JOIN ad a USING(idad) "
-    "LEFT JOIN societes s USING(idsociete) "
-    "ORDER BY s.nom,a.nom");
+const QString kEtatComptes =
+    QStringLiteral("WITH lastsoldes AS ( "
+                   "SELECT DISTINCT idad,idsociete,rank() OVER (PARTITION BY idad,idsociete ORDER BY "
+                   "COALESCE(date_closingperiod,'1900-01-01') DESC ) AS rang, date_closingperiod, newbalance "
+                   "FROM soldes "
+                   ") "
+                   ",lastsoldes2 AS ( "
+                   "SELECT idad,idsociete,date_closingperiod, newbalance "
+                   "FROM lastsoldes "
+                   "WHERE rang=1 "
+                   ") "
+                   "SELECT a.nom, s.nom AS nomsoc, date_closingperiod, newbalance, a.idad, ls.idsociete "
+                   "FROM lastsoldes2 ls  "
+                   "JOIN ad a USING(idad) "
+                   "LEFT JOIN societes s USING(idsociete) "
+                   "ORDER BY s.nom,a.nom");
 
-const QString kCreditsEx = QStringLiteral(
-    "SELECT idsociete, datecredit, montant, libelle "
-    "FROM creditsex "
-    "WHERE idad=:idad AND idsociete=:idsociete "
-    "ORDER BY idsociete, datecredit");
+const QString kCreditsEx = QStringLiteral("SELECT idsociete, datecredit, montant, libelle "
+                                          "FROM creditsex "
+                                          "WHERE idad=:idad AND idsociete=:idsociete "
+                                          "ORDER BY idsociete, datecredit");
 
 // The writers' quota of each SACEM share (roles of authors, composers and
 // arrangers) and the holder's own, per work; the royalties of each kind; the
@@ -74,12 +73,13 @@ QString rentSql()
                       .arg(QLatin1String(k.ac), QLatin1String(k.ad), QLatin1String(k.amount), QLatin1String(k.part),
                            QLatin1String(k.prorata));
     }
-    return QStringLiteral("WITH oeuvres AS ( SELECT DISTINCT idoeu FROM copyrightad WHERE idad=:idad ) "
-                          ",qp AS ( SELECT idoeu, %1 FROM copyrightad ca JOIN oeuvres USING (idoeu) GROUP BY idoeu ) "
-                          ",droits AS ( SELECT idoeu, %2 FROM rights r JOIN oeuvres USING (idoeu) GROUP BY idoeu ) "
-                          "SELECT o.idoeu, o.cocv, o.titrelong, %3 "
-                          "FROM oeuvres oe JOIN oeu o USING(idoeu) LEFT JOIN droits d USING(idoeu) JOIN qp USING(idoeu) "
-                          "order by o.titrelong, o.cocv")
+    return QStringLiteral(
+               "WITH oeuvres AS ( SELECT DISTINCT idoeu FROM copyrightad WHERE idad=:idad ) "
+               ",qp AS ( SELECT idoeu, %1 FROM copyrightad ca JOIN oeuvres USING (idoeu) GROUP BY idoeu ) "
+               ",droits AS ( SELECT idoeu, %2 FROM rights r JOIN oeuvres USING (idoeu) GROUP BY idoeu ) "
+               "SELECT o.idoeu, o.cocv, o.titrelong, %3 "
+               "FROM oeuvres oe JOIN oeu o USING(idoeu) LEFT JOIN droits d USING(idoeu) JOIN qp USING(idoeu) "
+               "order by o.titrelong, o.cocv")
         .arg(qp.join(QStringLiteral(", ")), droits.join(QStringLiteral(", ")), result.join(QStringLiteral(", ")));
 }
 
@@ -135,13 +135,14 @@ std::unique_ptr<Report> TListeADReports::CreateRepEtatComptes()
     Band& cr = credits->row(5);
     cr.addField(QStringLiteral("mCrIdsociete"), {15, 0, 20, 5}, QStringLiteral("idsociete"), base.center());
     cr.addField(QStringLiteral("mCrDatecredit"), {35, 0, 25, 5}, QStringLiteral("datecredit"), base.center());
-    cr.addField(QStringLiteral("mCrMontantV"), {60, 0, 30, 5}, QStringLiteral("montant"), base.right(), NumberFormat::plain(2));
+    cr.addField(QStringLiteral("mCrMontantV"), {60, 0, 30, 5}, QStringLiteral("montant"), base.right(),
+                NumberFormat::plain(2));
     cr.addField(QStringLiteral("mCrLibelleV"), {92, 0, 98, 5}, QStringLiteral("libelle"), base);
     row.children().push_back(std::make_unique<Node>(std::move(credits)));
 
     Band& pf = s.pageFooter(6);
-    pf.addText(QStringLiteral("mPied"), {0, 0, 140, 6}, QStringLiteral("Etat des comptes - Imprimé le [<Date>] à [<Time>]"),
-               base.italic());
+    pf.addText(QStringLiteral("mPied"), {0, 0, 140, 6},
+               QStringLiteral("Etat des comptes - Imprimé le [<Date>] à [<Time>]"), base.italic());
     pf.addText(QStringLiteral("mPage"), {140, 0, 50, 6}, QStringLiteral("Page [Page#]"), base.italic().right());
     return r;
 }
@@ -157,11 +158,11 @@ std::unique_ptr<Report> TListeADReports::CreateRepRent(db::DataSet* holder)
     const Style narrow = base.condensed();
     Section& s = r->addSection(QStringLiteral("Page1"));
     s.landscape = true;
-    const double width = s.bodyWidth();  // 277
+    const double width = s.bodyWidth(); // 277
 
     Band& t = s.title(12);
-    t.addText(QStringLiteral("mTitre"), {0, 0, width, 9}, QStringLiteral("Rentabilité des oeuvres pour : [frdbdsAD.nom]"),
-              bold.size(13));
+    t.addText(QStringLiteral("mTitre"), {0, 0, width, 9},
+              QStringLiteral("Rentabilité des oeuvres pour : [frdbdsAD.nom]"), bold.size(13));
     t.addLine({0, 9.5, width, 0}, 0.5);
 
     // Columns: code, title, then per kind its percentage and amount, total.
@@ -178,7 +179,8 @@ std::unique_ptr<Report> TListeADReports::CreateRepRent(db::DataSet* holder)
     ph.addText(QStringLiteral("mHdrTitre"), {title.x, 0, title.w, 6}, QStringLiteral("Titre"), bold);
     for (int k = 0; k < 3; ++k)
         ph.addText(QStringLiteral("mHdr%1").arg(QString::fromLatin1(names[k]).toUpper()),
-                   {kinds[k][0].x, 0, kinds[k][0].w + kinds[k][1].w, 6}, QString::fromLatin1(captions[k]), bold.center());
+                   {kinds[k][0].x, 0, kinds[k][0].w + kinds[k][1].w, 6}, QString::fromLatin1(captions[k]),
+                   bold.center());
     ph.addText(QStringLiteral("mHdrTotal"), {total.x, 0, total.w, 6}, QStringLiteral("TOTAL"), bold.right());
     ph.addLine({0, 6, width, 0}, 0.2);
 
@@ -189,28 +191,34 @@ std::unique_ptr<Report> TListeADReports::CreateRepRent(db::DataSet* holder)
         if (c.line() % 2 == 0)
             st.background = kAlternateGrey;
     };
-    row.addField(QStringLiteral("mCocv"), {code.x, 0, code.w, 5}, QStringLiteral("cocv"), narrow.right()).onFormat = alternate;
-    row.addField(QStringLiteral("mTitrelong"), {title.x, 0, title.w, 5}, QStringLiteral("titrelong"), narrow).onFormat = alternate;
+    row.addField(QStringLiteral("mCocv"), {code.x, 0, code.w, 5}, QStringLiteral("cocv"), narrow.right()).onFormat =
+        alternate;
+    row.addField(QStringLiteral("mTitrelong"), {title.x, 0, title.w, 5}, QStringLiteral("titrelong"), narrow).onFormat =
+        alternate;
     const NumberFormat amount = NumberFormat::grouped(2);
     const NumberFormat percent = NumberFormat::percent(2);
     for (int k = 0; k < 3; ++k) {
         const QString n = QString::fromLatin1(names[k]);
         row.addField(QStringLiteral("mPart%1").arg(n), {kinds[k][0].x, 0, kinds[k][0].w, 5}, QStringLiteral("part") + n,
                      narrow.right(), percent);
-        row.addField(QStringLiteral("mProrata%1").arg(n), {kinds[k][1].x, 0, kinds[k][1].w, 5}, QStringLiteral("prorata") + n,
-                     narrow.right(), amount);
+        row.addField(QStringLiteral("mProrata%1").arg(n), {kinds[k][1].x, 0, kinds[k][1].w, 5},
+                     QStringLiteral("prorata") + n, narrow.right(), amount);
     }
-    row.addValue(QStringLiteral("mTotalLigne"), {total.x, 0, total.w, 5}, [amount](Context& c) -> QString {
-        const QStringList fields{QStringLiteral("proratadep"), QStringLiteral("proratadrm"), QStringLiteral("proratapho")};
-        bool any = false;
-        double sum = 0;
-        for (const QString& f : fields) {
-            const QVariant v = c.value(f);
-            any = any || !v.isNull();
-            sum += v.toDouble();
-        }
-        return any ? formatNumber(sum, amount) : QString();
-    }, narrow.right());
+    row.addValue(
+        QStringLiteral("mTotalLigne"), {total.x, 0, total.w, 5},
+        [amount](Context& c) -> QString {
+            const QStringList fields{QStringLiteral("proratadep"), QStringLiteral("proratadrm"),
+                                     QStringLiteral("proratapho")};
+            bool any = false;
+            double sum = 0;
+            for (const QString& f : fields) {
+                const QVariant v = c.value(f);
+                any = any || !v.isNull();
+                sum += v.toDouble();
+            }
+            return any ? formatNumber(sum, amount) : QString();
+        },
+        narrow.right());
 
     Band& f = l.footer(7);
     f.addLine({0, 0.5, width, 0}, 0.3);
@@ -218,15 +226,20 @@ std::unique_ptr<Report> TListeADReports::CreateRepRent(db::DataSet* holder)
     const NumberFormat euros = NumberFormat::money();
     for (int k = 0; k < 3; ++k) {
         const QString field = QStringLiteral("prorata") + QString::fromLatin1(names[k]);
-        f.addValue(QStringLiteral("mSum%1").arg(QString::fromLatin1(names[k])), {kinds[k][1].x - 6, 1, kinds[k][1].w + 6, 6},
-                   [field, euros](Context& c) -> QString { return formatNumber(c.sum(field), euros); }, bold.right());
+        f.addValue(
+            QStringLiteral("mSum%1").arg(QString::fromLatin1(names[k])), {kinds[k][1].x - 6, 1, kinds[k][1].w + 6, 6},
+            [field, euros](Context& c) -> QString { return formatNumber(c.sum(field), euros); }, bold.right());
     }
-    f.addValue(QStringLiteral("mSumTotal"), {total.x - 10, 1, total.w + 10, 6}, [euros](Context& c) -> QString {
-        return formatNumber(c.sum([](const Context::Row& row) {
-            return row.number(QStringLiteral("proratadep")) + row.number(QStringLiteral("proratadrm"))
-                   + row.number(QStringLiteral("proratapho"));
-        }), euros);
-    }, bold.right());
+    f.addValue(
+        QStringLiteral("mSumTotal"), {total.x - 10, 1, total.w + 10, 6},
+        [euros](Context& c) -> QString {
+            return formatNumber(c.sum([](const Context::Row& row) {
+                return row.number(QStringLiteral("proratadep")) + row.number(QStringLiteral("proratadrm"))
+                       + row.number(QStringLiteral("proratapho"));
+            }),
+                                euros);
+        },
+        bold.right());
 
     Band& pf = s.pageFooter(6);
     pf.addText(QStringLiteral("mImprime"), {0, 0, 120, 6}, QStringLiteral(" Imprimé le [DATE]"), base.italic());
@@ -265,14 +278,17 @@ QString AnnuaireFileName(const QDate& day)
 
 QString ExporterAnnuaire(db::Connection& connection, const QString& folder, const QDate& day)
 {
-    db::Query q(connection, QStringLiteral(
-        "SELECT nom, coalesce(adr1,'') AS adr1, coalesce(adr2,'') AS adr2,        coalesce(adr3,'') AS adr3, "
-        "coalesce(adr4,'') AS adr4,        coalesce(tel1,'') AS tel1, coalesce(fax1,'') AS fax1, "
-        "coalesce(email,'') AS email, codecle FROM ad WHERE (adr1<>'') OR (adr2<>'') OR (adr3<>'') OR (adr4<>'') "));
+    db::Query q(
+        connection,
+        QStringLiteral(
+            "SELECT nom, coalesce(adr1,'') AS adr1, coalesce(adr2,'') AS adr2,        coalesce(adr3,'') AS adr3, "
+            "coalesce(adr4,'') AS adr4,        coalesce(tel1,'') AS tel1, coalesce(fax1,'') AS fax1, "
+            "coalesce(email,'') AS email, codecle FROM ad WHERE (adr1<>'') OR (adr2<>'') OR (adr3<>'') OR "
+            "(adr4<>'') "));
     q.open();
-    const QStringList headers{QStringLiteral("Nom"), QStringLiteral("Adr1"), QStringLiteral("Adr2"), QStringLiteral("Adr3"),
-                              QStringLiteral("Adr4"), QStringLiteral("Tel1"), QStringLiteral("Fax1"), QStringLiteral("email"),
-                              QStringLiteral("codecle")};
+    const QStringList headers{QStringLiteral("Nom"),  QStringLiteral("Adr1"),  QStringLiteral("Adr2"),
+                              QStringLiteral("Adr3"), QStringLiteral("Adr4"),  QStringLiteral("Tel1"),
+                              QStringLiteral("Fax1"), QStringLiteral("email"), QStringLiteral("codecle")};
     auto w = spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xls);
     const int sheet = w->addSheet();
     spreadsheet::CellFormat bold;

@@ -29,7 +29,7 @@ public:
     // Balances: the last closed balance of every holder in every company,
     // and under each the holder's exceptional credits in that company.
     db::Query qEtatComptes1;
-    db::Query qECCreditsEx;  // follows qEtatComptes1's current row
+    db::Query qECCreditsEx; // follows qEtatComptes1's current row
     // Weighted profitability of the works of the holder given by :idad.
     db::Query qrent;
 

@@ -63,8 +63,8 @@ TFBMdocs::TFBMdocs(const QString& Adoctype, QWidget* parent) : QWidget(parent), 
     Template = ReadUserConfigString(objectName() + QStringLiteral("\\ActiveTemplate"));
     if (Template.isEmpty())
         Template = QStringLiteral("default");
-    NavBtn_Duplicate = frame->AddNavButton(
-        DocType == u"D" ? Hint_DuplicateQuote.text() : Hint_DuplicateInvoice.text(), 46);
+    NavBtn_Duplicate =
+        frame->AddNavButton(DocType == u"D" ? Hint_DuplicateQuote.text() : Hint_DuplicateInvoice.text(), 46);
     if (DocType == u"D") {
         NavBtn_ConvertToInvoice = frame->AddNavButton(Hint_ConvertToInvoice.text(), 111);
         NavBtn_Print = frame->AddNavButton(Hint_Print.text(), 29);
@@ -170,7 +170,10 @@ void TFBMdocs::copyFocused(int (*copy)(db::Connection&, int), const QString& tit
     OpenRecordByKey(QStringLiteral("idbmdoc"), id);
 }
 
-void TFBMdocs::Duplicate() { copyFocused(&DuplicateBMdoc, Alert_Duplication.text(), Alert_Duplicated.text()); }
+void TFBMdocs::Duplicate()
+{
+    copyFocused(&DuplicateBMdoc, Alert_Duplication.text(), Alert_Duplicated.text());
+}
 
 void TFBMdocs::ConvertToInvoice()
 {
@@ -246,7 +249,7 @@ QMenu* TFBMdocs::CreateGlobalMenu()
     menu->setObjectName(QStringLiteral("pmGlobal"));
     QMenu* docs = menu->addMenu(frame->glyph(68), Menu_GenerateDocument.text());
     ShowFailures([&] {
-        (void)virtualTable();  // an unknown kind fails here
+        (void)virtualTable(); // an unknown kind fails here
         for (const DocumentTemplate& t : DocumentTemplatesOf(DM->PgConnection1, DocType)) {
             QAction* a = docs->addAction(t.name);
             a->setData(t.id);

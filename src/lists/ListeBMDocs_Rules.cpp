@@ -36,14 +36,15 @@ int DuplicateBMdoc(db::Connection& c, int idbmdoc)
 {
     return copyDocument(
         c, idbmdoc,
-        QStringLiteral("INSERT INTO bmdocs SELECT (ad1).* FROM (   SELECT t #= hstore('idbmdoc', "
-                       "nextval(pg_get_serial_sequence('bmdocs','idbmdoc'))::TEXT)            #= hstore('created', "
-                       "CURRENT_TIMESTAMP::TEXT)            #= hstore('creator', SESSION_USER)            #= "
-                       "hstore('number', NULL)            #= hstore('datedoc', NULL)            #= hstore('datedue', "
-                       "NULL)            #= hstore('datepaid', NULL)            #= hstore('ordernumber', NULL)            "
-                       "#= hstore('amountpaid', NULL)            #= hstore('idbmdocparent', NULL)            #= "
-                       "hstore('uniqueseq', NULL)   AS ad1   FROM bmdocs t   WHERE idbmdoc = :idbmdoc ) sub "
-                       "RETURNING idbmdoc "));
+        QStringLiteral(
+            "INSERT INTO bmdocs SELECT (ad1).* FROM (   SELECT t #= hstore('idbmdoc', "
+            "nextval(pg_get_serial_sequence('bmdocs','idbmdoc'))::TEXT)            #= hstore('created', "
+            "CURRENT_TIMESTAMP::TEXT)            #= hstore('creator', SESSION_USER)            #= "
+            "hstore('number', NULL)            #= hstore('datedoc', NULL)            #= hstore('datedue', "
+            "NULL)            #= hstore('datepaid', NULL)            #= hstore('ordernumber', NULL)            "
+            "#= hstore('amountpaid', NULL)            #= hstore('idbmdocparent', NULL)            #= "
+            "hstore('uniqueseq', NULL)   AS ad1   FROM bmdocs t   WHERE idbmdoc = :idbmdoc ) sub "
+            "RETURNING idbmdoc "));
 }
 
 int ConvertQuoteToInvoice(db::Connection& c, int idbmdoc)
@@ -72,9 +73,10 @@ void RegisterBMdocPayment(db::Connection& c, int idbmdoc, const BMdocPayment& p)
     gen.setParam("id", idbmdoc);
     gen.open();
     if (!gen.isEmpty() && gen.value("generaterights").toBool()) {
-        db::Query src(c, QStringLiteral("SELECT COALESCE(act.description||': ','')||COALESCE(d.title,'') AS source FROM "
-                                        "bmdocs d LEFT JOIN bmactivities act ON act.idbmactivity=d.idbmactivity WHERE "
-                                        "d.idbmdoc=:idbmdoc "));
+        db::Query src(c,
+                      QStringLiteral("SELECT COALESCE(act.description||': ','')||COALESCE(d.title,'') AS source FROM "
+                                     "bmdocs d LEFT JOIN bmactivities act ON act.idbmactivity=d.idbmactivity WHERE "
+                                     "d.idbmdoc=:idbmdoc "));
         src.setParam("idbmdoc", idbmdoc);
         src.open();
         const QString source = src.text("source");

@@ -24,8 +24,8 @@ int DuplicateBMdoc(db::Connection& c, int idbmdoc);
 int ConvertQuoteToInvoice(db::Connection& c, int idbmdoc);
 
 struct BMdocPayment {
-    QDate datePaid;      // invalid: stored as null
-    QDate dateInPeriod;  // the royalty lines' date when valid
+    QDate datePaid;     // invalid: stored as null
+    QDate dateInPeriod; // the royalty lines' date when valid
     QString label;
     double amount = 0;
 };

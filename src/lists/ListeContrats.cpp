@@ -24,7 +24,8 @@ namespace vesk {
 
 namespace ListeContrats {
 VESK_RESOURCESTRING(ListeContrats, Caption, "Liste des contrats");
-VESK_RESOURCESTRING(ListeContrats, Q_DeleteContracts, "Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?");
+VESK_RESOURCESTRING(ListeContrats, Q_DeleteContracts,
+                    "Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?");
 VESK_RESOURCESTRING(ListeContrats, Msg_Done, "Opération terminée");
 } // namespace ListeContrats
 
@@ -104,7 +105,8 @@ TFListeContrats::TFListeContrats(QWidget* parent) : QWidget(parent), qContrats(D
     connect(VContrats, &grid::DataGrid::cellDoubleClicked, this, [this] { OpenCurrent(); });
 
     pmContrats = new QMenu(this);
-    aMarkInactive = pmContrats->addAction(QStringLiteral("Marquer comme inactif(s)"), this, [this] { MarkSelected(false); });
+    aMarkInactive =
+        pmContrats->addAction(QStringLiteral("Marquer comme inactif(s)"), this, [this] { MarkSelected(false); });
     aMarkActive = pmContrats->addAction(QStringLiteral("Marquer comme actif(s)"), this, [this] { MarkSelected(true); });
     VContrats->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VContrats->view(), &QWidget::customContextMenuRequested, this,
@@ -113,13 +115,20 @@ TFListeContrats::TFListeContrats(QWidget* parent) : QWidget(parent), qContrats(D
     // The window opens on the active contracts.
     guard([this] { qContrats.open(); });
     VContrats->setDataSet(&qContrats);
-    VContrats->setColumnFilter(QStringLiteral("isactive"), grid::ColumnFilter{grid::FilterOp::Equals, QStringLiteral("Vrai"), {}});
+    VContrats->setColumnFilter(QStringLiteral("isactive"),
+                               grid::ColumnFilter{grid::FilterOp::Equals, QStringLiteral("Vrai"), {}});
     resize(1000, 600);
 }
 
-TFListeContrats::~TFListeContrats() { VContrats->setDataSet(nullptr); }
+TFListeContrats::~TFListeContrats()
+{
+    VContrats->setDataSet(nullptr);
+}
 
-bool TFListeContrats::guard(const std::function<void()>& step) { return ShowFailures(step); }
+bool TFListeContrats::guard(const std::function<void()>& step)
+{
+    return ShowFailures(step);
+}
 
 QList<int> TFListeContrats::selectedKeys() const
 {

@@ -77,10 +77,11 @@ void TFListeExports::BuildList()
             Template = QStringLiteral("default");
         }
         // The frame finds the focused export again.
-        frmSmartList1->SetupList(id, CreateSLTable_Exports(), QStringLiteral("e"), RegistryPrefix + QStringLiteral("\\ListExports"),
-                                 TSmartListHelper_Exports::AddFieldCallback, {},
-                                 [this](TfrmSmartList& s, int b, bool& done) { NavButtonsCallback(s, b, done); }, {},
-                                 {}, QStringLiteral("dbExports"), {}, false);
+        frmSmartList1->SetupList(
+            id, CreateSLTable_Exports(), QStringLiteral("e"), RegistryPrefix + QStringLiteral("\\ListExports"),
+            TSmartListHelper_Exports::AddFieldCallback, {},
+            [this](TfrmSmartList& s, int b, bool& done) { NavButtonsCallback(s, b, done); }, {}, {},
+            QStringLiteral("dbExports"), {}, false);
     });
 }
 
@@ -112,12 +113,13 @@ void TFListeExports::CreateGroupFromExport()
 QMenu* TFListeExports::PrepareContextMenu()
 {
     RunListBuild([this] {
-        FillTemplatesMenu(mTemplates, DM->PgConnection1, QStringLiteral("exports"), QString(), Template,
-                          [this](const QString& name) {
-                              Template = name;
-                              BuildList();
-                          },
-                          aEditListTemplates);
+        FillTemplatesMenu(
+            mTemplates, DM->PgConnection1, QStringLiteral("exports"), QString(), Template,
+            [this](const QString& name) {
+                Template = name;
+                BuildList();
+            },
+            aEditListTemplates);
     });
     return pmContextMenu;
 }

@@ -17,7 +17,7 @@ public:
     explicit TFListeExports(QWidget* parent = nullptr);
     ~TFListeExports() override;
 
-    QString Template;  // the active list template of table exports
+    QString Template; // the active list template of table exports
     int NavBtn_CreateGroup = -1;
     TfrmSmartList* frmSmartList1;
     QMenu* pmContextMenu;

@@ -1,7 +1,7 @@
 // The list windows, known to the main window by their class names.
 #include "ListRights.h"
-#include "ListeExports.h"
 #include "ListWorks.h"
+#include "ListeExports.h"
 
 #include "shell/FormHost.h"
 

@@ -21,7 +21,10 @@ QString ImportNumberList(const QString& text)
 }
 
 namespace {
-bool hasValue(const QVariant& v) { return v.isValid() && !v.isNull(); }
+bool hasValue(const QVariant& v)
+{
+    return v.isValid() && !v.isNull();
+}
 } // namespace
 
 ListFilter BuildRightsFilter(const RightsSearch& s)
@@ -70,12 +73,13 @@ ListFilter BuildRightsFilter(const RightsSearch& s)
 int DuplicateRight(db::Connection& connection, int idright)
 {
     db::TransactionGuard tx(connection);
-    db::Query q(connection, QStringLiteral(
-        "INSERT INTO rights SELECT (r1).* FROM (\n"
-        "  SELECT t #= hstore('idright', nextval(pg_get_serial_sequence('rights','idright'))::TEXT)\n"
-        "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n"
-        "           #= hstore('creator', SESSION_USER::TEXT)\n"
-        "  AS r1 FROM rights t WHERE idright=:idright) sub RETURNING idright"));
+    db::Query q(
+        connection,
+        QStringLiteral("INSERT INTO rights SELECT (r1).* FROM (\n"
+                       "  SELECT t #= hstore('idright', nextval(pg_get_serial_sequence('rights','idright'))::TEXT)\n"
+                       "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n"
+                       "           #= hstore('creator', SESSION_USER::TEXT)\n"
+                       "  AS r1 FROM rights t WHERE idright=:idright) sub RETURNING idright"));
     q.setParam("idright", idright);
     q.open();
     const int created = q.isEmpty() ? -1 : q.value(0).toInt();

@@ -8,19 +8,21 @@
 #include <QString>
 #include <QVariant>
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk {
 
 struct RightsSearch {
-    QString importNumbers;  // "12, 13"
-    QVariant group;         // idgroupe
-    QVariant period;        // idperiode
-    QVariant condition;     // iddyncondition
-    QVariant thirdParty;    // idthirdparty
-    QString codeFilm;       // a case-sensitive regular expression
-    QString title;          // start of the work's title
-    QString workCode;       // start of the work's code
+    QString importNumbers; // "12, 13"
+    QVariant group;        // idgroupe
+    QVariant period;       // idperiode
+    QVariant condition;    // iddyncondition
+    QVariant thirdParty;   // idthirdparty
+    QString codeFilm;      // a case-sensitive regular expression
+    QString title;         // start of the work's title
+    QString workCode;      // start of the work's code
 };
 
 // The import numbers of the text that count, joined by ",": fields split

@@ -55,9 +55,7 @@ void addProblem(ListFilter& f, int problem)
                                   "c2.codetype=c1.codetype AND c2.code=c1.code AND c2.idcodeoeuvre<>c1.idcodeoeuvre "
                                   "WHERE COALESCE(TRIM(c1.code),'')<>'')"));
         break;
-    case 5:
-        f.AddWhere(QStringLiteral("o.idoeu IN (SELECT DISTINCT idoeu FROM royaltiesad)"));
-        break;
+    case 5: f.AddWhere(QStringLiteral("o.idoeu IN (SELECT DISTINCT idoeu FROM royaltiesad)")); break;
     case 6:
         f.AddWith(QStringLiteral("workswithoutiswc AS (SELECT idoeu FROM oeu EXCEPT SELECT idoeu FROM codesoeuvres "
                                  "WHERE codetype='ISWC')"));
@@ -67,18 +65,18 @@ void addProblem(ListFilter& f, int problem)
         f.AddWith(QStringLiteral("workswithoutrights AS (SELECT idoeu FROM oeu EXCEPT SELECT idoeu FROM rights)"));
         f.AddJoin(QStringLiteral("JOIN workswithoutrights wwrights ON wwrights.idoeu=o.idoeu"));
         break;
-    case 8:
-        f.AddWhere(QStringLiteral("o.idoeu IN (SELECT idoeu FROM royaltiesad)"));
-        break;
+    case 8: f.AddWhere(QStringLiteral("o.idoeu IN (SELECT idoeu FROM royaltiesad)")); break;
     case 9:
         f.AddWhere(QStringLiteral("o.idoeu IN (SELECT idoeu FROM copyrightad GROUP BY idoeu HAVING COUNT(*)=1)"));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-bool hasValue(const QVariant& v) { return v.isValid() && !v.isNull(); }
+bool hasValue(const QVariant& v)
+{
+    return v.isValid() && !v.isNull();
+}
 
 } // namespace
 
@@ -166,41 +164,47 @@ CloneResult CloneWork(db::Connection& connection, int idoeu, const QStringList& 
     CloneResult result;
     db::TransactionGuard tx(connection);
     if (lines.size() >= 2) {
-        db::Query g(connection, QStringLiteral("INSERT INTO groupes(nom,istemporary) VALUES (:nom,TRUE) RETURNING idgroupe"));
+        db::Query g(connection,
+                    QStringLiteral("INSERT INTO groupes(nom,istemporary) VALUES (:nom,TRUE) RETURNING idgroupe"));
         g.setParam("nom", groupName);
         g.open();
         result.idgroupe = g.value(0).toInt();
     }
     // Everything of the work is copied but its key, title, creation, its
     // codes and registration details, its subtitles and lyrics.
-    static const char* const cleared[] = {"cocv", "datedepotsacem", "cotage", "iswc", "idimport", "numexporthrf2",
-                                          "repipi1", "repnom1", "reprole1", "repipi2", "repnom2", "reprole2",
-                                          "repipi3", "repnom3", "reprole3", "depotsacem", "soustitre", "soustitre3",
-                                          "lyrics"};
-    QString work = QStringLiteral("INSERT INTO oeu SELECT (o1).* FROM (\n"
-                                  "  SELECT t #= hstore('idoeu', nextval(pg_get_serial_sequence('oeu','idoeu'))::TEXT)\n"
-                                  "           #= hstore('titrelong', :title::TEXT)\n"
-                                  "           #= hstore('creator', SESSION_USER::TEXT)\n"
-                                  "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n");
+    static const char* const cleared[] = {"cocv",          "datedepotsacem", "cotage",     "iswc",     "idimport",
+                                          "numexporthrf2", "repipi1",        "repnom1",    "reprole1", "repipi2",
+                                          "repnom2",       "reprole2",       "repipi3",    "repnom3",  "reprole3",
+                                          "depotsacem",    "soustitre",      "soustitre3", "lyrics"};
+    QString work =
+        QStringLiteral("INSERT INTO oeu SELECT (o1).* FROM (\n"
+                       "  SELECT t #= hstore('idoeu', nextval(pg_get_serial_sequence('oeu','idoeu'))::TEXT)\n"
+                       "           #= hstore('titrelong', :title::TEXT)\n"
+                       "           #= hstore('creator', SESSION_USER::TEXT)\n"
+                       "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n");
     for (const char* c : cleared)
         work += QStringLiteral("           #= hstore('%1', NULL)\n").arg(QLatin1String(c));
     work += QStringLiteral("  AS o1 FROM oeu t WHERE idoeu=:idoeu) sub RETURNING idoeu");
     db::Query qWork(connection, work);
-    db::Query qChain(connection, QStringLiteral(
-        "INSERT INTO copyrightad SELECT (c1).* FROM (\n"
-        "  SELECT t #= hstore('idcopyright', nextval(pg_get_serial_sequence('copyrightad','idcopyright'))::TEXT)\n"
-        "           #= hstore('idoeu', :newidoeu::TEXT)\n"
-        "           #= hstore('parent', NULL)\n"
-        "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n"
-        "           #= hstore('creator', SESSION_USER::TEXT)\n"
-        "  AS c1 FROM copyrightad t WHERE idoeu=:idoeu) sub"));
-    db::Query qRates(connection, QStringLiteral(
-        "INSERT INTO royaltiesad SELECT (r1).* FROM (\n"
-        "  SELECT t #= hstore('idroyalty', nextval(pg_get_serial_sequence('royaltiesad','idroyalty'))::TEXT)\n"
-        "           #= hstore('idoeu', :newidoeu::TEXT)\n"
-        "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n"
-        "           #= hstore('creator', SESSION_USER::TEXT)\n"
-        "  AS r1 FROM royaltiesad t WHERE idoeu=:idoeu) sub"));
+    db::Query qChain(
+        connection,
+        QStringLiteral(
+            "INSERT INTO copyrightad SELECT (c1).* FROM (\n"
+            "  SELECT t #= hstore('idcopyright', nextval(pg_get_serial_sequence('copyrightad','idcopyright'))::TEXT)\n"
+            "           #= hstore('idoeu', :newidoeu::TEXT)\n"
+            "           #= hstore('parent', NULL)\n"
+            "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n"
+            "           #= hstore('creator', SESSION_USER::TEXT)\n"
+            "  AS c1 FROM copyrightad t WHERE idoeu=:idoeu) sub"));
+    db::Query qRates(
+        connection,
+        QStringLiteral(
+            "INSERT INTO royaltiesad SELECT (r1).* FROM (\n"
+            "  SELECT t #= hstore('idroyalty', nextval(pg_get_serial_sequence('royaltiesad','idroyalty'))::TEXT)\n"
+            "           #= hstore('idoeu', :newidoeu::TEXT)\n"
+            "           #= hstore('created', CURRENT_TIMESTAMP::TEXT)\n"
+            "           #= hstore('creator', SESSION_USER::TEXT)\n"
+            "  AS r1 FROM royaltiesad t WHERE idoeu=:idoeu) sub"));
     db::Query qMember(connection, QStringLiteral("INSERT INTO oegroupes (idgroupe,idoeu) VALUES (:idgroupe,:idoeu) "));
     for (const QString& line : lines) {
         const QString title = line.trimmed();
@@ -210,7 +214,7 @@ CloneResult CloneWork(db::Connection& connection, int idoeu, const QStringList& 
         qWork.setParam("idoeu", idoeu);
         qWork.open();
         if (qWork.isEmpty())
-            continue;  // the source work is gone
+            continue; // the source work is gone
         const int created = qWork.value(0).toInt();
         for (db::Query* q : {&qChain, &qRates}) {
             q->setParam("newidoeu", created);

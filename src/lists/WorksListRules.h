@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk {
 
@@ -22,21 +24,21 @@ struct WorksSearch {
 
     QDate createdSince = NoDateBefore;
     QDate createdUntil = NoDateAfter;
-    QString title;      // start of the title, "*" anywhere, "=" and a work number
+    QString title; // start of the title, "*" anywhere, "=" and a work number
     QString code;
     QString cotage;
-    QString idImport;   // as typed
-    QString film;       // regular expressions, case ignored
+    QString idImport; // as typed
+    QString film;     // regular expressions, case ignored
     QString album;
     QString interprete;
-    QVariant group;     // idgroupe
-    QVariant company;   // idsociete
-    QString notes;      // regular expression
+    QVariant group;   // idgroupe
+    QVariant company; // idsociete
+    QString notes;    // regular expression
     QString actor;
     bool duplicatesOnly = false;
-    int problem = -1;   // an item of WorksProblems(), -1 none
-    QVariant tag;       // idtag
-    QVariant highlightGroup;  // idgroupe whose works are highlighted
+    int problem = -1;        // an item of WorksProblems(), -1 none
+    QVariant tag;            // idtag
+    QVariant highlightGroup; // idgroupe whose works are highlighted
 };
 
 // The items of the "Problème" row, by value 0 to 9.
@@ -56,8 +58,8 @@ ListFilter BuildWorksFilter(const WorksSearch& search, bool listBindsHighlight);
 // temporary group named `groupName`. One transaction: on failure nothing is
 // kept and the failure is raised.
 struct CloneResult {
-    int idgroupe = -1;      // the temporary group, -1 when none
-    QList<int> created;     // the new works, in the order of the lines
+    int idgroupe = -1;  // the temporary group, -1 when none
+    QList<int> created; // the new works, in the order of the lines
 };
 CloneResult CloneWork(db::Connection& connection, int idoeu, const QStringList& lines, const QString& groupName);
 

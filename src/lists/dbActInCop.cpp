@@ -43,38 +43,56 @@ namespace G = GlobalResourceStrings;
 TSLTable CreateSLTable_ActInCop()
 {
     TSLTable t;
-    AddSLField(t, TSLField::create(QStringLiteral("idcopyright"), G::idcopyright_short.text(), G::idcopyright_long.text(), true));
+    AddSLField(t, TSLField::create(QStringLiteral("idcopyright"), G::idcopyright_short.text(),
+                                   G::idcopyright_long.text(), true));
     AddSLField(t, TSLField::create(QStringLiteral("idad"), G::idad_short.text(), G::idad_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("idoeu"), G::idoeu_short.text(), G::idoeu_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), G::titrelong_short.text(), G::titrelong_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("titrelong"), G::titrelong_short.text(), G::titrelong_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("role"), role_short.text(), role_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("favcode"), G::favcode_short.text(), G::favcode_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("datedepot"), datedepot_short.text(), datedepot_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("territoryname"), G::territoryname_short.text(), G::territoryname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("tisnname"), G::tisnname_short.text(), G::tisnname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("nomcontratgeneral"), G::nomcontratgeneral_short.text(), G::nomcontratgeneral_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("contrattiredufilm"), G::contrattiredufilm_short.text(), G::contrattiredufilm_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("fromalbum"), G::fromalbum_short.text(), G::fromalbum_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("interprete"), G::interprete_short.text(), G::interprete_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("nomsociete"), G::nomsociete_short.text(), G::nomsociete_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("actorsnames"), G::actorsnames_short.text(), G::actorsnames_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("territoryname"), G::territoryname_short.text(),
+                                   G::territoryname_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("tisnname"), G::tisnname_short.text(), G::tisnname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("nomcontratgeneral"), G::nomcontratgeneral_short.text(),
+                                   G::nomcontratgeneral_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("contrattiredufilm"), G::contrattiredufilm_short.text(),
+                                   G::contrattiredufilm_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("fromalbum"), G::fromalbum_short.text(), G::fromalbum_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("interprete"), G::interprete_short.text(), G::interprete_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("nomsociete"), G::nomsociete_short.text(), G::nomsociete_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("actorsnames"), G::actorsnames_short.text(),
+                                   G::actorsnames_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("lettrage"), lettrage_short.text(), lettrage_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("iscontrolled"), iscontrolled_short.text(), iscontrolled_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("iscontrolled"), iscontrolled_short.text(), iscontrolled_long.text(),
+                                   false));
     // Selected as "nomad", whose shared captions the column then finds.
     AddSLField(t, TSLField::create(QStringLiteral("actorname"), G::nomad_short.text(), G::nomad_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("qpdepsacem"), qpdepsacem_short.text(), qpdepsacem_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("qpdrmsacem"), qpdrmsacem_short.text(), qpdrmsacem_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("qpphonosacem"), qpphonosacem_short.text(), qpphonosacem_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("qpdepsacem"), qpdepsacem_short.text(), qpdepsacem_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("qpdrmsacem"), qpdrmsacem_short.text(), qpdrmsacem_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("qpphonosacem"), qpphonosacem_short.text(), qpphonosacem_long.text(),
+                                   false));
     AddSLField(t, TSLField::create(QStringLiteral("perfowned"), perfowned_short.text(), perfowned_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("perfcoll"), perfcoll_short.text(), perfcoll_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("mechowned"), mechowned_short.text(), mechowned_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("mechcoll"), mechcoll_short.text(), mechcoll_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("syncowned"), syncowned_short.text(), syncowned_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("synccoll"), synccoll_short.text(), synccoll_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("qpspecialsplitrate"), specialsplit_short.text(), specialsplit_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("iscoedmanager"), iscoedmanager_short.text(), iscoedmanager_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("societede"), G::societede_short.text(), G::societede_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("societedr"), G::societedr_short.text(), G::societedr_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("qpspecialsplitrate"), specialsplit_short.text(),
+                                   specialsplit_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("iscoedmanager"), iscoedmanager_short.text(),
+                                   iscoedmanager_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("societede"), G::societede_short.text(), G::societede_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("societedr"), G::societedr_short.text(), G::societedr_long.text(), false));
     return t;
 }
 
@@ -82,7 +100,7 @@ namespace {
 
 struct FieldSql {
     QString item;
-    QStringList joins;  // in the order they are added
+    QStringList joins; // in the order they are added
 };
 
 const QHash<QString, FieldSql>& fieldSql()
@@ -100,7 +118,8 @@ const QHash<QString, FieldSql>& fieldSql()
              {QStringLiteral("ter1.nom AS territoryname"),
               {QStringLiteral("LEFT JOIN territoires ter1 ON ter1.idterritoire=aiw.idterritoire ")}}},
             {QStringLiteral("tisnname"),
-             {QStringLiteral("ter2.nom AS tisnname"), {QStringLiteral("LEFT JOIN territoires ter2 ON ter2.tisn=aiw.tisn")}}},
+             {QStringLiteral("ter2.nom AS tisnname"),
+              {QStringLiteral("LEFT JOIN territoires ter2 ON ter2.tisn=aiw.tisn")}}},
             // The society's name and a colon before the contract's code, the
             // code alone when the contract has no society.
             {QStringLiteral("nomcontratgeneral"),
@@ -113,9 +132,11 @@ const QHash<QString, FieldSql>& fieldSql()
             {QStringLiteral("fromalbum"), {QStringLiteral("o.fromalbum AS fromalbum"), {work}}},
             {QStringLiteral("interprete"), {QStringLiteral("o.interprete AS interprete"), {work}}},
             {QStringLiteral("nomsociete"),
-             {QStringLiteral("s.nom AS nomsociete"), {work, QStringLiteral("LEFT JOIN societes s ON s.idsociete=o.idsociete")}}},
+             {QStringLiteral("s.nom AS nomsociete"),
+              {work, QStringLiteral("LEFT JOIN societes s ON s.idsociete=o.idsociete")}}},
             {QStringLiteral("actorsnames"),
-             {QStringLiteral("na.aggname AS actorsnames"), {QStringLiteral("LEFT JOIN nomsad na ON na.idoeu=aiw.idoeu")}}},
+             {QStringLiteral("na.aggname AS actorsnames"),
+              {QStringLiteral("LEFT JOIN nomsad na ON na.idoeu=aiw.idoeu")}}},
         };
     }();
     return t;

@@ -20,7 +20,8 @@ TSLTable CreateSLTable_ActInCtr()
     AddSLField(t, TSLField::create(QStringLiteral("idroyalty"), idroyalty_short.text(), idroyalty_long.text(), true));
     AddSLField(t, TSLField::create(QStringLiteral("idcontrat"), idcontrat_short.text(), idcontrat_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("idad"), G::idad_short.text(), G::idad_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("nomcontratgeneral"), G::nomcontratgeneral_short.text(), G::nomcontratgeneral_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("nomcontratgeneral"), G::nomcontratgeneral_short.text(),
+                                   G::nomcontratgeneral_long.text(), false));
     return t;
 }
 

@@ -24,10 +24,12 @@ TSLTable CreateSLTable_ActInRoy()
     AddSLField(t, TSLField::create(QStringLiteral("idroyalty"), idroyalty_short.text(), idroyalty_long.text(), true));
     AddSLField(t, TSLField::create(QStringLiteral("idad"), G::idad_short.text(), G::idad_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("idoeu"), G::idoeu_short.text(), G::idoeu_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), G::titrelong_short.text(), G::titrelong_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("titrelong"), G::titrelong_short.text(), G::titrelong_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("code"), code_short.text(), code_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("datedepot"), datedepot_short.text(), datedepot_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("amountgenerated"), amountgenerated_short.text(), amountgenerated_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("amountgenerated"), amountgenerated_short.text(),
+                                   amountgenerated_long.text(), false));
     return t;
 }
 

@@ -61,28 +61,40 @@ TSLTable CreateSLTable_Actors()
     AddSLField(t, TSLField::create(QStringLiteral("idclient"), idclient_short.text(), idclient_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("nomad"), G::nomad_short.text(), G::nomad_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("codecle"), codecle_short.text(), codecle_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("isgroupead"), isgroupead_short.text(), isgroupead_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("isgroupead"), isgroupead_short.text(), isgroupead_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("codeipi"), codeipi_short.text(), codeipi_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("ipiisvalid"), ipiisvalid_short.text(), ipiisvalid_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("nbworkscopyright"), nbworkscopyright_short.text(), nbworkscopyright_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("ipiisvalid"), ipiisvalid_short.text(), ipiisvalid_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("nbworkscopyright"), nbworkscopyright_short.text(),
+                                   nbworkscopyright_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("issociete"), issociete_short.text(), issociete_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("decede"), decede_short.text(), decede_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("enanglais"), enanglais_short.text(), enanglais_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("controlled"), controlled_short.text(), controlled_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idimport"), G::idimport_short.text(), G::idimport_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("controlled"), controlled_short.text(), controlled_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("idimport"), G::idimport_short.text(), G::idimport_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("pseudo"), pseudo_short.text(), pseudo_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("firstname"), firstname_short.text(), firstname_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("lastname"), lastname_short.text(), lastname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("externalname"), externalname_short.text(), externalname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("externalname"), externalname_short.text(), externalname_long.text(),
+                                   false));
     AddSLField(t, TSLField::create(QStringLiteral("created"), created_short.text(), created_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("isheritier"), isheritier_short.text(), isheritier_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("clientname"), clientname_short.text(), clientname_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("isheritier"), isheritier_short.text(), isheritier_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("clientname"), clientname_short.text(), clientname_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("adresse"), adresse_short.text(), adresse_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("isunknown"), isunknown_short.text(), isunknown_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("societede"), G::societede_short.text(), G::societede_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("societedr"), G::societedr_short.text(), G::societedr_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("bm_codecomptable"), codecomptable_short.text(), codecomptable_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("bm_isinvoiceable"), isinvoiceable_short.text(), isinvoiceable_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("societede"), G::societede_short.text(), G::societede_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("societedr"), G::societedr_short.text(), G::societedr_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("bm_codecomptable"), codecomptable_short.text(),
+                                   codecomptable_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("bm_isinvoiceable"), isinvoiceable_short.text(),
+                                   isinvoiceable_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("bm_vatrate"), vatrate_short.text(), vatrate_long.text(), false));
     return t;
 }

@@ -70,10 +70,12 @@ void TSmartListHelper_BMDocs::AddFieldCallback(TfrmSmartList& Sender, QString& f
     if (f == u"bmdocnumber") {
         fieldname = QStringLiteral("bm.number AS bmdocnumber");
     } else if (f == u"amountdue") {
-        Sender.AddWith(QStringLiteral("myalreadypaid AS (   SELECT idbmdoc, SUM(amount) AS amount   FROM bmdocspayments   "
-                                      "GROUP BY idbmdoc ) "));
+        Sender.AddWith(
+            QStringLiteral("myalreadypaid AS (   SELECT idbmdoc, SUM(amount) AS amount   FROM bmdocspayments   "
+                           "GROUP BY idbmdoc ) "));
         Sender.AddJoin(QStringLiteral("LEFT JOIN myalreadypaid map ON map.idbmdoc=bm.idbmdoc"));
-        fieldname = QStringLiteral("COALESCE(bm.amountit,0)-COALESCE(bm.amountpaid,0)-COALESCE(map.amount,0) AS amountdue");
+        fieldname =
+            QStringLiteral("COALESCE(bm.amountit,0)-COALESCE(bm.amountpaid,0)-COALESCE(map.amount,0) AS amountdue");
     } else if (f == u"clientname") {
         Sender.AddJoin(QStringLiteral("LEFT JOIN ad a ON a.idad=bm.idad"));
         fieldname = QStringLiteral("a.nom AS clientname");

@@ -31,12 +31,17 @@ TSLTable CreateSLTable_Exports()
     TSLTable t;
     AddSLField(t, TSLField::create(QStringLiteral("idexport"), idexport_short.text(), idexport_long.text(), true));
     AddSLField(t, TSLField::create(QStringLiteral("idoeu"), G::idoeu_short.text(), G::idoeu_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("expnbworks"), exp_nbworks_short.text(), exp_nbworks_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("dateexport"), dateexport_short.text(), dateexport_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("nomfichier"), nomfichier_short.text(), nomfichier_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("expnbworks"), exp_nbworks_short.text(), exp_nbworks_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("dateexport"), dateexport_short.text(), dateexport_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("nomfichier"), nomfichier_short.text(), nomfichier_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("format"), format_short.text(), format_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("observations"), observations_short.text(), observations_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("canonicalname"), canonicalname_short.text(), canonicalname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("observations"), observations_short.text(), observations_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("canonicalname"), canonicalname_short.text(),
+                                   canonicalname_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("userdescription"), userdescription_short.text(),
                                    userdescription_long.text(), false));
     return t;

@@ -23,14 +23,19 @@ namespace G = GlobalResourceStrings;
 TSLTable CreateSLTable_Messages()
 {
     TSLTable t;
-    AddSLField(t, TSLField::create(QStringLiteral("idimportdetail"), idimportdetail_short.text(), idimportdetail_long.text(), true));
+    AddSLField(t, TSLField::create(QStringLiteral("idimportdetail"), idimportdetail_short.text(),
+                                   idimportdetail_long.text(), true));
     AddSLField(t, TSLField::create(QStringLiteral("idoeu"), G::idoeu_short.text(), G::idoeu_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("ackcode"), ackcode_short.text(), ackcode_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("message"), message_short.text(), message_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("detaildate"), detaildate_short.text(), detaildate_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("thirdpartyname"), G::thirdpartyname_short.text(), G::thirdpartyname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("assignedcode"), assignedcode_short.text(), assignedcode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idimport"), G::idimport_short.text(), G::idimport_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("detaildate"), detaildate_short.text(), detaildate_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("thirdpartyname"), G::thirdpartyname_short.text(),
+                                   G::thirdpartyname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("assignedcode"), assignedcode_short.text(), assignedcode_long.text(),
+                                   false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("idimport"), G::idimport_short.text(), G::idimport_long.text(), false));
     return t;
 }
 

@@ -367,46 +367,72 @@ TSLTable CreateSLTable_Rights()
 {
     TSLTable t;
     AddSLField(t, TSLField::create(QStringLiteral("idright"), idright_short.text(), idright_long.text(), true));
-    AddSLField(t, TSLField::create(QStringLiteral("idimport"), GlobalResourceStrings::idimport_short.text(), GlobalResourceStrings::idimport_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idoeu"), GlobalResourceStrings::idoeu_short.text(), GlobalResourceStrings::idoeu_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idtypeofright"), idtypeofright_short.text(), idtypeofright_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idcodeoeuvre"), idcodeoeuvre_short.text(), idcodeoeuvre_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("id_recueil"), id_recueil_short.text(), id_recueil_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idterritoire"), idterritoire_short.text(), idterritoire_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idthirdparty"), GlobalResourceStrings::idthirdparty_short.text(), GlobalResourceStrings::idthirdparty_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idimport"), GlobalResourceStrings::idimport_short.text(),
+                                   GlobalResourceStrings::idimport_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idoeu"), GlobalResourceStrings::idoeu_short.text(),
+                                   GlobalResourceStrings::idoeu_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idtypeofright"), idtypeofright_short.text(),
+                                   idtypeofright_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idcodeoeuvre"), idcodeoeuvre_short.text(), idcodeoeuvre_long.text(),
+                                   false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("id_recueil"), id_recueil_short.text(), id_recueil_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idterritoire"), idterritoire_short.text(), idterritoire_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("idthirdparty"), GlobalResourceStrings::idthirdparty_short.text(),
+                                   GlobalResourceStrings::idthirdparty_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("idtag"), idtag_short.text(), idtag_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idbmdoc"), GlobalResourceStrings::idbmdoc_short.text(), GlobalResourceStrings::idbmdoc_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("bmdocnumber"), GlobalResourceStrings::bmdocnumber_short.text(), GlobalResourceStrings::bmdocnumber_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idbmdoc"), GlobalResourceStrings::idbmdoc_short.text(),
+                                   GlobalResourceStrings::idbmdoc_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("bmdocnumber"), GlobalResourceStrings::bmdocnumber_short.text(),
+                                   GlobalResourceStrings::bmdocnumber_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("created"), created_short.text(), created_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("creator"), creator_short.text(), creator_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("date_paid"), date_paid_short.text(), date_paid_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("date_origin"), date_origin_short.text(), date_origin_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("date_paid_initial"), date_paid_initial_short.text(), date_paid_initial_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("typeofrights_text"), typeofrights_text_short.text(), typeofrights_text_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("amountgenerated"), amountgenerated_short.text(), amountgenerated_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("amountcollected"), amountcollected_short.text(), amountcollected_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("amountpaid"), amountpaid_short.text(), amountpaid_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("amountpaidincurrency"), amountpaidincurrency_short.text(), amountpaidincurrency_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sharecollected"), sharecollected_short.text(), sharecollected_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("date_origin"), date_origin_short.text(), date_origin_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("date_paid_initial"), date_paid_initial_short.text(),
+                                   date_paid_initial_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("typeofrights_text"), typeofrights_text_short.text(),
+                                   typeofrights_text_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("amountgenerated"), amountgenerated_short.text(),
+                                   amountgenerated_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("amountcollected"), amountcollected_short.text(),
+                                   amountcollected_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("amountpaid"), amountpaid_short.text(), amountpaid_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("amountpaidincurrency"), amountpaidincurrency_short.text(),
+                                   amountpaidincurrency_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sharecollected"), sharecollected_short.text(),
+                                   sharecollected_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("sharepaid"), sharepaid_short.text(), sharepaid_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("tisn"), tisn_short.text(), tisn_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("source"), source_short.text(), source_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("qty"), qty_short.text(), qty_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("currency"), currency_short.text(), currency_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("country_text"), country_text_short.text(), country_text_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("familyofrights_text"), QStringLiteral("familyofrights_text"), QStringLiteral("Famille de droits (texte)"), false));
-    AddSLField(t, TSLField::create(QStringLiteral("songbookname"), songbookname_short.text(), songbookname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("thirdpartyname"), GlobalResourceStrings::thirdpartyname_short.text(), GlobalResourceStrings::thirdpartyname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("country_text"), country_text_short.text(), country_text_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("familyofrights_text"), QStringLiteral("familyofrights_text"),
+                                   QStringLiteral("Famille de droits (texte)"), false));
+    AddSLField(t, TSLField::create(QStringLiteral("songbookname"), songbookname_short.text(), songbookname_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("thirdpartyname"), GlobalResourceStrings::thirdpartyname_short.text(),
+                                   GlobalResourceStrings::thirdpartyname_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("notes"), notes_short.text(), notes_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("accountname"), accountname_short.text(), accountname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("accountcode"), accountcode_short.text(), accountcode_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("accountname"), accountname_short.text(), accountname_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("accountcode"), accountcode_short.text(), accountcode_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("title"), title_short.text(), title_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("authors"), authors_short.text(), authors_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("recordref"), recordref_short.text(), recordref_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("filmtitle"), filmtitle_short.text(), filmtitle_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("episodetitle"), episodetitle_short.text(), episodetitle_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("concertdate"), concertdate_short.text(), concertdate_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("concerthall"), concerthall_short.text(), concerthall_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("episodetitle"), episodetitle_short.text(), episodetitle_long.text(),
+                                   false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("concertdate"), concertdate_short.text(), concertdate_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("concerthall"), concerthall_short.text(), concerthall_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("tourname"), tourname_short.text(), tourname_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("code"), code_short.text(), code_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("codetype"), codetype_short.text(), codetype_long.text(), false));
@@ -414,143 +440,297 @@ TSLTable CreateSLTable_Rights()
     AddSLField(t, TSLField::create(QStringLiteral("codetype2"), codetype2_short.text(), codetype2_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("code3"), code3_short.text(), code3_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("codetype3"), codetype3_short.text(), codetype3_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("linenumber"), linenumber_short.text(), linenumber_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("linenumber"), linenumber_short.text(), linenumber_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("tabname"), tabname_short.text(), tabname_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("debuginfo"), debuginfo_short.text(), debuginfo_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), GlobalResourceStrings::titrelong_short.text(), GlobalResourceStrings::titrelong_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("tagname"), GlobalResourceStrings::tagname_short.text(), GlobalResourceStrings::tagname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_cocv"), sacem_cocv_short.text(), sacem_cocv_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_numrepart"), sacem_numrepart_short.text(), sacem_numrepart_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_repartorigine"), sacem_repartorigine_short.text(), sacem_repartorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_indicatifordre"), sacem_indicatifordre_short.text(), sacem_indicatifordre_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_coderubrique"), sacem_coderubrique_short.text(), sacem_coderubrique_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_typerepart"), sacem_typerepart_short.text(), sacem_typerepart_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_codefilm"), sacem_codefilm_short.text(), sacem_codefilm_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_titrefilm"), sacem_titrefilm_short.text(), sacem_titrefilm_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_codecompo"), sacem_codecompo_short.text(), sacem_codecompo_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_adapayer"), sacem_adapayer_short.text(), sacem_adapayer_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_adorigine"), sacem_adorigine_short.text(), sacem_adorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_nomadorigine"), sacem_nomadorigine_short.text(), sacem_nomadorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubnom"), sacem_rubnom_short.text(), sacem_rubnom_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubabr"), sacem_rubabr_short.text(), sacem_rubabr_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubdedr"), sacem_rubdedr_short.text(), sacem_rubdedr_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcolfeuillet"), sacem_rubcolfeuillet_short.text(), sacem_rubcolfeuillet_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcontrcentr"), sacem_rubcontrcentr_short.text(), sacem_rubcontrcentr_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcodetab"), sacem_rubcodetab_short.text(), sacem_rubcodetab_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcodesstab"), sacem_rubcodesstab_short.text(), sacem_rubcodesstab_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubrsrvsacem"), sacem_rubrsrvsacem_short.text(), sacem_rubrsrvsacem_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubrique4car"), sacem_rubrique4car_short.text(), sacem_rubrique4car_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_paysorigine"), sacem_paysorigine_short.text(), sacem_paysorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_depqpadapayer"), sacem_depqpadapayer_short.text(), sacem_depqpadapayer_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_drmqpadapayer"), sacem_drmqpadapayer_short.text(), sacem_drmqpadapayer_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_famille"), sacem_felix_famille_short.text(), sacem_felix_famille_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_typeutil"), sacem_felix_typeutil_short.text(), sacem_felix_typeutil_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_codeutil"), sacem_felix_codeutil_short.text(), sacem_felix_codeutil_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_origedit"), sacem_felix_origedit_short.text(), sacem_felix_origedit_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_distributioncategory"), sacem_distributioncategory_short.text(), sacem_distributioncategory_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_societedrm"), sacem_societedrm_short.text(), sacem_societedrm_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_producteur"), sacem_producteur_short.text(), sacem_producteur_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_marque"), sacem_marque_short.text(), sacem_marque_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_pays"), sacem_pays_short.text(), sacem_pays_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_licence"), sacem_licence_short.text(), sacem_licence_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_refprefixe"), sacem_refprefixe_short.text(), sacem_refprefixe_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_refsuffixe"), sacem_refsuffixe_short.text(), sacem_refsuffixe_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_genre"), sacem_genre_short.text(), sacem_genre_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), GlobalResourceStrings::titrelong_short.text(),
+                                   GlobalResourceStrings::titrelong_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("tagname"), GlobalResourceStrings::tagname_short.text(),
+                                   GlobalResourceStrings::tagname_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_cocv"), sacem_cocv_short.text(), sacem_cocv_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_numrepart"), sacem_numrepart_short.text(),
+                                   sacem_numrepart_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_repartorigine"), sacem_repartorigine_short.text(),
+                                   sacem_repartorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_indicatifordre"), sacem_indicatifordre_short.text(),
+                                   sacem_indicatifordre_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_coderubrique"), sacem_coderubrique_short.text(),
+                                   sacem_coderubrique_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_typerepart"), sacem_typerepart_short.text(),
+                                   sacem_typerepart_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_codefilm"), sacem_codefilm_short.text(),
+                                   sacem_codefilm_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_titrefilm"), sacem_titrefilm_short.text(),
+                                   sacem_titrefilm_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_codecompo"), sacem_codecompo_short.text(),
+                                   sacem_codecompo_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_adapayer"), sacem_adapayer_short.text(),
+                                   sacem_adapayer_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_adorigine"), sacem_adorigine_short.text(),
+                                   sacem_adorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_nomadorigine"), sacem_nomadorigine_short.text(),
+                                   sacem_nomadorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubnom"), sacem_rubnom_short.text(), sacem_rubnom_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubabr"), sacem_rubabr_short.text(), sacem_rubabr_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubdedr"), sacem_rubdedr_short.text(),
+                                   sacem_rubdedr_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcolfeuillet"), sacem_rubcolfeuillet_short.text(),
+                                   sacem_rubcolfeuillet_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcontrcentr"), sacem_rubcontrcentr_short.text(),
+                                   sacem_rubcontrcentr_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcodetab"), sacem_rubcodetab_short.text(),
+                                   sacem_rubcodetab_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubcodesstab"), sacem_rubcodesstab_short.text(),
+                                   sacem_rubcodesstab_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubrsrvsacem"), sacem_rubrsrvsacem_short.text(),
+                                   sacem_rubrsrvsacem_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_rubrique4car"), sacem_rubrique4car_short.text(),
+                                   sacem_rubrique4car_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_paysorigine"), sacem_paysorigine_short.text(),
+                                   sacem_paysorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_depqpadapayer"), sacem_depqpadapayer_short.text(),
+                                   sacem_depqpadapayer_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_drmqpadapayer"), sacem_drmqpadapayer_short.text(),
+                                   sacem_drmqpadapayer_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_famille"), sacem_felix_famille_short.text(),
+                                   sacem_felix_famille_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_typeutil"), sacem_felix_typeutil_short.text(),
+                                   sacem_felix_typeutil_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_codeutil"), sacem_felix_codeutil_short.text(),
+                                   sacem_felix_codeutil_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_felix_origedit"), sacem_felix_origedit_short.text(),
+                                   sacem_felix_origedit_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_distributioncategory"), sacem_distributioncategory_short.text(),
+                                sacem_distributioncategory_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_societedrm"), sacem_societedrm_short.text(),
+                                   sacem_societedrm_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_producteur"), sacem_producteur_short.text(),
+                                   sacem_producteur_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_marque"), sacem_marque_short.text(), sacem_marque_long.text(),
+                                   false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_pays"), sacem_pays_short.text(), sacem_pays_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_licence"), sacem_licence_short.text(),
+                                   sacem_licence_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_refprefixe"), sacem_refprefixe_short.text(),
+                                   sacem_refprefixe_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_refsuffixe"), sacem_refsuffixe_short.text(),
+                                   sacem_refsuffixe_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("sacem_genre"), sacem_genre_short.text(), sacem_genre_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("sacem_ef"), sacem_ef_short.text(), sacem_ef_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_perception"), sacem_perception_short.text(), sacem_perception_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_isremboursement"), sacem_isremboursement_short.text(), sacem_isremboursement_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_periode"), sacem_periode_short.text(), sacem_periode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_groupead"), sacem_groupead_short.text(), sacem_groupead_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_iscentralisation"), sacem_iscentralisation_short.text(), sacem_iscentralisation_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_iswc"), sacem_iswc_short.text(), sacem_iswc_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator1_role"), sacem_creator1_role_short.text(), sacem_creator1_role_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator1_name"), sacem_creator1_name_short.text(), sacem_creator1_name_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator1_ipi"), sacem_creator1_ipi_short.text(), sacem_creator1_ipi_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator2_role"), sacem_creator2_role_short.text(), sacem_creator2_role_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator2_name"), sacem_creator2_name_short.text(), sacem_creator2_name_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator2_ipi"), sacem_creator2_ipi_short.text(), sacem_creator2_ipi_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator3_role"), sacem_creator3_role_short.text(), sacem_creator3_role_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator3_name"), sacem_creator3_name_short.text(), sacem_creator3_name_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator3_ipi"), sacem_creator3_ipi_short.text(), sacem_creator3_ipi_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_isrc"), sacem_disque_isrc_short.text(), sacem_disque_isrc_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_codedisque"), sacem_disque_codedisque_short.text(), sacem_disque_codedisque_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_codebarreean"), sacem_disque_codebarreean_short.text(), sacem_disque_codebarreean_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_nomproducteurdisque"), sacem_disque_nomproducteurdisque_short.text(), sacem_disque_nomproducteurdisque_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_libellemarque"), sacem_disque_libellemarque_short.text(), sacem_disque_libellemarque_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_titredisque"), sacem_disque_titredisque_short.text(), sacem_disque_titredisque_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_isan"), sacem_av_isan_short.text(), sacem_av_isan_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_genreoeuvre"), sacem_av_genreoeuvre_short.text(), sacem_av_genreoeuvre_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_categorieoeuvre"), sacem_av_categorieoeuvre_short.text(), sacem_av_categorieoeuvre_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_nomproducteur"), sacem_av_nomproducteur_short.text(), sacem_av_nomproducteur_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_anneeprod"), sacem_av_anneeprod_short.text(), sacem_av_anneeprod_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_nomrealisateur"), sacem_av_nomrealisateur_short.text(), sacem_av_nomrealisateur_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_interprete"), sacem_av_interprete_short.text(), sacem_av_interprete_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_paysorigine"), sacem_av_paysorigine_short.text(), sacem_av_paysorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titreoriginal"), sacem_av_titreoriginal_short.text(), sacem_av_titreoriginal_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titrelocal"), sacem_av_titrelocal_short.text(), sacem_av_titrelocal_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titreoriginalepisode"), sacem_av_titreoriginalepisode_short.text(), sacem_av_titreoriginalepisode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titrelocalepisode"), sacem_av_titrelocalepisode_short.text(), sacem_av_titrelocalepisode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_numeroproducteurepisode"), sacem_av_numeroproducteurepisode_short.text(), sacem_av_numeroproducteurepisode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_numerosocieteepisode"), sacem_av_numerosocieteepisode_short.text(), sacem_av_numerosocieteepisode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_dureetotaleoeuvre"), sacem_av_dureetotaleoeuvre_short.text(), sacem_av_dureetotaleoeuvre_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_dureetotalemusique"), sacem_av_dureetotalemusique_short.text(), sacem_av_dureetotalemusique_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_dureetotalemusiqueprotegee"), sacem_av_dureetotalemusiqueprotegee_short.text(), sacem_av_dureetotalemusiqueprotegee_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_dureeoeuvre"), sacem_av_dureeoeuvre_short.text(), sacem_av_dureeoeuvre_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_version"), sacem_av_version_short.text(), sacem_av_version_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_codefilmsacem"), sacem_av_codefilmsacem_short.text(), sacem_av_codefilmsacem_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_issample"), sacem_issample_short.text(), sacem_issample_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("companyname"), GlobalResourceStrings::companyname_short.text(), GlobalResourceStrings::companyname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("territoryname"), GlobalResourceStrings::territoryname_short.text(), GlobalResourceStrings::territoryname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("familyname"), familyname_short.text(), familyname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("nomrecueil"), nomrecueil_short.text(), nomrecueil_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_tor_role"), sacem_tor_role_short.text(), sacem_tor_role_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_tauxfrais"), sacem_tauxfrais_short.text(), sacem_tauxfrais_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_montantfrais"), sacem_montantfrais_short.text(), sacem_montantfrais_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_libelleoffregroupee"), sacem_libelleoffregroupee_short.text(), sacem_libelleoffregroupee_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_libelleoffrecommerciale"), sacem_libelleoffrecommerciale_short.text(), sacem_libelleoffrecommerciale_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_offrereferenceechezdiffuseur"), sacem_offrereferenceechezdiffuseur_short.text(), sacem_offrereferenceechezdiffuseur_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_offregratuite"), sacem_offregratuite_short.text(), sacem_offregratuite_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_raisonsocialeutilisateur"), sacem_raisonsocialeutilisateur_short.text(), sacem_raisonsocialeutilisateur_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_paysfiscal"), sacem_paysfiscal_short.text(), sacem_paysfiscal_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_cdemandat"), sacem_cdemandat_short.text(), sacem_cdemandat_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_distributioncategoryorigine"), sacem_distributioncategoryorigine_short.text(), sacem_distributioncategoryorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_diffuseurorigine"), sacem_diffuseurorigine_short.text(), sacem_diffuseurorigine_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_nombrepoint"), sacem_nombrepoint_short.text(), sacem_nombrepoint_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_codegenrevalorisation"), sacem_codegenrevalorisation_short.text(), sacem_codegenrevalorisation_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_genrediffusion"), sacem_genrediffusion_short.text(), sacem_genrediffusion_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_dureediffusion"), sacem_dureediffusion_short.text(), sacem_dureediffusion_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_codeoeuvreexterne"), sacem_codeoeuvreexterne_short.text(), sacem_codeoeuvreexterne_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_numerosaison"), sacem_numerosaison_short.text(), sacem_numerosaison_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_numeroepisode"), sacem_numeroepisode_short.text(), sacem_numeroepisode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_pubid"), sacem_pubid_short.text(), sacem_pubid_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_marqueproduitpublicitaire"), sacem_marqueproduitpublicitaire_short.text(), sacem_marqueproduitpublicitaire_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_nomproduitpublicitaire"), sacem_nomproduitpublicitaire_short.text(), sacem_nomproduitpublicitaire_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_identifiantcnc"), sacem_identifiantcnc_short.text(), sacem_identifiantcnc_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_parmusicalelitteraire"), sacem_parmusicalelitteraire_short.text(), sacem_parmusicalelitteraire_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_ide12produit"), sacem_ide12produit_short.text(), sacem_ide12produit_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_ide12composant"), sacem_ide12composant_short.text(), sacem_ide12composant_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_genrecomposant"), sacem_genrecomposant_short.text(), sacem_genrecomposant_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_codecontrat"), sacem_codecontrat_short.text(), sacem_codecontrat_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_libellecontrat"), sacem_libellecontrat_short.text(), sacem_libellecontrat_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_naturecontrat"), sacem_naturecontrat_short.text(), sacem_naturecontrat_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_typecontrat"), sacem_typecontrat_short.text(), sacem_typecontrat_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_titreproduit"), sacem_titreproduit_short.text(), sacem_titreproduit_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_numerodemandeautorisation"), sacem_numerodemandeautorisation_short.text(), sacem_numerodemandeautorisation_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_datedemandeautorisation"), sacem_datedemandeautorisation_short.text(), sacem_datedemandeautorisation_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_concertdate2"), sacem_concertdate2_short.text(), sacem_concertdate2_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_concertcodepostal"), sacem_concertcodepostal_short.text(), sacem_concertcodepostal_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_concertville"), sacem_concertville_short.text(), sacem_concertville_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_numeroprogrammetype"), sacem_numeroprogrammetype_short.text(), sacem_numeroprogrammetype_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_genreprogrammetype"), sacem_genreprogrammetype_short.text(), sacem_genreprogrammetype_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_numeroprogrammeeliza"), sacem_numeroprogrammeeliza_short.text(), sacem_numeroprogrammeeliza_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_sallesmac"), sacem_sallesmac_short.text(), sacem_sallesmac_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_titreseance"), sacem_titreseance_short.text(), sacem_titreseance_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_nominterpretseance"), sacem_nominterpretseance_short.text(), sacem_nominterpretseance_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_cdetypeprogramme"), sacem_cdetypeprogramme_short.text(), sacem_cdetypeprogramme_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_motifprogramme"), sacem_motifprogramme_short.text(), sacem_motifprogramme_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("sacem_typerepart_v5"), sacem_typerepart_v5_short.text(), sacem_typerepart_v5_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_perception"), sacem_perception_short.text(),
+                                   sacem_perception_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_isremboursement"), sacem_isremboursement_short.text(),
+                                   sacem_isremboursement_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_periode"), sacem_periode_short.text(),
+                                   sacem_periode_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_groupead"), sacem_groupead_short.text(),
+                                   sacem_groupead_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_iscentralisation"), sacem_iscentralisation_short.text(),
+                                   sacem_iscentralisation_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_iswc"), sacem_iswc_short.text(), sacem_iswc_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator1_role"), sacem_creator1_role_short.text(),
+                                   sacem_creator1_role_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator1_name"), sacem_creator1_name_short.text(),
+                                   sacem_creator1_name_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator1_ipi"), sacem_creator1_ipi_short.text(),
+                                   sacem_creator1_ipi_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator2_role"), sacem_creator2_role_short.text(),
+                                   sacem_creator2_role_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator2_name"), sacem_creator2_name_short.text(),
+                                   sacem_creator2_name_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator2_ipi"), sacem_creator2_ipi_short.text(),
+                                   sacem_creator2_ipi_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator3_role"), sacem_creator3_role_short.text(),
+                                   sacem_creator3_role_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator3_name"), sacem_creator3_name_short.text(),
+                                   sacem_creator3_name_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_creator3_ipi"), sacem_creator3_ipi_short.text(),
+                                   sacem_creator3_ipi_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_isrc"), sacem_disque_isrc_short.text(),
+                                   sacem_disque_isrc_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_codedisque"), sacem_disque_codedisque_short.text(),
+                                   sacem_disque_codedisque_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_codebarreean"), sacem_disque_codebarreean_short.text(),
+                                   sacem_disque_codebarreean_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_nomproducteurdisque"),
+                                   sacem_disque_nomproducteurdisque_short.text(),
+                                   sacem_disque_nomproducteurdisque_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_disque_libellemarque"), sacem_disque_libellemarque_short.text(),
+                                sacem_disque_libellemarque_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_disque_titredisque"), sacem_disque_titredisque_short.text(),
+                                   sacem_disque_titredisque_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_isan"), sacem_av_isan_short.text(),
+                                   sacem_av_isan_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_genreoeuvre"), sacem_av_genreoeuvre_short.text(),
+                                   sacem_av_genreoeuvre_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_categorieoeuvre"), sacem_av_categorieoeuvre_short.text(),
+                                   sacem_av_categorieoeuvre_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_nomproducteur"), sacem_av_nomproducteur_short.text(),
+                                   sacem_av_nomproducteur_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_anneeprod"), sacem_av_anneeprod_short.text(),
+                                   sacem_av_anneeprod_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_nomrealisateur"), sacem_av_nomrealisateur_short.text(),
+                                   sacem_av_nomrealisateur_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_interprete"), sacem_av_interprete_short.text(),
+                                   sacem_av_interprete_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_paysorigine"), sacem_av_paysorigine_short.text(),
+                                   sacem_av_paysorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titreoriginal"), sacem_av_titreoriginal_short.text(),
+                                   sacem_av_titreoriginal_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titrelocal"), sacem_av_titrelocal_short.text(),
+                                   sacem_av_titrelocal_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_titreoriginalepisode"),
+                                   sacem_av_titreoriginalepisode_short.text(),
+                                   sacem_av_titreoriginalepisode_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_av_titrelocalepisode"), sacem_av_titrelocalepisode_short.text(),
+                                sacem_av_titrelocalepisode_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_numeroproducteurepisode"),
+                                   sacem_av_numeroproducteurepisode_short.text(),
+                                   sacem_av_numeroproducteurepisode_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_numerosocieteepisode"),
+                                   sacem_av_numerosocieteepisode_short.text(),
+                                   sacem_av_numerosocieteepisode_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_av_dureetotaleoeuvre"), sacem_av_dureetotaleoeuvre_short.text(),
+                                sacem_av_dureetotaleoeuvre_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_av_dureetotalemusique"), sacem_av_dureetotalemusique_short.text(),
+                                sacem_av_dureetotalemusique_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_dureetotalemusiqueprotegee"),
+                                   sacem_av_dureetotalemusiqueprotegee_short.text(),
+                                   sacem_av_dureetotalemusiqueprotegee_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_dureeoeuvre"), sacem_av_dureeoeuvre_short.text(),
+                                   sacem_av_dureeoeuvre_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_version"), sacem_av_version_short.text(),
+                                   sacem_av_version_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_av_codefilmsacem"), sacem_av_codefilmsacem_short.text(),
+                                   sacem_av_codefilmsacem_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_issample"), sacem_issample_short.text(),
+                                   sacem_issample_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("companyname"), GlobalResourceStrings::companyname_short.text(),
+                                   GlobalResourceStrings::companyname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("territoryname"), GlobalResourceStrings::territoryname_short.text(),
+                                   GlobalResourceStrings::territoryname_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("familyname"), familyname_short.text(), familyname_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("nomrecueil"), nomrecueil_short.text(), nomrecueil_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_tor_role"), sacem_tor_role_short.text(),
+                                   sacem_tor_role_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_tauxfrais"), sacem_tauxfrais_short.text(),
+                                   sacem_tauxfrais_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_montantfrais"), sacem_montantfrais_short.text(),
+                                   sacem_montantfrais_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_libelleoffregroupee"), sacem_libelleoffregroupee_short.text(),
+                                   sacem_libelleoffregroupee_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_libelleoffrecommerciale"),
+                                   sacem_libelleoffrecommerciale_short.text(),
+                                   sacem_libelleoffrecommerciale_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_offrereferenceechezdiffuseur"),
+                                   sacem_offrereferenceechezdiffuseur_short.text(),
+                                   sacem_offrereferenceechezdiffuseur_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_offregratuite"), sacem_offregratuite_short.text(),
+                                   sacem_offregratuite_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_raisonsocialeutilisateur"),
+                                   sacem_raisonsocialeutilisateur_short.text(),
+                                   sacem_raisonsocialeutilisateur_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_paysfiscal"), sacem_paysfiscal_short.text(),
+                                   sacem_paysfiscal_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_cdemandat"), sacem_cdemandat_short.text(),
+                                   sacem_cdemandat_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_distributioncategoryorigine"),
+                                   sacem_distributioncategoryorigine_short.text(),
+                                   sacem_distributioncategoryorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_diffuseurorigine"), sacem_diffuseurorigine_short.text(),
+                                   sacem_diffuseurorigine_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_nombrepoint"), sacem_nombrepoint_short.text(),
+                                   sacem_nombrepoint_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_codegenrevalorisation"), sacem_codegenrevalorisation_short.text(),
+                                sacem_codegenrevalorisation_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_genrediffusion"), sacem_genrediffusion_short.text(),
+                                   sacem_genrediffusion_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_dureediffusion"), sacem_dureediffusion_short.text(),
+                                   sacem_dureediffusion_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_codeoeuvreexterne"), sacem_codeoeuvreexterne_short.text(),
+                                   sacem_codeoeuvreexterne_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_numerosaison"), sacem_numerosaison_short.text(),
+                                   sacem_numerosaison_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_numeroepisode"), sacem_numeroepisode_short.text(),
+                                   sacem_numeroepisode_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("sacem_pubid"), sacem_pubid_short.text(), sacem_pubid_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_marqueproduitpublicitaire"),
+                                   sacem_marqueproduitpublicitaire_short.text(),
+                                   sacem_marqueproduitpublicitaire_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_nomproduitpublicitaire"),
+                                   sacem_nomproduitpublicitaire_short.text(), sacem_nomproduitpublicitaire_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_identifiantcnc"), sacem_identifiantcnc_short.text(),
+                                   sacem_identifiantcnc_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_parmusicalelitteraire"), sacem_parmusicalelitteraire_short.text(),
+                                sacem_parmusicalelitteraire_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_ide12produit"), sacem_ide12produit_short.text(),
+                                   sacem_ide12produit_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_ide12composant"), sacem_ide12composant_short.text(),
+                                   sacem_ide12composant_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_genrecomposant"), sacem_genrecomposant_short.text(),
+                                   sacem_genrecomposant_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_codecontrat"), sacem_codecontrat_short.text(),
+                                   sacem_codecontrat_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_libellecontrat"), sacem_libellecontrat_short.text(),
+                                   sacem_libellecontrat_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_naturecontrat"), sacem_naturecontrat_short.text(),
+                                   sacem_naturecontrat_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_typecontrat"), sacem_typecontrat_short.text(),
+                                   sacem_typecontrat_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_titreproduit"), sacem_titreproduit_short.text(),
+                                   sacem_titreproduit_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_numerodemandeautorisation"),
+                                   sacem_numerodemandeautorisation_short.text(),
+                                   sacem_numerodemandeautorisation_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_datedemandeautorisation"),
+                                   sacem_datedemandeautorisation_short.text(),
+                                   sacem_datedemandeautorisation_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_concertdate2"), sacem_concertdate2_short.text(),
+                                   sacem_concertdate2_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_concertcodepostal"), sacem_concertcodepostal_short.text(),
+                                   sacem_concertcodepostal_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_concertville"), sacem_concertville_short.text(),
+                                   sacem_concertville_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_numeroprogrammetype"), sacem_numeroprogrammetype_short.text(),
+                                   sacem_numeroprogrammetype_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_genreprogrammetype"), sacem_genreprogrammetype_short.text(),
+                                   sacem_genreprogrammetype_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("sacem_numeroprogrammeeliza"), sacem_numeroprogrammeeliza_short.text(),
+                                sacem_numeroprogrammeeliza_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_sallesmac"), sacem_sallesmac_short.text(),
+                                   sacem_sallesmac_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_titreseance"), sacem_titreseance_short.text(),
+                                   sacem_titreseance_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_nominterpretseance"), sacem_nominterpretseance_short.text(),
+                                   sacem_nominterpretseance_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_cdetypeprogramme"), sacem_cdetypeprogramme_short.text(),
+                                   sacem_cdetypeprogramme_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_motifprogramme"), sacem_motifprogramme_short.text(),
+                                   sacem_motifprogramme_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("sacem_typerepart_v5"), sacem_typerepart_v5_short.text(),
+                                   sacem_typerepart_v5_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("label"), label_short.text(), label_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("recordtitle"), recordtitle_short.text(), RecordTitle_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("recordtitle"), recordtitle_short.text(), RecordTitle_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("usage"), usage_short.text(), usage_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("hub"), hub_short.text(), hub_long.text(), false));
     return t;

@@ -146,34 +146,56 @@ using namespace dbWorks;
 TSLTable CreateSLTable_Works()
 {
     TSLTable t;
-    AddSLField(t, TSLField::create(QStringLiteral("idoeu"), GlobalResourceStrings::idoeu_short.text(), GlobalResourceStrings::idoeu_long.text(), true));
-    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), GlobalResourceStrings::titrelong_short.text(), GlobalResourceStrings::titrelong_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("favcode"), GlobalResourceStrings::favcode_short.text(), GlobalResourceStrings::favcode_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("codecocv"), GlobalResourceStrings::codecocv_short.text(), GlobalResourceStrings::codecocv_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idoeu"), GlobalResourceStrings::idoeu_short.text(),
+                                   GlobalResourceStrings::idoeu_long.text(), true));
+    AddSLField(t, TSLField::create(QStringLiteral("titrelong"), GlobalResourceStrings::titrelong_short.text(),
+                                   GlobalResourceStrings::titrelong_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("favcode"), GlobalResourceStrings::favcode_short.text(),
+                                   GlobalResourceStrings::favcode_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("codecocv"), GlobalResourceStrings::codecocv_short.text(),
+                                   GlobalResourceStrings::codecocv_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("iswc"), iswc_short.text(), iswc_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("soustitre"), soustitre_short.text(), soustitre_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("cotage"), cotage_short.text(), cotage_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("interprete"), GlobalResourceStrings::interprete_short.text(), GlobalResourceStrings::interprete_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("datedepotsacem"), datedepotsacem_short.text(), datedepotsacem_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idsociete"), GlobalResourceStrings::idsociete_short.text(), GlobalResourceStrings::idsociete_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("observations"), observations_short.text(), observations_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("contrattiredufilm"), GlobalResourceStrings::contrattiredufilm_short.text(), GlobalResourceStrings::contrattiredufilm_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idimport"), GlobalResourceStrings::idimport_short.text(), GlobalResourceStrings::idimport_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("soustitre3"), soustitre3_short.text(), soustitre3_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("donotexport"), donotexport_short.text(), donotexport_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("idthirdparty"), GlobalResourceStrings::idthirdparty_short.text(), GlobalResourceStrings::idthirdparty_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("created"), GlobalResourceStrings::created_short.text(), GlobalResourceStrings::created_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("actorsnames"), GlobalResourceStrings::actorsnames_short.text(), GlobalResourceStrings::actorsnames_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("authorsnames"), GlobalResourceStrings::authorsnames_short.text(), GlobalResourceStrings::authorsnames_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("companyname"), GlobalResourceStrings::companyname_short.text(), GlobalResourceStrings::companyname_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("actorsnamesinfosrepart"), actorsnamesinfosrepart_short.text(), actorsnamesinfosrepart_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("fromalbum"), GlobalResourceStrings::fromalbum_short.text(), GlobalResourceStrings::fromalbum_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("interprete"), GlobalResourceStrings::interprete_short.text(),
+                                   GlobalResourceStrings::interprete_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("datedepotsacem"), datedepotsacem_short.text(),
+                                   datedepotsacem_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idsociete"), GlobalResourceStrings::idsociete_short.text(),
+                                   GlobalResourceStrings::idsociete_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("observations"), observations_short.text(), observations_long.text(),
+                                   false));
+    AddSLField(t, TSLField::create(QStringLiteral("contrattiredufilm"),
+                                   GlobalResourceStrings::contrattiredufilm_short.text(),
+                                   GlobalResourceStrings::contrattiredufilm_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idimport"), GlobalResourceStrings::idimport_short.text(),
+                                   GlobalResourceStrings::idimport_long.text(), false));
+    AddSLField(t,
+               TSLField::create(QStringLiteral("soustitre3"), soustitre3_short.text(), soustitre3_long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("donotexport"), donotexport_short.text(), donotexport_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("idthirdparty"), GlobalResourceStrings::idthirdparty_short.text(),
+                                   GlobalResourceStrings::idthirdparty_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("created"), GlobalResourceStrings::created_short.text(),
+                                   GlobalResourceStrings::created_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("actorsnames"), GlobalResourceStrings::actorsnames_short.text(),
+                                   GlobalResourceStrings::actorsnames_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("authorsnames"), GlobalResourceStrings::authorsnames_short.text(),
+                                   GlobalResourceStrings::authorsnames_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("companyname"), GlobalResourceStrings::companyname_short.text(),
+                                   GlobalResourceStrings::companyname_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("actorsnamesinfosrepart"), actorsnamesinfosrepart_short.text(),
+                                   actorsnamesinfosrepart_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("fromalbum"), GlobalResourceStrings::fromalbum_short.text(),
+                                   GlobalResourceStrings::fromalbum_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("haslyrics"), haslyrics_short.text(), haslyrics_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("hasisrc"), hasisrc_short.text(), hasisrc_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("hasrights"), hasrights_short.text(), hasrights_long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("ismusiclibrary"), IsMusicLibrary_short.text(), IsMusicLibrary_Long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("ismusiclibrary"), IsMusicLibrary_short.text(),
+                                   IsMusicLibrary_Long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("cwrackok"), cwrackok_short.text(), cwrackok_Long.text(), false));
-    AddSLField(t, TSLField::create(QStringLiteral("cwracknotok"), cwracknotok_short.text(), cwracknotok_Long.text(), false));
+    AddSLField(
+        t, TSLField::create(QStringLiteral("cwracknotok"), cwracknotok_short.text(), cwracknotok_Long.text(), false));
     return t;
 }
 
@@ -240,7 +262,8 @@ void TSmartListHelper_Works::AddFieldCallback(TfrmSmartList& Sender, QString& fi
     } else if (f == QLatin1String("haslyrics")) {
         fieldname = QStringLiteral("NULLIF(TRIM(o.lyrics),'') IS NOT NULL AS haslyrics");
     } else if (f == QLatin1String("hasisrc")) {
-        Sender.AddWith(QStringLiteral("withhasisrc AS (SELECT DISTINCT idoeu FROM codesoeuvres WHERE codetype='ISRC')"));
+        Sender.AddWith(
+            QStringLiteral("withhasisrc AS (SELECT DISTINCT idoeu FROM codesoeuvres WHERE codetype='ISRC')"));
         Sender.AddJoin(QStringLiteral("LEFT JOIN withhasisrc hisrc ON hisrc.idoeu=o.idoeu"));
         fieldname = QStringLiteral("hisrc.idoeu IS NOT NULL AS hasisrc");
     } else if (f == QLatin1String("hasrights")) {

@@ -5,7 +5,9 @@
 // works of a group (main table oegroupes, whose filter joins oeu as "o").
 #include "frameSmartList.h"
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk {
 

@@ -34,12 +34,9 @@ bool DeveloperWorkstation()
 }
 
 TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
-    : QWidget(parent)
-    , m_conn(connection)
-    , m_q1(std::make_unique<db::Query>(connection))
-    , m_qList(std::make_unique<db::Query>(connection))
-    , m_qList2(std::make_unique<db::Query>(connection))
-    , m_grid(new grid::DataGrid(this))
+    : QWidget(parent), m_conn(connection), m_q1(std::make_unique<db::Query>(connection)),
+      m_qList(std::make_unique<db::Query>(connection)), m_qList2(std::make_unique<db::Query>(connection)),
+      m_grid(new grid::DataGrid(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,8 +47,7 @@ TfrmSmartList::TfrmSmartList(db::Connection& connection, QWidget* parent)
     m_grid->setIncrementalSearch(true);
     m_grid->setColumnAutoWidth(true);
     buildNavigator(layout);
-    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
-            [this] { applyCaptions(); });
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { applyCaptions(); });
     m_instanciated = true;
 }
 
@@ -80,8 +76,8 @@ bool TfrmSmartList::readTemplate(int idListTemplate, QString& name, QString& mai
 
 bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const QString& maintable,
                                    const QString& keyColumn, const TAddFieldCallback& CBAddField,
-                                   const TAddFilterCallback& CBAddFilter, const QString& alias,
-                                   bool DoDistinct, const QString& orderByColumn)
+                                   const TAddFilterCallback& CBAddFilter, const QString& alias, bool DoDistinct,
+                                   const QString& orderByColumn)
 {
     m_q1->setSql(QStringLiteral("SELECT fieldname FROM LTfields WHERE idlisttemplate=:id"));
     m_q1->setParam("id", idListTemplate);
@@ -96,7 +92,8 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
     }
     TListStatement st;
     try {
-        st = BuildStatement(m_SLTable, fields, maintable, keyColumn, alias, CBAddField, CBAddFilter, DoDistinct, orderByColumn);
+        st = BuildStatement(m_SLTable, fields, maintable, keyColumn, alias, CBAddField, CBAddFilter, DoDistinct,
+                            orderByColumn);
     } catch (const TemplateRefused& e) {
         ShowMessage(FailureText(e), MessageKind::Error);
         return false;
@@ -178,8 +175,7 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
                               const QString& AFormRegistryPrefix, TAddFieldCallback CBAddField,
                               TAddFilterCallback CBAddFilter, TNavButtonsCallback ACBNavButtons,
                               TSetupColumnCallback ACBSetupColumn, TRowButtonsCallback ACBRowButtons,
-                              const QString& AFieldNameResourcePrefix, const TRowButtons& ARowButtons,
-                              bool DoDistinct)
+                              const QString& AFieldNameResourcePrefix, const TRowButtons& ARowButtons, bool DoDistinct)
 {
     checkInstanciated();
     const bool wasOpen = m_qList->isActive();
@@ -214,14 +210,14 @@ void TfrmSmartList::SetupList(int idListTemplate, const TSLTable& ASLTable, cons
         return;
     m_LTName = name;
 
-    if (!BuildListQuery(*m_qList, idListTemplate, maintable, m_primarykey, CBAddField, CBAddFilter,
-                        maintablealias, DoDistinct, {}))
+    if (!BuildListQuery(*m_qList, idListTemplate, maintable, m_primarykey, CBAddField, CBAddFilter, maintablealias,
+                        DoDistinct, {}))
         return;
 
     QStringList styleNames;
     for (const TSLField& f : std::as_const(m_SLTable))
-        for (const QString* s : {&f.disableline_fieldname, &f.highlightline_fieldname,
-                                 &f.greyoutitem_fieldname, &f.erroritem_fieldname})
+        for (const QString* s :
+             {&f.disableline_fieldname, &f.highlightline_fieldname, &f.greyoutitem_fieldname, &f.erroritem_fieldname})
             if (!s->isEmpty())
                 styleNames << *s;
     auto isStyleColumn = [&](const QString& field) {
@@ -313,8 +309,7 @@ void TfrmSmartList::setupColumnsByOwner(const std::function<bool(const QString&)
 void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimarykey, const QString& maintablealias,
                                     TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
                                     TNavButtonsCallback ACBNavButtons, const QString& AFieldNameResourcePrefix,
-                                    const QString& AMasterFieldName, const QString& ADetailFieldName,
-                                    bool DoDistinct)
+                                    const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct)
 {
     checkInstanciated();
     if (idListTemplate == -1)
@@ -329,8 +324,8 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimaryk
     if (!readTemplate(idListTemplate, name, maintable))
         return;
     m_LTNamedetail = name;
-    if (!BuildListQuery(*m_qList2, idListTemplate, maintable, Aprimarykey, CBAddField, CBAddFilter,
-                        maintablealias, DoDistinct, m_DetailFieldName))
+    if (!BuildListQuery(*m_qList2, idListTemplate, maintable, Aprimarykey, CBAddField, CBAddFilter, maintablealias,
+                        DoDistinct, m_DetailFieldName))
         return;
 
     m_detailColumns = columnsOf(*m_qList2);

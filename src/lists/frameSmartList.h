@@ -80,10 +80,10 @@ public:
 
     // Builds, opens and shows the main level from a template.
     void SetupList(int idListTemplate, const TSLTable& ASLTable, const QString& maintablealias,
-                   const QString& AFormRegistryPrefix, TAddFieldCallback CBAddField,
-                   TAddFilterCallback CBAddFilter, TNavButtonsCallback ACBNavButtons,
-                   TSetupColumnCallback ACBSetupColumn, TRowButtonsCallback ACBRowButtons,
-                   const QString& AFieldNameResourcePrefix, const TRowButtons& ARowButtons, bool DoDistinct);
+                   const QString& AFormRegistryPrefix, TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
+                   TNavButtonsCallback ACBNavButtons, TSetupColumnCallback ACBSetupColumn,
+                   TRowButtonsCallback ACBRowButtons, const QString& AFieldNameResourcePrefix,
+                   const TRowButtons& ARowButtons, bool DoDistinct);
     // Builds and opens the detail level, shown under each master row.
     void SetupListDetail(int idListTemplate, const QString& Aprimarykey, const QString& maintablealias,
                          TAddFieldCallback CBAddField, TAddFilterCallback CBAddFilter,
@@ -95,8 +95,8 @@ public:
     // The statement of a template's field names (ListStatementBuilder::Build,
     // with the callbacks given this frame). Raises TemplateRefused for a name
     // that may not reach the SQL.
-    TListStatement BuildStatement(const TSLTable& catalogue, const QStringList& templateFields, const QString& maintable,
-                                  const QString& keyColumn, const QString& alias,
+    TListStatement BuildStatement(const TSLTable& catalogue, const QStringList& templateFields,
+                                  const QString& maintable, const QString& keyColumn, const QString& alias,
                                   const TAddFieldCallback& CBAddField, const TAddFilterCallback& CBAddFilter,
                                   bool DoDistinct, const QString& orderByColumn = {});
 
@@ -167,10 +167,9 @@ public:
 
 private:
     void checkInstanciated() const;
-    bool BuildListQuery(db::Query& target, int idListTemplate, const QString& maintable,
-                        const QString& keyColumn, const TAddFieldCallback& CBAddField,
-                        const TAddFilterCallback& CBAddFilter, const QString& alias, bool DoDistinct,
-                        const QString& orderByColumn);
+    bool BuildListQuery(db::Query& target, int idListTemplate, const QString& maintable, const QString& keyColumn,
+                        const TAddFieldCallback& CBAddField, const TAddFilterCallback& CBAddFilter,
+                        const QString& alias, bool DoDistinct, const QString& orderByColumn);
     bool readTemplate(int idListTemplate, QString& name, QString& maintable);
     void applyCaptions();
     std::vector<grid::GridColumn> columnsOf(const db::DataSet& ds) const;

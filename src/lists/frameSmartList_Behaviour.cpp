@@ -3,29 +3,29 @@
 // saved layout and the typed spreadsheet export.
 #include "frameSmartList.h"
 
+#include "platform/ui/ImageList.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelExporter.h"
-#include "platform/ui/ImageList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOptionButton>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -65,7 +65,8 @@ class RowButtonsDelegate final : public QStyledItemDelegate {
 public:
     RowButtonsDelegate(const TRowButtons& buttons, TRowButtonsCallback callback, const ui::ImageList* images,
                        QObject* parent)
-        : QStyledItemDelegate(parent), m_buttons(buttons), m_callback(std::move(callback)), m_images(images) {}
+        : QStyledItemDelegate(parent), m_buttons(buttons), m_callback(std::move(callback)), m_images(images)
+    {}
 
     QRect buttonRect(const QRect& cell, int i) const
     {
@@ -137,14 +138,18 @@ QToolButton* navToolButton(QWidget* parent, const QString& hint, int imageIndex,
 }
 
 constexpr int NavInsert = 6, NavDelete = 8, NavEdit = 9, NavRefresh = 12, NavCustom = 16;
-}
+} // namespace
 
 void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
 {
     m_nav = new QWidget(this);
     auto* bar = new QHBoxLayout(m_nav);
     bar->setContentsMargins(2, 2, 2, 2);
-    struct Standard { int index; const i18n::ResourceString* hint; int image; };
+    struct Standard {
+        int index;
+        const i18n::ResourceString* hint;
+        int image;
+    };
     const Standard standard[] = {{NavInsert, &Nav_Insert, ui::ImageList::Add},
                                  {NavDelete, &Nav_Delete, ui::ImageList::Delete},
                                  {NavEdit, &Nav_Edit, ui::ImageList::Edit},
@@ -313,8 +318,14 @@ void TfrmSmartList::navClicked(int AButtonIndex)
     try {
         switch (AButtonIndex) {
         case NavInsert: m_qList->append(); break;
-        case NavDelete: if (!m_qList->isEmpty()) m_qList->deleteRecord(); break;
-        case NavEdit: if (!m_qList->isEmpty()) m_qList->edit(); break;
+        case NavDelete:
+            if (!m_qList->isEmpty())
+                m_qList->deleteRecord();
+            break;
+        case NavEdit:
+            if (!m_qList->isEmpty())
+                m_qList->edit();
+            break;
         case NavRefresh: m_qList->refresh(); break;
         default: break;
         }
@@ -342,7 +353,7 @@ int TfrmSmartList::GetSelectedPrimaryKey() const
     const int col = m_qList->fieldIndex(m_primarykey);
     if (col < 0 || m_grid->columnOfField(m_primarykey) < 0)
         throw Failure(QStringLiteral("GetSelectedPrimaryKey: idx of ") + m_primarykey
-                              + QStringLiteral(" should not be nil"));
+                      + QStringLiteral(" should not be nil"));
     const int row = m_grid->currentSourceRow();
     return row < 0 ? 0 : m_qList->valueAt(row, col).toInt();
 }
@@ -352,7 +363,7 @@ QString TfrmSmartList::GetSelectionAsString() const
     const int col = m_qList->fieldIndex(m_primarykey);
     if (col < 0 || m_grid->columnOfField(m_primarykey) < 0)
         throw Failure(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
-                              + QStringLiteral(" should not be nil"));
+                      + QStringLiteral(" should not be nil"));
     QStringList keys;
     for (int row : m_grid->selectedSourceRows())
         keys << QString::number(m_qList->valueAt(row, col).toLongLong());
@@ -467,8 +478,9 @@ QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent, grid::DataGr
           [this] { m_grid->setGroupFootersVisible(!m_grid->groupFootersVisible()); });
     check(Menu_ShowGroupByBox, last->isGroupByBoxVisible(),
           [this] { m_grid->setGroupByBoxVisible(!m_grid->isGroupByBoxVisible()); });
-    check(Menu_ShowFilterBox, last->isFilterRowVisible(),
-          [this] { m_grid->setFilterRowVisible(!m_grid->isFilterRowVisible()); }, ui::ImageList::Filter);
+    check(
+        Menu_ShowFilterBox, last->isFilterRowVisible(),
+        [this] { m_grid->setFilterRowVisible(!m_grid->isFilterRowVisible()); }, ui::ImageList::Filter);
     menu->addSeparator();
     connect(menu->addAction(glyph(ui::ImageList::Spreadsheet), Menu_ExportXLS.text()), &QAction::triggered, this,
             [this] { ExportListToXLS(); });
@@ -534,11 +546,13 @@ QMenu* TfrmSmartList::CreateAggregatesMenu(int column, bool groupFooter, QWidget
 
 QString TfrmSmartList::askExportFile()
 {
-    const QString fileName = askExportFileName ? askExportFileName()
-                                               : QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
+    const QString fileName =
+        askExportFileName ? askExportFileName()
+                          : QFileDialog::getSaveFileName(this, Cap_ExportTitle, QString(), QStringLiteral("*.xlsx"));
     if (fileName.isEmpty())
         return {};
-    return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? fileName : fileName + QStringLiteral(".xlsx");
+    return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? fileName
+                                                                          : fileName + QStringLiteral(".xlsx");
 }
 
 void TfrmSmartList::ExportListToXLS()
@@ -575,7 +589,10 @@ void TfrmSmartList::ExportListTyped(const QString& fileName, bool keepUnknownTyp
     TZelExporter ex;
     ex.FWantExcel = true;
     ex.FFileName = fileName;
-    struct Col { int field; QString caption; };
+    struct Col {
+        int field;
+        QString caption;
+    };
     QList<Col> cols;
     for (const QString& f : m_grid->visibleFields()) {
         const int i = m_qList->fieldIndex(f);

@@ -36,9 +36,8 @@ void TfrmSmartList::AddParam(const QString& s, const QVariant& value)
 
 TListStatement TfrmSmartList::BuildStatement(const TSLTable& catalogue, const QStringList& templateFields,
                                              const QString& maintable, const QString& keyColumn, const QString& alias,
-                                             const TAddFieldCallback& CBAddField,
-                                             const TAddFilterCallback& CBAddFilter, bool DoDistinct,
-                                             const QString& orderByColumn)
+                                             const TAddFieldCallback& CBAddField, const TAddFilterCallback& CBAddFilter,
+                                             bool DoDistinct, const QString& orderByColumn)
 {
     checkInstanciated();
     ListStatementBuilder::FieldCallback field;

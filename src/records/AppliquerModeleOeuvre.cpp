@@ -36,7 +36,7 @@ QComboBox* modes(QWidget* parent, const QStringList& items)
 {
     auto* c = new QComboBox(parent);
     for (int i = 0; i < items.size(); ++i)
-        c->addItem(items[i], i);  // the value is the position
+        c->addItem(items[i], i); // the value is the position
     c->setCurrentIndex(0);
     return c;
 }
@@ -44,16 +44,20 @@ QComboBox* modes(QWidget* parent, const QStringList& items)
 } // namespace
 
 TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(QWidget* owner, int idModel)
-    : QWidget(owner)
-    , Model(idModel)
-    , qOeuSrc(DM->PgConnection1, QStringLiteral(
-          "SELECT o.idoeu, o.titrelong, o.interprete, o.natsacem, o.idsociete, s.nom as nomsoc, o.contrattiredufilm, "
-          "o.territoire, o.datedepotsacem FROM oeu o LEFT JOIN societes s USING(idsociete) WHERE o.idoeu=:idoeu"))
-    , qCopyright(DM->PgConnection1, QStringLiteral("SELECT a.nom,c.* FROM copyrightad c LEFT JOIN ad a ON c.idad=a.idad "
-                                                   "WHERE c.idoeu=:idoeu"))
-    , qRoyalties(DM->PgConnection1, QStringLiteral("SELECT a.nom,r.* FROM royaltiesad r LEFT JOIN ad a ON r.idad=a.idad "
-                                                   "WHERE r.idoeu=:idoeu"))
-    , qGroupes(DM->PgConnection1, QStringLiteral("SELECT g.idgroupe, g.nom FROM groupes g ORDER BY nom"))
+    : QWidget(owner), Model(idModel),
+      qOeuSrc(
+          DM->PgConnection1,
+          QStringLiteral(
+              "SELECT o.idoeu, o.titrelong, o.interprete, o.natsacem, o.idsociete, s.nom as nomsoc, "
+              "o.contrattiredufilm, "
+              "o.territoire, o.datedepotsacem FROM oeu o LEFT JOIN societes s USING(idsociete) WHERE o.idoeu=:idoeu")),
+      qCopyright(DM->PgConnection1,
+                 QStringLiteral("SELECT a.nom,c.* FROM copyrightad c LEFT JOIN ad a ON c.idad=a.idad "
+                                "WHERE c.idoeu=:idoeu")),
+      qRoyalties(DM->PgConnection1,
+                 QStringLiteral("SELECT a.nom,r.* FROM royaltiesad r LEFT JOIN ad a ON r.idad=a.idad "
+                                "WHERE r.idoeu=:idoeu")),
+      qGroupes(DM->PgConnection1, QStringLiteral("SELECT g.idgroupe, g.nom FROM groupes g ORDER BY nom"))
 {
     setObjectName(QStringLiteral("FAppliquerModeleOeuvre"));
     setWindowTitle(QStringLiteral("Appliquer un modèle d'oeuvre"));
@@ -76,9 +80,12 @@ TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(QWidget* owner, int idModel)
     auto* general = new QGroupBox(QStringLiteral("Généralités"), split);
     auto* gl = new QVBoxLayout(general);
     vgGeneralites = new grid::VerticalGrid(general);
-    for (const auto& [field, caption] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"nomsoc", "Société"}, {"territoire", "Territoire"}, {"interprete", "Interprète"},
-             {"contrattiredufilm", "Tirée du film"}, {"natsacem", "Nationalité"}}) {
+    for (const auto& [field, caption] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"nomsoc", "Société"},
+                                                                    {"territoire", "Territoire"},
+                                                                    {"interprete", "Interprète"},
+                                                                    {"contrattiredufilm", "Tirée du film"},
+                                                                    {"natsacem", "Nationalité"}}) {
         grid::VerticalRow r;
         r.name = QString::fromLatin1(field);
         r.field = r.name;
@@ -94,15 +101,21 @@ TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(QWidget* owner, int idModel)
     auto* cl = new QVBoxLayout(chain);
     gCopyright = new grid::DataGrid(chain);
     gCopyright->setReadOnly(true);
-    std::vector<grid::GridColumn> chainColumns{
-        column("nom", QStringLiteral("Nom"), 180), column("role", QStringLiteral("Rôle"), 50),
-        column("iscontrolled", QStringLiteral("Ctrl"), 40), column("lettrage", QStringLiteral("Lettrage"), 60),
-        column("qpdepsacem", QStringLiteral("DEP")), column("qpdrmsacem", QStringLiteral("DRM")),
-        column("qpphonosacem", QStringLiteral("Phono")), column("mechowned", QStringLiteral("Mech. owned")),
-        column("perfowned", QStringLiteral("Perf. owned")), column("syncowned", QStringLiteral("Sync. owned")),
-        column("mechcoll", QStringLiteral("Mech. coll.")), column("perfcoll", QStringLiteral("Perf. coll.")),
-        column("synccoll", QStringLiteral("Sync. coll.")), column("qpspecialsplitrate", QStringLiteral("Special split")),
-        column("avanceinitiale", QStringLiteral("Avance"))};
+    std::vector<grid::GridColumn> chainColumns{column("nom", QStringLiteral("Nom"), 180),
+                                               column("role", QStringLiteral("Rôle"), 50),
+                                               column("iscontrolled", QStringLiteral("Ctrl"), 40),
+                                               column("lettrage", QStringLiteral("Lettrage"), 60),
+                                               column("qpdepsacem", QStringLiteral("DEP")),
+                                               column("qpdrmsacem", QStringLiteral("DRM")),
+                                               column("qpphonosacem", QStringLiteral("Phono")),
+                                               column("mechowned", QStringLiteral("Mech. owned")),
+                                               column("perfowned", QStringLiteral("Perf. owned")),
+                                               column("syncowned", QStringLiteral("Sync. owned")),
+                                               column("mechcoll", QStringLiteral("Mech. coll.")),
+                                               column("perfcoll", QStringLiteral("Perf. coll.")),
+                                               column("synccoll", QStringLiteral("Sync. coll.")),
+                                               column("qpspecialsplitrate", QStringLiteral("Special split")),
+                                               column("avanceinitiale", QStringLiteral("Avance"))};
     gCopyright->setColumns(chainColumns);
     gCopyright->setDataSet(&qCopyright);
     cl->addWidget(gCopyright);
@@ -129,10 +142,10 @@ TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(QWidget* owner, int idModel)
     choices->addRow(QStringLiteral("Appliquer au groupe"), cbGroupe);
     cbgeneralites = modes(this, {QStringLiteral("Pas de changement"), QStringLiteral("Appliquer si vide"),
                                  QStringLiteral("Appliquer toujours")});
-    cbCopyright = modes(this, {QStringLiteral("Pas de changement"), QStringLiteral("Ajouter"),
-                               QStringLiteral("Effacer et ajouter")});
-    cbRoyalties = modes(this, {QStringLiteral("Pas de changement"), QStringLiteral("Ajouter"),
-                               QStringLiteral("Effacer et ajouter")});
+    cbCopyright = modes(
+        this, {QStringLiteral("Pas de changement"), QStringLiteral("Ajouter"), QStringLiteral("Effacer et ajouter")});
+    cbRoyalties = modes(
+        this, {QStringLiteral("Pas de changement"), QStringLiteral("Ajouter"), QStringLiteral("Effacer et ajouter")});
     choices->addRow(QStringLiteral("Généralités"), cbgeneralites);
     choices->addRow(QStringLiteral("Copyright"), cbCopyright);
     choices->addRow(QStringLiteral("Royalties"), cbRoyalties);
@@ -181,14 +194,19 @@ void TFAppliquerModeleOeuvre::DemarrerClick()
         ShowMessage(QStringLiteral("Vous devez choisir un groupe"));
         return;
     }
-    if (Ask(QStringLiteral("Appliquer le modèle ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(QStringLiteral("Appliquer le modèle ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+        != Answer::Yes)
         return;
     pbProgress->setValue(0);
     m_running = true;
     bDemarrer->setEnabled(false);
     struct Done {
         TFAppliquerModeleOeuvre* w;
-        ~Done() { w->m_running = false; w->bDemarrer->setEnabled(true); }
+        ~Done()
+        {
+            w->m_running = false;
+            w->bDemarrer->setEnabled(true);
+        }
     } done{this};
     try {
         worktools::ApplyModelToGroup(DM->PgConnection1, Model, group.toInt(), Modes(), [this](int position, int total) {

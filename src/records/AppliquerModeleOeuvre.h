@@ -48,7 +48,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool m_running = false;  // the window stays while a run goes on
+    bool m_running = false; // the window stays while a run goes on
 };
 
 } // namespace vesk

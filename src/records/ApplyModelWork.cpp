@@ -6,10 +6,12 @@ namespace vesk::worktools {
 
 QList<int> ModelTargets(db::Connection& connection, int idgroupe)
 {
-    db::Query q(connection, QStringLiteral(
-        "SELECT o.idoeu, o.titrelong, o.interprete, o.natsacem, o.idsociete, o.contrattiredufilm, o.territoire, "
-        "o.datedepotsacem FROM oeu o JOIN oegroupes g USING(idoeu) WHERE g.idgroupe=:idgr "
-        "AND NOT COALESCE(o.ProtectedFromMassOADChanges,FALSE)"));
+    db::Query q(
+        connection,
+        QStringLiteral(
+            "SELECT o.idoeu, o.titrelong, o.interprete, o.natsacem, o.idsociete, o.contrattiredufilm, o.territoire, "
+            "o.datedepotsacem FROM oeu o JOIN oegroupes g USING(idoeu) WHERE g.idgroupe=:idgr "
+            "AND NOT COALESCE(o.ProtectedFromMassOADChanges,FALSE)"));
     q.setParam("idgr", idgroupe);
     q.open();
     QList<int> targets;
@@ -29,7 +31,8 @@ const char* const GeneralFields =
     "THEN m.interprete ELSE t.interprete END, "
     "natsacem=CASE WHEN COALESCE(m.natsacem,'')<>'' AND (:always OR COALESCE(t.natsacem,'')='') "
     "THEN m.natsacem ELSE t.natsacem END, "
-    "contrattiredufilm=CASE WHEN COALESCE(m.contrattiredufilm,'')<>'' AND (:always OR COALESCE(t.contrattiredufilm,'')='') "
+    "contrattiredufilm=CASE WHEN COALESCE(m.contrattiredufilm,'')<>'' AND (:always OR "
+    "COALESCE(t.contrattiredufilm,'')='') "
     "THEN m.contrattiredufilm ELSE t.contrattiredufilm END, "
     "territoire=CASE WHEN COALESCE(m.territoire,'')<>'' AND (:always OR COALESCE(t.territoire,'')='') "
     "THEN m.territoire ELSE t.territoire END, "

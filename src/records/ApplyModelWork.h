@@ -8,14 +8,16 @@
 
 #include <functional>
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk::worktools {
 
 enum class GeneralMode {
     NoChange = 0,
-    IfEmpty = 1,   // "Appliquer si vide"
-    Always = 2,    // "Appliquer toujours"; an empty model value is never copied
+    IfEmpty = 1, // "Appliquer si vide"
+    Always = 2,  // "Appliquer toujours"; an empty model value is never copied
 };
 enum class RowsMode {
     NoChange = 0,

@@ -45,15 +45,18 @@ const Block Blocks[] = {
 
 } // namespace
 
-QList<DeclarationCell> DeclarationCells(db::Connection& connection, int idoeu, const QDate& today, const QLocale& locale)
+QList<DeclarationCell> DeclarationCells(db::Connection& connection, int idoeu, const QDate& today,
+                                        const QLocale& locale)
 {
     QList<DeclarationCell> cells;
     auto put = [&cells](const QString& cell, const QString& text) { cells << DeclarationCell{cell, text}; };
 
-    db::Query qOeu(connection, QStringLiteral(
-        "SELECT o.idoeu,titrelong,COALESCE(soustitre,'')::VARCHAR(100) AS soustitre,"
-        "COALESCE(territoire,'')::VARCHAR(100) AS territoire ,COALESCE(contrattiredufilm,'') AS film ,"
-        "COALESCE(s.ville,'')::VARCHAR(100) AS ville FROM oeu o LEFT JOIN societes s USING(idsociete) WHERE idoeu=:idoeu"));
+    db::Query qOeu(
+        connection,
+        QStringLiteral("SELECT o.idoeu,titrelong,COALESCE(soustitre,'')::VARCHAR(100) AS soustitre,"
+                       "COALESCE(territoire,'')::VARCHAR(100) AS territoire ,COALESCE(contrattiredufilm,'') AS film ,"
+                       "COALESCE(s.ville,'')::VARCHAR(100) AS ville FROM oeu o LEFT JOIN societes s USING(idsociete) "
+                       "WHERE idoeu=:idoeu"));
     qOeu.setParam("idoeu", idoeu);
     qOeu.open();
     put(QStringLiteral("C8"), qOeu.value("titrelong").toString());
@@ -66,10 +69,12 @@ QList<DeclarationCell> DeclarationCells(db::Connection& connection, int idoeu, c
         put(QStringLiteral("E32"), territory);
 
     // The rows in the order they were entered.
-    db::Query qCopyright(connection, QStringLiteral(
-        "SELECT a.nom,ca.role,COALESCE(ca.qpdepsacem,0) AS qpdepsacem,COALESCE(ca.qpphonosacem,0) AS qpphonosacem,"
-        "COALESCE(iscontrolled,FALSE) AS iscontrolled FROM copyrightad ca JOIN ad a USING(idad) "
-        "WHERE ca.idoeu=:idoeu AND ca.role IN (&roles) ORDER BY ca.idcopyright"));
+    db::Query qCopyright(
+        connection,
+        QStringLiteral(
+            "SELECT a.nom,ca.role,COALESCE(ca.qpdepsacem,0) AS qpdepsacem,COALESCE(ca.qpphonosacem,0) AS qpphonosacem,"
+            "COALESCE(iscontrolled,FALSE) AS iscontrolled FROM copyrightad ca JOIN ad a USING(idad) "
+            "WHERE ca.idoeu=:idoeu AND ca.role IN (&roles) ORDER BY ca.idcopyright"));
     qCopyright.setParam("idoeu", idoeu);
     for (const Block& b : Blocks) {
         qCopyright.setMacro("roles", QString::fromLatin1(b.roles));

@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QString>
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk::worktools {
 
@@ -16,7 +18,7 @@ namespace vesk::worktools {
 inline constexpr const char* DeclarationTemplateName = "BulletinJaune.xlsx";
 
 struct DeclarationCell {
-    QString cell;  // "C8"
+    QString cell; // "C8"
     QString text;
 };
 

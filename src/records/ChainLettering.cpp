@@ -13,15 +13,21 @@ namespace LettrageOeuvre {
 VESK_RESOURCESTRING(LettrageOeuvre, Cap_LettrageOeuvre, "Lettrage d'œuvre");
 } // namespace LettrageOeuvre
 
-QString FirstLetter(bool alphabetic) { return alphabetic ? QStringLiteral("A") : QStringLiteral("1"); }
-QString SecondLetter(bool alphabetic) { return alphabetic ? QStringLiteral("B") : QStringLiteral("2"); }
+QString FirstLetter(bool alphabetic)
+{
+    return alphabetic ? QStringLiteral("A") : QStringLiteral("1");
+}
+QString SecondLetter(bool alphabetic)
+{
+    return alphabetic ? QStringLiteral("B") : QStringLiteral("2");
+}
 
 LetteringDecision DecideLettering(const QList<LetteringRow>& rows, bool alphabetic)
 {
     using K = LetteringDecision::Kind;
     const qsizetype n = rows.size();
     qsizetype controlled = 0, lettered = 0, publishers = 0, controlledPublishers = 0;
-    QStringList distinct;  // as first met, compared without regard to case
+    QStringList distinct; // as first met, compared without regard to case
     for (const LetteringRow& r : rows) {
         const QString role = r.role.trimmed().toUpper();
         const bool publisher = role == u"E" || role == u"CE";
@@ -53,9 +59,10 @@ LetteringDecision DecideLettering(const QList<LetteringRow>& rows, bool alphabet
 
 QList<LetteringRow> ReadLetteringRows(db::Connection& connection, int idoeu)
 {
-    db::Query q(connection, QStringLiteral("SELECT idad, role, COALESCE(iscontrolled,FALSE) AS iscontrolled, "
-                                           "COALESCE(TRIM(lettrage),'') AS lettrage FROM copyrightad WHERE idoeu = :idoeu "
-                                           "ORDER BY idcopyright"));
+    db::Query q(connection,
+                QStringLiteral("SELECT idad, role, COALESCE(iscontrolled,FALSE) AS iscontrolled, "
+                               "COALESCE(TRIM(lettrage),'') AS lettrage FROM copyrightad WHERE idoeu = :idoeu "
+                               "ORDER BY idcopyright"));
     q.setParam(u"idoeu", idoeu);
     q.open();
     QList<LetteringRow> rows;
@@ -79,11 +86,8 @@ void ApplyLettering(db::Connection& connection, int idoeu, const LetteringDecisi
     db::TransactionGuard tx(connection);
     switch (decision.kind) {
     case K::Nothing:
-    case K::Dialog:
-        return;
-    case K::FillBlanks:
-        run(blanks, {{"lettrage", decision.first}});
-        break;
+    case K::Dialog: return;
+    case K::FillBlanks: run(blanks, {{"lettrage", decision.first}}); break;
     case K::ByControl:
         run(QStringLiteral("UPDATE copyrightad SET lettrage=CASE WHEN iscontrolled THEN :lettrage1 ELSE :lettrage2 END "
                            "WHERE idoeu=:idoeu "),
@@ -118,7 +122,7 @@ QStringList LetteringButtonCaptions(const QStringList& lettersInUse)
     for (const QString& l : lettersInUse)
         if (!l.trimmed().isEmpty() && !used.contains(l.trimmed().at(0)))
             used << l.trimmed().at(0);
-    std::sort(used.begin(), used.end());  // a set of characters: in their order
+    std::sort(used.begin(), used.end()); // a set of characters: in their order
     QStringList captions{QString()};
     for (QChar c : used)
         captions << QString(c);

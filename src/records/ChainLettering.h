@@ -21,22 +21,21 @@ namespace LettrageOeuvre {
 VESK_DECLARE_RESOURCESTRING(Cap_LettrageOeuvre);
 } // namespace LettrageOeuvre
 
-
 struct LetteringRow {
     QVariant idad;
     QString role;
-    bool controlled = false;  // a missing flag counts as not controlled
-    QString letter;           // trimmed; empty when the row has none
+    bool controlled = false; // a missing flag counts as not controlled
+    QString letter;          // trimmed; empty when the row has none
 };
 
 // What the automatic lettering does with a work's rows.
 struct LetteringDecision {
     enum class Kind {
-        Nothing,      // no row, or every row lettered
-        FillBlanks,   // every row without letter gets `first`
-        ByControl,    // every row: `first` when controlled, else `second`
-        SplitBlanks,  // rows without letter: `first` when controlled, else `second`
-        Dialog,       // the rows leave a doubt: the user letters them
+        Nothing,     // no row, or every row lettered
+        FillBlanks,  // every row without letter gets `first`
+        ByControl,   // every row: `first` when controlled, else `second`
+        SplitBlanks, // rows without letter: `first` when controlled, else `second`
+        Dialog,      // the rows leave a doubt: the user letters them
     };
     Kind kind = Kind::Nothing;
     QString first, second;

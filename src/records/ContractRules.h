@@ -15,25 +15,25 @@
 namespace vesk {
 
 namespace ContractSql {
-extern const char* const Contract;       // qContrat
-extern const char* const Rates;          // qRoyalties
-extern const char* const Parties;        // qCtrAct
-extern const char* const Publishers;     // qCtrActSpec
-extern const char* const Societies;      // qCtrActorsPros
-extern const char* const Groups;         // qGroupes
-extern const char* const Styles;         // qStyles
-extern const char* const Conditions;     // qDynConditions
+extern const char* const Contract;   // qContrat
+extern const char* const Rates;      // qRoyalties
+extern const char* const Parties;    // qCtrAct
+extern const char* const Publishers; // qCtrActSpec
+extern const char* const Societies;  // qCtrActorsPros
+extern const char* const Groups;     // qGroupes
+extern const char* const Styles;     // qStyles
+extern const char* const Conditions; // qDynConditions
 } // namespace ContractSql
 
 // Type 1 is the publisher's own contract with holders (rates, groups);
 // the others record parties, linked publishers and societies.
 struct ContractTypeParts {
     bool obsoleteTerritory = false, royaltiesTab = false, groupsTab = false, floor = false, managingHolder = false,
-         company = false;                                   // type 1
+         company = false; // type 1
     bool territory = false, alsoGlobal = false, partiesTab = false, publishersTab = false,
-         collectAcMechShares = false;                       // any other type
-    bool preferredForUsa = false;                           // type 4
-    bool coPublisherShare = false;                          // type 3
+         collectAcMechShares = false; // any other type
+    bool preferredForUsa = false;     // type 4
+    bool coPublisherShare = false;    // type 3
     bool operator==(const ContractTypeParts&) const = default;
 };
 // A type not yet chosen (null) shows what any type but 1 shows.
@@ -61,7 +61,7 @@ int DuplicateContractRateRow(db::Connection& c, int idroyalty);
 
 struct PublisherDrop {
     int inserted = 0;
-    QStringList failures;  // the server's messages, one per refused holder
+    QStringList failures; // the server's messages, one per refused holder
 };
 // Links each holder to the contract as a publisher unless it is one
 // already; a refused insert is recorded and the others still go.

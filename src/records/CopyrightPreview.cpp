@@ -5,8 +5,8 @@
 
 #include "shell/Utils_Registry.h"
 
-#include "platform/i18n/ResourceString.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 
 #include <QGuiApplication>
@@ -24,7 +24,10 @@ VESK_RESOURCESTRING(CopyrightPreview, Cap_CopyrightPreview, "Copyright preview")
 } // namespace CopyrightPreview
 
 namespace {
-QString placementKey() { return RegistryPrefix + QStringLiteral("\\FCopyrightPreview"); }
+QString placementKey()
+{
+    return RegistryPrefix + QStringLiteral("\\FCopyrightPreview");
+}
 } // namespace
 
 TFCopyrightPreview::TFCopyrightPreview(db::Connection& connection, int work, int thirdparty, QWidget* parent)
@@ -47,16 +50,25 @@ TFCopyrightPreview::TFCopyrightPreview(db::Connection& connection, int work, int
         qFindCtr.setParam(u"idthirdparty", idthirdparty);
         qFindCtr.open();
     } catch (const std::exception& e) {
-        ShowFailure(e);  // the preview stays empty
+        ShowFailure(e); // the preview stays empty
     }
     vCopyrightPreview->setDataSet(&qFindCtr);
     std::vector<grid::GridColumn> cols;
     const grid::DisplayFormat pct = grid::DisplayFormat::percent(2);
-    for (const auto& [f, c] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"r_fullname", "Acteur"}, {"r_lettrage", "Lettrage"}, {"r_role", "Rôle"}, {"r_ctrl", "Ctrl"},
-             {"r_perfowned", "Perf owned"}, {"r_mechowned", "Mech owned"}, {"r_syncowned", "Sync owned"},
-             {"r_perfcoll", "Perf coll"}, {"r_mechcoll", "Mech coll"}, {"r_synccoll", "Sync coll"},
-             {"r_codeipi", "Code IPI"}, {"r_aggtisnname", "Territoire"}, {"r_codecg", "Contrat général"}}) {
+    for (const auto& [f, c] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"r_fullname", "Acteur"},
+                                                                    {"r_lettrage", "Lettrage"},
+                                                                    {"r_role", "Rôle"},
+                                                                    {"r_ctrl", "Ctrl"},
+                                                                    {"r_perfowned", "Perf owned"},
+                                                                    {"r_mechowned", "Mech owned"},
+                                                                    {"r_syncowned", "Sync owned"},
+                                                                    {"r_perfcoll", "Perf coll"},
+                                                                    {"r_mechcoll", "Mech coll"},
+                                                                    {"r_synccoll", "Sync coll"},
+                                                                    {"r_codeipi", "Code IPI"},
+                                                                    {"r_aggtisnname", "Territoire"},
+                                                                    {"r_codecg", "Contrat général"}}) {
         grid::GridColumn col;
         col.field = QString::fromLatin1(f);
         col.caption = QString::fromUtf8(c);

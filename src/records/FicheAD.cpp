@@ -3,9 +3,9 @@
 // and saving, cancelling and closing.
 #include "FicheAD.h"
 
-#include "SheetParts.h"
 #include "HolderRules.h"
 #include "PendingEdits.h"
+#include "SheetParts.h"
 
 #include "lists/frameSmartList.h"
 #include "platform/db/Error.h"
@@ -80,9 +80,9 @@ QString HolderCodeProblem(const QString& codetype, const QString& code)
 TFSaisieAD::TFSaisieAD(int idad, QWidget* parent)
     : QWidget(parent), qAd(DM->PgConnection1), qSoldes(DM->PgConnection1), TCreditsEx(DM->PgConnection1),
       qDefaultRoyalties(DM->PgConnection1), qDeceasedAdLinks(DM->PgConnection1), qPayments(DM->PgConnection1),
-      qCodes(DM->PgConnection1), qInGroup(DM->PgConnection1), qOutGroup(DM->PgConnection1),
-      qLuAdDAL(DM->PgConnection1), qLuSoc(DM->PgConnection1), qThirdParty(DM->PgConnection1), luAd(DM->PgConnection1),
-      qSprdMech(DM->PgConnection1), qSprdPerf(DM->PgConnection1), fSoc(DM->PgConnection1)
+      qCodes(DM->PgConnection1), qInGroup(DM->PgConnection1), qOutGroup(DM->PgConnection1), qLuAdDAL(DM->PgConnection1),
+      qLuSoc(DM->PgConnection1), qThirdParty(DM->PgConnection1), luAd(DM->PgConnection1), qSprdMech(DM->PgConnection1),
+      qSprdPerf(DM->PgConnection1), fSoc(DM->PgConnection1)
 {
     setObjectName(QStringLiteral("FSaisieAD"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -94,14 +94,18 @@ TFSaisieAD::TFSaisieAD(int idad, QWidget* parent)
     PC = new QTabWidget(this);
     PC->setObjectName(QStringLiteral("PC"));
     root->addWidget(PC, 1);
-    const std::pair<QWidget* (TFSaisieAD::*)(), QWidget**> tabs[] = {
-        {&TFSaisieAD::buildGeneral, &tsGeneral},     {&TFSaisieAD::buildDecomptes, &tsDecomptes},
-        {&TFSaisieAD::buildDivers, &tsDivers},       {&TFSaisieAD::buildCodes, &tsCodes},
-        {&TFSaisieAD::buildRoyalties, &tsRoyalties}, {&TFSaisieAD::buildOeuvres, &tsOeuvres},
-        {&TFSaisieAD::buildSoldes, &tsSoldes},       {&TFSaisieAD::buildPayments, &tsPayments},
-        {&TFSaisieAD::buildCredits, &tsCredEx},      {&TFSaisieAD::buildSuccession, &tsSuccession},
-        {&TFSaisieAD::buildRegroupement, &tsRegroupement}};
-    const QString titles[] = {"Général", "Décomptes", "Divers",  "Codes",  "Royalties",   "Oeuvres",
+    const std::pair<QWidget* (TFSaisieAD::*)(), QWidget**> tabs[] = {{&TFSaisieAD::buildGeneral, &tsGeneral},
+                                                                     {&TFSaisieAD::buildDecomptes, &tsDecomptes},
+                                                                     {&TFSaisieAD::buildDivers, &tsDivers},
+                                                                     {&TFSaisieAD::buildCodes, &tsCodes},
+                                                                     {&TFSaisieAD::buildRoyalties, &tsRoyalties},
+                                                                     {&TFSaisieAD::buildOeuvres, &tsOeuvres},
+                                                                     {&TFSaisieAD::buildSoldes, &tsSoldes},
+                                                                     {&TFSaisieAD::buildPayments, &tsPayments},
+                                                                     {&TFSaisieAD::buildCredits, &tsCredEx},
+                                                                     {&TFSaisieAD::buildSuccession, &tsSuccession},
+                                                                     {&TFSaisieAD::buildRegroupement, &tsRegroupement}};
+    const QString titles[] = {"Général", "Décomptes", "Divers",  "Codes",      "Royalties",   "Oeuvres",
                               "Soldes",  "Paiements", "Crédits", "Succession", "Regroupement"};
     int n = 0;
     for (const auto& [build, slot] : tabs) {
@@ -241,7 +245,10 @@ int TFSaisieAD::holderId() const
     return qAd.value(u"idad").toInt();
 }
 
-bool TFSaisieAD::guard(const std::function<void()>& step) { return parts::guard(step); }
+bool TFSaisieAD::guard(const std::function<void()>& step)
+{
+    return parts::guard(step);
+}
 
 // --- the header and the first three tabs
 
@@ -279,7 +286,8 @@ QWidget* TFSaisieAD::buildGeneral()
     identity.text("Nom", "lastname");
     identity.text("Prénom", "firstname");
     identity.text("Pseudo", "pseudo");
-    identity.text("Nom externe", "externalname")->setToolTip(QStringLiteral("Ce nom sera utilisé lors des exports de catalogue"));
+    identity.text("Nom externe", "externalname")
+        ->setToolTip(QStringLiteral("Ce nom sera utilisé lors des exports de catalogue"));
     grid->addWidget(identity.box, 0, 1);
     parts::Form bank(this, page, QStringLiteral("Coordonnées bancaires"), &qAd);
     bank.text("IBAN", "iban");
@@ -432,7 +440,9 @@ void TFSaisieAD::openDetail(db::Query& q)
 void TFSaisieAD::PCTabChanging(QWidget* tab)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
     const bool ok = guard([&] {
         // A new holder is written as soon as the user leaves its first tab.
         if (qAd.state() == db::DataSet::State::Insert)
@@ -547,8 +557,9 @@ bool TFSaisieAD::FormCloseQuery()
             [](const PendingEdit& e) {
                 const Answer a = Ask(e.question + QStringLiteral(" \n") + Q_SaveTheSheet.text(),
                                      {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning);
-                return a == Answer::Yes ? PendingChoice::Save : a == Answer::No ? PendingChoice::Discard
-                                                                                : PendingChoice::Stay;
+                return a == Answer::Yes  ? PendingChoice::Save
+                       : a == Answer::No ? PendingChoice::Discard
+                                         : PendingChoice::Stay;
             },
             AfterStay::Stop);
     });

@@ -79,8 +79,8 @@ public:
     QList<db::DataSet*> editableDataSets();
 
     QTabWidget* PC;
-    QWidget *tsGeneral, *tsDecomptes, *tsDivers, *tsCodes, *tsRoyalties, *tsOeuvres, *tsSoldes, *tsPayments,
-        *tsCredEx, *tsSuccession, *tsRegroupement;
+    QWidget *tsGeneral, *tsDecomptes, *tsDivers, *tsCodes, *tsRoyalties, *tsOeuvres, *tsSoldes, *tsPayments, *tsCredEx,
+        *tsSuccession, *tsRegroupement;
     QPushButton *bOk, *bCancel, *bCreate, *bAccountingNumber;
     QLabel* lIdad;
     grid::DbEdit* ENom;
@@ -92,12 +92,12 @@ public:
     QAbstractButton *bCop, *bRoy, *bCtr;
     TfrmSmartList* frmSmartList1;
     QMenu *pmCop, *pmRoy, *pmCtr;
-    QMenu* pmClick = nullptr;  // the pop-up of the works list on show
+    QMenu* pmClick = nullptr; // the pop-up of the works list on show
     QAction* aCreateGroup;
     int NavBtn_Works_CopMakeGroup = -1;
 
     // Buttons and actions; each shows its failure and returns normally.
-    bool aOkExecute();       // false: the window stays open
+    bool aOkExecute(); // false: the window stays open
     bool aCancelExecute();
     bool bCreateClick();
     void AssignAccountingNumber();

@@ -121,9 +121,10 @@ void royaltiesField(TfrmSmartList& s, QString& f)
         s.AddJoin(work);
         f = QStringLiteral("o.datedepotsacem AS datedepot");
     } else if (f == u"amountgenerated") {
-        s.AddWith(QStringLiteral("myrights AS (   SELECT idoeu, ARRONDIS(SUM(r.amountpaid)) AS amountgenerated   "
-                                 "FROM rights r   JOIN royaltiesad ra USING(idoeu)   JOIN myselect ms USING(idroyalty)   "
-                                 "GROUP BY idoeu )"));
+        s.AddWith(
+            QStringLiteral("myrights AS (   SELECT idoeu, ARRONDIS(SUM(r.amountpaid)) AS amountgenerated   "
+                           "FROM rights r   JOIN royaltiesad ra USING(idoeu)   JOIN myselect ms USING(idroyalty)   "
+                           "GROUP BY idoeu )"));
         s.AddJoin(QStringLiteral("LEFT JOIN myrights mr ON mr.idoeu=ra.idoeu"));
         f = QStringLiteral("mr.amountgenerated");
     }
@@ -137,8 +138,8 @@ void contractsField(TfrmSmartList& s, QString& f)
     }
 }
 
-const QStringList PercentFields = {"mechowned", "mechcoll", "perfowned", "perfcoll", "syncowned", "synccoll",
-                                   "qpdepsacem", "qpdrmsacem", "qpphonosacem"};
+const QStringList PercentFields = {"mechowned", "mechcoll",   "perfowned",  "perfcoll",    "syncowned",
+                                   "synccoll",  "qpdepsacem", "qpdrmsacem", "qpphonosacem"};
 
 } // namespace
 
@@ -153,8 +154,8 @@ QWidget* TFSaisieAD::buildCodes()
     grid::GridColumn main = column("ismain", "Principal", 70);
     main.readOnly = true;
     vCodes = parts::editableGrid(page, &qCodes,
-                          {hidden("idcodead"), type, main, column("code", "Code", 160),
-                           lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
+                                 {hidden("idcodead"), type, main, column("code", "Code", 160),
+                                  lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
     vCodes->setObjectName(QStringLiteral("vCodes"));
     navCodes = parts::navigator(page, &qCodes);
     const int preferred = navCodes->addButton(QStringLiteral("Définir comme code préféré"));
@@ -218,16 +219,34 @@ QWidget* TFSaisieAD::buildRoyalties()
     title->setFont(f);
     v->addWidget(title);
     auto* row = new QHBoxLayout;
-    struct Group { const char* title; std::vector<std::pair<const char*, const char*>> rates; };
+    struct Group {
+        const char* title;
+        std::vector<std::pair<const char*, const char*>> rates;
+    };
     const Group groups[] = {
-        {"Droits locaux", {{"DEP", "qpdep"}, {"DRM", "qpdrm"}, {"Phono", "qpphono"}, {"Divers", "qpdivers"},
-                           {"Étranger", "qpetranger"}, {"Partitions", "qppartitions"}, {"Recueils", "qprecueils"},
-                           {"Licences", "qplicences"}}},
-        {"Droits étrangers", {{"DEP", "qpetdep"}, {"DRM", "qpetdrm"}, {"Phono", "qpetphono"}, {"Divers", "qpetdivers"},
-                              {"Partitions", "qpetpartitions"}, {"Recueils", "qpetrecueils"},
-                              {"Licences", "qpetlicences"}}},
-        {"Autres", {{"Autre 1", "qpautre1"}, {"Autre 2", "qpautre2"}, {"Autre 3", "qpautre3"}, {"Autre 4", "qpautre4"},
-                    {"Autre 5", "qpautre5"}}},
+        {"Droits locaux",
+         {{"DEP", "qpdep"},
+          {"DRM", "qpdrm"},
+          {"Phono", "qpphono"},
+          {"Divers", "qpdivers"},
+          {"Étranger", "qpetranger"},
+          {"Partitions", "qppartitions"},
+          {"Recueils", "qprecueils"},
+          {"Licences", "qplicences"}}},
+        {"Droits étrangers",
+         {{"DEP", "qpetdep"},
+          {"DRM", "qpetdrm"},
+          {"Phono", "qpetphono"},
+          {"Divers", "qpetdivers"},
+          {"Partitions", "qpetpartitions"},
+          {"Recueils", "qpetrecueils"},
+          {"Licences", "qpetlicences"}}},
+        {"Autres",
+         {{"Autre 1", "qpautre1"},
+          {"Autre 2", "qpautre2"},
+          {"Autre 3", "qpautre3"},
+          {"Autre 4", "qpautre4"},
+          {"Autre 5", "qpautre5"}}},
     };
     for (const Group& g : groups) {
         parts::Form form(this, page, QString::fromUtf8(g.title), &qDefaultRoyalties);
@@ -268,8 +287,8 @@ QWidget* TFSaisieAD::buildOeuvres()
     auto* group = new QButtonGroup(page);
     group->setExclusive(true);
     int n = 0;
-    for (auto [caption, button] : {std::pair{"Copyright", &bCop}, std::pair{"Royalties", &bRoy},
-                                   std::pair{"Contrats", &bCtr}}) {
+    for (auto [caption, button] :
+         {std::pair{"Copyright", &bCop}, std::pair{"Royalties", &bRoy}, std::pair{"Contrats", &bCtr}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), page);
         b->setCheckable(true);
         group->addButton(b, n == 0 ? 0 : n == 1 ? 1 : 2);
@@ -323,7 +342,7 @@ void TFSaisieAD::ShowWorksList(int list)
         find.open();
         const int id = find.isEmpty() ? -1 : find.value(0).toInt();
         const int idad = holderId();
-        TAddFieldCallback field = list == 0 ? TAddFieldCallback(TSmartListHelper_ActInCop::AddFieldCallback)
+        TAddFieldCallback field = list == 0   ? TAddFieldCallback(TSmartListHelper_ActInCop::AddFieldCallback)
                                   : list == 1 ? TAddFieldCallback(royaltiesField)
                                               : TAddFieldCallback(contractsField);
         TAddFilterCallback filter = [list, idad](TfrmSmartList& s) {
@@ -338,10 +357,11 @@ void TFSaisieAD::ShowWorksList(int list)
                 if (PercentFields.contains(c.field, Qt::CaseInsensitive))
                     c.format = grid::DisplayFormat::percent(2);
             };
-        frmSmartList1->SetupList(id, k.catalogue(), QString::fromLatin1(k.alias),
-                                 RegistryPrefix + QStringLiteral("\\ActorForm") + QString::fromLatin1(k.registry),
-                                 field, filter, [this](TfrmSmartList&, int b, bool& done) { worksListNav(b, done); },
-                                 columns, {}, QString::fromLatin1(k.prefix), {}, true);
+        frmSmartList1->SetupList(
+            id, k.catalogue(), QString::fromLatin1(k.alias),
+            RegistryPrefix + QStringLiteral("\\ActorForm") + QString::fromLatin1(k.registry), field, filter,
+            [this](TfrmSmartList&, int b, bool& done) { worksListNav(b, done); }, columns, {},
+            QString::fromLatin1(k.prefix), {}, true);
     });
     for (int b : {6, 8})
         if (QAbstractButton* nav = frmSmartList1->navButton(b))
@@ -364,7 +384,8 @@ void TFSaisieAD::worksListNav(int button, bool& handled)
     if (button == 9) {
         guard([&] {
             if (m_worksList == 2)
-                OpenRecordByKey(QStringLiteral("idcontrat"), frmSmartList1->GetSelectedField(QStringLiteral("idcontrat")));
+                OpenRecordByKey(QStringLiteral("idcontrat"),
+                                frmSmartList1->GetSelectedField(QStringLiteral("idcontrat")));
             else
                 OpenRecordByKey(QStringLiteral("idoeu"), frmSmartList1->GetSelectedField(QStringLiteral("idoeu")));
         });
@@ -427,8 +448,8 @@ QWidget* TFSaisieAD::buildSoldes()
     grid::GridColumn net = column("laststatementnet", "Solde net");
     net.format = grid::DisplayFormat::number(2);
     VSoldes = parts::editableGrid(page, &qSoldes,
-                           {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
-                            column("date_closingperiod", "Date arrêté"), gross, master, net});
+                                  {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
+                                   column("date_closingperiod", "Date arrêté"), gross, master, net});
     VSoldes->setKeyField(QStringLiteral("idsolde"));
     navSoldes = parts::navigator(page, &qSoldes);
     navSoldes->setConfirmDelete([] {
@@ -485,7 +506,10 @@ QWidget* TFSaisieAD::buildSoldes()
     return page;
 }
 
-void TFSaisieAD::DeleteBalance() { navSoldes->click(Nav::Delete); }
+void TFSaisieAD::DeleteBalance()
+{
+    navSoldes->click(Nav::Delete);
+}
 
 // --- Payments
 
@@ -496,9 +520,10 @@ QWidget* TFSaisieAD::buildPayments()
     grid::GridColumn amount = column("amount", "Montant");
     amount.format = grid::DisplayFormat::number(2);
     grid::GridColumn company = lookupColumn("idsociete", "Société", &qLuSoc, "idsociete", {"nom"});
-    vPayments = parts::editableGrid(page, &qPayments,
-                             {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
-                              column("description", "Libellé (facultatif)", 260), amount});
+    vPayments =
+        parts::editableGrid(page, &qPayments,
+                            {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
+                             column("description", "Libellé (facultatif)", 260), amount});
     vPayments->setFooterVisible(true);
     vPayments->setFooterSummary(QStringLiteral("amount"), grid::SummaryKind::Sum);
     navPayments = parts::navigator(page, &qPayments);
@@ -525,9 +550,9 @@ QWidget* TFSaisieAD::buildCredits()
     grid::GridColumn amount = column("montant", "Montant");
     amount.format = grid::DisplayFormat::currency(2);
     vCredits = parts::editableGrid(box, &TCreditsEx,
-                            {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
-                             column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
-                             column("isnet", "Net", 50)});
+                                   {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
+                                    column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
+                                    column("isnet", "Net", 50)});
     vCredits->setFooterVisible(true);
     vCredits->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
     bv->addWidget(vCredits, 1);
@@ -567,8 +592,9 @@ QWidget* TFSaisieAD::buildSuccession()
     share.format = grid::DisplayFormat::number(2);
     grid::GridColumn isHeir = column("is_heir", "Héritier ?", 70);
     isHeir.hint = QStringLiteral("Calculer les cotisations sociales comme un héritier ?");
-    vDAL = parts::editableGrid(page, &qDeceasedAdLinks,
-                        {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
+    vDAL =
+        parts::editableGrid(page, &qDeceasedAdLinks,
+                            {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
     vDAL->setObjectName(QStringLiteral("vDAL"));
     vDAL->setFooterVisible(true);
     vDAL->setFooterSummary(QStringLiteral("share"), grid::SummaryKind::Sum);
@@ -740,8 +766,8 @@ bool TFSaisieAD::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
         auto* e = static_cast<QDropEvent*>(event);
         const bool ours = e->mimeData()->hasFormat(QString::fromLatin1(grid::DataGrid::KeysMimeType));
-        const bool open = holderId() > 0 && qAd.state() != db::DataSet::State::Insert
-                          && qAd.value(u"isgroupead").toBool();
+        const bool open =
+            holderId() > 0 && qAd.state() != db::DataSet::State::Insert && qAd.value(u"isgroupead").toBool();
         if (!ours || !open) {
             e->ignore();
             return true;

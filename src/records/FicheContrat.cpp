@@ -211,7 +211,8 @@ TFFicheContrat::TFFicheContrat(int idcontrat, QWidget* parent)
     guard([this, idcontrat] {
         qContrat.open();
         qluAdChoice.open();
-        for (db::Query* q : {&qRoyalties, &qGroupes, &qStyles, &qDynConditions, &qCtrActSpec, &qCtrAct, &qCtrActorsPros}) {
+        for (db::Query* q :
+             {&qRoyalties, &qGroupes, &qStyles, &qDynConditions, &qCtrActSpec, &qCtrAct, &qCtrActorsPros}) {
             if (q->hasParam(u"idcontrat"))
                 q->setParam(u"idcontrat", idcontrat);
             q->open();
@@ -256,7 +257,10 @@ int TFFicheContrat::contractId() const
     return qContrat.value(u"idcontrat").toInt();
 }
 
-bool TFFicheContrat::guard(const std::function<void()>& step) { return parts::guard(step); }
+bool TFFicheContrat::guard(const std::function<void()>& step)
+{
+    return parts::guard(step);
+}
 
 // --- pages
 
@@ -308,10 +312,10 @@ QWidget* TFFicheContrat::buildParties()
     grid::GridColumn key = column("idctract", "N°", 60);
     key.readOnly = true;
     vCedCess = parts::editableGrid(top, &qCtrAct,
-                            {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
-                             lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
-                             lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
-                             column("copubshare", "Partage entre co-éditeurs (%)", 160)});
+                                   {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
+                                    lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
+                                    lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
+                                    column("copubshare", "Partage entre co-éditeurs (%)", 160)});
     vCedCess->setObjectName(QStringLiteral("vCedCess"));
     vCedCess->view()->setItemDelegateForColumn(vCedCess->columnOfField(QStringLiteral("idad")),
                                                new HolderChoiceDelegate(&qluAdChoice, vCedCess));
@@ -342,9 +346,9 @@ QWidget* TFFicheContrat::buildParties()
                                             "acceptés/rejetés par ce contrat"),
                              bottom));
     vCtrActorsPros = parts::editableGrid(bottom, &qCtrActorsPros,
-                                  {hidden("idctractorpro"), hidden("idcontrat"),
-                                   lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
-                                   column("include", "Inclus", 60)});
+                                         {hidden("idctractorpro"), hidden("idcontrat"),
+                                          lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
+                                          column("include", "Inclus", 60)});
     navCtrActorsPros = parts::navigator(bottom, &qCtrActorsPros);
     bv->addWidget(vCtrActorsPros, 1);
     bv->addWidget(navCtrActorsPros);
@@ -450,15 +454,18 @@ QWidget* TFFicheContrat::buildRoyalties()
         VRoyalties->addRow(r, category);
     };
     lookupRow("idad", QStringLiteral("Ayant droit"), &qluAdChoice, "idad", "nom");
-    const char* local[][2] = {{"qpdep", "DEP"},       {"qpdrm", "DRM"},           {"qpphono", "Phono"},
-                              {"qpdivers", "Divers"}, {"qpetranger", "Étranger"}, {"qppartitions", "Partitions"},
+    const char* local[][2] = {{"qpdep", "DEP"},           {"qpdrm", "DRM"},           {"qpphono", "Phono"},
+                              {"qpdivers", "Divers"},     {"qpetranger", "Étranger"}, {"qppartitions", "Partitions"},
                               {"qprecueils", "Recueils"}, {"qplicences", "Licences"}};
     for (const auto& r : local)
         rateRow(r[0], QString::fromUtf8(r[1]));
     QTreeWidgetItem* foreign = VRoyalties->addCategory(QStringLiteral("Droits étrangers"));
-    const char* abroad[][2] = {{"qpetdep", "ET DEP"},         {"qpetdrm", "ET DRM"},
-                               {"qpetphono", "ET Phono"},     {"qpetdivers", "ET Divers"},
-                               {"qpetpartitions", "ET partitions"}, {"qpetrecueils", "ET Recueils"},
+    const char* abroad[][2] = {{"qpetdep", "ET DEP"},
+                               {"qpetdrm", "ET DRM"},
+                               {"qpetphono", "ET Phono"},
+                               {"qpetdivers", "ET Divers"},
+                               {"qpetpartitions", "ET partitions"},
+                               {"qpetrecueils", "ET Recueils"},
                                {"qpetlicences", "ET Licences"}};
     for (const auto& r : abroad)
         rateRow(r[0], QString::fromUtf8(r[1]), foreign);
@@ -486,10 +493,10 @@ QWidget* TFFicheContrat::buildPublishers()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     vEditeursLies = parts::editableGrid(page, &qCtrActSpec,
-                                 {hidden("idctractspec"), hidden("idcontrat"),
-                                  lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
+                                        {hidden("idctractspec"), hidden("idcontrat"),
+                                         lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
     vEditeursLies->setObjectName(QStringLiteral("vEditeursLies"));
-    vEditeursLies->setKeyField(QStringLiteral("idad"));  // dragged out as holders
+    vEditeursLies->setKeyField(QStringLiteral("idad")); // dragged out as holders
     vEditeursLies->view()->viewport()->setAcceptDrops(true);
     vEditeursLies->view()->viewport()->installEventFilter(this);
     navEditeursLies = parts::navigator(page, &qCtrActSpec);
@@ -717,8 +724,9 @@ bool TFFicheContrat::FormCloseQuery()
             edits,
             [](const PendingEdit& e) {
                 const Answer a = Ask(e.question, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning);
-                return a == Answer::Yes ? PendingChoice::Save : a == Answer::No ? PendingChoice::Discard
-                                                                                : PendingChoice::Stay;
+                return a == Answer::Yes  ? PendingChoice::Save
+                       : a == Answer::No ? PendingChoice::Discard
+                                         : PendingChoice::Stay;
             },
             AfterStay::AskTheRest);
     });

@@ -27,15 +27,16 @@ TFFicheDroit::TFFicheDroit(db::Connection& connection, int idright, QWidget* par
     : QWidget(parent), qRights(connection, QStringLiteral("SELECT * FROM rights WHERE idright=:idright")),
       qWorks(connection, QStringLiteral("SELECT idoeu,titrelong,cocv,na.aggname FROM oeu o LEFT JOIN nomsad na "
                                         "USING(idoeu) ORDER BY titrelong")),
-      qFamilies(connection, QStringLiteral("SELECT idfamilyofrights,&name AS name FROM familiesofrights ORDER BY &name")),
+      qFamilies(connection,
+                QStringLiteral("SELECT idfamilyofrights,&name AS name FROM familiesofrights ORDER BY &name")),
       qSongbooks(connection, QStringLiteral("SELECT idgroupe,nom FROM groupes WHERE idtypegroupe=15 ORDER BY nom"))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(FicheDroits::Cap_SaisieDroits);
     qRights.setUpdateTable(QStringLiteral("rights"), {QStringLiteral("idright")});
     qRights.setParam(u"idright", idright);
-    const QString name = i18n::Translations::instance().language() == u"fr" ? QStringLiteral("name")
-                                                                          : QStringLiteral("name_en");
+    const QString name =
+        i18n::Translations::instance().language() == u"fr" ? QStringLiteral("name") : QStringLiteral("name_en");
     qFamilies.setMacro(u"name", name);
     try {
         qRights.open();
@@ -70,8 +71,8 @@ TFFicheDroit::TFFicheDroit(db::Connection& connection, int idright, QWidget* par
 void TFFicheDroit::buildRows()
 {
     using grid::RowEditor;
-    auto add = [this](const QString& field, RowEditor editor, QTreeWidgetItem* category = nullptr, bool readOnly = false,
-                      const grid::LookupSpec& lookup = {}) {
+    auto add = [this](const QString& field, RowEditor editor, QTreeWidgetItem* category = nullptr,
+                      bool readOnly = false, const grid::LookupSpec& lookup = {}) {
         grid::VerticalRow r;
         r.name = field;
         r.field = field;
@@ -98,8 +99,8 @@ void TFFicheDroit::buildRows()
         add(QString::fromLatin1(f), RowEditor::Date);
         placed << QString::fromLatin1(f);
     }
-    for (const char* f : {"amountpaid", "amountpaidincurrency", "amountcollected", "amountgenerated", "sharecollected",
-                          "sharepaid"}) {
+    for (const char* f :
+         {"amountpaid", "amountpaidincurrency", "amountcollected", "amountgenerated", "sharecollected", "sharepaid"}) {
         add(QString::fromLatin1(f), RowEditor::Number);
         placed << QString::fromLatin1(f);
     }
@@ -132,9 +133,8 @@ void TFFicheDroit::applyCaptions()
         if (!row)
             continue;
         const auto entry = catalogue.constFind(row->field);
-        vgRights->setRowCaption(row->name, entry != catalogue.constEnd() && !entry->descr_long.isEmpty()
-                                               ? entry->descr_long
-                                               : row->field);
+        vgRights->setRowCaption(
+            row->name, entry != catalogue.constEnd() && !entry->descr_long.isEmpty() ? entry->descr_long : row->field);
     }
 }
 

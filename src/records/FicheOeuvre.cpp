@@ -62,11 +62,14 @@ VESK_RESOURCESTRING(FicheOeuvre, Cap_ExportWork, "Exporter l'œuvre");
 using namespace FicheOeuvre;
 
 namespace {
-const char* const TabCaptions[] = {"Généralités", "Codes", "Notes", "Droits", "Groupes et tags",
-                                   "Exports et retours", "Sous-titres", "Supports", "Pubs", "Factures"};
+const char* const TabCaptions[] = {"Généralités",        "Codes",       "Notes",    "Droits", "Groupes et tags",
+                                   "Exports et retours", "Sous-titres", "Supports", "Pubs",   "Factures"};
 enum Tab { General, Codes, Notes, Rights, GroupsTags, ExportsReturns, Subtitles, Supports, Ads, Invoices };
 
-QString placementKey() { return RegistryPrefix + QStringLiteral("\\") + QString::fromLatin1(WorkSheetName); }
+QString placementKey()
+{
+    return RegistryPrefix + QStringLiteral("\\") + QString::fromLatin1(WorkSheetName);
+}
 
 // The windows of other subsystems that the menu opens, when they exist.
 QWidget* otherWindow(const char* className)
@@ -76,7 +79,8 @@ QWidget* otherWindow(const char* className)
 } // namespace
 
 TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* parent)
-    : QWidget(parent), qOeuvres(connection, QStringLiteral("SELECT o.*, o.iswc::VARCHAR(25) FROM oeu o WHERE idoeu=:idoeu")),
+    : QWidget(parent),
+      qOeuvres(connection, QStringLiteral("SELECT o.*, o.iswc::VARCHAR(25) FROM oeu o WHERE idoeu=:idoeu")),
       qCompanies(connection, QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom")), m_conn(connection)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -182,8 +186,8 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmSubtitles = new TfrmFicheOeuvreSubtitles(connection, tabs);
     frmPubs = new TfrmFicheOeuvrePubs(connection, tabs);
     frmFactures = new TfrmFicheOeuvreFactures(connection, tabs);
-    QWidget* pages[] = {general, frmCodes, notes, frmDroits, groupsTags, exportsReturns, frmSubtitles,
-                        new QWidget(tabs), frmPubs, frmFactures};
+    QWidget* pages[] = {general,      frmCodes,          notes,   frmDroits,  groupsTags, exportsReturns,
+                        frmSubtitles, new QWidget(tabs), frmPubs, frmFactures};
     for (int i = 0; i < 10; ++i)
         tabs->addTab(pages[i], QString::fromUtf8(TabCaptions[i]));
 
@@ -236,8 +240,8 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
                               : QStringLiteral("default");
     if (frmDroits->Template.isEmpty())
         frmDroits->Template = QStringLiteral("default");
-    RoyaltiesVGVisible = UserConfigValueExists(RoyaltiesVGVisibleValue()) ? ReadUserConfigBool(RoyaltiesVGVisibleValue())
-                                                                          : true;
+    RoyaltiesVGVisible =
+        UserConfigValueExists(RoyaltiesVGVisibleValue()) ? ReadUserConfigBool(RoyaltiesVGVisibleValue()) : true;
     setRoyaltiesVGVisible(RoyaltiesVGVisible);
     if (DM)
         frmArbo->initializeFrame(connection, &DM->qluAdRoy, &DM->qThirdParty);
@@ -258,7 +262,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmSubtitles->setMaster(&qOeuvres);
     frmPubs->setMaster(&qOeuvres);
     frmFactures->setMaster(&qOeuvres);
-    workPosted();  // every frame on the work's id
+    workPosted(); // every frame on the work's id
     frmCopyright->Open();
     frmRoyalties->Open();
 
@@ -272,7 +276,10 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     stateChanged();
 }
 
-TFFicheOeuvre::~TFFicheOeuvre() { disconnect(m_previewSubscription); }
+TFFicheOeuvre::~TFFicheOeuvre()
+{
+    disconnect(m_previewSubscription);
+}
 
 TFFicheOeuvre* TFFicheOeuvre::Create(int idoeu)
 {
@@ -284,7 +291,7 @@ TFFicheOeuvre* TFFicheOeuvre::Create(int idoeu)
 TFFicheOeuvre* TFFicheOeuvre::CreateNonMDI(int idoeu)
 {
     auto* sheet = new TFFicheOeuvre(DM->PgConnection1, idoeu);
-    sheet->setAttribute(Qt::WA_DeleteOnClose, false);  // the caller frees it
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false); // the caller frees it
     sheet->setWindowFlag(Qt::Window);
     return sheet;
 }
@@ -294,7 +301,7 @@ TFFicheOeuvre* TFFicheOeuvre::NewWork(db::Connection& connection)
     auto* sheet = new TFFicheOeuvre(connection, -1);
     try {
         sheet->qOeuvres.append();
-        sheet->qOeuvres.post();  // the server gives the key and the defaults
+        sheet->qOeuvres.post(); // the server gives the key and the defaults
         sheet->m_newWork = true;
         sheet->m_savedByUser = false;
         sheet->workPosted();
@@ -313,8 +320,9 @@ int TFFicheOeuvre::idoeu() const
 void TFFicheOeuvre::buildDetailGrid()
 {
     using grid::RowEditor;
-    auto add = [this](const char* field, const QString& caption, RowEditor editor = RowEditor::Text, bool hidden = false,
-                      bool readOnly = false, const grid::LookupSpec& lookup = {}, QTreeWidgetItem* category = nullptr) {
+    auto add = [this](const char* field, const QString& caption, RowEditor editor = RowEditor::Text,
+                      bool hidden = false, bool readOnly = false, const grid::LookupSpec& lookup = {},
+                      QTreeWidgetItem* category = nullptr) {
         grid::VerticalRow r;
         r.name = QString::fromLatin1(field);
         r.field = r.name;
@@ -327,10 +335,12 @@ void TFFicheOeuvre::buildDetailGrid()
         if (hidden)
             vgOeuvre->setRowVisible(r.name, false);
     };
-    const auto T = RowEditor::Text, N = RowEditor::Number, D = RowEditor::Date, C = RowEditor::Check, L = RowEditor::Lookup;
+    const auto T = RowEditor::Text, N = RowEditor::Number, D = RowEditor::Date, C = RowEditor::Check,
+               L = RowEditor::Lookup;
     add("soustitre", "Sous-titre", T, true, true);
     add("soustitre3", {}, T, true, true);
-    add("idsociete", QString::fromUtf8("Société"), L, false, false, grid::LookupSpec{&qCompanies, "idsociete", {"nom"}});
+    add("idsociete", QString::fromUtf8("Société"), L, false, false,
+        grid::LookupSpec{&qCompanies, "idsociete", {"nom"}});
     add("interprete", QString::fromUtf8("Interprète(s)"));
     add("nomauteurs", "Auteurs");
     add("territoire", "Territoires");
@@ -395,10 +405,11 @@ void TFFicheOeuvre::buildDetailGrid()
     if (auto* r = vgOeuvre->rowItem(QStringLiteral("datepremiercontrat")))
         r->setToolTip(0, QStringLiteral("Ce champ se renseigne automatiquement"));
     if (auto* r = vgOeuvre->rowItem(QStringLiteral("datecontrat")))
-        r->setToolTip(0, QString::fromUtf8(
-            "C'est ce champ qu'il faut renseigner pour indiquer la date du contrat. Si cette date change (car une version "
-            "plus récente du contrat est créée), la date du premier contrat (ci-dessous) indique la date de début de la "
-            "cession."));
+        r->setToolTip(0, QString::fromUtf8("C'est ce champ qu'il faut renseigner pour indiquer la date du contrat. Si "
+                                           "cette date change (car une version "
+                                           "plus récente du contrat est créée), la date du premier contrat "
+                                           "(ci-dessous) indique la date de début de la "
+                                           "cession."));
 }
 
 void TFFicheOeuvre::showEvent(QShowEvent* event)
@@ -427,7 +438,10 @@ void TFFicheOeuvre::showEvent(QShowEvent* event)
     frmArbo->Fill();
 }
 
-void TFFicheOeuvre::showTab(int index) { tabs->setCurrentIndex(index); }
+void TFFicheOeuvre::showTab(int index)
+{
+    tabs->setCurrentIndex(index);
+}
 
 void TFFicheOeuvre::tabChanged(int index)
 {
@@ -464,8 +478,7 @@ void TFFicheOeuvre::tabChanged(int index)
         frmFactures->idoeu = w;
         frmFactures->Open();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -499,12 +512,15 @@ bool TFFicheOeuvre::postWork()
         qOeuvres.post();
         return true;
     } catch (const std::exception& e) {
-        ShowFailure(e);  // the row stays in edit
+        ShowFailure(e); // the row stays in edit
         return false;
     }
 }
 
-void TFFicheOeuvre::bSaveClick() { postWork(); }
+void TFFicheOeuvre::bSaveClick()
+{
+    postWork();
+}
 
 void TFFicheOeuvre::bOkClick()
 {
@@ -547,26 +563,28 @@ void TFFicheOeuvre::fillDocumentsMenu()
             a->setToolTip(q.text(u"path"));
             a->setData(q.value(u"iddocumenttemplate"));
             a->setEnabled(generator);
-            connect(a, &QAction::triggered, this, [this, id = q.value(u"iddocumenttemplate").toInt(), path = q.text(u"path")] {
-                try {
-                    db::Query t(m_conn, QStringLiteral("SELECT COALESCE(prefix,'') AS prefix, fileformat FROM "
-                                                       "documenttemplates WHERE iddocumenttemplate=:id"));
-                    t.setParam(u"id", id);
-                    t.open();
-                    const QString format = t.text(u"fileformat");
-                    const QString file = DocumentsFolder()
-                        + DocumentFileName(u'W' + QString::number(idoeu()), t.text(u"prefix"),
-                                           qOeuvres.text(u"titrelong"), format);
-                    if (QWidget* gen = otherWindow("TFGenDocs")) {
-                        FormHost::current().addForm(gen);
-                        QMetaObject::invokeMethod(gen, "Generate", Q_ARG(QString, path), Q_ARG(QString, file),
-                                                  Q_ARG(QString, QStringLiteral("oeuvre")), Q_ARG(QString, format),
-                                                  Q_ARG(int, idoeu()), Q_ARG(bool, false));
-                    }
-                } catch (const std::exception& e) {
-                    ShowFailure(e);
-                }
-            });
+            connect(a, &QAction::triggered, this,
+                    [this, id = q.value(u"iddocumenttemplate").toInt(), path = q.text(u"path")] {
+                        try {
+                            db::Query t(m_conn, QStringLiteral("SELECT COALESCE(prefix,'') AS prefix, fileformat FROM "
+                                                               "documenttemplates WHERE iddocumenttemplate=:id"));
+                            t.setParam(u"id", id);
+                            t.open();
+                            const QString format = t.text(u"fileformat");
+                            const QString file = DocumentsFolder()
+                                                 + DocumentFileName(u'W' + QString::number(idoeu()), t.text(u"prefix"),
+                                                                    qOeuvres.text(u"titrelong"), format);
+                            if (QWidget* gen = otherWindow("TFGenDocs")) {
+                                FormHost::current().addForm(gen);
+                                QMetaObject::invokeMethod(gen, "Generate", Q_ARG(QString, path), Q_ARG(QString, file),
+                                                          Q_ARG(QString, QStringLiteral("oeuvre")),
+                                                          Q_ARG(QString, format), Q_ARG(int, idoeu()),
+                                                          Q_ARG(bool, false));
+                            }
+                        } catch (const std::exception& e) {
+                            ShowFailure(e);
+                        }
+                    });
         }
     } catch (const std::exception& e) {
         ShowFailure(e);
@@ -587,8 +605,8 @@ void TFFicheOeuvre::writeLayout()
         if (DM && DM->PgConnection1.isConnected()) {
             if (frmArbo->thirdParty() >= 0)
                 SetSetting(DefaultTerritorySetting(DM->WorkstationId), QString::number(frmArbo->thirdParty()));
-            SetSetting(ShowTreeSetting(DM->WorkstationId), subTabs->currentIndex() == 0 ? QStringLiteral("N")
-                                                                                         : QStringLiteral("Y"));
+            SetSetting(ShowTreeSetting(DM->WorkstationId),
+                       subTabs->currentIndex() == 0 ? QStringLiteral("N") : QStringLiteral("Y"));
         }
     } catch (const std::exception& e) {
         ShowFailure(e);

@@ -78,7 +78,7 @@ public:
     QLabel* lId;
     QPushButton *bSave, *bCancel, *bOk;
     QTabWidget* tabs;
-    QTabWidget* subTabs;  // "Détail", "Arborescence"
+    QTabWidget* subTabs; // "Détail", "Arborescence"
     grid::VerticalGrid* vgOeuvre;
     QPlainTextEdit* mObservations;
     CaptionGroup *lgCopyright, *lgRoyalties;
@@ -117,8 +117,8 @@ private:
     QSplitter* m_rightSplit;
     QMetaObject::Connection m_previewSubscription;
     bool m_shown = false;
-    bool m_newWork = false;      // created by this sheet
-    bool m_savedByUser = false;  // the user saved the work at least once
+    bool m_newWork = false;     // created by this sheet
+    bool m_savedByUser = false; // the user saved the work at least once
     bool m_closing = false;
 };
 

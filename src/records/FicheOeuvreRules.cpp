@@ -33,8 +33,14 @@ QString RoyaltiesVGVisibleValue()
     return QString::fromLatin1(WorkSheetName) + QStringLiteral("\\RoyaltiesVGVisible");
 }
 
-QString DefaultTerritorySetting(const QString& workstationId) { return workstationId + QStringLiteral(".defaultterritory"); }
-QString ShowTreeSetting(const QString& workstationId) { return workstationId + QStringLiteral(".showarbo"); }
+QString DefaultTerritorySetting(const QString& workstationId)
+{
+    return workstationId + QStringLiteral(".defaultterritory");
+}
+QString ShowTreeSetting(const QString& workstationId)
+{
+    return workstationId + QStringLiteral(".showarbo");
+}
 
 namespace {
 // What a data set held before its pending edit was saved, to make it
@@ -43,8 +49,8 @@ struct Saved {
     db::Query* ds;
     QStringList keyFields;
     bool inserted;
-    QVariantList key;                  // of an edited row
-    QHash<QString, QVariant> values;   // every field of the edit buffer
+    QVariantList key;                // of an edited row
+    QHash<QString, QVariant> values; // every field of the edit buffer
 };
 
 Saved snapshot(const PendingEdit& p)
@@ -88,7 +94,7 @@ bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits
             continue;
         const Answer a = Ask(p.question, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Confirmation);
         if (a == Answer::Cancel) {
-            tx.commit();  // what the user saved so far stays saved
+            tx.commit(); // what the user saved so far stays saved
             return false;
         }
         if (a == Answer::No) {
@@ -125,7 +131,8 @@ void DiscardNewWork(db::Connection& connection, int idoeu)
     db::TransactionGuard tx(connection);
     // advertising uses keep their work (the key refuses its deletion); the
     // other rows of the work go with it
-    for (const char* sql : {"DELETE FROM exploitations_pubs WHERE idoeu=:idoeu", "DELETE FROM oeu WHERE idoeu=:idoeu"}) {
+    for (const char* sql :
+         {"DELETE FROM exploitations_pubs WHERE idoeu=:idoeu", "DELETE FROM oeu WHERE idoeu=:idoeu"}) {
         db::Query q(connection, QString::fromLatin1(sql));
         q.setParam(u"idoeu", idoeu);
         q.exec();

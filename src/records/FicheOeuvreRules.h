@@ -29,8 +29,8 @@ void KeepFirstContractDate(db::DataSet& work);
 
 // Where the sheet keeps its layout.
 inline constexpr const char* WorkSheetName = "FFicheOeuvre";
-QString ActiveRightsTemplateValue();  // FFicheOeuvre\ActiveRightsTemplate
-QString RoyaltiesVGVisibleValue();    // FFicheOeuvre\RoyaltiesVGVisible
+QString ActiveRightsTemplateValue(); // FFicheOeuvre\ActiveRightsTemplate
+QString RoyaltiesVGVisibleValue();   // FFicheOeuvre\RoyaltiesVGVisible
 QString DefaultTerritorySetting(const QString& workstationId);
 QString ShowTreeSetting(const QString& workstationId);
 
@@ -40,7 +40,7 @@ struct PendingEdit {
     QString question;
     db::Query* dataSet = nullptr;
     QStringList keyFields;
-    std::function<void()> beforePost = {};  // what the owner does before each post
+    std::function<void()> beforePost = {}; // what the owner does before each post
 };
 
 // The close query: in the given order, for each data set being edited or

@@ -24,7 +24,8 @@ TFFusionOeuvres::TFFusionOeuvres(QWidget* owner, int idoeu1, int idoeu2) : QDial
 
     auto* v = new QVBoxLayout(this);
     auto* notice = new QLabel(QStringLiteral("Vous allez fusionner 2 oeuvres. L'une sera supprimée, l'autré récupérera "
-                                             "son/ses CoCv tout en conservant le(s) sien(s), les droits rattachés"), this);
+                                             "son/ses CoCv tout en conservant le(s) sien(s), les droits rattachés"),
+                              this);
     notice->setWordWrap(true);
     v->addWidget(notice);
     auto* g = new QGridLayout;
@@ -111,10 +112,11 @@ void TFFusionOeuvres::FusionnerClick()
 void TFFusionOeuvres::Run(int idoeu1, int idoeu2)
 {
     if (idoeu1 == idoeu2) {
-        ShowMessage(QStringLiteral("Vous essayez de fusionner une oeuvre avec elle-même (probablement au sein d'un groupe, "
-                                   "ce qui est impossible.Utilisez plutôt la fonction \"Autres/Danger/Nettoyer les groupes "
-                                   "d'oeuvres\""),
-                    MessageKind::Warning);
+        ShowMessage(
+            QStringLiteral("Vous essayez de fusionner une oeuvre avec elle-même (probablement au sein d'un groupe, "
+                           "ce qui est impossible.Utilisez plutôt la fonction \"Autres/Danger/Nettoyer les groupes "
+                           "d'oeuvres\""),
+            MessageKind::Warning);
         return;
     }
     TFFusionOeuvres dialog(QApplication::activeWindow(), idoeu1, idoeu2);

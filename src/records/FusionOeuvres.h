@@ -18,7 +18,7 @@ public:
     TFFusionOeuvres(QWidget* owner, int idoeu1, int idoeu2);
 
     worktools::MergeEntry DesOeuvres[2];
-    int AGarder = 1;  // the entry kept, 1 or 2
+    int AGarder = 1; // the entry kept, 1 or 2
 
     QLineEdit *eDelCode, *eDelTitle, *eDelId;
     QLineEdit *eKeepCode, *eKeepTitle, *eKeepId;

@@ -4,10 +4,10 @@
 
 namespace vesk {
 
-const QStringList RoyaltyRateColumns = {
-    "qpdep",   "qpdrm",     "qpphono",        "qpdivers",     "qpetranger", "qppartitions", "qprecueils",
-    "qplicences", "qpetdep", "qpetdrm",       "qpetphono",    "qpetdivers", "qpetpartitions", "qpetrecueils",
-    "qpetlicences", "qpautre1", "qpautre2", "qpautre3", "qpautre4", "qpautre5"};
+const QStringList RoyaltyRateColumns = {"qpdep",        "qpdrm",      "qpphono",        "qpdivers",     "qpetranger",
+                                        "qppartitions", "qprecueils", "qplicences",     "qpetdep",      "qpetdrm",
+                                        "qpetphono",    "qpetdivers", "qpetpartitions", "qpetrecueils", "qpetlicences",
+                                        "qpautre1",     "qpautre2",   "qpautre3",       "qpautre4",     "qpautre5"};
 
 const QStringList HolderDefaultRateColumns = RoyaltyRateColumns + QStringList{"qpmaster", "qpvoisins"};
 
@@ -15,7 +15,10 @@ bool ApplyHolderDefaultRates(db::Connection& c, const QVariant& idad, db::DataSe
 {
     if (!idad.isValid() || idad.isNull())
         return false;
-    db::Query q(c, QStringLiteral("SELECT * FROM royaltiesad WHERE idoeu IS NULL AND idcontrat IS NULL AND idad=:idad ORDER BY idroyalty"));
+    db::Query q(
+        c,
+        QStringLiteral(
+            "SELECT * FROM royaltiesad WHERE idoeu IS NULL AND idcontrat IS NULL AND idad=:idad ORDER BY idroyalty"));
     q.setParam(u"idad", idad);
     q.open();
     if (q.isEmpty())

@@ -37,11 +37,11 @@ void ApplyNewHolderDefaults(db::DataSet& ad)
     for (const char* on : {"decvoirdetail", "calculatestatements", "stmt_showfrenchvat", "ispayable"})
         ad.setValue(QLatin1String(on), true);
     ad.setValue(u"specialsplit", 0);
-    for (const char* off : {"issociete", "controlled", "hidepctreceived", "hidesummaryforgroups",
-                            "showcollectedinsummaries", "hidestatementdetail", "isunknown", "cachersynthese",
-                            "stmt_dispenseretenuetva", "stmt_dispenseprecompteagessa", "stmt_noautomessages",
-                            "stmt_compactmode", "isheritier", "bm_isinvoiceable", "stmt_alwaysshowmastertotals",
-                            "ismajor"})
+    for (const char* off :
+         {"issociete", "controlled", "hidepctreceived", "hidesummaryforgroups", "showcollectedinsummaries",
+          "hidestatementdetail", "isunknown", "cachersynthese", "stmt_dispenseretenuetva",
+          "stmt_dispenseprecompteagessa", "stmt_noautomessages", "stmt_compactmode", "isheritier", "bm_isinvoiceable",
+          "stmt_alwaysshowmastertotals", "ismajor"})
         ad.setValue(QLatin1String(off), false);
 }
 
@@ -54,7 +54,10 @@ std::optional<qint64> NextAccountingNumber(db::Connection& c)
     return q.value(u"c").toLongLong() + 1;
 }
 
-bool MainCodeApplies(const QString& codetype) { return codetype != u"internal"; }
+bool MainCodeApplies(const QString& codetype)
+{
+    return codetype != u"internal";
+}
 
 void ClearMainCodes(db::Connection& c, int idad, const QString& codetype)
 {
@@ -89,8 +92,9 @@ void RemoveGroupMember(db::Connection& c, int idGroupesAdLink)
 
 int LinkGroupMembers(db::Connection& c, int idadgroupe, const QList<int>& members)
 {
-    db::Query q(c, QStringLiteral("INSERT INTO groupesadlink (idadgroupe, idadmembre) VALUES (:idadgroupe, :idadmembre) "
-                                  "ON CONFLICT DO NOTHING"));
+    db::Query q(c,
+                QStringLiteral("INSERT INTO groupesadlink (idadgroupe, idadmembre) VALUES (:idadgroupe, :idadmembre) "
+                               "ON CONFLICT DO NOTHING"));
     int n = 0;
     for (int m : members) {
         q.setParam(u"idadgroupe", idadgroupe);
@@ -103,7 +107,8 @@ int LinkGroupMembers(db::Connection& c, int idadgroupe, const QList<int>& member
 
 int CreateHeir(db::Connection& c, const QString& name, const QString& statementLabel)
 {
-    db::Query q(c, QStringLiteral("INSERT INTO ad (nom,isheritier,libelledecompte) VALUES (:s,TRUE,:libelle) RETURNING idad"));
+    db::Query q(
+        c, QStringLiteral("INSERT INTO ad (nom,isheritier,libelledecompte) VALUES (:s,TRUE,:libelle) RETURNING idad"));
     q.setParam(u"s", name);
     q.setParam(u"libelle", statementLabel);
     q.open();

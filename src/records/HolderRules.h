@@ -16,17 +16,17 @@ namespace vesk {
 
 // The data sets' statements, bound to a holder by :idad.
 namespace HolderSql {
-extern const char* const Holder;          // qAd
-extern const char* const Codes;           // qCodes
-extern const char* const Balances;        // qSoldes
-extern const char* const Credits;         // TCreditsEx
-extern const char* const Payments;        // qPayments
-extern const char* const DefaultRates;    // qDefaultRoyalties
-extern const char* const Heirs;           // qDeceasedAdLinks
-extern const char* const HeirCandidates;  // qLuAdDAL
-extern const char* const Members;         // qInGroup
-extern const char* const Candidates;      // qOutGroup
-extern const char* const Companies;       // qLuSoc: the companies after a "<NULL>" entry
+extern const char* const Holder;         // qAd
+extern const char* const Codes;          // qCodes
+extern const char* const Balances;       // qSoldes
+extern const char* const Credits;        // TCreditsEx
+extern const char* const Payments;       // qPayments
+extern const char* const DefaultRates;   // qDefaultRoyalties
+extern const char* const Heirs;          // qDeceasedAdLinks
+extern const char* const HeirCandidates; // qLuAdDAL
+extern const char* const Members;        // qInGroup
+extern const char* const Candidates;     // qOutGroup
+extern const char* const Companies;      // qLuSoc: the companies after a "<NULL>" entry
 extern const char* const WorkCounts;
 } // namespace HolderSql
 
@@ -44,9 +44,9 @@ bool MainCodeApplies(const QString& codetype);
 void ClearMainCodes(db::Connection& c, int idad, const QString& codetype);
 
 struct HolderWorkCounts {
-    qint64 copyright = 0;  // works whose share chain names the holder
-    qint64 royalties = 0;  // works with a rate row of the holder
-    qint64 contracts = 0;  // contracts with a rate row of the holder
+    qint64 copyright = 0; // works whose share chain names the holder
+    qint64 royalties = 0; // works with a rate row of the holder
+    qint64 contracts = 0; // contracts with a rate row of the holder
 };
 HolderWorkCounts CountHolderWorks(db::Connection& c, int idad);
 

@@ -28,7 +28,10 @@ VESK_RESOURCESTRING(LettrageOeuvre, Cap_Done, "Terminé");
 using namespace LettrageOeuvre;
 
 namespace {
-QString placementKey() { return RegistryPrefix + QStringLiteral("\\LettrageOeuvre"); }
+QString placementKey()
+{
+    return RegistryPrefix + QStringLiteral("\\LettrageOeuvre");
+}
 constexpr int ActionsColumn = 5;
 } // namespace
 
@@ -81,9 +84,13 @@ TFLettrageOeuvre::TFLettrageOeuvre(db::Connection& connection, const QString& fi
     }
     vCopyright->setDataSet(&qCopyrightAD);
     std::vector<grid::GridColumn> cols;
-    for (const auto& [f, c, w] : std::initializer_list<std::tuple<const char*, const char*, int>>{
-             {"idad", "idAd", 60}, {"nom", "Nom", 180}, {"role", "Role", 50}, {"iscontrolled", "Ctrl ?", 50},
-             {"lettrage", "Lettrage", 60}, {"idcopyright", "Actions", 260}}) {
+    for (const auto& [f, c, w] :
+         std::initializer_list<std::tuple<const char*, const char*, int>>{{"idad", "idAd", 60},
+                                                                          {"nom", "Nom", 180},
+                                                                          {"role", "Role", 50},
+                                                                          {"iscontrolled", "Ctrl ?", 50},
+                                                                          {"lettrage", "Lettrage", 60},
+                                                                          {"idcopyright", "Actions", 260}}) {
         grid::GridColumn col;
         col.field = QString::fromLatin1(f);
         col.caption = QString::fromUtf8(c);

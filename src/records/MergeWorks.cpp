@@ -11,8 +11,9 @@ namespace vesk::worktools {
 
 MergeEntry ReadMergeEntry(db::Connection& connection, int idoeu)
 {
-    db::Query q(connection, QStringLiteral("SELECT COALESCE(cocv,'')::VARCHAR(40) AS cocv,"
-                                           "COALESCE(titrelong,'')::VARCHAR(50) AS titrelong FROM oeu WHERE idoeu=:idoeu"));
+    db::Query q(connection,
+                QStringLiteral("SELECT COALESCE(cocv,'')::VARCHAR(40) AS cocv,"
+                               "COALESCE(titrelong,'')::VARCHAR(50) AS titrelong FROM oeu WHERE idoeu=:idoeu"));
     q.setParam("idoeu", idoeu);
     q.open();
     MergeEntry e;
@@ -24,42 +25,98 @@ MergeEntry ReadMergeEntry(db::Connection& connection, int idoeu)
     return e;
 }
 
-int InitialEntryToKeep(int firstId, int secondId) { return firstId < secondId ? 1 : 2; }
+int InitialEntryToKeep(int firstId, int secondId)
+{
+    return firstId < secondId ? 1 : 2;
+}
 
 const QList<MergeField>& WorkMergeFields()
 {
     using K = MergeKind;
     static const QList<MergeField> fields{
         // texts (and memos)
-        {"cocv", K::Text}, {"titrelong", K::Text}, {"soustitre", K::Text}, {"cotage", K::Text},
-        {"interprete", K::Text}, {"natsacem", K::Text}, {"genre", K::Text}, {"infosdecl1", K::Text},
-        {"infosdecl2", K::Text}, {"benefcontrat", K::Text}, {"territoire", K::Text}, {"contratgeneral", K::Text},
-        {"genreinstru", K::Text}, {"catalogue", K::Text}, {"souscatalogue", K::Text},
-        {"contratarrangeurdetail", K::Text}, {"contratcondpart1", K::Text}, {"contratcondpart2", K::Text},
-        {"contrattiredufilm", K::Text}, {"nomauteurs", K::Text}, {"reprole1", K::Text}, {"repnom1", K::Text},
-        {"repipi1", K::Text}, {"reprole2", K::Text}, {"repnom2", K::Text}, {"repipi2", K::Text},
-        {"reprole3", K::Text}, {"repnom3", K::Text}, {"repipi3", K::Text}, {"notesdecompte", K::Text},
-        {"tags", K::Text}, {"soustitre3", K::Text}, {"causerejet", K::Text}, {"duree_text", K::Text},
-        {"iswc_obsolete", K::Text}, {"fromalbum", K::Text}, {"lieu_premiereexploitation", K::Text},
-        {"authorsfromrights", K::Text}, {"dp_titre", K::Text}, {"dp_auteur", K::Text},
-        {"observations", K::Text}, {"depotsacem", K::Text}, {"contratcondpartmemo", K::Text},
-        {"notes_soused", K::Text}, {"lyrics", K::Text}, {"creator", K::Text},
+        {"cocv", K::Text},
+        {"titrelong", K::Text},
+        {"soustitre", K::Text},
+        {"cotage", K::Text},
+        {"interprete", K::Text},
+        {"natsacem", K::Text},
+        {"genre", K::Text},
+        {"infosdecl1", K::Text},
+        {"infosdecl2", K::Text},
+        {"benefcontrat", K::Text},
+        {"territoire", K::Text},
+        {"contratgeneral", K::Text},
+        {"genreinstru", K::Text},
+        {"catalogue", K::Text},
+        {"souscatalogue", K::Text},
+        {"contratarrangeurdetail", K::Text},
+        {"contratcondpart1", K::Text},
+        {"contratcondpart2", K::Text},
+        {"contrattiredufilm", K::Text},
+        {"nomauteurs", K::Text},
+        {"reprole1", K::Text},
+        {"repnom1", K::Text},
+        {"repipi1", K::Text},
+        {"reprole2", K::Text},
+        {"repnom2", K::Text},
+        {"repipi2", K::Text},
+        {"reprole3", K::Text},
+        {"repnom3", K::Text},
+        {"repipi3", K::Text},
+        {"notesdecompte", K::Text},
+        {"tags", K::Text},
+        {"soustitre3", K::Text},
+        {"causerejet", K::Text},
+        {"duree_text", K::Text},
+        {"iswc_obsolete", K::Text},
+        {"fromalbum", K::Text},
+        {"lieu_premiereexploitation", K::Text},
+        {"authorsfromrights", K::Text},
+        {"dp_titre", K::Text},
+        {"dp_auteur", K::Text},
+        {"observations", K::Text},
+        {"depotsacem", K::Text},
+        {"contratcondpartmemo", K::Text},
+        {"notes_soused", K::Text},
+        {"lyrics", K::Text},
+        {"creator", K::Text},
         // integers
-        {"idsociete", K::Integer}, {"compte", K::Integer}, {"formatstock", K::Integer},
-        {"contratcoedsoused", K::Integer}, {"contratarrangeur", K::Integer}, {"idcontrat", K::Integer},
-        {"contratcoedlicences", K::Integer}, {"idoeu", K::Integer}, {"idimport", K::Integer},
-        {"numexporthrf2", K::Integer}, {"idthirdparty", K::Integer},
+        {"idsociete", K::Integer},
+        {"compte", K::Integer},
+        {"formatstock", K::Integer},
+        {"contratcoedsoused", K::Integer},
+        {"contratarrangeur", K::Integer},
+        {"idcontrat", K::Integer},
+        {"contratcoedlicences", K::Integer},
+        {"idoeu", K::Integer},
+        {"idimport", K::Integer},
+        {"numexporthrf2", K::Integer},
+        {"idthirdparty", K::Integer},
         // dates and times
-        {"datedepotsacem", K::DateTime}, {"datecontrat", K::DateTime}, {"datefincontrat", K::DateTime},
-        {"datedernierdeczeroformat", K::DateTime}, {"datederniereventeformat", K::DateTime},
-        {"datecrea", K::DateTime}, {"created", K::DateTime}, {"date_premiereexploitation", K::Date},
+        {"datedepotsacem", K::DateTime},
+        {"datecontrat", K::DateTime},
+        {"datefincontrat", K::DateTime},
+        {"datedernierdeczeroformat", K::DateTime},
+        {"datederniereventeformat", K::DateTime},
+        {"datecrea", K::DateTime},
+        {"created", K::DateTime},
+        {"date_premiereexploitation", K::Date},
         {"datepremiercontrat", K::Date},
         // kept as the kept work has them
-        {"formatdejafabrique", K::NotMerged}, {"contratfragmentation", K::NotMerged}, {"domainepublic", K::NotMerged},
-        {"protectedfrommassoadchanges", K::NotMerged}, {"donotexport", K::NotMerged},
-        {"alreadyregistered", K::NotMerged}, {"partagedepcommephono", K::NotMerged}, {"ismusiclibrary", K::NotMerged},
-        {"fraisengages", K::NotMerged}, {"reversexcept", K::NotMerged}, {"contratdroitsetranger", K::NotMerged},
-        {"sheetrateforcreators", K::NotMerged}, {"duree", K::NotMerged},
+        {"formatdejafabrique", K::NotMerged},
+        {"contratfragmentation", K::NotMerged},
+        {"domainepublic", K::NotMerged},
+        {"protectedfrommassoadchanges", K::NotMerged},
+        {"donotexport", K::NotMerged},
+        {"alreadyregistered", K::NotMerged},
+        {"partagedepcommephono", K::NotMerged},
+        {"ismusiclibrary", K::NotMerged},
+        {"fraisengages", K::NotMerged},
+        {"reversexcept", K::NotMerged},
+        {"contratdroitsetranger", K::NotMerged},
+        {"sheetrateforcreators", K::NotMerged},
+        {"duree", K::NotMerged},
     };
     return fields;
 }
@@ -96,7 +153,8 @@ const Step Steps[] = {
     {"exploitations_pubs", "UPDATE Exploitations_pubs SET idoeu=:new WHERE idoeu=:old"},
     {"formats", "UPDATE Formats SET idoeu=:new WHERE idoeu=:old"},
     // no group holds the kept work twice
-    {nullptr, "DELETE FROM oegroupes WHERE idoeu=:old AND idgroupe IN (SELECT idgroupe FROM oegroupes WHERE idoeu=:new)"},
+    {nullptr,
+     "DELETE FROM oegroupes WHERE idoeu=:old AND idgroupe IN (SELECT idgroupe FROM oegroupes WHERE idoeu=:new)"},
     {"oegroupes", "UPDATE OeGroupes SET idoeu=:new WHERE idoeu=:old"},
     {"roeu", "UPDATE ROeu SET idoeu=:new WHERE idoeu=:old"},
     {"taglinks", "UPDATE taglinks SET idoeu=:new WHERE idoeu=:old"},
@@ -115,7 +173,8 @@ bool skipped(const char* table, bool ignoreCopyright, bool ignoreRoyalties)
     if (!table)
         return false;
     const QLatin1String t(table);
-    return (ignoreCopyright && t == QLatin1String("copyrightad")) || (ignoreRoyalties && t == QLatin1String("royaltiesad"));
+    return (ignoreCopyright && t == QLatin1String("copyrightad"))
+           || (ignoreRoyalties && t == QLatin1String("royaltiesad"));
 }
 
 // The kept work's empty fields from the removed one, in one statement.
@@ -128,15 +187,14 @@ QString fillStatement()
             continue;
         switch (f.kind) {
         case MergeKind::Text:
-            sets << QStringLiteral("%1=CASE WHEN COALESCE(o.%1,'')<>'' AND COALESCE(k.%1,'')='' THEN o.%1 ELSE k.%1 END").arg(c);
+            sets << QStringLiteral(
+                        "%1=CASE WHEN COALESCE(o.%1,'')<>'' AND COALESCE(k.%1,'')='' THEN o.%1 ELSE k.%1 END")
+                        .arg(c);
             break;
         case MergeKind::Integer:
         case MergeKind::DateTime:
-        case MergeKind::Date:
-            sets << QStringLiteral("%1=COALESCE(k.%1,o.%1)").arg(c);
-            break;
-        case MergeKind::NotMerged:
-            break;
+        case MergeKind::Date: sets << QStringLiteral("%1=COALESCE(k.%1,o.%1)").arg(c); break;
+        case MergeKind::NotMerged: break;
         }
     }
     return QStringLiteral("UPDATE oeu k SET ") + sets.join(QStringLiteral(", "))

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
-namespace vesk::db { class Connection; }
+namespace vesk::db {
+class Connection;
+}
 
 namespace vesk::worktools {
 

@@ -12,7 +12,10 @@
 
 namespace vesk {
 
-inline bool HasPendingChanges(const db::DataSet& ds) { return ds.isEditing(); }
+inline bool HasPendingChanges(const db::DataSet& ds)
+{
+    return ds.isEditing();
+}
 
 // Posts, in the given order, each data set with pending changes. A post the
 // data set or the server refuses raises: the sets after it are left as they

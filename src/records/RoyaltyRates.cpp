@@ -27,8 +27,7 @@ RateTotalColour RateTotalColourOf(const QVariant& total)
 }
 
 namespace {
-template<typename F>
-void eachRow(const db::DataSet& rates, F f)
+template<typename F> void eachRow(const db::DataSet& rates, F f)
 {
     for (int r = 0; r < rates.rowCount(); ++r)
         f(r);
@@ -70,7 +69,10 @@ QVariant WeightedRateTotal(const db::DataSet& rates, const QString& rateColumn)
     return any ? QVariant(sum) : QVariant();
 }
 
-QString WorkRatesSql() { return QStringLiteral("select rad.* FROM royaltiesAD rad WHERE idoeu=:idoeu"); }
+QString WorkRatesSql()
+{
+    return QStringLiteral("select rad.* FROM royaltiesAD rad WHERE idoeu=:idoeu");
+}
 
 QString ContractRatesSql()
 {

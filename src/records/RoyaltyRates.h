@@ -21,7 +21,6 @@ VESK_DECLARE_RESOURCESTRING(Msg_SaveRoyaltiesChanges);
 VESK_DECLARE_RESOURCESTRING(Msg_RoyaltiesFromContracts);
 } // namespace frameFicheOeuvreRoyalties
 
-
 // A holder's default rates (HolderDefaultRates.h) fill a rate row of the
 // work as they fill one of a contract.
 

@@ -50,7 +50,8 @@ QVariant ShareTotal(const db::DataSet& rows, const QString& column)
     bool any = false;
     for (int r = 0; r < rows.rowCount(); ++r) {
         // the row being edited shows what was typed
-        const QVariant v = rows.state() == db::DataSet::State::Edit && r == rows.recNo() ? rows.value(col) : rows.valueAt(r, col);
+        const QVariant v =
+            rows.state() == db::DataSet::State::Edit && r == rows.recNo() ? rows.value(col) : rows.valueAt(r, col);
         if (!v.isNull()) {
             sum += v.toDouble();
             any = true;
@@ -120,8 +121,8 @@ int SplitCopyrightRow(db::Connection& connection, int idcopyright)
     QStringList halves;
     for (const QString& c : ShareColumns())
         halves << QStringLiteral("%1=ARRONDIS(%1/2)").arg(c);
-    db::Query half(connection, QStringLiteral("UPDATE CopyrightAD SET %1 WHERE idcopyright=:idcopyright")
-                                   .arg(halves.join(u',')));
+    db::Query half(connection,
+                   QStringLiteral("UPDATE CopyrightAD SET %1 WHERE idcopyright=:idcopyright").arg(halves.join(u',')));
     half.setParam(u"idcopyright", idcopyright);
     half.exec();
     const int copy = DuplicateCopyrightRow(connection, idcopyright);

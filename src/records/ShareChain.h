@@ -23,7 +23,6 @@ namespace FicheOeuvre {
 VESK_DECLARE_RESOURCESTRING(Err_WorkLeftUnchanged);
 } // namespace FicheOeuvre
 
-
 // The ten share columns of a chain row in the order of the share types
 // (lower case, as the grid names its fields).
 const QStringList& ShareColumns();

@@ -6,15 +6,20 @@ namespace vesk {
 
 QString PreviewSql()
 {
-    return QStringLiteral("SELECT fc.* FROM findcontracts2(:arroeu,:idthirdparty,'CWR') fc ORDER BY r_lettrage, r_level");
+    return QStringLiteral(
+        "SELECT fc.* FROM findcontracts2(:arroeu,:idthirdparty,'CWR') fc ORDER BY r_lettrage, r_level");
 }
 
-QString WorkArrayLiteral(int idoeu) { return u'{' + QString::number(idoeu) + u'}'; }
+QString WorkArrayLiteral(int idoeu)
+{
+    return u'{' + QString::number(idoeu) + u'}';
+}
 
 QString TerritoryHintSql()
 {
-    return QStringLiteral("WITH x AS (SELECT UNNEST(:aggname::INT[]) tisn) SELECT STRING_AGG(COALESCE(&nom,tisn::TEXT),', ' "
-                          "ORDER BY &nom) AS terr FROM x LEFT JOIN territoires t USING(tisn)");
+    return QStringLiteral(
+        "WITH x AS (SELECT UNNEST(:aggname::INT[]) tisn) SELECT STRING_AGG(COALESCE(&nom,tisn::TEXT),', ' "
+        "ORDER BY &nom) AS terr FROM x LEFT JOIN territoires t USING(tisn)");
 }
 
 QString TreeSql()
@@ -27,7 +32,8 @@ QString TreeSql()
         "CAST(ARRAY[pr.roleid,p.r_idad] AS INT[]) AS chn2,0::INT AS iter,p.* FROM pre2 p "
         "LEFT JOIN preroles pr ON pr.role=p.r_role WHERE r_level=maxlevel UNION ALL "
         "SELECT p3.r_idad,p3.chn2,p3.chn2||pr.roleid||p2.r_idad,p3.iter+1,p2.* FROM pre3 p3 "
-        "JOIN pre2 p2 ON p2.r_lettrage IS NOT DISTINCT FROM p3.r_lettrage AND p2.r_role=p2.r_role AND p2.r_level=p3.r_level-1 "
+        "JOIN pre2 p2 ON p2.r_lettrage IS NOT DISTINCT FROM p3.r_lettrage AND p2.r_role=p2.r_role AND "
+        "p2.r_level=p3.r_level-1 "
         "LEFT JOIN preroles pr ON pr.role=p2.r_role ) "
         "SELECT DISTINCT r_idad, CAST(p1.r_role AS VARCHAR(3)) AS role, chn, chn2, r_ctrl, "
         "r_aggtisnname::VARCHAR(100) FROM pre3 p1 ORDER BY r_ctrl DESC");

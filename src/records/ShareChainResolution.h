@@ -29,13 +29,13 @@ QString TreeSql();
 
 // One node of the tree: the path of a link from the top of its chain.
 struct ChainTreeNode {
-    QString path;        // chn2
-    QString parentPath;  // chn; "{}" at the top
+    QString path;       // chn2
+    QString parentPath; // chn; "{}" at the top
     int idad = 0;
     QString role;
     bool controlled = false;
     QString territories;
-    QList<int> children;  // indexes in the node list, in reading order
+    QList<int> children; // indexes in the node list, in reading order
 };
 // The nodes of the tree's rows, children linked to their parents; the
 // indexes of the top nodes.

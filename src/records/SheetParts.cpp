@@ -10,9 +10,15 @@
 
 namespace vesk::parts {
 
-void showEditError(const QString& message) { ShowMessage(message, MessageKind::Error); }
+void showEditError(const QString& message)
+{
+    ShowMessage(message, MessageKind::Error);
+}
 
-bool guard(const std::function<void()>& step) { return ShowFailures(step); }
+bool guard(const std::function<void()>& step)
+{
+    return ShowFailures(step);
+}
 
 grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
 {

@@ -12,9 +12,9 @@
 #include <QFormLayout>
 #include <QList>
 
-#include <functional>
 #include <QGroupBox>
 #include <QLabel>
+#include <functional>
 
 namespace vesk::grid {
 class DataGrid;
@@ -27,8 +27,7 @@ void showEditError(const QString& message);
 // program goes on). False when it failed.
 bool guard(const std::function<void()>& step);
 
-template<typename Editor>
-Editor* reporting(Editor* e)
+template<typename Editor> Editor* reporting(Editor* e)
 {
     QObject::connect(e, &Editor::editFailed, e, &showEditError);
     return e;
@@ -79,8 +78,9 @@ grid::GridColumn hidden(const QString& field);
 grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns);
 // The button bar of an editable grid (by default insert, delete, post,
 // cancel and refresh) with the shared glyphs; its failures are shown.
-grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds, const QList<int>& buttons = {grid::DataNavigator::Insert, grid::DataNavigator::Delete,
-                                                         grid::DataNavigator::Post, grid::DataNavigator::Cancel,
-                                                         grid::DataNavigator::Refresh});
+grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds,
+                               const QList<int>& buttons = {grid::DataNavigator::Insert, grid::DataNavigator::Delete,
+                                                            grid::DataNavigator::Post, grid::DataNavigator::Cancel,
+                                                            grid::DataNavigator::Refresh});
 
 } // namespace vesk::parts

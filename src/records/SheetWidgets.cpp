@@ -17,7 +17,10 @@
 
 namespace vesk {
 
-void ShowFailure(const std::exception& e) { ShowMessage(FailureText(e), MessageKind::Error); }
+void ShowFailure(const std::exception& e)
+{
+    ShowMessage(FailureText(e), MessageKind::Error);
+}
 
 namespace {
 QToolButton* glyphButton(QWidget* parent, const QString& hint, int imageIndex)
@@ -100,16 +103,25 @@ int RecordNavigator::addCustomButton(const QString& hint, int imageIndex)
     const int number = Custom + m_customs++;
     QToolButton* b = glyphButton(this, hint, imageIndex);
     connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
-    m_bar->insertWidget(m_bar->count() - 2, b);  // before the stretch and the count
+    m_bar->insertWidget(m_bar->count() - 2, b); // before the stretch and the count
     m_buttons.insert(number, b);
     return number;
 }
 
-QAbstractButton* RecordNavigator::button(int number) const { return m_buttons.value(number); }
+QAbstractButton* RecordNavigator::button(int number) const
+{
+    return m_buttons.value(number);
+}
 
-void RecordNavigator::setCountVisible(bool on) { m_count->setVisible(on); }
+void RecordNavigator::setCountVisible(bool on)
+{
+    m_count->setVisible(on);
+}
 
-QString RecordNavigator::countText() const { return m_count->text(); }
+QString RecordNavigator::countText() const
+{
+    return m_count->text();
+}
 
 void RecordNavigator::click(int number)
 {
@@ -148,8 +160,7 @@ void RecordNavigator::click(int number)
             if (auto* q = qobject_cast<db::Query*>(m_ds.data()); q && q->isActive())
                 q->refresh();
             break;
-        default:
-            break;
+        default: break;
         }
     } catch (const std::exception& e) {
         ShowFailure(e);
@@ -227,10 +238,12 @@ public:
         if (m_writing || !m_ds)
             return;
         m_reading = true;
-        const bool shown = m_ds->isActive() && (m_ds->recNo() >= 0 || m_ds->isEditing()) && m_ds->fieldIndex(m_field) >= 0;
+        const bool shown =
+            m_ds->isActive() && (m_ds->recNo() >= 0 || m_ds->isEditing()) && m_ds->fieldIndex(m_field) >= 0;
         m_show(shown ? m_ds->value(m_field).toString() : QString());
         m_reading = false;
     }
+
 private:
     const db::DataSet* m_key;
     QPointer<db::DataSet> m_ds;
@@ -283,7 +296,7 @@ void ListFrame::openFor(int idoeu)
     try {
         if (m_query->isActive() && m_query->param(u"idoeu").toInt() == idoeu) {
             if (m_query->isEditing())
-                return;  // a pending edit stays as it is
+                return; // a pending edit stays as it is
             m_query->refresh();
         } else {
             m_query->setParam(u"idoeu", idoeu);

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QWidget>
 
-#include <exception>
 #include "platform/core/Failure.h"
+#include <exception>
 
 #include <functional>
 #include <memory>
@@ -95,7 +95,8 @@ public:
     struct Column {
         Column(const QString& f, const QString& c, int w = 100, bool ro = false, bool v = true,
                db::DataSet* list = nullptr, const QString& key = {}, const QString& shown = {})
-            : field(f), caption(c), width(w), readOnly(ro), visible(v), lookup(list), lookupKey(key), lookupField(shown) {}
+            : field(f), caption(c), width(w), readOnly(ro), visible(v), lookup(list), lookupKey(key), lookupField(shown)
+        {}
         QString field, caption;
         int width;
         bool readOnly;

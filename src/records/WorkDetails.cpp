@@ -10,14 +10,16 @@
 namespace vesk {
 
 namespace frameFicheOeuvreCodes {
-VESK_RESOURCESTRING(frameFicheOeuvreCodes, Msg_UselessForThisCodeType, "Cette opération est inutile sur ce type de code");
+VESK_RESOURCESTRING(frameFicheOeuvreCodes, Msg_UselessForThisCodeType,
+                    "Cette opération est inutile sur ce type de code");
 VESK_RESOURCESTRING(frameFicheOeuvreCodes, Msg_SaveCodesChanges, "Enregistrer les modifications apportées aux codes ?");
 } // namespace frameFicheOeuvreCodes
 namespace frameFicheOeuTags {
 VESK_RESOURCESTRING(frameFicheOeuTags, Msg_SaveTagsChanges, "Enregistrer les modifications apportées aux tags ?");
 } // namespace frameFicheOeuTags
 namespace frameFicheOeuvreGroupes {
-VESK_RESOURCESTRING(frameFicheOeuvreGroupes, Msg_SaveGroupsChanges, "Enregistrer les modifications apportées aux groupes ?");
+VESK_RESOURCESTRING(frameFicheOeuvreGroupes, Msg_SaveGroupsChanges,
+                    "Enregistrer les modifications apportées aux groupes ?");
 } // namespace frameFicheOeuvreGroupes
 namespace frameFicheOeuvreSubTitles {
 VESK_RESOURCESTRING(frameFicheOeuvreSubTitles, Msg_SaveSubtitlesChanges,
@@ -29,16 +31,19 @@ VESK_RESOURCESTRING(frameFicheOeuvrePubs, Msg_SaveAdvertisingUseChanges,
 VESK_RESOURCESTRING(frameFicheOeuvrePubs, Msg_DeleteAdvertisingUse, "Supprimer cette exploitation publicitaire ?");
 } // namespace frameFicheOeuvrePubs
 namespace FicheExploitationPub {
-VESK_RESOURCESTRING(FicheExploitationPub, Msg_SheetNotSaved, "Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?");
+VESK_RESOURCESTRING(FicheExploitationPub, Msg_SheetNotSaved,
+                    "Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?");
 } // namespace FicheExploitationPub
 namespace frameFicheOeuvreDroits {
-VESK_RESOURCESTRING(frameFicheOeuvreDroits, Msg_ImportedRightsDelete,
-                    "Certaines lignes de droit proviennent d'un import, vous ne devriez pas les supprimer car les montants "
-                    "associés à ces imports seront incohérents. \r\nSupprimer malgré tout ?");
+VESK_RESOURCESTRING(
+    frameFicheOeuvreDroits, Msg_ImportedRightsDelete,
+    "Certaines lignes de droit proviennent d'un import, vous ne devriez pas les supprimer car les montants "
+    "associés à ces imports seront incohérents. \r\nSupprimer malgré tout ?");
 VESK_RESOURCESTRING(frameFicheOeuvreDroits, Cap_Attention, "ATTENTION");
 VESK_RESOURCESTRING(frameFicheOeuvreDroits, Msg_DeleteRights, "Voulez-vous supprimer ces droits ?");
 VESK_RESOURCESTRING(frameFicheOeuvreDroits, Cap_DeleteRights, "Supprimer des droits");
-VESK_RESOURCESTRING(frameFicheOeuvreDroits, Msg_MoveRightsToWork, "Voulez-vous vraiment déplacer ces droits vers une autre œuvre ?");
+VESK_RESOURCESTRING(frameFicheOeuvreDroits, Msg_MoveRightsToWork,
+                    "Voulez-vous vraiment déplacer ces droits vers une autre œuvre ?");
 VESK_RESOURCESTRING(frameFicheOeuvreDroits, Msg_NoRightsTemplate, "Aucun modèle de liste pour les droits");
 VESK_RESOURCESTRING(frameFicheOeuvreDroits, Msg_TemplateNotFound, "Template %s not found");
 } // namespace frameFicheOeuvreDroits
@@ -67,13 +72,15 @@ bool MainCodeIsUseless(const QString& codetype)
 void SetMainCode(db::Connection& connection, int idoeu, int idcodeoeuvre)
 {
     db::TransactionGuard tx(connection);
-    db::Query type(connection, QStringLiteral("SELECT codetype FROM codesoeuvres WHERE idcodeoeuvre=:id AND idoeu=:idoeu"));
+    db::Query type(connection,
+                   QStringLiteral("SELECT codetype FROM codesoeuvres WHERE idcodeoeuvre=:id AND idoeu=:idoeu"));
     type.setParam(u"id", idcodeoeuvre);
     type.setParam(u"idoeu", idoeu);
     type.open();
     if (type.isEmpty())
-        throw db::Error::client(db::ClientCode::InvalidState,
-                                QStringLiteral("Le code %1 n'appartient pas à l'œuvre %2").arg(idcodeoeuvre).arg(idoeu));
+        throw db::Error::client(
+            db::ClientCode::InvalidState,
+            QStringLiteral("Le code %1 n'appartient pas à l'œuvre %2").arg(idcodeoeuvre).arg(idoeu));
     db::Query others(connection,
                      QStringLiteral("UPDATE codesoeuvres SET ismain=NULL WHERE idoeu=:idoeu AND codetype=:codetype"));
     others.setParam(u"idoeu", idoeu);
@@ -102,11 +109,13 @@ void RemoveTagLink(db::Connection& connection, int idtaglink)
 
 int DuplicateAdvertisingUse(db::Connection& connection, int id)
 {
-    db::Query q(connection, QStringLiteral(
-        "INSERT INTO exploitations_pubs SELECT (x).* FROM (SELECT t #= hstore('id_exploit_pub', "
-        "nextval(pg_get_serial_sequence('exploitations_pubs','id_exploit_pub'))::TEXT) #= hstore('created', "
-        "CURRENT_TIMESTAMP::TEXT) #= hstore('creator', SESSION_USER::TEXT) AS x FROM exploitations_pubs t "
-        "WHERE id_exploit_pub = :id) sub RETURNING id_exploit_pub"));
+    db::Query q(
+        connection,
+        QStringLiteral(
+            "INSERT INTO exploitations_pubs SELECT (x).* FROM (SELECT t #= hstore('id_exploit_pub', "
+            "nextval(pg_get_serial_sequence('exploitations_pubs','id_exploit_pub'))::TEXT) #= hstore('created', "
+            "CURRENT_TIMESTAMP::TEXT) #= hstore('creator', SESSION_USER::TEXT) AS x FROM exploitations_pubs t "
+            "WHERE id_exploit_pub = :id) sub RETURNING id_exploit_pub"));
     q.setParam(u"id", id);
     q.open();
     if (q.isEmpty())
@@ -119,14 +128,16 @@ namespace {
 void checkKeys(const QString& list)
 {
     if (!IsKeyList(list))
-        throw db::Error::client(db::ClientCode::UnsupportedValue, QStringLiteral("Liste de clés invalide : %1").arg(list));
+        throw db::Error::client(db::ClientCode::UnsupportedValue,
+                                QStringLiteral("Liste de clés invalide : %1").arg(list));
 }
 } // namespace
 
 int CountImportedRights(db::Connection& connection, const QString& list)
 {
     checkKeys(list);
-    db::Query q(connection, QStringLiteral("SELECT COUNT(*) cnt FROM rights WHERE idright IN (&list) AND idimport IS NOT NULL"));
+    db::Query q(connection,
+                QStringLiteral("SELECT COUNT(*) cnt FROM rights WHERE idright IN (&list) AND idimport IS NOT NULL"));
     q.setMacro(u"list", list);
     q.open();
     return q.value(0).toInt();

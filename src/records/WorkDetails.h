@@ -47,7 +47,6 @@ namespace FicheDroits {
 VESK_DECLARE_RESOURCESTRING(Msg_SaveRightsChanges);
 } // namespace FicheDroits
 
-
 // Codes ---------------------------------------------------------------------
 
 // Sets (or, with a null code, clears) the work's preferred code cocv on the

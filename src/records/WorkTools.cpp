@@ -16,7 +16,8 @@ namespace vesk {
 
 void GenereBJ(int idoeu, const QString& fileName)
 {
-    const QString templateFile = QDir(DM->CurrentFolder).filePath(QString::fromLatin1(worktools::DeclarationTemplateName));
+    const QString templateFile =
+        QDir(DM->CurrentFolder).filePath(QString::fromLatin1(worktools::DeclarationTemplateName));
     try {
         worktools::FillDeclarationForm(DM->PgConnection1, idoeu, templateFile, fileName, QDate::currentDate());
     } catch (const spreadsheet::SpreadsheetError& e) {

@@ -6,8 +6,8 @@
 
 #include "shell/FormHost.h"
 
-#include "platform/i18n/ResourceString.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/ui/ImageList.h"
 
 #include <QHBoxLayout>
@@ -97,7 +97,9 @@ void TfrmArboOeuvre::Fill()
     if (!qArbo2 || !m_ad || !m_ad->isActive() || !m_thirdParties || !m_thirdParties->isActive() || thirdParty() < 0)
         return;
     filling = true;
-    struct Done { ~Done() { filling = false; } } done;
+    struct Done {
+        ~Done() { filling = false; }
+    } done;
     tlArbo2->clear();
     try {
         qArbo2->close();
@@ -106,7 +108,7 @@ void TfrmArboOeuvre::Fill()
         qArbo2->setParam(u"idthirdparty", thirdParty());
         qArbo2->open();
     } catch (const std::exception& e) {
-        ShowFailure(e);  // the tree stays empty
+        ShowFailure(e); // the tree stays empty
         return;
     }
     QList<int> tops;

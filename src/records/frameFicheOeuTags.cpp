@@ -22,11 +22,13 @@ using namespace frameFicheOeuTags;
 
 TfrmFicheOeuTags::TfrmFicheOeuTags(db::Connection& connection, QWidget* parent)
     : QWidget(parent),
-      qLinked(connection, QStringLiteral("SELECT idtaglink, t.name AS tagname FROM taglinks tl JOIN tags t USING(idtag) "
-                                         "WHERE idoeu=:idoeu ORDER BY t.name")),
-      qAvailable(connection, QStringLiteral("WITH avtags AS ( SELECT t.idtag FROM tags t WHERE t.objecttype='W' EXCEPT "
-                                            "SELECT idtag FROM taglinks WHERE idoeu=:idoeu ) SELECT idtag, name FROM avtags "
-                                            "JOIN tags USING(idtag) ORDER BY name")),
+      qLinked(connection,
+              QStringLiteral("SELECT idtaglink, t.name AS tagname FROM taglinks tl JOIN tags t USING(idtag) "
+                             "WHERE idoeu=:idoeu ORDER BY t.name")),
+      qAvailable(connection,
+                 QStringLiteral("WITH avtags AS ( SELECT t.idtag FROM tags t WHERE t.objecttype='W' EXCEPT "
+                                "SELECT idtag FROM taglinks WHERE idoeu=:idoeu ) SELECT idtag, name FROM avtags "
+                                "JOIN tags USING(idtag) ORDER BY name")),
       m_conn(connection)
 {
     auto* h = new QHBoxLayout(this);
@@ -73,7 +75,10 @@ void TfrmFicheOeuTags::Open(int AIdOeu)
     }
 }
 
-PendingEdit TfrmFicheOeuTags::pendingEdit() { return {frameFicheOeuTags::Msg_SaveTagsChanges, &qLinked, {QStringLiteral("idtaglink")}}; }
+PendingEdit TfrmFicheOeuTags::pendingEdit()
+{
+    return {frameFicheOeuTags::Msg_SaveTagsChanges, &qLinked, {QStringLiteral("idtaglink")}};
+}
 
 void TfrmFicheOeuTags::add()
 {

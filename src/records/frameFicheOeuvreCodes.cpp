@@ -29,8 +29,9 @@ TfrmFicheOeuvreCodes::TfrmFicheOeuvreCodes(db::Connection& connection, QWidget* 
     query().setSql(QStringLiteral("SELECT co.* FROM codesoeuvres co WHERE idoeu=:idoeu ORDER BY idcodeoeuvre"));
     query().setUpdateTable(QStringLiteral("codesoeuvres"), {QStringLiteral("idcodeoeuvre")});
     m_grid->setKeyField(QStringLiteral("idcodeoeuvre"));
-    m_nav->setButtons({RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
-                      {{RecordNavigator::Insert, Hint_AddCode}, {RecordNavigator::Delete, Hint_DeleteCode}});
+    m_nav->setButtons(
+        {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
+        {{RecordNavigator::Insert, Hint_AddCode}, {RecordNavigator::Delete, Hint_DeleteCode}});
     m_preferred = m_nav->addCustomButton(Hint_SetPreferred, ui::ImageList::Certificate);
     m_clear = m_nav->addCustomButton(Hint_ClearPreferred, ui::ImageList::Delete);
     m_main = m_nav->addCustomButton(Hint_SetMain, ui::ImageList::Edit);

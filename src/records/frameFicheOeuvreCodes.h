@@ -20,9 +20,9 @@ public:
     db::Query& qCodesOeuvres() { return query(); }
     db::Query qThirdParties;
 
-    void setPreferred();     // "Définir le code sélectionné comme code préféré"
-    void clearPreferred();   // "Retirer le code préféré"
-    void setMain();          // "Définir comme code principal"
+    void setPreferred();   // "Définir le code sélectionné comme code préféré"
+    void clearPreferred(); // "Retirer le code préféré"
+    void setMain();        // "Définir comme code principal"
     int preferredButton() const { return m_preferred; }
     int clearButton() const { return m_clear; }
     int mainButton() const { return m_main; }

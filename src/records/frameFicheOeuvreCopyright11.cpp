@@ -88,7 +88,8 @@ public:
 // all known are shown disabled, except the focused one.
 class ContractRowsDelegate : public QStyledItemDelegate {
 public:
-    ContractRowsDelegate(db::DataSet* contracts, QObject* parent) : QStyledItemDelegate(parent), m_contracts(contracts) {}
+    ContractRowsDelegate(db::DataSet* contracts, QObject* parent) : QStyledItemDelegate(parent), m_contracts(contracts)
+    {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -113,7 +114,8 @@ private:
 class ContractDelegate : public grid::GridDelegate {
 public:
     ContractDelegate(grid::DataSetModel* model, db::DataSet* contracts, QObject* parent)
-        : grid::GridDelegate(model, parent), m_contracts(contracts) {}
+        : grid::GridDelegate(model, parent), m_contracts(contracts)
+    {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* w = grid::GridDelegate::createEditor(parent, option, index);
@@ -156,8 +158,9 @@ TfrmFicheOeuvreCopyright11::TfrmFicheOeuvreCopyright11(db::Connection& connectio
 {
     // the holder's code and societies show in columns of their own, which a
     // saved layout tells apart from the holder's
-    qCopyright.setSql(QStringLiteral("SELECT cad.*, cad.idad AS idad_ipi, cad.idad AS idad_de, cad.idad AS idad_dr "
-                                     "FROM copyrightAD cad WHERE idoeu=:idoeu ORDER BY lettrage, role, iscoedmanager DESC"));
+    qCopyright.setSql(
+        QStringLiteral("SELECT cad.*, cad.idad AS idad_ipi, cad.idad AS idad_de, cad.idad AS idad_dr "
+                       "FROM copyrightAD cad WHERE idoeu=:idoeu ORDER BY lettrage, role, iscoedmanager DESC"));
     qCopyright.setUpdateTable(QStringLiteral("copyrightad"), {QStringLiteral("idcopyright")});
     qCG.setSql(GeneralContractsSql());
     qTerritoires.setSql(TerritoriesSql());
@@ -179,7 +182,7 @@ TfrmFicheOeuvreCopyright11::TfrmFicheOeuvreCopyright11(db::Connection& connectio
     m_nav->onButton = [this](int button, bool& done) {
         if (button == RecordNavigator::Insert) {
             qCopyright.append();
-            qCopyright.setValue(u"idoeu", idoeu);  // a new row takes the work's id at once
+            qCopyright.setValue(u"idoeu", idoeu); // a new row takes the work's id at once
             done = true;
             return;
         }
@@ -330,9 +333,7 @@ void TfrmFicheOeuvreCopyright11::pressExtraButton(ExtraButton button)
 {
     try {
         switch (button) {
-        case ConfigureColumns:
-            m_grid->showColumnChooser();
-            return;
+        case ConfigureColumns: m_grid->showColumnChooser(); return;
         case AutomaticLettering: {
             postPending();
             const int result = LettrageAutomatique(m_conn, idoeu, LettersAreAlphabetic(m_conn), letteringDialog);
@@ -340,9 +341,7 @@ void TfrmFicheOeuvreCopyright11::pressExtraButton(ExtraButton button)
                 qCopyright.refresh();
             return;
         }
-        case CopyrightPreview:
-            CopyrightPreviewBus::instance().publish(idoeu, -1);
-            return;
+        case CopyrightPreview: CopyrightPreviewBus::instance().publish(idoeu, -1); return;
         case DuplicateHolder: {
             postPending();
             const int key = focusedKey();

@@ -1,8 +1,8 @@
 #include "frameFicheOeuvreDroits.h"
 
 #include "FicheDroits.h"
-#include "SheetWidgets.h"
 #include "ShareChain.h"
+#include "SheetWidgets.h"
 #include "WorkDetails.h"
 
 #include "lists/ListTemplatesEditor.h"
@@ -103,8 +103,9 @@ void TfrmFicheOeuvreDroits::BuildList()
         if (!find.isEmpty()) {
             id = find.value(0).toInt();
         } else {
-            db::Query first(m_conn, QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE maintable='rights' "
-                                                   "ORDER BY idlisttemplate"));
+            db::Query first(m_conn,
+                            QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE maintable='rights' "
+                                           "ORDER BY idlisttemplate"));
             first.open();
             if (first.isEmpty()) {
                 ShowMessage(Msg_NoRightsTemplate);
@@ -164,10 +165,12 @@ void TfrmFicheOeuvreDroits::navigatorButton(int button, bool& done)
                 return;
             if (CountImportedRights(m_conn, list) != 0
                 && Ask(Cap_Attention.text() + QStringLiteral("\r\n") + Msg_ImportedRightsDelete.text(),
-                       {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+                       {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+                       != Answer::Yes)
                 return;
             if (Ask(Cap_DeleteRights.text() + QStringLiteral("\r\n") + Msg_DeleteRights.text(),
-                    {Answer::Yes, Answer::Cancel}) != Answer::Yes)
+                    {Answer::Yes, Answer::Cancel})
+                != Answer::Yes)
                 return;
             try {
                 DeleteRights(m_conn, list);
@@ -182,11 +185,8 @@ void TfrmFicheOeuvreDroits::navigatorButton(int button, bool& done)
             if (frmSmartList1->qList().isActive() && frmSmartList1->grid()->currentSourceRow() >= 0)
                 openSheet(frmSmartList1->GetSelectedPrimaryKey());
             break;
-        case 12:
-            BuildList();
-            break;
-        default:
-            done = false;
+        case 12: BuildList(); break;
+        default: done = false;
         }
     } catch (const std::exception& e) {
         ShowFailure(e);
@@ -218,8 +218,9 @@ QMenu* TfrmFicheOeuvreDroits::buildMenu(QWidget* parent)
                 ShowMessage(Msg_TemplateNotFound.format({Template}));
                 return;
             }
-            auto* editor = new TFListTemplatesEditor(this, m_conn, QStringLiteral("rights"), QStringLiteral("Droits"),
-                                                     QStringLiteral("rights"), CreateSLTable_Rights, t.value(0).toInt(), true);
+            auto* editor =
+                new TFListTemplatesEditor(this, m_conn, QStringLiteral("rights"), QStringLiteral("Droits"),
+                                          QStringLiteral("rights"), CreateSLTable_Rights, t.value(0).toInt(), true);
             FormHost::current().addForm(editor);
         });
         db::Query tags(m_conn, QStringLiteral("SELECT idtag,name FROM tags WHERE objecttype='R' ORDER BY name"));
@@ -266,7 +267,7 @@ void TfrmFicheOeuvreDroits::moveLines(const QList<int>& idrights)
     try {
         MoveRightsToWork(m_conn, idoeu, idrights);
     } catch (const std::exception& e) {
-        ShowFailure(e);  // the lines stay where they were
+        ShowFailure(e); // the lines stay where they were
         return;
     }
     BuildList();
@@ -294,8 +295,9 @@ bool TfrmFicheOeuvreDroits::eventFilter(QObject* watched, QEvent* event)
             auto* e = static_cast<QDropEvent*>(event);
             if (fromRightsGrid(e)) {
                 QList<int> ids;
-                for (const QString& k : QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(grid::DataGrid::KeysMimeType)))
-                                            .split(u',', Qt::SkipEmptyParts))
+                for (const QString& k :
+                     QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(grid::DataGrid::KeysMimeType)))
+                         .split(u',', Qt::SkipEmptyParts))
                     ids << k.toInt();
                 e->acceptProposedAction();
                 moveLines(ids);

@@ -25,7 +25,7 @@ public:
     explicit TfrmFicheOeuvreDroits(db::Connection& connection, QWidget* parent = nullptr);
 
     int idoeu = -1;
-    QString Template;  // the active list template of table rights
+    QString Template; // the active list template of table rights
     void Open();
     void BuildList();
     // The list's navigator and double click (6 insert, 8 delete, 9 edit, 12 refresh).

@@ -4,10 +4,12 @@
 
 namespace vesk {
 
-TfrmFicheOeuvreExports::TfrmFicheOeuvreExports(db::Connection& connection, QWidget* parent) : ListFrame(connection, parent)
+TfrmFicheOeuvreExports::TfrmFicheOeuvreExports(db::Connection& connection, QWidget* parent)
+    : ListFrame(connection, parent)
 {
-    query().setSql(QStringLiteral("SELECT idexport, dateexport, observations, nomfichier, userdescription FROM exports e "
-                                  "JOIN exports_oeuvres eo USING(idexport) WHERE eo.idoeu=:idoeu ORDER BY idexport DESC"));
+    query().setSql(
+        QStringLiteral("SELECT idexport, dateexport, observations, nomfichier, userdescription FROM exports e "
+                       "JOIN exports_oeuvres eo USING(idexport) WHERE eo.idoeu=:idoeu ORDER BY idexport DESC"));
     m_grid->setReadOnly(true);
     m_nav->setButtons({RecordNavigator::Refresh});
     setColumns({{"idexport", "idExport", 60, true},
@@ -22,6 +24,9 @@ void TfrmFicheOeuvreExports::setMaster(db::DataSet* work)
     query().setMaster(work, {QStringLiteral("idoeu")}, {QStringLiteral("idoeu")});
 }
 
-void TfrmFicheOeuvreExports::Open() { openFor(idoeu); }
+void TfrmFicheOeuvreExports::Open()
+{
+    openFor(idoeu);
+}
 
 } // namespace vesk

@@ -9,8 +9,9 @@ namespace vesk {
 TfrmFicheOeuvreFactures::TfrmFicheOeuvreFactures(db::Connection& connection, QWidget* parent)
     : ListFrame(connection, parent)
 {
-    query().setSql(QStringLiteral("SELECT d.*, a.nom FROM bmdocs d JOIN bmdocitem di USING(idbmdoc) JOIN ad a USING(idad) "
-                                  "WHERE doctype='F' AND di.idoeu=:idoeu"));
+    query().setSql(
+        QStringLiteral("SELECT d.*, a.nom FROM bmdocs d JOIN bmdocitem di USING(idbmdoc) JOIN ad a USING(idad) "
+                       "WHERE doctype='F' AND di.idoeu=:idoeu"));
     m_grid->setReadOnly(true);
     m_nav->hide();
     setColumns({{"idbmdoc", "idbmdoc", 60, true},
@@ -29,7 +30,10 @@ void TfrmFicheOeuvreFactures::setMaster(db::DataSet* work)
     query().setMaster(work, {QStringLiteral("idoeu")}, {QStringLiteral("idoeu")});
 }
 
-void TfrmFicheOeuvreFactures::Open() { openFor(idoeu); }
+void TfrmFicheOeuvreFactures::Open()
+{
+    openFor(idoeu);
+}
 
 void TfrmFicheOeuvreFactures::openFocused()
 {

@@ -16,10 +16,11 @@ using namespace frameFicheOeuvreGroupes;
 
 TfrmFicheOeuvreGroupe::TfrmFicheOeuvreGroupe(db::Connection& connection, QWidget* parent)
     : ListFrame(connection, parent),
-      Qgroupes(connection, QStringLiteral("SELECT g.idgroupe,g.nom,tg.nom as TypeGroupe,(c.libelle || ' ['||c.etage||']')"
-                                          "::VARCHAR(200) as nomcontrat, g.idcontrat FROM groupes g "
-                                          "JOIN TypesGroupes tg USING(idtypegroupe) LEFT JOIN contrats c USING (idcontrat) "
-                                          "ORDER BY g.idgroupe"))
+      Qgroupes(connection,
+               QStringLiteral("SELECT g.idgroupe,g.nom,tg.nom as TypeGroupe,(c.libelle || ' ['||c.etage||']')"
+                              "::VARCHAR(200) as nomcontrat, g.idcontrat FROM groupes g "
+                              "JOIN TypesGroupes tg USING(idtypegroupe) LEFT JOIN contrats c USING (idcontrat) "
+                              "ORDER BY g.idgroupe"))
 {
     query().setSql(QStringLiteral("SELECT og.idoegroupe, og.idgroupe, g.idcontrat, og.idoeu FROM oegroupes og "
                                   "LEFT JOIN groupes g ON g.idgroupe=og.idgroupe WHERE og.idoeu=:idoeu"));
@@ -30,7 +31,7 @@ TfrmFicheOeuvreGroupe::TfrmFicheOeuvreGroupe(db::Connection& connection, QWidget
     m_nav->onButton = [this](int button, bool& done) {
         if (button == RecordNavigator::Insert) {
             query().append();
-            query().setValue(u"idoeu", idoeu);  // a new row takes the work at once
+            query().setValue(u"idoeu", idoeu); // a new row takes the work at once
             done = true;
         } else if (button == RecordNavigator::Refresh) {
             try {
@@ -40,7 +41,8 @@ TfrmFicheOeuvreGroupe::TfrmFicheOeuvreGroupe(db::Connection& connection, QWidget
             }
         }
     };
-    connect(m_grid, &grid::DataGrid::cellDoubleClicked, this, [this](int row, int column) { cellDoubleClicked(row, column); });
+    connect(m_grid, &grid::DataGrid::cellDoubleClicked, this,
+            [this](int row, int column) { cellDoubleClicked(row, column); });
 }
 
 void TfrmFicheOeuvreGroupe::setMaster(db::DataSet* work)
@@ -60,7 +62,8 @@ void TfrmFicheOeuvreGroupe::Open(int AIdOeu)
     if (!columnsSet()) {
         QList<Column> cols{{"idgroupe", QString::fromUtf8("N°"), 50, true}};
         Column type{"idgroupe", "Type de groupe", 120, true, true, &Qgroupes, "idgroupe", "typegroupe"};
-        Column group{"idgroupe", QString::fromUtf8("Groupes de l'œuvre"), 200, false, true, &Qgroupes, "idgroupe", "nom"};
+        Column group{"idgroupe", QString::fromUtf8("Groupes de l'œuvre"), 200, false, true, &Qgroupes, "idgroupe",
+                     "nom"};
         Column contract{"idgroupe", "Contrat", 200, true, true, &Qgroupes, "idgroupe", "nomcontrat"};
         cols << type << group << contract;
         cols << Column{"idoegroupe", {}, 50, true, false} << Column{"idoeu", {}, 50, true, false}

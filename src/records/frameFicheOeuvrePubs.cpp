@@ -69,7 +69,11 @@ void TfrmFicheOeuvrePubs::setMaster(db::DataSet* work)
     query().setMaster(work, {QStringLiteral("idoeu")}, {QStringLiteral("idoeu")});
 }
 
-void TfrmFicheOeuvrePubs::Open() { openFor(idoeu); updateButtons(); }
+void TfrmFicheOeuvrePubs::Open()
+{
+    openFor(idoeu);
+    updateButtons();
+}
 
 PendingEdit TfrmFicheOeuvrePubs::pendingEdit()
 {

@@ -36,6 +36,9 @@ void TfrmFicheOeuvreRetoursDepots::setMaster(db::DataSet* work)
     query().setMaster(work, {QStringLiteral("idoeu")}, {QStringLiteral("idoeu")});
 }
 
-void TfrmFicheOeuvreRetoursDepots::Open() { openFor(idoeu); }
+void TfrmFicheOeuvreRetoursDepots::Open()
+{
+    openFor(idoeu);
+}
 
 } // namespace vesk

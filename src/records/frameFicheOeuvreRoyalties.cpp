@@ -42,19 +42,37 @@ VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_WeightedTotal, "Total taux x 
 using namespace frameFicheOeuvreRoyalties;
 
 namespace {
-QString layoutKey() { return RegistryPrefix + QStringLiteral("\\RoyaltiesFrame3\\groyalties"); }
+QString layoutKey()
+{
+    return RegistryPrefix + QStringLiteral("\\RoyaltiesFrame3\\groyalties");
+}
 
 struct RateCaption {
     const char* column;
     const char* caption;
 };
-const RateCaption rateCaptions[] = {
-    {"qpdep", "DEP"}, {"qpdrm", "DRM"}, {"qpphono", "Phono"}, {"qpdivers", "Divers"}, {"qpetranger", "Étranger"},
-    {"qppartitions", "Partitions"}, {"qprecueils", "Recueils"}, {"qplicences", "Licences"}, {"qpetdep", "ETDEP"},
-    {"qpetdrm", "ETDRM"}, {"qpetphono", "ETPhono"}, {"qpetdivers", "ETDivers"}, {"qpetpartitions", "ETPartitions"},
-    {"qpetrecueils", "ETRecueils"}, {"qpetlicences", "ETLicences"}, {"qpautre1", "Autre 1"}, {"qpautre2", "Autre 2"},
-    {"qpautre3", "Autre 3"}, {"qpautre4", "Autre 4"}, {"qpautre5", "Autre 5"}, {"qpmaster", "qpmaster"},
-    {"qpvoisins", "qpvoisins"}};
+const RateCaption rateCaptions[] = {{"qpdep", "DEP"},
+                                    {"qpdrm", "DRM"},
+                                    {"qpphono", "Phono"},
+                                    {"qpdivers", "Divers"},
+                                    {"qpetranger", "Étranger"},
+                                    {"qppartitions", "Partitions"},
+                                    {"qprecueils", "Recueils"},
+                                    {"qplicences", "Licences"},
+                                    {"qpetdep", "ETDEP"},
+                                    {"qpetdrm", "ETDRM"},
+                                    {"qpetphono", "ETPhono"},
+                                    {"qpetdivers", "ETDivers"},
+                                    {"qpetpartitions", "ETPartitions"},
+                                    {"qpetrecueils", "ETRecueils"},
+                                    {"qpetlicences", "ETLicences"},
+                                    {"qpautre1", "Autre 1"},
+                                    {"qpautre2", "Autre 2"},
+                                    {"qpautre3", "Autre 3"},
+                                    {"qpautre4", "Autre 4"},
+                                    {"qpautre5", "Autre 5"},
+                                    {"qpmaster", "qpmaster"},
+                                    {"qpvoisins", "qpvoisins"}};
 
 QColor colourOf(RateTotalColour c)
 {
@@ -71,7 +89,8 @@ QColor colourOf(RateTotalColour c)
 class HolderRateDelegate : public grid::GridDelegate {
 public:
     HolderRateDelegate(grid::DataSetModel* model, TfrmFicheOeuvreRoyalties* frame)
-        : grid::GridDelegate(model, frame), m_frame(frame) {}
+        : grid::GridDelegate(model, frame), m_frame(frame)
+    {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* w = grid::GridDelegate::createEditor(parent, option, index);
@@ -98,7 +117,8 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
       qConditions(connection, QStringLiteral("SELECT iddyncondition,name FROM dynconditions WHERE tablename='rights' "
                                              "ORDER BY name")),
       qCompanies(connection, QStringLiteral("SELECT idsociete, nom FROM societes ORDER BY nom")),
-      qHolders(connection, QStringLiteral("SELECT idad, nom FROM ad WHERE NOT COALESCE(isgroupead,FALSE) ORDER BY nom")),
+      qHolders(connection,
+               QStringLiteral("SELECT idad, nom FROM ad WHERE NOT COALESCE(isgroupead,FALSE) ORDER BY nom")),
       m_conn(connection)
 {
     qRoyalties.setUpdateTable(QStringLiteral("royaltiesad"), {QStringLiteral("idroyalty")});
@@ -137,11 +157,12 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     v->addWidget(m_split, 1);
 
     m_nav = new RecordNavigator(this);
-    m_nav->setButtons({RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
-                      {{RecordNavigator::Insert, Hint_AddHolder},
-                       {RecordNavigator::Delete, Hint_DeleteRates},
-                       {RecordNavigator::Post, Hint_Post},
-                       {RecordNavigator::Cancel, Hint_Cancel}});
+    m_nav->setButtons(
+        {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
+        {{RecordNavigator::Insert, Hint_AddHolder},
+         {RecordNavigator::Delete, Hint_DeleteRates},
+         {RecordNavigator::Post, Hint_Post},
+         {RecordNavigator::Cancel, Hint_Cancel}});
     m_duplicate = m_nav->addCustomButton(Hint_Duplicate, ui::ImageList::Duplicate);
     m_columns = m_nav->addCustomButton(Hint_Columns, ui::ImageList::FitWidths);
     m_nav->setDataSet(&qRoyalties);
@@ -233,10 +254,15 @@ void TfrmFicheOeuvreRoyalties::setupColumns()
         LookupSpec{&vtShareTypes, "id", {"name"}};
     col("iddyncondition", QStringLiteral("Condition"), true, 120).lookup =
         LookupSpec{&qConditions, "iddyncondition", {"name"}};
-    for (const auto& [f, c] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"negatecondition", "Inv"}, {"idthirdparty", "Tiers"}, {"adorigine", "AD d'origine"},
-             {"adapayer", "AD à payer"}, {"paysorigine", "Pays d'origine"}, {"tauxmin", "Taux mini"},
-             {"tauxmax", "Taux maxi"}, {"condition_pays_dd", "Condition Pays DD"}}) {
+    for (const auto& [f, c] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"negatecondition", "Inv"},
+                                                                    {"idthirdparty", "Tiers"},
+                                                                    {"adorigine", "AD d'origine"},
+                                                                    {"adapayer", "AD à payer"},
+                                                                    {"paysorigine", "Pays d'origine"},
+                                                                    {"tauxmin", "Taux mini"},
+                                                                    {"tauxmax", "Taux maxi"},
+                                                                    {"condition_pays_dd", "Condition Pays DD"}}) {
         GridColumn& g = col(QString::fromLatin1(f), QString::fromUtf8(c), false);
         g.readOnly = true;
         if (g.field.startsWith(u"taux"))
@@ -253,7 +279,9 @@ void TfrmFicheOeuvreRoyalties::setupColumns()
     auto rates = [this]() -> const db::DataSet& {
         return contractView() ? static_cast<const db::DataSet&>(qRoyaltiesContrats) : qRoyalties;
     };
-    auto isRate = [](const QString& field) { return field == u"baseredevance" || HolderDefaultRateColumns.contains(field); };
+    auto isRate = [](const QString& field) {
+        return field == u"baseredevance" || HolderDefaultRateColumns.contains(field);
+    };
     for (int line = 0; line < 2; ++line) {
         auto total = [this, rates, line, isRate](int column) -> QVariant {
             const QString field = m_grid->columns().at(size_t(column)).field;
@@ -261,14 +289,14 @@ void TfrmFicheOeuvreRoyalties::setupColumns()
                 return {};
             return line == 0 ? RateTotal(rates(), field) : WeightedRateTotal(rates(), field);
         };
-        m_grid->addFooterLine(grid::FooterLine{
-            [this, total, line](int column) -> QString {
-                if (m_grid->columns().at(size_t(column)).field == u"idad")
-                    return line == 0 ? Cap_TotalRates.text() : Cap_WeightedTotal.text();
-                const QVariant t = total(column);
-                return t.isNull() ? QString() : grid::formatValue(t, grid::DisplayFormat::percent(2));
-            },
-            [total](int column) { return colourOf(RateTotalColourOf(total(column))); }});
+        m_grid->addFooterLine(
+            grid::FooterLine{[this, total, line](int column) -> QString {
+                                 if (m_grid->columns().at(size_t(column)).field == u"idad")
+                                     return line == 0 ? Cap_TotalRates.text() : Cap_WeightedTotal.text();
+                                 const QVariant t = total(column);
+                                 return t.isNull() ? QString() : grid::formatValue(t, grid::DisplayFormat::percent(2));
+                             },
+                             [total](int column) { return colourOf(RateTotalColourOf(total(column))); }});
     }
     // a row with a style is drawn in the user style of that tag
     QList<grid::StyleRule> rules;
@@ -317,7 +345,8 @@ void TfrmFicheOeuvreRoyalties::setupVerticalGrid()
             row(c, QString::fromUtf8(r.caption));
     }
     QTreeWidgetItem* foreign = m_vg->addCategory(QStringLiteral("Droits étrangers"));
-    for (const char* c : {"qpEtdep", "qpEtdrm", "qpEtphono", "qpEtdivers", "qpEtpartitions", "qpEtrecueils", "qpEtlicences"})
+    for (const char* c :
+         {"qpEtdep", "qpEtdrm", "qpEtphono", "qpEtdivers", "qpEtpartitions", "qpEtrecueils", "qpEtlicences"})
         row(QString::fromLatin1(c).toLower(), QString::fromLatin1(c), foreign);
     QTreeWidgetItem* others = m_vg->addCategory(QStringLiteral("Autres"), false);
     for (int i = 1; i <= 5; ++i)
@@ -331,10 +360,14 @@ void TfrmFicheOeuvreRoyalties::setupVerticalGrid()
     QTreeWidgetItem* conditions = m_vg->addCategory(QStringLiteral("Conditions"));
     lookup("iddyncondition", QStringLiteral("Condition"), &qConditions, "iddyncondition", "name", conditions);
     row("negatecondition", QStringLiteral("Inverser"), conditions, RowEditor::Check, true);
-    for (const auto& [f, c] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"idthirdparty", "Tiers"}, {"adorigine", "AD d'origine"}, {"adapayer", "AD à payer"},
-             {"paysorigine", "Pays d'origine"}, {"tauxmin", "Taux mini"}, {"tauxmax", "Taux maxi"},
-             {"condition_pays_dd", "Condition Pays DD"}})
+    for (const auto& [f, c] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"idthirdparty", "Tiers"},
+                                                                    {"adorigine", "AD d'origine"},
+                                                                    {"adapayer", "AD à payer"},
+                                                                    {"paysorigine", "Pays d'origine"},
+                                                                    {"tauxmin", "Taux mini"},
+                                                                    {"tauxmax", "Taux maxi"},
+                                                                    {"condition_pays_dd", "Condition Pays DD"}})
         row(QString::fromLatin1(f), QString::fromUtf8(c), conditions, RowEditor::Text, true);
 }
 
@@ -394,9 +427,9 @@ void TfrmFicheOeuvreRoyalties::ApplyMode()
         m_grid->setDataSet(shown);
     m_vg->setDataSet(shown);
     const CellStyle* yellow = FixedStyle(QStringLiteral("cxsYellowBackground"));
-    m_grid->view()->setStyleSheet(contracts && yellow ? QStringLiteral("QTreeView { background: %1; }")
-                                                            .arg(yellow->background.name())
-                                                      : QString());
+    m_grid->view()->setStyleSheet(contracts && yellow
+                                      ? QStringLiteral("QTreeView { background: %1; }").arg(yellow->background.name())
+                                      : QString());
     m_grid->setGroupFields(contracts ? QStringList{QStringLiteral("nomcontrat"), QStringLiteral("iddyncondition")}
                                      : QStringList{QStringLiteral("iddyncondition")});
     repaintFooter();
@@ -417,7 +450,10 @@ PendingEdit TfrmFicheOeuvreRoyalties::pendingEdit()
     return {Msg_SaveRoyaltiesChanges, &qRoyalties, {QStringLiteral("idroyalty")}};
 }
 
-bool TfrmFicheOeuvreRoyalties::OnCloseQuery() { return AskPendingEdits(m_conn, {pendingEdit()}); }
+bool TfrmFicheOeuvreRoyalties::OnCloseQuery()
+{
+    return AskPendingEdits(m_conn, {pendingEdit()});
+}
 
 void TfrmFicheOeuvreRoyalties::defineOwnRates()
 {
@@ -464,9 +500,15 @@ void TfrmFicheOeuvreRoyalties::holderChanged(const QVariant& idad)
     }
 }
 
-void TfrmFicheOeuvreRoyalties::setVerticalGridVisible(bool on) { m_vg->setVisible(on); }
+void TfrmFicheOeuvreRoyalties::setVerticalGridVisible(bool on)
+{
+    m_vg->setVisible(on);
+}
 
-bool TfrmFicheOeuvreRoyalties::verticalGridVisible() const { return !m_vg->isHidden(); }
+bool TfrmFicheOeuvreRoyalties::verticalGridVisible() const
+{
+    return !m_vg->isHidden();
+}
 
 void TfrmFicheOeuvreRoyalties::repaintFooter()
 {

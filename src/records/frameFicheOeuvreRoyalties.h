@@ -19,7 +19,7 @@ class QSplitter;
 namespace vesk::grid {
 class DataGrid;
 class VerticalGrid;
-}
+} // namespace vesk::grid
 
 namespace vesk {
 

@@ -9,7 +9,8 @@ namespace vesk {
 TfrmFicheOeuvreSubtitles::TfrmFicheOeuvreSubtitles(db::Connection& connection, QWidget* parent)
     : ListFrame(connection, parent)
 {
-    query().setSql(QStringLiteral("SELECT idsubtitle, title, idoeu FROM subtitles WHERE idoeu=:idoeu ORDER BY idsubtitle"));
+    query().setSql(
+        QStringLiteral("SELECT idsubtitle, title, idoeu FROM subtitles WHERE idoeu=:idoeu ORDER BY idsubtitle"));
     query().setUpdateTable(QStringLiteral("subtitles"), {QStringLiteral("idsubtitle")});
     m_grid->setKeyField(QStringLiteral("idsubtitle"));
     m_nav->setButtons({RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel,
@@ -29,7 +30,10 @@ void TfrmFicheOeuvreSubtitles::setMaster(db::DataSet* work)
     query().setMaster(work, {QStringLiteral("idoeu")}, {QStringLiteral("idoeu")});
 }
 
-void TfrmFicheOeuvreSubtitles::Open() { openFor(idoeu); }
+void TfrmFicheOeuvreSubtitles::Open()
+{
+    openFor(idoeu);
+}
 
 PendingEdit TfrmFicheOeuvreSubtitles::pendingEdit()
 {

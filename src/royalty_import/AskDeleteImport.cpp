@@ -17,7 +17,8 @@ namespace {
 QCheckBox* onOff(QWidget* parent)
 {
     auto* s = new QCheckBox(QStringLiteral("Non"), parent);
-    QObject::connect(s, &QCheckBox::toggled, s, [s](bool on) { s->setText(on ? QStringLiteral("Oui") : QStringLiteral("Non")); });
+    QObject::connect(s, &QCheckBox::toggled, s,
+                     [s](bool on) { s->setText(on ? QStringLiteral("Oui") : QStringLiteral("Non")); });
     return s;
 }
 
@@ -46,7 +47,8 @@ TFAskDeleteImport::TFAskDeleteImport(db::Connection& connection, int idimport, Q
         form->addRow(caption, line);
     };
     row(QStringLiteral("Supprimer les œuvres créées"), QStringLiteral("- %1 œuvre(s)").arg(n.works), swDeleteWorks);
-    row(QStringLiteral("Supprimer les codes œuvres / correspondances"), QStringLiteral("- %1 code(s)").arg(n.codes), swDeleteCodes);
+    row(QStringLiteral("Supprimer les codes œuvres / correspondances"), QStringLiteral("- %1 code(s)").arg(n.codes),
+        swDeleteCodes);
     root->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

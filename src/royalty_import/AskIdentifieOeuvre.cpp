@@ -1,7 +1,7 @@
 #include "AskIdentifieOeuvre.h"
 
-#include "royalty_import/MatchSql.h"
 #include "lists/dbRights.h"
+#include "royalty_import/MatchSql.h"
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -73,11 +73,13 @@ TFAskIdentifieOeuvre::TFAskIdentifieOeuvre(db::Connection& c, QWidget* parent) :
     vInfos = table({QStringLiteral("Champ"), QStringLiteral("Valeur")}, this);
     vInfos->setMaximumHeight(100);
 
-    vWorks = table({QStringLiteral("N°"), QStringLiteral("COCV"), QStringLiteral("Titre"), QStringLiteral("Cotage")}, this);
+    vWorks =
+        table({QStringLiteral("N°"), QStringLiteral("COCV"), QStringLiteral("Titre"), QStringLiteral("Cotage")}, this);
     vWorks->setColumnWidth(0, 60);
     vWorks->setColumnWidth(2, 300);
-    vCopyright = table({QStringLiteral("N°"), QStringLiteral("Clé"), QStringLiteral("Nom"), QStringLiteral("IPI"), QStringLiteral("Rôle"),
-                        QStringLiteral("DEP"), QStringLiteral("DRM"), QStringLiteral("Phono")}, this);
+    vCopyright = table({QStringLiteral("N°"), QStringLiteral("Clé"), QStringLiteral("Nom"), QStringLiteral("IPI"),
+                        QStringLiteral("Rôle"), QStringLiteral("DEP"), QStringLiteral("DRM"), QStringLiteral("Phono")},
+                       this);
     vGroupes = table({QStringLiteral("Groupe"), QStringLiteral("Code comptable")}, this);
     auto* details = new QTabWidget(this);
     details->setObjectName(QStringLiteral("pcGroupes"));
@@ -162,11 +164,16 @@ void TFAskIdentifieOeuvre::OpenWorks(int idgroupe)
     if (idgroupe == m_group)
         return;
     m_group = idgroupe;
-    const db::Result r = idgroupe >= 1
-        ? Exec(m_c, QStringLiteral("SELECT o.idoeu, o.cocv, o.titrelong, o.cotage FROM oeu o WHERE o.idoeu IN "
-                                   "(SELECT idoeu FROM oegroupes WHERE idgroupe = $1::integer) ORDER BY o.titrelong, o.cocv, o.idoeu"),
-               {idgroupe})
-        : Exec(m_c, QStringLiteral("SELECT idoeu, cocv, titrelong, cotage FROM oeu ORDER BY titrelong, cocv, idoeu"));
+    const db::Result r =
+        idgroupe >= 1
+            ? Exec(
+                m_c,
+                QStringLiteral(
+                    "SELECT o.idoeu, o.cocv, o.titrelong, o.cotage FROM oeu o WHERE o.idoeu IN "
+                    "(SELECT idoeu FROM oegroupes WHERE idgroupe = $1::integer) ORDER BY o.titrelong, o.cocv, o.idoeu"),
+                {idgroupe})
+            : Exec(m_c,
+                   QStringLiteral("SELECT idoeu, cocv, titrelong, cotage FROM oeu ORDER BY titrelong, cocv, idoeu"));
     vWorks->setUpdatesEnabled(false);
     fill(vWorks, r);
     vWorks->setUpdatesEnabled(true);
@@ -217,12 +224,18 @@ void TFAskIdentifieOeuvre::focusedWorkChanged()
         vGroupes->setRowCount(0);
         return;
     }
-    fill(vCopyright, Exec(m_c, QStringLiteral(
-        "SELECT c.idad, a.codecle, a.nom, a.codeipi, c.role, c.qpdepsacem, c.qpdrmsacem, c.qpphonosacem, c.idcopyright "
-        "FROM copyrightad c LEFT JOIN ad a ON a.idad = c.idad WHERE c.idoeu = $1::integer ORDER BY c.role, a.nom, c.idcopyright"), {w}));
-    fill(vGroupes, Exec(m_c, QStringLiteral(
-        "SELECT g.nom, g.codecomptable1 FROM groupes g JOIN oegroupes og ON og.idgroupe = g.idgroupe "
-        "WHERE og.idoeu = $1::integer ORDER BY g.nom"), {w}));
+    fill(vCopyright, Exec(m_c,
+                          QStringLiteral("SELECT c.idad, a.codecle, a.nom, a.codeipi, c.role, c.qpdepsacem, "
+                                         "c.qpdrmsacem, c.qpphonosacem, c.idcopyright "
+                                         "FROM copyrightad c LEFT JOIN ad a ON a.idad = c.idad WHERE c.idoeu = "
+                                         "$1::integer ORDER BY c.role, a.nom, c.idcopyright"),
+                          {w}));
+    fill(vGroupes,
+         Exec(m_c,
+              QStringLiteral(
+                  "SELECT g.nom, g.codecomptable1 FROM groupes g JOIN oegroupes og ON og.idgroupe = g.idgroupe "
+                  "WHERE og.idoeu = $1::integer ORDER BY g.nom"),
+              {w}));
 }
 
 void TFAskIdentifieOeuvre::ShowLineField(const QString& key)
@@ -238,7 +251,8 @@ void TFAskIdentifieOeuvre::ShowLineField(const QString& key)
         const auto f = catalogue.constFind(key);
         row = vInfos->rowCount();
         vInfos->insertRow(row);
-        auto* caption = new QTableWidgetItem(f != catalogue.constEnd() && !f->descr_long.isEmpty() ? f->descr_long : key);
+        auto* caption =
+            new QTableWidgetItem(f != catalogue.constEnd() && !f->descr_long.isEmpty() ? f->descr_long : key);
         caption->setData(Qt::UserRole, key);
         vInfos->setItem(row, 0, caption);
         vInfos->setItem(row, 1, new QTableWidgetItem);
@@ -251,7 +265,7 @@ void TFAskIdentifieOeuvre::createWork(bool thenModify)
     if (!m_ident)
         return;
     const int w = m_ident->createWorkFromLine(m_title, idimport);
-    m_group = -2;  // the list is read again, with the new work
+    m_group = -2; // the list is read again, with the new work
     OpenWorks(-1);
     for (int row = 0; row < vWorks->rowCount(); ++row)
         if (vWorks->item(row, 0)->text().toInt() == w)

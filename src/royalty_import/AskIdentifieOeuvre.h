@@ -38,10 +38,10 @@ public:
     int idoeuchosen = -1;
 
     QLineEdit *eTitle, *eAuthors, *eCodeType, *eCode, *eAmount, *eShares;
-    QTableWidget* vWorks;      // idoeu, cocv, titrelong, cotage
-    QTableWidget* vCopyright;  // the focused work's share chain
-    QTableWidget* vGroupes;    // the focused work's groups
-    QTableWidget* vInfos;      // values of the line: caption, value
+    QTableWidget* vWorks;     // idoeu, cocv, titrelong, cotage
+    QTableWidget* vCopyright; // the focused work's share chain
+    QTableWidget* vGroupes;   // the focused work's groups
+    QTableWidget* vInfos;     // values of the line: caption, value
     QPushButton *cxButton1, *BCreerOeuvre, *bCreateAndModifyWork, *bSkip, *cxButton2, *bOpenWork;
 
     // How the dialog closed.

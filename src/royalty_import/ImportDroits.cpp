@@ -53,8 +53,8 @@ const PageText PageTexts[] = {
      u"Choisissez le fournisseur, le filtre qui décrit ses relevés et les fichiers à importer"},
     {u"Options", u"Please choose import options"},
     {u"Import en cours", u"Les données sont en cours de lecture, merci de patienter."},
-    {u"Compte rendu",
-     u"Double-cliquez sur une ligne pour voir le détail des droits du fichier/onglet choisi. Cliquez sur \"Suivant\" pour valider les imports."},
+    {u"Compte rendu", u"Double-cliquez sur une ligne pour voir le détail des droits du fichier/onglet choisi. Cliquez "
+                      u"sur \"Suivant\" pour valider les imports."},
     {u"Import terminé", u"Vous pouvez maintenant fermer cet assistant"},
     {u"Aperçu de l'import", u""},
 };
@@ -72,12 +72,17 @@ grid::GridColumn amount(grid::GridColumn c)
     return c;
 }
 
-QVariant orNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant orNull(const QDate& d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
 
 QString hms(qint64 ms)
 {
     const qint64 s = ms / 1000;
-    return QStringLiteral("%1:%2:%3").arg(s / 3600, 2, 10, QLatin1Char('0')).arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -148,12 +153,14 @@ TFImportDroits::TFImportDroits(QWidget* parent) : QWidget(parent), qPreview(DM->
     });
     // the configured currency, unless several are allowed
     ShowFailures([this] {
-        const db::Result r = DM->PgConnection1.exec(QStringLiteral("SELECT monnaie, COALESCE(multidevise, false) FROM config LIMIT 1"));
+        const db::Result r =
+            DM->PgConnection1.exec(QStringLiteral("SELECT monnaie, COALESCE(multidevise, false) FROM config LIMIT 1"));
         if (r.rowCount() && !r.value(0, 1).toBool())
             EDevise->setText(r.text(0, 0).left(3).toUpper());
     });
     showPage(pgWelcome);
-    if (auto key = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\ImportDroits\\")); key && key->contains(QStringLiteral("Width")))
+    if (auto key = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\ImportDroits\\"));
+        key && key->contains(QStringLiteral("Width")))
         resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
     else
         resize(900, 640);
@@ -201,7 +208,10 @@ void TFImportDroits::buildWindow()
     bNext = new QPushButton(QStringLiteral("Suivant"), this);
     bCancel = new QPushButton(QStringLiteral("Annuler"), this);
     bFinish = new QPushButton(QStringLiteral("Terminer"), this);
-    for (auto [b, name] : {std::pair{bLogs, "bLogs"}, {bPrevious, "bPrevious"}, {bNext, "bNext"}, {bCancel, "bCancel"},
+    for (auto [b, name] : {std::pair{bLogs, "bLogs"},
+                           {bPrevious, "bPrevious"},
+                           {bNext, "bNext"},
+                           {bCancel, "bCancel"},
                            {bFinish, "bFinish"}})
         b->setObjectName(QString::fromLatin1(name));
     buttons->addWidget(bLogs);
@@ -228,12 +238,8 @@ void TFImportDroits::buildWindow()
     };
     run.events.progress = [this](TImporter* imp, impProgressEventType pet) {
         switch (pet) {
-        case petStatusupdate:
-            lEtat->setText(imp->status_action);
-            break;
-        case petNewfile:
-            lFichier->setText(run.currentFileName());
-            break;
+        case petStatusupdate: lEtat->setText(imp->status_action); break;
+        case petNewfile: lFichier->setText(run.currentFileName()); break;
         case petNewtab:
             pbProgress->setRange(0, imp->MaxLigne < 0 ? 100 : imp->MaxLigne);
             lEtat->setText(imp->status_action);
@@ -243,8 +249,7 @@ void TFImportDroits::buildWindow()
             if (imp->currligne >= 0 && imp->currligne <= pbProgress->maximum())
                 pbProgress->setValue(imp->currligne);
             break;
-        default:
-            break;
+        default: break;
         }
     };
 }
@@ -260,7 +265,7 @@ QWidget* TFImportDroits::buildSelectionPage()
     ETiers->setObjectName(QStringLiteral("ETiers"));
     ETiers->setMaxVisibleItems(20);
     ETiers->setMinimumWidth(300);
-    ETiers->installEventFilter(this);  // the mouse wheel changes nothing
+    ETiers->installEventFilter(this); // the mouse wheel changes nothing
     tiers->addWidget(ETiers);
     bRefreshThirdParty = new QToolButton(page);
     bRefreshThirdParty->setObjectName(QStringLiteral("bRefreshThirdParty"));
@@ -270,7 +275,8 @@ QWidget* TFImportDroits::buildSelectionPage()
     tiers->addStretch();
     v->addLayout(tiers);
     connect(ETiers, &QComboBox::currentIndexChanged, this, [this] { ShowFailures([this] { ProviderChanged(); }); });
-    connect(bRefreshThirdParty, &QToolButton::clicked, this, [this] { ShowFailures([this] { RefreshThirdParties(); }); });
+    connect(bRefreshThirdParty, &QToolButton::clicked, this,
+            [this] { ShowFailures([this] { RefreshThirdParties(); }); });
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Filtre"), page));
@@ -433,7 +439,8 @@ QWidget* TFImportDroits::buildReportPage()
                     appendTab(*t, tab);
             return std::unique_ptr<db::DataSet>(std::move(t));
         },
-        {column(QStringLiteral("name"), QStringLiteral("Name"), 160), column(QStringLiteral("lasterror"), QStringLiteral("Lasterror"), 120),
+        {column(QStringLiteral("name"), QStringLiteral("Name"), 160),
+         column(QStringLiteral("lasterror"), QStringLiteral("Lasterror"), 120),
          amount(column(QStringLiteral("amount"), QStringLiteral("Amount"), 100)),
          column(QStringLiteral("activezones"), QStringLiteral("active zones"), 120),
          column(QStringLiteral("filenumber"), QStringLiteral("file number"), 70)});
@@ -469,7 +476,10 @@ QWidget* TFImportDroits::buildPreviewPage()
     return page;
 }
 
-TFImportDroits::Page TFImportDroits::currentPage() const { return Page(pages->currentIndex()); }
+TFImportDroits::Page TFImportDroits::currentPage() const
+{
+    return Page(pages->currentIndex());
+}
 
 void TFImportDroits::showPage(Page page)
 {
@@ -492,15 +502,9 @@ void TFImportDroits::pageChanged()
     bCancel->setEnabled(!m_running);
     switch (p) {
     case pgWelcome:
-    case pgOptions:
-        bNext->setEnabled(!m_running);
-        break;
-    case pgCompteRendu:
-        bNext->setEnabled(!m_running && m_runSucceeded);
-        break;
-    default:
-        bNext->setEnabled(false);
-        break;
+    case pgOptions: bNext->setEnabled(!m_running); break;
+    case pgCompteRendu: bNext->setEnabled(!m_running && m_runSucceeded); break;
+    default: bNext->setEnabled(false); break;
     }
 }
 
@@ -548,8 +552,7 @@ void TFImportDroits::Next()
         QCoreApplication::processEvents();
         validate();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

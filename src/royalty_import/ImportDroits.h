@@ -5,9 +5,9 @@
 // validation, which stores one import per file. One instance at a time,
 // freed when closed. The work itself is the royalty run (RoyaltyRun.h).
 
-#include "royalty_import/RoyaltyRun.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "royalty_import/RoyaltyRun.h"
 
 #include <QWidget>
 
@@ -25,7 +25,9 @@ class QToolButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 VESK_DECLARE_RESOURCESTRING(Err_MustChooseFilter);
 VESK_DECLARE_RESOURCESTRING(Err_EmptyFileName);

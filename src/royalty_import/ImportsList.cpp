@@ -30,14 +30,15 @@ void run(db::Connection& c, const QString& sql, const QVariantList& params)
 QString ImportsListSql()
 {
     return QStringLiteral(
-        "SELECT i.idimport, i.dt, i.itype, i.isubtype, i.nomfic, i.notes, i.libelle, i.idthirdparty, i.montant, "
-        "i.periode, i.lockeddate, i.matchesok, i.unimportdate, i.fullfilename, i.montantdevise, i.rightsdate, "
-        "i.filtername, t.nom AS lien, s.importstate::varchar(30) AS importstate, %1 AS rowstyle "
-        "FROM imports i LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty "
-        "LEFT JOIN (&prestates) s ON s.idimport = i.idimport "
-        "WHERE :viewinactive::boolean OR (i.lockeddate IS NULL AND i.unimportdate IS NULL) "
-        "ORDER BY i.idimport DESC")
-        .arg(RowStyleExpression(QStringLiteral("i.unimportdate"), QStringLiteral("i.lockeddate"), QStringLiteral("s.importstate")));
+               "SELECT i.idimport, i.dt, i.itype, i.isubtype, i.nomfic, i.notes, i.libelle, i.idthirdparty, i.montant, "
+               "i.periode, i.lockeddate, i.matchesok, i.unimportdate, i.fullfilename, i.montantdevise, i.rightsdate, "
+               "i.filtername, t.nom AS lien, s.importstate::varchar(30) AS importstate, %1 AS rowstyle "
+               "FROM imports i LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty "
+               "LEFT JOIN (&prestates) s ON s.idimport = i.idimport "
+               "WHERE :viewinactive::boolean OR (i.lockeddate IS NULL AND i.unimportdate IS NULL) "
+               "ORDER BY i.idimport DESC")
+        .arg(RowStyleExpression(QStringLiteral("i.unimportdate"), QStringLiteral("i.lockeddate"),
+                                QStringLiteral("s.importstate")));
 }
 
 QString PreStatesSql(bool detailed)
@@ -81,9 +82,15 @@ bool IsRoyaltyType(const QString& itype)
     return itype == u"REPARTDG" || itype == u"REPARTPHO" || itype == u"DDIRECTS" || itype == u"RIGHTS";
 }
 
-bool CanMatch(const ImportsSelection& s) { return s.selected == 1 && IsRoyaltyType(s.itype); }
+bool CanMatch(const ImportsSelection& s)
+{
+    return s.selected == 1 && IsRoyaltyType(s.itype);
+}
 
-bool CanChangeRightsDate(const ImportsSelection& s) { return s.selected > 0 && IsRoyaltyType(s.itype); }
+bool CanChangeRightsDate(const ImportsSelection& s)
+{
+    return s.selected > 0 && IsRoyaltyType(s.itype);
+}
 
 bool CanUnimport(const ImportsSelection& s)
 {
@@ -96,21 +103,26 @@ bool CanUnimport(const ImportsSelection& s)
 void LockImports(db::Connection& c, const QList<int>& ids)
 {
     for (int id : ids)
-        run(c, QStringLiteral("UPDATE imports SET lockeddate = current_date WHERE idimport = $1::integer AND lockeddate IS NULL"),
+        run(c,
+            QStringLiteral(
+                "UPDATE imports SET lockeddate = current_date WHERE idimport = $1::integer AND lockeddate IS NULL"),
             {id});
 }
 
 void UnlockImports(db::Connection& c, const QList<int>& ids)
 {
     for (int id : ids)
-        run(c, QStringLiteral("UPDATE imports SET lockeddate = NULL WHERE idimport = $1::integer AND lockeddate IS NOT NULL"),
+        run(c,
+            QStringLiteral(
+                "UPDATE imports SET lockeddate = NULL WHERE idimport = $1::integer AND lockeddate IS NOT NULL"),
             {id});
 }
 
 void CleanUpImports(db::Connection& c)
 {
-    run(c, QStringLiteral("UPDATE imports i SET unimportdate = now() WHERE i.itype = 'RIGHTS' "
-                          "AND NOT EXISTS (SELECT 1 FROM rights r WHERE r.idimport = i.idimport)"),
+    run(c,
+        QStringLiteral("UPDATE imports i SET unimportdate = now() WHERE i.itype = 'RIGHTS' "
+                       "AND NOT EXISTS (SELECT 1 FROM rights r WHERE r.idimport = i.idimport)"),
         {});
 }
 
@@ -135,9 +147,9 @@ QString CounterValueInfo::singleCurrency() const
 
 CounterValueInfo ReadCounterValue(db::Connection& c, int idimport)
 {
-    const QString sql = QStringLiteral(
-        "SELECT COALESCE(sum(amountpaid)::numeric, 0), COALESCE(sum(amountpaidincurrency), 0), "
-        "array_agg(DISTINCT currency)::text FROM rights WHERE idimport = $1::integer");
+    const QString sql =
+        QStringLiteral("SELECT COALESCE(sum(amountpaid)::numeric, 0), COALESCE(sum(amountpaidincurrency), 0), "
+                       "array_agg(DISTINCT currency)::text FROM rights WHERE idimport = $1::integer");
     const db::Result r = c.exec(sql, {db::toWire(idimport)});
     CounterValueInfo info;
     info.amount = r.value(0, 0).toDouble();
@@ -157,7 +169,8 @@ void ApplyCounterValue(db::Connection& c, int idimport, const CounterValueInfo& 
     QStringList sets;
     QVariantList params{idimport};
     if (amount) {
-        run(c, QStringLiteral("UPDATE imports SET montant = $2::float8 WHERE idimport = $1::integer"), {idimport, *amount});
+        run(c, QStringLiteral("UPDATE imports SET montant = $2::float8 WHERE idimport = $1::integer"),
+            {idimport, *amount});
         params << *amount << info.inCurrency;
         sets << QStringLiteral("amountpaid = amountpaidincurrency * $2::float8 / $3::float8");
     }
@@ -165,7 +178,8 @@ void ApplyCounterValue(db::Connection& c, int idimport, const CounterValueInfo& 
         params << currency.left(4);
         sets << QStringLiteral("currency = $%1::varchar").arg(params.size());
     }
-    run(c, QStringLiteral("UPDATE rights SET %1 WHERE idimport = $1::integer").arg(sets.join(QStringLiteral(", "))), params);
+    run(c, QStringLiteral("UPDATE rights SET %1 WHERE idimport = $1::integer").arg(sets.join(QStringLiteral(", "))),
+        params);
     tx.commit();
 }
 
@@ -174,7 +188,8 @@ QString ImportGroupNameExpression(const QString& alias)
     // a missing label or file name is left out of the name, never the
     // whole name: a group always has one
     return QStringLiteral("'Import ' || %1.idimport || COALESCE(' - ' || NULLIF(btrim(%1.libelle), ''), '') "
-                          "|| COALESCE(' - ' || NULLIF(btrim(%1.nomfic), ''), '')").arg(alias);
+                          "|| COALESCE(' - ' || NULLIF(btrim(%1.nomfic), ''), '')")
+        .arg(alias);
 }
 
 QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids)
@@ -182,10 +197,10 @@ QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids)
     QList<int> made;
     db::TransactionGuard tx(c);
     for (int id : ids) {
-        const QString sql = QStringLiteral(
-            "INSERT INTO groupes (nom, dynamiccondition, idtypegroupe) "
-            "SELECT left(%1, 250), 'IDIMPORT=' || i.idimport, 9 "
-            "FROM imports i WHERE i.idimport = $1::integer RETURNING idgroupe").arg(ImportGroupNameExpression(QStringLiteral("i")));
+        const QString sql = QStringLiteral("INSERT INTO groupes (nom, dynamiccondition, idtypegroupe) "
+                                           "SELECT left(%1, 250), 'IDIMPORT=' || i.idimport, 9 "
+                                           "FROM imports i WHERE i.idimport = $1::integer RETURNING idgroupe")
+                                .arg(ImportGroupNameExpression(QStringLiteral("i")));
         const db::Result r = c.exec(sql, {db::toWire(id)});
         if (r.rowCount() == 0)
             continue;

@@ -63,9 +63,9 @@ void ChangeRightsDate(db::Connection& c, const QList<int>& ids, const QDate& dat
 
 // What the counter-value dialog starts from.
 struct CounterValueInfo {
-    double amount = 0;        // sum of the kept amounts
-    double inCurrency = 0;    // sum of the amounts in the statement's currency
-    QString currencies;       // their currencies as an array text ("{EUR}")
+    double amount = 0;     // sum of the kept amounts
+    double inCurrency = 0; // sum of the amounts in the statement's currency
+    QString currencies;    // their currencies as an array text ("{EUR}")
     // The one currency of the lines, when they have only one.
     QString singleCurrency() const;
 };

@@ -4,11 +4,11 @@
 #include "ImportDroits.h"
 #include "MatchRights.h"
 
-#include "royalty_import/ImportsList.h"
-#include "royalty_import/RoyaltyRun.h"
 #include "lists/GlobalResourceStrings.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/ImageList.h"
+#include "royalty_import/ImportsList.h"
+#include "royalty_import/RoyaltyRun.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
@@ -69,7 +69,8 @@ public:
     }
     bool confirmUnmatchRights() override
     {
-        return Ask(royalty::Ask_ImportWillUnmatchRights, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
+        return Ask(royalty::Ask_ImportWillUnmatchRights, {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+               == Answer::Yes;
     }
     std::optional<royalty::RightsUnimportChoice> askRightsImport(int idimport) override
     {
@@ -124,14 +125,18 @@ TFImports::TFImports(QWidget* parent) : QWidget(parent), qImports(DM->PgConnecti
     buildWindow();
     if (auto key = OpenRegistryKey(RegistryPrefix + LayoutKey))
         vImports->restoreLayout(*key);
-    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName()); key && key->contains(QStringLiteral("Width")))
+    if (auto key = OpenRegistryKey(RegistryPrefix + u'\\' + objectName());
+        key && key->contains(QStringLiteral("Width")))
         resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
     else
         resize(1100, 600);
     ShowFailures([this] { Refresh(); });
 }
 
-TFImports::~TFImports() { vImports->setDataSet(nullptr); }
+TFImports::~TFImports()
+{
+    vImports->setDataSet(nullptr);
+}
 
 void TFImports::buildWindow()
 {
@@ -151,25 +156,32 @@ void TFImports::buildWindow()
     aRefresh = action("aRefresh", QStringLiteral("Actualiser"), QStringLiteral("Actualiser la liste"), &W::Refresh);
     aRefresh->setIcon(ui::ImageList::general().icon(ui::ImageList::Refresh));
     aMatch = action("aMatch", QStringLiteral("Correspondances"),
-                    QStringLiteral("Établir les correspondances d'œuvres, de types de droits et de territoires"), &W::OpenMatching);
+                    QStringLiteral("Établir les correspondances d'œuvres, de types de droits et de territoires"),
+                    &W::OpenMatching);
     aLock = action("aLock", QStringLiteral("Verrouiller"),
                    QStringLiteral("Verrouiller les imports pour qu'ils ne soient plus désimportables"), &W::Lock);
     aUnlock = action("aUnlock", QStringLiteral("Déverrouiller"), {}, &W::Unlock);
     aUnimport = action("aUnimport", QStringLiteral("Désimporter"), {}, &W::Unimport);
     aCleanup = action("aCleanup", QStringLiteral("Nettoyer"),
-                      QStringLiteral("Marquer comme \"désimportés\" les imports qui ne sont pas liés à des droits"), &W::CleanUp);
-    aDetailedStates = action("aDetailedStates", QStringLiteral("États détaillés"), QStringLiteral("États détaillés"), &W::Refresh);
+                      QStringLiteral("Marquer comme \"désimportés\" les imports qui ne sont pas liés à des droits"),
+                      &W::CleanUp);
+    aDetailedStates =
+        action("aDetailedStates", QStringLiteral("États détaillés"), QStringLiteral("États détaillés"), &W::Refresh);
     aDetailedStates->setCheckable(true);
-    aNoDistraction = action("aNoDistraction", QStringLiteral("No distraction"), QStringLiteral("No distraction"), &W::Refresh);
+    aNoDistraction =
+        action("aNoDistraction", QStringLiteral("No distraction"), QStringLiteral("No distraction"), &W::Refresh);
     aNoDistraction->setCheckable(true);
     aNoDistraction->setChecked(true);
     aColumns = new QAction(QStringLiteral("Colonnes"), this);
     aColumns->setObjectName(QStringLiteral("aColumns"));
     connect(aColumns, &QAction::triggered, this, [this] { vImports->showColumnChooser(); });
-    aChangeRightsDate = action("aChangeRightsDate", QStringLiteral("Changer la date des droits"), {}, &W::ChangeRightsDate);
-    aChangeCounterValue = action("aChangeCounterValue", QStringLiteral("Changer la contre valeur"), {}, &W::ChangeCounterValue);
+    aChangeRightsDate =
+        action("aChangeRightsDate", QStringLiteral("Changer la date des droits"), {}, &W::ChangeRightsDate);
+    aChangeCounterValue =
+        action("aChangeCounterValue", QStringLiteral("Changer la contre valeur"), {}, &W::ChangeCounterValue);
     aCreateGroup = action("aCreateGroup", QStringLiteral("Créer un groupe"), {}, &W::CreateGroups);
-    aAutoMatch = action("aAutoMatch", QStringLiteral("Établir les correspondances automatiques d'œuvres"), {}, &W::AutoMatch);
+    aAutoMatch =
+        action("aAutoMatch", QStringLiteral("Établir les correspondances automatiques d'œuvres"), {}, &W::AutoMatch);
     for (QAction* a : {aRefresh, aMatch, aLock, aUnlock, aUnimport, aCleanup, aDetailedStates, aNoDistraction})
         ListeImportsActions->addAction(a);
     root->addWidget(ListeImportsActions);
@@ -221,7 +233,8 @@ void TFImports::buildWindow()
         {rowstyle, int(royalty::ImportRowStyle::BoldRed), gridStyle("cxs_BoldRed"), {}},
     });
     root->addWidget(vImports, 1);
-    connect(vImports, &grid::DataGrid::cellDoubleClicked, this, [this](int, int) { ShowFailures([this] { OpenMatching(); }); });
+    connect(vImports, &grid::DataGrid::cellDoubleClicked, this,
+            [this](int, int) { ShowFailures([this] { OpenMatching(); }); });
     connect(vImports, &grid::DataGrid::editFailed, this, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
 
     pmImports = new QMenu(this);
@@ -250,8 +263,10 @@ void TFImports::Refresh()
         qImports.locate({QStringLiteral("idimport")}, {focused});
     vImports->syncCurrentRow();
     if (auto* sel = vImports->view()->selectionModel())
-        connect(sel, &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); }, Qt::UniqueConnection);
-    connect(&qImports, &db::DataSet::currentRowChanged, this, [this] { SelectionChanged(); }, Qt::UniqueConnection);
+        connect(
+            sel, &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); }, Qt::UniqueConnection);
+    connect(
+        &qImports, &db::DataSet::currentRowChanged, this, [this] { SelectionChanged(); }, Qt::UniqueConnection);
     SelectionChanged();
 }
 

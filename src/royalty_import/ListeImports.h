@@ -9,8 +9,8 @@
 // through the command registry ("TFMatchRights", with the import's key),
 // and "Correspondances" stays disabled until it is registered.
 
-#include "royalty_import/Unimport.h"
 #include "platform/db/Query.h"
+#include "royalty_import/Unimport.h"
 
 #include <QDate>
 #include <QWidget>
@@ -24,7 +24,9 @@ class QToolBar;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 class TFImports : public QWidget {
     Q_OBJECT

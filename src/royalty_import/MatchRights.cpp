@@ -4,10 +4,10 @@
 #include "ReferenceImportWindows.h"
 #include "zelExecQuery.h"
 
+#include "platform/i18n/Translations.h"
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/MatchSql.h"
 #include "royalty_import/MatchWorks.h"
-#include "platform/i18n/Translations.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
@@ -90,8 +90,9 @@ TFMatchRights* TFMatchRights::Create(int AIdImport, QWidget* owner)
     if (!i.found) {
         ShowMessage(QStringLiteral("Import %1 introuvable ?").arg(AIdImport), MessageKind::Warning);
     } else if (i.idThirdParty == -1) {
-        ShowMessage(QStringLiteral("Tiers %1 introuvable, impossible d'établir des correspondances").arg(i.idThirdParty),
-                    MessageKind::Error);
+        ShowMessage(
+            QStringLiteral("Tiers %1 introuvable, impossible d'établir des correspondances").arg(i.idThirdParty),
+            MessageKind::Error);
         return nullptr;
     }
     auto* w = new TFMatchRights(AIdImport, owner);
@@ -142,7 +143,8 @@ void TFMatchRights::buildWindow()
                                               QStringLiteral("Match with family...")}),
                    QStringLiteral("Families of rights"));
     pcMain->addTab(buildMatchTab(vtTerritoires, {QStringLiteral("Pays dans le fichier"), QStringLiteral("TisN"),
-                                                 QStringLiteral("Correspondances enregistrées"), QStringLiteral("Nouvelles correspondances")}),
+                                                 QStringLiteral("Correspondances enregistrées"),
+                                                 QStringLiteral("Nouvelles correspondances")}),
                    QStringLiteral("Territories"));
     pcMain->addTab(buildWorksTab(), QStringLiteral("Matched works"));
     pcMain->addTab(buildCreatedTab(), QStringLiteral("Created works"));
@@ -162,7 +164,8 @@ void TFMatchRights::buildWindow()
     filterAsTyped(cbForceTerritory);
     cbForceTerritory->setMinimumWidth(220);
     bForceTerritories = new QPushButton(QStringLiteral("Forcer"), pForceTerritory);
-    bForceTerritories->setToolTip(QStringLiteral("Mettre le même territoire par défaut pour toutes les nouvelles correspondances vides"));
+    bForceTerritories->setToolTip(
+        QStringLiteral("Mettre le même territoire par défaut pour toutes les nouvelles correspondances vides"));
     auto* fl = new QHBoxLayout(pForceTerritory);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->addWidget(new QLabel(QStringLiteral("Forcer un territoire"), pForceTerritory));
@@ -225,7 +228,8 @@ QWidget* TFMatchRights::buildWorksTab()
     bCreateMissingWorks = new QPushButton(QStringLiteral("Match and create all unknown works"), page);
     bStartWorksMatch = new QPushButton(QStringLiteral("Start works match"), page);
     bCreateFoundCodes = new QPushButton(QStringLiteral("Create found codes"), page);
-    bCreateFoundCodes->setToolTip(QStringLiteral("Create codes found in this import and associate them with *matched* works"));
+    bCreateFoundCodes->setToolTip(
+        QStringLiteral("Create codes found in this import and associate them with *matched* works"));
     bCreateGroup = new QPushButton(QStringLiteral("Créer un groupe"), page);
     cbMatchGroup = new QComboBox(page);
     filterAsTyped(cbMatchGroup);
@@ -233,9 +237,10 @@ QWidget* TFMatchRights::buildWorksTab()
     cbMatchGroup->setToolTip(QStringLiteral("Ne proposer que les œuvres de ce groupe"));
     pbWorks = new QProgressBar(page);
     lWorksLeft = new QLabel(page);
-    vPrevWorksMatch = makeGrid({QStringLiteral("Titre dans Vesk"), QStringLiteral("Auteurs dans Vesk"), QStringLiteral("Code"),
-                                QStringLiteral("CodeType"), QStringLiteral("Titre"), QStringLiteral("Auteur")},
-                               page);
+    vPrevWorksMatch =
+        makeGrid({QStringLiteral("Titre dans Vesk"), QStringLiteral("Auteurs dans Vesk"), QStringLiteral("Code"),
+                  QStringLiteral("CodeType"), QStringLiteral("Titre"), QStringLiteral("Auteur")},
+                 page);
     vPrevWorksMatch->setObjectName(QStringLiteral("vPrevWorksMatch"));
     vPrevWorksMatch->setColumnWidth(0, 220);
     vPrevWorksMatch->setColumnWidth(1, 200);
@@ -310,14 +315,21 @@ void TFMatchRights::loadChoices()
         for (int i = 0; i < r.rowCount(); ++i)
             list.choices.append({r.value(i, 0).toInt(), r.text(i, 1)});
     };
-    take(vtTypeOfRights, Exec(c, QStringLiteral(
-        "SELECT t.idtypeofright, COALESCE(tr.translation, t.name, t.code) AS tor_text FROM typesofrights t "
-        "LEFT JOIN translations tr ON tr.token = t.code AND tr.context = 'TypeOfRights_Royalties_Long' AND tr.language = $1::text "
-        "ORDER BY t.idtypeofright"), {lang}));
-    take(vtFamilies, Exec(c, QStringLiteral(
-        "SELECT idfamilyofrights, CASE WHEN $1::text = 'fr' THEN name ELSE name_en END AS for_text FROM familiesofrights "
-        "ORDER BY 2, 1"), {lang}));
-    take(vtSongbooks, Exec(c, QStringLiteral("SELECT idgroupe, nom FROM groupes WHERE idtypegroupe = 15 ORDER BY nom, idgroupe")));
+    take(vtTypeOfRights,
+         Exec(c,
+              QStringLiteral(
+                  "SELECT t.idtypeofright, COALESCE(tr.translation, t.name, t.code) AS tor_text FROM typesofrights t "
+                  "LEFT JOIN translations tr ON tr.token = t.code AND tr.context = 'TypeOfRights_Royalties_Long' AND "
+                  "tr.language = $1::text "
+                  "ORDER BY t.idtypeofright"),
+              {lang}));
+    take(vtFamilies, Exec(c,
+                          QStringLiteral("SELECT idfamilyofrights, CASE WHEN $1::text = 'fr' THEN name ELSE name_en "
+                                         "END AS for_text FROM familiesofrights "
+                                         "ORDER BY 2, 1"),
+                          {lang}));
+    take(vtSongbooks,
+         Exec(c, QStringLiteral("SELECT idgroupe, nom FROM groupes WHERE idtypegroupe = 15 ORDER BY nom, idgroupe")));
     vtTerritoires.choices.clear();
     for (const TerritoryEntry& t : LoadTerritories(c))
         vtTerritoires.choices.append({t.idterritoire, t.nom});
@@ -375,7 +387,7 @@ void TFMatchRights::LoadList(MatchList& list)
 {
     list.rows = LoadMatchList(DM->PgConnection1, list.tab, idImport, idThirdParty);
     QTableWidget* g = list.grid;
-    g->setRowCount(0);  // the pickers go with their rows
+    g->setRowCount(0); // the pickers go with their rows
     g->setRowCount(int(list.rows.size()));
     for (int i = 0; i < list.rows.size(); ++i) {
         const MatchRow& r = list.rows[i];
@@ -401,10 +413,22 @@ void TFMatchRights::ReadChoices(MatchList& list)
 void TFMatchRights::showCounter(MatchTab tab, int n)
 {
     switch (tab) {
-    case MatchTab::TypesOfRights: nbTORMatchLeft = n; vtTypeOfRights.counter->setText(TabCounterText(tab, n)); break;
-    case MatchTab::Families: nbFORMatchLeft = n; vtFamilies.counter->setText(TabCounterText(tab, n)); break;
-    case MatchTab::Territories: nbTerritoriesMatchLeft = n; vtTerritoires.counter->setText(TabCounterText(tab, n)); break;
-    case MatchTab::Songbooks: nbSongbooksMatchLeft = n; vtSongbooks.counter->setText(TabCounterText(tab, n)); break;
+    case MatchTab::TypesOfRights:
+        nbTORMatchLeft = n;
+        vtTypeOfRights.counter->setText(TabCounterText(tab, n));
+        break;
+    case MatchTab::Families:
+        nbFORMatchLeft = n;
+        vtFamilies.counter->setText(TabCounterText(tab, n));
+        break;
+    case MatchTab::Territories:
+        nbTerritoriesMatchLeft = n;
+        vtTerritoires.counter->setText(TabCounterText(tab, n));
+        break;
+    case MatchTab::Songbooks:
+        nbSongbooksMatchLeft = n;
+        vtSongbooks.counter->setText(TabCounterText(tab, n));
+        break;
     }
     showSummary();
 }
@@ -412,7 +436,8 @@ void TFMatchRights::showCounter(MatchTab tab, int n)
 void TFMatchRights::showSummary()
 {
     lWorksLeft->setText(QStringLiteral("%1 œuvre(s) sans correspondance").arg(nbWorksMatchLeft));
-    lSummary->setText(SummaryText({nbTORMatchLeft, nbFORMatchLeft, nbTerritoriesMatchLeft, nbWorksMatchLeft, nbSongbooksMatchLeft}));
+    lSummary->setText(
+        SummaryText({nbTORMatchLeft, nbFORMatchLeft, nbTerritoriesMatchLeft, nbWorksMatchLeft, nbSongbooksMatchLeft}));
 }
 
 void TFMatchRights::ComputeCounters()
@@ -433,11 +458,14 @@ void TFMatchRights::ApplyList(MatchList& list)
     try {
         SetSkipAuditOn();
         if (list.tab == MatchTab::Families) {
-            const FamiliesApplied r = ApplyFamilies(c, idThirdParty, list.rows, [](const QString& caption, db::Query& q, QString& message) {
-                DM->SilentReconnect = true;
-                struct Back { ~Back() { DM->SilentReconnect = false; } } back;
-                return ExecQuery(caption, q, message);
-            });
+            const FamiliesApplied r =
+                ApplyFamilies(c, idThirdParty, list.rows, [](const QString& caption, db::Query& q, QString& message) {
+                    DM->SilentReconnect = true;
+                    struct Back {
+                        ~Back() { DM->SilentReconnect = false; }
+                    } back;
+                    return ExecQuery(caption, q, message);
+                });
             if (r.result == TExecQueryResult::eqrError)
                 ShowMessage(r.message, MessageKind::Error);
             if (r.result == TExecQueryResult::eqrAbort || r.result == TExecQueryResult::eqrError) {
@@ -458,7 +486,8 @@ void TFMatchRights::ApplyList(MatchList& list)
 void TFMatchRights::NewFamilyTyped(int row, const QString& name)
 {
     if (Ask(QStringLiteral("Voulez-vous créer une nouvelle famille \"%1\" ?").arg(name), {Answer::Yes, Answer::Cancel},
-            MessageKind::Warning) != Answer::Yes)
+            MessageKind::Warning)
+        != Answer::Yes)
         return;
     const int id = CreateFamily(DM->PgConnection1, name);
     loadChoices();
@@ -553,10 +582,17 @@ void TFMatchRights::StartWorksMatch()
     const QVariant group = keyOf(cbMatchGroup);
     TFAskIdentifieOeuvre dialog(DM->PgConnection1, this);
     SetSkipAuditOn();
-    struct AuditBack { ~AuditBack() { try { SetSkipAuditOff(); } catch (...) {} } } back;
-    std::optional<WaitCursor> wait(std::in_place);  // while the server matches
-    const WorksPassReport r = RunWorksPass(DM->PgConnection1, idImport, idThirdParty, group.isNull() ? -1 : group.toInt(), dialog,
-                                           [&](int position, int count) {
+    struct AuditBack {
+        ~AuditBack()
+        {
+            try {
+                SetSkipAuditOff();
+            } catch (...) {}
+        }
+    } back;
+    std::optional<WaitCursor> wait(std::in_place); // while the server matches
+    const WorksPassReport r = RunWorksPass(DM->PgConnection1, idImport, idThirdParty,
+                                           group.isNull() ? -1 : group.toInt(), dialog, [&](int position, int count) {
                                                wait.reset();
                                                pbWorks->setMaximum(count);
                                                pbWorks->setValue(position);
@@ -587,7 +623,8 @@ void TFMatchRights::DeletePreviousMatch()
     const int row = vPrevWorksMatch->currentRow();
     if (row < 0 || !vPrevWorksMatch->item(row, 0))
         return;
-    if (Ask(QStringLiteral("Supprimer cette correspondance ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(QStringLiteral("Supprimer cette correspondance ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+        != Answer::Yes)
         return;
     UndoCorrespondence(DM->PgConnection1, vPrevWorksMatch->item(row, 0)->data(Qt::UserRole).toInt());
     RefreshPreviousMatches();
@@ -602,8 +639,9 @@ void TFMatchRights::DeleteCreatedWorks()
         ids << vCreatedWorks->item(i.row(), 0)->text().toInt();
     if (ids.isEmpty())
         return;
-    if (Ask(QStringLiteral("Supprimer les %1 œuvre(s) sélectionnée(s) ?").arg(ids.size()), {Answer::Yes, Answer::Cancel},
-            MessageKind::Warning) != Answer::Yes)
+    if (Ask(QStringLiteral("Supprimer les %1 œuvre(s) sélectionnée(s) ?").arg(ids.size()),
+            {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+        != Answer::Yes)
         return;
     Exec(DM->PgConnection1, QStringLiteral("DELETE FROM oeu WHERE idoeu = ANY ($1::integer[])"), {KeysLiteral(ids)});
     RefreshCreatedWorks();

@@ -31,7 +31,8 @@ public:
 
     int idImport = 0;
     int idThirdParty = -1;
-    int nbTORMatchLeft = 0, nbFORMatchLeft = 0, nbTerritoriesMatchLeft = 0, nbWorksMatchLeft = 0, nbSongbooksMatchLeft = 0;
+    int nbTORMatchLeft = 0, nbFORMatchLeft = 0, nbTerritoriesMatchLeft = 0, nbWorksMatchLeft = 0,
+        nbSongbooksMatchLeft = 0;
 
     QLabel* lHeading;
     QTabWidget* pcMain;
@@ -47,7 +48,7 @@ public:
         QTableWidget* grid = nullptr;
         QPushButton* apply = nullptr;
         QList<royalty::MatchRow> rows;
-        QList<QPair<int, QString>> choices;  // key, label (ordered)
+        QList<QPair<int, QString>> choices; // key, label (ordered)
     };
     MatchList vtTypeOfRights{royalty::MatchTab::TypesOfRights}, vtFamilies{royalty::MatchTab::Families},
         vtTerritoires{royalty::MatchTab::Territories}, vtSongbooks{royalty::MatchTab::Songbooks};

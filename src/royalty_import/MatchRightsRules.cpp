@@ -13,14 +13,19 @@ namespace vesk::royalty {
 const QString Txt_UndefinedTypeOfRights = QStringLiteral("Type de droits non défini");
 const QString Txt_NoCountry = QStringLiteral("Pays non renseigné");
 
-QString Placeholder(const QString& text) { return QStringLiteral("<--") + text + QStringLiteral("-->"); }
+QString Placeholder(const QString& text)
+{
+    return QStringLiteral("<--") + text + QStringLiteral("-->");
+}
 
 ImportOfMatch ReadImportOfMatch(db::Connection& c, int idimport)
 {
     ImportOfMatch i;
-    const db::Result r = Exec(c, QStringLiteral(
-        "SELECT COALESCE(i.idthirdparty, -1), t.nom, i.nomfic FROM imports i "
-        "LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty WHERE i.idimport = $1::integer"), {idimport});
+    const db::Result r =
+        Exec(c,
+             QStringLiteral("SELECT COALESCE(i.idthirdparty, -1), t.nom, i.nomfic FROM imports i "
+                            "LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty WHERE i.idimport = $1::integer"),
+             {idimport});
     if (r.rowCount() == 0)
         return i;
     i.found = true;
@@ -53,13 +58,12 @@ QString listSql(MatchTab tab)
             "FROM (SELECT DISTINCT COALESCE(typeofrights_text, '') AS t, COALESCE(typeofrights_text, $3::text) AS d, "
             "      idtypeofright AS saved FROM rights WHERE idimport = $1::integer) s ORDER BY s.d, s.saved");
     case MatchTab::Families:
-        return QStringLiteral(
-            "SELECT s.t, s.t, NULL::integer, s.saved, "
-            "  (SELECT x.idfamilyofrights FROM correspfamilies x WHERE x.idthirdparty = $2::integer "
-            "   AND x.familyofrights_text = s.t ORDER BY x.idcorrespfamily LIMIT 1) "
-            "FROM (SELECT DISTINCT familyofrights_text AS t, idfamilyofrights AS saved FROM rights "
-            "      WHERE idimport = $1::integer AND btrim(familyofrights_text) <> '') s "
-            "ORDER BY s.saved NULLS FIRST, s.t");
+        return QStringLiteral("SELECT s.t, s.t, NULL::integer, s.saved, "
+                              "  (SELECT x.idfamilyofrights FROM correspfamilies x WHERE x.idthirdparty = $2::integer "
+                              "   AND x.familyofrights_text = s.t ORDER BY x.idcorrespfamily LIMIT 1) "
+                              "FROM (SELECT DISTINCT familyofrights_text AS t, idfamilyofrights AS saved FROM rights "
+                              "      WHERE idimport = $1::integer AND btrim(familyofrights_text) <> '') s "
+                              "ORDER BY s.saved NULLS FIRST, s.t");
     case MatchTab::Territories:
         return QStringLiteral(
             "SELECT s.t, s.d, s.tisn, s.saved, "
@@ -131,8 +135,13 @@ MatchCounters CountAllLeft(db::Connection& c, int idimport)
 
 QString SummaryText(const MatchCounters& n)
 {
-    return QStringLiteral("Reste : %1 type(s) de droits, %2 famille(s) de droits, %3 territoire(s), %4 œuvre(s), %5 recueil(s)")
-        .arg(n.typesOfRights).arg(n.families).arg(n.territories).arg(n.works).arg(n.songbooks);
+    return QStringLiteral(
+               "Reste : %1 type(s) de droits, %2 famille(s) de droits, %3 territoire(s), %4 œuvre(s), %5 recueil(s)")
+        .arg(n.typesOfRights)
+        .arg(n.families)
+        .arg(n.territories)
+        .arg(n.works)
+        .arg(n.songbooks);
 }
 
 QString TabCounterText(MatchTab tab, int n)
@@ -149,36 +158,47 @@ QString TabCounterText(MatchTab tab, int n)
 namespace {
 
 struct TabStatements {
-    QString updateLines;    // $1 payer, $2 text, $3 new key
-    QString deleteCorresp;  // $1 payer, $2 text
-    QString insertCorresp;  // $1 payer, $2 text, $3 new key
+    QString updateLines;   // $1 payer, $2 text, $3 new key
+    QString deleteCorresp; // $1 payer, $2 text
+    QString insertCorresp; // $1 payer, $2 text, $3 new key
 };
 
 TabStatements statementsOf(MatchTab tab)
 {
     switch (tab) {
     case MatchTab::TypesOfRights:
-        return {QStringLiteral("UPDATE rights SET idtypeofright = $3::integer WHERE idthirdparty = $1::integer "
-                               "AND COALESCE(typeofrights_text, '') = $2::text AND idtypeofright IS DISTINCT FROM $3::integer"),
-                QStringLiteral("DELETE FROM corresptypesdroits WHERE idthirdparty = $1::integer AND COALESCE(libelle, '') = $2::text"),
-                QStringLiteral("INSERT INTO corresptypesdroits (idthirdparty, libelle, idtypevesk, token) "
-                               "VALUES ($1::integer, $2::text, $3::integer, NULL)")};
+        return {
+            QStringLiteral(
+                "UPDATE rights SET idtypeofright = $3::integer WHERE idthirdparty = $1::integer "
+                "AND COALESCE(typeofrights_text, '') = $2::text AND idtypeofright IS DISTINCT FROM $3::integer"),
+            QStringLiteral(
+                "DELETE FROM corresptypesdroits WHERE idthirdparty = $1::integer AND COALESCE(libelle, '') = $2::text"),
+            QStringLiteral("INSERT INTO corresptypesdroits (idthirdparty, libelle, idtypevesk, token) "
+                           "VALUES ($1::integer, $2::text, $3::integer, NULL)")};
     case MatchTab::Families:
-        return {QStringLiteral("UPDATE rights SET idfamilyofrights = :idfamily::integer WHERE idthirdparty = :idthirdparty::integer "
-                               "AND familyofrights_text = :text::text AND idfamilyofrights IS DISTINCT FROM :idfamily::integer"),
-                QStringLiteral("DELETE FROM correspfamilies WHERE idthirdparty = $1::integer AND familyofrights_text = $2::text"),
-                QStringLiteral("INSERT INTO correspfamilies (idthirdparty, familyofrights_text, idfamilyofrights) "
-                               "VALUES ($1::integer, $2::text, $3::integer)")};
+        return {
+            QStringLiteral(
+                "UPDATE rights SET idfamilyofrights = :idfamily::integer WHERE idthirdparty = :idthirdparty::integer "
+                "AND familyofrights_text = :text::text AND idfamilyofrights IS DISTINCT FROM :idfamily::integer"),
+            QStringLiteral(
+                "DELETE FROM correspfamilies WHERE idthirdparty = $1::integer AND familyofrights_text = $2::text"),
+            QStringLiteral("INSERT INTO correspfamilies (idthirdparty, familyofrights_text, idfamilyofrights) "
+                           "VALUES ($1::integer, $2::text, $3::integer)")};
     case MatchTab::Territories:
-        return {QStringLiteral("UPDATE rights SET idterritoire = $3::integer WHERE idthirdparty = $1::integer "
-                               "AND COALESCE(country_text, '') = $2::text AND idterritoire IS DISTINCT FROM $3::integer"),
-                QStringLiteral("DELETE FROM corresppays WHERE idthirdparty = $1::integer AND COALESCE(libellepays, '') = $2::text"),
-                QStringLiteral("INSERT INTO corresppays (idthirdparty, libellepays, idterritoire) VALUES ($1::integer, $2::text, $3::integer)")};
+        return {
+            QStringLiteral("UPDATE rights SET idterritoire = $3::integer WHERE idthirdparty = $1::integer "
+                           "AND COALESCE(country_text, '') = $2::text AND idterritoire IS DISTINCT FROM $3::integer"),
+            QStringLiteral(
+                "DELETE FROM corresppays WHERE idthirdparty = $1::integer AND COALESCE(libellepays, '') = $2::text"),
+            QStringLiteral("INSERT INTO corresppays (idthirdparty, libellepays, idterritoire) VALUES ($1::integer, "
+                           "$2::text, $3::integer)")};
     case MatchTab::Songbooks:
         return {QStringLiteral("UPDATE rights SET idgroupe = $3::integer WHERE idthirdparty = $1::integer "
                                "AND COALESCE(songbook_text, '') = $2::text AND idgroupe IS DISTINCT FROM $3::integer"),
-                QStringLiteral("DELETE FROM codes WHERE idthirdparty = $1::integer AND codetype = 'T' AND title = $2::text"),
-                QStringLiteral("INSERT INTO codes (codetype, idthirdparty, title, idgroupe) VALUES ('T', $1::integer, $2::text, $3::integer)")};
+                QStringLiteral(
+                    "DELETE FROM codes WHERE idthirdparty = $1::integer AND codetype = 'T' AND title = $2::text"),
+                QStringLiteral("INSERT INTO codes (codetype, idthirdparty, title, idgroupe) VALUES ('T', $1::integer, "
+                               "$2::text, $3::integer)")};
     }
     return {};
 }
@@ -203,10 +223,11 @@ int ApplyTisn(db::Connection& c)
     // a TIS-N code held by several territories: the current one, else the
     // oldest
     return int(Exec(c, QStringLiteral(
-        "UPDATE rights r SET idterritoire = t.idterritoire "
-        "FROM (SELECT DISTINCT ON (tisn) tisn, idterritoire FROM territoires WHERE tisn > 0 "
-        "      ORDER BY tisn, isobsolete, idterritoire) t "
-        "WHERE r.tisn > 0 AND r.tisn = t.tisn AND r.idterritoire IS DISTINCT FROM t.idterritoire")).rowsAffected());
+                           "UPDATE rights r SET idterritoire = t.idterritoire "
+                           "FROM (SELECT DISTINCT ON (tisn) tisn, idterritoire FROM territoires WHERE tisn > 0 "
+                           "      ORDER BY tisn, isobsolete, idterritoire) t "
+                           "WHERE r.tisn > 0 AND r.tisn = t.tisn AND r.idterritoire IS DISTINCT FROM t.idterritoire"))
+                   .rowsAffected());
 }
 
 void ApplyMatches(db::Connection& c, MatchTab tab, int idThirdParty, const QList<MatchRow>& rows)
@@ -226,7 +247,8 @@ void ApplyMatches(db::Connection& c, MatchTab tab, int idThirdParty, const QList
     tx.commit();
 }
 
-FamiliesApplied ApplyFamilies(db::Connection& c, int idThirdParty, const QList<MatchRow>& rows, const LineUpdateRunner& runner)
+FamiliesApplied ApplyFamilies(db::Connection& c, int idThirdParty, const QList<MatchRow>& rows,
+                              const LineUpdateRunner& runner)
 {
     const TabStatements s = statementsOf(MatchTab::Families);
     FamiliesApplied done;
@@ -240,7 +262,8 @@ FamiliesApplied ApplyFamilies(db::Connection& c, int idThirdParty, const QList<M
         update.setParam(u"idthirdparty", idThirdParty);
         update.setParam(u"text", row.text);
         QString message;
-        const TExecQueryResult r = runner(QStringLiteral("Apply familyofrights %1/%2").arg(i + 1).arg(rows.size()), update, message);
+        const TExecQueryResult r =
+            runner(QStringLiteral("Apply familyofrights %1/%2").arg(i + 1).arg(rows.size()), update, message);
         if (r == TExecQueryResult::eqrAbort || r == TExecQueryResult::eqrError) {
             tx.rollback();
             done.result = r;
@@ -264,15 +287,19 @@ TExecQueryResult RunInBackground(const QString&, db::Query& update, QString& mes
 
 int CreateFamily(db::Connection& c, const QString& name)
 {
-    return Exec(c, QStringLiteral("INSERT INTO familiesofrights (name, name_en) VALUES ($1::text, $1::text) RETURNING idfamilyofrights"),
-                {name}).value(0, 0).toInt();
+    return Exec(c,
+                QStringLiteral("INSERT INTO familiesofrights (name, name_en) VALUES ($1::text, $1::text) RETURNING "
+                               "idfamilyofrights"),
+                {name})
+        .value(0, 0)
+        .toInt();
 }
 
 QList<TerritoryEntry> LoadTerritories(db::Connection& c)
 {
-    const db::Result r = Exec(c, QStringLiteral(
-        "SELECT idterritoire, COALESCE(nom, ''), COALESCE(nom_fr, ''), COALESCE(nom_en, ''), COALESCE(smallcode, ''), "
-        "COALESCE(longcode, '') FROM territoires ORDER BY nom, idterritoire"));
+    const db::Result r = Exec(c, QStringLiteral("SELECT idterritoire, COALESCE(nom, ''), COALESCE(nom_fr, ''), "
+                                                "COALESCE(nom_en, ''), COALESCE(smallcode, ''), "
+                                                "COALESCE(longcode, '') FROM territoires ORDER BY nom, idterritoire"));
     QList<TerritoryEntry> list;
     for (int i = 0; i < r.rowCount(); ++i)
         list.append({r.value(i, 0).toInt(), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4), r.text(i, 5)});
@@ -286,7 +313,8 @@ int GuessTerritories(QList<MatchRow>& rows, const QList<TerritoryEntry>& territo
     for (MatchRow& row : rows) {
         if (!row.proposed.isNull() || row.text.isEmpty())
             continue;
-        for (Field f : {&TerritoryEntry::nom_fr, &TerritoryEntry::nom_en, &TerritoryEntry::smallcode, &TerritoryEntry::longcode}) {
+        for (Field f : {&TerritoryEntry::nom_fr, &TerritoryEntry::nom_en, &TerritoryEntry::smallcode,
+                        &TerritoryEntry::longcode}) {
             const auto hit = std::find_if(territories.begin(), territories.end(), [&](const TerritoryEntry& t) {
                 return !(t.*f).isEmpty() && (t.*f).compare(row.text, Qt::CaseInsensitive) == 0;
             });

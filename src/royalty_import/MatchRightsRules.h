@@ -19,13 +19,13 @@ namespace vesk::royalty {
 enum class MatchTab { TypesOfRights, Families, Territories, Songbooks };
 
 // The placeholders shown for a null text.
-extern const QString Txt_UndefinedTypeOfRights;  // "Type de droits non défini"
-extern const QString Txt_NoCountry;              // "Pays non renseigné"
-QString Placeholder(const QString& text);         // "<--" text "-->"
+extern const QString Txt_UndefinedTypeOfRights; // "Type de droits non défini"
+extern const QString Txt_NoCountry;             // "Pays non renseigné"
+QString Placeholder(const QString& text);       // "<--" text "-->"
 
 struct ImportOfMatch {
     bool found = false;
-    int idThirdParty = -1;  // -1 when the import has none or was not found
+    int idThirdParty = -1; // -1 when the import has none or was not found
     QString thirdPartyName, fileName;
 };
 ImportOfMatch ReadImportOfMatch(db::Connection& c, int idimport);
@@ -35,11 +35,11 @@ QString MatchHeading(int idimport, const ImportOfMatch& i);
 // One distinct text of the import with the key its lines carry now and the
 // proposed key (from the payer's correspondence, or the user's choice).
 struct MatchRow {
-    QString text;       // the text compared (empty for null, except families)
-    QString displayed;  // the text shown
-    QVariant tisn;      // territories only
-    QVariant saved;     // key on the lines now
-    QVariant proposed;  // new key; null: nothing to apply
+    QString text;      // the text compared (empty for null, except families)
+    QString displayed; // the text shown
+    QVariant tisn;     // territories only
+    QVariant saved;    // key on the lines now
+    QVariant proposed; // new key; null: nothing to apply
     // territories: a row with a TIS-N code other than 0 is applied by the
     // TIS-N pass, never by hand
     bool hasTisn() const { return !tisn.isNull() && tisn.toInt() != 0; }
@@ -68,10 +68,11 @@ int ApplyTisn(db::Connection& c);
 // runner rolls back, the apply stopping there.
 using LineUpdateRunner = std::function<TExecQueryResult(const QString& caption, db::Query& update, QString& message)>;
 struct FamiliesApplied {
-    TExecQueryResult result = TExecQueryResult::eqrOk;  // eqrAbort or eqrError when stopped
+    TExecQueryResult result = TExecQueryResult::eqrOk; // eqrAbort or eqrError when stopped
     QString message;
 };
-FamiliesApplied ApplyFamilies(db::Connection& c, int idThirdParty, const QList<MatchRow>& rows, const LineUpdateRunner& runner);
+FamiliesApplied ApplyFamilies(db::Connection& c, int idThirdParty, const QList<MatchRow>& rows,
+                              const LineUpdateRunner& runner);
 // A runner without dialog: the update on a private connection (QueryTask).
 TExecQueryResult RunInBackground(const QString& caption, db::Query& update, QString& message);
 // A new family named both ways; returns its key.

@@ -11,7 +11,10 @@ namespace vesk::royalty {
 
 namespace {
 
-QString keysOf(int idimport) { return QStringLiteral("{%1}").arg(idimport); }
+QString keysOf(int idimport)
+{
+    return QStringLiteral("{%1}").arg(idimport);
+}
 
 void serverFunctions(db::Connection& c, int idimport, std::initializer_list<const char*> functions)
 {
@@ -19,11 +22,28 @@ void serverFunctions(db::Connection& c, int idimport, std::initializer_list<cons
         Exec(c, QStringLiteral("SELECT %1($1::text)").arg(QLatin1String(f)), {keysOf(idimport)});
 }
 
-const char* const kMissingColumns[] = {"title", "authors", "codetype", "code", "codetype2", "code2", "codetype3", "code3",
-                                       "amount", "shares", "sacem_creator1_role", "sacem_creator1_name",
-                                       "sacem_creator1_ipi", "sacem_creator2_role", "sacem_creator2_name",
-                                       "sacem_creator2_ipi", "sacem_creator3_role", "sacem_creator3_name",
-                                       "sacem_creator3_ipi", "filmtitle", "recordref", "recordtitle"};
+const char* const kMissingColumns[] = {"title",
+                                       "authors",
+                                       "codetype",
+                                       "code",
+                                       "codetype2",
+                                       "code2",
+                                       "codetype3",
+                                       "code3",
+                                       "amount",
+                                       "shares",
+                                       "sacem_creator1_role",
+                                       "sacem_creator1_name",
+                                       "sacem_creator1_ipi",
+                                       "sacem_creator2_role",
+                                       "sacem_creator2_name",
+                                       "sacem_creator2_ipi",
+                                       "sacem_creator3_role",
+                                       "sacem_creator3_name",
+                                       "sacem_creator3_ipi",
+                                       "filmtitle",
+                                       "recordref",
+                                       "recordtitle"};
 
 } // namespace
 
@@ -39,11 +59,14 @@ void MatchAndCreateWorks(db::Connection& c, int idimport)
 
 QString ImportCodeTypes(db::Connection& c, int idimport)
 {
-    return Exec(c, QStringLiteral(
-        "SELECT string_agg(t, ',' ORDER BY t) FROM (SELECT codetype AS t FROM rights WHERE idimport = $1::integer "
-        "UNION SELECT codetype2 FROM rights WHERE idimport = $1::integer "
-        "UNION SELECT codetype3 FROM rights WHERE idimport = $1::integer) s WHERE t IS NOT NULL AND t <> ''"),
-        {idimport}).text(0, 0);
+    return Exec(c,
+                QStringLiteral("SELECT string_agg(t, ',' ORDER BY t) FROM (SELECT codetype AS t FROM rights WHERE "
+                               "idimport = $1::integer "
+                               "UNION SELECT codetype2 FROM rights WHERE idimport = $1::integer "
+                               "UNION SELECT codetype3 FROM rights WHERE idimport = $1::integer) s WHERE t IS NOT NULL "
+                               "AND t <> ''"),
+                {idimport})
+        .text(0, 0);
 }
 
 QString MissingWorksSql()
@@ -111,16 +134,23 @@ WorksPassReport RunWorksPass(db::Connection& c, int idimport, int idThirdParty, 
         const QVariant code = idCodeOeuvre > 0 ? QVariant(idCodeOeuvre) : QVariant();
         if (slot >= 1) {
             const QString suffix = slot == 1 ? QString() : QString::number(slot);
-            report.linesMatched += int(Exec(c, QStringLiteral(
-                "UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE idimport = $1::integer "
-                "AND idoeu IS NULL AND code%1 = $4::text AND COALESCE(codetype%1, '') = $5::text").arg(suffix),
-                {idimport, w, code, line.code[slot - 1], line.codeType[slot - 1]}).rowsAffected());
+            report.linesMatched += int(
+                Exec(c,
+                     QStringLiteral("UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE idimport "
+                                    "= $1::integer "
+                                    "AND idoeu IS NULL AND code%1 = $4::text AND COALESCE(codetype%1, '') = $5::text")
+                         .arg(suffix),
+                     {idimport, w, code, line.code[slot - 1], line.codeType[slot - 1]})
+                    .rowsAffected());
         } else {
             // the line's own title (the one in the list, not cut)
-            report.linesMatched += int(Exec(c, QStringLiteral(
-                "UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE idimport = $1::integer "
-                "AND idoeu IS NULL AND title = $4::text AND COALESCE(authors, '') = $5::text"),
-                {idimport, w, code, rows.text(i, 0), rows.text(i, 1)}).rowsAffected());
+            report.linesMatched +=
+                int(Exec(c,
+                         QStringLiteral("UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE "
+                                        "idimport = $1::integer "
+                                        "AND idoeu IS NULL AND title = $4::text AND COALESCE(authors, '') = $5::text"),
+                         {idimport, w, code, rows.text(i, 0), rows.text(i, 1)})
+                        .rowsAffected());
         }
     }
     return report;
@@ -128,11 +158,14 @@ WorksPassReport RunWorksPass(db::Connection& c, int idimport, int idThirdParty, 
 
 int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(int, int)>& progress)
 {
-    const db::Result works = Exec(c, QStringLiteral(
-        "SELECT DISTINCT idoeu, title, authors FROM rights WHERE idimport = $1::integer AND idoeu IS NOT NULL "
-        "ORDER BY idoeu, title, authors"), {idimport});
+    const db::Result works =
+        Exec(c,
+             QStringLiteral(
+                 "SELECT DISTINCT idoeu, title, authors FROM rights WHERE idimport = $1::integer AND idoeu IS NOT NULL "
+                 "ORDER BY idoeu, title, authors"),
+             {idimport});
     int added = 0;
-    QSet<QString> known;  // idoeu, type, code (and payer for "internal")
+    QSet<QString> known; // idoeu, type, code (and payer for "internal")
     auto keyOf = [](int w, const QString& type, const QString& code, int payer) {
         return QStringLiteral("%1\x1f%2\x1f%3\x1f%4").arg(w).arg(type, code).arg(type == u"internal" ? payer : 0);
     };
@@ -143,15 +176,20 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
         const int w = works.value(i, 0).toInt();
         if (!loaded.contains(w)) {
             loaded.insert(w);
-            const db::Result have = Exec(c, QStringLiteral(
-                "SELECT COALESCE(codetype, ''), COALESCE(code, ''), COALESCE(idthirdparty, -1) FROM codesoeuvres WHERE idoeu = $1::integer"), {w});
+            const db::Result have =
+                Exec(c,
+                     QStringLiteral("SELECT COALESCE(codetype, ''), COALESCE(code, ''), COALESCE(idthirdparty, -1) "
+                                    "FROM codesoeuvres WHERE idoeu = $1::integer"),
+                     {w});
             for (int j = 0; j < have.rowCount(); ++j)
                 known.insert(keyOf(w, have.text(j, 0), have.text(j, 1), have.value(j, 2).toInt()));
         }
-        const db::Result lines = Exec(c, QStringLiteral(
-            "SELECT DISTINCT COALESCE(code, ''), COALESCE(codetype, ''), COALESCE(idthirdparty, -1) FROM rights "
-            "WHERE idimport = $1::integer AND idoeu = $2::integer AND title IS NOT DISTINCT FROM $3::text "
-            "AND authors IS NOT DISTINCT FROM $4::text ORDER BY 1, 2, 3"),
+        const db::Result lines = Exec(
+            c,
+            QStringLiteral(
+                "SELECT DISTINCT COALESCE(code, ''), COALESCE(codetype, ''), COALESCE(idthirdparty, -1) FROM rights "
+                "WHERE idimport = $1::integer AND idoeu = $2::integer AND title IS NOT DISTINCT FROM $3::text "
+                "AND authors IS NOT DISTINCT FROM $4::text ORDER BY 1, 2, 3"),
             {idimport, w, works.value(i, 1), works.value(i, 2)});
         for (int j = 0; j < lines.rowCount(); ++j) {
             const QString code = lines.text(j, 0).left(40), type = lines.text(j, 1);
@@ -163,12 +201,16 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
                 continue;
             try {
                 // a work holds a code of a type once, whatever its payer
-                added += int(Exec(c, QStringLiteral(
-                    "INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
-                    "VALUES ($1::integer, $2::text, $3::text, left($4::text, 100), left($5::text, 50), $6::integer, $7::integer) "
-                    "ON CONFLICT (idoeu, codetype, code) DO NOTHING"),
-                    {w, type.isEmpty() ? QVariant() : QVariant(type), code, works.value(i, 1), works.value(i, 2),
-                     payer >= 0 ? QVariant(payer) : QVariant(), idimport}).rowsAffected());
+                added += int(
+                    Exec(c,
+                         QStringLiteral(
+                             "INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
+                             "VALUES ($1::integer, $2::text, $3::text, left($4::text, 100), left($5::text, 50), "
+                             "$6::integer, $7::integer) "
+                             "ON CONFLICT (idoeu, codetype, code) DO NOTHING"),
+                         {w, type.isEmpty() ? QVariant() : QVariant(type), code, works.value(i, 1), works.value(i, 2),
+                          payer >= 0 ? QVariant(payer) : QVariant(), idimport})
+                        .rowsAffected());
             } catch (...) {
                 throw Failure(FailureText() + QStringLiteral("\nidoeu=%1").arg(w));
             }
@@ -181,7 +223,8 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
 void UndoCorrespondence(db::Connection& c, int idcodeoeuvre)
 {
     db::TransactionGuard tx(c);
-    Exec(c, QStringLiteral("UPDATE rights SET idoeu = NULL, idcodeoeuvre = NULL WHERE idcodeoeuvre = $1::integer"), {idcodeoeuvre});
+    Exec(c, QStringLiteral("UPDATE rights SET idoeu = NULL, idcodeoeuvre = NULL WHERE idcodeoeuvre = $1::integer"),
+         {idcodeoeuvre});
     Exec(c, QStringLiteral("DELETE FROM codesoeuvres WHERE idcodeoeuvre = $1::integer"), {idcodeoeuvre});
     tx.commit();
 }
@@ -201,17 +244,20 @@ QString CreatedWorksSql()
 
 QString MatchGroupsSql()
 {
-    return QStringLiteral(
-        "SELECT g.idgroupe, g.nom, count(*)::integer AS nboeu FROM groupes g JOIN oegroupes og ON og.idgroupe = g.idgroupe "
-        "GROUP BY g.idgroupe, g.nom ORDER BY g.nom, g.idgroupe");
+    return QStringLiteral("SELECT g.idgroupe, g.nom, count(*)::integer AS nboeu FROM groupes g JOIN oegroupes og ON "
+                          "og.idgroupe = g.idgroupe "
+                          "GROUP BY g.idgroupe, g.nom ORDER BY g.nom, g.idgroupe");
 }
 
 int CountWorksLeft(db::Connection& c, int idimport)
 {
-    return Exec(c, QStringLiteral(
-        "SELECT count(*) FROM (SELECT DISTINCT code, title, authors FROM rights WHERE idimport = $1::integer "
-        "AND idoeu IS NULL AND idgroupe IS NULL AND btrim(COALESCE(songbook_text, '')) = '') s"),
-        {idimport}).value(0, 0).toInt();
+    return Exec(c,
+                QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT code, title, authors FROM rights WHERE idimport "
+                               "= $1::integer "
+                               "AND idoeu IS NULL AND idgroupe IS NULL AND btrim(COALESCE(songbook_text, '')) = '') s"),
+                {idimport})
+        .value(0, 0)
+        .toInt();
 }
 
 } // namespace vesk::royalty

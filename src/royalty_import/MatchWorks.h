@@ -55,9 +55,9 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
 void UndoCorrespondence(db::Connection& c, int idcodeoeuvre);
 
 // The lists of the works tabs.
-QString PreviousMatchesSql();  // $1 the import
-QString CreatedWorksSql();     // $1 the import
-QString MatchGroupsSql();      // groups that have works, with nboeu
+QString PreviousMatchesSql(); // $1 the import
+QString CreatedWorksSql();    // $1 the import
+QString MatchGroupsSql();     // groups that have works, with nboeu
 
 // Distinct (code, title, authors) of the unmatched lines outside songbooks.
 int CountWorksLeft(db::Connection& c, int idimport);

@@ -74,8 +74,7 @@ void QueryTask::work()
         try {
             if (m_conn->inTransaction())
                 m_conn->rollback();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     {
         QMutexLocker lock(&m_lock);

@@ -68,7 +68,7 @@ private:
     int m_wantedAction;
     QThread* m_thread = nullptr;
 
-    mutable QMutex m_lock;  // guards the members below
+    mutable QMutex m_lock; // guards the members below
     bool m_started = false;
     bool m_finished = false;
     bool m_aborted = false;

@@ -54,22 +54,27 @@ FileBox::FileBox(const QString& filter, const QString& title, QWidget* parent)
     connect(browse, &QPushButton::clicked, this, [this] {
         // the folder of the name already typed, else the start folder
         const QFileInfo typed(fileName());
-        const QString folder = !fileName().isEmpty() && typed.absoluteDir().exists() ? typed.absolutePath()
-                                                                                       : (DM ? DM->CurrentFolder : QString());
+        const QString folder = !fileName().isEmpty() && typed.absoluteDir().exists()
+                                   ? typed.absolutePath()
+                                   : (DM ? DM->CurrentFolder : QString());
         const QString f = QFileDialog::getOpenFileName(this, m_title, folder, m_filter);
         if (!f.isEmpty())
             edit->setText(QDir::toNativeSeparators(f));
     });
 }
 
-QString FileBox::fileName() const { return edit->text().trimmed(); }
+QString FileBox::fileName() const
+{
+    return edit->text().trimmed();
+}
 
 TFImportCodesRubriques::TFImportCodesRubriques(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FImportCodesRubriques"));
     setWindowTitle(QStringLiteral("Import des codes rubriques SACEM"));
     setAttribute(Qt::WA_DeleteOnClose);
-    eFile = new FileBox(QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)"), QStringLiteral("Fichier Excel reçu de la SACEM"), this);
+    eFile = new FileBox(QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)"),
+                        QStringLiteral("Fichier Excel reçu de la SACEM"), this);
     bImport = new QPushButton(QStringLiteral("Importer"), this);
     auto* l = new QVBoxLayout(this);
     l->addWidget(new QLabel(QStringLiteral("Fichier Excel reçu de la SACEM"), this));
@@ -105,7 +110,8 @@ TFINumericaImport::TFINumericaImport(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FINumericaImport"));
     setWindowTitle(QStringLiteral("Import des données iNumerica"));
     setAttribute(Qt::WA_DeleteOnClose);
-    eFile = new FileBox(QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)"), QStringLiteral("Fichier à importer"), this);
+    eFile = new FileBox(QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)"),
+                        QStringLiteral("Fichier à importer"), this);
     bImport = new QPushButton(QStringLiteral("Importer"), this);
     mLog = new QPlainTextEdit(this);
     mLog->setReadOnly(true);
@@ -136,11 +142,12 @@ void TFINumericaImport::Import()
         return;
     }
     ShowFailures([&] {
-        const INumericaReport r = CheckINumerica(DM->PgConnection1, book->sheet(0), file, [this](int position, int maximum) {
-            pbProgress->setMaximum(maximum);
-            pbProgress->setValue(position);
-            QApplication::processEvents();
-        });
+        const INumericaReport r =
+            CheckINumerica(DM->PgConnection1, book->sheet(0), file, [this](int position, int maximum) {
+                pbProgress->setMaximum(maximum);
+                pbProgress->setValue(position);
+                QApplication::processEvents();
+            });
         if (!r.missingColumn.isEmpty()) {
             ShowMessage(r.lines.value(0), MessageKind::Error);
             return;
@@ -208,12 +215,13 @@ void TFImportOrdresTessaro::ImportOrders()
     OrdersReport r;
     const bool ran = ShowFailures([&] {
         WaitCursor wait;
-        r = royalty::ImportOrders(DM->PgConnection1, filterFile, file,
-                                  [this](const QString& s) {
-                                      lStatus->setText(s);
-                                      QApplication::processEvents();
-                                  },
-                                  [this](const QString& line) { mMessages->appendPlainText(line); });
+        r = royalty::ImportOrders(
+            DM->PgConnection1, filterFile, file,
+            [this](const QString& s) {
+                lStatus->setText(s);
+                QApplication::processEvents();
+            },
+            [this](const QString& line) { mMessages->appendPlainText(line); });
     });
     if (!ran)
         return;
@@ -240,7 +248,8 @@ void TFImportOrdresTessaro::ImportLinks()
         }
         for (const QString& line : r.lines)
             mMessages->appendPlainText(line);
-        mMessages->appendPlainText(QStringLiteral("%1 lien(s) créé(s), %2 déjà présent(s)").arg(r.added).arg(r.present));
+        mMessages->appendPlainText(
+            QStringLiteral("%1 lien(s) créé(s), %2 déjà présent(s)").arg(r.added).arg(r.present));
     });
 }
 

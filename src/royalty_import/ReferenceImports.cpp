@@ -10,10 +10,12 @@
 namespace vesk::royalty {
 
 const QString Msg_ImportDone = QStringLiteral("Import terminé");
-const QStringList INumericaColumns = {QStringLiteral("Alb Titre"), QStringLiteral("Alb Ref"), QStringLiteral("Date Fixation"),
-                                      QStringLiteral("Titre"), QStringLiteral("ISRC Code"), QStringLiteral("SocGes Code"),
-                                      QStringLiteral("Duree"), QStringLiteral("Piste"), QStringLiteral("Label")};
-const QString Msg_BadCodeLinksLayout = QStringLiteral("Ce fichier n'est pas au bon format pour établir le lien COCV -> code SAP");
+const QStringList INumericaColumns = {
+    QStringLiteral("Alb Titre"), QStringLiteral("Alb Ref"),   QStringLiteral("Date Fixation"),
+    QStringLiteral("Titre"),     QStringLiteral("ISRC Code"), QStringLiteral("SocGes Code"),
+    QStringLiteral("Duree"),     QStringLiteral("Piste"),     QStringLiteral("Label")};
+const QString Msg_BadCodeLinksLayout =
+    QStringLiteral("Ce fichier n'est pas au bon format pour établir le lien COCV -> code SAP");
 
 namespace {
 
@@ -70,21 +72,29 @@ CategoryCodesReport ImportCategoryCodes(db::Connection& c, const spreadsheet::Sh
         }
         const qint64 code = a.integer();
         const QString label = b.string;
-        const db::Result known = code > 0
-            ? Exec(c, QStringLiteral("SELECT COALESCE(nom, ''), COALESCE(descr, '') FROM rubriques WHERE code = $1::integer"), {code})
-            : db::Result();
+        const db::Result known =
+            code > 0 ? Exec(
+                c,
+                QStringLiteral("SELECT COALESCE(nom, ''), COALESCE(descr, '') FROM rubriques WHERE code = $1::integer"),
+                {code})
+                     : db::Result();
         if (known.rowCount() > 0) {
             if (!known.text(0, 0).isEmpty() && !known.text(0, 1).isEmpty()) {
                 ++report.unchanged;
                 continue;
             }
-            Exec(c, QStringLiteral("UPDATE rubriques SET nom = CASE WHEN COALESCE(nom, '') = '' THEN left($2::text, 50) ELSE nom END, "
-                                   "descr = CASE WHEN COALESCE(descr, '') = '' THEN left($2::text, 50) ELSE descr END "
-                                   "WHERE code = $1::integer"),
-                 {code, label});
+            Exec(
+                c,
+                QStringLiteral(
+                    "UPDATE rubriques SET nom = CASE WHEN COALESCE(nom, '') = '' THEN left($2::text, 50) ELSE nom END, "
+                    "descr = CASE WHEN COALESCE(descr, '') = '' THEN left($2::text, 50) ELSE descr END "
+                    "WHERE code = $1::integer"),
+                {code, label});
             ++report.completed;
         } else if (code >= 1000) {
-            Exec(c, QStringLiteral("INSERT INTO rubriques (code, scode, nom, descr) VALUES ($1::integer, $2::text, left($3::text, 50), left($3::text, 50))"),
+            Exec(c,
+                 QStringLiteral("INSERT INTO rubriques (code, scode, nom, descr) VALUES ($1::integer, $2::text, "
+                                "left($3::text, 50), left($3::text, 50))"),
                  {code, QString::number(code), label});
             ++report.added;
         } else {
@@ -99,7 +109,7 @@ INumericaReport CheckINumerica(db::Connection& c, const spreadsheet::Sheet& shee
                                const std::function<void(int, int)>& progress)
 {
     INumericaReport report;
-    QHash<QString, int> columns;  // the last column of a name counts
+    QHash<QString, int> columns; // the last column of a name counts
     for (int col = 0; col <= sheet.lastColumn(); ++col) {
         const spreadsheet::Cell& cell = sheet.cell(0, col);
         if (cell.hasValue())
@@ -120,8 +130,13 @@ INumericaReport CheckINumerica(db::Connection& c, const spreadsheet::Sheet& shee
         const QString value = sheet.cell(row, socges).text().trimmed();
         if (value.isEmpty() || value == previous)
             continue;
-        const bool known = Exec(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text)"),
-                                {value}).value(0, 0).toBool();
+        const bool known =
+            Exec(c,
+                 QStringLiteral(
+                     "SELECT EXISTS (SELECT 1 FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text)"),
+                 {value})
+                .value(0, 0)
+                .toBool();
         if (known) {
             ++report.found;
         } else {
@@ -147,8 +162,8 @@ QString OrdersResultMessage(impProcessResultStatus s)
     return QStringLiteral("Erreur fatale");
 }
 
-OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QString& fileName, const OrdersStatus& status,
-                          const OrdersLog& log)
+OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QString& fileName,
+                          const OrdersStatus& status, const OrdersLog& log)
 {
     OrdersReport report;
     TImporter imp;
@@ -161,8 +176,11 @@ OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QS
     imp.AddFileName(fileName);
 
     db::TransactionGuard tx(c);
-    report.idimport = Exec(c, QStringLiteral("INSERT INTO imports (nomfic, itype) VALUES ($1::text, 'ORDRES T+') RETURNING idimport"),
-                           {fileName}).value(0, 0).toInt();
+    report.idimport =
+        Exec(c, QStringLiteral("INSERT INTO imports (nomfic, itype) VALUES ($1::text, 'ORDRES T+') RETURNING idimport"),
+             {fileName})
+            .value(0, 0)
+            .toInt();
     auto onLog = [&](TImporter* sender, const QString& message, bool isDebug, int) {
         if (!isDebug && log)
             log(QStringLiteral("%1: %2").arg(sender->currligne).arg(message));
@@ -186,17 +204,23 @@ OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QS
                 nom = f->Value;
         }
         try {
-            const bool exists = Exec(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM groupes WHERE codecomptable1 = $1::text)"),
-                                     {ordre}).value(0, 0).toBool();
+            const bool exists =
+                Exec(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM groupes WHERE codecomptable1 = $1::text)"),
+                     {ordre})
+                    .value(0, 0)
+                    .toBool();
             if (exists)
                 return;
             // each field the record holds goes to its column
-            Exec(c, QStringLiteral("INSERT INTO groupes (idtypegroupe, codecomptable1, nom) "
-                                   "VALUES (3, left($1::text, 50), left($2::text, 250))"),
+            Exec(c,
+                 QStringLiteral("INSERT INTO groupes (idtypegroupe, codecomptable1, nom) "
+                                "VALUES (3, left($1::text, 50), left($2::text, 250))"),
                  {textOrNull(ordre), textOrNull(nom)});
             ++report.groupsAdded;
         } catch (...) {
-            const QString text = QStringLiteral("Erreur %1\nOnglet %2, ligne %3").arg(FailureText(), sender->status_tabname).arg(sender->currligne);
+            const QString text = QStringLiteral("Erreur %1\nOnglet %2, ligne %3")
+                                     .arg(FailureText(), sender->status_tabname)
+                                     .arg(sender->currligne);
             if (log)
                 log(text);
             throw Failure(text);
@@ -207,7 +231,7 @@ OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QS
     } catch (...) {
         report.failure = QStringLiteral("Exception: ") + FailureText();
         report.status = prsFatalError;
-        return report;  // the guard rolls back the import row and the groups
+        return report; // the guard rolls back the import row and the groups
     }
     if (report.status != prsOk)
         return report;
@@ -232,12 +256,18 @@ CodeLinksReport LinkCodes(db::Connection& c, const spreadsheet::Sheet& sheet)
         return report;
     }
     auto groupOf = [&](const QString& code) {
-        const db::Result r = Exec(c, QStringLiteral("SELECT idgroupe FROM groupes WHERE codecomptable1 = $1::text ORDER BY idgroupe LIMIT 1"), {code});
+        const db::Result r = Exec(
+            c, QStringLiteral("SELECT idgroupe FROM groupes WHERE codecomptable1 = $1::text ORDER BY idgroupe LIMIT 1"),
+            {code});
         return r.rowCount() ? r.value(0, 0).toInt() : -1;
     };
     auto link = [&](int idoeu, int idgroupe) {
-        if (Exec(c, QStringLiteral("INSERT INTO oegroupes (idoeu, idgroupe) VALUES ($1::integer, $2::integer) "
-                                   "ON CONFLICT (idgroupe, idoeu) DO NOTHING"), {idoeu, idgroupe}).rowsAffected() > 0)
+        if (Exec(c,
+                 QStringLiteral("INSERT INTO oegroupes (idoeu, idgroupe) VALUES ($1::integer, $2::integer) "
+                                "ON CONFLICT (idgroupe, idoeu) DO NOTHING"),
+                 {idoeu, idgroupe})
+                .rowsAffected()
+            > 0)
             ++report.added;
         else
             ++report.present;
@@ -251,10 +281,13 @@ CodeLinksReport LinkCodes(db::Connection& c, const spreadsheet::Sheet& sheet)
                 continue;
             // the payer's internal codes as whole numbers: a code that is not
             // one fails the statement, and the whole file with it
-            const db::Result w = Exec(c, QStringLiteral(
-                "SELECT idoeu FROM codesoeuvres WHERE idoeu IS NOT NULL "
-                "AND CASE WHEN codetype = 'internal' AND idthirdparty = 55 THEN code::bigint END = $1::bigint "
-                "ORDER BY idcodeoeuvre LIMIT 1"), {number});
+            const db::Result w =
+                Exec(c,
+                     QStringLiteral(
+                         "SELECT idoeu FROM codesoeuvres WHERE idoeu IS NOT NULL "
+                         "AND CASE WHEN codetype = 'internal' AND idthirdparty = 55 THEN code::bigint END = $1::bigint "
+                         "ORDER BY idcodeoeuvre LIMIT 1"),
+                     {number});
             const int g = groupOf(group);
             if (w.rowCount() == 0)
                 report.lines << QStringLiteral("Code %1 inconnu").arg(number);
@@ -267,9 +300,12 @@ CodeLinksReport LinkCodes(db::Connection& c, const spreadsheet::Sheet& sheet)
             const QString sap = sheet.cell(row, 2).text().trimmed();
             if (code.isEmpty() || sap.isEmpty())
                 continue;
-            const db::Result w = Exec(c, QStringLiteral(
-                "SELECT idoeu FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text AND idoeu IS NOT NULL "
-                "ORDER BY idcodeoeuvre LIMIT 1"), {code});
+            const db::Result w = Exec(
+                c,
+                QStringLiteral(
+                    "SELECT idoeu FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text AND idoeu IS NOT NULL "
+                    "ORDER BY idcodeoeuvre LIMIT 1"),
+                {code});
             const int g = groupOf(sap);
             if (w.rowCount() == 0)
                 report.lines << QStringLiteral("Code COCV inconnu : ") + code;

@@ -16,7 +16,7 @@
 
 namespace vesk::royalty {
 
-extern const QString Msg_ImportDone;  // "Import terminé"
+extern const QString Msg_ImportDone; // "Import terminé"
 
 // Category codes: from the row after the sheet's first used row to its last,
 // the rows whose column A is a number and whose column B a text (not a
@@ -30,9 +30,9 @@ CategoryCodesReport ImportCategoryCodes(db::Connection& c, const spreadsheet::Sh
 // The columns an iNumerica sheet names in its first row, in this order.
 extern const QStringList INumericaColumns;
 struct INumericaReport {
-    QString missingColumn;  // the first missing column, when one is
+    QString missingColumn; // the first missing column, when one is
     int found = 0, notFound = 0;
-    QStringList lines;      // the memo's lines, the totals last
+    QStringList lines; // the memo's lines, the totals last
 };
 // Each SocGes code that differs from the previous one is sought among the
 // works' CoCv codes. progress(position, maximum) after each row.
@@ -42,18 +42,18 @@ INumericaReport CheckINumerica(db::Connection& c, const spreadsheet::Sheet& shee
 // Orders: the record the filter fills, the run and what it did.
 struct OrdersReport {
     impProcessResultStatus status = prsOk;
-    int idimport = -1;   // the import recorded (committed only on success)
+    int idimport = -1; // the import recorded (committed only on success)
     int groupsAdded = 0;
     bool committed = false;
-    QString failure;     // the exception that ended the run, if any
+    QString failure; // the exception that ended the run, if any
 };
 using OrdersStatus = std::function<void(const QString& status)>;
 using OrdersLog = std::function<void(const QString& line)>;
 // One transaction: the import row ("ORDRES T+") and a group (type 3) for
 // each order number no group has as accounting code; committed only when
 // the importer succeeds.
-OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QString& fileName, const OrdersStatus& status,
-                          const OrdersLog& log);
+OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QString& fileName,
+                          const OrdersStatus& status, const OrdersLog& log);
 // The message of a result that is not a success; empty for a success.
 QString OrdersResultMessage(impProcessResultStatus s);
 

@@ -388,7 +388,10 @@ const LineColumn* linkOf(const TImpFieldDef* def)
 }
 } // namespace
 
-const std::vector<LineColumn>& LineColumns() { return Columns; }
+const std::vector<LineColumn>& LineColumns()
+{
+    return Columns;
+}
 
 int LineColumnIndex(const QString& name)
 {
@@ -401,7 +404,10 @@ int LineColumnIndex(const QString& name)
     return byName.value(name.toLower(), -1);
 }
 
-const std::vector<LayoutField>& LayoutFields() { return Fields; }
+const std::vector<LayoutField>& LayoutFields()
+{
+    return Fields;
+}
 
 int BoundColumn(const LayoutField& field)
 {

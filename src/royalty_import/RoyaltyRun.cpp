@@ -23,7 +23,8 @@
 
 namespace vesk::royalty {
 
-VESK_RESOURCESTRING(ImportDroits, Msg_CachingTypeOfRightsMatches, "Mise en cache des correspondances de type de droits");
+VESK_RESOURCESTRING(ImportDroits, Msg_CachingTypeOfRightsMatches,
+                    "Mise en cache des correspondances de type de droits");
 VESK_RESOURCESTRING(ImportDroits, Msg_LoadingFilter, "Chargement du filtre");
 VESK_RESOURCESTRING(ImportDroits, Msg_LoadingFile, "Chargement du fichier");
 VESK_RESOURCESTRING(ImportDroits, Msg_CleaningImport, "Suppression des données invalides : %s");
@@ -40,16 +41,20 @@ VESK_RESOURCESTRING(ListeImports, Err_NullAmountInCurrency, "Le montant en devis
 namespace {
 
 // The columns every posted line fills, whatever the filter reads.
-const char* const FixedColumns[] = {"tmpzoneid", "idthirdparty", "tabname", "debuginfo", "linenumber",
-                                    "amountpaidincurrency", "currency", "date_paid", "amountpaid", "idtag",
-                                    "codetype", "codetype2", "codetype3"};
+const char* const FixedColumns[] = {
+    "tmpzoneid", "idthirdparty", "tabname",    "debuginfo", "linenumber", "amountpaidincurrency",
+    "currency",  "date_paid",    "amountpaid", "idtag",     "codetype",   "codetype2",
+    "codetype3"};
 
 QString truncated(const QString& s, int width)
 {
     return width > 0 && s.size() > width ? s.left(width) : s;
 }
 
-bool isEmptyValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isEmptyValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 double numberOf(const QVariant& v, bool& ok)
 {
@@ -57,13 +62,16 @@ double numberOf(const QVariant& v, bool& ok)
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>().toDouble();
     switch (v.typeId()) {
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::LongLong:
-    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-        return v.toDouble();
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
-    default:
-        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return v.toDouble();
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: break;
     }
     const QVariant f = TImporter::TextToFloat(v.toString());
     ok = f.isValid() && !f.isNull();
@@ -250,8 +258,7 @@ private:
         if (m_aborting || m_failure) {
             try {
                 m_loader.abort();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         {
             std::lock_guard lock(m_mutex);
@@ -310,8 +317,8 @@ QStringList AddImportPath(RoyaltyRun& run, const QString& path)
             failures << info.fileName() + QStringLiteral(": dossier illisible");
             return failures;
         }
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         for (const QFileInfo& e : entries)
             failures << AddImportPath(run, e.filePath());
         return failures;
@@ -352,7 +359,10 @@ QString RoyaltyRun::PreviewSql()
     return QStringLiteral("SELECT * FROM tmpdd WHERE tmpzoneid LIKE :prefix ESCAPE '\\' ORDER BY linenumber, idright");
 }
 
-QString RoyaltyRun::FilePattern(int filenumber) { return LikePrefixPattern(QString::number(filenumber) + u'-'); }
+QString RoyaltyRun::FilePattern(int filenumber)
+{
+    return LikePrefixPattern(QString::number(filenumber) + u'-');
+}
 
 QString RoyaltyRun::SheetPattern(int filenumber, const QString& sheet)
 {
@@ -640,8 +650,7 @@ void RoyaltyRun::onProgress(TImporter* imp, impProgressEventType pet)
         break;
     case petStatusupdate:
     case petNewline:
-    case petNetworkTransfer:
-        break;
+    case petNetworkTransfer: break;
     }
     if (events.progress)
         events.progress(imp, pet);
@@ -656,7 +665,8 @@ void RoyaltyRun::storeValue(QVariantList& values, int slot, int column, const QV
     try {
         values[slot] = coerce(value, LineColumns()[size_t(column)]);
     } catch (const std::exception& e) {
-        throw Failure(QStringLiteral("Post: Erreur sur le champ %1 ligne %2 : %3").arg(field).arg(serial).arg(FailureText(e)));
+        throw Failure(
+            QStringLiteral("Post: Erreur sur le champ %1 ligne %2 : %3").arg(field).arg(serial).arg(FailureText(e)));
     }
 }
 
@@ -798,7 +808,8 @@ void RoyaltyRun::adjust()
         exec(QStringLiteral("UPDATE tmpdd SET amountpaid = amountpaidincurrency * $1::float8 / 100 * $2::float8"),
              {options.shareToKeep, *options.counterValue / total});
     } else if (!m_foldShare) {
-        exec(QStringLiteral("UPDATE tmpdd SET amountpaid = amountpaidincurrency * $1::float8 / 100"), {options.shareToKeep});
+        exec(QStringLiteral("UPDATE tmpdd SET amountpaid = amountpaidincurrency * $1::float8 / 100"),
+             {options.shareToKeep});
     }
     // The forced tag.
     if (options.idTag > 0 && !m_foldShare)
@@ -811,8 +822,9 @@ void RoyaltyRun::forceDates()
         if (f.filenumber < 0)
             continue;
         if (f.ForceRightsDate.isValid())
-            exec(QStringLiteral("UPDATE tmpdd SET date_paid = $1::date, date_origin = sacem_premjourrepart(sacem_repartorigine) "
-                                "WHERE tmpzoneid LIKE $2 ESCAPE '\\'"),
+            exec(QStringLiteral(
+                     "UPDATE tmpdd SET date_paid = $1::date, date_origin = sacem_premjourrepart(sacem_repartorigine) "
+                     "WHERE tmpzoneid LIKE $2 ESCAPE '\\'"),
                  {f.ForceRightsDate, FilePattern(f.filenumber)});
         if (f.force_sacem_numrepart > 0)
             exec(QStringLiteral("UPDATE tmpdd SET sacem_numrepart = $1::integer WHERE tmpzoneid LIKE $2 ESCAPE '\\'"),
@@ -825,8 +837,9 @@ void RoyaltyRun::forceDates()
 // identifiers.
 void RoyaltyRun::report()
 {
-    const QString sql = QStringLiteral("SELECT tmpzoneid, count(*), COALESCE(sum(amountpaid), 0), "
-                                       "COALESCE(sum(amountpaidincurrency), 0), min(date_paid) FROM tmpdd GROUP BY tmpzoneid");
+    const QString sql =
+        QStringLiteral("SELECT tmpzoneid, count(*), COALESCE(sum(amountpaid), 0), "
+                       "COALESCE(sum(amountpaidincurrency), 0), min(date_paid) FROM tmpdd GROUP BY tmpzoneid");
     const db::Result r = m_conn.exec(sql);
     struct Group {
         qint64 count = 0;
@@ -885,8 +898,9 @@ void RoyaltyRun::Validate()
         c = db::quoteIdentifier(c);
     QStringList from = cols;
     from[cols.indexOf(QStringLiteral("\"idimport\""))] = QStringLiteral("$1::integer");
-    const QString insertLines = QStringLiteral("INSERT INTO rights (%1) SELECT %2 FROM tmpdd WHERE tmpzoneid LIKE $2 ESCAPE '\\'")
-                                    .arg(cols.join(u','), from.join(u','));
+    const QString insertLines =
+        QStringLiteral("INSERT INTO rights (%1) SELECT %2 FROM tmpdd WHERE tmpzoneid LIKE $2 ESCAPE '\\'")
+            .arg(cols.join(u','), from.join(u','));
     const QString insertImport = QStringLiteral(
         "INSERT INTO imports (itype, isubtype, filtername, libelle, idthirdparty, nomfic, fullfilename, montant, "
         "montantdevise, rightsdate) VALUES ('RIGHTS', $1, $2, $3, $4, $5, $6, $7, $8, $9::date) RETURNING idimport");
@@ -898,13 +912,12 @@ void RoyaltyRun::Validate()
             if (f.ErrorCode != 0)
                 continue;
             const db::Result r = m_conn.exec(
-                insertImport,
-                {db::toWire(options.filterName.left(10)), db::toWire(options.filterName.left(200)),
-                 db::toWire(options.providerName.left(100)),
-                 db::toWire(options.idthirdparty > 0 ? QVariant(options.idthirdparty) : QVariant()),
-                 db::toWire(QFileInfo(f.Filename).fileName().left(200)), db::toWire(f.Filename.left(512)),
-                 db::toWire(f.Montant), db::toWire(f.montantendevise),
-                 db::toWire(f.date_paid.isValid() ? QVariant(f.date_paid) : QVariant())});
+                insertImport, {db::toWire(options.filterName.left(10)), db::toWire(options.filterName.left(200)),
+                               db::toWire(options.providerName.left(100)),
+                               db::toWire(options.idthirdparty > 0 ? QVariant(options.idthirdparty) : QVariant()),
+                               db::toWire(QFileInfo(f.Filename).fileName().left(200)), db::toWire(f.Filename.left(512)),
+                               db::toWire(f.Montant), db::toWire(f.montantendevise),
+                               db::toWire(f.date_paid.isValid() ? QVariant(f.date_paid) : QVariant())});
             const int id = r.value(0, 0).toInt();
             exec(insertLines, {id, FilePattern(f.filenumber)});
             stored << id;
@@ -917,8 +930,7 @@ void RoyaltyRun::Validate()
         try {
             if (m_conn.isConnected())
                 exec(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE);"));
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     exec(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE);"));

@@ -49,10 +49,10 @@ VESK_DECLARE_RESOURCESTRING(Err_NullAmountInCurrency);
 // One statement file of the run, with what the run found in it.
 struct ImportFile {
     int idfile = 0;
-    QString Filename;        // full path, as chosen
-    int filenumber = -1;     // the importer's number of the file in the run
+    QString Filename;    // full path, as chosen
+    int filenumber = -1; // the importer's number of the file in the run
     int nbLines = 0;
-    int ErrorCode = 0;       // 0: lines kept; 1: none
+    int ErrorCode = 0; // 0: lines kept; 1: none
     QString ErrorMessage;
     double Montant = 0;
     double montantendevise = 0;
@@ -67,7 +67,7 @@ struct ImportFile {
 // One sheet read, across runs numbered by the window.
 struct ImportTab {
     int idtab = 0;
-    int idFile = -1;  // idfile of its file; -1 when the file is not in the list
+    int idFile = -1; // idfile of its file; -1 when the file is not in the list
     QString name;
     QString lasterror;
     double amount = 0;
@@ -77,17 +77,17 @@ struct ImportTab {
 
 struct RunOptions {
     int idthirdparty = 0;
-    QString providerName;     // `nom` of the payer
-    QString filterName;       // the filter's name
-    QString filterFile;       // its file
+    QString providerName; // `nom` of the payer
+    QString filterName;   // the filter's name
+    QString filterFile;   // its file
     std::optional<double> counterValue;
-    double shareToKeep = 100;  // percent
-    QString currency;          // empty: each line keeps its own
-    QDate rightsDate;          // null: each line keeps its own
-    int idCondition = 0;       // dynconditions key; 0: none
-    int idTag = 0;             // tags key; 0: none
+    double shareToKeep = 100; // percent
+    QString currency;         // empty: each line keeps its own
+    QDate rightsDate;         // null: each line keeps its own
+    int idCondition = 0;      // dynconditions key; 0: none
+    int idTag = 0;            // tags key; 0: none
     bool debug = false;
-    int maxLines = 0;          // 0: all
+    int maxLines = 0; // 0: all
 };
 
 // What the run tells its window; any may be empty.
@@ -186,7 +186,8 @@ private:
     void onPost(TImporter* imp, TImpZone* zone);
     bool onReload(TImporter* imp, TImpZone* zone, int serial);
     void onResave(TImporter* imp, TImpZone* zone);
-    void storeValue(QVariantList& values, int slot, int column, const QVariant& value, const QString& field, int serial);
+    void storeValue(QVariantList& values, int slot, int column, const QVariant& value, const QString& field,
+                    int serial);
     void send(Pending& p);
     void flushAll();
     ImportFile* fileByName(const QString& name);
@@ -202,7 +203,7 @@ private:
     impProcessResultStatus m_status = prsOk;
     bool m_succeeded = false;
     bool m_abort = false;
-    bool m_foldShare = false;  // amounts and tag set as lines are posted
+    bool m_foldShare = false; // amounts and tag set as lines are posted
     QElapsedTimer m_clock;
 
     // The columns sent to `tmpdd`: the slot of each line column (-1: not
@@ -214,14 +215,14 @@ private:
         m_slotCodeType[3] = {-1, -1, -1};
 
     std::deque<Pending> m_pending;
-    Pending* m_current = nullptr;  // the row a re-save writes
-    int m_window = 0;              // records kept back in this run
+    Pending* m_current = nullptr; // the row a re-save writes
+    int m_window = 0;             // records kept back in this run
 
     // The state of the file and sheet being read.
     int m_fileNumber = -1;
     QString m_fileName;
     double m_fileAmount = 0, m_tabAmount = 0;
-    int m_currentTab = -1;  // index in tabs; -1 when the sheet has no name
+    int m_currentTab = -1; // index in tabs; -1 when the sheet has no name
     QStringList m_zonesToRemove;
     int m_lastFileId = 0;
     int m_lastTabId = 0;

@@ -50,7 +50,8 @@ void setSkipAudit(db::Connection& c, bool on)
 CreatedByImport CountCreatedByImport(db::Connection& c, int idimport)
 {
     CreatedByImport n;
-    n.works = query(c, QStringLiteral("SELECT count(*) FROM oeu WHERE idimport = $1::integer"), idimport).value(0, 0).toInt();
+    n.works =
+        query(c, QStringLiteral("SELECT count(*) FROM oeu WHERE idimport = $1::integer"), idimport).value(0, 0).toInt();
     n.codes = query(c, QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idimport = $1::integer"), idimport)
                   .value(0, 0)
                   .toInt();
@@ -63,8 +64,8 @@ UnimportOutcome UnimportImport(db::Connection& c, int idimport, UnimportQuestion
 {
     db::TransactionGuard tx(c);
     setSkipAudit(c, true);
-    const db::Result head =
-        query(c, QStringLiteral("SELECT lockeddate, itype, isubtype FROM imports WHERE idimport = $1::integer"), idimport);
+    const db::Result head = query(
+        c, QStringLiteral("SELECT lockeddate, itype, isubtype FROM imports WHERE idimport = $1::integer"), idimport);
     UnimportOutcome outcome = UnimportOutcome::NotHandled;
     if (head.rowCount() == 0) {
         outcome = UnimportOutcome::NotHandled;
@@ -84,15 +85,17 @@ UnimportOutcome UnimportImport(db::Connection& c, int idimport, UnimportQuestion
         } else if (itype == u"CATALOGUE" && isubtype == u"Principale") {
             asked = questions.confirmFile();
             if (asked) {
-                const int tied = query(c, QStringLiteral("SELECT count(*) FROM rights r JOIN oeu o ON o.idoeu = r.idoeu "
-                                                         "WHERE o.idimport = $1::integer"),
+                const int tied = query(c,
+                                       QStringLiteral("SELECT count(*) FROM rights r JOIN oeu o ON o.idoeu = r.idoeu "
+                                                      "WHERE o.idimport = $1::integer"),
                                        idimport)
                                      .value(0, 0)
                                      .toInt();
                 if (tied != 0)
                     asked = questions.confirmUnmatchRights();
             }
-            statements << deleteRows("codesad") << deleteRows("importdetails") << deleteRows("copyrightad")
+            statements << deleteRows("codesad") << deleteRows("importdetails")
+                       << deleteRows("copyrightad")
                        // holders that a share chain of another import (or of none) still uses stay
                        << QStringLiteral("UPDATE ad a SET idimport = NULL WHERE a.idimport = $1::integer AND EXISTS "
                                          "(SELECT 1 FROM copyrightad c WHERE c.idad = a.idad "

@@ -20,8 +20,8 @@ VESK_DECLARE_RESOURCESTRING(Msg_Caption);
 
 // What the confirmation of a royalty import shows.
 struct CreatedByImport {
-    int works = 0;   // rows of oeu the import created
-    int codes = 0;   // rows of codesoeuvres it created
+    int works = 0; // rows of oeu the import created
+    int codes = 0; // rows of codesoeuvres it created
     QString nomfic;
 };
 CreatedByImport CountCreatedByImport(db::Connection& c, int idimport);

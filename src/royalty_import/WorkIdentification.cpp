@@ -8,9 +8,15 @@ WorkAsker::~WorkAsker() = default;
 
 namespace {
 
-QString tandaKey(const QString& title, const QString& authors) { return title + QChar(0x1f) + authors; }
+QString tandaKey(const QString& title, const QString& authors)
+{
+    return title + QChar(0x1f) + authors;
+}
 
-QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+QVariant orNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
 
 } // namespace
 
@@ -23,23 +29,30 @@ WorkIdentification::WorkIdentification(db::Connection& c, int idThirdParty, cons
         m_codeTypes << t;
     }
     if (!m_codeTypes.isEmpty()) {
-        const db::Result r = Exec(c, QStringLiteral(
-            "SELECT code, idcodeoeuvre, idoeu, COALESCE(idthirdparty, -1), codetype FROM codesoeuvres "
-            "WHERE codetype = ANY ($1::text[]) AND idoeu IS NOT NULL ORDER BY codetype, code, idcodeoeuvre DESC"),
+        const db::Result r = Exec(
+            c,
+            QStringLiteral(
+                "SELECT code, idcodeoeuvre, idoeu, COALESCE(idthirdparty, -1), codetype FROM codesoeuvres "
+                "WHERE codetype = ANY ($1::text[]) AND idoeu IS NOT NULL ORDER BY codetype, code, idcodeoeuvre DESC"),
             {TextArrayLiteral(m_codeTypes)});
         // the oldest row of a code is inserted last and so found first
         for (int i = 0; i < r.rowCount(); ++i)
-            m_codes.insert(r.text(i, 0), {r.value(i, 1).toInt(), r.value(i, 2).toInt(), r.value(i, 3).toInt(), r.text(i, 4)});
+            m_codes.insert(r.text(i, 0),
+                           {r.value(i, 1).toInt(), r.value(i, 2).toInt(), r.value(i, 3).toInt(), r.text(i, 4)});
     }
-    const db::Result t = Exec(c, QStringLiteral(
-        "SELECT COALESCE(titre, ''), COALESCE(auteur, ''), idcodeoeuvre, idoeu FROM codesoeuvres "
-        "WHERE codetype = 'T+A' AND idthirdparty = $1::integer AND idoeu IS NOT NULL ORDER BY idcodeoeuvre DESC"),
+    const db::Result t = Exec(
+        c,
+        QStringLiteral(
+            "SELECT COALESCE(titre, ''), COALESCE(auteur, ''), idcodeoeuvre, idoeu FROM codesoeuvres "
+            "WHERE codetype = 'T+A' AND idthirdparty = $1::integer AND idoeu IS NOT NULL ORDER BY idcodeoeuvre DESC"),
         {idThirdParty});
     for (int i = 0; i < t.rowCount(); ++i)
-        m_tanda.insert(tandaKey(t.text(i, 0), t.text(i, 1)), {t.value(i, 2).toInt(), t.value(i, 3).toInt(), idThirdParty, QStringLiteral("T+A")});
+        m_tanda.insert(tandaKey(t.text(i, 0), t.text(i, 1)),
+                       {t.value(i, 2).toInt(), t.value(i, 3).toInt(), idThirdParty, QStringLiteral("T+A")});
 }
 
-int WorkIdentification::identify(const LineToIdentify& lineIn, int& idCodeOeuvre, int& codeSlot, bool ask, bool create, bool learn)
+int WorkIdentification::identify(const LineToIdentify& lineIn, int& idCodeOeuvre, int& codeSlot, bool ask, bool create,
+                                 bool learn)
 {
     idCodeOeuvre = -1;
     codeSlot = -1;
@@ -71,11 +84,13 @@ int WorkIdentification::identify(const LineToIdentify& lineIn, int& idCodeOeuvre
     auto learnOthers = [&](int idoeu) {
         for (int k = 1; k < 3; ++k)
             if (!line.code[k].isEmpty())
-                learnWorkCode(idoeu, line.idThirdParty, line.idImport, line.title, line.authors, line.code[k], line.codeType[k]);
+                learnWorkCode(idoeu, line.idThirdParty, line.idImport, line.title, line.authors, line.code[k],
+                              line.codeType[k]);
     };
     if (create) {
         const int w = createWorkFromLine(line.title, line.idImport);
-        idCodeOeuvre = learnWorkCode(w, line.idThirdParty, line.idImport, line.title, line.authors, line.code[0], line.codeType[0]);
+        idCodeOeuvre = learnWorkCode(w, line.idThirdParty, line.idImport, line.title, line.authors, line.code[0],
+                                     line.codeType[0]);
         learnOthers(w);
         return w;
     }
@@ -87,13 +102,12 @@ int WorkIdentification::identify(const LineToIdentify& lineIn, int& idCodeOeuvre
         if (a.idoeu <= 0)
             return IdCancelled;
         if (learn)
-            idCodeOeuvre = learnWorkCode(a.idoeu, line.idThirdParty, line.idImport, line.title, line.authors, line.code[0], line.codeType[0]);
+            idCodeOeuvre = learnWorkCode(a.idoeu, line.idThirdParty, line.idImport, line.title, line.authors,
+                                         line.code[0], line.codeType[0]);
         learnOthers(a.idoeu);
         return a.idoeu;
-    case AskAnswer::Skip:
-        return IdSkipped;
-    case AskAnswer::Cancel:
-        break;
+    case AskAnswer::Skip: return IdSkipped;
+    case AskAnswer::Cancel: break;
     }
     return IdCancelled;
 }
@@ -115,14 +129,18 @@ int WorkIdentification::createWorkFromLine(const QString& title, int idImport)
                           "sacem_creator3_ipi", "filmtitle"})
         values << field(f);
     // texts are cut to the widths of the work's columns
-    const db::Result r = Exec(m_c, QStringLiteral(
-        "INSERT INTO oeu (titrelong, idimport, idsociete, cocv, reprole1, repnom1, repipi1, reprole2, repnom2, repipi2, "
-        "reprole3, repnom3, repipi3, contrattiredufilm) "
-        "SELECT left($1::text, 100), $2::integer, "
-        "(SELECT CASE WHEN count(*) = 1 THEN min(idsociete) END FROM societes), left($3::text, 40), "
-        "left($4::text, 3), left($5::text, 40), left($6::text, 11), left($7::text, 3), left($8::text, 40), left($9::text, 11), "
-        "left($10::text, 3), left($11::text, 40), left($12::text, 11), left($13::text, 60) RETURNING idoeu"),
-        values);
+    const db::Result r =
+        Exec(m_c,
+             QStringLiteral(
+                 "INSERT INTO oeu (titrelong, idimport, idsociete, cocv, reprole1, repnom1, repipi1, reprole2, "
+                 "repnom2, repipi2, "
+                 "reprole3, repnom3, repipi3, contrattiredufilm) "
+                 "SELECT left($1::text, 100), $2::integer, "
+                 "(SELECT CASE WHEN count(*) = 1 THEN min(idsociete) END FROM societes), left($3::text, 40), "
+                 "left($4::text, 3), left($5::text, 40), left($6::text, 11), left($7::text, 3), left($8::text, 40), "
+                 "left($9::text, 11), "
+                 "left($10::text, 3), left($11::text, 40), left($12::text, 11), left($13::text, 60) RETURNING idoeu"),
+             values);
     return r.value(0, 0).toInt();
 }
 
@@ -134,19 +152,26 @@ int WorkIdentification::learnWorkCode(int idoeu, int idThirdParty, int idImport,
     // a title-and-authors row carries the start of its title as its code, as
     // the server's creation of works writes them: a work can hold several
     const QString key = asCode ? code.left(40) : title.left(40);
-    const QVariantList values{idoeu, orNull(type), key, orNull(title.left(kTitleWidth)), orNull(authors.left(kAuthorsWidth)),
+    const QVariantList values{idoeu,
+                              orNull(type),
+                              key,
+                              orNull(title.left(kTitleWidth)),
+                              orNull(authors.left(kAuthorsWidth)),
                               idThirdParty >= 0 ? QVariant(idThirdParty) : QVariant(),
                               idImport >= 0 ? QVariant(idImport) : QVariant()};
     // a work holds a code of a type once: when it already has this one, the
     // row it has is the correspondence
-    const db::Result r = Exec(m_c, QStringLiteral(
-        "WITH n AS (INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
-        "VALUES ($1::integer, $2::text, $3::text, $4::text, $5::text, $6::integer, $7::integer) "
-        "ON CONFLICT (idoeu, codetype, code) DO NOTHING RETURNING idcodeoeuvre) "
-        "SELECT idcodeoeuvre FROM n UNION ALL "
-        "SELECT idcodeoeuvre FROM codesoeuvres WHERE idoeu = $1::integer AND codetype = $2::text AND code = $3::text "
-        "LIMIT 1"),
-        values);
+    const db::Result r =
+        Exec(m_c,
+             QStringLiteral(
+                 "WITH n AS (INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
+                 "VALUES ($1::integer, $2::text, $3::text, $4::text, $5::text, $6::integer, $7::integer) "
+                 "ON CONFLICT (idoeu, codetype, code) DO NOTHING RETURNING idcodeoeuvre) "
+                 "SELECT idcodeoeuvre FROM n UNION ALL "
+                 "SELECT idcodeoeuvre FROM codesoeuvres WHERE idoeu = $1::integer AND codetype = $2::text AND code = "
+                 "$3::text "
+                 "LIMIT 1"),
+             values);
     const int id = r.value(0, 0).toInt();
     const CodeRow row{id, idoeu, idThirdParty, type};
     if (asCode) {

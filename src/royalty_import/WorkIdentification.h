@@ -28,7 +28,7 @@ constexpr int kAuthorsWidth = 50;
 struct LineToIdentify {
     int idThirdParty = -1;
     int idImport = -1;
-    int idGroupe = -1;  // candidate works only from this group when 1 or more
+    int idGroupe = -1; // candidate works only from this group when 1 or more
     QString title, authors;
     QString code[3], codeType[3];
     double amount = 0;
@@ -41,7 +41,7 @@ enum IdentifyResult { IdCancelled = -1, IdNotFound = -2, IdSkipped = -3 };
 // The user's answer to one line.
 struct AskAnswer {
     enum Kind { Chosen, Skip, Cancel } kind = Cancel;
-    int idoeu = -1;  // Chosen: the work picked or created
+    int idoeu = -1; // Chosen: the work picked or created
 };
 
 class WorkIdentification;
@@ -87,14 +87,14 @@ private:
     struct CodeRow {
         int idcodeoeuvre;
         int idoeu;
-        int idthirdparty;  // -1 when none
+        int idthirdparty; // -1 when none
         QString codetype;
     };
     db::Connection& m_c;
     int m_idThirdParty;
     QStringList m_codeTypes;
-    QMultiHash<QString, CodeRow> m_codes;  // by code
-    QHash<QString, CodeRow> m_tanda;       // by title + '\x1f' + authors
+    QMultiHash<QString, CodeRow> m_codes; // by code
+    QHash<QString, CodeRow> m_tanda;      // by title + '\x1f' + authors
 };
 
 } // namespace vesk::royalty

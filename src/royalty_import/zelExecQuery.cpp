@@ -52,7 +52,8 @@ TfExecQuery::TfExecQuery(QWidget* owner, const QString& caption, db::Query& quer
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { LTime->setText(ElapsedText(TimeStart.msecsTo(QDateTime::currentDateTime()))); });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { LTime->setText(ElapsedText(TimeStart.msecsTo(QDateTime::currentDateTime()))); });
     connect(BStart, &QPushButton::clicked, this, &TfExecQuery::BStartClick);
     connect(BInterrupt, &QPushButton::clicked, this, &TfExecQuery::BInterruptClick);
     connect(BViewSQL, &QPushButton::clicked, this, &TfExecQuery::BViewSQLClick);
@@ -61,7 +62,7 @@ TfExecQuery::TfExecQuery(QWidget* owner, const QString& caption, db::Query& quer
     resize(420, sizeHint().height());
 }
 
-TfExecQuery::~TfExecQuery() = default;  // the task gives the query its connection back
+TfExecQuery::~TfExecQuery() = default; // the task gives the query its connection back
 
 QString TfExecQuery::ElapsedText(qint64 msecs)
 {
@@ -82,7 +83,10 @@ void TfExecQuery::showEvent(QShowEvent* event)
     fitHeight();
     if (!m_autoStarted) {
         m_autoStarted = true;
-        QTimer::singleShot(0, this, [this] { if (BStart->isEnabled()) BStart->click(); });
+        QTimer::singleShot(0, this, [this] {
+            if (BStart->isEnabled())
+                BStart->click();
+        });
     }
 }
 
@@ -94,7 +98,7 @@ void TfExecQuery::fitHeight()
 void TfExecQuery::BStartClick()
 {
     if (m_started)
-        return;  // one dialog serves one run
+        return; // one dialog serves one run
     m_started = true;
     QueryShown = false;
     FinalResult = TExecQueryResult::eqrUnknown;
@@ -128,12 +132,8 @@ void TfExecQuery::taskDone()
         FinalResult = TExecQueryResult::eqrOk;
         done(QDialog::Accepted);
         break;
-    case TExecQueryResult::eqrAbort:
-        done(QDialog::Rejected);
-        break;
-    case TExecQueryResult::eqrError:
-        done(QDialog::Rejected);
-        break;
+    case TExecQueryResult::eqrAbort: done(QDialog::Rejected); break;
+    case TExecQueryResult::eqrError: done(QDialog::Rejected); break;
     }
 }
 

@@ -39,10 +39,14 @@ VESK_RESOURCESTRING(About, Msg_BytesReceived, "%d octet(s) reçu(s)");
 VESK_RESOURCESTRING(About, Err_Http, "Erreur : %d %s");
 VESK_RESOURCESTRING(About, str_AlreadyUsingLatestVersion, "Vous utilisez déjà la version la plus récente");
 VESK_RESOURCESTRING(About, ask_DownloadComplete, "Téléchargement terminé. Mettre à jour ?");
-VESK_RESOURCESTRING(About, Msg_InstallerNotVerified, "Le fichier téléchargé n'est pas signé par l'éditeur : il a été supprimé.");
+VESK_RESOURCESTRING(About, Msg_InstallerNotVerified,
+                    "Le fichier téléchargé n'est pas signé par l'éditeur : il a été supprimé.");
 
 namespace {
-QString baseUrl() { return InstallationSetting(QStringLiteral("UpdateBaseUrl")); }
+QString baseUrl()
+{
+    return InstallationSetting(QStringLiteral("UpdateBaseUrl"));
+}
 
 HttpOptions updateOptions()
 {
@@ -111,8 +115,10 @@ bool VerifyInstaller(const QString& installerPath, const QByteArray& signature, 
     const EVP_MD* md = (type == EVP_PKEY_ED25519 || type == EVP_PKEY_ED448) ? nullptr : EVP_sha256();
     if (EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
-                            reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) == 1;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()),
+                            size_t(data.size()))
+           == 1;
 }
 
 UpgradeResult RunUpgrade(const UpgradeHooks& hooks)

@@ -4,7 +4,8 @@
 
 namespace vesk {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

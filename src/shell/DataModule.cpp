@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QSettings>
-#include <QDateTime>
 #include <QTime>
 
 #include <cxxabi.h>
@@ -88,7 +88,8 @@ TDM::TDM(QObject* parent)
     qTranslations.setSql(QStringLiteral("SELECT * FROM translations ORDER BY language,context,token"));
     qTranslations.setUpdateTable(QStringLiteral("translations"), {QStringLiteral("idtrad")});
     connect(&PgConnection1, &db::Connection::connected, this, [this] { PgConnection1AfterConnect(); });
-    connect(&PgConnection1, &db::Connection::connectionLost, this, [this](int cause) { PgConnection1ConnectionLost(cause); });
+    connect(&PgConnection1, &db::Connection::connectionLost, this,
+            [this](int cause) { PgConnection1ConnectionLost(cause); });
     PgConnection1.setSessionRestorer([this](db::Connection& c) { RestoreSession(c); });
     // A look-up that cannot be read again is shown; the windows still
     // follow the switch.
@@ -117,43 +118,45 @@ void TDM::doPrepareRequeteP(db::Query& query, const QString& sql, const QStringL
         const QVariant& v = paramValues[i];
         QVariant bound;
         if (!v.isValid() || v.isNull()) {
-            bound = QVariant();  // SQL NULL
+            bound = QVariant(); // SQL NULL
         } else if (isPointerType(v)) {
             throw db::Error::client(db::ClientCode::UnsupportedValue,
                                     QStringLiteral("doPrepareRequeteP: paramValues[%1] : type inconnu %2")
-                                        .arg(i).arg(QString::fromLatin1(v.typeName())), sql);
+                                        .arg(i)
+                                        .arg(QString::fromLatin1(v.typeName())),
+                                    sql);
         } else {
             switch (v.typeId()) {
-            case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::UChar:
-            case QMetaType::SChar:
-                bound = v.toInt();
-                break;
-            case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::UChar:
+            case QMetaType::SChar: bound = v.toInt(); break;
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
             case QMetaType::ULongLong: {
                 bool ok = false;
                 const qlonglong ll = v.toLongLong(&ok);
                 if (!ok || ll < std::numeric_limits<int>::min() || ll > std::numeric_limits<int>::max()
-                    || (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max())))
+                    || (v.typeId() == QMetaType::ULongLong
+                        && v.toULongLong() > quint64(std::numeric_limits<int>::max())))
                     throw db::Error::client(db::ClientCode::UnsupportedValue,
                                             QStringLiteral("Range check error (%1)").arg(name), sql);
                 bound = int(ll);
                 break;
             }
-            case QMetaType::Bool:
-                bound = v.toBool();
-                break;
-            case QMetaType::QChar: case QMetaType::Char:
-                bound = QString(v.toChar());
-                break;
-            case QMetaType::Double: case QMetaType::Float:
-                bound = v.toDouble();
-                break;
-            case QMetaType::QString: case QMetaType::QByteArray:
-                bound = v.toString();
-                break;
-            case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
-                bound = v;
-                break;
+            case QMetaType::Bool: bound = v.toBool(); break;
+            case QMetaType::QChar:
+            case QMetaType::Char: bound = QString(v.toChar()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: bound = v.toDouble(); break;
+            case QMetaType::QString:
+            case QMetaType::QByteArray: bound = v.toString(); break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime:
+            case QMetaType::QTime: bound = v; break;
             default:
                 if (v.metaType() == QMetaType::fromType<Currency>()) {
                     bound = v.value<Currency>().toDouble();
@@ -161,7 +164,8 @@ void TDM::doPrepareRequeteP(db::Query& query, const QString& sql, const QStringL
                 }
                 throw db::Error::client(db::ClientCode::UnsupportedValue,
                                         QStringLiteral("ExecRequete: type de variant \"%1\" non géré pour %2")
-                                            .arg(QString::fromLatin1(v.typeName()), name), sql);
+                                            .arg(QString::fromLatin1(v.typeName()), name),
+                                        sql);
             }
         }
         query.setParam(name, bound);

@@ -3,9 +3,9 @@
 // queries, and the helpers through which one-off statements run and report
 // their failures with the statement's text.
 
+#include "DataModule_Services.h"
 #include "platform/core/Failure.h"
 #include "platform/db/Connection.h"
-#include "DataModule_Services.h"
 
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -78,9 +78,9 @@ public:
     bool AbortStart = false;
     QString ProgramVersion;
     QString FullVersion;
-    QString BuildDate;  // yyyymmdd
-    QString ProgramFolder;  // where the scripts and reference files are
-    QString CurrentFolder;  // with a trailing separator
+    QString BuildDate;     // yyyymmdd
+    QString ProgramFolder; // where the scripts and reference files are
+    QString CurrentFolder; // with a trailing separator
 
     // Reports a start-up step (the splash window sets it while it exists).
     std::function<void(const QString&)> reportStep;
@@ -223,7 +223,7 @@ private:
     // Puts the role and the remembered settings back on a new session.
     void RestoreSession(db::Connection& c);
     QString m_sslRootCert, m_sslCert, m_sslKey, m_sslPassword, m_sslMode;
-    QString m_sessionRole;  // empty until a role is switched to
+    QString m_sessionRole; // empty until a role is switched to
     QList<QPair<QString, QString>> m_sessionSettings;
     bool m_lookupsOpen = false;
 };

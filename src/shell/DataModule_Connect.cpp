@@ -22,10 +22,12 @@
 namespace vesk {
 
 namespace {
-bool hasFolder(const QString& path) { return path.contains(u'/') || path.contains(u'\\'); }
+bool hasFolder(const QString& path)
+{
+    return path.contains(u'/') || path.contains(u'\\');
+}
 
-template<typename T, void (*F)(T*)>
-struct Free {
+template<typename T, void (*F)(T*)> struct Free {
     void operator()(T* p) const { F(p); }
 };
 using BioPtr = std::unique_ptr<BIO, Free<BIO, BIO_free_all>>;
@@ -72,11 +74,16 @@ void TDM::ReadCommandLine(const QStringList& args, const QDateTime& now)
             SSLPrefix = value(4);
         } else if (low.startsWith(u"sslmode=")) {
             const QString m = value(8).toUpper();
-            if (m == u"VERIFYCA") SSLMode = QStringLiteral("verify-ca");
-            else if (m == u"REQUIRE") SSLMode = QStringLiteral("require");
-            else if (m == u"PREFER") SSLMode = QStringLiteral("prefer");
-            else if (m == u"ALLOW") SSLMode = QStringLiteral("allow");
-            else if (m == u"VERIFYFULL") SSLMode = QStringLiteral("verify-full");
+            if (m == u"VERIFYCA")
+                SSLMode = QStringLiteral("verify-ca");
+            else if (m == u"REQUIRE")
+                SSLMode = QStringLiteral("require");
+            else if (m == u"PREFER")
+                SSLMode = QStringLiteral("prefer");
+            else if (m == u"ALLOW")
+                SSLMode = QStringLiteral("allow");
+            else if (m == u"VERIFYFULL")
+                SSLMode = QStringLiteral("verify-full");
         } else if (low.startsWith(u"root=")) {
             RootCAFile = value(5);
         } else if (low.startsWith(u"backup=")) {
@@ -141,7 +148,8 @@ void TDM::PrepareSSL()
             ShowMessage(QStringLiteral("Certificat personnel non trouvé : %1.crt").arg(prefix), MessageKind::Error);
             SSLPrefix.clear();
         } else if (!QFileInfo::exists(prefix + QStringLiteral(".key"))) {
-            ShowMessage(QStringLiteral("Clé privée non trouvée : ") + prefix + QStringLiteral(".key"), MessageKind::Error);
+            ShowMessage(QStringLiteral("Clé privée non trouvée : ") + prefix + QStringLiteral(".key"),
+                        MessageKind::Error);
             SSLPrefix.clear();
         } else {
             bool loaded = LoadClientCertificate(QString());
@@ -222,8 +230,8 @@ std::unique_ptr<db::Connection> TDM::PrivateConnection()
 {
     auto copy = PgConnection1.clone();
     copy->connect();
-    for (const auto& [name, value] : {std::pair{QStringLiteral("myvars.owner"), DBOwner},
-                                      std::pair{QStringLiteral("myvars.schema"), DBSchema}})
+    for (const auto& [name, value] :
+         {std::pair{QStringLiteral("myvars.owner"), DBOwner}, std::pair{QStringLiteral("myvars.schema"), DBSchema}})
         copy->exec(QStringLiteral("SELECT set_config($1, $2, false)"), {db::toWire(name), db::toWire(value)});
     return copy;
 }

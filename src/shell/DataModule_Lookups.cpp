@@ -46,19 +46,23 @@ void TDM::OpenLookups()
         "SELECT t.idtypeofright, t.code, COALESCE(NULLIF(tr.translation, ''), t.code)::varchar(50) AS name "
         "FROM typesofrights t LEFT JOIN translations tr ON tr.context = 'TypeOfRights_Royalties_Long' "
         "AND tr.language = :lang AND tr.token = t.code ORDER BY t.idtypeofright"));
-    qTypesContrats.setSql(QStringLiteral("SELECT idtypecontrat, &name AS name FROM typescontrats ORDER BY idtypecontrat"));
+    qTypesContrats.setSql(
+        QStringLiteral("SELECT idtypecontrat, &name AS name FROM typescontrats ORDER BY idtypecontrat"));
     qRoles.setSql(QStringLiteral("SELECT role,&libelle AS libelle FROM roles ORDER BY lower(&libelle)"));
-    qPeriodes.setSql(QStringLiteral(
-        "SELECT p.idperiode, p.datemin, p.datemax, "
-        "left(COALESCE(p.subtitle_lo, %1), 200) AS subtitle_lo, left(COALESCE(p.subtitle_en, %2), 200) AS subtitle_en, "
-        "left(COALESCE(p.subtitle_lo_short, %1), 20) AS subtitle_lo_short, "
-        "left(COALESCE(p.subtitle_en_short, %2), 20) AS subtitle_en_short, "
-        "COALESCE(p.messagedecompte, '') AS messagedecompte, COALESCE(p.messagedecompte_en, '') AS messagedecompte_en, "
-        "to_char(p.datemin, 'YYYY-MM-DD') || ' -> ' || to_char(p.datemax, 'YYYY-MM-DD') AS dates "
-        "FROM periodes p CROSS JOIN LATERAL (SELECT extract(year FROM p.datemin)::int AS ymin, "
-        "(extract(month FROM p.datemin)::int - 1) / 3 + 1 AS qmin, extract(year FROM p.datemax)::int AS ymax, "
-        "(extract(month FROM p.datemax)::int - 1) / 3 + 1 AS qmax) q ORDER BY p.idperiode DESC")
-                         .arg(quarterLabel("T"), quarterLabel("Q")));
+    qPeriodes.setSql(
+        QStringLiteral(
+            "SELECT p.idperiode, p.datemin, p.datemax, "
+            "left(COALESCE(p.subtitle_lo, %1), 200) AS subtitle_lo, left(COALESCE(p.subtitle_en, %2), 200) AS "
+            "subtitle_en, "
+            "left(COALESCE(p.subtitle_lo_short, %1), 20) AS subtitle_lo_short, "
+            "left(COALESCE(p.subtitle_en_short, %2), 20) AS subtitle_en_short, "
+            "COALESCE(p.messagedecompte, '') AS messagedecompte, COALESCE(p.messagedecompte_en, '') AS "
+            "messagedecompte_en, "
+            "to_char(p.datemin, 'YYYY-MM-DD') || ' -> ' || to_char(p.datemax, 'YYYY-MM-DD') AS dates "
+            "FROM periodes p CROSS JOIN LATERAL (SELECT extract(year FROM p.datemin)::int AS ymin, "
+            "(extract(month FROM p.datemin)::int - 1) / 3 + 1 AS qmin, extract(year FROM p.datemax)::int AS ymax, "
+            "(extract(month FROM p.datemax)::int - 1) / 3 + 1 AS qmax) q ORDER BY p.idperiode DESC")
+            .arg(quarterLabel("T"), quarterLabel("Q")));
     qThirdParty.setSql(QStringLiteral("SELECT * FROM thirdparty ORDER BY nom"));
     qThirdParty.setUpdateTable(QStringLiteral("thirdparty"));
     qSPRD.setSql(QStringLiteral("SELECT * FROM sprd WHERE doesperf OR doesmech ORDER BY idsprd"));
@@ -74,7 +78,8 @@ void TDM::OpenLookups()
     LoadUserStyles();
     m_lookupsOpen = true;
     plsController1LanguageChanged(i18n::Translations::instance().language());
-    for (db::Query* q : {&qPeriodes, &qThirdParty, &qSPRD, &qClients, &qSocietes, &qCountryGroups, &qLists, &qLanguages})
+    for (db::Query* q :
+         {&qPeriodes, &qThirdParty, &qSPRD, &qClients, &qSocietes, &qCountryGroups, &qLists, &qLanguages})
         q->open();
 }
 
@@ -99,15 +104,18 @@ void TDM::RefreshViewListeGroupesOeuvres()
         QString::fromLatin1(GroupListPart)
             .arg(QStringLiteral("COALESCE(t.name, :notag::text) AS tagname, COALESCE(t.idtag, 0) AS tagid"),
                  QStringLiteral("groupes"),
-                 QStringLiteral("LEFT JOIN taglinks tl ON tl.idgroupe = g.idgroupe LEFT JOIN tags t ON t.idtag = tl.idtag"))
+                 QStringLiteral(
+                     "LEFT JOIN taglinks tl ON tl.idgroupe = g.idgroupe LEFT JOIN tags t ON t.idtag = tl.idtag"))
         + QStringLiteral(" UNION ")
         + QString::fromLatin1(GroupListPart)
               .arg(QStringLiteral(":last10::text AS tagname, 0 AS tagid"),
                    QStringLiteral("(SELECT * FROM groupes x WHERE EXISTS (SELECT 1 FROM oegroupes o WHERE "
                                   "o.idgroupe = x.idgroupe) ORDER BY x.idgroupe DESC LIMIT 10)"),
                    QString()));
-    qListeGroupesOeuvres.setParam(u"notag", QString(QStringLiteral("● ") + text_listegroupes_notag.text() + QStringLiteral(" ●")));
-    qListeGroupesOeuvres.setParam(u"last10", QString(QStringLiteral("● ") + text_listegroupes_last10.text() + QStringLiteral(" ●")));
+    qListeGroupesOeuvres.setParam(
+        u"notag", QString(QStringLiteral("● ") + text_listegroupes_notag.text() + QStringLiteral(" ●")));
+    qListeGroupesOeuvres.setParam(
+        u"last10", QString(QStringLiteral("● ") + text_listegroupes_last10.text() + QStringLiteral(" ●")));
     qListeGroupesOeuvres.open();
 }
 
@@ -183,11 +191,13 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
 void TDM::FindRubriques()
 {
     WaitCursor wait;
-    db::Query names(PgConnection1, QStringLiteral(
-        "SELECT DISTINCT rubrique, rubnom FROM (SELECT rubrique, rubnom FROM repartdg WHERE numrepart >= 593 "
-        "UNION SELECT rubrique, rubnom FROM repartphono WHERE numrepart >= 593) x "
-        "WHERE COALESCE(x.rubnom, '') <> '' AND NOT EXISTS (SELECT 1 FROM rubriques r WHERE r.scode = x.rubrique "
-        "AND COALESCE(r.nom, '') <> '') ORDER BY rubrique"));
+    db::Query names(
+        PgConnection1,
+        QStringLiteral(
+            "SELECT DISTINCT rubrique, rubnom FROM (SELECT rubrique, rubnom FROM repartdg WHERE numrepart >= 593 "
+            "UNION SELECT rubrique, rubnom FROM repartphono WHERE numrepart >= 593) x "
+            "WHERE COALESCE(x.rubnom, '') <> '' AND NOT EXISTS (SELECT 1 FROM rubriques r WHERE r.scode = x.rubrique "
+            "AND COALESCE(r.nom, '') <> '') ORDER BY rubrique"));
     names.open();
     if (names.isEmpty()) {
         ShowMessage(QStringLiteral("Aucune nouvelle rubrique n'a été trouvée"));
@@ -195,7 +205,8 @@ void TDM::FindRubriques()
     }
     db::Query find(PgConnection1, QStringLiteral("SELECT code FROM rubriques WHERE scode=:scode"));
     db::Query update(PgConnection1, QStringLiteral("UPDATE rubriques SET nom=:nom, descr=:descr WHERE scode=:scode"));
-    db::Query insert(PgConnection1, QStringLiteral("INSERT INTO rubriques (code,scode,nom,descr) VALUES(:code,:scode,:nom,:descr)"));
+    db::Query insert(PgConnection1,
+                     QStringLiteral("INSERT INTO rubriques (code,scode,nom,descr) VALUES(:code,:scode,:nom,:descr)"));
     int n = 0;
     for (names.first(); !names.eof(); names.next(), ++n) {
         const QString code = names.text(u"rubrique"), label = names.text(u"rubnom");

@@ -61,7 +61,10 @@ QStringList readLines(const QString& path, std::optional<QStringConverter::Encod
     return lines;
 }
 
-QString col(const QString& line, int n) { return icwq(line, n, TAB, u'"'); }
+QString col(const QString& line, int n)
+{
+    return icwq(line, n, TAB, u'"');
+}
 
 void writeAnsiLines(const QString& path, const QStringList& lines)
 {
@@ -116,7 +119,10 @@ void TDM::LoadTerritories(const QString& fileName)
             rowOfTisn.insert(t.valueAt(r, t.fieldNo(u"tisn")).toInt(), r);
 
         // Changes are gathered first and applied together at the end.
-        struct Change { QString sql; QVariantList values; };
+        struct Change {
+            QString sql;
+            QVariantList values;
+        };
         QList<Change> changes;
         QHash<int, bool> added;
 
@@ -130,8 +136,8 @@ void TDM::LoadTerritories(const QString& fileName)
             QString small = col(line, 2);
             if (small.startsWith(u'\''))
                 small.remove(0, 1);
-            const QVariantList fileValues{small, col(line, 3), col(line, 5), col(line, 4), col(line, 6) == u"t",
-                                          col(line, 7)};
+            const QVariantList fileValues{small,        col(line, 3),         col(line, 5),
+                                          col(line, 4), col(line, 6) == u"t", col(line, 7)};
             static const QStringList names{"smallcode", "longcode", "nom_en", "nom", "isobsolete", "members"};
             if (rowOfTisn.contains(tisn)) {
                 const int r = rowOfTisn.value(tisn);
@@ -153,16 +159,16 @@ void TDM::LoadTerritories(const QString& fileName)
                 }
             } else if (!added.contains(tisn)) {
                 added.insert(tisn, true);
-                changes << Change{QStringLiteral("INSERT INTO territoires (tisn,nom,smallcode,longcode,nom_en,isobsolete,"
-                                                 "members) VALUES ($1,$2,$3,$4,$5,$6,$7)"),
-                                  {tisn, fileValues[3], fileValues[0], fileValues[1], fileValues[2], fileValues[4],
-                                   fileValues[5]}};
+                changes << Change{
+                    QStringLiteral("INSERT INTO territoires (tisn,nom,smallcode,longcode,nom_en,isobsolete,"
+                                   "members) VALUES ($1,$2,$3,$4,$5,$6,$7)"),
+                    {tisn, fileValues[3], fileValues[0], fileValues[1], fileValues[2], fileValues[4], fileValues[5]}};
             } else {
                 // A second line for a territory added by this run updates it.
-                changes << Change{QStringLiteral("UPDATE territoires SET smallcode=$1,longcode=$2,nom_en=$3,nom=$4,"
-                                                 "isobsolete=$5,members=$6 WHERE tisn=$7"),
-                                  {fileValues[0], fileValues[1], fileValues[2], fileValues[3], fileValues[4],
-                                   fileValues[5], tisn}};
+                changes << Change{
+                    QStringLiteral("UPDATE territoires SET smallcode=$1,longcode=$2,nom_en=$3,nom=$4,"
+                                   "isobsolete=$5,members=$6 WHERE tisn=$7"),
+                    {fileValues[0], fileValues[1], fileValues[2], fileValues[3], fileValues[4], fileValues[5], tisn}};
             }
         }
         db::TransactionGuard tx(PgConnection1);
@@ -189,7 +195,8 @@ void TDM::LoadSprd()
     try {
         lines = readLines(fileName, QStringConverter::Utf8);
     } catch (const FileError& e) {
-        if (reportProgress) reportProgress(0, 0);
+        if (reportProgress)
+            reportProgress(0, 0);
         throw db::Error::client(db::ClientCode::FileError, e.message());
     }
     try {
@@ -277,8 +284,9 @@ void TDM::LoadLanguages()
             ShowMessage(QStringLiteral("Le fichier languages.csv n'est pas au format attendu."), MessageKind::Error);
             return;
         }
-    db::Query present(PgConnection1, QStringLiteral("SELECT idlanguage,code639_1,code639_2t,code639_2b,name_en,codeboem "
-                                                    "FROM languages"));
+    db::Query present(PgConnection1,
+                      QStringLiteral("SELECT idlanguage,code639_1,code639_2t,code639_2b,name_en,codeboem "
+                                     "FROM languages"));
     present.open();
     QSet<int> ids;
     for (int r = 0; r < present.rowCount(); ++r)
@@ -330,14 +338,16 @@ void TDM::RemplisProdMarques(const QString& fileName)
     ReportStep(Msg_LoadingProducersAndBrands.text());
     int newProducers = 0, newBrands = 0;
     try {
-        db::Query producers(PgConnection1, QStringLiteral("SELECT code AS codeprod,COUNT(*) AS cnt FROM codesproducteurs "
-                                                          "GROUP BY code"));
+        db::Query producers(PgConnection1,
+                            QStringLiteral("SELECT code AS codeprod,COUNT(*) AS cnt FROM codesproducteurs "
+                                           "GROUP BY code"));
         db::Query brands(PgConnection1, QStringLiteral("SELECT codeprod, codemarque, COUNT(*) AS cnt FROM codesmarques "
                                                        "GROUP BY codeprod,codemarque"));
         db::Query addProducer(PgConnection1, QStringLiteral("INSERT INTO codesproducteurs (code,nom) VALUES "
                                                             "(:codeprod,:nomprod)"));
-        db::Query addBrand(PgConnection1, QStringLiteral("INSERT INTO codesmarques (codeprod,codemarque,nomprod,nommarque) "
-                                                         "VALUES (:codeprod,:codemarque,:nomprod,:nommarque)"));
+        db::Query addBrand(PgConnection1,
+                           QStringLiteral("INSERT INTO codesmarques (codeprod,codemarque,nomprod,nommarque) "
+                                          "VALUES (:codeprod,:codemarque,:nomprod,:nommarque)"));
         producers.open();
         brands.open();
         // The grouped queries stand for what is stored; the sets keep the

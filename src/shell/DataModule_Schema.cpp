@@ -15,13 +15,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-
 namespace vesk {
 
 namespace {
-const QStringList NotAudited = {QStringLiteral("zquoteparts"), QStringLiteral("zdroits"), QStringLiteral("repartdg"),
-                                QStringLiteral("repartphono"), QStringLiteral("codesmarques"),
-                                QStringLiteral("codesproducteurs"), QStringLiteral("sprd")};
+const QStringList NotAudited = {QStringLiteral("zquoteparts"),  QStringLiteral("zdroits"),
+                                QStringLiteral("repartdg"),     QStringLiteral("repartphono"),
+                                QStringLiteral("codesmarques"), QStringLiteral("codesproducteurs"),
+                                QStringLiteral("sprd")};
 
 } // namespace
 
@@ -61,7 +61,8 @@ void TDM::CreateEmptyDatabase()
     if (TableExists(QStringLiteral("oeu")) || TableExists(QStringLiteral("codesoeuvres")))
         return;
     if (Ask(QStringLiteral("Votre base de données semble vide, voulez-vous créer une base vierge ?"),
-            {Answer::Yes, Answer::No}, MessageKind::Confirmation) != Answer::Yes)
+            {Answer::Yes, Answer::No}, MessageKind::Confirmation)
+        != Answer::Yes)
         return;
 
     // The program folder is not writable on every system: the dump is read
@@ -71,8 +72,7 @@ void TDM::CreateEmptyDatabase()
     try {
         dump = spreadsheet::ZipArchive(archive).read(QStringLiteral("vesk11.sql"));
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, FailureText(e)),
-                    MessageKind::Error);
+        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, FailureText(e)), MessageKind::Error);
         return;
     }
 
@@ -133,7 +133,8 @@ bool TDM::RunUpgradeBlock()
                         MessageKind::Error);
         }
     } else if (rows > 1) {
-        ShowMessage(QStringLiteral("ATTENTION : la table \"Config\" contient plus d'une ligne. Contactez le support technique."),
+        ShowMessage(QStringLiteral(
+                        "ATTENTION : la table \"Config\" contient plus d'une ligne. Contactez le support technique."),
                     MessageKind::Error);
         AbortStart = true;
         return false;
@@ -207,8 +208,9 @@ void TDM::ReloadCode()
 
 void TDM::fixsequences()
 {
-    db::Query tables(PgConnection1, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                                   "table_schema='public' AND table_type='BASE TABLE' ORDER BY table_name"));
+    db::Query tables(PgConnection1,
+                     QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                    "table_schema='public' AND table_type='BASE TABLE' ORDER BY table_name"));
     tables.open();
     db::Query fix(PgConnection1, QStringLiteral("SELECT fixsequence(:t)"));
     for (tables.first(); !tables.eof(); tables.next()) {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QHash>
 
-
 namespace vesk {
 
 namespace {
@@ -45,12 +44,13 @@ QString GetLookupQuery(const QString& name)
         {"lu_idgrprub", "SELECT id,nom FROM groupesrubriques ORDER BY nom"},
         {"lu_idtaggrp", "SELECT idtag AS id,name AS nom FROM tags WHERE objecttype='G' ORDER BY name"},
         {"lu_idtagoeu", "SELECT idtag AS id,name AS nom FROM tags WHERE objecttype='W' ORDER BY name"},
-        {"lu_idimport", "SELECT idimport AS id,idimport||' - '||dt||' - '||nomfic AS nom FROM imports ORDER BY idimport DESC"},
+        {"lu_idimport",
+         "SELECT idimport AS id,idimport||' - '||dt||' - '||nomfic AS nom FROM imports ORDER BY idimport DESC"},
         {"lu_idtp", "SELECT idthirdparty AS id,nom AS nom FROM thirdparty ORDER BY nom"},
         {"lu_idper", "SELECT idperiode AS id,subtitle_lo AS nom FROM periodes ORDER BY subtitle_lo"},
         {"lu_ctrygroup", "SELECT idcountrygroup AS id,name AS nom FROM countrygroups ORDER BY name"},
     };
-    return queries.value(name);  // exact names: lu_IDAD is not lu_idad
+    return queries.value(name); // exact names: lu_IDAD is not lu_idad
 }
 
 QColor ColorFromBgr(qint64 value)

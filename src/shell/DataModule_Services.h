@@ -18,7 +18,7 @@
 namespace vesk::report {
 class Report;
 struct PreparedReport;
-}
+} // namespace vesk::report
 
 namespace vesk {
 
@@ -43,7 +43,7 @@ void ShowReport(report::PreparedReport prepared, bool modal);
 
 // A cell style of the grids.
 struct CellStyle {
-    QColor background;  // invalid: unchanged
+    QColor background; // invalid: unchanged
     QColor text;
     bool bold = false;
     bool italic = false;

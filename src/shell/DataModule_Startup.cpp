@@ -14,11 +14,10 @@
 namespace vesk {
 
 namespace {
-const char* const WorkCodeTypes[] = {"ICEcode",   "ASCAPcode", "BMIcode",   "BUMAcode",  "CMRRAcode", "CoCv",
-                                     "GEMAcode",  "internal",  "ISRC",      "ISWC",      "JASRACcode", "PRScode",
-                                     "SABAMcode", "SGAEcode",  "SIAEcode",  "SOCANcode", "SUISAcode", "TeostoNCB",
-                                     "AKMcode",   "IMROcode",  "CSDEMcode", "ACUMcode",  "AKMcode",   "AUMEcode",
-                                     "FOXcode",   "SESACcode"};
+const char* const WorkCodeTypes[] = {
+    "ICEcode", "ASCAPcode",  "BMIcode",   "BUMAcode",  "CMRRAcode", "CoCv",     "GEMAcode",  "internal",  "ISRC",
+    "ISWC",    "JASRACcode", "PRScode",   "SABAMcode", "SGAEcode",  "SIAEcode", "SOCANcode", "SUISAcode", "TeostoNCB",
+    "AKMcode", "IMROcode",   "CSDEMcode", "ACUMcode",  "AKMcode",   "AUMEcode", "FOXcode",   "SESACcode"};
 } // namespace
 
 void TDM::OpenWorkCodesTypes()

@@ -57,7 +57,8 @@ DocumentTemplate DocumentTemplateById(db::Connection& c, int id)
     q.setParam("id", id);
     q.open();
     if (q.isEmpty())
-        throw db::Error::client(db::ClientCode::NoSuchField, QStringLiteral("Modèle de document %1 introuvable").arg(id));
+        throw db::Error::client(db::ClientCode::NoSuchField,
+                                QStringLiteral("Modèle de document %1 introuvable").arg(id));
     return templateOf(q);
 }
 
@@ -85,13 +86,19 @@ QString CompanyDocumentsFolder(const QString& folder)
     static const QRegularExpression year(QStringLiteral("%(year|annee)%"), QRegularExpression::CaseInsensitiveOption);
     QString f = folder;
     f.replace(year, ZeroPad4(QDate::currentDate().year()));
-    QDir().mkdir(f);  // one level; a failure is ignored
+    QDir().mkdir(f); // one level; a failure is ignored
     return withSeparator(f);
 }
 
-void RegisterDocumentGenerator(DocumentGenerator g) { generator() = std::move(g); }
+void RegisterDocumentGenerator(DocumentGenerator g)
+{
+    generator() = std::move(g);
+}
 
-bool DocumentGeneratorRegistered() { return bool(generator()); }
+bool DocumentGeneratorRegistered()
+{
+    return bool(generator());
+}
 
 void GenerateDocuments(const DocumentRequest& request)
 {

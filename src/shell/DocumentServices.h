@@ -20,10 +20,10 @@ namespace vesk {
 struct DocumentTemplate {
     int id = 0;
     QString name;
-    QString path;        // the .docx template
-    QString prefix;      // null read as empty
-    QString fileFormat;  // "DOCX" or "PDF"
-    QString objectType;  // W works, G groups, T tags, D quotes, F invoices
+    QString path;       // the .docx template
+    QString prefix;     // null read as empty
+    QString fileFormat; // "DOCX" or "PDF"
+    QString objectType; // W works, G groups, T tags, D quotes, F invoices
     bool assemble = false;
 };
 // The templates of a kind of object, by name.
@@ -52,13 +52,13 @@ QString CompanyDocumentsFolder(const QString& folder);
 // One document to generate.
 struct DocumentJob {
     QString templatePath;
-    QString fileName;   // unused when the run is assembled
-    QString context;    // "oeuvre", "groupe", "tag", "devis", "facture"
+    QString fileName; // unused when the run is assembled
+    QString context;  // "oeuvre", "groupe", "tag", "devis", "facture"
     int objectId = 0;
 };
 
 struct DocumentRequest {
-    QString fileFormat;  // the template's: "DOCX" or "PDF"
+    QString fileFormat; // the template's: "DOCX" or "PDF"
     QList<DocumentJob> jobs;
     bool alwaysOverwrite = false;
     // Not empty: the jobs' documents are joined, in order, into this file.

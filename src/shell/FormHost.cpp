@@ -45,18 +45,26 @@ FormHost& FormHost::current()
     return installed ? *installed : fallback;
 }
 
-void FormHost::install(FormHost* host) { installed = host; }
+void FormHost::install(FormHost* host)
+{
+    installed = host;
+}
 
 namespace {
 // The registries by name: one for windows, one for commands.
-template<typename Entry>
-QHash<QString, Entry>& registry()
+template<typename Entry> QHash<QString, Entry>& registry()
 {
     static QHash<QString, Entry> map;
     return map;
 }
-QHash<QString, FormFactory>& factories() { return registry<FormFactory>(); }
-QHash<QString, CommandHandler>& commands() { return registry<CommandHandler>(); }
+QHash<QString, FormFactory>& factories()
+{
+    return registry<FormFactory>();
+}
+QHash<QString, CommandHandler>& commands()
+{
+    return registry<CommandHandler>();
+}
 } // namespace
 
 void RegisterFormClass(const QString& className, FormFactory factory)
@@ -64,7 +72,10 @@ void RegisterFormClass(const QString& className, FormFactory factory)
     factories().insert(className, std::move(factory));
 }
 
-bool FormClassRegistered(const QString& className) { return factories().contains(className); }
+bool FormClassRegistered(const QString& className)
+{
+    return factories().contains(className);
+}
 
 QWidget* CreateForm(const QString& className)
 {
@@ -73,7 +84,7 @@ QWidget* CreateForm(const QString& className)
         return nullptr;
     QWidget* w = (*it)();
     if (w)
-        w->setProperty("veskFormClass", className);  // found again by this name
+        w->setProperty("veskFormClass", className); // found again by this name
     return w;
 }
 
@@ -85,7 +96,10 @@ void RegisterCommand(const QString& name, CommandHandler handler)
         commands().remove(name);
 }
 
-bool CommandRegistered(const QString& name) { return commands().contains(name); }
+bool CommandRegistered(const QString& name)
+{
+    return commands().contains(name);
+}
 
 bool RunCommand(const QString& name, QWidget* owner, const QVariantList& arguments)
 {

@@ -25,13 +25,12 @@ public:
     virtual void activate(QWidget* form) = 0;
 
     static FormHost& current();
-    static void install(FormHost* host);  // nullptr: top-level windows
+    static void install(FormHost* host); // nullptr: top-level windows
 };
 
 // The first open window of class T (or of a class derived from it) is
 // brought to front; when there is none, a new one is made and shown.
-template<typename T, typename... Args>
-T* ShowOrCreateForm(Args&&... args)
+template<typename T, typename... Args> T* ShowOrCreateForm(Args&&... args)
 {
     FormHost& host = FormHost::current();
     for (QWidget* w : host.forms())

@@ -23,11 +23,11 @@ struct HttpOptions {
 };
 
 struct HttpReply {
-    bool ok = false;          // a reply with a success status arrived
-    bool httpError = false;   // a reply arrived with an error status
-    int status = 0;           // the HTTP status, 0 without a reply
-    QString reason;           // the reason phrase, or the transport error
-    QByteArray body;          // the body, unless it went to a device
+    bool ok = false;        // a reply with a success status arrived
+    bool httpError = false; // a reply arrived with an error status
+    int status = 0;         // the HTTP status, 0 without a reply
+    QString reason;         // the reason phrase, or the transport error
+    QByteArray body;        // the body, unless it went to a device
 };
 
 // GET; with a device, the body is written there as it arrives.

@@ -13,11 +13,11 @@
 namespace vesk {
 
 struct ImportFilterEntry {
-    QString name;           // the root element's `name`
-    QString filename;       // full path
-    QString type;           // its `type`, when given
-    QString canonicalname;  // the bare file name, unique in the list
-    bool overloaded = false;  // from the user's folder
+    QString name;            // the root element's `name`
+    QString filename;        // full path
+    QString type;            // its `type`, when given
+    QString canonicalname;   // the bare file name, unique in the list
+    bool overloaded = false; // from the user's folder
 };
 
 // The filters of both folders (an empty or missing user folder adds none),

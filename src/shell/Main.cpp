@@ -64,9 +64,11 @@ const QList<ActionSpec>& MainActions()
         {"aListeFactures", "Factures", "", "", K::New, "TFBMdocs:F"},
         {"aListeDIS", "Disques", "Liste des disques", "", K::Single, "TFListeDis"},
         {"aListeFILM", "Films", "Liste des films", "", K::Single, "TFListeFilms"},
-        {"aGroupesDisques", "Groupes de disques", "Liste des groupes de disques", "", K::Single, "TFListeGroupesDisques"},
+        {"aGroupesDisques", "Groupes de disques", "Liste des groupes de disques", "", K::Single,
+         "TFListeGroupesDisques"},
         {"aListeRecueils", "Recueils", "Liste des recueils", "", K::Own, nullptr},
-        {"aListeExploitationsFilms", "   Liste des exploitations cinématographiques", "", "", K::Single, "TFListeExploitFilms"},
+        {"aListeExploitationsFilms", "   Liste des exploitations cinématographiques", "", "", K::Single,
+         "TFListeExploitFilms"},
         {"aImprimeListeExploitPubs", "   Imprimer la liste des exploitations publicitaires", "", "", K::Single,
          "TFImprimeExploitationsPubs_Liste"},
         {"aImpressionCatalogues", "   Impression de catalogues", "", "", K::Single, "TFImpressionCatalogues"},
@@ -94,8 +96,8 @@ const QList<ActionSpec>& MainActions()
         {"aAttributionProportionnelles", "Détail des attributions proportionnelles", "", "", K::Single,
          "TFAttributionsProportionnelles"},
         {"aRembAvance", "Liste des remboursements d'avance", "", "", K::Single, "TFImprimeRembAvance"},
-        {"aVerifCoeffDEPDRM", "Vérification du &coefficient DEP/DRM", "Vérifier que le rapport DEP/DRM est cohérent", "",
-         K::RunAndFree, "TFImprimeCoeffDEPDRM"},
+        {"aVerifCoeffDEPDRM", "Vérification du &coefficient DEP/DRM", "Vérifier que le rapport DEP/DRM est cohérent",
+         "", K::RunAndFree, "TFImprimeCoeffDEPDRM"},
         {"aVerifDRMPurs", "Recherche des DRM p&urs (anomalies)", "", "", K::RunAndFree, "TFImprimeDRMpurs"},
         {"aAnalyseCopiePrivee", "Analyse de la copie privée", "", "", K::Single, "TFAnalyseCopiePrivee"},
         {"aAnalyseParPeriodeEtProvenance", "Analyse des oeuvres par période et par provenance", "", "", K::Single,
@@ -108,7 +110,8 @@ const QList<ActionSpec>& MainActions()
         {"aCalculetteNetBrut", "Calculette net <-> brut", "", "", K::New, "TFCalcNetBrut"},
         {"aCalculetteRepart", "Calculette répartitions", "", "", K::Single, "TFCalcRepart"},
         // Administration, queries and the program itself
-        {"aConfiguration", "Configuration", "Régler les paramètres d'utilisation du Vesk", "", K::Single, "TFConfiguration"},
+        {"aConfiguration", "Configuration", "Régler les paramètres d'utilisation du Vesk", "", K::Single,
+         "TFConfiguration"},
         {"aBackup", "Sauvegarde", "Sauvegarde des données", "", K::Single, "TFBackup"},
         {"aRestore", "Restaurer une sauvegarde", "", "", K::Single, "TFRestore"},
         {"aCheckRI", "Nettoyer et renforcer la base de données", "", "", K::Single, "TFCheckRI"},
@@ -141,14 +144,17 @@ const QList<ActionSpec>& MainActions()
 }
 
 namespace {
-QString uiText(const QString& key, const QString& french) { return ui::UiText(key, french); }
+QString uiText(const QString& key, const QString& french)
+{
+    return ui::UiText(key, french);
+}
 
 // The icons of the actions: a freedesktop icon name, looked up in the
 // desktop's icon theme (Adwaita where there is none, or where it lacks the
 // name), and the program's own glyph when no theme has it.
 struct ActionIcon {
     const char* themeName;
-    int glyph;  // of the general image list, -1 for none
+    int glyph; // of the general image list, -1 for none
 };
 const QHash<QString, ActionIcon>& actionIcons()
 {
@@ -219,7 +225,7 @@ void useIconTheme()
     // data folders' icons ("/usr/share/icons") are added.
     QStringList paths = QIcon::themeSearchPaths();
     for (const QString& d : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                     QStandardPaths::LocateDirectory))
+                                                      QStandardPaths::LocateDirectory))
         if (!paths.contains(d))
             paths << d;
     QIcon::setThemeSearchPaths(paths);
@@ -310,11 +316,14 @@ void TFMain::buildRibbon()
 
     // Application menu and quick-access toolbar
     QMenu* app = r->applicationMenu();
-    for (const char* n : {"aListeAD", "aListWorks", "aGroupesOeuvres", "aListeImports"}) app->addAction(A(n));
+    for (const char* n : {"aListeAD", "aListWorks", "aGroupesOeuvres", "aListeImports"})
+        app->addAction(A(n));
     app->addSeparator();
-    for (const char* n : {"aImportCatalogues", "aHRF2ListeCG", "aCatalogExportV2", "aListeExports"}) app->addAction(A(n));
+    for (const char* n : {"aImportCatalogues", "aHRF2ListeCG", "aCatalogExportV2", "aListeExports"})
+        app->addAction(A(n));
     app->addSeparator();
-    for (const char* n : {"aImportDroits", "aListRights", "aListeContrats", "aImprimerDecomptes"}) app->addAction(A(n));
+    for (const char* n : {"aImportDroits", "aListRights", "aListeContrats", "aImprimerDecomptes"})
+        app->addAction(A(n));
     app->addSeparator();
     app->addAction(A("aConfiguration"));
     app->addSeparator();
@@ -346,7 +355,8 @@ void TFMain::buildRibbon()
     };
     auto shortDatabaseGroup = [&](ui::RibbonTab* t) {
         ui::RibbonGroup* g = t->addGroup(QStringLiteral("gDatabaseShort"), QStringLiteral("Base de données "));
-        for (const char* n : {"aListeAD", "aListWorks", "aListeImports"}) g->addLargeAction(A(n));
+        for (const char* n : {"aListeAD", "aListWorks", "aListeImports"})
+            g->addLargeAction(A(n));
     };
     auto catalogueGroup = [&](ui::RibbonTab* t, bool large) {
         ui::RibbonGroup* g = t->addGroup(QStringLiteral("gCatalogues"), QStringLiteral("Catalogues & copyright"));
@@ -374,9 +384,11 @@ void TFMain::buildRibbon()
     arrangeAction()->setObjectName(QStringLiteral("WindowArrange1"));
 
     BTavrinMenu = menu(QStringLiteral("BTavrinMenu"));
-    for (const char* n : {"aGenNewTranslations", "aSaveTranslations", "aSaveLanguages"}) BTavrinMenu->addAction(A(n));
+    for (const char* n : {"aGenNewTranslations", "aSaveTranslations", "aSaveLanguages"})
+        BTavrinMenu->addAction(A(n));
     BTavrinMenu->addSeparator();
-    for (const char* n : {"aTestAskIdentifieOeuvres", "BCheckVersionNumber", "BDummyTest"}) BTavrinMenu->addAction(A(n));
+    for (const char* n : {"aTestAskIdentifieOeuvres", "BCheckVersionNumber", "BDummyTest"})
+        BTavrinMenu->addAction(A(n));
 
     auto utilitiesGroup = [&](ui::RibbonTab* t, bool full) {
         ui::RibbonGroup* g = t->addGroup(QStringLiteral("gUtilities"), QStringLiteral("Utilitaires"));
@@ -481,7 +493,8 @@ void TFMain::buildRibbon()
 
     ui::RibbonTab* secondary = r->addTab(QStringLiteral("rtSecondary"), QStringLiteral("Fonctions secondaires"));
     ui::RibbonGroup* rare = secondary->addGroup(QStringLiteral("gRare"), QStringLiteral("Rarement utilisé"));
-    for (const char* n : {"aReinitRegistry", "aForceDBUpdate", "aSaveBars"}) rare->addSmallAction(A(n));
+    for (const char* n : {"aReinitRegistry", "aForceDBUpdate", "aSaveBars"})
+        rare->addSmallAction(A(n));
     skinGallery = new QComboBox(this);
     skinGallery->setObjectName(QStringLiteral("dxSkinChooserGalleryItem2"));
     skinGallery->addItems(ui::SkinNames());
@@ -501,9 +514,7 @@ void TFMain::execute(const ActionSpec& def)
     const QString name = QString::fromLatin1(def.name);
     const QString cls = QString::fromLatin1(def.windowClass ? def.windowClass : "");
     switch (def.kind) {
-    case OpenKind::Single:
-        ShowOrCreateForm(cls);
-        return;
+    case OpenKind::Single: ShowOrCreateForm(cls); return;
     case OpenKind::New:
         if (QWidget* w = CreateForm(cls))
             addForm(w);
@@ -521,8 +532,7 @@ void TFMain::execute(const ActionSpec& def)
             delete w;
         }
         return;
-    case OpenKind::Own:
-        break;
+    case OpenKind::Own: break;
     }
     if (name == u"aAPropos") {
         TFAbout about(this);
@@ -539,7 +549,8 @@ void TFMain::execute(const ActionSpec& def)
         setTabbedView(!isTabbedView());
         action(name)->setChecked(isTabbedView());
     } else if (name == u"aListeRecueils") {
-        ShowMessage(QStringLiteral("Les recueils sont désormais gérés comme des groupes d'œuvres de type \"SongBook\""));
+        ShowMessage(
+            QStringLiteral("Les recueils sont désormais gérés comme des groupes d'œuvres de type \"SongBook\""));
     } else if (name == u"bBulkImport") {
         RunCommand(MainCommands::BulkImport, this);
     } else if (name == u"BDummyTest") {
@@ -579,18 +590,24 @@ void TFMain::maintenance(const QString& name)
         if (runMaintenance({}, [&c] { ForceDatabaseUpdate(c); }))
             ShowMessage(Info_RestartVesk.text());
     } else if (name == u"aCleanupDisques") {
-        runMaintenance(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
-                                      "qui ne sont rattachés à aucune oeuvre\r\n* les espaces surnuméraires dans les références\r\n"
-                                      "* les doublons d'oeuvres dans les disques\r\n* les doublons de disques\r\nVoulez-vous continuer ?"),
-                       [&c] { CleanupDiscs(c); });
+        runMaintenance(
+            QStringLiteral(
+                "Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les disques "
+                "qui ne sont rattachés à aucune oeuvre\r\n* les espaces surnuméraires dans les références\r\n"
+                "* les doublons d'oeuvres dans les disques\r\n* les doublons de disques\r\nVoulez-vous continuer ?"),
+            [&c] { CleanupDiscs(c); });
     } else if (name == u"aCleanupFilms") {
-        runMaintenance(QStringLiteral("Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
-                                      "ne sont rattachés à aucune oeuvre\r\nVoulez-vous continuer ?"),
-                       [&c] { CleanupFilms(c); });
+        runMaintenance(
+            QStringLiteral(
+                "Cette procédure va supprimer :\r\n* les liens vers des oeuvres inexistantes\r\n* les films qui "
+                "ne sont rattachés à aucune oeuvre\r\nVoulez-vous continuer ?"),
+            [&c] { CleanupFilms(c); });
     } else if (name == u"aReinitRegistry") {
-        if (Ask(QStringLiteral("Vous allez réinitialiser la position et la taille de toutes les fenêtres et menus du Vesk.\r\n"
-                               "Êtes-vous sûr(e) ?"),
-                {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes)
+        if (Ask(QStringLiteral(
+                    "Vous allez réinitialiser la position et la taille de toutes les fenêtres et menus du Vesk.\r\n"
+                    "Êtes-vous sûr(e) ?"),
+                {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+            == Answer::Yes)
             DeleteRegistryKey(RegistryPrefix);
     } else if (name == u"aSaveBars") {
         if (auto key = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Bars")))
@@ -687,8 +704,9 @@ void TFMain::OfferConstraintValidation()
     QString report = Msg_ReportConstraintValidation.format(
         {QString::number(n), QString::number(r.validated), QString::number(failed)});
     if (failed > 0) {
-        report += QStringLiteral("\r\n\r\nPour identifier et corriger le(s) problème(s) qui empêche(nt) de valider toutes les "
-                                 "contraintes, choisissez \"Utilitaires/Vérifier les contraintes de base de données\"");
+        report += QStringLiteral(
+            "\r\n\r\nPour identifier et corriger le(s) problème(s) qui empêche(nt) de valider toutes les "
+            "contraintes, choisissez \"Utilitaires/Vérifier les contraintes de base de données\"");
         UnvalidatedConstraintsText = Err_unvalidatedConstraints.format({QString::number(failed)});
     }
     ShowMessage(report);

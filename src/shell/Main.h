@@ -44,7 +44,7 @@ struct ActionSpec {
     const char* hint;
     const char* shortcut;
     OpenKind kind;
-    const char* windowClass;  // for Single, New, RunAndFree and Modal
+    const char* windowClass; // for Single, New, RunAndFree and Modal
 };
 // Every action of the main window, in the order of its lists.
 const QList<ActionSpec>& MainActions();

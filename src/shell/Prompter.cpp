@@ -42,11 +42,20 @@ Prompter& Prompter::current()
     return programDefault ? *programDefault : console;
 }
 
-void Prompter::install(Prompter* p) { installed = p; }
+void Prompter::install(Prompter* p)
+{
+    installed = p;
+}
 
-void Prompter::setDefault(Prompter* p) { programDefault = p; }
+void Prompter::setDefault(Prompter* p)
+{
+    programDefault = p;
+}
 
-void ShowMessage(const QString& text, MessageKind kind) { Prompter::current().showMessage(text, kind); }
+void ShowMessage(const QString& text, MessageKind kind)
+{
+    Prompter::current().showMessage(text, kind);
+}
 
 bool ShowFailures(const std::function<void()>& step)
 {

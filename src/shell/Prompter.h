@@ -26,8 +26,8 @@ public:
     // A notice that needs no answer (an alert toast in the program).
     virtual void notify(const QString& title, const QString& text) = 0;
     // A line of text (masked when secret); nothing when the user cancels.
-    virtual std::optional<QString> askText(const QString& caption, const QString& prompt,
-                                           const QString& initial, bool secret) = 0;
+    virtual std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& initial,
+                                           bool secret) = 0;
 
     // The prompter in use: the installed one, else the default, else the
     // console.

@@ -2,12 +2,12 @@
 
 #include "platform/core/Ansi.h"
 
-#include <QRegularExpression>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -23,8 +23,7 @@ namespace vesk {
 namespace {
 
 // The field extraction shared by GetField and GetFieldAnySep.
-template<typename IsSeparator>
-QString extractField(const QString& text, int n, IsSeparator isSeparator)
+template<typename IsSeparator> QString extractField(const QString& text, int n, IsSeparator isSeparator)
 {
     QString result;
     if (text.isEmpty() || n < 1)
@@ -56,13 +55,25 @@ QString extractField(const QString& text, int n, IsSeparator isSeparator)
 bool isHexDigit(QChar c, unsigned& value)
 {
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') { value = u - u'0'; return true; }
-    if (u >= u'a' && u <= u'f') { value = u - u'a' + 10; return true; }
-    if (u >= u'A' && u <= u'F') { value = u - u'A' + 10; return true; }
+    if (u >= u'0' && u <= u'9') {
+        value = u - u'0';
+        return true;
+    }
+    if (u >= u'a' && u <= u'f') {
+        value = u - u'a' + 10;
+        return true;
+    }
+    if (u >= u'A' && u <= u'F') {
+        value = u - u'A' + 10;
+        return true;
+    }
     return false;
 }
 
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 } // namespace
 
@@ -106,7 +117,7 @@ qsizetype nextOfEither(const char16_t* t, qsizetype i, qsizetype n, char16_t a, 
 // line's end). A quote opens a quoted field only as its first character and
 // closes it only before the separator or at the line's end; any other quote
 // is kept, a doubled one as one quote.
-template <class Put>
+template<class Put>
 qsizetype scanQuotedField(QStringView line, qsizetype i, QChar separator, QChar quote, bool& quoted, Put&& put)
 {
     // Up to the first quote or separator every character is the field's.
@@ -204,7 +215,8 @@ QString QuotedFieldOf(const std::vector<QString>& fields, const QString& line, i
     return checkedField(fields[std::size_t(n - 1)], line, n, separator, quote);
 }
 
-QString QuotedFieldOf(const std::vector<QuotedFieldSpan>& spans, const QString& line, int n, QChar separator, QChar quote)
+QString QuotedFieldOf(const std::vector<QuotedFieldSpan>& spans, const QString& line, int n, QChar separator,
+                      QChar quote)
 {
     if (line.size() <= 1)
         return line;
@@ -309,27 +321,24 @@ struct PlainLetters {
     const char* plain;
 };
 constexpr PlainLetters NoPlainDecomposition[] = {
-    {0x00C6, "AE"}, {0x00D0, "D"},  {0x00D8, "O"},  {0x00DE, "TH"}, {0x00DF, "ss"}, {0x00E6, "ae"},
-    {0x00F0, "d"},  {0x00F8, "o"},  {0x00FE, "th"}, {0x0110, "D"},  {0x0111, "d"},  {0x0126, "H"},
-    {0x0127, "h"},  {0x0131, "i"},  {0x0138, "q"},  {0x013F, "L"},  {0x0140, "l"},  {0x0141, "L"},
-    {0x0142, "l"},  {0x0149, "'n"}, {0x014A, "N"},  {0x014B, "n"},  {0x0152, "OE"}, {0x0153, "oe"},
-    {0x0166, "T"},  {0x0167, "t"},  {0x0180, "b"},  {0x0181, "B"},  {0x0182, "B"},  {0x0183, "b"},
-    {0x0186, "O"},  {0x0187, "C"},  {0x0188, "c"},  {0x0189, "D"},  {0x018A, "D"},  {0x018B, "D"},
-    {0x018C, "d"},  {0x018E, "E"},  {0x0191, "F"},  {0x0192, "f"},  {0x0193, "G"},  {0x0195, "hv"},
-    {0x0197, "I"},  {0x0198, "K"},  {0x0199, "k"},  {0x019A, "l"},  {0x019D, "N"},  {0x019E, "n"},
-    {0x019F, "O"},  {0x01A2, "OI"}, {0x01A3, "oi"}, {0x01A4, "P"},  {0x01A5, "p"},  {0x01AB, "t"},
-    {0x01AC, "T"},  {0x01AD, "t"},  {0x01AE, "T"},  {0x01B2, "V"},  {0x01B3, "Y"},  {0x01B4, "y"},
-    {0x01B5, "Z"},  {0x01B6, "z"},  {0x01DD, "e"},  {0x01E4, "G"},  {0x01E5, "g"},  {0x01F6, "HV"},
-    {0x0220, "N"},  {0x0221, "d"},  {0x0222, "OU"}, {0x0223, "ou"}, {0x0224, "Z"},  {0x0225, "z"},
-    {0x0234, "l"},  {0x0235, "n"},  {0x0236, "t"},  {0x0237, "j"},  {0x0238, "db"}, {0x0239, "qp"},
-    {0x023A, "A"},  {0x023B, "C"},  {0x023C, "c"},  {0x023D, "L"},  {0x023E, "T"},  {0x023F, "s"},
-    {0x0240, "z"},  {0x0243, "B"},  {0x0244, "U"},  {0x0246, "E"},  {0x0247, "e"},  {0x0248, "J"},
-    {0x0249, "j"},  {0x024A, "Q"},  {0x024B, "q"},  {0x024C, "R"},  {0x024D, "r"},  {0x024E, "Y"},
-    {0x024F, "y"},  {0x0253, "b"},  {0x0254, "o"},  {0x0256, "d"},  {0x0257, "d"},  {0x0260, "g"},
-    {0x0268, "i"},  {0x0272, "n"},  {0x0275, "o"},  {0x0288, "t"},  {0x0289, "u"},  {0x028B, "v"},
-    {0x1E9A, "a"},  {0x1E9C, "s"},  {0x1E9D, "s"},  {0x1E9E, "SS"}, {0x1EFA, "LL"}, {0x1EFB, "ll"},
-    {0x1EFC, "V"},  {0x1EFD, "v"},  {0x1EFE, "Y"},  {0x1EFF, "y"},  {0x2C65, "a"},  {0x2C66, "t"},
-    {0x2C7E, "S"},  {0x2C7F, "Z"},
+    {0x00C6, "AE"}, {0x00D0, "D"},  {0x00D8, "O"},  {0x00DE, "TH"}, {0x00DF, "ss"}, {0x00E6, "ae"}, {0x00F0, "d"},
+    {0x00F8, "o"},  {0x00FE, "th"}, {0x0110, "D"},  {0x0111, "d"},  {0x0126, "H"},  {0x0127, "h"},  {0x0131, "i"},
+    {0x0138, "q"},  {0x013F, "L"},  {0x0140, "l"},  {0x0141, "L"},  {0x0142, "l"},  {0x0149, "'n"}, {0x014A, "N"},
+    {0x014B, "n"},  {0x0152, "OE"}, {0x0153, "oe"}, {0x0166, "T"},  {0x0167, "t"},  {0x0180, "b"},  {0x0181, "B"},
+    {0x0182, "B"},  {0x0183, "b"},  {0x0186, "O"},  {0x0187, "C"},  {0x0188, "c"},  {0x0189, "D"},  {0x018A, "D"},
+    {0x018B, "D"},  {0x018C, "d"},  {0x018E, "E"},  {0x0191, "F"},  {0x0192, "f"},  {0x0193, "G"},  {0x0195, "hv"},
+    {0x0197, "I"},  {0x0198, "K"},  {0x0199, "k"},  {0x019A, "l"},  {0x019D, "N"},  {0x019E, "n"},  {0x019F, "O"},
+    {0x01A2, "OI"}, {0x01A3, "oi"}, {0x01A4, "P"},  {0x01A5, "p"},  {0x01AB, "t"},  {0x01AC, "T"},  {0x01AD, "t"},
+    {0x01AE, "T"},  {0x01B2, "V"},  {0x01B3, "Y"},  {0x01B4, "y"},  {0x01B5, "Z"},  {0x01B6, "z"},  {0x01DD, "e"},
+    {0x01E4, "G"},  {0x01E5, "g"},  {0x01F6, "HV"}, {0x0220, "N"},  {0x0221, "d"},  {0x0222, "OU"}, {0x0223, "ou"},
+    {0x0224, "Z"},  {0x0225, "z"},  {0x0234, "l"},  {0x0235, "n"},  {0x0236, "t"},  {0x0237, "j"},  {0x0238, "db"},
+    {0x0239, "qp"}, {0x023A, "A"},  {0x023B, "C"},  {0x023C, "c"},  {0x023D, "L"},  {0x023E, "T"},  {0x023F, "s"},
+    {0x0240, "z"},  {0x0243, "B"},  {0x0244, "U"},  {0x0246, "E"},  {0x0247, "e"},  {0x0248, "J"},  {0x0249, "j"},
+    {0x024A, "Q"},  {0x024B, "q"},  {0x024C, "R"},  {0x024D, "r"},  {0x024E, "Y"},  {0x024F, "y"},  {0x0253, "b"},
+    {0x0254, "o"},  {0x0256, "d"},  {0x0257, "d"},  {0x0260, "g"},  {0x0268, "i"},  {0x0272, "n"},  {0x0275, "o"},
+    {0x0288, "t"},  {0x0289, "u"},  {0x028B, "v"},  {0x1E9A, "a"},  {0x1E9C, "s"},  {0x1E9D, "s"},  {0x1E9E, "SS"},
+    {0x1EFA, "LL"}, {0x1EFB, "ll"}, {0x1EFC, "V"},  {0x1EFD, "v"},  {0x1EFE, "Y"},  {0x1EFF, "y"},  {0x2C65, "a"},
+    {0x2C66, "t"},  {0x2C7E, "S"},  {0x2C7F, "Z"},
 };
 
 const char* plainLettersOf(char16_t c)
@@ -408,7 +417,8 @@ qint32 StrToIntOrZero(const QString& text)
         ++i;
     }
     bool hex = false;
-    if (i < len && (text.at(i) == QLatin1Char('$') || text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
+    if (i < len
+        && (text.at(i) == QLatin1Char('$') || text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
         hex = true;
         ++i;
     } else if (i + 1 < len && text.at(i) == QLatin1Char('0')
@@ -648,7 +658,7 @@ void AppendLogLine(const QString& fileName, const QString& text)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        + QStringLiteral(": ") + text + QStringLiteral("\r\n");
+                         + QStringLiteral(": ") + text + QStringLiteral("\r\n");
     file.write(line.toUtf8());
 }
 

@@ -53,7 +53,8 @@ void SplitQuotedFieldSpans(QStringView line, QChar separator, QChar quote, std::
 // The text of a field of `line` as SplitQuotedFields gives it.
 QString QuotedFieldText(QStringView line, const QuotedFieldSpan& span, QChar separator, QChar quote);
 // Field n as QuotedFieldOf gives it, from the spans of the line.
-QString QuotedFieldOf(const std::vector<QuotedFieldSpan>& spans, const QString& line, int n, QChar separator, QChar quote);
+QString QuotedFieldOf(const std::vector<QuotedFieldSpan>& spans, const QString& line, int n, QChar separator,
+                      QChar quote);
 // Everything after the n-th separator; empty when there are fewer, when that
 // separator ends the text, or when n < 1.
 QString TextAfterSeparator(const QString& text, int n, QChar separator);
@@ -106,8 +107,14 @@ inline QString IfThenStr(bool condition, const QString& ifTrue, const QString& i
 {
     return condition ? ifTrue : ifFalse;
 }
-inline int IfThenInt(bool condition, int ifTrue, int ifFalse) { return condition ? ifTrue : ifFalse; }
-inline double IfThenFloat(bool condition, double ifTrue, double ifFalse) { return condition ? ifTrue : ifFalse; }
+inline int IfThenInt(bool condition, int ifTrue, int ifFalse)
+{
+    return condition ? ifTrue : ifFalse;
+}
+inline double IfThenFloat(bool condition, double ifTrue, double ifFalse)
+{
+    return condition ? ifTrue : ifFalse;
+}
 
 // --- numbers and codes ------------------------------------------------------
 
@@ -176,8 +183,7 @@ void AppendLogLine(const QString& fileName, const QString& text);
 
 namespace detail {
 // Pairs in insertion order, found by case-insensitive key through an index.
-template<typename V>
-class OrderedKeyMap {
+template<typename V> class OrderedKeyMap {
 public:
     int IndexOf(const QString& name) const { return m_index.value(foldKey(name), -1); }
     int GetCount() const { return int(m_keys.size()); }
@@ -247,8 +253,7 @@ public:
 };
 
 // A list whose Add refuses a value already present.
-template<typename T>
-class TUniqueList : public QList<T> {
+template<typename T> class TUniqueList : public QList<T> {
 public:
     // The position of the value: the new one, or the existing one's.
     qsizetype Add(const T& value)

@@ -118,8 +118,8 @@ TFMerge::TFMerge(db::Connection& connection, QWidget* parent) : QDialog(parent),
     resize(700, 400);
 }
 
-bool MergeDuplicates(db::Connection& connection, const QString& caption, const QString& message,
-                     const QString& idList, const MergeStatements& sql, const MergeCallback& callback)
+bool MergeDuplicates(db::Connection& connection, const QString& caption, const QString& message, const QString& idList,
+                     const MergeStatements& sql, const MergeCallback& callback)
 {
     if (!IsKeyList(idList)) {
         ShowMessage(QStringLiteral("Erreur: liste de clés invalide : %1").arg(idList), MessageKind::Error);

@@ -17,7 +17,9 @@ class QPushButton;
 
 namespace vesk {
 
-namespace grid { class DataGrid; }
+namespace grid {
+class DataGrid;
+}
 
 // The text typed; empty when cancelled (an empty text confirmed is the same).
 QString AskText(const QString& caption, const QString& prompt, const QString& defaultText);
@@ -65,7 +67,7 @@ public:
 
 // Shows the candidates; on "Fusionner" merges the others into the focused
 // one. True when the merge was committed.
-bool MergeDuplicates(db::Connection& connection, const QString& caption, const QString& message,
-                     const QString& idList, const MergeStatements& sql, const MergeCallback& callback);
+bool MergeDuplicates(db::Connection& connection, const QString& caption, const QString& message, const QString& idList,
+                     const MergeStatements& sql, const MergeCallback& callback);
 
 } // namespace vesk

@@ -28,8 +28,14 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-auto uc(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
-auto uc(char* p) { return reinterpret_cast<unsigned char*>(p); }
+auto uc(const char* p)
+{
+    return reinterpret_cast<const unsigned char*>(p);
+}
+auto uc(char* p)
+{
+    return reinterpret_cast<unsigned char*>(p);
+}
 
 std::optional<QByteArray> readKey(const QString& path)
 {
@@ -63,11 +69,11 @@ std::optional<QByteArray> makeKey(const QString& path)
     if (written) {
         placed = ::link(tmp.constData(), target.constData()) == 0;
         if (!placed && errno == EEXIST && !readKey(path))
-            placed = ::rename(tmp.constData(), target.constData()) == 0;   // replace an unusable key
+            placed = ::rename(tmp.constData(), target.constData()) == 0; // replace an unusable key
     }
     ::unlink(tmp.constData());
     if (!placed)
-        return readKey(path);   // another program made it first
+        return readKey(path); // another program made it first
     return key;
 }
 
@@ -107,8 +113,7 @@ std::optional<QByteArray> ProtectForUser(const QByteArray& plain)
     if (EVP_EncryptFinal_ex(ctx.get(), uc(cipher + total), &len) != 1)
         return std::nullopt;
     total += len;
-    if (total != plain.size()
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, cipher + total) != 1)
+    if (total != plain.size() || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, cipher + total) != 1)
         return std::nullopt;
     return out;
 }
@@ -133,7 +138,7 @@ std::optional<QByteArray> UnprotectForUser(const QByteArray& blob)
     int total = len;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) != 1
         || EVP_DecryptFinal_ex(ctx.get(), uc(plain.data() + total), &len) != 1)
-        return std::nullopt;   // wrong key or altered blob
+        return std::nullopt; // wrong key or altered blob
     total += len;
     plain.truncate(total);
     return plain;

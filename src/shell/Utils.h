@@ -4,7 +4,7 @@
 // The settings table, the session switches, the database translations and
 // the window opener, which need the data module, join them here.
 
-#include "Ravav32.h"  // Round2, the IPI check digits and StripLeadingZeros, widget-free
+#include "Ravav32.h" // Round2, the IPI check digits and StripLeadingZeros, widget-free
 
 #include <QString>
 #include <QStringList>

@@ -71,7 +71,7 @@ void writeValue(const QString& name, const QString& stored)
 struct KeyPath {
     QString organisation;
     QString application;
-    QString group;   // with "/" separators
+    QString group; // with "/" separators
 };
 
 std::optional<KeyPath> parseKeyPath(const QString& path)
@@ -90,8 +90,7 @@ std::optional<KeyPath> parseKeyPath(const QString& path)
 
 std::unique_ptr<QSettings> settingsFor(const KeyPath& k)
 {
-    auto s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, k.organisation,
-                                         k.application);
+    auto s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, k.organisation, k.application);
     // The organisation's own values (ChezTavrin) are not the program's.
     s->setFallbacksEnabled(false);
     return s;

@@ -5,12 +5,24 @@ namespace vesk {
 namespace {
 // Quarters counted from the first one of 1983; floor division counts the old
 // numbers back (500 is the last quarter of 1982).
-int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int yearOf(int n) { return 1983 + floorDiv(n - 501, 4); }
-int quarterOf(int n) { return (n - 501) - floorDiv(n - 501, 4) * 4 + 1; }
+int floorDiv(int a, int b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+int yearOf(int n)
+{
+    return 1983 + floorDiv(n - 501, 4);
+}
+int quarterOf(int n)
+{
+    return (n - 501) - floorDiv(n - 501, 4) * 4 + 1;
+}
 } // namespace
 
-int RepartToYear(int n) { return n < 501 ? 0 : yearOf(n); }
+int RepartToYear(int n)
+{
+    return n < 501 ? 0 : yearOf(n);
+}
 
 QString RepartLabel(int n)
 {

@@ -19,6 +19,9 @@ QDate repartsacemtodate(int n);
 QDate RepartEndDate(int n);
 
 // The zero date of the program's dates (day 0, DelphiDate.h).
-inline QDate ZeroDate() { return DelphiEpoch(); }
+inline QDate ZeroDate()
+{
+    return DelphiEpoch();
+}
 
 } // namespace vesk

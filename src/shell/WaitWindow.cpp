@@ -14,7 +14,7 @@ namespace vesk {
 QWidget* ShowWaitWindow(const QString& text, int maximum)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return nullptr;  // no windows in this process: the work goes on unseen
+        return nullptr; // no windows in this process: the work goes on unseen
     auto* w = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->setWindowTitle(QStringLiteral("Initialisations..."));

@@ -64,7 +64,8 @@ TfrmUtilPeriodSelector::TfrmUtilPeriodSelector(db::Connection& connection, QWidg
     lgDates->setVisible(ReadUserConfigBool(QStringLiteral("Period_ViewDates")));
     lgSACEMDist->setVisible(ReadUserConfigBool(QStringLiteral("Period_ViewSACEMDistNumber")));
 
-    qPeriodes.setSql(QStringLiteral("SELECT idperiode, datemin, datemax, subtitle_lo FROM periodes ORDER BY idperiode DESC"));
+    qPeriodes.setSql(
+        QStringLiteral("SELECT idperiode, datemin, datemax, subtitle_lo FROM periodes ORDER BY idperiode DESC"));
     if (connection.isConnected())
         qPeriodes.open();
     EPeriode->setSource(&qPeriodes, QStringLiteral("idperiode"), {QStringLiteral("subtitle_lo")});

@@ -14,7 +14,9 @@ class QSpinBox;
 
 namespace vesk {
 
-namespace grid { class LookupCombo; }
+namespace grid {
+class LookupCombo;
+}
 
 class TfrmUtilPeriodSelector : public QWidget {
     Q_OBJECT

@@ -16,7 +16,7 @@ namespace {
 [[noreturn]] void conversionError(const QVariant& value, const QString& target)
 {
     throw TabularExportError(QStringLiteral("Conversion impossible de « %1 » (%2) en %3")
-                            .arg(value.toString(), QString::fromLatin1(value.typeName()), target));
+                                 .arg(value.toString(), QString::fromLatin1(value.typeName()), target));
 }
 
 qint64 toInteger(const QVariant& value)
@@ -41,17 +41,13 @@ QDateTime toDateTime(const QVariant& value)
 {
     QDateTime result;
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        result = QDateTime(value.toDate(), QTime(0, 0));
-        break;
-    case QMetaType::QDateTime:
-        result = value.toDateTime();
-        break;
+    case QMetaType::QDate: result = QDateTime(value.toDate(), QTime(0, 0)); break;
+    case QMetaType::QDateTime: result = value.toDateTime(); break;
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
     case QMetaType::LongLong:
-        result = spreadsheet::serialToDateTime(value.toDouble());  // a day count
+        result = spreadsheet::serialToDateTime(value.toDouble()); // a day count
         break;
     case QMetaType::QString: {
         const QString s = value.toString().trimmed();
@@ -60,8 +56,7 @@ QDateTime toDateTime(const QVariant& value)
             result = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!result.isValid())
         conversionError(value, QStringLiteral("date"));
@@ -96,7 +91,7 @@ QString formatFloat(double v)
         if (s.endsWith(u'.'))
             s.chop(1);
     }
-    if (s.isEmpty() || s == u"-0")  // a value rounded to nothing keeps no sign
+    if (s.isEmpty() || s == u"-0") // a value rounded to nothing keeps no sign
         s = QStringLiteral("0");
     return s;
 }
@@ -104,43 +99,35 @@ QString formatFloat(double v)
 } // namespace
 
 ExporterTextTooLong::ExporterTextTooLong(int row, int column, const QString& header, qsizetype length)
-    : TabularExportError(QStringLiteral("Ligne %1, colonne %2%3 : texte de %4 caractères, une cellule de classeur en tient %5 au plus")
-                        .arg(row)
-                        .arg(column)
-                        .arg(header.isEmpty() ? QString()
-                                              : QStringLiteral(" (%1)").arg(header.size() > 40 ? header.left(40) + u'…' : header))
-                        .arg(length)
-                        .arg(spreadsheet::WorkbookWriter::kMaxTextLength))
-{
-}
+    : TabularExportError(
+        QStringLiteral("Ligne %1, colonne %2%3 : texte de %4 caractères, une cellule de classeur en tient %5 au plus")
+            .arg(row)
+            .arg(column)
+            .arg(header.isEmpty() ? QString()
+                                  : QStringLiteral(" (%1)").arg(header.size() > 40 ? header.left(40) + u'…' : header))
+            .arg(length)
+            .arg(spreadsheet::WorkbookWriter::kMaxTextLength))
+{}
 
 TExportField::TExportField(QChar type, const QString& name, const QString& header)
     : FName(name.toLower()), FType(type), FHeader(header)
-{
-}
+{}
 
 QString TExportField::Write() const
 {
     if (FValue.isNull())
         return {};
     switch (FType.unicode()) {
-    case u'S':
-        return FValue.toString();
-    case u'I':
-        return QString::number(toInteger(FValue));
-    case u'F':
-        return formatFloat(toFloat(FValue));
-    case u'D':
-        return toDateTime(FValue).date().toString(u"yyyy-MM-dd");
-    case u'B':
-        return toBoolean(FValue) ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        throw TabularExportError(QStringLiteral("csvField.Write: unknown type ") + FType);
+    case u'S': return FValue.toString();
+    case u'I': return QString::number(toInteger(FValue));
+    case u'F': return formatFloat(toFloat(FValue));
+    case u'D': return toDateTime(FValue).date().toString(u"yyyy-MM-dd");
+    case u'B': return toBoolean(FValue) ? QStringLiteral("True") : QStringLiteral("False");
+    default: throw TabularExportError(QStringLiteral("csvField.Write: unknown type ") + FType);
     }
 }
 
-TZelExporter::TZelExporter()
-    : XLS(spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xlsx))
+TZelExporter::TZelExporter() : XLS(spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xlsx))
 {
     XLS->addSheet();
 }
@@ -240,9 +227,7 @@ void TZelExporter::WriteLine()
                 const int col = int(i);
                 const bool null = f.FValue.isNull();
                 switch (f.FType.unicode()) {
-                case u'B':
-                    XLS->writeBoolean(0, row, col, !null && toBoolean(f.FValue));
-                    break;
+                case u'B': XLS->writeBoolean(0, row, col, !null && toBoolean(f.FValue)); break;
                 case u'D':
                     if (!null)
                         XLS->writeDateTime(0, row, col, toDateTime(f.FValue));
@@ -256,11 +241,8 @@ void TZelExporter::WriteLine()
                     if (!null)
                         XLS->writeNumber(0, row, col, double(toInteger(f.FValue)));
                     break;
-                case u'S':
-                    XLS->writeText(0, row, col, null ? QString() : f.FValue.toString());
-                    break;
-                default:
-                    break;
+                case u'S': XLS->writeText(0, row, col, null ? QString() : f.FValue.toString()); break;
+                default: break;
                 }
             }
         } catch (const spreadsheet::SpreadsheetError& e) {
@@ -318,7 +300,8 @@ void TZelExporter::SaveFile()
     const QByteArray bytes = FCsvUTF8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : toAnsi(text);
     QSaveFile out(FFileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw TabularExportError(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(FFileName, out.errorString()));
+        throw TabularExportError(
+            QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(FFileName, out.errorString()));
 }
 
 } // namespace vesk

@@ -34,8 +34,8 @@ class TExportField {
 public:
     TExportField(QChar type, const QString& name, const QString& header);
 
-    QString FName;   // the token, in lower case
-    QChar FType;     // S text, F floating, I integer, D date, B Boolean
+    QString FName; // the token, in lower case
+    QChar FType;   // S text, F floating, I integer, D date, B Boolean
     QString FHeader;
     QVariant FValue; // the current row's value; null when not set
 

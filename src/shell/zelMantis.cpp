@@ -21,7 +21,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
-
 namespace vesk {
 
 VESK_RESOURCESTRING(Main, Err_YouMustConfigureAMantisToken, "Vous devez configurer un jeton d'API pour Mantis. ");
@@ -81,9 +80,14 @@ TFMantis::TFMantis(QWidget* owner, const QString& url, const QString& token, con
     ESujet->setMaxLength(128);
     EDescriptif = new QPlainTextEdit(this);
     cbSeverity = new QComboBox(this);
-    for (auto [v, t] : std::initializer_list<std::pair<int, const char*>>{
-             {10, "Fonctionnalité"}, {20, "Simple"}, {30, "Texte"}, {40, "Cosmétique"}, {50, "Mineur"},
-             {60, "Majeur"}, {70, "Critique"}, {80, "Bloquant"}})
+    for (auto [v, t] : std::initializer_list<std::pair<int, const char*>>{{10, "Fonctionnalité"},
+                                                                          {20, "Simple"},
+                                                                          {30, "Texte"},
+                                                                          {40, "Cosmétique"},
+                                                                          {50, "Mineur"},
+                                                                          {60, "Majeur"},
+                                                                          {70, "Critique"},
+                                                                          {80, "Bloquant"}})
         cbSeverity->addItem(QString::fromUtf8(t), v);
     cbSeverity->setCurrentIndex(cbSeverity->findData(50));
     cbPriority = new QComboBox(this);
@@ -138,10 +142,11 @@ void TFMantis::BCreateClick()
         HttpOptions o;
         o.caCertificates = QSslCertificate::fromData(BugTrackerRootCertificates(), QSsl::Pem);
         o.headers.append({QByteArrayLiteral("Authorization"), Token.toUtf8()});
-        const HttpReply r = HttpPost(QUrl(Url), QByteArrayLiteral("application/json; charset=utf-8"),
-                                     BuildIssueBody(f, Project), o);
+        const HttpReply r =
+            HttpPost(QUrl(Url), QByteArrayLiteral("application/json; charset=utf-8"), BuildIssueBody(f, Project), o);
         if (!r.ok) {
-            ShowMessage(r.httpError ? QStringLiteral("%1 %2").arg(r.status).arg(r.reason) : r.reason, MessageKind::Error);
+            ShowMessage(r.httpError ? QStringLiteral("%1 %2").arg(r.status).arg(r.reason) : r.reason,
+                        MessageKind::Error);
             return;
         }
     } catch (const std::exception& e) {

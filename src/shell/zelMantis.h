@@ -20,11 +20,11 @@ QString EncodeBase64(const QByteArray& bytes);
 
 struct IssueFields {
     QString subject;
-    QString description;  // lines ended by CR LF
+    QString description; // lines ended by CR LF
     int severity = 50;
     int priority = 30;
     bool isPrivate = false;
-    QString attachment;   // the file name as typed; ignored when no such file
+    QString attachment; // the file name as typed; ignored when no such file
 };
 // The request body; raises Failure when the attachment cannot be read.
 QByteArray BuildIssueBody(const IssueFields& f, const QString& project);

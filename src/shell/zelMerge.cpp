@@ -17,16 +17,12 @@ bool fills(const db::FieldDef& f, const QVariant& kept, const QVariant& other)
     if (other.isNull())
         return false;
     switch (f.type) {
-    case db::FieldType::String:
-        return !other.toString().isEmpty() && (kept.isNull() || kept.toString().isEmpty());
-    case db::FieldType::Integer:
-        return f.typeOid != INT2OID && kept.isNull();
+    case db::FieldType::String: return !other.toString().isEmpty() && (kept.isNull() || kept.toString().isEmpty());
+    case db::FieldType::Integer: return f.typeOid != INT2OID && kept.isNull();
     case db::FieldType::LargeInt:
     case db::FieldType::Date:
-    case db::FieldType::DateTime:
-        return kept.isNull();
-    default:
-        return false;  // Booleans, amounts, times, binaries stay as they are
+    case db::FieldType::DateTime: return kept.isNull();
+    default: return false; // Booleans, amounts, times, binaries stay as they are
     }
 }
 } // namespace

@@ -12,12 +12,12 @@
 namespace vesk {
 
 struct MergeStatements {
-    QString candidates;  // rows to choose from, key as column "id"; &list
-    QString kept;        // the kept record; :keep (may be empty)
-    QString keptTable;   // where the completed kept record is written
-    QString keptKey;     // and the key column that finds it
-    QString others;      // the other records; &list and :keep (may be empty)
-    QString deletion;    // deletes the others; &list and :keep
+    QString candidates; // rows to choose from, key as column "id"; &list
+    QString kept;       // the kept record; :keep (may be empty)
+    QString keptTable;  // where the completed kept record is written
+    QString keptKey;    // and the key column that finds it
+    QString others;     // the other records; &list and :keep (may be empty)
+    QString deletion;   // deletes the others; &list and :keep
 };
 using MergeCallback = std::function<void(qlonglong keep, const QString& idList)>;
 
@@ -25,6 +25,5 @@ using MergeCallback = std::function<void(qlonglong keep, const QString& idList)>
 // failure everything is rolled back and the message shown.
 bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idList, const MergeStatements& sql,
                   const MergeCallback& callback);
-
 
 } // namespace vesk

@@ -28,7 +28,10 @@ VESK_RESOURCESTRING(zelQueryBot, info_rowsaffected, "%d ligne(s) affectée(s)");
 
 namespace {
 // Single-byte texts cut to their width, as the lists hold them.
-QString cut(const QString& text, int width) { return throughAnsi(text).left(width); }
+QString cut(const QString& text, int width)
+{
+    return throughAnsi(text).left(width);
+}
 
 QString localized(const QDomElement& e, const QString& attribute, bool english)
 {
@@ -41,8 +44,8 @@ TfrmQueryBot::TfrmQueryBot(QWidget* parent) : QWidget(parent)
 {
     auto* v = new QVBoxLayout(this);
     vTests = new QTableWidget(0, 4, this);
-    vTests->setHorizontalHeaderLabels({QStringLiteral("Requête"), QString(), QStringLiteral("Défauts"),
-                                       QStringLiteral("Actions")});
+    vTests->setHorizontalHeaderLabels(
+        {QStringLiteral("Requête"), QString(), QStringLiteral("Défauts"), QStringLiteral("Actions")});
     vTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vTests->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     vTests->verticalHeader()->hide();
@@ -66,8 +69,8 @@ TfrmQueryBot::TfrmQueryBot(QWidget* parent) : QWidget(parent)
     });
 }
 
-void TfrmQueryBot::Setup(db::Connection& connection, const QString& fileName, const QString& keyFieldName,
-                         int keyValue, TQueryBot_CteCallback callback)
+void TfrmQueryBot::Setup(db::Connection& connection, const QString& fileName, const QString& keyFieldName, int keyValue,
+                         TQueryBot_CteCallback callback)
 {
     PgCnx = &connection;
     RuleFilesName = fileName;
@@ -89,7 +92,7 @@ void TfrmQueryBot::LoadTests()
         throw Failure(QStringLiteral("%1 : %2").arg(RuleFilesName, f.errorString()));
     }
     QDomDocument doc;
-    doc.setContent(&f);  // a malformed file gives what could be read
+    doc.setContent(&f); // a malformed file gives what could be read
     const bool english = i18n::Translations::instance().language() == u"en";
     int i = 0, j = 0;
     for (QDomElement q = doc.documentElement().firstChildElement(QStringLiteral("query")); !q.isNull();
@@ -97,7 +100,7 @@ void TfrmQueryBot::LoadTests()
         QueryBotCheck check;
         check.TestID = ++i;
         for (QDomElement s = q.firstChildElement(QStringLiteral("search")); !s.isNull();
-             s = s.nextSiblingElement(QStringLiteral("search"))) {  // the last one wins
+             s = s.nextSiblingElement(QStringLiteral("search"))) { // the last one wins
             check.QueryName = cut(localized(s, QStringLiteral("name"), english), 100);
             check.Hint = cut(localized(s, QStringLiteral("hint"), english), 200);
             check.querySQL = s.text();
@@ -145,7 +148,7 @@ void TfrmQueryBot::bTesterClick()
             c.TestResult = n > 0 ? n : 0;
         }
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);  // the run stops there
+        ShowMessage(FailureText(e), MessageKind::Error); // the run stops there
     }
     std::stable_sort(m_checks.begin(), m_checks.end(),
                      [](const QueryBotCheck& a, const QueryBotCheck& b) { return a.TestResult > b.TestResult; });
@@ -169,7 +172,8 @@ void TfrmQueryBot::RunAction(int actionId)
         OnQueryBotCte(this, it->param, it->sql);
     } else if (it->type == u"exec") {
         if (Ask(it->hint + QStringLiteral("\r\n") + ask_reallyexecuteoperation.text(), {Answer::Yes, Answer::Cancel},
-                MessageKind::Warning) != Answer::Yes)
+                MessageKind::Warning)
+            != Answer::Yes)
             return;
         try {
             db::Query qFix(*PgCnx, it->sql);
@@ -193,7 +197,8 @@ void TfrmQueryBot::showChecks()
         vTests->setItem(r, 0, name);
         auto* icon = new QTableWidgetItem;
         if (c.TestIcon >= 0)
-            icon->setIcon(style()->standardIcon(c.TestIcon == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning));
+            icon->setIcon(
+                style()->standardIcon(c.TestIcon == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning));
         vTests->setItem(r, 1, icon);
         auto* count = new QTableWidgetItem(QString::number(c.TestResult));
         count->setTextAlignment(Qt::AlignCenter);

@@ -18,9 +18,9 @@ namespace vesk {
 
 struct QueryBotCheck {
     int TestID = 0;
-    int TestIcon = -1;  // -1 not run, 0 no defect, 1 defects
-    QString QueryName;  // 100 characters at most
-    QString Hint;       // 200
+    int TestIcon = -1; // -1 not run, 0 no defect, 1 defects
+    QString QueryName; // 100 characters at most
+    QString Hint;      // 200
     QString querySQL;
     int TestResult = 0;
 };
@@ -28,11 +28,11 @@ struct QueryBotCheck {
 struct QueryBotAction {
     int id = 0;
     int testid = 0;
-    QString caption;  // 30
-    QString hint;     // 200
+    QString caption; // 30
+    QString hint;    // 200
     QString sql;
-    QString type;     // "exec" or "cte"
-    QString param;    // 200
+    QString type;  // "exec" or "cte"
+    QString param; // 200
 };
 
 // Receives the "cte" actions: the action's param and its SQL.

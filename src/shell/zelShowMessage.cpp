@@ -15,7 +15,8 @@ QString LabelMarkupToHtml(const QString& text)
     QString html = text.toHtmlEscaped();
     html.replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(u'\n', QLatin1String("<br>"));
     static const QList<QPair<QRegularExpression, QString>> rules{
-        {QRegularExpression(QStringLiteral("\\[URL=([^\\]]*)\\](.*?)\\[/URL\\]"), QRegularExpression::CaseInsensitiveOption),
+        {QRegularExpression(QStringLiteral("\\[URL=([^\\]]*)\\](.*?)\\[/URL\\]"),
+                            QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("<a href=\"\\1\">\\2</a>")},
         {QRegularExpression(QStringLiteral("\\[B\\](.*?)\\[/B\\]"), QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("<b>\\1</b>")},

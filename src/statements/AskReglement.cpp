@@ -135,8 +135,8 @@ void TFAskReglement::EditPropertiesValidate(QLineEdit* editor)
     lError->setText(message);
     // The other date may still be wrong.
     QString other;
-    const bool otherError = ValidateEdit(editor == EDate ? EDateInPeriod : EDate,
-                                         (editor == EDate ? EDateInPeriod : EDate)->text(), other);
+    const bool otherError =
+        ValidateEdit(editor == EDate ? EDateInPeriod : EDate, (editor == EDate ? EDateInPeriod : EDate)->text(), other);
     bEnregistrer->setEnabled(!error && !otherError);
 }
 

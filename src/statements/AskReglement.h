@@ -31,17 +31,17 @@ class TFAskReglement : public QDialog {
 public:
     explicit TFAskReglement(QWidget* owner = nullptr);
 
-    QLineEdit* EDate;          // "Date de règlement", dd/mm/yyyy, may stay empty
-    QLineEdit* EDateInPeriod;  // "Date dans la période"
+    QLineEdit* EDate;         // "Date de règlement", dd/mm/yyyy, may stay empty
+    QLineEdit* EDateInPeriod; // "Date dans la période"
     QDoubleSpinBox* EMontant;
-    QWidget* liMontant;        // the amount's line
+    QWidget* liMontant; // the amount's line
     QLineEdit* ELibelle;
     QLabel* lError;
     QPushButton *bAnnuler, *bEnregistrer;
 
     void setDate(QDate d);
     void setDateInPeriod(QDate d);
-    QDate date() const;          // invalid when empty or unreadable
+    QDate date() const; // invalid when empty or unreadable
     QDate dateInPeriod() const;
     double amount() const;
     void setAmount(double v);

@@ -214,9 +214,10 @@ QWidget* TFDecomptesV10::buildOptions()
             qPeriodes.locate({QStringLiteral("idperiode")}, {key});
         // The messages printed at the end of the statements are the period's.
         if (MMessage && qPeriodes.isActive() && !qPeriodes.isEmpty()) {
-            MMessage->setPlainText(qPeriodes.fieldIndex(u"messagedecompte") >= 0 ? qPeriodes.text(u"messagedecompte") : QString());
-            mMessageEn->setPlainText(qPeriodes.fieldIndex(u"messagedecompte_en") >= 0 ? qPeriodes.text(u"messagedecompte_en")
-                                                                                      : QString());
+            MMessage->setPlainText(qPeriodes.fieldIndex(u"messagedecompte") >= 0 ? qPeriodes.text(u"messagedecompte")
+                                                                                 : QString());
+            mMessageEn->setPlainText(
+                qPeriodes.fieldIndex(u"messagedecompte_en") >= 0 ? qPeriodes.text(u"messagedecompte_en") : QString());
         }
     });
     auto* refresh = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Refresh), QString(), period);
@@ -271,8 +272,8 @@ QWidget* TFDecomptesV10::buildOptions()
 
     ECalculationDAZ = new QComboBox(options);
     ECalculationDAZ->setObjectName(QStringLiteral("ECalculationDAZ"));
-    ECalculationDAZ->addItems({QStringLiteral("Non"), QStringLiteral("Seulement les décomptes à zéro"),
-                               QStringLiteral("Tous")});
+    ECalculationDAZ->addItems(
+        {QStringLiteral("Non"), QStringLiteral("Seulement les décomptes à zéro"), QStringLiteral("Tous")});
     m_options->addRow(QStringLiteral("Décomptes à zéro"), ECalculationDAZ);
     m_moreRows << ECalculationDAZ;
     lv->addWidget(options);

@@ -85,11 +85,11 @@ public:
     ~TFDecomptesV10() override;
 
     // --- the computation ---------------------------------------------------
-    db::Query qPeriodes;  // newest first; its current row is the chosen period
+    db::Query qPeriodes; // newest first; its current row is the chosen period
     QList<statements::TypeOfRightItem> TypesOfRights;
     grid::LookupCombo* ECalculationOptionsPeriod;
     CheckListCombo* ECalculationOptionsTypesOfRights;
-    QList<QPushButton*> TypeButtons;  // Effacer, SACEM, Directs, Etrangers, Tous
+    QList<QPushButton*> TypeButtons; // Effacer, SACEM, Directs, Etrangers, Tous
     QCheckBox* ECalculationOptionsIgnorePrivateCopy;
     QComboBox* ECalculationDAZ;
     QLabel *lMoreOptions, *lLessOptions;
@@ -101,10 +101,10 @@ public:
     QWidget *tabEstimation, *tabVerifs, *tabJournal;
     QPlainTextEdit* m1;
     std::unique_ptr<statements::CalculationTask> CalculationTask;
-    int FinalResult = 0;  // 0 running or succeeded, 1 failed, 2 interrupted
+    int FinalResult = 0; // 0 running or succeeded, 1 failed, 2 interrupted
     QString CalculationError;
     QDateTime StartTime;
-    int Validating = 0;   // the closing loop: 0 idle, 1 running, 2 asked to stop
+    int Validating = 0; // the closing loop: 0 idle, 1 running, 2 asked to stop
 
     // The positions ticked in the types list.
     QList<int> TickedTypes() const;
@@ -130,7 +130,7 @@ public:
     // Ticks or unticks Valider on a row of the estimate, with its rules.
     void SetValider(int row, bool on);
     void SetWePay(int row, bool on);
-    void BCheckAllClick(bool on);  // the rows the filter shows
+    void BCheckAllClick(bool on); // the rows the filter shows
     void BCheckGroupClick();
     void bImprimerEstimationClick();
     // Writes the estimate's workbook; its path.
@@ -138,7 +138,7 @@ public:
     QString EstimateFileName() const;
 
     // --- the rights detail of a statement ------------------------------------
-    QWidget* tabDetail;  // hidden until first used
+    QWidget* tabDetail; // hidden until first used
     db::Query qbm;
     grid::DataGrid* vQbm;
     QMenu* pmQbm;
@@ -174,7 +174,8 @@ public:
     QCheckBox *ckSousTotalPays, *ckGroupByFilm, *ckSummaryByFamily, *ckShowLastStatementSection;
     QLineEdit* EDirRoyal;
     QToolButton* bBrowseDirRoyal;
-    QCheckBox *ckPDF, *ckPrint, *ckExportMaestro, *ckExportExcel, *ckExportExcelCounterpoint, *ckExportCSV, *ckExportZePub;
+    QCheckBox *ckPDF, *ckPrint, *ckExportMaestro, *ckExportExcel, *ckExportExcelCounterpoint, *ckExportCSV,
+        *ckExportZePub;
     QRadioButton *rbMusicMaestro, *rbMaestro400;
     QPushButton *bExporter, *bCloturer, *bValider, *bPayAll, *bPreview, *bPay;
     std::unique_ptr<statements::TDMDecomptes> DMDecomptes;
@@ -234,7 +235,7 @@ private:
     QString elapsed(const QString& format) const;
 
     QFormLayout* m_options = nullptr;
-    QList<QWidget*> m_moreRows;  // the rows shown with more options
+    QList<QWidget*> m_moreRows; // the rows shown with more options
     QWidget *m_estimActive = nullptr, *m_estimInactive = nullptr;
     QWidget *m_verifsActive = nullptr, *m_verifsInactive = nullptr;
     QWidget *m_calculating = nullptr, *m_notCalculating = nullptr;

@@ -77,16 +77,41 @@ const Col kEstimColumns[] = {
 };
 
 const char* const kHiddenFields[] = {
-    "position", "idsoc", "email", "hasemail", "isheritier", "idclient", "cotisationsheritier", "droitsdep", "droitsdrm",
-    "witholdingtaxdep", "witholdingtaxdrm", "witholdingtaxrest", "assiettewtdep", "assiettewtdrm", "assiettewtrest",
-    "tvaplus", "tvamoins", "agessa", "csgi", "csgni", "rds", "formpro", "vieillesse", "paymentthreshold", "csgimaster",
-    "csgnimaster", "rdsmaster", "pusmaster", "ispayable",
+    "position",
+    "idsoc",
+    "email",
+    "hasemail",
+    "isheritier",
+    "idclient",
+    "cotisationsheritier",
+    "droitsdep",
+    "droitsdrm",
+    "witholdingtaxdep",
+    "witholdingtaxdrm",
+    "witholdingtaxrest",
+    "assiettewtdep",
+    "assiettewtdrm",
+    "assiettewtrest",
+    "tvaplus",
+    "tvamoins",
+    "agessa",
+    "csgi",
+    "csgni",
+    "rds",
+    "formpro",
+    "vieillesse",
+    "paymentthreshold",
+    "csgimaster",
+    "csgnimaster",
+    "rdsmaster",
+    "pusmaster",
+    "ispayable",
 };
 
 // The amounts whose footer is their sum.
-const char* const kSummed[] = {"newbalance", "PostponeAmount", "laststatementnet", "totpayments", "collectepondere",
-                               "droitsmaster", "montantdumaster", "postponed_gross_master", "montantdu", "avances",
-                               "deductions", "PayAmount"};
+const char* const kSummed[] = {"newbalance",      "PostponeAmount", "laststatementnet", "totpayments",
+                               "collectepondere", "droitsmaster",   "montantdumaster",  "postponed_gross_master",
+                               "montantdu",       "avances",        "deductions",       "PayAmount"};
 
 } // namespace
 
@@ -168,27 +193,29 @@ QWidget* TFDecomptesV10::buildEstimateTab()
     // The footers computed row by row: the period's rights of the chosen
     // statements under "Nom", the collected amount of the chosen ordinary
     // statements, the rights and credits of the ordinary ones, the ticks.
-    vEstim->addFooterLine({[this](int column) -> QString {
-        const QString field = vEstim->columns().at(size_t(column)).field;
-        if (!EstimRows.isActive() || EstimRows.fieldIndex(u"Valider") < 0)
-            return {};
-        auto total = [&](auto f) {
-            double t = 0;
-            for (int r = 0; r < EstimRows.rowCount(); ++r)
-                t += f(r);
-            return t;
-        };
-        const QLocale l;
-        if (field == QLatin1String("nomad"))
-            return l.toString(total([&](int r) { return FooterSelectedRights(EstimRows, r); }), 'f', 2);
-        if (field == QLatin1String("collecte"))
-            return l.toString(total([&](int r) { return FooterCollected(EstimRows, r); }), 'f', 2);
-        if (field == QLatin1String("droits") || field == QLatin1String("credex"))
-            return l.toString(total([&](int r) { return FooterOrdinary(EstimRows, r, field); }), 'f', 2);
-        if (field == QLatin1String("Valider") || field == QLatin1String("WePay"))
-            return QString::number(qint64(total([&](int r) { return FooterTicked(EstimRows, r, field); })));
-        return {};
-    }, {}});
+    vEstim->addFooterLine(
+        {[this](int column) -> QString {
+             const QString field = vEstim->columns().at(size_t(column)).field;
+             if (!EstimRows.isActive() || EstimRows.fieldIndex(u"Valider") < 0)
+                 return {};
+             auto total = [&](auto f) {
+                 double t = 0;
+                 for (int r = 0; r < EstimRows.rowCount(); ++r)
+                     t += f(r);
+                 return t;
+             };
+             const QLocale l;
+             if (field == QLatin1String("nomad"))
+                 return l.toString(total([&](int r) { return FooterSelectedRights(EstimRows, r); }), 'f', 2);
+             if (field == QLatin1String("collecte"))
+                 return l.toString(total([&](int r) { return FooterCollected(EstimRows, r); }), 'f', 2);
+             if (field == QLatin1String("droits") || field == QLatin1String("credex"))
+                 return l.toString(total([&](int r) { return FooterOrdinary(EstimRows, r, field); }), 'f', 2);
+             if (field == QLatin1String("Valider") || field == QLatin1String("WePay"))
+                 return QString::number(qint64(total([&](int r) { return FooterTicked(EstimRows, r, field); })));
+             return {};
+         },
+         {}});
     // Colours, the first rule that applies winning: no company (red), the
     // closing already made for the period (green, on its cell), group
     // statements (grey).
@@ -400,8 +427,8 @@ QString TFDecomptesV10::bExporterEstimationClick()
         // The grid's groups are columns of the workbook.
         for (const char* f : {"clientname", "nomsociete"})
             if (!vEstim->visibleFields().contains(QLatin1String(f)))
-                columns.prepend({QLatin1String(f), vEstim->columns().at(size_t(vEstim->columnOfField(QLatin1String(f))))
-                                                       .shownCaption()});
+                columns.prepend({QLatin1String(f),
+                                 vEstim->columns().at(size_t(vEstim->columnOfField(QLatin1String(f)))).shownCaption()});
         ExportEstimate(EstimRows, columns, file);
     });
     if (!done)

@@ -1,12 +1,12 @@
 // The statements window's production: the print and export options, the
 // loop that produces and closes the ticked statements with its journal and
 // interruption, the preview of one statement, and the payments.
-#include "AskReglement.h"
 #include "DecomptesV10.h"
+#include "AskReglement.h"
 
 #include "platform/grid/DataGrid.h"
-#include "platform/report/ReportPreview.h"
 #include "platform/report/Render.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/Prompter.h"
@@ -16,13 +16,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QItemSelectionModel>
-#include <QTreeView>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +34,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -75,7 +75,8 @@ QWidget* TFDecomptesV10::buildPrintOptionsTab()
     mMessageEn = new QPlainTextEdit(tab);
     mMessageEn->setObjectName(QStringLiteral("mMessageEn"));
     mMessageEn->setMaximumHeight(70);
-    form->addRow(twoLines(QStringLiteral("Message imprimé "), QStringLiteral("en fin de décompte (anglais)"), tab), mMessageEn);
+    form->addRow(twoLines(QStringLiteral("Message imprimé "), QStringLiteral("en fin de décompte (anglais)"), tab),
+                 mMessageEn);
     ckSousTotalPays = new QCheckBox(QStringLiteral("Voir le sous-total par pays"), tab);
     ckGroupByFilm = new QCheckBox(QStringLiteral("Regrouper par film"), tab);
     ckSummaryByFamily = new QCheckBox(QStringLiteral("Synthèse par famille de droits"), tab);
@@ -85,9 +86,10 @@ QWidget* TFDecomptesV10::buildPrintOptionsTab()
         form->addRow(QString(), c);
     // The messages follow the chosen period.
     if (qPeriodes.isActive() && !qPeriodes.isEmpty()) {
-        MMessage->setPlainText(qPeriodes.fieldIndex(u"messagedecompte") >= 0 ? qPeriodes.text(u"messagedecompte") : QString());
-        mMessageEn->setPlainText(qPeriodes.fieldIndex(u"messagedecompte_en") >= 0 ? qPeriodes.text(u"messagedecompte_en")
-                                                                                  : QString());
+        MMessage->setPlainText(qPeriodes.fieldIndex(u"messagedecompte") >= 0 ? qPeriodes.text(u"messagedecompte")
+                                                                             : QString());
+        mMessageEn->setPlainText(
+            qPeriodes.fieldIndex(u"messagedecompte_en") >= 0 ? qPeriodes.text(u"messagedecompte_en") : QString());
     }
     return tab;
 }
@@ -106,20 +108,23 @@ QWidget* TFDecomptesV10::buildExportOptionsTab()
     dir->addWidget(bBrowseDirRoyal);
     v->addLayout(dir);
     connect(bBrowseDirRoyal, &QToolButton::clicked, this, [this] {
-        const QString chosen = askExportDir ? askExportDir(EDirRoyal->text())
-                                            : QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de destination"),
-                                                                                EDirRoyal->text());
+        const QString chosen =
+            askExportDir
+                ? askExportDir(EDirRoyal->text())
+                : QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de destination"), EDirRoyal->text());
         if (!chosen.isEmpty())
             EDirRoyal->setText(QDir::toNativeSeparators(chosen));
     });
     ckPDF = new QCheckBox(QStringLiteral("Exporter les décomptes au format PDF"), tab);
     ckPrint = new QCheckBox(QStringLiteral("Imprimer les décomptes"), tab);
-    ckExportMaestro = new QCheckBox(QStringLiteral("Exporter les décomptes au format Counterpoint (Royalty statement - .ROY)"), tab);
+    ckExportMaestro =
+        new QCheckBox(QStringLiteral("Exporter les décomptes au format Counterpoint (Royalty statement - .ROY)"), tab);
     rbMusicMaestro = new QRadioButton(QStringLiteral("MusicMaestro / iMaestro (standard)"), tab);
     rbMaestro400 = new QRadioButton(QStringLiteral("Maestro 400 (ancien format)"), tab);
     rbMusicMaestro->setChecked(true);
     ckExportExcel = new QCheckBox(QStringLiteral("Exporter les décomptes au format XLS (Excel)"), tab);
-    ckExportExcelCounterpoint = new QCheckBox(QStringLiteral("Exporter les décomptes au format Excel spécial Counterpoint"), tab);
+    ckExportExcelCounterpoint =
+        new QCheckBox(QStringLiteral("Exporter les décomptes au format Excel spécial Counterpoint"), tab);
     ckExportCSV = new QCheckBox(QStringLiteral("Exporter les décomptes au format CSV"), tab);
     ckExportZePub = new QCheckBox(QStringLiteral("Exporter les décomptes au format ZePublisher"), tab);
     v->addWidget(ckPDF);
@@ -180,7 +185,8 @@ QWidget* TFDecomptesV10::buildProductionButtons()
     // The actions of the focused row in its menu too.
     pmEstim->addSeparator();
     pmEstim->addAction(QStringLiteral("Aperçu du décompte"), this, [this] { VAdBPreviewPropertiesButtonClick(); });
-    pmEstim->addAction(QStringLiteral("Enregistrer le règlement"), this, [this] { VEstimBoutonPayerPropertiesButtonClick(); });
+    pmEstim->addAction(QStringLiteral("Enregistrer le règlement"), this,
+                       [this] { VEstimBoutonPayerPropertiesButtonClick(); });
     updateProductionButtons();
     return bar;
 }
@@ -276,8 +282,8 @@ void TFDecomptesV10::VAdBPreviewPropertiesButtonClick()
         if (!DMDecomptes)
             DMDecomptes = std::make_unique<TDMDecomptes>(DM->PgConnection1);
         const PrintOptions options = CurrentPrintOptions();
-        ProduceStatement(*DMDecomptes, RequestFromEstimateRow(EstimRows, row, options), StatementPeriod::fromRow(qPeriodes),
-                         QStringLiteral("A"), options, hooksOf(*this), false);
+        ProduceStatement(*DMDecomptes, RequestFromEstimateRow(EstimRows, row, options),
+                         StatementPeriod::fromRow(qPeriodes), QStringLiteral("A"), options, hooksOf(*this), false);
     });
 }
 
@@ -288,7 +294,8 @@ void TFDecomptesV10::bValiderClick(RunKind kind)
     const bool produce = kind != RunKind::Close, close = kind != RunKind::Export;
     const PrintOptions options = CurrentPrintOptions();
     if (produce && (options.exportDir.isEmpty() || !QDir(options.exportDir).exists())) {
-        ShowMessage(QString(Err_ExportDirDoesNotExist).replace(QStringLiteral("%s"), EDirRoyal->text()), MessageKind::Error);
+        ShowMessage(QString(Err_ExportDirDoesNotExist).replace(QStringLiteral("%s"), EDirRoyal->text()),
+                    MessageKind::Error);
         return;
     }
     Tabs->setCurrentWidget(tabJournal);
@@ -310,7 +317,8 @@ void TFDecomptesV10::bValiderClick(RunKind kind)
     };
     const QString letters = ActionLetters(CurrentExportOptions());
     const RunResult result = RunStatements(
-        DM->PgConnection1, *DMDecomptes, EstimRows, produce, close, letters, options, StatementPeriod::fromRow(qPeriodes), hooks,
+        DM->PgConnection1, *DMDecomptes, EstimRows, produce, close, letters, options,
+        StatementPeriod::fromRow(qPeriodes), hooks,
         [this] {
             QCoreApplication::processEvents();
             return Validating != 2;
@@ -339,7 +347,8 @@ void TFDecomptesV10::VEstimBoutonPayerPropertiesButtonClick()
     if (row < 0 || !EstimRows.valueAt(row, EstimRows.fieldNo(u"WePay")).toBool())
         return;
     double amount = EstimRows.valueAt(row, EstimRows.fieldNo(u"PayAmount")).toDouble();
-    const std::optional<PaymentDetails> details = askPayment ? askPayment(amount, true) : askPaymentDialog(*this, amount, true);
+    const std::optional<PaymentDetails> details =
+        askPayment ? askPayment(amount, true) : askPaymentDialog(*this, amount, true);
     if (!details)
         return;
     ShowFailures([&] {
@@ -378,9 +387,18 @@ void TFDecomptesV10::bPayAllClick()
 
 namespace {
 
-const char* const kBoxes[] = {"ckSousTotalPays", "ckGroupByFilm", "ckSummaryByFamily", "ckShowLastStatementSection",
-                              "ckPDF", "ckPrint", "ckExportMaestro", "rbMaestro400", "ckExportExcel",
-                              "ckExportExcelCounterpoint", "ckExportCSV", "ckExportZePub"};
+const char* const kBoxes[] = {"ckSousTotalPays",
+                              "ckGroupByFilm",
+                              "ckSummaryByFamily",
+                              "ckShowLastStatementSection",
+                              "ckPDF",
+                              "ckPrint",
+                              "ckExportMaestro",
+                              "rbMaestro400",
+                              "ckExportExcel",
+                              "ckExportExcelCounterpoint",
+                              "ckExportCSV",
+                              "ckExportZePub"};
 
 } // namespace
 
@@ -389,9 +407,9 @@ void TFDecomptesV10::restoreProductionOptions()
     auto s = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Decomptes\\Options"));
     if (!s)
         return;
-    QAbstractButton* boxes[] = {ckSousTotalPays, ckGroupByFilm, ckSummaryByFamily, ckShowLastStatementSection, ckPDF, ckPrint,
-                                ckExportMaestro, rbMaestro400, ckExportExcel, ckExportExcelCounterpoint, ckExportCSV,
-                                ckExportZePub};
+    QAbstractButton* boxes[] = {
+        ckSousTotalPays, ckGroupByFilm, ckSummaryByFamily, ckShowLastStatementSection, ckPDF,       ckPrint,
+        ckExportMaestro, rbMaestro400,  ckExportExcel,     ckExportExcelCounterpoint,  ckExportCSV, ckExportZePub};
     for (size_t i = 0; i < std::size(kBoxes); ++i)
         if (const QString key = QLatin1String(kBoxes[i]); s->contains(key))
             boxes[i]->setChecked(s->value(key).toBool());
@@ -406,9 +424,9 @@ void TFDecomptesV10::saveProductionOptions()
     auto s = OpenRegistryKey(RegistryPrefix + QStringLiteral("\\Decomptes\\Options"));
     if (!s)
         return;
-    const QAbstractButton* boxes[] = {ckSousTotalPays, ckGroupByFilm, ckSummaryByFamily, ckShowLastStatementSection, ckPDF,
-                                      ckPrint, ckExportMaestro, rbMaestro400, ckExportExcel, ckExportExcelCounterpoint,
-                                      ckExportCSV, ckExportZePub};
+    const QAbstractButton* boxes[] = {
+        ckSousTotalPays, ckGroupByFilm, ckSummaryByFamily, ckShowLastStatementSection, ckPDF,       ckPrint,
+        ckExportMaestro, rbMaestro400,  ckExportExcel,     ckExportExcelCounterpoint,  ckExportCSV, ckExportZePub};
     for (size_t i = 0; i < std::size(kBoxes); ++i)
         s->setValue(QLatin1String(kBoxes[i]), boxes[i]->isChecked());
     s->setValue(QStringLiteral("EDirRoyal"), EDirRoyal->text());

@@ -42,7 +42,8 @@ VESK_RESOURCESTRING(DecomptesV10, Msg_GroupCreated, "Groupe %s créé");
 VESK_RESOURCESTRING(DecomptesV10, Err_Error, "Erreur: %s");
 VESK_RESOURCESTRING(DecomptesV10, Err_SelectAtLeastOneLine, "Vous devez sélectionner au moins une ligne");
 VESK_RESOURCESTRING(DecomptesV10, Cap_ShiftRights, "Report de droits");
-VESK_RESOURCESTRING(DecomptesV10, Msg_ShiftRights, "Indiquez la date à laquelle vous souhaitez reporter ces droits en erreur");
+VESK_RESOURCESTRING(DecomptesV10, Msg_ShiftRights,
+                    "Indiquez la date à laquelle vous souhaitez reporter ces droits en erreur");
 } // namespace DecomptesV10
 
 using namespace DecomptesV10;
@@ -101,13 +102,13 @@ QWidget* TFDecomptesV10::buildVerifsTab()
         c.format = format;
         return c;
     };
-    GVerifsView->setColumns({column("idimport", "N° import", 70), column("tiers", "Tiers", 110),
-                             column("cocv", "CoCv", 80), column("accountcode", "Account code", 90),
-                             column("accountname", "Account name", 140), column("titrelong", "Titre", 220),
-                             column("authors", "Auteurs", 160),
-                             column("montanterreur", "Montant erreur", 100, grid::DisplayFormat::number(2)),
-                             column("idoeu", "idoeu", 50), column("minpcterr", "Taux min", 70, grid::DisplayFormat::percent(2)),
-                             column("maxpcterr", "Taux max", 70, grid::DisplayFormat::percent(2))});
+    GVerifsView->setColumns(
+        {column("idimport", "N° import", 70), column("tiers", "Tiers", 110), column("cocv", "CoCv", 80),
+         column("accountcode", "Account code", 90), column("accountname", "Account name", 140),
+         column("titrelong", "Titre", 220), column("authors", "Auteurs", 160),
+         column("montanterreur", "Montant erreur", 100, grid::DisplayFormat::number(2)), column("idoeu", "idoeu", 50),
+         column("minpcterr", "Taux min", 70, grid::DisplayFormat::percent(2)),
+         column("maxpcterr", "Taux max", 70, grid::DisplayFormat::percent(2))});
     GVerifsView->setColumnVisible(QStringLiteral("idoeu"), false);
     GVerifsView->setReadOnly(true);
     GVerifsView->setKeyField(QStringLiteral("idoeu"));
@@ -124,8 +125,8 @@ QWidget* TFDecomptesV10::buildVerifsTab()
             OpenRecordByKey(QStringLiteral("idoeu"), qVerifsGlobal.valueAt(row, qVerifsGlobal.fieldNo(u"idoeu")));
     });
     pmVerifs = new QMenu(this);
-    pmVerifs->addAction(QStringLiteral("Reporter les droits en erreur des oeuvres sélectionnées à une autre date"), this,
-                        [this] { bVerifsShiftRightsDateClick(); });
+    pmVerifs->addAction(QStringLiteral("Reporter les droits en erreur des oeuvres sélectionnées à une autre date"),
+                        this, [this] { bVerifsShiftRightsDateClick(); });
     GVerifsView->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GVerifsView->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (GVerifsView->view()->indexAt(at).isValid())

@@ -9,8 +9,7 @@ namespace vesk {
 
 DocFilter::DocFilter(const QDomElement& table, DocFilterReport report, QString paramPrefix)
     : m_table(table), m_report(std::move(report)), m_prefix(std::move(paramPrefix))
-{
-}
+{}
 
 void DocFilter::FilterError(const QString& message)
 {
@@ -37,7 +36,7 @@ DocFilterSql DocFilter::FilterToSQL(const QString& filter)
             if (inQuote)
                 lv.value += c;
             else if (lv.state == 0 && lv.field.isEmpty())
-                lv.field += c;  // an IS NULL test
+                lv.field += c; // an IS NULL test
             else
                 lv.op += c;
         } else if (c == u'&' || c == u'|') {
@@ -92,18 +91,13 @@ DocFilterSql DocFilter::FilterToSQL(const QString& filter)
             }
         } else {
             switch (lv.state) {
-            case 0:
-                lv.field += c;
-                break;
+            case 0: lv.field += c; break;
             case 1:
                 lv.state = 2;
                 lv.value += c;
                 break;
-            case 2:
-                lv.value += c;
-                break;
-            default:
-                FilterError(QStringLiteral("Character %1 invalid here").arg(c));
+            case 2: lv.value += c; break;
+            default: FilterError(QStringLiteral("Character %1 invalid here").arg(c));
             }
         }
     }
@@ -152,7 +146,7 @@ QString DocFilter::GetFieldName(const QString& alias)
             }
     }
     if (access.isEmpty())
-        access = find(m_table);  // the clone's own additions
+        access = find(m_table); // the clone's own additions
     if (!access.isEmpty())
         return access;
     if (m_report.message)
@@ -202,8 +196,8 @@ bool DocFilter::IsLegacyShareChainFilter(const QString& context, const QString& 
     if (!context.startsWith(QStringLiteral("copyright")))
         return false;
     const QString f = filter.toUpper();
-    return f.contains(QStringLiteral("ROLE:")) || f.contains(QStringLiteral("CTRL")) || f.contains(QStringLiteral("CHAIN:"))
-           || f.contains(QStringLiteral("ISCOEDMANAGER:"));
+    return f.contains(QStringLiteral("ROLE:")) || f.contains(QStringLiteral("CTRL"))
+           || f.contains(QStringLiteral("CHAIN:")) || f.contains(QStringLiteral("ISCOEDMANAGER:"));
 }
 
 QString DocFilter::ConvertLegacyShareChainFilter(const QString& old, const std::function<void(const QString&)>& error)

@@ -35,8 +35,8 @@ public:
 };
 
 struct DocFilterSql {
-    QString sql;                                  // with :name parameters
-    QList<std::pair<QString, QString>> values;    // parameter name, value text
+    QString sql;                               // with :name parameters
+    QList<std::pair<QString, QString>> values; // parameter name, value text
 };
 
 class DocFilter {

@@ -16,7 +16,10 @@
 namespace vesk {
 
 namespace {
-void showSheet(TFFicheBMdoc* sheet) { FormHost::current().addForm(sheet); }
+void showSheet(TFFicheBMdoc* sheet)
+{
+    FormHost::current().addForm(sheet);
+}
 
 QList<GenDocsJob> jobsOf(const DocumentRequest& r)
 {
@@ -52,9 +55,8 @@ void generate(const DocumentRequest& r)
 
 void RegisterStatementsDocuments()
 {
-    RegisterRecordOpener(QStringLiteral("idbmdoc"), [](int id) {
-        ShowFailures([id] { showSheet(new TFFicheBMdoc(QString(), id)); });
-    });
+    RegisterRecordOpener(QStringLiteral("idbmdoc"),
+                         [](int id) { ShowFailures([id] { showSheet(new TFFicheBMdoc(QString(), id)); }); });
     for (const QString& kind : {QStringLiteral("D"), QStringLiteral("F")})
         RegisterFormClass(QStringLiteral("TFFicheBMdoc:") + kind, [kind]() -> QWidget* {
             auto* sheet = new TFFicheBMdoc(kind, -1);

@@ -284,7 +284,8 @@ int CurrencyCount(db::Connection& connection)
 
 // --- the rows of the grid ------------------------------------------------------
 
-EstimateTable::EstimateTable(QObject* parent) : db::MemTable(parent) {}
+EstimateTable::EstimateTable(QObject* parent) : db::MemTable(parent)
+{}
 
 void EstimateTable::reset()
 {

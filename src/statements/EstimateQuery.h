@@ -40,9 +40,9 @@ namespace vesk::statements {
 enum class ZeroStatements { No = 0, OnlyZero = 1, All = 2 };
 
 struct EstimateParams {
-    QDate datedu, dateau;          // the period
-    bool multidevise = false;      // config.multidevise
-    QString defaultdevise = QStringLiteral("EUR");  // config.monnaie
+    QDate datedu, dateau;                          // the period
+    bool multidevise = false;                      // config.multidevise
+    QString defaultdevise = QStringLiteral("EUR"); // config.monnaie
     ZeroStatements zero = ZeroStatements::No;
 };
 

@@ -11,9 +11,8 @@
 #include "platform/i18n/ResourceString.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QStyledItemDelegate>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDragEnterEvent>
 #include <QFormLayout>
@@ -25,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -99,10 +99,15 @@ class PropertyValueDelegate final : public QStyledItemDelegate {
 public:
     PropertyValueDelegate(QAbstractItemDelegate* inner, db::DataSet& props, db::DataSet& items, QObject* parent)
         : QStyledItemDelegate(parent), m_inner(inner), m_props(props), m_items(items)
+    {}
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
+        m_inner->paint(p, o, i);
     }
-    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override { m_inner->paint(p, o, i); }
-    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override { return m_inner->sizeHint(o, i); }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        return m_inner->sizeHint(o, i);
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
         const QString list = m_props.isEmpty() && !m_props.isEditing() ? QString() : m_props.text("listname");
@@ -147,7 +152,7 @@ void TBMDocItemsQuery::complete(std::vector<QVariant>& values, const std::vector
 {
     auto at = [&](const char* name) -> QVariant& { return values.at(size_t(fieldNo(name))); };
     if (at("idbmdoc").isNull() || !at("idbmdoc").isValid())
-        at("idbmdoc") = param("idbmdoc");  // a line of the sheet's document
+        at("idbmdoc") = param("idbmdoc"); // a line of the sheet's document
     const QVariant unitprice = at("unitprice"), units = at("units");
     // the price follows the unit price and the units when they are set or
     // changed (a price spread over the lines stays)
@@ -180,23 +185,27 @@ void TBMDocItemsQuery::applyUpdate(int row, const std::vector<QVariant>& before,
 }
 
 TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent)
-    : QWidget(parent),
-      qBMdocs(DM->PgConnection1, QStringLiteral("SELECT * FROM bmdocs WHERE idbmdoc=:idbmdoc")),
-      qBMDocItems(DM->PgConnection1, QStringLiteral("SELECT * FROM BMdocItem WHERE idbmdoc=:idbmdoc ORDER BY idbmdocitem")),
-      qbmdocpayments(DM->PgConnection1,
-                     QStringLiteral("SELECT * FROM bmdocspayments WHERE idbmdoc=:idbmdoc ORDER BY datepaid, idbmdocspayment")),
+    : QWidget(parent), qBMdocs(DM->PgConnection1, QStringLiteral("SELECT * FROM bmdocs WHERE idbmdoc=:idbmdoc")),
+      qBMDocItems(DM->PgConnection1,
+                  QStringLiteral("SELECT * FROM BMdocItem WHERE idbmdoc=:idbmdoc ORDER BY idbmdocitem")),
+      qbmdocpayments(
+          DM->PgConnection1,
+          QStringLiteral("SELECT * FROM bmdocspayments WHERE idbmdoc=:idbmdoc ORDER BY datepaid, idbmdocspayment")),
       qOeu(DM->PgConnection1,
-           QStringLiteral("SELECT DISTINCT o.idoeu, COALESCE(co.titre, o.titrelong)::varchar(100) AS titrelong, an.names, "
-                          "co.albumref, co.idcodeoeuvre, upper(COALESCE(co.titre, o.titrelong)) AS sortkey "
-                          "FROM oeu o LEFT JOIN codesoeuvres co ON co.idoeu = o.idoeu AND co.codetype = 'ISRC' "
-                          "LEFT JOIN authorsnames an ON an.idoeu = o.idoeu ORDER BY sortkey, o.idoeu")),
-      qbmActivities(DM->PgConnection1,
-                    QStringLiteral("SELECT idbmactivity, description, doctitle FROM bmactivities ORDER BY description")),
+           QStringLiteral(
+               "SELECT DISTINCT o.idoeu, COALESCE(co.titre, o.titrelong)::varchar(100) AS titrelong, an.names, "
+               "co.albumref, co.idcodeoeuvre, upper(COALESCE(co.titre, o.titrelong)) AS sortkey "
+               "FROM oeu o LEFT JOIN codesoeuvres co ON co.idoeu = o.idoeu AND co.codetype = 'ISRC' "
+               "LEFT JOIN authorsnames an ON an.idoeu = o.idoeu ORDER BY sortkey, o.idoeu")),
+      qbmActivities(
+          DM->PgConnection1,
+          QStringLiteral("SELECT idbmactivity, description, doctitle FROM bmactivities ORDER BY description")),
       qListItems(DM->PgConnection1, QStringLiteral("SELECT * FROM listitems ORDER BY listname,value")),
       qClients(DM->PgConnection1, QStringLiteral("SELECT idad, nom, bm_isinvoiceable, bm_vatrate FROM ad "
                                                  "WHERE bm_isinvoiceable OR idad = :idad ORDER BY nom")),
-      qSocietes(DM->PgConnection1,
-                QStringLiteral("SELECT idsociete, nom FROM societes WHERE caninvoice OR idsociete = :idsociete ORDER BY nom"))
+      qSocietes(
+          DM->PgConnection1,
+          QStringLiteral("SELECT idsociete, nom FROM societes WHERE caninvoice OR idsociete = :idsociete ORDER BY nom"))
 {
     DocType = Adoctype;
     if (DocType.isEmpty()) {
@@ -246,7 +255,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     cbClient = new grid::LookupCombo;
     cbClient->setSource(&qClients, QStringLiteral("idad"), {QStringLiteral("nom")});
     cbClient->bindField(&qBMdocs, QStringLiteral("idad"));
-    cbClient->setEditable(true);  // incremental search on any part of the name
+    cbClient->setEditable(true); // incremental search on any part of the name
     cbClient->setInsertPolicy(QComboBox::NoInsert);
     loldclientname = new QLabel;
     cbActivity = new grid::LookupCombo;
@@ -303,9 +312,8 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     gProps = new grid::DataGrid;
     gProps->setObjectName(QStringLiteral("gProps"));
     gProps->setDataSet(&vtProps);
-    gProps->setColumns({col("description", "Description", 200),
-                        col("value", "Valeur", 250),
-                        col("sortorder", "Tri", 50)});
+    gProps->setColumns(
+        {col("description", "Description", 200), col("value", "Valeur", 250), col("sortorder", "Tri", 50)});
     if (auto* view = gProps->findChild<QAbstractItemView*>())
         view->setItemDelegateForColumn(gProps->columnOfField(QStringLiteral("value")),
                                        new PropertyValueDelegate(view->itemDelegate(), vtProps, qListItems, view));
@@ -322,7 +330,8 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
                                         col("price", "Price", 80),
                                         col("idcodeoeuvre", "idcodeoeuvre", 70)};
     lines[0].readOnly = true;
-    lines[1].lookup = {&qOeu, QStringLiteral("idoeu"),
+    lines[1].lookup = {&qOeu,
+                       QStringLiteral("idoeu"),
                        {QStringLiteral("titrelong"), QStringLiteral("names"), QStringLiteral("albumref")}};
     lines[4].format = lines[6].format = grid::DisplayFormat::number(2);
     gLines->setColumns(lines);
@@ -360,8 +369,8 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
         QStringLiteral("Recalculer le prix de chaque ligne en fonction du total et des durées (prorata temporis)"));
     bProrataTitulis = new QToolButton;
     bProrataTitulis->setText(QStringLiteral("Prorata titulis"));
-    bProrataTitulis->setToolTip(
-        QStringLiteral("Recalculer le prix de chaque ligne en fonction du total et du nombre de titres (prorata titulis)"));
+    bProrataTitulis->setToolTip(QStringLiteral(
+        "Recalculer le prix de chaque ligne en fonction du total et du nombre de titres (prorata titulis)"));
     linesNav->layout()->addWidget(bProrataTemporis);
     linesNav->layout()->addWidget(bProrataTitulis);
     connect(bProrataTemporis, &QToolButton::clicked, this, &TFFicheBMdoc::ProrataTemporis);
@@ -374,10 +383,8 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     gPayments = new grid::DataGrid;
     gPayments->setObjectName(QStringLiteral("gPayments"));
     gPayments->setDataSet(&qbmdocpayments);
-    std::vector<grid::GridColumn> pays{col("datepaid", "Date", 90),
-                                       col("description", "Libellé", 200),
-                                       col("amount", "Montant", 90),
-                                       col("created", "created", 130),
+    std::vector<grid::GridColumn> pays{col("datepaid", "Date", 90), col("description", "Libellé", 200),
+                                       col("amount", "Montant", 90), col("created", "created", 130),
                                        col("creator", "creator", 90)};
     pays[2].format = grid::DisplayFormat::number(2);
     pays[3].readOnly = pays[4].readOnly = true;
@@ -428,9 +435,8 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     bindNumber(Eamountit, QStringLiteral("amountit"));
     bindNumber(Eamountpaid, QStringLiteral("amountpaid"));
     auto bindDate = [this](QDateEdit* e, const QString& field) {
-        connect(e, &QDateEdit::dateChanged, this, [this, field](const QDate& d) {
-            writeField(field, d == kNoDate ? QVariant() : QVariant(d));
-        });
+        connect(e, &QDateEdit::dateChanged, this,
+                [this, field](const QDate& d) { writeField(field, d == kNoDate ? QVariant() : QVariant(d)); });
     };
     bindDate(Edatedoc, QStringLiteral("datedoc"));
     bindDate(Edatedue, QStringLiteral("datedue"));
@@ -608,7 +614,10 @@ bool TFFicheBMdoc::Save()
     return true;
 }
 
-void TFFicheBMdoc::BCreateClick() { Save(); }
+void TFFicheBMdoc::BCreateClick()
+{
+    Save();
+}
 
 void TFFicheBMdoc::BOkClick()
 {
@@ -655,8 +664,8 @@ void TFFicheBMdoc::clientChanged()
 
 void TFFicheBMdoc::activityChosen()
 {
-    const QVariant id = qBMdocs.isActive() && (qBMdocs.isEditing() || !qBMdocs.isEmpty()) ? qBMdocs.value("idbmactivity")
-                                                                                         : QVariant();
+    const QVariant id =
+        qBMdocs.isActive() && (qBMdocs.isEditing() || !qBMdocs.isEmpty()) ? qBMdocs.value("idbmactivity") : QVariant();
     if (id.isNull() || !id.isValid())
         return;
     const int row = grid::lookupRowOf(&qbmActivities, QStringLiteral("idbmactivity"), id);
@@ -770,8 +779,9 @@ int TFFicheBMdoc::DropWorks(const QList<int>& idoeus)
         return 0;
     int ran = 0;
     for (int id : idoeus) {
-        db::Query q(DM->PgConnection1,
-                    QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu) VALUES (:idbmdoc, :idoeu) ON CONFLICT DO NOTHING"));
+        db::Query q(
+            DM->PgConnection1,
+            QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu) VALUES (:idbmdoc, :idoeu) ON CONFLICT DO NOTHING"));
         q.setParam("idbmdoc", qBMdocs.value("idbmdoc"));
         q.setParam("idoeu", id);
         q.exec();

@@ -33,7 +33,7 @@ class TBMDocItemsQuery : public db::Query {
     Q_OBJECT
 public:
     using db::Query::Query;
-    db::DataSet* works = nullptr;  // idoeu, idcodeoeuvre
+    db::DataSet* works = nullptr; // idoeu, idcodeoeuvre
 
 Q_SIGNALS:
     void lineSaved();

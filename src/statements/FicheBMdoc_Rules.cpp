@@ -14,7 +14,8 @@ QString PropertiesToJson(const QList<BMdocProperty>& properties)
 {
     QStringList objects;
     for (const BMdocProperty& p : properties)
-        objects << QStringLiteral("{\"description\": \"%1\", \"value\": \"%2\", \"listname\": \"%3\", \"sortorder\": \"%4\"}")
+        objects << QStringLiteral(
+                       "{\"description\": \"%1\", \"value\": \"%2\", \"listname\": \"%3\", \"sortorder\": \"%4\"}")
                        .arg(JsonEscape(p.description), JsonEscape(p.value), JsonEscape(p.listname))
                        .arg(p.sortorder);
     return u'[' + objects.join(u',') + u']';
@@ -59,8 +60,14 @@ VatAmounts VatAndTotal(double gross, double vatrate)
 }
 
 namespace {
-qint64 cents(Currency c) { return c.scaled() / (Currency::Scale / 100); }
-double fromCents(qint64 c) { return double(c) / 100.0; }
+qint64 cents(Currency c)
+{
+    return c.scaled() / (Currency::Scale / 100);
+}
+double fromCents(qint64 c)
+{
+    return double(c) / 100.0;
+}
 } // namespace
 
 QList<std::optional<double>> ProrataTemporis(double total, const QList<std::optional<int>>& durations)

@@ -4,8 +4,8 @@
 
 #include "shell/Prompter.h"
 
-#include "platform/db/Error.h"
 #include "platform/core/Failure.h"
+#include "platform/db/Error.h"
 #include "platform/docs/PdfConverter.h"
 #include "platform/docs/PdfJoin.h"
 
@@ -31,8 +31,7 @@ const QString kMarker = QStringLiteral("&&RemoveMe&&");
 
 TGenDocs::TGenDocs(db::Connection& conn, const QString& programFolder, QObject* parent)
     : QObject(parent), m_conn(conn), m_programFolder(programFolder)
-{
-}
+{}
 
 TGenDocs::~TGenDocs() = default;
 
@@ -43,7 +42,10 @@ void TGenDocs::note(const QString& line)
     Q_EMIT countersChanged(nbWarnings, nbErrors);
 }
 
-void TGenDocs::Log(const QString& text) { note(text); }
+void TGenDocs::Log(const QString& text)
+{
+    note(text);
+}
 
 void TGenDocs::LogWarning(const QString& text)
 {
@@ -91,7 +93,7 @@ void TGenDocs::LoadDefinitions()
         throw Failure(QStringLiteral("Impossible d'ouvrir %1 : %2").arg(path, f.errorString()));
     m_xml = QDomDocument();
     if (!m_xml.setContent(f.readAll()))
-        m_xml = QDomDocument();  // merged without data; the fields tell
+        m_xml = QDomDocument(); // merged without data; the fields tell
 }
 
 QString TGenDocs::Generate(const QString& modele, const QString& Afilename, const QString& Context,
@@ -164,8 +166,7 @@ QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& 
         Filename = job.filename;
         mergeOne(job);
         try {
-            if (SaveResult(job.filename, fileformat, AlwaysOverwrite, work.path(), toConvert)
-                && fileformat == u"PDF")
+            if (SaveResult(job.filename, fileformat, AlwaysOverwrite, work.path(), toConvert) && fileformat == u"PDF")
                 targets << job.filename;
         } catch (const std::exception& e) {
             LogError(QStringLiteral("Exception/SaveFile: ") + FailureText(e));
@@ -174,7 +175,8 @@ QStringList TGenDocs::GenerateAll(const QList<GenDocsJob>& jobs, const QString& 
     }
     if (!toConvert.isEmpty()) {
         try {
-            const QStringList pdfs = docs::PdfConverter::toPdf(toConvert, QDir(work.path()).filePath(QStringLiteral("pdf")));
+            const QStringList pdfs =
+                docs::PdfConverter::toPdf(toConvert, QDir(work.path()).filePath(QStringLiteral("pdf")));
             for (qsizetype i = 0; i < pdfs.size(); ++i) {
                 QFile::remove(targets.at(i));
                 docs::SetPdfInfo(pdfs.at(i), PdfTitle, PdfAuthor, PdfCreator);

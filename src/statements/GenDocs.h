@@ -82,8 +82,8 @@ public:
     // in fileformat ("DOCX" or "PDF"); returns Afilename. Raises for another
     // format, a missing gendocs.xml, or a context whose query cannot be set
     // up; every other failure is an error line of the log.
-    QString Generate(const QString& modele, const QString& Afilename, const QString& Context,
-                     const QString& fileformat, int objectid, bool AlwaysOverwrite);
+    QString Generate(const QString& modele, const QString& Afilename, const QString& Context, const QString& fileformat,
+                     int objectid, bool AlwaysOverwrite);
     // The same for several documents: each merged in turn, the PDF files
     // then converted by one start of the converter. The log and counters
     // cover the whole run.
@@ -122,7 +122,7 @@ public:
     QString PdfAuthor = QStringLiteral("Vesk");
     QString PdfCreator = QStringLiteral("Vesk");
 
-    QHash<QString, QString> Vars;  // keys in lower case; kept for the generator's life
+    QHash<QString, QString> Vars; // keys in lower case; kept for the generator's life
     TActiveDatasetList adsl;
     QStack<QString> DirStack;
 
@@ -152,10 +152,10 @@ private:
     docs::FieldValue eval(const QStringList& args);
     docs::FieldValue floatenlettres(const QStringList& args);
     docs::FieldValue logFunction(const QStringList& args);
-    void SetupQuery(const QString& name, const QString& mode, const QString& filter,
-                    const QString& distinctFields, const QString& unique, const QStringList& conditions,
-                    QStringList& paramNames, QString& sql, QHash<QString, QString>& macros,
-                    QList<std::pair<QString, QString>>& filterValues, int& filterCount, QString& uniqueExpr);
+    void SetupQuery(const QString& name, const QString& mode, const QString& filter, const QString& distinctFields,
+                    const QString& unique, const QStringList& conditions, QStringList& paramNames, QString& sql,
+                    QHash<QString, QString>& macros, QList<std::pair<QString, QString>>& filterValues, int& filterCount,
+                    QString& uniqueExpr);
     QDomElement findTable(const QString& name) const;
     bool SaveResult(const QString& file, const QString& fileformat, bool AlwaysOverwrite, const QString& pdfDir,
                     QStringList& toConvert);

@@ -30,8 +30,7 @@ QString programFolder()
 }
 } // namespace
 
-TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent)
-    : QWidget(parent), m_engine(APgConn, programFolder())
+TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent) : QWidget(parent), m_engine(APgConn, programFolder())
 {
     setObjectName(QStringLiteral("FGenDocs"));
     setWindowTitle(QStringLiteral("Générateur de documents"));
@@ -105,8 +104,7 @@ void TFGenDocs::showResult()
     }
 }
 
-template<typename F>
-auto TFGenDocs::run(F&& f)
+template<typename F> auto TFGenDocs::run(F&& f)
 {
     tabs->setCurrentIndex(1);
     struct Show {

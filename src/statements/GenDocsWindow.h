@@ -24,8 +24,8 @@ public:
     // As the engine's, with the window showing the log, then the result
     // when there was no error. Invokable: the windows that open the
     // generator by its class name call it so.
-    Q_INVOKABLE QString Generate(const QString& modele, const QString& Afilename, const QString& Context, const QString& fileformat,
-                     int objectid, bool AlwaysOverwrite);
+    Q_INVOKABLE QString Generate(const QString& modele, const QString& Afilename, const QString& Context,
+                                 const QString& fileformat, int objectid, bool AlwaysOverwrite);
     QStringList GenerateAll(const QList<GenDocsJob>& jobs, const QString& fileformat, bool AlwaysOverwrite);
     void GenerateAssembled(const QList<GenDocsJob>& jobs, const QString& fileformat, const QString& output,
                            bool AlwaysOverwrite);
@@ -51,8 +51,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    template<typename F>
-    auto run(F&& f);
+    template<typename F> auto run(F&& f);
     void showCounters(int warnings, int errors);
     void showResult();
 

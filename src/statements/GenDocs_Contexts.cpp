@@ -1,8 +1,8 @@
 // Contexts of the document generator: the tables of gendocs.xml opened as
 // queries for given ids, narrowed by a filter and named conditions,
 // reshaped for counting and for distinct values.
-#include "DocFilter.h"
 #include "GenDocs.h"
+#include "DocFilter.h"
 
 #include "shell/Prompter.h"
 
@@ -40,7 +40,7 @@ void setMacro(const QString& sql, QHash<QString, QString>& macros, const QString
     macros.insert(name.toLower(), value);
 }
 
-QString sqlText(const QString& s)  // a literal of the program's own texts
+QString sqlText(const QString& s) // a literal of the program's own texts
 {
     QString q = s;
     q.replace(u'\'', QStringLiteral("''"));
@@ -104,7 +104,8 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
             const QString alias = distinctFields.section(u',', 0, 0);
             const QDomElement f = childWith(fields, QStringLiteral("field"), QStringLiteral("alias"), alias);
             if (f.isNull())
-                LogError(QStringLiteral("*** DOCVARIABLE count/distinct: le champ ") + alias + QStringLiteral(" n'existe pas"));
+                LogError(QStringLiteral("*** DOCVARIABLE count/distinct: le champ ") + alias
+                         + QStringLiteral(" n'existe pas"));
             else
                 select = QStringLiteral("COUNT(DISTINCT ") + f.attribute(QStringLiteral("access"))
                          + QStringLiteral(") AS count__count ");
@@ -119,7 +120,8 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
                 break;
             const QDomElement f = childWith(fields, QStringLiteral("field"), QStringLiteral("alias"), alias);
             if (f.isNull()) {
-                LogError(QStringLiteral("*** DOCVARIABLE distinct: le champ ") + alias + QStringLiteral(" n'existe pas"));
+                LogError(QStringLiteral("*** DOCVARIABLE distinct: le champ ") + alias
+                         + QStringLiteral(" n'existe pas"));
                 continue;
             }
             const QString access = f.attribute(QStringLiteral("access"));
@@ -132,8 +134,8 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
         }
         if (pieces.isEmpty() || columns.isEmpty())
             LogError(QStringLiteral("*** DOCVARIABLE distinct: aucun champ valide spécifié"));
-        select = QStringLiteral("DISTINCT ") + columns.join(u',') + QStringLiteral(", ") + pieces.join(QStringLiteral("||'&'||"))
-                 + QStringLiteral(" AS distinctfilter");
+        select = QStringLiteral("DISTINCT ") + columns.join(u',') + QStringLiteral(", ")
+                 + pieces.join(QStringLiteral("||'&'||")) + QStringLiteral(" AS distinctfilter");
         setMacro(sql, macros, QStringLiteral("orderby"), QStringLiteral("ORDER BY ") + order.join(u','));
     } else if (!fields.firstChildElement(QStringLiteral("field")).isNull()) {
         // a clone without fields keeps its base's select and unique expression

@@ -1,8 +1,8 @@
 // DOCVARIABLE fields: the common rules, the context functions doc,
 // distinct, count and select, the field function champ, field values and
 // the search of template files.
-#include "DocFilter.h"
 #include "GenDocs.h"
+#include "DocFilter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -55,8 +55,8 @@ QString rtfToText(const QString& rtf)
                 const QString param = rtf.mid(j, k - j);
                 if (k < rtf.size() && rtf.at(k) == u' ')
                     ++k;
-                static const QStringList destinations{"fonttbl", "colortbl", "stylesheet", "info", "pict",
-                                                      "header", "footer", "generator"};
+                static const QStringList destinations{"fonttbl", "colortbl", "stylesheet", "info",
+                                                      "pict",    "header",   "footer",     "generator"};
                 if (destinations.contains(word))
                     skip.last() = true;
                 else if (!skip.last()) {
@@ -164,7 +164,8 @@ docs::FieldValue TGenDocs::dispatch(const QString& function, const QStringList& 
         const QRegularExpression re(args.at(1), QRegularExpression::CaseInsensitiveOption);
         if (!re.isValid())
             throw Failure(QStringLiteral("match: %1").arg(re.errorString()));
-        return docs::FieldValue::ofText(re.match(args.at(0)).hasMatch() ? QStringLiteral("True") : QStringLiteral("False"));
+        return docs::FieldValue::ofText(re.match(args.at(0)).hasMatch() ? QStringLiteral("True")
+                                                                        : QStringLiteral("False"));
     }
     if (function == u"comment")
         return docs::FieldValue::ofText({});
@@ -333,7 +334,7 @@ docs::FieldValue TGenDocs::champ(const QStringList& args, QString& step)
 
 docs::FieldValue TGenDocs::FieldToValue(db::DataSet& ds, int field, int digits, bool english, bool altformat)
 {
-    Q_UNUSED(altformat);  // RTF comes in as text: there is no source formatting to keep
+    Q_UNUSED(altformat); // RTF comes in as text: there is no source formatting to keep
     const QVariant v = ds.value(field);
     if (v.isNull())
         return docs::FieldValue::ofText({});
@@ -351,16 +352,13 @@ docs::FieldValue TGenDocs::FieldToValue(db::DataSet& ds, int field, int digits, 
         if (english)
             return docs::FieldValue::ofText(FormatNumberEN(v.toDouble(), digits));
         return docs::FieldValue::ofText(localNumber(v.toDouble()));
-    case db::FieldType::Bytes:
-        return docs::FieldValue::ofText(rtfToText(QString::fromLatin1(v.toByteArray())));
+    case db::FieldType::Bytes: return docs::FieldValue::ofText(rtfToText(QString::fromLatin1(v.toByteArray())));
     case db::FieldType::Boolean:
         return docs::FieldValue::ofText(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-    case db::FieldType::Date:
-        return docs::FieldValue::ofText(v.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    case db::FieldType::Date: return docs::FieldValue::ofText(v.toDate().toString(QStringLiteral("dd/MM/yyyy")));
     case db::FieldType::DateTime:
         return docs::FieldValue::ofText(v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    default:
-        return docs::FieldValue::ofText(v.toString());
+    default: return docs::FieldValue::ofText(v.toString());
     }
 }
 

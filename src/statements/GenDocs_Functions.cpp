@@ -15,7 +15,7 @@
 namespace vesk {
 
 namespace {
-constexpr qint64 kEmuPerPixel = 9525;  // at 96 pixels an inch
+constexpr qint64 kEmuPerPixel = 9525; // at 96 pixels an inch
 
 double decimalOf(const QString& text)
 {
@@ -150,9 +150,15 @@ private:
 
 } // namespace
 
-double EvalExpression(const QString& expression) { return Expression(expression).run(); }
+double EvalExpression(const QString& expression)
+{
+    return Expression(expression).run();
+}
 
-double EvalArrondis(double x) { return std::trunc(x * 100.0) / 100.0; }
+double EvalArrondis(double x)
+{
+    return std::trunc(x * 100.0) / 100.0;
+}
 
 double EvalArrondisTriche(double x)
 {
@@ -160,17 +166,12 @@ double EvalArrondisTriche(double x)
     const QString text = TGenDocs::FormatNumberEN(y, 2);
     switch (text.back().unicode()) {
     case '1':
-    case '6':
-        return y - 0.01;
-    case '2':
-        return y - 0.02;
+    case '6': return y - 0.01;
+    case '2': return y - 0.02;
     case '4':
-    case '9':
-        return y + 0.01;
-    case '8':
-        return y + 0.02;
-    default:
-        return y;
+    case '9': return y + 0.01;
+    case '8': return y + 0.02;
+    default: return y;
     }
 }
 

@@ -6,17 +6,19 @@
 namespace vesk {
 
 namespace {
-const char* const kUnits[20] = {"",         "un",       "deux",     "trois",  "quatre",
-                                "cinq",     "six",      "sept",     "huit",   "neuf",
-                                "dix",      "onze",     "douze",    "treize", "quatorze",
-                                "quinze",   "seize",    "dix sept", "dix huit", "dix neuf"};
-const char* const kTensFrance[10] = {"", "", "vingt", "trente", "quarante", "cinquante", "soixante", "",
-                                     "quatre-vingt", ""};
-const char* const kTensBelgian[10] = {"", "", "vingt", "trente", "quarante", "cinquante", "soixante", "septante",
-                                      "octante", "nonante"};
+const char* const kUnits[20] = {"",         "un",     "deux",  "trois",    "quatre",   "cinq",    "six",
+                                "sept",     "huit",   "neuf",  "dix",      "onze",     "douze",   "treize",
+                                "quatorze", "quinze", "seize", "dix sept", "dix huit", "dix neuf"};
+const char* const kTensFrance[10] = {"",          "",         "vingt", "trente",       "quarante",
+                                     "cinquante", "soixante", "",      "quatre-vingt", ""};
+const char* const kTensBelgian[10] = {"",          "",         "vingt",    "trente",  "quarante",
+                                      "cinquante", "soixante", "septante", "octante", "nonante"};
 const char* const kPowers[4] = {"cent", "mille", "million", "milliard"};
 
-QString word(const char* w) { return QString::fromUtf8(w); }
+QString word(const char* w)
+{
+    return QString::fromUtf8(w);
+}
 } // namespace
 
 QString EntierEnLettres(qint32 value, bool france)
@@ -81,7 +83,7 @@ QString EntierEnLettres(qint32 value, bool france)
 QString MontantEnLettres(double x, bool france, const QString& unitName, const QString& separator,
                          const QString& centsName)
 {
-    const double scaled = std::nearbyint(x * 100.0);  // ties to even in the default rounding mode
+    const double scaled = std::nearbyint(x * 100.0); // ties to even in the default rounding mode
     if (!(scaled >= double(std::numeric_limits<qint32>::min()) && scaled <= double(std::numeric_limits<qint32>::max())))
         throw std::range_error("Montant hors limites pour être écrit en lettres");
     const qint32 total = qint32(scaled);

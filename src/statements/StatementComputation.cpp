@@ -14,13 +14,13 @@ int TypeOfFlag(int position)
 const QStringList& CalculationFlagNames()
 {
     static const QStringList names = {
-        QStringLiteral("dodep"),      QStringLiteral("dodrm"),        QStringLiteral("dophono"),
-        QStringLiteral("dodivers"),   QStringLiteral("dopapier"),     QStringLiteral("dorecueils"),
-        QStringLiteral("dolicences"), QStringLiteral("doetdep"),      QStringLiteral("doetdrm"),
-        QStringLiteral("doetphono"),  QStringLiteral("doetdivers"),   QStringLiteral("doetpapier"),
+        QStringLiteral("dodep"),        QStringLiteral("dodrm"),        QStringLiteral("dophono"),
+        QStringLiteral("dodivers"),     QStringLiteral("dopapier"),     QStringLiteral("dorecueils"),
+        QStringLiteral("dolicences"),   QStringLiteral("doetdep"),      QStringLiteral("doetdrm"),
+        QStringLiteral("doetphono"),    QStringLiteral("doetdivers"),   QStringLiteral("doetpapier"),
         QStringLiteral("doetrecueils"), QStringLiteral("doetlicences"), QStringLiteral("doautres1"),
-        QStringLiteral("doautres2"),  QStringLiteral("doautres3"),    QStringLiteral("doautres4"),
-        QStringLiteral("doautres5"),  QStringLiteral("domaster"),     QStringLiteral("dovoisins"),
+        QStringLiteral("doautres2"),    QStringLiteral("doautres3"),    QStringLiteral("doautres4"),
+        QStringLiteral("doautres5"),    QStringLiteral("domaster"),     QStringLiteral("dovoisins"),
     };
     return names;
 }
@@ -115,8 +115,9 @@ CalculationTask::CalculationTask(std::unique_ptr<db::Connection> connection, QSt
 {
     // Notices come in the task's thread while the statement runs: only a
     // message is sent from there.
-    connect(m_conn.get(), &db::Connection::notice, this,
-            [this](const db::Notice& n) { Q_EMIT message(NoticeMessage, n.message); }, Qt::DirectConnection);
+    connect(
+        m_conn.get(), &db::Connection::notice, this,
+        [this](const db::Notice& n) { Q_EMIT message(NoticeMessage, n.message); }, Qt::DirectConnection);
 }
 
 CalculationTask::~CalculationTask()
@@ -162,8 +163,8 @@ void CalculationTask::wait()
 void CalculationTask::run(const CalculationOptions& options)
 {
     try {
-        for (const auto& [name, value] : {std::pair{QStringLiteral("myvars.owner"), m_owner},
-                                          std::pair{QStringLiteral("myvars.schema"), m_schema}})
+        for (const auto& [name, value] :
+             {std::pair{QStringLiteral("myvars.owner"), m_owner}, std::pair{QStringLiteral("myvars.schema"), m_schema}})
             m_conn->exec(QStringLiteral("SELECT set_config($1, $2, false)"), {db::toWire(name), db::toWire(value)});
         if (m_cancelAsked)
             return;

@@ -32,7 +32,7 @@ const QStringList& CalculationFlagNames();
 
 struct CalculationOptions {
     QDate datemin, datemax;
-    std::optional<int> idoeu;  // none: every work
+    std::optional<int> idoeu; // none: every work
     std::array<bool, kCalculationFlagCount> flags{};
     bool ignorecp = false;
 

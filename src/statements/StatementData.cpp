@@ -76,7 +76,8 @@ FROM calculate_net(:idad::integer, :idsociete::integer, :brut::float8, :brutperi
 // deceased holders it inherits from, in proportion to its share.
 QString creditsSql(bool advances)
 {
-    const QString net = advances ? QStringLiteral("COALESCE(c.isnet, false)") : QStringLiteral("NOT COALESCE(c.isnet, false)");
+    const QString net =
+        advances ? QStringLiteral("COALESCE(c.isnet, false)") : QStringLiteral("NOT COALESCE(c.isnet, false)");
     return QStringLiteral(R"SQL(
 SELECT left(c.libelle, 200)::varchar(200) AS libelle, c.montant::float8 AS montant, c.datecredit
 FROM creditsex c
@@ -87,7 +88,8 @@ FROM creditsex c
 JOIN deceasedadlinks dal ON dal.idaddeceased = c.idad
 WHERE dal.idadalive = :idad AND c.idsociete = :soc AND c.datecredit BETWEEN :datemin AND :datemax AND %1
 ORDER BY 3
-)SQL").arg(net);
+)SQL")
+        .arg(net);
 }
 
 const char* const kPaymentsSql = R"SQL(
@@ -110,12 +112,12 @@ ORDER BY a.nom
 // for the others.
 struct SummaryDef {
     const char* chartname;
-    const char* key;    // the line's field that groups
-    const char* label;  // the line's field that names the group; its English form
+    const char* key;   // the line's field that groups
+    const char* label; // the line's field that names the group; its English form
     const char* labelEn;
     const char* rest;
-    bool top10;         // the ten keys of the highest part only
-    bool nonBlankKey;   // lines of a blank key left out
+    bool top10;       // the ten keys of the highest part only
+    bool nonBlankKey; // lines of a blank key left out
 };
 
 const SummaryDef kSummaries[] = {
@@ -154,9 +156,10 @@ QList<SummaryRow> summarise(const db::DataSet& lines, const SummaryDef& s, bool 
         qint64 du = 0, montant = 0;
         double pct = 0;
     };
-    const int fk = lines.fieldNo(QLatin1String(s.key)), fl = lines.fieldNo(QLatin1String(english ? s.labelEn : s.label)),
-              fdu = lines.fieldNo(u"du"), fm = lines.fieldNo(u"montant"), fin = lines.fieldNo(u"insummary");
-    QHash<QString, int> index;  // the key's text, "\0" for none
+    const int fk = lines.fieldNo(QLatin1String(s.key)),
+              fl = lines.fieldNo(QLatin1String(english ? s.labelEn : s.label)), fdu = lines.fieldNo(u"du"),
+              fm = lines.fieldNo(u"montant"), fin = lines.fieldNo(u"insummary");
+    QHash<QString, int> index; // the key's text, "\0" for none
     std::vector<Group> groups;
     for (int r = 0; r < lines.rowCount(); ++r) {
         if (!lines.valueAt(r, fin).toBool())
@@ -208,15 +211,16 @@ QList<SummaryRow> summarise(const db::DataSet& lines, const SummaryDef& s, bool 
 // conversion. The keys are the program's integers.
 QString crossTabSql(int idad, int idsoc)
 {
-    const QString source = QStringLiteral(
-        "SELECT left(m.nom, 100)::varchar(100) AS nomadreel, ''td'' || d.typedroits, "
-        "round(sum(arrondis4(q.selectedqp / 100 * d.montant * COALESCE(q.baseredevance, 100) / 100)), 2) "
-        "FROM zquoteparts q JOIN zdroits d ON d.idzdroits = q.idzdroits "
-        "JOIN groupesadlink gl ON gl.idadmembre = q.idad JOIN ad m ON m.idad = q.idad "
-        "WHERE gl.idadgroupe = %1 AND q.idsoc = %2 AND q.selectedqp > 0 AND d.typedroits BETWEEN 1 AND 15 "
-        "GROUP BY 1, 2 ORDER BY 1, 2")
-                               .arg(idad)
-                               .arg(idsoc);
+    const QString source =
+        QStringLiteral(
+            "SELECT left(m.nom, 100)::varchar(100) AS nomadreel, ''td'' || d.typedroits, "
+            "round(sum(arrondis4(q.selectedqp / 100 * d.montant * COALESCE(q.baseredevance, 100) / 100)), 2) "
+            "FROM zquoteparts q JOIN zdroits d ON d.idzdroits = q.idzdroits "
+            "JOIN groupesadlink gl ON gl.idadmembre = q.idad JOIN ad m ON m.idad = q.idad "
+            "WHERE gl.idadgroupe = %1 AND q.idsoc = %2 AND q.selectedqp > 0 AND d.typedroits BETWEEN 1 AND 15 "
+            "GROUP BY 1, 2 ORDER BY 1, 2")
+            .arg(idad)
+            .arg(idsoc);
     QStringList columns{QStringLiteral("nomadreel varchar(100)")};
     for (int i = 1; i <= 15; ++i)
         columns << QStringLiteral("td%1 numeric(18,2)").arg(i);
@@ -294,7 +298,9 @@ QString StatementDefaultText(const QString& language, const QString& token)
 StatementPeriod StatementPeriod::fromRow(const db::DataSet& p)
 {
     StatementPeriod r;
-    auto text = [&](const char* f) { return p.fieldIndex(QLatin1String(f)) >= 0 ? p.text(QLatin1String(f)) : QString(); };
+    auto text = [&](const char* f) {
+        return p.fieldIndex(QLatin1String(f)) >= 0 ? p.text(QLatin1String(f)) : QString();
+    };
     r.datemin = p.value(u"datemin").toDate();
     r.datemax = p.value(u"datemax").toDate();
     r.subtitle_lo = text("subtitle_lo");
@@ -320,7 +326,8 @@ StatementPeriod StatementPeriod::load(db::Connection& connection, int idperiode)
 
 TDMDecomptes::TDMDecomptes(db::Connection& connection, QObject* parent)
     : QObject(parent), qAD(connection, QString::fromUtf8(kAdSql).trimmed()),
-      qSoc(connection, QString::fromUtf8(kSocSql).trimmed()), qCompte(connection, QString::fromUtf8(kCompteSql).trimmed()),
+      qSoc(connection, QString::fromUtf8(kSocSql).trimmed()),
+      qCompte(connection, QString::fromUtf8(kCompteSql).trimmed()),
       qCotisations(connection, QString::fromUtf8(kCotisationsSql).trimmed()),
       qCreditsEx(connection, creditsSql(false).trimmed()), qAvances(connection, creditsSql(true).trimmed()),
       qPayments(connection, QString::fromUtf8(kPaymentsSql).trimmed()),
@@ -349,7 +356,8 @@ QString TDMDecomptes::TranslateIn(const QString& language, const QString& token)
     if (auto it = m_translations.constFind(key); it != m_translations.constEnd())
         return *it;
     const db::Result r = m_conn.exec(
-        QStringLiteral("SELECT translation FROM translations WHERE language = $1 AND context = 'Statement' AND token = $2"),
+        QStringLiteral(
+            "SELECT translation FROM translations WHERE language = $1 AND context = 'Statement' AND token = $2"),
         {db::toWire(language), db::toWire(token)});
     QString text;
     if (r.rowCount() > 0) {
@@ -413,8 +421,8 @@ void TDMDecomptes::openSummaries()
                 label = Translate(QString::fromLatin1(kRestLabel));
             else if (types)
                 label = Translate(QStringLiteral("_tor_") + code);
-            vChartValues.appendRow({chart, label, row.du, row.montant, row.ingraph, row.intable,
-                                    types && row.intable ? code : QString()});
+            vChartValues.appendRow(
+                {chart, label, row.du, row.montant, row.ingraph, row.intable, types && row.intable ? code : QString()});
             if (row.intable)
                 table.appendRow({label, types ? code : QString(), row.du, row.montant});
         }
@@ -640,8 +648,9 @@ QImage TDMDecomptes::SummaryChart(const QString& chartname, const QSize& size) c
         const QRectF mark(2 * radius + 30, legendY, lineHeight * 0.6, lineHeight * 0.6);
         p.fillRect(mark, colour);
         p.setPen(Qt::black);
-        p.drawText(QPointF(mark.right() + 6, mark.bottom()),
-                   QStringLiteral("%1 (%2 %)").arg(slices[i].label, QString::number(100.0 * slices[i].value / total, 'f', 1)));
+        p.drawText(
+            QPointF(mark.right() + 6, mark.bottom()),
+            QStringLiteral("%1 (%2 %)").arg(slices[i].label, QString::number(100.0 * slices[i].value / total, 'f', 1)));
         legendY += lineHeight;
     }
     return image;

@@ -28,7 +28,7 @@ struct StatementPeriod {
     QString subtitle_lo, subtitle_en, subtitle_lo_short, subtitle_en_short;
     QString messagedecompte, messagedecompte_en;
 
-    static StatementPeriod fromRow(const db::DataSet& periodes);  // its current row
+    static StatementPeriod fromRow(const db::DataSet& periodes); // its current row
     static StatementPeriod load(db::Connection& connection, int idperiode);
 };
 
@@ -37,9 +37,9 @@ struct StatementRequest {
     int idad = 0;
     int idsoc = 0;
     QString wanteddevise = QStringLiteral("EUR");
-    bool isheritier = false;              // the lines are an heir's part of a deceased holder's
-    bool hascotisationsheritier = false;  // deductions as for an heir
-    bool wepay = false;                   // the holder is paid now
+    bool isheritier = false;             // the lines are an heir's part of a deceased holder's
+    bool hascotisationsheritier = false; // deductions as for an heir
+    bool wepay = false;                  // the holder is paid now
     bool GroupByFilm = false;
     bool SubtotalByCountry = false;
     bool SummaryByFamily = false;
@@ -54,7 +54,7 @@ struct StatementFormat {
     QChar thousands = QLatin1Char(' ');
     QChar decimal = QLatin1Char(',');
     QString currency = QStringLiteral("€");
-    bool currencyBefore = false;  // "$ 12.00" rather than "12,00 €"
+    bool currencyBefore = false; // "$ 12.00" rather than "12,00 €"
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
 };
 
@@ -90,8 +90,8 @@ public:
     // ingraph, intable, and code (the type's code of a type of right).
     db::MemTable vChartValues;
 
-    QString ExportDir;          // where the PDF and export files go
-    StatementPeriod qPeriodes;  // the chosen period
+    QString ExportDir;         // where the PDF and export files go
+    StatementPeriod qPeriodes; // the chosen period
     StatementFormat tfs;
     std::unique_ptr<report::Report> RepX;
     // The PDF export's fields, set by InitializeReport.
@@ -107,7 +107,7 @@ public:
     // Prepares the statement and its report (RepX, not laid out).
     void InitializeReport(const StatementRequest& request, const StatementPeriod& period);
 
-    bool english() const;  // the holder receives statements in English
+    bool english() const; // the holder receives statements in English
     QString language() const { return english() ? QStringLiteral("en") : QStringLiteral("lo"); }
     // A caption in the holder's language (context "Statement"); a caption
     // missing from the translations is added with its default text.
@@ -151,7 +151,7 @@ private:
 
     db::Connection& m_conn;
     std::map<QString, std::unique_ptr<db::MemTable>> m_tables;
-    QHash<QString, QString> m_translations;  // language + '\n' + token
+    QHash<QString, QString> m_translations; // language + '\n' + token
     StatementRequest m_request;
     bool m_hasLines = false;
     bool m_groupByFilm = false;

@@ -74,8 +74,8 @@ void writeLines(const QStringList& lines, const QString& fileName)
         bytes += toAnsi(l) + "\r\n";
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(QDir::toNativeSeparators(fileName),
-                                                                                 out.errorString()));
+        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
+                          .arg(QDir::toNativeSeparators(fileName), out.errorString()));
 }
 
 void save(spreadsheet::WorkbookWriter& w, const QString& fileName)
@@ -83,8 +83,8 @@ void save(spreadsheet::WorkbookWriter& w, const QString& fileName)
     try {
         w.save(fileName);
     } catch (const Failure& e) {
-        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(QDir::toNativeSeparators(fileName),
-                                                                                 e.message()));
+        throw Failure(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
+                          .arg(QDir::toNativeSeparators(fileName), e.message()));
     }
 }
 
@@ -95,10 +95,10 @@ QString TranslateExportLabel(const QString& code, bool english)
     if (!english)
         return code;
     static const std::pair<const char*, const char*> map[] = {
-        {"DEP", "PERF"},    {"ETDEP", "PERF"},   {"DRM", "MCHPRF"},    {"ETDRM", "MCHPRF"}, {"PHO", "MECH"},
-        {"PHONO", "MECH"},  {"ETPHO", "MECH"},   {"ETPHONO", "MECH"},  {"DIV", "OTHER"},    {"ETDIV", "OTHER"},
-        {"ETR", "FORGN"},   {"PAP", "SHEET"},    {"ETPAP", "SHEET"},   {"ALB", "FOLIO"},    {"ETALB", "FOLIO"},
-        {"LIC", "LICEN"},   {"ETLIC", "LICEN"},
+        {"DEP", "PERF"},   {"ETDEP", "PERF"},  {"DRM", "MCHPRF"},   {"ETDRM", "MCHPRF"}, {"PHO", "MECH"},
+        {"PHONO", "MECH"}, {"ETPHO", "MECH"},  {"ETPHONO", "MECH"}, {"DIV", "OTHER"},    {"ETDIV", "OTHER"},
+        {"ETR", "FORGN"},  {"PAP", "SHEET"},   {"ETPAP", "SHEET"},  {"ALB", "FOLIO"},    {"ETALB", "FOLIO"},
+        {"LIC", "LICEN"},  {"ETLIC", "LICEN"},
     };
     for (const auto& [from, to] : map)
         if (code == QLatin1String(from))
@@ -124,20 +124,34 @@ void ExportCSV(TDMDecomptes& dm, bool wantxls, const QString& wanteddevise)
         const char* caption;
     };
     static const F fields[] = {
-        {'S', "payeecode", "PayeeCode"},         {'S', "payeename", "PayeeName"},
-        {'S', "accountcode", "AccountCode"},     {'S', "accountname", "AccountName"},
-        {'S', "workcode1type", "WorkCode1Type"}, {'S', "workcode1code", "WorkCode1Code"},
-        {'S', "workcode2type", "WorkCode2Type"}, {'S', "workcode2code", "WorkCode2Code"},
-        {'S', "workcode3type", "WorkCode3Type"}, {'S', "workcode3code", "WorkCode3Code"},
-        {'S', "worktitle", "WorkTitle"},         {'S', "composersauthors", "ComposersAuthors"},
-        {'S', "publishers", "Publishers"},       {'S', "country", "Country"},
-        {'I', "tisn", "TisN"},                   {'D', "date", "Date"},
-        {'S', "typeofrightcode", "TypeOfRightCode"}, {'S', "typeofrighttext", "TypeOfRightText"},
-        {'S', "familyofright", "FamilyOfRight"}, {'S', "source", "Source"},
-        {'S', "albumref", "AlbumRef"},           {'S', "filmtitle", "FilmTitle"},
-        {'S', "episodetitle", "EpisodeTitle"},   {'I', "units", "Units"},
-        {'F', "sharecollected", "ShareCollected"}, {'F', "amountcollected", "AmountCollected"},
-        {'F', "yourshare", "YourShare"},         {'F', "amountdue", "AmountDue"},
+        {'S', "payeecode", "PayeeCode"},
+        {'S', "payeename", "PayeeName"},
+        {'S', "accountcode", "AccountCode"},
+        {'S', "accountname", "AccountName"},
+        {'S', "workcode1type", "WorkCode1Type"},
+        {'S', "workcode1code", "WorkCode1Code"},
+        {'S', "workcode2type", "WorkCode2Type"},
+        {'S', "workcode2code", "WorkCode2Code"},
+        {'S', "workcode3type", "WorkCode3Type"},
+        {'S', "workcode3code", "WorkCode3Code"},
+        {'S', "worktitle", "WorkTitle"},
+        {'S', "composersauthors", "ComposersAuthors"},
+        {'S', "publishers", "Publishers"},
+        {'S', "country", "Country"},
+        {'I', "tisn", "TisN"},
+        {'D', "date", "Date"},
+        {'S', "typeofrightcode", "TypeOfRightCode"},
+        {'S', "typeofrighttext", "TypeOfRightText"},
+        {'S', "familyofright", "FamilyOfRight"},
+        {'S', "source", "Source"},
+        {'S', "albumref", "AlbumRef"},
+        {'S', "filmtitle", "FilmTitle"},
+        {'S', "episodetitle", "EpisodeTitle"},
+        {'I', "units", "Units"},
+        {'F', "sharecollected", "ShareCollected"},
+        {'F', "amountcollected", "AmountCollected"},
+        {'F', "yourshare", "YourShare"},
+        {'F', "amountdue", "AmountDue"},
         {'S', "currency", "Currency"},
     };
     for (const F& f : fields)
@@ -185,13 +199,44 @@ void ExportCSV(TDMDecomptes& dm, bool wantxls, const QString& wanteddevise)
 
 void ExportExcelCounterpoint(TDMDecomptes& dm, const QString& wanteddevise)
 {
-    static const char* const captions[] = {
-        "Member Reference", "Member Name", "Work Number", "Song Title", "Song Composer(s)", "Catalog No", "Units",
-        "Source of Income", "Percentage Received", "Income Type", "Amount", "Date From (MM/YYYY)", "Date To (MM/YYYY)",
-        "Territory", "Extra Info", "Wholesale Price", "Retail Price", "Dealer Price", "Secondary Title", "Production",
-        "Production Code", "Episode", "Episode Code", "ISWC", "Duration (Number of seconds)", "Usage", "ISRC", "Artist",
-        "Exploitation Source Name", "Usage Count", "Exploitation Source Code", "Time of Day", "IPI",
-        "Instrumental or Vocal Use", "ISAN", "Album", "Right Owner", "Owner Role"};
+    static const char* const captions[] = {"Member Reference",
+                                           "Member Name",
+                                           "Work Number",
+                                           "Song Title",
+                                           "Song Composer(s)",
+                                           "Catalog No",
+                                           "Units",
+                                           "Source of Income",
+                                           "Percentage Received",
+                                           "Income Type",
+                                           "Amount",
+                                           "Date From (MM/YYYY)",
+                                           "Date To (MM/YYYY)",
+                                           "Territory",
+                                           "Extra Info",
+                                           "Wholesale Price",
+                                           "Retail Price",
+                                           "Dealer Price",
+                                           "Secondary Title",
+                                           "Production",
+                                           "Production Code",
+                                           "Episode",
+                                           "Episode Code",
+                                           "ISWC",
+                                           "Duration (Number of seconds)",
+                                           "Usage",
+                                           "ISRC",
+                                           "Artist",
+                                           "Exploitation Source Name",
+                                           "Usage Count",
+                                           "Exploitation Source Code",
+                                           "Time of Day",
+                                           "IPI",
+                                           "Instrumental or Vocal Use",
+                                           "ISAN",
+                                           "Album",
+                                           "Right Owner",
+                                           "Owner Role"};
     auto w = spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xls);
     const int sh = w->addSheet();
     int widths[10] = {};
@@ -238,10 +283,11 @@ void ExportExcelCounterpoint(TDMDecomptes& dm, const QString& wanteddevise)
 void ExportZePub(TDMDecomptes& dm, const QString& wanteddevise)
 {
     static const char* const captions[] = {
-        "ZPDBID", "ZPROYID", "PayeeCode", "PayeeName", "AccountNum", "AccountName", "RoyPeriodFrom", "RoyPeriodTo",
-        "ZPWRKCODE", "WorkTitle", "ComposersAuthors", "SourceIncCode", "SourceInc", "TypeRight", "CatalogNumber",
-        "CatalogTitle", "CatalogType", "QtyDuration", "CollectedShare", "GrossAmountSty", "PaidToOtherIP",
-        "NetAmountSty", "ClientShare", "ClientAmount", "CueExport"};
+        "ZPDBID",           "ZPROYID",       "PayeeCode",   "PayeeName",      "AccountNum",
+        "AccountName",      "RoyPeriodFrom", "RoyPeriodTo", "ZPWRKCODE",      "WorkTitle",
+        "ComposersAuthors", "SourceIncCode", "SourceInc",   "TypeRight",      "CatalogNumber",
+        "CatalogTitle",     "CatalogType",   "QtyDuration", "CollectedShare", "GrossAmountSty",
+        "PaidToOtherIP",    "NetAmountSty",  "ClientShare", "ClientAmount",   "CueExport"};
     auto w = spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xlsx);
     const int sh = w->addSheet();
     for (int c = 0; c < 25; ++c)
@@ -321,13 +367,16 @@ QString MaestroRecord(const MaestroLine& l, bool UseAS400)
         s += zeros(0, 4) + QStringLiteral("000000") + QStringLiteral("1") + zeros(0, 6);
         s += blanks(l.titrefull, 50) + zeros(l.idoeu, 7) + blanks(l.codetypedroits, 40) + blanks(l.nomsauteurs, 40);
         s += blanks(l.codetypedroits, 4) + income + QString(15, QLatin1Char(' '));
-        s += QStringLiteral("00000000") + QStringLiteral("0000") + zeros(scaled(l.qprecue, 100), 6) + QStringLiteral("0000");
+        s += QStringLiteral("00000000") + QStringLiteral("0000") + zeros(scaled(l.qprecue, 100), 6)
+             + QStringLiteral("0000");
         s += zeros(scaled(l.montant, 100), 15) + sign(l.montant);
         s += zeros(l.quantite, 7) + sign(double(l.quantite));
         s += zeros(scaled(l.du, 100), 15) + sign(l.du);
         s += zeros(scaled(l.qp, 1000), 6) + QStringLiteral("000000") + zeros(scaled(l.qprecue, 100), 6);
-        s += QString(2, QLatin1Char(' ')) + QStringLiteral("00") + blanks(l.provenance, 240) + QString(24, QLatin1Char(' '));
-        s += blanks(l.nompays, 20) + QString(101, QLatin1Char(' ')) + blanks(l.nomsauteurs, 100) + QStringLiteral("0000000");
+        s += QString(2, QLatin1Char(' ')) + QStringLiteral("00") + blanks(l.provenance, 240)
+             + QString(24, QLatin1Char(' '));
+        s += blanks(l.nompays, 20) + QString(101, QLatin1Char(' ')) + blanks(l.nomsauteurs, 100)
+             + QStringLiteral("0000000");
     } else {
         s += zeros(0, 4) + QStringLiteral("000000") + QStringLiteral("3") + zeros(0, 4);
         s += blanks(l.titrefull, 50) + zeros(l.idoeu, 6) + blanks(l.codetypedroits, 35) + blanks(l.nomsauteurs, 40);

@@ -42,7 +42,7 @@ struct MaestroLine {
     qint64 idoeu = 0, quantite = 0;
     int typedroits = 0;
     double qprecue = 0, montant = 0, du = 0, qp = 0;
-    QDate datemin, datemax;  // the period
+    QDate datemin, datemax; // the period
 
     static MaestroLine fromRow(const db::DataSet& lines, int row, QDate datemin, QDate datemax);
 };

@@ -150,17 +150,20 @@ void OpenStatementLines(db::Query& query, const StatementKey& key, bool multidev
     db::Connection& c = query.connection();
     const bool english =
         c.exec(QStringLiteral("SELECT COALESCE(enanglais, false) FROM ad WHERE idad = $1"), {db::toWire(key.idad)})
-            .text(0, 0) == QLatin1String("t");
+            .text(0, 0)
+        == QLatin1String("t");
     PrepareStatementLines(query, key, multidevise, defaultdevise, english);
     query.open();
 }
 
 int CreateGroupOfStatementWorks(db::Connection& connection, const QString& name, const db::DataSet& lines)
 {
-    const int id = connection.exec(QStringLiteral("INSERT INTO groupes (nom, idtypegroupe) VALUES ($1, 1) RETURNING idgroupe"),
-                                   {db::toWire(name)})
-                       .text(0, 0)
-                       .toInt();
+    const int id =
+        connection
+            .exec(QStringLiteral("INSERT INTO groupes (nom, idtypegroupe) VALUES ($1, 1) RETURNING idgroupe"),
+                  {db::toWire(name)})
+            .text(0, 0)
+            .toInt();
     QSet<int> done;
     const int f = lines.fieldNo(u"idoeu");
     for (int r = 0; r < lines.rowCount(); ++r) {

@@ -53,7 +53,8 @@ void InsertPayment(db::Connection& connection, int idad, int idsoc, const Paymen
     q.exec();
 }
 
-int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>& shownRows, const PaymentDetails& details)
+int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>& shownRows,
+           const PaymentDetails& details)
 {
     if (const QString e = PaymentDateError(details.dateinperiod); !e.isEmpty())
         throw Failure(e);
@@ -73,8 +74,9 @@ int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>
         }
         transaction.commit();
     } catch (...) {
-        throw Failure(QStringLiteral("Erreur pendant la création des paiements (acteur=%1), aucun n'a été enregistré : %2")
-                          .arg(holder, FailureText()));
+        throw Failure(
+            QStringLiteral("Erreur pendant la création des paiements (acteur=%1), aucun n'a été enregistré : %2")
+                .arg(holder, FailureText()));
     }
     return written;
 }

@@ -18,8 +18,8 @@ class DataSet;
 namespace vesk::statements {
 
 struct PaymentDetails {
-    QDate paymentdate;   // "Date de règlement"; invalid: stored empty
-    QDate dateinperiod;  // "Date dans la période"; required
+    QDate paymentdate;  // "Date de règlement"; invalid: stored empty
+    QDate dateinperiod; // "Date dans la période"; required
     QString description;
 };
 
@@ -39,6 +39,7 @@ void InsertPayment(db::Connection& connection, int idad, int idsoc, const Paymen
 // ticked (Valider) and paid now (WePay), in one transaction; the number
 // written. On a failure nothing is written and the Failure names the
 // holder whose payment failed.
-int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>& shownRows, const PaymentDetails& details);
+int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>& shownRows,
+           const PaymentDetails& details);
 
 } // namespace vesk::statements

@@ -84,13 +84,15 @@ void ProduceStatement(TDMDecomptes& dm, const StatementRequest& request, const S
     };
     dm.ExportDir = options.exportDir;
     dm.InitializeReport(request, period);
-    if (letters.contains(QLatin1Char('A')) || letters.contains(QLatin1Char('P')) || letters.contains(QLatin1Char('F'))) {
+    if (letters.contains(QLatin1Char('A')) || letters.contains(QLatin1Char('P'))
+        || letters.contains(QLatin1Char('F'))) {
         dm.RepX->setVariable(QStringLiteral("message"), dm.english() ? options.messageEn : options.message);
         const report::PreparedReport prepared = dm.PrepareReport();
         // Lines of a type the totals do not know still print and count in
         // the gross; the user hears of them.
         if (const QStringList unknown = dm.unknownTypeCodes(); !unknown.isEmpty())
-            ShowMessage(QStringLiteral("Types de droits inconnus : ") + unknown.join(QStringLiteral(", ")), MessageKind::Warning);
+            ShowMessage(QStringLiteral("Types de droits inconnus : ") + unknown.join(QStringLiteral(", ")),
+                        MessageKind::Warning);
         if (letters.contains(QLatin1Char('A')) && hooks.preview)
             hooks.preview(prepared);
         if (letters.contains(QLatin1Char('P'))) {
@@ -157,14 +159,17 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
     const QVariant oldbalance = valueOf(rows, row, "newbalance");
     auto money = [](double v) { return QVariant(QString::number(v, 'f', 4)); };
     connection.exec(
-        QStringLiteral("INSERT INTO soldes (idad, idsociete, oldbalance, date_closingperiod, date_calculation, date_onstatement, "
-                       "date_min, date_max, statementsubtitle, amountrights, amountrights_master, amountcreditsex, uc_gross, "
-                       "uc_grossmaster, uc_net, newbalance, laststatementnet) "
-                       "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13::numeric, $14::numeric, $15::numeric, $16, $17)"),
-        {db::toWire(idad), db::toWire(idsoc), db::toWire(oldbalance.isNull() ? QVariant() : QVariant(oldbalance.toDouble())),
-         db::toWire(period.datemax), db::toWire(QDateTime::currentDateTime()), db::toWire(dateOnStatement),
-         db::toWire(period.datemin), db::toWire(period.datemax), db::toWire(period.subtitle_lo),
-         db::toWire(amount(rows, row, "droits")), db::toWire(amount(rows, row, "droitsmaster")),
+        QStringLiteral(
+            "INSERT INTO soldes (idad, idsociete, oldbalance, date_closingperiod, date_calculation, date_onstatement, "
+            "date_min, date_max, statementsubtitle, amountrights, amountrights_master, amountcreditsex, uc_gross, "
+            "uc_grossmaster, uc_net, newbalance, laststatementnet) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13::numeric, $14::numeric, $15::numeric, $16, "
+            "$17)"),
+        {db::toWire(idad), db::toWire(idsoc),
+         db::toWire(oldbalance.isNull() ? QVariant() : QVariant(oldbalance.toDouble())), db::toWire(period.datemax),
+         db::toWire(QDateTime::currentDateTime()), db::toWire(dateOnStatement), db::toWire(period.datemin),
+         db::toWire(period.datemax), db::toWire(period.subtitle_lo), db::toWire(amount(rows, row, "droits")),
+         db::toWire(amount(rows, row, "droitsmaster")),
          db::toWire(valueOf(rows, row, "credex").isNull() ? QVariant() : QVariant(amount(rows, row, "credex"))),
          db::toWire(money(montantdu)), db::toWire(money(amount(rows, row, "montantdumaster"))),
          db::toWire(money(opening + advances + netpayable.toDouble())), db::toWire(newbalance),

@@ -23,9 +23,9 @@ QString ActionLetters(const ExportOptions& options);
 // The print options of the window.
 struct PrintOptions {
     QDate DateDecompte;
-    QString message, messageEn;  // printed at the end of French / English statements
+    QString message, messageEn; // printed at the end of French / English statements
     bool SubtotalByCountry = false, GroupByFilm = false, SummaryByFamily = false, ShowLastStatementSection = true;
-    bool maestro400 = false;     // the Maestro file in the older layout
+    bool maestro400 = false; // the Maestro file in the older layout
     QString exportDir;
 };
 
@@ -37,7 +37,7 @@ StatementRequest RequestFromEstimateRow(const db::DataSet& rows, int row, const 
 struct ProductionHooks {
     std::function<void(const report::PreparedReport&)> preview;
     std::function<void(const report::PreparedReport&)> print;
-    std::function<void(const QString&)> journal;  // a line of the run's journal
+    std::function<void(const QString&)> journal; // a line of the run's journal
 };
 
 // One statement: prepared, then each output its letters ask for; journal
@@ -54,7 +54,7 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
 struct RunResult {
     int handled = 0;
     bool interrupted = false;
-    QString error;  // empty when the run went through
+    QString error; // empty when the run went through
 };
 
 // The run over every ticked (Valider) row in the rows' order, filtered or

@@ -52,8 +52,8 @@ bool TFVerifReversements::BVisualiserClick()
 {
     const bool done = ShowFailures([this] {
         WaitCursor wait;
-        const statements::CalculationOptions o = statements::CalculationOptions::allTypes(
-            frmPeriod->datemin().date(), frmPeriod->datemax().date(), idoeu);
+        const statements::CalculationOptions o =
+            statements::CalculationOptions::allTypes(frmPeriod->datemin().date(), frmPeriod->datemax().date(), idoeu);
         statements::RunCalculeDecomptes(DM->PgConnection1, o);
         statements::OpenVerifsDetail(qVerifsDetail,
                                      ckAlsoCheckNonErrors->isChecked() ? QVariant() : QVariant(EVerifsSeuil->value()),

@@ -127,8 +127,8 @@ void ExportVerifications(const db::DataSet& verifs, const QString& periodSubtitl
     auto w = spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xlsx);
     const int sheet = w->addSheet();
     w->writeText(sheet, 0, 0, QStringLiteral("Liste des vérifications pour ") + periodSubtitle);
-    const QStringList headers{QStringLiteral("IdImport"), QStringLiteral("IdOeu"), QStringLiteral("Tiers"),
-                              QStringLiteral("Code"), QStringLiteral("Account"), QStringLiteral("Titre"),
+    const QStringList headers{QStringLiteral("IdImport"),      QStringLiteral("IdOeu"),   QStringLiteral("Tiers"),
+                              QStringLiteral("Code"),          QStringLiteral("Account"), QStringLiteral("Titre"),
                               QStringLiteral("Montant erreur")};
     for (int c = 0; c < headers.size(); ++c)
         w->writeText(sheet, 2, c, headers[c]);
@@ -161,10 +161,10 @@ void ExportVerifications(const db::DataSet& verifs, const QString& periodSubtitl
 int CreateGroupOfWorks(db::Connection& connection, const QString& name, const QList<int>& idoeus)
 {
     db::TransactionGuard guard(connection);
-    const int id = connection.exec(QStringLiteral("INSERT INTO groupes (nom) VALUES ($1) RETURNING idgroupe"),
-                                   {db::toWire(name)})
-                       .text(0, 0)
-                       .toInt();
+    const int id =
+        connection.exec(QStringLiteral("INSERT INTO groupes (nom) VALUES ($1) RETURNING idgroupe"), {db::toWire(name)})
+            .text(0, 0)
+            .toInt();
     QSet<int> done;
     for (int idoeu : idoeus) {
         if (done.contains(idoeu))

@@ -25,7 +25,7 @@ namespace vesk::statements {
 struct WorksScope {
     enum class Kind { All, Company, Group };
     Kind kind = Kind::All;
-    int id = 0;  // the company or the group
+    int id = 0; // the company or the group
 };
 
 // The global check ("qVerifsGlobal"): per work, account code, authors and

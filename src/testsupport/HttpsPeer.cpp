@@ -7,7 +7,10 @@
 
 namespace vesk::test {
 
-QString HttpsPeer::certificates() { return qEnvironmentVariable("VESK_TEST_CERTS"); }
+QString HttpsPeer::certificates()
+{
+    return qEnvironmentVariable("VESK_TEST_CERTS");
+}
 
 HttpsPeer::HttpsPeer()
 {
@@ -16,9 +19,9 @@ HttpsPeer::HttpsPeer()
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(VESK_TESTSUPPORT_DIR "/https_peer.py"), certs.filePath(QStringLiteral("server.crt")),
-                     certs.filePath(QStringLiteral("server.key")), root(), m_dir.filePath(QStringLiteral("log")),
-                     portFile});
+                    {QStringLiteral(VESK_TESTSUPPORT_DIR "/https_peer.py"),
+                     certs.filePath(QStringLiteral("server.crt")), certs.filePath(QStringLiteral("server.key")), root(),
+                     m_dir.filePath(QStringLiteral("log")), portFile});
     for (int i = 0; i < 800 && m_process.state() != QProcess::NotRunning; ++i) {
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly)) {
@@ -35,7 +38,10 @@ HttpsPeer::~HttpsPeer()
     m_process.waitForFinished(5000);
 }
 
-QString HttpsPeer::baseUrl() const { return QStringLiteral("https://localhost:%1/").arg(m_port); }
+QString HttpsPeer::baseUrl() const
+{
+    return QStringLiteral("https://localhost:%1/").arg(m_port);
+}
 
 QList<QJsonObject> HttpsPeer::requests() const
 {

@@ -12,15 +12,15 @@ namespace vesk::test {
 
 class HttpsPeer {
 public:
-    HttpsPeer();  // QFAIL-style: check started() in the test
+    HttpsPeer(); // QFAIL-style: check started() in the test
     ~HttpsPeer();
     bool started() const { return m_port > 0; }
     int port() const { return m_port; }
-    QString baseUrl() const;  // "https://localhost:<port>/"
+    QString baseUrl() const; // "https://localhost:<port>/"
     // Where the served files go.
     QString root() const { return m_dir.filePath(QStringLiteral("root")); }
     QList<QJsonObject> requests() const;
-    static QString certificates();  // the folder of the test certificates
+    static QString certificates(); // the folder of the test certificates
 
 private:
     QTemporaryDir m_dir;

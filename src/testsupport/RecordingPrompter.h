@@ -14,7 +14,7 @@ public:
     RecordingPrompter() { Prompter::install(this); }
     ~RecordingPrompter() override { Prompter::install(nullptr); }
 
-    QStringList messages;   // in order, questions included
+    QStringList messages; // in order, questions included
     QQueue<Answer> answers;
     QQueue<std::optional<QString>> texts;
 
@@ -26,7 +26,10 @@ public:
             return answers.dequeue();
         return buttons.contains(Answer::Cancel) ? Answer::Cancel : Answer::No;
     }
-    void notify(const QString& title, const QString& text) override { messages << title + QStringLiteral(" / ") + text; }
+    void notify(const QString& title, const QString& text) override
+    {
+        messages << title + QStringLiteral(" / ") + text;
+    }
     std::optional<QString> askText(const QString& caption, const QString& prompt, const QString&, bool) override
     {
         messages << caption + QStringLiteral(" / ") + prompt;

@@ -26,7 +26,10 @@ std::unique_ptr<db::Connection> adminConnection()
 }
 } // namespace
 
-QString templateName() { return env("VESK_TEST_TEMPLATE", QStringLiteral("vesk_test_template")); }
+QString templateName()
+{
+    return env("VESK_TEST_TEMPLATE", QStringLiteral("vesk_test_template"));
+}
 
 db::ConnectionParams serverParams(const QString& dbname)
 {
@@ -48,9 +51,10 @@ FreshDatabase::FreshDatabase(Content content)
                  .arg(counter.fetchAndAddRelaxed(1))
                  .arg(QRandomGenerator::global()->bounded(1000000));
     auto admin = adminConnection();
-    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                            .arg(db::quoteIdentifier(m_name),
-                                 content == Content::Empty ? QStringLiteral("template0") : db::quoteIdentifier(templateName()));
+    const QString sql =
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+            .arg(db::quoteIdentifier(m_name),
+                 content == Content::Empty ? QStringLiteral("template0") : db::quoteIdentifier(templateName()));
     // Copies made at the same moment by parallel tests may find the
     // template busy for an instant: try again a few times.
     for (int attempt = 0;; ++attempt) {

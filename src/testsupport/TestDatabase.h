@@ -21,7 +21,7 @@ public:
     // A copy of the template, or an empty database (Content::Empty).
     // Raises db::Error when the server is unreachable.
     explicit FreshDatabase(Content content = Content::Schema);
-    ~FreshDatabase();  // drops the database
+    ~FreshDatabase(); // drops the database
     FreshDatabase(const FreshDatabase&) = delete;
     FreshDatabase& operator=(const FreshDatabase&) = delete;
 

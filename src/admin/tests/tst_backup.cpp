@@ -1,8 +1,8 @@
 #include "admin/Backup.h"
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
-#include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void backupToTheConfiguredFolder()
     {
         QTemporaryDir dir;
-        SetSetting("W.BackupFolder", dir.path());  // no trailing separator: one is added
+        SetSetting("W.BackupFolder", dir.path()); // no trailing separator: one is added
         test::RecordingPrompter prompts;
         TFBackup w;
         QCOMPARE(w.DoBackup(QString()), 0);
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(w.lastFile.endsWith(".backup"));
         QFile f(w.lastFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.read(5), QByteArray("PGDMP"));  // a custom-format dump
+        QCOMPARE(f.read(5), QByteArray("PGDMP")); // a custom-format dump
         QVERIFY(QFile::exists(dir.filePath("backup.log")));
         QCOMPARE(prompts.messages, QStringList{"Sauvegarde effectuée / " + w.lastFile});
         QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
@@ -83,7 +83,7 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         TFBackup w;
         QCOMPARE(w.DoBackup(dir.filePath("nightly.backup")), 0);
-        QVERIFY(QFile::exists(dir.filePath("nightly.backup.backup")));  // the extension is appended anyway
+        QVERIFY(QFile::exists(dir.filePath("nightly.backup.backup"))); // the extension is appended anyway
         m_dm->DBName = "no_such_database";
         m_dm->ProgramFolder = dir.path() + "/";
         TFBackup failing;

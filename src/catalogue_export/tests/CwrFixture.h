@@ -25,8 +25,7 @@ struct HolderSpec {
           perfSociety(perfSociety_), mechSociety(mechSociety_), pr(pr_), mr(mr_), sr(sr_), cpr(cpr_), cmr(cmr_),
           csr(csr_), tisn(tisn_), aggtisn(std::move(aggtisn_)), idcountrygroup(idcountrygroup_), nbac(nbac_),
           codecg(std::move(codecg_)), agreement(std::move(agreement_)), unknown(unknown_)
-    {
-    }
+    {}
     int idad;
     const char* role;
     QString fullname, lastname, firstname;
@@ -34,8 +33,8 @@ struct HolderSpec {
     QString chain;
     QString ipi;
     int perfSociety, mechSociety;
-    double pr, mr, sr;     // owned
-    double cpr, cmr, csr;  // collected
+    double pr, mr, sr;    // owned
+    double cpr, cmr, csr; // collected
     int tisn;
     QString aggtisn;
     int idcountrygroup;
@@ -107,7 +106,7 @@ inline std::shared_ptr<CwrReferenceTables> referenceTables()
     t->AddTerritory(250);
     t->AddTerritory(276);
     t->AddTerritory(724);
-    t->AddTerritory(2100, true);  // an obsolete code that is also a country group
+    t->AddTerritory(2100, true); // an obsolete code that is also a country group
     t->AddGroupMember(2100, 724, false);
     t->AddGroupMember(2100, 2120, true);
     // Resolved chains: group 7, given out of order.
@@ -141,7 +140,10 @@ inline CwrSettings storedSettings()
     return s;
 }
 
-inline int storedWorkCount() { return 4; }
+inline int storedWorkCount()
+{
+    return 4;
+}
 
 inline void fillStoredWork(TWork& w, int i)
 {
@@ -154,11 +156,12 @@ inline void fillStoredWork(TWork& w, int i)
         w.HasAgreement = true;
         w.interprete = QStringLiteral("Les Étoiles, Zoë");
         w.Comments = QStringLiteral("Déposé à la SACEM le 3/2/2026");
-        addHolder(w, {101, "C", "Jean-Pierre Dupont", "Dupont", "Jean-Pierre", true, "A", "123456789", 58, 58,
-                      33.335, 25, 25, 33.335, 25, 25});
+        addHolder(w, {101, "C", "Jean-Pierre Dupont", "Dupont", "Jean-Pierre", true, "A", "123456789", 58, 58, 33.335,
+                      25, 25, 33.335, 25, 25});
         addHolder(w, {102, "A", "Zoë Müller", "Müller", "Zoë", false, "A", "", 35, -1, 16.665, 0, 25, 16.665, 0, 25});
-        addHolder(w, {501, "E", "Éditions Zel", "", "", true, "A", "523456789", 58, 58, 50, 75, 50, 100, 100, 100, 0,
-                      "", 0, 0, "CG-77", "OSX"});
+        addHolder(w,
+                  {501, "E", "Éditions Zel", "",   "", true, "A", "523456789", 58, 58, 50, 75, 50, 100, 100, 100, 0, "",
+                   0,   0,   "CG-77",        "OSX"});
         addHolder(w, {601, "I", "Les Étoiles", "", "", false, "A", "", -1, -1, 0, 0, 0, 0, 0, 0});
         addSubtitle(w, QStringLiteral("Ça va bien"));
         addSubtitle(w, QStringLiteral("|||"));
@@ -166,7 +169,7 @@ inline void fillStoredWork(TWork& w, int i)
         addRecording(w, QStringLiteral("L'été indien"), QStringLiteral("Zel Records"), QStringLiteral("ZR-001"),
                      QStringLiteral("3760123456789"), QStringLiteral("frz032600001"));
         break;
-    case 1:  // errors everywhere, written all the same
+    case 1: // errors everywhere, written all the same
         w.idoeu = 1002;
         w.title = QStringLiteral("|||");
         w.HasAgreement = false;
@@ -175,21 +178,21 @@ inline void fillStoredWork(TWork& w, int i)
         addHolder(w, {703, "I", "Chanteur X", "", "", false, "A", "", -1, -1, 0, 0, 0, 0, 0, 0});
         addRecording(w, QString(), QString(), QString(), QString(), QStringLiteral("fr-z03-1234"));
         break;
-    case 2:  // a controlled sub-publisher makes it a revision
+    case 2: // a controlled sub-publisher makes it a revision
         w.idoeu = 1003;
         w.title = QStringLiteral("Nuit blanche");
         w.HasAgreement = true;
         addHolder(w, {111, "CA", "Ana Lima", "", "", true, "A", "", 58, 58, 20, 0, 0, 20, 0, 0});
         addHolder(w, {112, "AR", "Paul Arrangeur", "Arrangeur", "Paul", true, "", "", 58, 58, 5, 0, 0, 5, 0, 0});
         addHolder(w, {113, "AD", "Petit Part", "Part", "Petit", true, "A", "", 58, 58, 0.009, 0, 0, 0.009, 0, 0});
-        addHolder(w, {501, "E", "Éditions Zel", "", "", true, "A", "523456789", 58, 58, 25, 50, 50, 25, 50, 50, 0, "", 0,
-                      0, "CG-77", "OS"});
+        addHolder(w, {501, "E", "Éditions Zel", "",  "", true, "A", "523456789", 58, 58, 25, 50, 50, 25, 50, 50, 0, "",
+                      0,   0,   "CG-77",        "OS"});
         addHolder(w, {503, "ADM", "Zel Admin", "", "", true, "A", "", -1, -1, 0, 0, 0, 0, 0, 0});
         addHolder(w, {502, "SE", "Zel Music GmbH", "", "", true, "A", "", 35, -1, 0, 0, 0, 25, 25, 0, 276});
         addHolder(w, {504, "ES", "Zel Iberia", "", "", true, "A", "", -1, -1, 0, 0, 0, 10, 0, 0, 2100});
         addHolder(w, {505, "E", "Zel Classique", "", "", true, "B", "", 58, 58, 0, 0, 0, 0, 0, 0});
         break;
-    case 3:  // already registered library music; characters the code page lacks
+    case 3: // already registered library music; characters the code page lacks
         w.idoeu = 1004;
         w.title = QStringLiteral("Smile ☺ Ōsaka");
         w.HasAgreement = true;
@@ -197,13 +200,13 @@ inline void fillStoredWork(TWork& w, int i)
         w.IsMusicLibrary = true;
         w.albumrefs = QStringLiteral("ZEL-LIB-042|ZEL-LIB-043");
         w.ALabel = QStringLiteral("Zel Library ™");
-        addHolder(w, {121, "C", "Ōtomo Kenji", "Ōtomo", "Kenji", true, "A", "987654321", 58, 58, 50, 50, 50, 50, 50, 50});
+        addHolder(w,
+                  {121, "C", "Ōtomo Kenji", "Ōtomo", "Kenji", true, "A", "987654321", 58, 58, 50, 50, 50, 50, 50, 50});
         addHolder(w, {506, "E", "Zel Ōkami Publishing €", "", "", true, "A", "", 58, 58, 50, 50, 50, 100, 100, 100});
         addRecording(w, QStringLiteral("Música Ñ"), QStringLiteral("Zel Library ™"), QStringLiteral("cat🎵1"), QString(),
                      QStringLiteral("FRZ032600002"));
         break;
-    default:
-        break;
+    default: break;
     }
     w.alreadyregistered = (i == 3);
     finish(w);
@@ -224,7 +227,10 @@ inline CwrSettings resolvedSettings()
     return s;
 }
 
-inline int resolvedWorkCount() { return 2; }
+inline int resolvedWorkCount()
+{
+    return 2;
+}
 
 inline void fillResolvedWork(TWork& w, int i)
 {
@@ -234,11 +240,11 @@ inline void fillResolvedWork(TWork& w, int i)
         w.idoeu = 2001;
         w.title = QStringLiteral("Premier matin");
         w.HasAgreement = true;
-        addHolder(w, {131, "C", "Luc Martin", "Martin", "Luc", true, "A", "00014107338", 58, 58, 50, 0, 0, 50, 0, 0, 0,
-                      "", 7, 1});
+        addHolder(w, {131, "C", "Luc Martin", "Martin", "Luc", true, "A", "00014107338", 58, 58, 50, 0, 0, 50, 0,
+                      0,   0,   "",           7,        1});
         addHolder(w, {132, "A", "Eva Stone", "Stone", "Eva", false, "A", "", 52, 44, 0, 0, 0, 0, 0, 0});
-        addHolder(w, {501, "E", "Éditions Zel", "", "", true, "A", "523456789", 58, 58, 25, 50, 50, 50, 100, 100, 0,
-                      "{250,276}", 0, 1});
+        addHolder(w, {501, "E", "Éditions Zel", "", "", true, "A", "523456789", 58, 58, 25, 50, 50, 50, 100,
+                      100, 0,   "{250,276}",    0,  1});
         addHolder(w, {505, "E", "Autre Edition", "", "", false, "A", "", -1, -1, 25, 50, 50, 25, 50, 50, 0, "", 0, 1});
         addSubtitle(w, QStringLiteral("Early morning"));
     } else {
@@ -246,10 +252,10 @@ inline void fillResolvedWork(TWork& w, int i)
         w.title = QStringLiteral("Second souffle");
         w.HasAgreement = true;
         w.alreadyregistered = true;
-        addHolder(w, {141, "CA", "Nora Vale", "Vale", "Nora", true, "A", "", 58, 58, 50, 50, 50, 50, 50, 50, 0, "{250}", 0,
-                      1});
+        addHolder(w, {141, "CA", "Nora Vale", "Vale", "Nora", true, "A", "",      58, 58,
+                      50,  50,   50,          50,     50,     50,   0,   "{250}", 0,  1});
         addHolder(w, {501, "E", "Éditions Zel", "", "", true, "A", "523456789", 58, 58, 50, 50, 50, 50, 50, 50, 0, "",
-                      -1, 1});
+                      -1,  1});
         addHolder(w, {507, "SE", "Zel Sub UK", "", "", true, "A", "", 52, 44, 0, 0, 0, 25, 25, 0});
         addHolder(w, {508, "E", "Chain B Publishing", "", "", false, "B", "", -1, -1, 0, 0, 0, 0, 0, 0, 0, "", 0, 2});
         addHolder(w, {509, "E", "Old Songs Ltd", "", "", false, "B", "", -1, -1, 0, 0, 0, 0, 0, 0, 0, "", 0, 0});

@@ -35,7 +35,8 @@ QString firstDifference(const QByteArray& actual, const QByteArray& expected)
         const QByteArray le = i < e.size() ? e[i] : QByteArray("<none>");
         if (la != le)
             return QStringLiteral("line %1\n  got:      [%2]\n  expected: [%3]")
-                .arg(i + 1).arg(QString::fromLatin1(la), QString::fromLatin1(le));
+                .arg(i + 1)
+                .arg(QString::fromLatin1(la), QString::fromLatin1(le));
     }
     return {};
 }
@@ -43,8 +44,12 @@ QString firstDifference(const QByteArray& actual, const QByteArray& expected)
 QString describe(const TExportReport& r)
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-        .arg(r.ReportClass).arg(int(r.ReportType)).arg(r.WorkId)
-        .arg(r.ObjectType).arg(r.ObjectId).arg(r.ObjectName, r.Message);
+        .arg(r.ReportClass)
+        .arg(int(r.ReportType))
+        .arg(r.WorkId)
+        .arg(r.ObjectType)
+        .arg(r.ObjectId)
+        .arg(r.ObjectName, r.Message);
 }
 
 struct Run {
@@ -87,17 +92,19 @@ QStringList chainSummary(const QByteArray& bytes)
             out << QStringLiteral("%1 %2 %3 %4").arg(t, l.mid(19, 2), l.mid(76, 2), l.mid(21, 9).trimmed());
         else if (t == u"SPT")
             out << QStringLiteral("SPT %1 %2%3 %4/%5/%6 %7 %8")
-                       .arg(l.mid(19, 9).trimmed(), l.mid(49, 1), l.mid(50, 4), l.mid(34, 5), l.mid(39, 5), l.mid(44, 5),
-                            l.mid(54, 1), l.mid(55, 3));
+                       .arg(l.mid(19, 9).trimmed(), l.mid(49, 1), l.mid(50, 4), l.mid(34, 5), l.mid(39, 5),
+                            l.mid(44, 5), l.mid(54, 1), l.mid(55, 3));
         else if (t == u"SWT")
             out << QStringLiteral("SWT %1 %2%3 %4/%5/%6 %7 %8")
-                       .arg(l.mid(19, 9).trimmed(), l.mid(43, 1), l.mid(44, 4), l.mid(28, 5), l.mid(33, 5), l.mid(38, 5),
-                            l.mid(48, 1), l.mid(49, 3));
+                       .arg(l.mid(19, 9).trimmed(), l.mid(43, 1), l.mid(44, 4), l.mid(28, 5), l.mid(33, 5),
+                            l.mid(38, 5), l.mid(48, 1), l.mid(49, 3));
         else if (t == u"SWR" || t == u"OWR")
-            out << QStringLiteral("%1 %2 %3/%4/%5").arg(t, l.mid(19, 9).trimmed(), l.mid(129, 5), l.mid(137, 5), l.mid(145, 5));
+            out << QStringLiteral("%1 %2 %3/%4/%5")
+                       .arg(t, l.mid(19, 9).trimmed(), l.mid(129, 5), l.mid(137, 5), l.mid(145, 5));
         else if (t == u"PWR")
-            out << QStringLiteral("PWR %1>%2%3").arg(l.mid(19, 9).trimmed(), l.mid(101, 9).trimmed(),
-                                                   l.size() > 110 ? QStringLiteral(" ") + l.mid(110) : QString());
+            out << QStringLiteral("PWR %1>%2%3")
+                       .arg(l.mid(19, 9).trimmed(), l.mid(101, 9).trimmed(),
+                            l.size() > 110 ? QStringLiteral(" ") + l.mid(110) : QString());
     }
     return out;
 }
@@ -205,10 +212,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("resolved");
         QTest::addColumn<QStringList>("expected");
         // class|type|work|object type|object id|object name|message
-        QTest::newRow("2.1, chains as stored") << false << QStringList{
-            "201|1|1002|W|1002|||||", "202|2|1002|W|1002||", "214|2|1002|W|1002||", "211|1|1002|W|1002||100,07",
-            "208|2|1002|AD|702||", "213|2|1002|W|1002||FRZ031234",
-            "209|2|1003|AD|502|Zel Music GmbH|", "204|2|1003|AD|112|Paul Arrangeur|", "206|2|1003|AD|111|Ana Lima|"};
+        QTest::newRow("2.1, chains as stored") << false
+                                               << QStringList{"201|1|1002|W|1002|||||",
+                                                              "202|2|1002|W|1002||",
+                                                              "214|2|1002|W|1002||",
+                                                              "211|1|1002|W|1002||100,07",
+                                                              "208|2|1002|AD|702||",
+                                                              "213|2|1002|W|1002||FRZ031234",
+                                                              "209|2|1003|AD|502|Zel Music GmbH|",
+                                                              "204|2|1003|AD|112|Paul Arrangeur|",
+                                                              "206|2|1003|AD|111|Ana Lima|"};
         QTest::newRow("2.2, chains resolved") << true << QStringList{"207|1|2002|AD|507|Zel Sub UK|"};
     }
     void reports()
@@ -244,28 +257,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text padded") << "text" << "  abc " << 5 << "ABC  ";
-        QTest::newRow("text cut") << "text" << "abcdef" << 3 << "ABC";
-        QTest::newRow("text keeps punctuation") << "text" << "a|b~€" << 6 << "A|B~€ ";
-        QTest::newRow("text folds accents") << "text" << "Œuvre ça" << 8 << "OEUVRE C";
-        QTest::newRow("title") << "title" << "Ça va, l'été !" << 0 << "CA VA, L'ETE !";
+        QTest::newRow("text padded") << "text"
+                                     << "  abc " << 5 << "ABC  ";
+        QTest::newRow("text cut") << "text"
+                                  << "abcdef" << 3 << "ABC";
+        QTest::newRow("text keeps punctuation") << "text"
+                                                << "a|b~€" << 6 << "A|B~€ ";
+        QTest::newRow("text folds accents") << "text"
+                                            << "Œuvre ça" << 8 << "OEUVRE C";
+        QTest::newRow("title") << "title"
+                               << "Ça va, l'été !" << 0 << "CA VA, L'ETE !";
         // A character beyond 16 bits takes one position, as in the file.
-        QTest::newRow("title beyond 16 bits") << "title" << "a🎵b" << 0 << "A B";
-        QTest::newRow("text beyond 16 bits") << "text" << "🎵x" << 3 << "\uFFFDX ";
-        QTest::newRow("title drops bar and others") << "title" << " a|b ∞ c " << 0 << "A B   C";
-        QTest::newRow("title keeps pound and euro") << "title" << "£5 €" << 0 << "£5 €";
-        QTest::newRow("title of bars only is empty") << "title" << "||" << 0 << "";
-        QTest::newRow("name set") << "name" << "O'Neil & Co. (2) ; x=y" << 0 << "O'NEIL & CO. (2)   X Y";
-        QTest::newRow("name folds accents") << "name" << "Ōtomo Martínez Łukasz" << 0 << "OTOMO MARTINEZ LUKASZ";
-        QTest::newRow("name blanks what it cannot hold") << "name" << "Əli ™" << 0 << " LI  ";
-        QTest::newRow("alnum") << "alnum" << " fr-z03-1234 " << 0 << "FRZ031234";
-        QTest::newRow("share 50") << "share" << "50" << 0 << "05000";
-        QTest::newRow("share 33.3333") << "share" << "33.3333" << 0 << "03333";
-        QTest::newRow("share 12.345") << "share" << "12.345" << 0 << "01234";
-        QTest::newRow("share 33.335 truncated") << "share" << "33.335" << 0 << "03333";
-        QTest::newRow("share 100") << "share" << "100" << 0 << "10000";
-        QTest::newRow("share 0.009") << "share" << "0.009" << 0 << "00000";
-        QTest::newRow("share 33.33995 rounds up") << "share" << "33.33995" << 0 << "03334";
+        QTest::newRow("title beyond 16 bits") << "title"
+                                              << "a🎵b" << 0 << "A B";
+        QTest::newRow("text beyond 16 bits") << "text"
+                                             << "🎵x" << 3 << "\uFFFDX ";
+        QTest::newRow("title drops bar and others") << "title"
+                                                    << " a|b ∞ c " << 0 << "A B   C";
+        QTest::newRow("title keeps pound and euro") << "title"
+                                                    << "£5 €" << 0 << "£5 €";
+        QTest::newRow("title of bars only is empty") << "title"
+                                                     << "||" << 0 << "";
+        QTest::newRow("name set") << "name"
+                                  << "O'Neil & Co. (2) ; x=y" << 0 << "O'NEIL & CO. (2)   X Y";
+        QTest::newRow("name folds accents") << "name"
+                                            << "Ōtomo Martínez Łukasz" << 0 << "OTOMO MARTINEZ LUKASZ";
+        QTest::newRow("name blanks what it cannot hold") << "name"
+                                                         << "Əli ™" << 0 << " LI  ";
+        QTest::newRow("alnum") << "alnum"
+                               << " fr-z03-1234 " << 0 << "FRZ031234";
+        QTest::newRow("share 50") << "share"
+                                  << "50" << 0 << "05000";
+        QTest::newRow("share 33.3333") << "share"
+                                       << "33.3333" << 0 << "03333";
+        QTest::newRow("share 12.345") << "share"
+                                      << "12.345" << 0 << "01234";
+        QTest::newRow("share 33.335 truncated") << "share"
+                                                << "33.335" << 0 << "03333";
+        QTest::newRow("share 100") << "share"
+                                   << "100" << 0 << "10000";
+        QTest::newRow("share 0.009") << "share"
+                                     << "0.009" << 0 << "00000";
+        QTest::newRow("share 33.33995 rounds up") << "share"
+                                                  << "33.33995" << 0 << "03334";
     }
     void formats()
     {
@@ -291,13 +325,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ipi");
         QTest::addColumn<QString>("version");
-        QTest::addColumn<QString>("expected");  // positions 4-14, or the exception
-        QTest::newRow("9 digits") << "123456789" << "2.1" << "PB123456789";
-        QTest::newRow("short") << "4567" << "2.1" << "PB000004567";
-        QTest::newRow("11 digits with 00") << "00123456789" << "2.1" << "PB123456789";
-        QTest::newRow("10 digits in 2.2") << "1234567890" << "2.2" << "01234567890";
-        QTest::newRow("11 digits in 2.2") << "98765432109" << "2.2" << "98765432109";
-        QTest::newRow("10 digits in 2.1") << "1234567890" << "2.1"
+        QTest::addColumn<QString>("expected"); // positions 4-14, or the exception
+        QTest::newRow("9 digits") << "123456789"
+                                  << "2.1"
+                                  << "PB123456789";
+        QTest::newRow("short") << "4567"
+                               << "2.1"
+                               << "PB000004567";
+        QTest::newRow("11 digits with 00") << "00123456789"
+                                           << "2.1"
+                                           << "PB123456789";
+        QTest::newRow("10 digits in 2.2") << "1234567890"
+                                          << "2.2"
+                                          << "01234567890";
+        QTest::newRow("11 digits in 2.2") << "98765432109"
+                                          << "2.2"
+                                          << "98765432109";
+        QTest::newRow("10 digits in 2.1") << "1234567890"
+                                          << "2.1"
                                           << "Sender's IPI code too long (1234567890), use CWR 2.2 !";
     }
     void header()
@@ -325,18 +370,17 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("works");  // indexes into the stored catalogue
         QTest::addColumn<QStringList>("frame"); // GRH, GRT and TRL lines
         QTest::newRow("no work") << QList<int>{} << QStringList{"TRL000000000000000000002"};
-        QTest::newRow("only revisions") << QList<int>{2}
-                                        << QStringList{"GRHREV0000102.100000000001  ", "GRT000010000000100000018",
-                                                       "TRL000010000000100000020"};
-        QTest::newRow("only new works") << QList<int>{0}
-                                        << QStringList{"GRHNWR0000102.100000000001  ", "GRT000010000000100000014",
-                                                       "TRL000010000000100000016"};
+        QTest::newRow("only revisions") << QList<int>{
+            2} << QStringList{"GRHREV0000102.100000000001  ", "GRT000010000000100000018", "TRL000010000000100000020"};
+        QTest::newRow("only new works") << QList<int>{
+            0} << QStringList{"GRHNWR0000102.100000000001  ", "GRT000010000000100000014", "TRL000010000000100000016"};
     }
     void groups()
     {
         QFETCH(QList<int>, works);
         QFETCH(QStringList, frame);
-        const Run run = runModel(storedSettings(), int(works.size()), [&](TWork& w, int i) { fillStoredWork(w, works[i]); });
+        const Run run =
+            runModel(storedSettings(), int(works.size()), [&](TWork& w, int i) { fillStoredWork(w, works[i]); });
         QStringList got;
         for (QByteArray l : run.output.split('\n')) {
             l.chop(1);
@@ -351,7 +395,7 @@ private Q_SLOTS:
     void workFields_data()
     {
         QTest::addColumn<QStringList>("roles");
-        QTest::addColumn<QString>("expected");  // positions 137-139, 143-145, 149-151, 152-154
+        QTest::addColumn<QString>("expected"); // positions 137-139, 143-145, 149-151, 152-154
         QTest::newRow("lyricist and composer") << QStringList{"A", "C"} << "MTX ORI       ";
         QTest::newRow("composer-lyricist") << QStringList{"CA"} << "MTX ORI       ";
         QTest::newRow("lyricist only") << QStringList{"A", "E"} << "TXT ORI       ";
@@ -425,8 +469,8 @@ private Q_SLOTS:
             w.HasAgreement = true;
             addHolder(w, {1, "C", "Writer", "Writer", "", true, "A", "", 58, 58, 0, 0, 0, 1, 1, 1, 0, "", -1});
             for (int i = 0; i < publishers; ++i)
-                addHolder(w, {100 + i, "E", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), "", "", true, "A", "",
-                              58, 58, 0, 0, 0, 0, 0, 0, 0, "", -1});
+                addHolder(w, {100 + i, "E", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), "", "", true, "A",
+                              "", 58, 58, 0, 0, 0, 0, 0, 0, 0, "", -1});
             if (publishers > 255) {
                 QVERIFY_THROWS_EXCEPTION(CatalogueExportError, x->AddWork(1, w));
                 continue;
@@ -437,7 +481,8 @@ private Q_SLOTS:
             QCOMPARE(pwr.value(98), QStringLiteral("PWR 198>1 99"));
             QCOMPARE(pwr.value(99), QStringLiteral("PWR 199>1 ++"));
             // The SPU lines keep the first two digits of the counter.
-            QVERIFY(x->Output().contains("SPU0000000000000100" "10199"));
+            QVERIFY(x->Output().contains("SPU0000000000000100"
+                                         "10199"));
         }
     }
 
@@ -461,17 +506,21 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first of the year")
-            << QStringList{"CW230041ABC_058.V21"} << QDate(2024, 1, 2) << "2.1" << "CW240001ABC_058.V21";
+        QTest::newRow("first of the year") << QStringList{"CW230041ABC_058.V21"} << QDate(2024, 1, 2) << "2.1"
+                                           << "CW240001ABC_058.V21";
         QTest::newRow("next of the year")
-            << QStringList{"CW230041ABC_058.V21", "CW240001ABC_058.V21"} << QDate(2024, 5, 2) << "2.1" << "CW240002ABC_058.V21";
+            << QStringList{"CW230041ABC_058.V21", "CW240001ABC_058.V21"} << QDate(2024, 5, 2) << "2.1"
+            << "CW240002ABC_058.V21";
         QTest::newRow("seventh, whatever submitter and receiver")
-            << QStringList{"CW230006XYZ_021.V21", "CW230002ABC_058.V22"} << QDate(2023, 6, 1) << "2.2" << "CW230007ABC_058.V22";
+            << QStringList{"CW230006XYZ_021.V21", "CW230002ABC_058.V22"} << QDate(2023, 6, 1) << "2.2"
+            << "CW230007ABC_058.V22";
         QTest::newRow("other names ignored")
             << QStringList{"cw240009ABC_058.V21", "CW24012ABC.V21", "Chrono - Groupe", "XCW240005"} << QDate(2024, 6, 1)
-            << "2.1" << "CW240001ABC_058.V21";
-        QTest::newRow("highest, not last") << QStringList{"CW240100ABC_058.V21", "CW240099ABC_058.V21"} << QDate(2024, 6, 1)
-                                           << "2.1" << "CW240101ABC_058.V21";
+            << "2.1"
+            << "CW240001ABC_058.V21";
+        QTest::newRow("highest, not last")
+            << QStringList{"CW240100ABC_058.V21", "CW240099ABC_058.V21"} << QDate(2024, 6, 1) << "2.1"
+            << "CW240101ABC_058.V21";
     }
     void fileNames()
     {
@@ -526,18 +575,25 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("reports");
         QTest::newRow("administrator and sub-publisher follow their publisher")
             << int(AdministratorAndSubPublisher)
-            << QStringList{"SPU 01 E  21", "SPT 21 I2136 05000/05000/05000 N 001", "SPU 01 AM 22",
-                           "SPT 22 I2136 01000/01000/01000 Y 001", "SPU 01 SE 23", "SPT 23 I0250 02000/02000/02000 Y 001",
-                           "SWR 11 05000/05000/05000", "SWT 11 I2136 05000/05000/05000 N 001", "PWR 21>11"}
+            << QStringList{"SPU 01 E  21",
+                           "SPT 21 I2136 05000/05000/05000 N 001",
+                           "SPU 01 AM 22",
+                           "SPT 22 I2136 01000/01000/01000 Y 001",
+                           "SPU 01 SE 23",
+                           "SPT 23 I0250 02000/02000/02000 Y 001",
+                           "SWR 11 05000/05000/05000",
+                           "SWT 11 I2136 05000/05000/05000 N 001",
+                           "PWR 21>11"}
             << QStringList{};
-        QTest::newRow("without sub-publishers") << int(AdministratorAndSubPublisherWithoutSE)
-                                                << QStringList{"SPU 01 E  21", "SPT 21 I2136 05000/05000/05000 N 001",
-                                                               "SWR 11 05000/05000/05000",
-                                                               "SWT 11 I2136 05000/05000/05000 N 001", "PWR 21>11"}
-                                                << QStringList{};
+        QTest::newRow("without sub-publishers")
+            << int(AdministratorAndSubPublisherWithoutSE)
+            << QStringList{"SPU 01 E  21", "SPT 21 I2136 05000/05000/05000 N 001", "SWR 11 05000/05000/05000",
+                           "SWT 11 I2136 05000/05000/05000 N 001", "PWR 21>11"}
+            << QStringList{};
         QTest::newRow("publisher collecting nothing has no territory")
             << int(PublisherCollectsNothing)
-            << QStringList{"SPU 01 E  21", "SWR 11 10000/10000/10000", "SWT 11 I2136 10000/10000/10000 N 001", "PWR 21>11"}
+            << QStringList{"SPU 01 E  21", "SWR 11 10000/10000/10000", "SWT 11 I2136 10000/10000/10000 N 001",
+                           "PWR 21>11"}
             << QStringList{};
         QTest::newRow("a thousandth of a percent is enough")
             << int(PublisherCollectsAThousandth)
@@ -545,29 +601,42 @@ private Q_SLOTS:
                            "SWT 11 I2136 10000/10000/10000 N 001", "PWR 21>11"}
             << QStringList{};
         QTest::newRow("domestic registration takes the SACEM quotas")
-            << int(LocalRegistration)
-            << QStringList{"SWR 11 03333/01234/05000", "SWT 11 I2136 03333/01234/05000 N 001"}
+            << int(LocalRegistration) << QStringList{"SWR 11 03333/01234/05000", "SWT 11 I2136 03333/01234/05000 N 001"}
             << QStringList{"204|2|3004|AD|11|Writer|"};
-        QTest::newRow("SACEM in 2.2: controlled publishers only")
-            << int(Sacem22OnlyControlledPublishers)
-            << QStringList{"SPU 01 E  21", "SPT 21 I2136 02500/02500/02500 N 001", "OPU 02 E  31",
-                           "SWR 11 05000/05000/05000", "SWT 11 I2136 05000/05000/05000 N 001", "PWR 21>11 01"}
-            << QStringList{};
+        QTest::newRow("SACEM in 2.2: controlled publishers only") << int(Sacem22OnlyControlledPublishers)
+                                                                  << QStringList{"SPU 01 E  21",
+                                                                                 "SPT 21 I2136 02500/02500/02500 N 001",
+                                                                                 "OPU 02 E  31",
+                                                                                 "SWR 11 05000/05000/05000",
+                                                                                 "SWT 11 I2136 05000/05000/05000 N 001",
+                                                                                 "PWR 21>11 01"}
+                                                                  << QStringList{};
         QTest::newRow("other receiver in 2.2: every publisher of the chain")
             << int(OtherReceiver22EveryPublisher)
-            << QStringList{"SPU 01 E  21", "SPT 21 I2136 02500/02500/02500 N 001", "OPU 02 E  31",
-                           "SWR 11 05000/05000/05000", "SWT 11 I2136 05000/05000/05000 N 001", "PWR 21>11 01",
+            << QStringList{"SPU 01 E  21",
+                           "SPT 21 I2136 02500/02500/02500 N 001",
+                           "OPU 02 E  31",
+                           "SWR 11 05000/05000/05000",
+                           "SWT 11 I2136 05000/05000/05000 N 001",
+                           "PWR 21>11 01",
                            "PWR 31>11 02"}
             << QStringList{};
         // Publishers of other territories give no line and no sequence; the
         // stored chain still links the writer to every original publisher.
-        QTest::newRow("other territories left out")
-            << int(OnlyWantedTerritory)
-            << QStringList{"SPU 01 E  22", "SPT 22 I0250 01000/01000/01000 N 001", "SPU 02 E  24",
-                           "SPT 24 I2136 01000/01000/01000 N 001", "SPU 03 E  23",
-                           "SPT 23 I2136 01000/01000/01000 N 001", "SWR 11 05000/05000/05000",
-                           "SWT 11 I2136 05000/05000/05000 N 001", "PWR 21>11", "PWR 22>11", "PWR 23>11", "PWR 24>11"}
-            << QStringList{};
+        QTest::newRow("other territories left out") << int(OnlyWantedTerritory)
+                                                    << QStringList{"SPU 01 E  22",
+                                                                   "SPT 22 I0250 01000/01000/01000 N 001",
+                                                                   "SPU 02 E  24",
+                                                                   "SPT 24 I2136 01000/01000/01000 N 001",
+                                                                   "SPU 03 E  23",
+                                                                   "SPT 23 I2136 01000/01000/01000 N 001",
+                                                                   "SWR 11 05000/05000/05000",
+                                                                   "SWT 11 I2136 05000/05000/05000 N 001",
+                                                                   "PWR 21>11",
+                                                                   "PWR 22>11",
+                                                                   "PWR 23>11",
+                                                                   "PWR 24>11"}
+                                                    << QStringList{};
         QTest::newRow("one territory that is not a number")
             << int(TerritoryListNotANumber)
             << QStringList{"SWR 11 05000/05000/05000", "SWT 11 I0000 05000/05000/05000 N 001"} << QStringList{};
@@ -585,9 +654,7 @@ private Q_SLOTS:
         CwrSettings s = storedSettings();
         auto refs = referenceTables();
         switch (sc) {
-        case AdministratorAndSubPublisherWithoutSE:
-            s.IncludeSE = false;
-            [[fallthrough]];
+        case AdministratorAndSubPublisherWithoutSE: s.IncludeSE = false; [[fallthrough]];
         case AdministratorAndSubPublisher:
         case PublisherCollectsNothing:
         case PublisherCollectsAThousandth:
@@ -598,21 +665,17 @@ private Q_SLOTS:
             for (int idad : {21, 22, 23, 24})
                 refs->AddChainPublisher(3000 + scenario, idad, QStringLiteral("Pub"), QStringLiteral("A"));
             break;
-        case LocalRegistration:
-            s.LocalRegistration = true;
-            break;
+        case LocalRegistration: s.LocalRegistration = true; break;
         case Sacem22OnlyControlledPublishers:
         case OtherReceiver22EveryPublisher:
             s.NewStyle = true;
             s.CWRVersion = QStringLiteral("2.2");
             s.registeringcompany_IPI = QStringLiteral("123456789");
-            s.Receiver_3LetterCode = sc == Sacem22OnlyControlledPublishers ? QStringLiteral("058") : QStringLiteral("052");
+            s.Receiver_3LetterCode =
+                sc == Sacem22OnlyControlledPublishers ? QStringLiteral("058") : QStringLiteral("052");
             break;
-        case TerritoryListNotANumber:
-            s.NewStyle = true;
-            break;
-        case WriterWithoutStoredPublisher:
-            break;
+        case TerritoryListNotANumber: s.NewStyle = true; break;
+        case WriterWithoutStoredPublisher: break;
         }
         QStringList got;
         TReportCallback cb = [&got](AbstractExporter*, const TExportReport& r) { got << describe(r); };

@@ -25,12 +25,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "Chrono";
-        QTest::newRow("blank") << "   " << "Chrono";
-        QTest::newRow("no folder") << "Group A" << "./Chrono - Group A";
-        QTest::newRow("folder") << "/data/exp/Group A" << "/data/exp/Chrono - Group A";
-        QTest::newRow("name trimmed") << "/data/exp/ Group A " << "/data/exp/Chrono - Group A";
-        QTest::newRow("Windows folder") << "D:\\exp\\Group A" << "D:\\exp\\Chrono - Group A";
+        QTest::newRow("empty") << ""
+                               << "Chrono";
+        QTest::newRow("blank") << "   "
+                               << "Chrono";
+        QTest::newRow("no folder") << "Group A"
+                                   << "./Chrono - Group A";
+        QTest::newRow("folder") << "/data/exp/Group A"
+                                << "/data/exp/Chrono - Group A";
+        QTest::newRow("name trimmed") << "/data/exp/ Group A "
+                                      << "/data/exp/Chrono - Group A";
+        QTest::newRow("Windows folder") << "D:\\exp\\Group A"
+                                        << "D:\\exp\\Chrono - Group A";
     }
     void defineFilename()
     {
@@ -43,8 +49,9 @@ private Q_SLOTS:
 
     void registry()
     {
-        QCOMPARE(ReportClassMessage(101),
-                 QStringLiteral("Hmmm, on dirait que vous n'avez pas séparé les noms et prénoms des AD (dans l'atelier)"));
+        QCOMPARE(
+            ReportClassMessage(101),
+            QStringLiteral("Hmmm, on dirait que vous n'avez pas séparé les noms et prénoms des AD (dans l'atelier)"));
         RegisterReportClass(3, QStringLiteral("Le titre est vide"));
         RegisterReportClass(3, QStringLiteral("Autre texte"));
         QCOMPARE(ReportClassMessage(3), QStringLiteral("Le titre est vide"));
@@ -56,10 +63,12 @@ private Q_SLOTS:
     void reportsCarryTheWorkBeingWritten()
     {
         QList<TExportReport> got;
-        ProbeExporter x([&](AbstractExporter* sender, const TExportReport& r) {
-            QVERIFY(sender != nullptr);
-            got << r;
-        }, QStringLiteral("SACEM"));
+        ProbeExporter x(
+            [&](AbstractExporter* sender, const TExportReport& r) {
+                QVERIFY(sender != nullptr);
+                got << r;
+            },
+            QStringLiteral("SACEM"));
         QCOMPARE(x.NumberOfPasses, 1);
         QCOMPARE(x.ExportFormat, QStringLiteral("UNKNOWNFORMAT"));
         x.Remark(QStringLiteral("before"));
@@ -80,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(got[1].ReportType, rtWarning);
 
         ProbeExporter silent(nullptr, QString());
-        silent.Remark(QStringLiteral("dropped"));  // no callback: nothing happens
+        silent.Remark(QStringLiteral("dropped")); // no callback: nothing happens
     }
 
     void roleCodes_data()
@@ -89,17 +98,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("rank");
         QTest::addColumn<QString>("cwr");
         QTest::addColumn<QString>("generic");
-        QTest::newRow("A") << "A" << 1 << "A" << "A";
-        QTest::newRow("C") << "C" << 1 << "C" << "C";
-        QTest::newRow("CA") << "CA" << 1 << "CA" << "CA";
-        QTest::newRow("AC") << "AC" << 1 << "CA" << "CA";
-        QTest::newRow("E") << "E" << 4 << "E" << "OP";
-        QTest::newRow("CE") << "CE" << 4 << "E" << "CE";
-        QTest::newRow("ADM") << "ADM" << 6 << "AM" << "ADM";
-        QTest::newRow("ES") << "ES" << 6 << "AM" << "ES";
-        QTest::newRow("SE") << "SE" << 7 << "SE" << "SP";
-        QTest::newRow("AR") << "AR" << 8 << "AR" << "AR";
-        QTest::newRow("I") << "I" << 8 << "I" << "I";
+        QTest::newRow("A") << "A" << 1 << "A"
+                           << "A";
+        QTest::newRow("C") << "C" << 1 << "C"
+                           << "C";
+        QTest::newRow("CA") << "CA" << 1 << "CA"
+                            << "CA";
+        QTest::newRow("AC") << "AC" << 1 << "CA"
+                            << "CA";
+        QTest::newRow("E") << "E" << 4 << "E"
+                           << "OP";
+        QTest::newRow("CE") << "CE" << 4 << "E"
+                            << "CE";
+        QTest::newRow("ADM") << "ADM" << 6 << "AM"
+                             << "ADM";
+        QTest::newRow("ES") << "ES" << 6 << "AM"
+                            << "ES";
+        QTest::newRow("SE") << "SE" << 7 << "SE"
+                            << "SP";
+        QTest::newRow("AR") << "AR" << 8 << "AR"
+                            << "AR";
+        QTest::newRow("I") << "I" << 8 << "I"
+                           << "I";
     }
     void roleCodes()
     {
@@ -119,11 +139,10 @@ private Q_SLOTS:
         QTest::newRow("creators before publishers whatever the names")
             << QStringList{"A:E:Aaron", "A:A:Zoe"} << QStringList{"Zoe", "Aaron"};
         QTest::newRow("same rank by name") << QStringList{"A:XE:Yann", "A:I:Bea"} << QStringList{"Bea", "Yann"};
-        QTest::newRow("chain letter first") << QStringList{"B:A:Al", "A:SE:Sub", "A:C:Cy"}
-                                            << QStringList{"Cy", "Sub", "Al"};
-        QTest::newRow("the whole ladder")
-            << QStringList{"A:I:Ivo", "A:SE:Sam", "A:ES:Eli", "A:E:Ed", "A:C:Cid"}
-            << QStringList{"Cid", "Ed", "Eli", "Sam", "Ivo"};
+        QTest::newRow("chain letter first")
+            << QStringList{"B:A:Al", "A:SE:Sub", "A:C:Cy"} << QStringList{"Cy", "Sub", "Al"};
+        QTest::newRow("the whole ladder") << QStringList{"A:I:Ivo", "A:SE:Sam", "A:ES:Eli", "A:E:Ed", "A:C:Cid"}
+                                          << QStringList{"Cid", "Ed", "Eli", "Sam", "Ivo"};
         QTest::newRow("ordinal names") << QStringList{"A:A:éa", "A:A:eb", "A:A:Ez"} << QStringList{"Ez", "eb", "éa"};
     }
     void sortOrder()
@@ -148,8 +167,8 @@ private Q_SLOTS:
     {
         TWork w;
         w.idoeu = 7;
-        w.title = w.Comments = w.territory = w.iswc = w.isrc = w.cocv = w.cotage = w.interprete = w.film =
-            w.albumrefs = w.ALabel = w.codes = QStringLiteral("x");
+        w.title = w.Comments = w.territory = w.iswc = w.isrc = w.cocv = w.cotage = w.interprete = w.film = w.albumrefs =
+            w.ALabel = w.codes = QStringLiteral("x");
         w.favcode = QStringLiteral("FAV");
         w.album = QStringLiteral("ALB");
         w.lyrics = QStringLiteral("LYR");

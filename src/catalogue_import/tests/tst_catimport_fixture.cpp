@@ -74,10 +74,10 @@ void TestCatalogueFixture::shippedFilterOnTheWorkbook()
     // Codes cleaned, the three notations of durations, the sheet's name.
     QCOMPARE(rowsOf(t.vOeu, {Oeu::id, Oeu::workcode1, Oeu::workcode2, Oeu::title, Oeu::subtitle, Oeu::duration,
                              Oeu::duree, Oeu::interprete, Oeu::regdate, Oeu::Onglet}),
-             (QStringList{"1|451|T-034.524.680-1|La mer à boire|Version longue|00:03:25|00:03:25|Lou Marin|2019-03-14|Catalogue",
-                          "2|452||Coda||0.00289351851851852|00:04:10|Lou Marin||Catalogue",
-                          "3|453||Sans durée||3:25||||Catalogue",
-                          "4|454||Nocturne||0:04:10|00:04:10|||Catalogue"}));
+             (QStringList{
+                 "1|451|T-034.524.680-1|La mer à boire|Version longue|00:03:25|00:03:25|Lou Marin|2019-03-14|Catalogue",
+                 "2|452||Coda||0.00289351851851852|00:04:10|Lou Marin||Catalogue",
+                 "3|453||Sans durée||3:25||||Catalogue", "4|454||Nocturne||0:04:10|00:04:10|||Catalogue"}));
     // Names composed, IPI numbers without their leading zeros.
     QCOMPARE(rowsOf(t.vAd, {Ad::idad, Ad::idoeu, Ad::name, Ad::shcode1, Ad::societede}),
              (QStringList{"1|1|ÉDITIONS DU LARGE|273547547|SACEM", "2|1|MARIN Lou|123456790|SACEM",
@@ -89,9 +89,9 @@ void TestCatalogueFixture::shippedFilterOnTheWorkbook()
     // publishers' chains), shares of "Sans durée" brought to 100.
     QCOMPARE(rowsOf(t.vAdInOeu, {AdInOeu::id, AdInOeu::idoeu, AdInOeu::idad, AdInOeu::role, AdInOeu::chain,
                                  AdInOeu::perfowned, AdInOeu::mechowned}),
-             (QStringList{"1|1|1|E|A|50|100", "2|1|2|A|A|25|0", "3|1|3|C|A|25|0", "4|2|4|E|A|20|50",
-                          "5|2|5|SE|B|20|50", "6|2|6|C|A|30|0", "|2|6|C|B|30|0", "7|3|7|E||25|60",
-                          "8|3|8|A||25|20", "9|3|9|C||50|20", "10|4|10|CA||100|100"}));
+             (QStringList{"1|1|1|E|A|50|100", "2|1|2|A|A|25|0", "3|1|3|C|A|25|0", "4|2|4|E|A|20|50", "5|2|5|SE|B|20|50",
+                          "6|2|6|C|A|30|0", "|2|6|C|B|30|0", "7|3|7|E||25|60", "8|3|8|A||25|20", "9|3|9|C||50|20",
+                          "10|4|10|CA||100|100"}));
     QCOMPARE(rowsOf(t.vAdChains, {AdChains::IdAdInOeu, AdChains::DirtyChain}),
              (QStringList{"2|P1", "3|P1", "6|P2", "6|P1"}));
     QCOMPARE(rowsOf(t.vAdInTerr, {AdInTerr::idadinoeu, AdInTerr::tisn, AdInTerr::perfcoll, AdInTerr::mechcoll}),
@@ -106,11 +106,12 @@ void TestCatalogueFixture::shippedFilterOnTheWorkbook()
     for (CatLevel level : {CatLevel::Work, CatLevel::Shareholder, CatLevel::ShInWork, CatLevel::ShInTerritory})
         for (const auto& f : r.layout.list(level))
             if (f->fused)
-                used << f->fname + (f->fKeyType != ktNone ? u'/' + QString::number(f->fKeyType) + u'/' + f->fCodeType : QString());
+                used << f->fname
+                            + (f->fKeyType != ktNone ? u'/' + QString::number(f->fKeyType) + u'/' + f->fCodeType
+                                                     : QString());
     QCOMPARE(used, (QStringList{"title/3/", "subtitle", "interprete", "regdate", "duration", "workcode1/1/internal",
-                                "workcode2/2/ISWC", "lastname", "firstname", "societede", "societedr",
-                                "shcode1/2/IPI", "role", "dirtychain", "perfowned", "mechowned", "perfcoll",
-                                "mechcoll", "tisn"}));
+                                "workcode2/2/ISWC", "lastname", "firstname", "societede", "societedr", "shcode1/2/IPI",
+                                "role", "dirtychain", "perfowned", "mechowned", "perfcoll", "mechcoll", "tisn"}));
     QCOMPARE(r.layout.work().FallBackField, r.layout.work().find("title"));
 }
 
@@ -142,7 +143,8 @@ void TestCatalogueFixture::worksWithoutKey()
     QCOMPARE(r.read(CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"unique\"", "title=2"})), {"1;Un", "2;Deux"}),
              PreImportOutcome::Failed);
     QCOMPARE(r.pre.status, prsFatalError);
-    QVERIFY2(r.pre.log.filter(QStringLiteral(": Fatal error : oeuvres n'ont aucune clé PRIMAIRE ou FALLBACK")).size() == 1,
+    QVERIFY2(r.pre.log.filter(QStringLiteral(": Fatal error : oeuvres n'ont aucune clé PRIMAIRE ou FALLBACK")).size()
+                 == 1,
              qPrintable(r.pre.log.join(u'\n')));
     QVERIFY(r.tables.vOeu.isEmpty());
 }
@@ -194,9 +196,9 @@ void TestCatalogueFixture::filterOptions()
 {
     // The filter's options are offered only when asked for; refusing them
     // abandons the read silently.
-    const QString filter = CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\""}))
-                               .replace(QStringLiteral("<zones>"),
-                                        QStringLiteral("<option name=\"Taux\" type=\"float\"/><zones>"));
+    const QString filter =
+        CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\""}))
+            .replace(QStringLiteral("<zones>"), QStringLiteral("<option name=\"Taux\" type=\"float\"/><zones>"));
     for (bool offered : {false, true}) {
         CatalogueRead r;
         r.request.filterOptions = offered;
@@ -215,13 +217,17 @@ void TestCatalogueFixture::societiesLookup()
 {
     CatalogueRead r;
     r.request.societies = {{"58", "SACEM"}, {"35", "GEMA"}};
-    QCOMPARE(r.read(CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\""}))
-                        .replace(QStringLiteral("</zones>"),
-                                 Zone("S", "shareholder", {"lastname=2", "societede=3"}) + QStringLiteral("</zones>"))
-                        .replace(QStringLiteral("col=\"3\" />"),
-                                 QStringLiteral("col=\"3\"><helper type=\"lookup\" lookup=\"%sprd\" keep=\"1\" when=\"afterread\"/></field>")),
-                    {"1;MARTIN;58", "2;DUPONT;99"}),
-             PreImportOutcome::Read);
+    QCOMPARE(
+        r.read(
+            CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\""}))
+                .replace(QStringLiteral("</zones>"),
+                         Zone("S", "shareholder", {"lastname=2", "societede=3"}) + QStringLiteral("</zones>"))
+                .replace(
+                    QStringLiteral("col=\"3\" />"),
+                    QStringLiteral(
+                        "col=\"3\"><helper type=\"lookup\" lookup=\"%sprd\" keep=\"1\" when=\"afterread\"/></field>")),
+            {"1;MARTIN;58", "2;DUPONT;99"}),
+        PreImportOutcome::Read);
     QCOMPARE(r.tables.vAd.text(0, Ad::societede), QString("SACEM"));
     QCOMPARE(r.tables.vAd.text(1, Ad::societede), QString("99"));
 }

@@ -9,9 +9,10 @@ using namespace vesk::test;
 
 namespace {
 
-const QString WorkZone = Zone(QStringLiteral("W"), QStringLiteral("work"),
-                              {QStringLiteral("title=2"), QStringLiteral("workcode1=1 keytype=\"primary\" codetype=\"CoCv\"")},
-                              QStringLiteral("<condition type=\"change\" field=\"workcode1\"/>"));
+const QString WorkZone =
+    Zone(QStringLiteral("W"), QStringLiteral("work"),
+         {QStringLiteral("title=2"), QStringLiteral("workcode1=1 keytype=\"primary\" codetype=\"CoCv\"")},
+         QStringLiteral("<condition type=\"change\" field=\"workcode1\"/>"));
 
 } // namespace
 
@@ -38,7 +39,7 @@ void TestCatalogueLayout::levelsAndFieldsDeclared()
     QVERIFY(tables.vOeu.isEmpty());
     QStringList levels;
     for (TImpLevel* l : imp.Levels)
-        if (l->fname != u"none")  // the engine's own
+        if (l->fname != u"none") // the engine's own
             levels << l->fname + u'<' + (l->fParent ? l->fParent->fname : QString());
     QCOMPARE(levels, (QStringList{"work<", "shareholder<work", "shinwork<shareholder", "shchains<shinwork",
                                   "shinterritory<shinwork", "phono<work", "message<work", "shcomplement<work"}));
@@ -55,7 +56,7 @@ void TestCatalogueLayout::levelsAndFieldsDeclared()
     QCOMPARE(layout.work().find("album")->fFinalFieldName, QString("fromalbum"));
     QStringList globals;
     for (TImpGlobalField* g : imp.GlobalFields)
-        if (g->fname.startsWith(u'g'))  // beside the engine's own
+        if (g->fname.startsWith(u'g')) // beside the engine's own
             globals << g->fname;
     QCOMPARE(globals, (QStringList{"gstr1", "gstr2", "gstr3", "gint1", "gint2", "gint3", "gflt1", "gflt2", "gflt3",
                                    "gstr4", "gstr5", "gstr6", "gstr7"}));
@@ -68,17 +69,17 @@ void TestCatalogueLayout::everyLevelReachesItsTable()
     // the window's slot.
     CatalogueRead r;
     const QString filter = CsvFilter(
-        WorkZone
-        + Zone("S", "shareholder", {"name=3"}) + Zone("I", "shinwork", {"role=4", "perfowned=5"})
+        WorkZone + Zone("S", "shareholder", {"name=3"}) + Zone("I", "shinwork", {"role=4", "perfowned=5"})
         + Zone("C", "shchains", {"scdirtychain=6"}) + Zone("T", "shinterritory", {"tisn=7", "perfcoll=8"})
         + Zone("P", "phono", {"isrc=9", "pinterprete=10"}) + Zone("M", "message", {"message=11", "msgdate=12"})
         + Zone("X", "shcomplement", {"shcomplinkfield=13", "shcomplinkvalue=14", "firstname-bis=15", "name-bis=16"})
-            .replace(QStringLiteral("</zone>"), QStringLiteral("<onpost>begin PutString('%gstr2', 'vu'); end.</onpost></zone>")));
+              .replace(QStringLiteral("</zone>"),
+                       QStringLiteral("<onpost>begin PutString('%gstr2', 'vu'); end.</onpost></zone>")));
     QCOMPARE(r.read(filter, {"123;Titre;MARTIN;A;50;K1;250;40;FR1;Duo;Reçu;2024-02-01;name;MARTIN;Ana;Ana MARTIN",
                              "124;Autre"}),
              PreImportOutcome::Read);
     QCOMPARE(r.tables.vOeu.rowCount(), 2);
-    QCOMPARE(r.tables.vAd.text(0, Ad::name), QString("Ana MARTIN"));  // from the complement row
+    QCOMPARE(r.tables.vAd.text(0, Ad::name), QString("Ana MARTIN")); // from the complement row
     QCOMPARE(r.tables.vAd.text(0, Ad::firstname), QString("Ana"));
     QCOMPARE(r.tables.vAd.integer(0, Ad::idoeu), 1);
     QCOMPARE(r.tables.vAdInOeu.integer(0, AdInOeu::idad), 1);
@@ -90,7 +91,7 @@ void TestCatalogueLayout::everyLevelReachesItsTable()
     QCOMPARE(r.tables.vPhono.text(0, Phono::interprete), QString("Duo"));
     QCOMPARE(r.tables.vPhono.integer(0, Phono::idoeu), 1);
     QCOMPARE(r.tables.vMessages.at(0, Messages::detaildate).toDate(), QDate(2024, 2, 1));
-    QVERIFY(r.tables.vshComp.isEmpty());  // emptied with its work
+    QVERIFY(r.tables.vshComp.isEmpty()); // emptied with its work
     QCOMPARE(r.layout.globals[1].toString(), QString("vu"));
 }
 
@@ -120,9 +121,10 @@ void TestCatalogueLayout::oneFallbackPerLevel_data()
 {
     QTest::addColumn<QString>("zones");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("two work fallbacks")
-        << Zone("W", "work", {"workcode1=1 keytype=\"primary\"", "title=2 keytype=\"fallback\"", "subtitle=3 keytype=\"fallback\""})
-        << QString("Oeuvres: Un seul index Fallback autorisé");
+    QTest::newRow("two work fallbacks") << Zone(
+        "W", "work",
+        {"workcode1=1 keytype=\"primary\"", "title=2 keytype=\"fallback\"", "subtitle=3 keytype=\"fallback\""})
+                                        << QString("Oeuvres: Un seul index Fallback autorisé");
     QTest::newRow("two holder fallbacks")
         << WorkZone + Zone("S", "shareholder", {"name=3 keytype=\"fallback\"", "aka=4 keytype=\"fallback\""})
         << QString("Ayants droit: Un seul index Fallback autorisé : name + aka");
@@ -160,11 +162,12 @@ void TestCatalogueLayout::defaultFallbacks()
 void TestCatalogueLayout::nothingLeaksFromOneReadToTheNext()
 {
     CatalogueRead r;
-    QCOMPARE(r.read(CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\" codetype=\"ISWC\"",
-                                                 "subtitle=2 keytype=\"fallback\""})
-                              + Zone("S", "shareholder", {"shcode1=3 keytype=\"unique\" codetype=\"IPI\""})),
-                    {"1;S;00123456790"}),
-             PreImportOutcome::Read);
+    QCOMPARE(
+        r.read(CsvFilter(Zone("W", "work",
+                              {"workcode1=1 keytype=\"primary\" codetype=\"ISWC\"", "subtitle=2 keytype=\"fallback\""})
+                         + Zone("S", "shareholder", {"shcode1=3 keytype=\"unique\" codetype=\"IPI\""})),
+               {"1;S;00123456790"}),
+        PreImportOutcome::Read);
     QCOMPARE(r.layout.work().FallBackField, r.work("subtitle"));
     QCOMPARE(r.read(CsvFilter(Zone("W", "work", {"workcode2=1 keytype=\"unique\"", "title=2 keytype=\"fallback\""})),
                     {"9;T"}),

@@ -18,8 +18,9 @@ const QString Filter = CsvFilter(
           "workcode2=2 keytype=\"unique\" codetype=\"ISWC\"", "workcode3=3 keytype=\"unique\" codetype=\"CoCv\"",
           "title=4 keytype=\"fallback\"", "workcode4=8 keytype=\"unique\" codetype=\"IDOEU\""},
          "<condition type=\"always\"/>")
-    + Zone("S", "shareholder", {"name=5", "shcode1=6 keytype=\"unique\" codetype=\"IPI\"",
-                                "shcode2=7 keytype=\"unique\" codetype=\"CoAd\""}));
+    + Zone(
+        "S", "shareholder",
+        {"name=5", "shcode1=6 keytype=\"unique\" codetype=\"IPI\"", "shcode2=7 keytype=\"unique\" codetype=\"CoAd\""}));
 
 // The caches a validation would have loaded.
 void fill(CatalogueMatcher& m)
@@ -35,7 +36,7 @@ void fill(CatalogueMatcher& m)
     m.AddWorkCandidate("Coda", 43);
     m.AddWorkCandidate("CODA", 44);
     m.AddHolderCodeToCache("IPI", "123456790", 100, {});
-    m.AddHolderCodeToCache("IPI", "314159200", 101, {});  // check digits wrong
+    m.AddHolderCodeToCache("IPI", "314159200", 101, {}); // check digits wrong
     m.AddHolderCodeToCache("CoAd", "X1", 102, {});
     m.AddHolderCodeToCache("CoAd", "X1", 103, {});
     m.holdersFallback.insert("MARTIN Lou", 200);
@@ -61,11 +62,11 @@ private Q_SLOTS:
 
 void TestCatalogueMatching::works_data()
 {
-    QTest::addColumn<QString>("line");  // code;ISWC;CoCv;title
+    QTest::addColumn<QString>("line"); // code;ISWC;CoCv;title
     QTest::addColumn<int>("strategy");
     QTest::addColumn<int>("manual");
     QTest::addColumn<bool>("ignoreCase");
-    QTest::addColumn<int>("answer");  // of the manual dialog
+    QTest::addColumn<int>("answer"); // of the manual dialog
     QTest::addColumn<int>("work");
     QTest::addColumn<bool>("asked");
     // codes: primary keys first, then unique ones in list order
@@ -112,10 +113,11 @@ void TestCatalogueMatching::works()
     o.manualMatch = manual;
     o.ignoreCase = ignoreCase;
     QList<int> questions;
-    QCOMPARE(m.DecideWork(r.layout, r.tables, 0, o, [&](int suggested) {
-                 questions << suggested;
-                 return answer;
-             }),
+    QCOMPARE(m.DecideWork(r.layout, r.tables, 0, o,
+                          [&](int suggested) {
+                              questions << suggested;
+                              return answer;
+                          }),
              work);
     QCOMPARE(questions, asked ? QList<int>{-1} : QList<int>{});
 }
@@ -164,20 +166,20 @@ void TestCatalogueMatching::codesWithoutLeadingZeros()
     fill(m);
     QCOMPARE(m.FindWorkByCode("T", "00123"), 10);
     QCOMPARE(m.FindWorkByCode("T", "123"), 10);
-    QCOMPARE(m.FindWorkByCode("t", "123"), NoMatch);  // code types are compared exactly
+    QCOMPARE(m.FindWorkByCode("t", "123"), NoMatch); // code types are compared exactly
     QCOMPARE(m.FindWorkByCode("T", "1230"), NoMatch);
 }
 
 void TestCatalogueMatching::holders_data()
 {
-    QTest::addColumn<QString>("line");  // name;IPI;CoAd (after four work columns)
+    QTest::addColumn<QString>("line"); // name;IPI;CoAd (after four work columns)
     QTest::addColumn<int>("holder");
     QTest::newRow("by IPI") << "MARTIN Lou;00123456790;" << 100;
     QTest::newRow("IPI before the name") << "DUPONT Jean;00123456790;" << 100;
     QTest::newRow("IPI with wrong check digits: by name") << "DUPONT Jean;00314159200;" << 201;
     QTest::newRow("IPI with wrong check digits, unknown name") << "ROSSI Marco;00314159200;" << -1;
     QTest::newRow("unknown IPI, by name") << "MARTIN Lou;00456789103;" << 200;
-    QTest::newRow("other code types are not checked") << "ROSSI Marco;;X1" << 102;  // the first of two
+    QTest::newRow("other code types are not checked") << "ROSSI Marco;;X1" << 102; // the first of two
     QTest::newRow("names compared exactly") << "Martin Lou;;" << -1;
     QTest::newRow("nothing known") << "ROSSI Marco;;X2" << -1;
 }
@@ -216,7 +218,7 @@ void TestCatalogueMatching::candidateFocusedForATitle_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("focused");
-    QTest::newRow("longest prefix") << "Coda finale" << 3;  // no key begins with "Coda "
+    QTest::newRow("longest prefix") << "Coda finale" << 3; // no key begins with "Coda "
     QTest::newRow("whole key") << "la mer à boire" << 5;
     QTest::newRow("letter case ignored") << "NOCT" << 6;
     QTest::newRow("first letter only") << "Cx" << 1;
@@ -230,9 +232,9 @@ void TestCatalogueMatching::candidateFocusedForATitle()
     QFETCH(QString, title);
     QFETCH(int, focused);
     CatalogueMatcher m;
-    for (const char* key : {"Nocturne", "Coda", "Ca va", "La mer", "Blues", "Cantate", "La mer à boire",
-                            "Une très longue introduction A", "Une très longue introduction",
-                            "Une très longue introduction B"})
+    for (const char* key :
+         {"Nocturne", "Coda", "Ca va", "La mer", "Blues", "Cantate", "La mer à boire", "Une très longue introduction A",
+          "Une très longue introduction", "Une très longue introduction B"})
         m.AddWorkCandidate(QString::fromUtf8(key), 1);
     // Sorted: Blues, Ca va, Cantate, Coda, La mer, La mer à boire, Nocturne,
     // Une très longue introduction, Une très longue introduction A and B.

@@ -14,13 +14,14 @@ namespace {
 
 // Works: an internal code (primary) and an ISWC (unique), the title as
 // fallback; holders: IPI and internal codes, the name as fallback.
-const QString Filter = CsvFilter(
-    Zone("W", "work",
-         {"workcode1=1 keytype=\"primary\" codetype=\"internal\" allowemptypkey=\"1\"",
-          "workcode2=2 keytype=\"unique\" codetype=\"ISWC\"", "title=3 keytype=\"fallback\""},
-         "<condition type=\"always\"/>")
-    + Zone("S", "shareholder", {"name=4", "shcode1=5 keytype=\"unique\" codetype=\"IPI\"",
-                                "shcode2=6 keytype=\"unique\" codetype=\"internal\""}));
+const QString Filter =
+    CsvFilter(Zone("W", "work",
+                   {"workcode1=1 keytype=\"primary\" codetype=\"internal\" allowemptypkey=\"1\"",
+                    "workcode2=2 keytype=\"unique\" codetype=\"ISWC\"", "title=3 keytype=\"fallback\""},
+                   "<condition type=\"always\"/>")
+              + Zone("S", "shareholder",
+                     {"name=4", "shcode1=5 keytype=\"unique\" codetype=\"IPI\"",
+                      "shcode2=6 keytype=\"unique\" codetype=\"internal\""}));
 
 int insert(db::Connection& c, const QString& sql)
 {
@@ -58,14 +59,20 @@ void TestCatalogueMatchingDb::initTestCase()
     m_provider = insert(c, "INSERT INTO thirdparty (nom) VALUES ('Éditions du Large') RETURNING idthirdparty");
     m_other = insert(c, "INSERT INTO thirdparty (nom) VALUES ('Autre') RETURNING idthirdparty");
     m_company = insert(c, "INSERT INTO societes (nom) VALUES ('Vesk Music') RETURNING idsociete");
-    m_mer = insert(c, QStringLiteral("INSERT INTO oeu (titrelong, idsociete) VALUES ('LA MER', %1) RETURNING idoeu").arg(m_company));
+    m_mer = insert(
+        c,
+        QStringLiteral("INSERT INTO oeu (titrelong, idsociete) VALUES ('LA MER', %1) RETURNING idoeu").arg(m_company));
     m_coda = insert(c, "INSERT INTO oeu (titrelong) VALUES ('Coda') RETURNING idoeu");
     m_blues = insert(c, "INSERT INTO oeu (titrelong) VALUES ('Blues') RETURNING idoeu");
     m_internal = insert(c, "INSERT INTO oeu (titrelong) VALUES (NULL) RETURNING idoeu");
     c.exec(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, idthirdparty) VALUES "
                           "(%1, 'ISWC', 'T-0001', %3), (%2, 'ISWC', ' 00T-0002 ', NULL), "
                           "(%4, 'internal', '000451', %3), (%2, 'internal', '452', %5), (%1, 'CoCv', '999', NULL)")
-               .arg(m_mer).arg(m_coda).arg(m_provider).arg(m_internal).arg(m_other));
+               .arg(m_mer)
+               .arg(m_coda)
+               .arg(m_provider)
+               .arg(m_internal)
+               .arg(m_other));
     m_group = insert(c, "INSERT INTO groupes (nom) VALUES ('Import') RETURNING idgroupe");
     c.exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(m_group).arg(m_coda));
     m_tag = insert(c, "INSERT INTO tags (name, objecttype) VALUES ('Jazz', 'W') RETURNING idtag");
@@ -74,19 +81,28 @@ void TestCatalogueMatchingDb::initTestCase()
     m_dupont = insert(c, "INSERT INTO ad (nom) VALUES ('DUPONT Jean') RETURNING idad");
     c.exec(QStringLiteral("INSERT INTO codesad (idad, codetype, code, idthirdparty) VALUES "
                           "(%1, 'IPI', '00123456790', NULL), (%2, 'internal', 'D-7', %3), (%1, 'internal', 'D-8', %4)")
-               .arg(m_martin).arg(m_dupont).arg(m_provider).arg(m_other));
+               .arg(m_martin)
+               .arg(m_dupont)
+               .arg(m_provider)
+               .arg(m_other));
 }
 
 void TestCatalogueMatchingDb::workCodes_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("expected");  // a work named by its title, or "none"
-    QTest::newRow("stored with leading zeros") << "451" << "internal";
-    QTest::newRow("imported with leading zeros") << "0000451" << "internal";
-    QTest::newRow("stored with blanks and zeros") << ";T-0002" << "Coda";
-    QTest::newRow("any provider's ISWC") << ";T-0001" << "LA MER";
-    QTest::newRow("another provider's internal code") << "452" << "none";
-    QTest::newRow("a type the filter does not give") << "999" << "none";
+    QTest::addColumn<QString>("expected"); // a work named by its title, or "none"
+    QTest::newRow("stored with leading zeros") << "451"
+                                               << "internal";
+    QTest::newRow("imported with leading zeros") << "0000451"
+                                                 << "internal";
+    QTest::newRow("stored with blanks and zeros") << ";T-0002"
+                                                  << "Coda";
+    QTest::newRow("any provider's ISWC") << ";T-0001"
+                                         << "LA MER";
+    QTest::newRow("another provider's internal code") << "452"
+                                                      << "none";
+    QTest::newRow("a type the filter does not give") << "999"
+                                                     << "none";
 }
 
 void TestCatalogueMatchingDb::workCodes()
@@ -167,14 +183,20 @@ void TestCatalogueMatchingDb::titleStrategies()
 
 void TestCatalogueMatchingDb::holders_data()
 {
-    QTest::addColumn<QString>("line");  // name;IPI;internal code
+    QTest::addColumn<QString>("line"); // name;IPI;internal code
     QTest::addColumn<QString>("expected");
-    QTest::newRow("IPI stored with its zeros") << "X;00123456790;" << "MARTIN";
-    QTest::newRow("wrong check digits, then the name") << "DUPONT Jean;00123456791;" << "DUPONT";
-    QTest::newRow("the provider's internal code") << "X;;D-7" << "DUPONT";
-    QTest::newRow("another provider's internal code") << "X;;D-8" << "none";
-    QTest::newRow("by name") << "MARTIN Lou;;" << "MARTIN";
-    QTest::newRow("unknown") << "ROSSI Marco;;" << "none";
+    QTest::newRow("IPI stored with its zeros") << "X;00123456790;"
+                                               << "MARTIN";
+    QTest::newRow("wrong check digits, then the name") << "DUPONT Jean;00123456791;"
+                                                       << "DUPONT";
+    QTest::newRow("the provider's internal code") << "X;;D-7"
+                                                  << "DUPONT";
+    QTest::newRow("another provider's internal code") << "X;;D-8"
+                                                      << "none";
+    QTest::newRow("by name") << "MARTIN Lou;;"
+                             << "MARTIN";
+    QTest::newRow("unknown") << "ROSSI Marco;;"
+                             << "none";
 }
 
 void TestCatalogueMatchingDb::holders()
@@ -196,9 +218,9 @@ void TestCatalogueMatchingDb::codeTypesAreData()
     // A code type comes from the filter: a quote in it is a value, never a
     // piece of the statement.
     CatalogueRead r;
-    QCOMPARE(r.read(CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\" codetype=\"x') OR ('1'='1\""})),
-                    {"451"}),
-             PreImportOutcome::Read);
+    QCOMPARE(
+        r.read(CsvFilter(Zone("W", "work", {"workcode1=1 keytype=\"primary\" codetype=\"x') OR ('1'='1\""})), {"451"}),
+        PreImportOutcome::Read);
     CatalogueMatcher m;
     m.BuildCodesCache(*m_db->c, r.layout.work(), "oeu", m_provider);
     QVERIFY(m.DictCacheCO.isEmpty());

@@ -21,7 +21,9 @@ QStringList holdersInWork(const CatalogueTables& t, int work = 1)
 {
     QStringList rows;
     for (int r : t.vAdInOeu.rowsWhere(AdInOeu::idoeu, work)) {
-        auto share = [&](int c) { return t.vAdInOeu.isNull(r, c) ? QStringLiteral("-") : QString::number(t.vAdInOeu.real(r, c)); };
+        auto share = [&](int c) {
+            return t.vAdInOeu.isNull(r, c) ? QStringLiteral("-") : QString::number(t.vAdInOeu.real(r, c));
+        };
         rows << t.vAdInOeu.text(r, AdInOeu::role) + u':' + t.vAdInOeu.text(r, AdInOeu::chain) + u':'
                     + share(AdInOeu::perfowned) + u':' + share(AdInOeu::mechowned);
     }
@@ -67,7 +69,7 @@ void TestCatalogueReading::durations_data()
     // a fraction of a day, comma or point
     QTest::newRow("fraction, comma") << "0,0024" << QVariant(QTime(0, 3, 27, 360));
     QTest::newRow("fraction, point") << "0.00289351851851852" << QVariant(QTime(0, 4, 10));
-    QTest::newRow("zero and any character") << "0:03" << QVariant(QTime(0, 0));  // read as a number: 0
+    QTest::newRow("zero and any character") << "0:03" << QVariant(QTime(0, 0)); // read as a number: 0
     // anything else
     QTest::newRow("minutes and seconds") << "3:25" << QVariant();
     QTest::newRow("seconds") << "205" << QVariant();
@@ -93,24 +95,35 @@ void TestCatalogueReading::durationsOfARead()
     QCOMPARE(w.at(0, Oeu::duree), QVariant(QTime(0, 3, 25)));
     QCOMPARE(w.at(1, Oeu::duree), QVariant(QTime(0, 3, 27, 360)));
     QVERIFY(w.isNull(2, Oeu::duree));
-    QCOMPARE(w.text(2, Oeu::duration), QString("3:25"));  // the text stays as the file gave it
+    QCOMPARE(w.text(2, Oeu::duration), QString("3:25")); // the text stays as the file gave it
 }
 
 void TestCatalogueReading::codes_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("plain") << "123" << "123";
-    QTest::newRow("leading zeros") << "000123" << "123";
-    QTest::newRow("blanks around") << " 000123 " << "123";
-    QTest::newRow("tab and line feed") << "\t0123\n" << "123";
-    QTest::newRow("zeros only") << "0000" << "";
-    QTest::newRow("blank") << "   " << "";
-    QTest::newRow("inner zeros kept") << "10203" << "10203";
-    QTest::newRow("letters first") << "T0123" << "T0123";
-    QTest::newRow("zeros before letters") << "00T-123" << "T-123";
-    QTest::newRow("inner blank kept") << "1 000" << "1 000";
-    QTest::newRow("zeros before a blank") << "00 12" << " 12";  // trimmed first, then the zeros go
+    QTest::newRow("plain") << "123"
+                           << "123";
+    QTest::newRow("leading zeros") << "000123"
+                                   << "123";
+    QTest::newRow("blanks around") << " 000123 "
+                                   << "123";
+    QTest::newRow("tab and line feed") << "\t0123\n"
+                                       << "123";
+    QTest::newRow("zeros only") << "0000"
+                                << "";
+    QTest::newRow("blank") << "   "
+                           << "";
+    QTest::newRow("inner zeros kept") << "10203"
+                                      << "10203";
+    QTest::newRow("letters first") << "T0123"
+                                   << "T0123";
+    QTest::newRow("zeros before letters") << "00T-123"
+                                          << "T-123";
+    QTest::newRow("inner blank kept") << "1 000"
+                                      << "1 000";
+    QTest::newRow("zeros before a blank") << "00 12"
+                                          << " 12"; // trimmed first, then the zeros go
 }
 
 void TestCatalogueReading::codes()
@@ -145,15 +158,14 @@ void TestCatalogueReading::emptyPrimaryCode_data()
     const QString refused = QStringLiteral("Empty code for a \"primary\" key (%1). Please ask technical support to "
                                            "change the keytype to \"unique\" in the filter");
     const QString change = QStringLiteral("<condition type=\"change\" field=\"title\"/>");
-    QTest::newRow("primary, zeros only")
-        << Zone("W", "work", {"workcode1=1 keytype=\"primary\"", "title=2"}, change) << QStringList{"12;A", "0000;B"}
-        << refused.arg("workcode1");
+    QTest::newRow("primary, zeros only") << Zone("W", "work", {"workcode1=1 keytype=\"primary\"", "title=2"}, change)
+                                         << QStringList{"12;A", "0000;B"} << refused.arg("workcode1");
     QTest::newRow("primary, no code at all")
         << Zone("W", "work", {"workcode1=1 keytype=\"primary\"", "title=2"}, change) << QStringList{";A"}
         << refused.arg("workcode1");
-    QTest::newRow("second code primary")
-        << Zone("W", "work", {"workcode1=1 keytype=\"unique\"", "workcode3=3 keytype=\"primary\"", "title=2"}, change)
-        << QStringList{"1;A; 0 "} << refused.arg("workcode3");
+    QTest::newRow("second code primary") << Zone(
+        "W", "work", {"workcode1=1 keytype=\"unique\"", "workcode3=3 keytype=\"primary\"", "title=2"}, change)
+                                         << QStringList{"1;A; 0 "} << refused.arg("workcode3");
     QTest::newRow("primary allowing an empty key")
         << Zone("W", "work", {"workcode1=1 keytype=\"primary\" allowemptypkey=\"1\"", "title=2"}, change)
         << QStringList{"0000;A"} << QString();
@@ -161,10 +173,9 @@ void TestCatalogueReading::emptyPrimaryCode_data()
                             << QStringList{"0000;A"} << QString();
     // The record is handed over while the zone is not active (the line
     // after it belongs to no work): its code is not checked.
-    QTest::newRow("zone not active at its end")
-        << Zone("W", "work", {"workcode1=1 keytype=\"primary\"", "title=2"}, change,
-                "isactivecol=\"3\" isactiveregex=\"^W$\"")
-        << QStringList{"0000;A;W", ";;X"} << QString();
+    QTest::newRow("zone not active at its end") << Zone("W", "work", {"workcode1=1 keytype=\"primary\"", "title=2"},
+                                                        change, "isactivecol=\"3\" isactiveregex=\"^W$\"")
+                                                << QStringList{"0000;A;W", ";;X"} << QString();
 }
 
 void TestCatalogueReading::emptyPrimaryCode()
@@ -191,13 +202,13 @@ void TestCatalogueReading::holderNames_data()
     QTest::addColumn<QVariant>("composed");
     const QVariant null;
     QTest::newRow("last and first names") << null << QVariant("MARTIN") << QVariant("Ana") << QVariant("MARTIN Ana");
-    QTest::newRow("as the partner wrote them") << null << QVariant("de la Tour") << QVariant("JEAN-paul")
-                                               << QVariant("de la Tour JEAN-paul");
+    QTest::newRow("as the partner wrote them")
+        << null << QVariant("de la Tour") << QVariant("JEAN-paul") << QVariant("de la Tour JEAN-paul");
     QTest::newRow("last name only") << null << QVariant("MARTIN") << null << QVariant("MARTIN");
     QTest::newRow("first name only") << null << null << QVariant("Ana") << QVariant("Ana");
     QTest::newRow("empty last name") << null << QVariant("") << QVariant("Ana") << QVariant("Ana");
-    QTest::newRow("empty name is no name") << QVariant("") << QVariant("MARTIN") << QVariant("Ana")
-                                           << QVariant("MARTIN Ana");
+    QTest::newRow("empty name is no name")
+        << QVariant("") << QVariant("MARTIN") << QVariant("Ana") << QVariant("MARTIN Ana");
     QTest::newRow("a name is kept") << QVariant("Ana Martin") << QVariant("MARTIN") << QVariant("Ana")
                                     << QVariant("Ana Martin");
     QTest::newRow("no names at all") << null << null << null << null;
@@ -223,19 +234,18 @@ void TestCatalogueReading::complementRows_data()
     // Complement lines (kind C) name a holder field and its value, and
     // carry the names and codes the holders with that value take.
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QStringList>("holders");  // name|lastname|firstname|shcode1|shcode2 of each holder
-    QTest::newRow("by the first code")
-        << QStringList{"H;1;MARTIN;;0042;", "H;1;DUPONT;;0043;", "C;1;;shcode1;42;;Ana;00777;X9"}
-        << QStringList{"MARTIN|MARTIN|Ana|777|X9", "DUPONT|DUPONT||43|"};
+    QTest::addColumn<QStringList>("holders"); // name|lastname|firstname|shcode1|shcode2 of each holder
+    QTest::newRow("by the first code") << QStringList{"H;1;MARTIN;;0042;", "H;1;DUPONT;;0043;",
+                                                      "C;1;;shcode1;42;;Ana;00777;X9"}
+                                       << QStringList{"MARTIN|MARTIN|Ana|777|X9", "DUPONT|DUPONT||43|"};
     QTest::newRow("a name from the complement")
-        << QStringList{"H;1;;;0042;", "C;1;;shcode1;0042;MARTIN;Ana;;"}
-        << QStringList{"MARTIN Ana|MARTIN|Ana|42|"};
+        << QStringList{"H;1;;;0042;", "C;1;;shcode1;0042;MARTIN;Ana;;"} << QStringList{"MARTIN Ana|MARTIN|Ana|42|"};
     QTest::newRow("the first link field stays")
         << QStringList{"H;1;MARTIN;;42;", "C;1;;shcode1;42;;Ana;;", "H;2;DUPONT;;43;", "C;2;;lastname;DUPONT;;Jean;;",
                        "C;2;;shcode1;43;;Jacques;;"}
         << QStringList{"MARTIN|MARTIN|Ana|42|", "DUPONT|DUPONT|Jacques|43|"};
-    QTest::newRow("unknown link field")
-        << QStringList{"H;1;MARTIN;;42;", "C;1;;nosuchfield;42;;Ana;;"} << QStringList{"MARTIN|MARTIN||42|"};
+    QTest::newRow("unknown link field") << QStringList{"H;1;MARTIN;;42;", "C;1;;nosuchfield;42;;Ana;;"}
+                                        << QStringList{"MARTIN|MARTIN||42|"};
     QTest::newRow("only the holders of the work")
         << QStringList{"H;1;MARTIN;;42;", "H;2;MARTIN;;42;", "C;2;;shcode1;42;;Ana;;"}
         << QStringList{"MARTIN|MARTIN||42|", "MARTIN|MARTIN|Ana|42|"};
@@ -248,17 +258,19 @@ void TestCatalogueReading::complementRows()
     CatalogueRead r;
     const QString filter = CsvFilter(
         Zone("W", "work", {"workcode1=2 keytype=\"primary\""}, "<condition type=\"change\" field=\"workcode1\"/>")
-        + Zone("S", "shareholder", {"lastname=3", "firstname=4", "shcode1=5", "shcode2=6"}, "<condition type=\"always\"/>",
-               "isactivecol=\"1\" isactiveregex=\"^H$\"")
+        + Zone("S", "shareholder", {"lastname=3", "firstname=4", "shcode1=5", "shcode2=6"},
+               "<condition type=\"always\"/>", "isactivecol=\"1\" isactiveregex=\"^H$\"")
         + Zone("X", "shcomplement",
-               {"shcomplinkfield=4", "shcomplinkvalue=5", "lastname-bis=6", "firstname-bis=7", "shcode1-bis=8", "shcode2-bis=9"},
+               {"shcomplinkfield=4", "shcomplinkvalue=5", "lastname-bis=6", "firstname-bis=7", "shcode1-bis=8",
+                "shcode2-bis=9"},
                "<condition type=\"always\"/>", "isactivecol=\"1\" isactiveregex=\"^C$\""));
     QCOMPARE(r.read(filter, lines), PreImportOutcome::Read);
     QStringList got;
     const CatTable& ad = r.tables.vAd;
     for (int h = 0; h < ad.rowCount(); ++h)
         got << QStringList{ad.text(h, Ad::name), ad.text(h, Ad::lastname), ad.text(h, Ad::firstname),
-                           ad.text(h, Ad::shcode1), ad.text(h, Ad::shcode2)}.join(u'|');
+                           ad.text(h, Ad::shcode1), ad.text(h, Ad::shcode2)}
+                   .join(u'|');
     QCOMPARE(got, holders);
     QVERIFY(r.tables.vshComp.isEmpty());
 }
@@ -268,7 +280,7 @@ void TestCatalogueReading::chainsFromChainKeys_data()
     // One work; each line a holder: role; perf; mech; chain key; second
     // chain key; the chains it belongs to (two columns).
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QStringList>("rows");  // role:chain:perf:mech, the split rows last
+    QTest::addColumn<QStringList>("rows"); // role:chain:perf:mech, the split rows last
     QTest::newRow("writer in both chains, listed B then A")
         << QStringList{"E;20;50;P1;;;", "SE;20;50;P2;;;", "C;60;0;;;P2;P1"}
         << QStringList{"E:A:20:50", "SE:B:20:50", "C:A:30:0", "C:B:30:0"};
@@ -278,8 +290,8 @@ void TestCatalogueReading::chainsFromChainKeys_data()
     QTest::newRow("writer in one chain keeps its shares")
         << QStringList{"E;50;100;P1;;;", "A;25;0;;;P1;", "C;25;0;;;P1;"}
         << QStringList{"E:A:50:100", "A:A:25:0", "C:A:25:0"};
-    QTest::newRow("writer of no chain")
-        << QStringList{"E;50;100;P1;;;", "A;50;0;;;;"} << QStringList{"E:A:50:100", "A::50:0"};
+    QTest::newRow("writer of no chain") << QStringList{"E;50;100;P1;;;", "A;50;0;;;;"}
+                                        << QStringList{"E:A:50:100", "A::50:0"};
     QTest::newRow("publishers of one chain add up")
         << QStringList{"E;20;40;P1;;;", "ADM;20;40;P1;;;", "E;20;20;P2;;;", "AR;40;0;;;P1;P2"}
         << QStringList{"E:A:20:40", "ADM:A:20:40", "E:B:20:20", "AR:B:13.33:0", "AR:A:26.67:0"};
@@ -287,9 +299,8 @@ void TestCatalogueReading::chainsFromChainKeys_data()
         << QStringList{"E;50;50;;K2;;", "CE;50;50;P3;K2;;"} << QStringList{"E:A:50:50", "CE:A:50:50"};
     QTest::newRow("rows without keys share no chain")
         << QStringList{"E;50;50;;;;", "E;50;50;;;;"} << QStringList{"E::50:50", "E::50:50"};
-    QTest::newRow("own key of a writer")
-        << QStringList{"E;50;100;P1;;;", "I;0;0;P9;;;", "A;50;0;P1;;;"}
-        << QStringList{"E:A:50:100", "I:B:0:0", "A:A:50:0"};
+    QTest::newRow("own key of a writer") << QStringList{"E;50;100;P1;;;", "I;0;0;P9;;;", "A;50;0;P1;;;"}
+                                         << QStringList{"E:A:50:100", "I:B:0:0", "A:A:50:0"};
 }
 
 void TestCatalogueReading::chainsFromChainKeys()
@@ -318,10 +329,11 @@ void TestCatalogueReading::sharesRescaledTo100_data()
                                  << QStringList{"A::33.33:1", "A::33.33:1", "A::33.34:1"};
     QTest::newRow("rounded to the cent") << QStringList{"1;1;0", "1;1;0", "1;1;0"}
                                          << QStringList{"A::33.33:0", "A::33.33:0", "A::33.33:0"};
-    QTest::newRow("a half cent to the even cent") << QStringList{"1;97;0", "1;703;0"}
-                                                  << QStringList{"A::12.12:0", "A::87.88:0"};
+    QTest::newRow("a half cent to the even cent")
+        << QStringList{"1;97;0", "1;703;0"} << QStringList{"A::12.12:0", "A::87.88:0"};
     QTest::newRow("all shares 0") << QStringList{"1;0;5", "1;0;5"} << QStringList{"A::0:5", "A::0:5"};
-    QTest::newRow("a missing share stays missing") << QStringList{"1;;5", "1;50;5"} << QStringList{"A::-:5", "A::100:5"};
+    QTest::newRow("a missing share stays missing")
+        << QStringList{"1;;5", "1;50;5"} << QStringList{"A::-:5", "A::100:5"};
     QTest::newRow("each work by itself") << QStringList{"1;50;0", "2;10;0", "2;30;0"} << QStringList{"A::100:0"};
 }
 
@@ -337,7 +349,8 @@ void TestCatalogueReading::sharesRescaledTo100()
         + Zone("S", "shareholder", {"lastname=4 forcedvalue=\"X\""})
         + Zone("I", "shinwork", {"role=4 forcedvalue=\"A\"", "perfowned=2", "mechowned=3"})
               .replace(QStringLiteral("col=\"2\" />"),
-                       QStringLiteral("col=\"2\"><helper type=\"userdefined\" udname=\"adjustsharesto100\" when=\"userdefined\"/></field>")));
+                       QStringLiteral("col=\"2\"><helper type=\"userdefined\" udname=\"adjustsharesto100\" "
+                                      "when=\"userdefined\"/></field>")));
     QCOMPARE(r.read(filter, lines), PreImportOutcome::Read);
     QCOMPARE(holdersInWork(r.tables, 1), rows);
     if (lines.last().startsWith(u'2'))
@@ -349,8 +362,8 @@ void TestCatalogueReading::sharesRescaledTo100()
 
 void TestCatalogueReading::bestScoreRuns_data()
 {
-    QTest::addColumn<QStringList>("lines");  // code;score
-    QTest::addColumn<QString>("kept");       // KeepByScore of each work
+    QTest::addColumn<QStringList>("lines"); // code;score
+    QTest::addColumn<QString>("kept");      // KeepByScore of each work
     QTest::newRow("highest of three") << QStringList{"1;5", "1;9", "1;9"} << "010";
     QTest::newRow("first of equals") << QStringList{"1;7", "1;7"} << "10";
     QTest::newRow("no score counts 0") << QStringList{"1;", "1;-1", "1;0"} << "100";

@@ -17,7 +17,11 @@ struct Catalogue {
     CatalogueTables t;
     ShareChainInputs in;
 
-    Catalogue() { in.idimport = 7; in.territoriesByTisn = {{250, 1250}, {276, 1276}, {380, 1380}}; }
+    Catalogue()
+    {
+        in.idimport = 7;
+        in.territoriesByTisn = {{250, 1250}, {276, 1276}, {380, 1380}};
+    }
     void work(int id, int realidoeu, bool isnew, bool importthis = true, bool keepByScore = true)
     {
         const int r = t.vOeu.append();
@@ -125,9 +129,9 @@ void TestCatalogueShares::worksUnderEachHoldersOption()
     c.work(1, 100, true);
     c.work(2, 200, false);
     c.work(3, 300, false);
-    c.work(4, 400, true, false);        // not imported
-    c.work(5, 500, true, true, false);  // not the best score
-    c.work(6, -1, false);               // unknown work of a file keyed by work key
+    c.work(4, 400, true, false);       // not imported
+    c.work(5, 500, true, true, false); // not the best score
+    c.work(6, -1, false);              // unknown work of a file keyed by work key
     for (int w = 1; w <= 6; ++w)
         c.holder(w, w, w, 10 + w, "E", 100, 100);
     c.in.worksWithCopyright = {200};
@@ -152,7 +156,7 @@ void TestCatalogueShares::worldAndTerritoryRows()
     c.holder(2, 1, 2, 12, "C", 50, {}, "A");
     c.work(2, 200, true);
     c.holder(3, 2, 3, 13, "CA", 100, 100);
-    c.territory(3, {}, 100, 100);  // no territory: the world
+    c.territory(3, {}, 100, 100); // no territory: the world
     const CatTable loader = FillCopyrightLoader(c.t, c.in, ShareChainOptions{});
     QCOMPARE(rowsOf(loader), (QStringList{
                                  "100 11 E A | 50 100 50 100 10 | - - | 7-1",
@@ -191,10 +195,11 @@ void TestCatalogueShares::shareBoxes()
     c.territory(1, 2136, 45, 90);
     c.holder(2, 1, 2, 12, "A", 50, 0);
     ShareChainOptions o;
-    o.sources = {ssNotAssigned, ssNotAssigned, ssNotAssigned, ssMechOwned, ssPerfOwned, ssNotAssigned,
-                 ssNotAssigned, ssPerfColl, ssNotAssigned, ssDepSacem};
+    o.sources = {ssNotAssigned, ssNotAssigned, ssNotAssigned, ssMechOwned,   ssPerfOwned,
+                 ssNotAssigned, ssNotAssigned, ssPerfColl,    ssNotAssigned, ssDepSacem};
     const CatTable loader = FillCopyrightLoader(c.t, c.in, o);
-    QCOMPARE(rowsOf(loader), (QStringList{"100 11 E - | 100 50 - 45 - | - - | 7-1", "100 12 A - | 0 50 - - - | - - | 7-2"}));
+    QCOMPARE(rowsOf(loader),
+             (QStringList{"100 11 E - | 100 50 - 45 - | - - | 7-1", "100 12 A - | 0 50 - - - | - - | 7-2"}));
     QCOMPARE(loader.real(0, Loader::qpspecialsplitrate), 10.0);
     for (int col : {int(Loader::qpdrmsacem), int(Loader::qpphonosacem), int(Loader::syncowned), int(Loader::synccoll)})
         for (int r = 0; r < loader.rowCount(); ++r)
@@ -208,12 +213,12 @@ void TestCatalogueShares::controlAndProvider()
     c.holder(1, 1, 1, 11, "E", 100, 100, {}, false);
     c.holder(2, 1, 2, 12, "A", 0, 0);
     c.holder(3, 1, 3, 13, "C", 0, 0);
-    c.in.holders[2].isControlled = true;  // the stored holder's flag
+    c.in.holders[2].isControlled = true; // the stored holder's flag
     c.t.vAdInOeu.set(0, AdInOeu::IsCoPubManager, true);
     ShareChainOptions o;
     o.idthirdparty = 42;
     const CatTable loader = FillCopyrightLoader(c.t, c.in, o);
-    QCOMPARE(loader.at(0, Loader::iscontrolled), QVariant(false));  // the file's own says
+    QCOMPARE(loader.at(0, Loader::iscontrolled), QVariant(false)); // the file's own says
     QCOMPARE(loader.at(1, Loader::iscontrolled), QVariant(true));
     QVERIFY(loader.isNull(2, Loader::iscontrolled));
     QCOMPARE(loader.at(0, Loader::iscoedmanager), QVariant(true));
@@ -246,8 +251,8 @@ void TestCatalogueShares::failures()
     c.work(2, 200, true);
     c.holder(2, 2, 2, 12, "E", 100, 100);
     QStringList messages;
-    const CatTable loader = FillCopyrightLoader(c.t, c.in, ShareChainOptions{}, {}, {},
-                                                [&](const QString& m) { messages << m; });
+    const CatTable loader =
+        FillCopyrightLoader(c.t, c.in, ShareChainOptions{}, {}, {}, [&](const QString& m) { messages << m; });
     QCOMPARE(messages, QStringList{"Erreur: 100 not found in DictIdOeu ! Signaler au support technique avec le "
                                    "fichier incriminé"});
     QCOMPARE(worksOf(loader), QList<int>{200});
@@ -269,12 +274,13 @@ void TestCatalogueShares::interrupted()
         c.holder(w, w, w, 10 + w, "E", 100, 100);
     }
     QList<int> steps;
-    const CatTable loader = FillCopyrightLoader(c.t, c.in, ShareChainOptions{},
-                                                [&](int n, int max) {
-                                                    QCOMPARE(max, 4);
-                                                    steps << n;
-                                                },
-                                                [&] { return steps.size() == 2; });
+    const CatTable loader = FillCopyrightLoader(
+        c.t, c.in, ShareChainOptions{},
+        [&](int n, int max) {
+            QCOMPARE(max, 4);
+            steps << n;
+        },
+        [&] { return steps.size() == 2; });
     QCOMPARE(worksOf(loader), (QList<int>{100, 200}));
     QCOMPARE(steps, (QList<int>{1, 2, 4}));
 }

@@ -33,7 +33,8 @@ class TestGeneralContracts : public QObject {
     {
         QStringList v;
         for (int r = 0; r < m_w->VContrats->rowCount(); ++r)
-            v << m_w->qExtCG.valueAt(m_w->VContrats->sourceRowAt(r), m_w->qExtCG.fieldNo(QLatin1String(field))).toString();
+            v << m_w->qExtCG.valueAt(m_w->VContrats->sourceRowAt(r), m_w->qExtCG.fieldNo(QLatin1String(field)))
+                     .toString();
         return v;
     }
     QModelIndex cell(const QString& code, const char* field)
@@ -62,8 +63,10 @@ private Q_SLOTS:
         m_p = std::make_unique<test::RecordingPrompter>();
         for (const char* sql : {
                  "INSERT INTO sprd (idsprd, name, wantsagreement) VALUES (58, 'SACEM', true), (35, 'GEMA', false)",
-                 "INSERT INTO ad (idad, nom, codeipi) VALUES (1, 'MARTIN Lou', '00123456790'), (2, 'ÉDITIONS DU LARGE', '273547547')",
-                 "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, nomced, codeced, nomcess, codecess, "
+                 "INSERT INTO ad (idad, nom, codeipi) VALUES (1, 'MARTIN Lou', '00123456790'), (2, 'ÉDITIONS DU "
+                 "LARGE', '273547547')",
+                 "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, nomced, codeced, nomcess, "
+                 "codecess, "
                  "datedeb, isactive, shareperf) VALUES "
                  "(1, 'C1', 58, 1, 2, 'MARTIN', '123456790', 'LARGE', '273547547', '20190314', true, 50), "
                  "(2, NULL, 58, NULL, 2, 'INCONNU Paul', '999', 'LARGE', '273547547', NULL, true, NULL), "
@@ -116,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(m_p->messages.isEmpty());
         select({"C1", "C3"});
         m_w->MarkSelected(false);
-        QCOMPARE(q("SELECT string_agg(idcg || ':' || isactive, ',' ORDER BY idcg) FROM extcg"), QString("1:false,2:true,3:false"));
+        QCOMPARE(q("SELECT string_agg(idcg || ':' || isactive, ',' ORDER BY idcg) FROM extcg"),
+                 QString("1:false,2:true,3:false"));
         QCOMPARE(m_p->messages.value(0), QString(" / Opération terminée"));
         select({"C3"});
         m_w->MarkSelected(true);

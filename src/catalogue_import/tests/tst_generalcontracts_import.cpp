@@ -15,7 +15,8 @@ using namespace vesk::test;
 namespace {
 
 const QString Filter = QStringLiteral(VESK_FILTERS_SOURCE "/sacem.veskcgfilter");
-const QString Header = QStringLiteral("Code contrat;IPI cédant;Nom cédant;IPI cessionnaire;Nom cessionnaire;Date début");
+const QString Header =
+    QStringLiteral("Code contrat;IPI cédant;Nom cédant;IPI cessionnaire;Nom cessionnaire;Date début");
 
 struct ContractFile {
     QTemporaryDir dir;
@@ -69,15 +70,16 @@ void TestGeneralContractsImport::importTwice()
     // A stored contract 0000451 and one of another society; a holder whose
     // IPI is stored with its leading zeros and punctuation.
     const QString martin = db.scalar("INSERT INTO ad (nom) VALUES ('MARTIN Lou') RETURNING idad");
-    c.exec(QStringLiteral("INSERT INTO codesad (idad, codetype, code) VALUES (%1, 'IPI', '00.123.456.790')").arg(martin));
+    c.exec(
+        QStringLiteral("INSERT INTO codesad (idad, codetype, code) VALUES (%1, 'IPI', '00.123.456.790')").arg(martin));
     c.exec("INSERT INTO extcg (code, idsprd) VALUES ('0000451', 58), ('452', 35), ('123456789', 58)");
     ContractFile file;
     const QString path = file.write({
-        "451;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;20190314",  // known, padded
-        "452;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;20190314",  // known only in another society
-        "345678999;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;14/03/2019",  // first 7 = last 7 stored
-        "77;273547547;ÉDITIONS DU LARGE;456789103;NORDLICHT;",  // the new assignor found again
-        "452;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;",  // twice in the file
+        "451;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;20190314",         // known, padded
+        "452;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;20190314",         // known only in another society
+        "345678999;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;14/03/2019", // first 7 = last 7 stored
+        "77;273547547;ÉDITIONS DU LARGE;456789103;NORDLICHT;",                   // the new assignor found again
+        "452;123456790;MARTIN LOU;273547547;ÉDITIONS DU LARGE;",                 // twice in the file
     });
     GeneralContractImport imp;
     QCOMPARE(imp.Import(c, Filter, path), 2);
@@ -87,11 +89,12 @@ void TestGeneralContractsImport::importTwice()
              (QStringList{"IPI du cessionnaire (273547547) non trouvé, création de l'acteur ÉDITIONS DU LARGE",
                           "IPI du cessionnaire (456789103) non trouvé, création de l'acteur NORDLICHT",
                           "Import terminé. 2 contrat(s) ajouté(s)"}));
-    QCOMPARE(db.scalar("SELECT string_agg(concat_ws('|',e.code,e.codeced,e.nomced,ced.nom,cess.nom,e.datedebut,"
-                       "e.cwr_agreementtype,e.isactive),';' ORDER BY e.code) FROM extcg e "
-                       "JOIN ad ced ON ced.idad=e.idadcedant JOIN ad cess ON cess.idad=e.idadcessionnaire WHERE idsprd=58"),
-             QStringLiteral("452|123456790|MARTIN LOU|MARTIN Lou|ÉDITIONS DU LARGE|2019-03-14|PG|t;"
-                            "77|273547547|ÉDITIONS DU LARGE|ÉDITIONS DU LARGE|NORDLICHT|PG|t"));
+    QCOMPARE(
+        db.scalar("SELECT string_agg(concat_ws('|',e.code,e.codeced,e.nomced,ced.nom,cess.nom,e.datedebut,"
+                  "e.cwr_agreementtype,e.isactive),';' ORDER BY e.code) FROM extcg e "
+                  "JOIN ad ced ON ced.idad=e.idadcedant JOIN ad cess ON cess.idad=e.idadcessionnaire WHERE idsprd=58"),
+        QStringLiteral("452|123456790|MARTIN LOU|MARTIN Lou|ÉDITIONS DU LARGE|2019-03-14|PG|t;"
+                       "77|273547547|ÉDITIONS DU LARGE|ÉDITIONS DU LARGE|NORDLICHT|PG|t"));
     QCOMPARE(db.scalar("SELECT count(*) FROM ad"), QStringLiteral("3"));
     QCOMPARE(db.scalar("SELECT string_agg(code, ',' ORDER BY code) FROM codesad WHERE codetype='IPI'"),
              QStringLiteral("00.123.456.790,273547547,456789103"));
@@ -141,7 +144,8 @@ void TestGeneralContractsImport::readingProblems()
     QCOMPARE(imp.log.last(), QStringLiteral("En-têtes non trouvés"));
     QCOMPARE(db.scalar("SELECT count(*) FROM extcg"), QStringLiteral("0"));
     // A filter that cannot be read raises.
-    QVERIFY_THROWS_EXCEPTION(EImporterException, imp.Import(*db.c, file.dir.filePath("missing.veskcgfilter"), f.fileName()));
+    QVERIFY_THROWS_EXCEPTION(EImporterException,
+                             imp.Import(*db.c, file.dir.filePath("missing.veskcgfilter"), f.fileName()));
 }
 
 VESK_TEST_MAIN(TestGeneralContractsImport)

@@ -3,9 +3,9 @@
 // LibreOffice workbook from the file to the preview and the option pages,
 // bad files, the "Imp" header, the manual match dialog. A screenshot of
 // each page is kept beside the test's log.
+#include "catalogue_import/CatalogueWizardRules.h"
 #include "catalogue_import/ImportCatalogue_AskWork.h"
 #include "catalogue_import/ImportCatalogues.h"
-#include "catalogue_import/CatalogueWizardRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
@@ -25,9 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QToolButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace vesk;
@@ -73,10 +73,7 @@ class TestImportCatalogues : public QObject {
         m_w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_w));
     }
-    void chooseFilter(const QString& name)
-    {
-        QVERIFY2(m_w->vtFiltres.locate({"Name"}, {name}), qPrintable(name));
-    }
+    void chooseFilter(const QString& name) { QVERIFY2(m_w->vtFiltres.locate({"Name"}, {name}), qPrintable(name)); }
     // The wizard on the preview of the fixture workbook.
     void readFixture()
     {
@@ -137,9 +134,10 @@ private Q_SLOTS:
         write(m_program->filePath("Filters/bad.veskcatalogfilter"), "<filter name=");
         write(m_program->filePath("Filters/droits.veskrightsfilter"), "<filter name=\"Droits\"/>");
         write(user.filePath("Filters/sacem.veskcatalogfilter"), "<filter name=\"SACEM de l'utilisateur\"/>");
-        exec(QStringLiteral("INSERT INTO settings (token, value) VALUES ('0000000000000001.ci.userdir', '%1')").arg(user.path()));
+        exec(QStringLiteral("INSERT INTO settings (token, value) VALUES ('0000000000000001.ci.userdir', '%1')")
+                 .arg(user.path()));
         open();
-        QCOMPARE(m_p->messages.size(), 1);  // the unreadable file, named
+        QCOMPARE(m_p->messages.size(), 1); // the unreadable file, named
         QVERIFY(m_p->messages[0].startsWith(m_program->filePath("Filters/bad.veskcatalogfilter") + ": "));
         QCOMPARE(column(m_w->vtFiltres, "Name"),
                  (QStringList{"Catalogue éditeur (tableur)", "SACEM de l'utilisateur", "Texte", "Zéro"}));
@@ -153,7 +151,8 @@ private Q_SLOTS:
         m_w->BRefreshFilterListClick();
         QCOMPARE(m_w->chosenFilterName(), QString("Texte"));
         m_w->close();
-        QCOMPARE(ReadUserConfigString("ImportsCatalogues_Last_Filter"), m_program->filePath("Filters/texte.veskcatalogfilter"));
+        QCOMPARE(ReadUserConfigString("ImportsCatalogues_Last_Filter"),
+                 m_program->filePath("Filters/texte.veskcatalogfilter"));
         delete m_w;
         open();
         QCOMPARE(m_w->chosenFilterName(), QString("Texte"));
@@ -166,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(m_w->vtFiltres.isEmpty());
         m_w->close();
         QVERIFY(!UserConfigValueExists("ImportsCatalogues_Last_Filter"));
-        next();  // no filter to read with
+        next(); // no filter to read with
         QCOMPARE(m_p->messages, QStringList{"Vous devez choisir un filtre"});
     }
 
@@ -280,7 +279,8 @@ private Q_SLOTS:
         m_w->cbUpdateAD->setCurrentIndex(-1);
         QCOMPARE(refused(), QString("Problème de choix de l'option de mise à jour des ayants droit"));
         m_w->cbUpdateAD->setCurrentIndex(3);
-        QCOMPARE(refused(), QString("Vous devez définir une stratégie pour la recherche de correspondance sur le titre"));
+        QCOMPARE(refused(),
+                 QString("Vous devez définir une stratégie pour la recherche de correspondance sur le titre"));
         m_w->cbWorksStrategyUseTitle->setCurrentIndex(tsGroupWorks);
         QVERIFY(m_w->liStrategyGroupe->isVisible() && !m_w->liStrategySociete->isVisible());
         QCOMPARE(refused(), QString("Vous devez définir une stratégie pour les correspondances manuelles"));
@@ -367,12 +367,13 @@ private Q_SLOTS:
     {
         open();
         auto visible = [&]() -> QString {
-            return QString::number(!m_w->liStrategySociete->isHidden()) + QString::number(!m_w->liStrategyGroupe->isHidden())
+            return QString::number(!m_w->liStrategySociete->isHidden())
+                   + QString::number(!m_w->liStrategyGroupe->isHidden())
                    + QString::number(!m_w->liStrategyTag->isHidden())
                    + QString::number(m_w->cbWorksStrategyManualMatch->isEnabled())
                    + QString::number(m_w->ckIgnoreCase->isEnabled());
         };
-        QCOMPARE(visible(), QString("00011"));  // no strategy chosen yet
+        QCOMPARE(visible(), QString("00011")); // no strategy chosen yet
         const QStringList expected{"00011", "10011", "01011", "00111", "00000"};
         for (int s = 0; s < 5; ++s) {
             m_w->cbWorksStrategyUseTitle->setCurrentIndex(s);
@@ -454,7 +455,7 @@ private Q_SLOTS:
         chooseFilter(QStringLiteral("Catalogue éditeur (tableur)"));
         m_w->EFileName->setText(path);
         next();
-        QCOMPARE(m_p->messages.size(), 1);  // the reader's reason
+        QCOMPARE(m_p->messages.size(), 1); // the reader's reason
         QVERIFY(!m_p->messages[0].isEmpty());
         QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgProgress);
         QVERIFY(!m_w->bNext->isEnabled());
@@ -518,7 +519,8 @@ private Q_SLOTS:
         exec("INSERT INTO oeu (idoeu, titrelong) VALUES (11, 'LA MER'), (12, 'La mer à boire'), (13, 'Coda')");
         exec("INSERT INTO ad (idad, nom) VALUES (21, 'MARIN Lou')");
         exec("INSERT INTO copyrightad (idoeu, idad, role, idthirdparty) VALUES (12, 21, 'A', 3)");
-        exec("INSERT INTO codesoeuvres (idoeu, codetype, code, idthirdparty) VALUES (12, 'ISWC', 'T-034.524.680-1', NULL)");
+        exec("INSERT INTO codesoeuvres (idoeu, codetype, code, idthirdparty) VALUES (12, 'ISWC', 'T-034.524.680-1', "
+             "NULL)");
         QList<int> opened;
         RegisterRecordOpener("idoeu", [&](int id) { opened << id; });
         open();
@@ -541,7 +543,7 @@ private Q_SLOTS:
             QCOMPARE(d.qCopyright.value(u"nomtiers").toString(), QString("Éditions du Large"));
             QCOMPARE(d.qCodes.value(u"code").toString(), QString("T-034.524.680-1"));
             test::Screenshot(&d, "importcatalogues_askwork");
-            d.bOpen->click();  // the sheet opens while the question waits
+            d.bOpen->click(); // the sheet opens while the question waits
             d.bChoose->click();
         });
         QCOMPARE(d.SelectWork(-1), 12);

@@ -42,7 +42,8 @@ public:
                  "INSERT INTO roles (role, libelle, libelle_en, type) VALUES ('A', 'Auteur', 'Author', 'A'), "
                  "('C', 'Compositeur', 'Composer', 'A'), ('CA', 'Compositeur et auteur', 'Composer and author', 'A'), "
                  "('E', 'Éditeur', 'Publisher', 'E'), ('CE', 'Co-éditeur', 'Co-publisher', 'E'), "
-                 "('SE', 'Sous-éditeur', 'Sub-publisher', 'S'), ('ES', 'Éditeur substitué', 'Substitute publisher', 'S'), "
+                 "('SE', 'Sous-éditeur', 'Sub-publisher', 'S'), ('ES', 'Éditeur substitué', 'Substitute publisher', "
+                 "'S'), "
                  "('ADM', 'Administrateur', 'Administrator', 'S')",
                  "ALTER SEQUENCE copyrightad_id_seq RESTART WITH 100",
                  "ALTER SEQUENCE groupes_id_seq RESTART WITH 100",
@@ -76,8 +77,10 @@ public:
         const QStringList cols = columns.split(u' ');
         QStringList exprs;
         for (const QString& col : cols)
-            exprs << QStringLiteral("COALESCE(NULLIF(%1::text, ''), CASE WHEN %1 IS NULL THEN '-' ELSE '_' END)").arg(col);
-        const db::Result r = m_c->exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(exprs.join(u','), table, order));
+            exprs << QStringLiteral("COALESCE(NULLIF(%1::text, ''), CASE WHEN %1 IS NULL THEN '-' ELSE '_' END)")
+                         .arg(col);
+        const db::Result r =
+            m_c->exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(exprs.join(u','), table, order));
         QStringList out;
         for (int i = 0; i < r.rowCount(); ++i) {
             QStringList v;
@@ -89,7 +92,10 @@ public:
         }
         return out;
     }
-    void chain(const QString& columns, const QStringList& lines) { insert(QStringLiteral("copyrightad"), columns, lines); }
+    void chain(const QString& columns, const QStringList& lines)
+    {
+        insert(QStringLiteral("copyrightad"), columns, lines);
+    }
     QStringList chainRows(const QString& columns)
     {
         return rows(QStringLiteral("copyrightad"), columns, QStringLiteral("idcopyright"));
@@ -117,7 +123,6 @@ public:
         exec("CREATE TRIGGER failerr BEFORE INSERT OR UPDATE OR DELETE ON copyrightad FOR EACH ROW "
              "EXECUTE FUNCTION pg_temp.failerr()");
     }
-
 
     // A quoted literal for a value of the test's tables ("-": NULL).
     static QString literal(const QString& v)

@@ -51,13 +51,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("prefix, DOCX") << "Contrat" << "DOCX" << "Best of: vol. 2" << "G12_Contrat_Best of_ vol. 2.docx";
-        QTest::newRow("no prefix") << "" << "DOCX" << "Name" << "G12_Name.docx";
-        QTest::newRow("PDF") << "Lettre" << "PDF" << "Zénith" << "G12_Lettre_Zénith.pdf";
-        QTest::newRow("another format: no extension") << "" << "RTF" << "Zénith" << "G12_Zénith";
-        QTest::newRow("question mark") << "" << "PDF" << "Quoi?" << "G12_Quoi_.pdf";
-        QTest::newRow("slash and colon") << "A/B" << "DOCX" << "x:y" << "G12_A_B_x_y.docx";
-        QTest::newRow("quotes") << "" << "PDF" << "Quoi?: \"oui\"" << "G12_Quoi__ _oui_.pdf";
+        QTest::newRow("prefix, DOCX") << "Contrat"
+                                      << "DOCX"
+                                      << "Best of: vol. 2"
+                                      << "G12_Contrat_Best of_ vol. 2.docx";
+        QTest::newRow("no prefix") << ""
+                                   << "DOCX"
+                                   << "Name"
+                                   << "G12_Name.docx";
+        QTest::newRow("PDF") << "Lettre"
+                             << "PDF"
+                             << "Zénith"
+                             << "G12_Lettre_Zénith.pdf";
+        QTest::newRow("another format: no extension") << ""
+                                                      << "RTF"
+                                                      << "Zénith"
+                                                      << "G12_Zénith";
+        QTest::newRow("question mark") << ""
+                                       << "PDF"
+                                       << "Quoi?"
+                                       << "G12_Quoi_.pdf";
+        QTest::newRow("slash and colon") << "A/B"
+                                         << "DOCX"
+                                         << "x:y"
+                                         << "G12_A_B_x_y.docx";
+        QTest::newRow("quotes") << ""
+                                << "PDF"
+                                << "Quoi?: \"oui\""
+                                << "G12_Quoi__ _oui_.pdf";
     }
     void fileNames()
     {
@@ -86,8 +107,8 @@ private Q_SLOTS:
     {
         const DocumentRequest r =
             GroupsDocumentsRequest(templateOf("", "DOCX"), {{5, "Zénith"}, {2, "Best of"}, {9, "Été?"}}, kFolder);
-        QCOMPARE(jobs(r, kFolder), (QStringList{"G5_Zénith.docx|groupe|5", "G2_Best of.docx|groupe|2",
-                                                "G9_Été_.docx|groupe|9"}));
+        QCOMPARE(jobs(r, kFolder),
+                 (QStringList{"G5_Zénith.docx|groupe|5", "G2_Best of.docx|groupe|2", "G9_Été_.docx|groupe|9"}));
         QVERIFY(!r.keepOpen);
         QVERIFY(GroupsDocumentsRequest(templateOf("", "DOCX"), {}, kFolder).jobs.isEmpty());
     }
@@ -100,8 +121,8 @@ private Q_SLOTS:
             "INSERT INTO groupes (idgroupe, nom) VALUES (1,'Best of'),(2,'Vide');"
             "INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1,1),(1,2),(1,3);"));
         const DocumentRequest r = WorksOfGroupDocumentsRequest(*d.c, templateOf("L", "PDF"), 1, kFolder);
-        QCOMPARE(jobs(r, kFolder), (QStringList{"W3_L_Aube_ 2_.pdf|oeuvre|3", "W2_L_Jour.pdf|oeuvre|2",
-                                                "W1_L_Nuit.pdf|oeuvre|1"}));
+        QCOMPARE(jobs(r, kFolder),
+                 (QStringList{"W3_L_Aube_ 2_.pdf|oeuvre|3", "W2_L_Jour.pdf|oeuvre|2", "W1_L_Nuit.pdf|oeuvre|1"}));
         QCOMPARE(r.caption, QStringLiteral("Best of"));
         QVERIFY(!r.keepOpen);
         QVERIFY(WorksOfGroupDocumentsRequest(*d.c, templateOf("L", "PDF"), 2, kFolder).jobs.isEmpty());
@@ -122,13 +143,12 @@ private Q_SLOTS:
         QFETCH(bool, assemble);
         QFETCH(QString, format);
         ConnectedDatabase d;
-        d.c->exec(QStringLiteral(
-            "INSERT INTO oeu (idoeu, titrelong) VALUES (1,'La Nuit');"
-            "INSERT INTO groupes (idgroupe, nom) VALUES (1,'A'),(2,'B'),(3,'C');"
-            "INSERT INTO tags (idtag, name, objecttype) VALUES (7,'Pop','G'),(8,'Rock','G');"
-            "INSERT INTO taglinks (idtag, idgroupe) VALUES (7,3),(7,1),(8,2);"
-            "INSERT INTO taglinks (idtag, idoeu) VALUES (7,1);"
-            "INSERT INTO taglinks (idtag, idgroupe) VALUES (7,2);"));
+        d.c->exec(QStringLiteral("INSERT INTO oeu (idoeu, titrelong) VALUES (1,'La Nuit');"
+                                 "INSERT INTO groupes (idgroupe, nom) VALUES (1,'A'),(2,'B'),(3,'C');"
+                                 "INSERT INTO tags (idtag, name, objecttype) VALUES (7,'Pop','G'),(8,'Rock','G');"
+                                 "INSERT INTO taglinks (idtag, idgroupe) VALUES (7,3),(7,1),(8,2);"
+                                 "INSERT INTO taglinks (idtag, idoeu) VALUES (7,1);"
+                                 "INSERT INTO taglinks (idtag, idgroupe) VALUES (7,2);"));
         const QString ext = format == u"PDF" ? QStringLiteral(".pdf") : QStringLiteral(".docx");
         const DocumentRequest r = TagDocumentRequest(*d.c, templateOf("", format, assemble), {7, "Pop (3)"}, kFolder);
         QCOMPARE(r.caption, QStringLiteral("Pop (3)"));

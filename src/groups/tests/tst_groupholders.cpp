@@ -1,10 +1,10 @@
 // The holders of a small group: their counts and role kinds, the marks on
 // their rows in the group only, and the name actions written back in one
 // transaction.
+#include "WorkshopFixture.h"
 #include "groups/GroupHolders.h"
 #include "platform/db/Query.h"
 #include "testsupport/TestMain.h"
-#include "WorkshopFixture.h"
 
 using namespace vesk;
 using vesk::test::Shares4;
@@ -19,8 +19,8 @@ private Q_SLOTS:
     {
         exec("UPDATE ad SET codeipi='00012345678' WHERE idad=3");
         chain("idcopyright idoeu idad role iscontrolled",
-              {"1 1 3 E t", "2 1 3 SE f", "3 1 1 CA -",   // holder 3 twice in work 1
-               "4 2 3 E t", "5 2 4 CE t", "6 2 1 E f",    // work 2 co-published (two E/CE)
+              {"1 1 3 E t", "2 1 3 SE f", "3 1 1 CA -", // holder 3 twice in work 1
+               "4 2 3 E t", "5 2 4 CE t", "6 2 1 E f",  // work 2 co-published (two E/CE)
                "7 3 5 XX t", "8 5 6 E t"});
         const auto holders = [this](const QString& cte, const QString& join) {
             db::Query list(*m_c, GroupHoldersSql());
@@ -31,7 +31,8 @@ private Q_SLOTS:
             QStringList out;
             for (int r = 0; r < list.rowCount(); ++r) {
                 QStringList v;
-                for (const char* f : {"idad", "nomad", "roles", "nboeu", "nbcoed", "nbnotcoed", "nbgrpctrl", "nbgrpnotctrl"})
+                for (const char* f :
+                     {"idad", "nomad", "roles", "nboeu", "nbcoed", "nbnotcoed", "nbgrpctrl", "nbgrpnotctrl"})
                     v << list.valueAt(r, list.fieldNo(f)).toString();
                 out << v.join(u'|');
             }
@@ -42,9 +43,9 @@ private Q_SLOTS:
         QStringList roles;
         for (const HolderRole& r : HolderRolesInGroup(*m_c, 1, 3, true))
             roles << r.role + u'=' + r.caption;
-        roles.sort();  // the server orders them by its collation
+        roles.sort(); // the server orders them by its collation
         QCOMPARE(roles, (QStringList{"E=Éditeur", "SE=Sous-éditeur"}));
-        QCOMPARE(HolderRolesInGroup(*m_c, 1, 5, false).value(0).caption, QString("XX"));  // a role missing from roles
+        QCOMPARE(HolderRolesInGroup(*m_c, 1, 5, false).value(0).caption, QString("XX")); // a role missing from roles
         QCOMPARE(HolderRolesInGroup(*m_c, 1, 6, true).size(), 0);                        // rows outside the group only
         QCOMPARE(holders(" querybotcte AS (SELECT idad FROM ad WHERE idad IN (3,5)), ",
                          "JOIN querybotcte qbc ON qbc.idad=a.idad "),
@@ -53,9 +54,10 @@ private Q_SLOTS:
 
     void holderMarks()
     {
-        chain("idcopyright idoeu idad iscontrolled iscoedmanager", {"1 1 3 f f", "2 2 3 - f", "3 1 4 f f", "4 5 3 f f"});
+        chain("idcopyright idoeu idad iscontrolled iscoedmanager",
+              {"1 1 3 f f", "2 2 3 - f", "3 1 4 f f", "4 5 3 f f"});
         QCOMPARE(MarkControlled(*m_c, 1, {3, 4}, true), 3);
-        QCOMPARE(chainRows("iscontrolled").join(u','), QString("t,t,t,f"));  // not outside the group
+        QCOMPARE(chainRows("iscontrolled").join(u','), QString("t,t,t,f")); // not outside the group
         QCOMPARE(MarkControlled(*m_c, 1, {4}, false), 1);
         QCOMPARE(MarkCoeditionManager(*m_c, 1, {3}, true), 2);
         QCOMPARE(chainRows("iscoedmanager").join(u','), QString("t,t,f,f"));

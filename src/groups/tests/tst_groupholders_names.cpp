@@ -14,19 +14,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("first");
-        QTest::newRow("two first names") << "DUPONT JEAN PIERRE" << "DUPONT" << "JEAN PIERRE";
-        QTest::newRow("comma after the name") << "DUPONT, JEAN" << "DUPONT" << "JEAN";
-        QTest::newRow("semicolon") << "DUPONT; JEAN" << "DUPONT" << "JEAN";
-        QTest::newRow("slash in the first name") << "DUPONT JEAN/PIERRE" << "DUPONT" << "JEANPIERRE";
-        QTest::newRow("only the first separator goes") << "DUPONT,, JEAN|PAUL|X" << "DUPONT," << "JEANPAUL|X";
-        QTest::newRow("a run of white space") << "DUPONT \t  JEAN" << "DUPONT" << "JEAN";
-        QTest::newRow("accents") << "LÉVÊQUE Hélène-Çécile" << "LÉVÊQUE" << "Hélène-Çécile";
-        QTest::newRow("particle stays with the first name") << "DE LA FONTAINE JEAN" << "DE" << "LA FONTAINE JEAN";
-        QTest::newRow("apostrophe") << "D'ARC JEANNE" << "D'ARC" << "JEANNE";
-        QTest::newRow("no white space: no first name") << "PRINCE" << "PRINCE" << "";
-        QTest::newRow("leading and trailing blanks") << "  DUPONT JEAN  " << "DUPONT" << "JEAN";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("a separator alone after the name") << "DUPONT |" << "DUPONT" << "";
+        QTest::newRow("two first names") << "DUPONT JEAN PIERRE"
+                                         << "DUPONT"
+                                         << "JEAN PIERRE";
+        QTest::newRow("comma after the name") << "DUPONT, JEAN"
+                                              << "DUPONT"
+                                              << "JEAN";
+        QTest::newRow("semicolon") << "DUPONT; JEAN"
+                                   << "DUPONT"
+                                   << "JEAN";
+        QTest::newRow("slash in the first name") << "DUPONT JEAN/PIERRE"
+                                                 << "DUPONT"
+                                                 << "JEANPIERRE";
+        QTest::newRow("only the first separator goes") << "DUPONT,, JEAN|PAUL|X"
+                                                       << "DUPONT,"
+                                                       << "JEANPAUL|X";
+        QTest::newRow("a run of white space") << "DUPONT \t  JEAN"
+                                              << "DUPONT"
+                                              << "JEAN";
+        QTest::newRow("accents") << "LÉVÊQUE Hélène-Çécile"
+                                 << "LÉVÊQUE"
+                                 << "Hélène-Çécile";
+        QTest::newRow("particle stays with the first name") << "DE LA FONTAINE JEAN"
+                                                            << "DE"
+                                                            << "LA FONTAINE JEAN";
+        QTest::newRow("apostrophe") << "D'ARC JEANNE"
+                                    << "D'ARC"
+                                    << "JEANNE";
+        QTest::newRow("no white space: no first name") << "PRINCE"
+                                                       << "PRINCE"
+                                                       << "";
+        QTest::newRow("leading and trailing blanks") << "  DUPONT JEAN  "
+                                                     << "DUPONT"
+                                                     << "JEAN";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("a separator alone after the name") << "DUPONT |"
+                                                          << "DUPONT"
+                                                          << "";
     }
     void splitFullName()
     {
@@ -42,15 +68,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("full");  // "<none>": left unchanged
-        QTest::newRow("both") << "DUPONT" << "JEAN" << "DUPONT JEAN";
-        QTest::newRow("trimmed") << "  DUPONT " << " JEAN PIERRE  " << "DUPONT JEAN PIERRE";
-        QTest::newRow("no first name: no trailing blank") << "PRINCE" << "" << "PRINCE";
-        QTest::newRow("no last name: no leading blank") << "" << "Zoé" << "Zoé";
-        QTest::newRow("both empty") << "" << "" << "<none>";
-        QTest::newRow("both blank") << "  " << "\t" << "<none>";
+        QTest::addColumn<QString>("full"); // "<none>": left unchanged
+        QTest::newRow("both") << "DUPONT"
+                              << "JEAN"
+                              << "DUPONT JEAN";
+        QTest::newRow("trimmed") << "  DUPONT "
+                                 << " JEAN PIERRE  "
+                                 << "DUPONT JEAN PIERRE";
+        QTest::newRow("no first name: no trailing blank") << "PRINCE"
+                                                          << ""
+                                                          << "PRINCE";
+        QTest::newRow("no last name: no leading blank") << ""
+                                                        << "Zoé"
+                                                        << "Zoé";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "<none>";
+        QTest::newRow("both blank") << "  "
+                                    << "\t"
+                                    << "<none>";
         QTest::newRow("null parts") << QString() << QString() << "<none>";
-        QTest::newRow("particles and accents") << "DE LA FONTAINE" << "Jean-Étienne" << "DE LA FONTAINE Jean-Étienne";
+        QTest::newRow("particles and accents") << "DE LA FONTAINE"
+                                               << "Jean-Étienne"
+                                               << "DE LA FONTAINE Jean-Étienne";
     }
     void rebuildFullName()
     {
@@ -63,25 +103,55 @@ private Q_SLOTS:
 
     void rowButtons_data()
     {
-        QTest::addColumn<int>("button");  // 1 swap, 2 first first name to the end, 3 last name to the front
+        QTest::addColumn<int>("button"); // 1 swap, 2 first first name to the end, 3 last name to the front
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("result");  // "last|first", or "<none>" when nothing happens
-        QTest::newRow("swap") << 1 << "JEAN" << "DUPONT" << "DUPONT|JEAN";
-        QTest::newRow("swap an empty part") << 1 << "DUPONT" << "" << "|DUPONT";
-        QTest::newRow("first of two first names") << 2 << "DUPONT" << "JEAN PIERRE" << "DUPONT JEAN|PIERRE";
-        QTest::newRow("only first name") << 2 << "DUPONT" << "JEAN" << "DUPONT JEAN|";
-        QTest::newRow("first name after a blank: no first word") << 2 << "DUPONT" << " JEAN" << "<none>";
-        QTest::newRow("blanks after the first word") << 2 << "DUPONT" << "JEAN   PIERRE" << "DUPONT JEAN|PIERRE";
-        QTest::newRow("to an empty last name") << 2 << "" << "Élise Marie" << "Élise|Marie";
-        QTest::newRow("no first name") << 2 << "DUPONT" << "" << "<none>";
-        QTest::newRow("particle to the front") << 3 << "DE LA FONTAINE" << "JEAN" << "DE LA|FONTAINE JEAN";
-        QTest::newRow("accents") << 3 << "GARCÍA MÁRQUEZ" << "Gabriel" << "GARCÍA|MÁRQUEZ Gabriel";
-        QTest::newRow("to an empty first name") << 3 << "VAN BEETHOVEN" << "" << "VAN|BEETHOVEN";
-        QTest::newRow("one word") << 3 << "DUPONT" << "JEAN" << "<none>";
-        QTest::newRow("trailing blank only") << 3 << "DUPONT " << "JEAN" << "<none>";
-        QTest::newRow("leading blank: empty last name") << 3 << " DUPONT" << "JEAN" << "|DUPONT JEAN";
-        QTest::newRow("two blanks between") << 3 << "DE  GAULLE" << "Charles" << "DE|GAULLE Charles";
+        QTest::addColumn<QString>("result"); // "last|first", or "<none>" when nothing happens
+        QTest::newRow("swap") << 1 << "JEAN"
+                              << "DUPONT"
+                              << "DUPONT|JEAN";
+        QTest::newRow("swap an empty part") << 1 << "DUPONT"
+                                            << ""
+                                            << "|DUPONT";
+        QTest::newRow("first of two first names") << 2 << "DUPONT"
+                                                  << "JEAN PIERRE"
+                                                  << "DUPONT JEAN|PIERRE";
+        QTest::newRow("only first name") << 2 << "DUPONT"
+                                         << "JEAN"
+                                         << "DUPONT JEAN|";
+        QTest::newRow("first name after a blank: no first word") << 2 << "DUPONT"
+                                                                 << " JEAN"
+                                                                 << "<none>";
+        QTest::newRow("blanks after the first word") << 2 << "DUPONT"
+                                                     << "JEAN   PIERRE"
+                                                     << "DUPONT JEAN|PIERRE";
+        QTest::newRow("to an empty last name") << 2 << ""
+                                               << "Élise Marie"
+                                               << "Élise|Marie";
+        QTest::newRow("no first name") << 2 << "DUPONT"
+                                       << ""
+                                       << "<none>";
+        QTest::newRow("particle to the front") << 3 << "DE LA FONTAINE"
+                                               << "JEAN"
+                                               << "DE LA|FONTAINE JEAN";
+        QTest::newRow("accents") << 3 << "GARCÍA MÁRQUEZ"
+                                 << "Gabriel"
+                                 << "GARCÍA|MÁRQUEZ Gabriel";
+        QTest::newRow("to an empty first name") << 3 << "VAN BEETHOVEN"
+                                                << ""
+                                                << "VAN|BEETHOVEN";
+        QTest::newRow("one word") << 3 << "DUPONT"
+                                  << "JEAN"
+                                  << "<none>";
+        QTest::newRow("trailing blank only") << 3 << "DUPONT "
+                                             << "JEAN"
+                                             << "<none>";
+        QTest::newRow("leading blank: empty last name") << 3 << " DUPONT"
+                                                        << "JEAN"
+                                                        << "|DUPONT JEAN";
+        QTest::newRow("two blanks between") << 3 << "DE  GAULLE"
+                                            << "Charles"
+                                            << "DE|GAULLE Charles";
     }
     void rowButtons()
     {

@@ -59,7 +59,7 @@ class TestGroupsRules : public QObject {
         if (!p.withs.isEmpty())
             sql += QStringLiteral("WITH ") + p.withs.join(QStringLiteral(", ")) + u' ';
         sql += QStringLiteral("SELECT DISTINCT o.titrelong FROM oegroupes og ") + p.joins.join(u' ')
-            + QStringLiteral(" WHERE ") + p.wheres.join(QStringLiteral(" AND "));
+               + QStringLiteral(" WHERE ") + p.wheres.join(QStringLiteral(" AND "));
         return titles(sql, p.params);
     }
 
@@ -69,9 +69,11 @@ class TestGroupsRules : public QObject {
         for (const char* sql : {
                  "INSERT INTO ad (idad, nom, isunknown) VALUES (1, 'Auteur A', false), (2, 'Compo B', false), "
                  "(3, 'Editeur E1', false), (4, 'Editeur E2', false), (5, 'Inconnu', true), (6, 'SousEd', false)",
-                 "INSERT INTO codesad (idad, codetype, code) VALUES (1, 'IPI', '00012345678'), (3, 'IPI', '00087654321'), "
+                 "INSERT INTO codesad (idad, codetype, code) VALUES (1, 'IPI', '00012345678'), (3, 'IPI', "
+                 "'00087654321'), "
                  "(2, 'SACEM', '123')",
-                 "INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'Complete'), (2, 'Coedition'), (3, 'CoedOneControlled'), "
+                 "INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'Complete'), (2, 'Coedition'), (3, "
+                 "'CoedOneControlled'), "
                  "(4, 'NoChain'), (5, 'Unlettered'), (6, 'UnknownHolder'), (7, 'OnlyPublisherIPI'), (8, 'Over100'), "
                  "(9, 'Outsider')",
                  "INSERT INTO groupes (idgroupe, nom) VALUES (1, 'Album'), (2, 'Autre')",
@@ -125,26 +127,37 @@ private Q_SLOTS:
     void isrcCodes_data()
     {
         // Companies: 1 FRABC, 2 FRXYZ, 3 without prefix, 4 FR_BC, 5 FRMAX.
-        QTest::addColumn<QString>("stored");    // idoeu:code already stored (works 90.. are outside the group)
-        QTest::addColumn<QString>("members");   // idoeu:idsociete of the group's works, in group order
-        QTest::addColumn<QString>("expected");  // idoeu:code added
+        QTest::addColumn<QString>("stored");   // idoeu:code already stored (works 90.. are outside the group)
+        QTest::addColumn<QString>("members");  // idoeu:idsociete of the group's works, in group order
+        QTest::addColumn<QString>("expected"); // idoeu:code added
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("next after the highest of the year")
-            << "90:FRABC2400042;91:FRABC2400007" << "1:1" << "1:FRABC2400043" << true;
-        QTest::newRow("first of the year, other years ignored")
-            << "90:FRABC2300099;91:FRXYZ2400500" << "1:1" << "1:FRABC2400001" << true;
-        QTest::newRow("consecutive serials in one run") << "" << "1:1;2:1;3:1"
-                                                         << "1:FRABC2400001;2:FRABC2400002;3:FRABC2400003" << true;
-        QTest::newRow("each company its own count") << "90:FRXYZ2400010" << "1:1;2:2;3:1"
-                                                     << "1:FRABC2400001;2:FRXYZ2400011;3:FRABC2400002" << true;
-        QTest::newRow("a work with any ISRC, or no company, gets none")
-            << "1:ZZZZZ9900001" << "1:1;2:0;3:1" << "3:FRABC2400001" << true;
-        QTest::newRow("codes whose end is not a number do not count")
-            << "90:FRABC24XYZ99;91:FRABC2400003" << "1:1" << "1:FRABC2400004" << true;
-        QTest::newRow("a prefix is compared as it is, not as a pattern")
-            << "90:FRXBC2400050" << "1:4" << "1:FR_BC2400001" << true;
-        QTest::newRow("a company without prefix stops it all") << "" << "1:1;2:3" << "" << false;
-        QTest::newRow("no works") << "" << "" << "" << true;
+        QTest::newRow("next after the highest of the year") << "90:FRABC2400042;91:FRABC2400007"
+                                                            << "1:1"
+                                                            << "1:FRABC2400043" << true;
+        QTest::newRow("first of the year, other years ignored") << "90:FRABC2300099;91:FRXYZ2400500"
+                                                                << "1:1"
+                                                                << "1:FRABC2400001" << true;
+        QTest::newRow("consecutive serials in one run") << ""
+                                                        << "1:1;2:1;3:1"
+                                                        << "1:FRABC2400001;2:FRABC2400002;3:FRABC2400003" << true;
+        QTest::newRow("each company its own count") << "90:FRXYZ2400010"
+                                                    << "1:1;2:2;3:1"
+                                                    << "1:FRABC2400001;2:FRXYZ2400011;3:FRABC2400002" << true;
+        QTest::newRow("a work with any ISRC, or no company, gets none") << "1:ZZZZZ9900001"
+                                                                        << "1:1;2:0;3:1"
+                                                                        << "3:FRABC2400001" << true;
+        QTest::newRow("codes whose end is not a number do not count") << "90:FRABC24XYZ99;91:FRABC2400003"
+                                                                      << "1:1"
+                                                                      << "1:FRABC2400004" << true;
+        QTest::newRow("a prefix is compared as it is, not as a pattern") << "90:FRXBC2400050"
+                                                                         << "1:4"
+                                                                         << "1:FR_BC2400001" << true;
+        QTest::newRow("a company without prefix stops it all") << ""
+                                                               << "1:1;2:3"
+                                                               << "" << false;
+        QTest::newRow("no works") << ""
+                                  << ""
+                                  << "" << true;
     }
     void isrcCodes()
     {
@@ -158,9 +171,13 @@ private Q_SLOTS:
         exec("INSERT INTO oeu (idoeu, titrelong) SELECT g, 'hors' || g FROM generate_series(90, 92) g");
         exec("INSERT INTO groupes (idgroupe, nom) VALUES (1, 'Album')");
         for (const auto& [w, code] : pairs(stored))
-            exec(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (%1, 'ISRC', '%2')").arg(w).arg(code));
+            exec(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (%1, 'ISRC', '%2')")
+                     .arg(w)
+                     .arg(code));
         for (const auto& [w, soc] : pairs(members)) {
-            exec(QStringLiteral("UPDATE oeu SET idsociete=%1 WHERE idoeu=%2").arg(soc == u"0" ? QStringLiteral("NULL") : soc).arg(w));
+            exec(QStringLiteral("UPDATE oeu SET idsociete=%1 WHERE idoeu=%2")
+                     .arg(soc == u"0" ? QStringLiteral("NULL") : soc)
+                     .arg(w));
             exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, %1)").arg(w));
         }
 
@@ -190,9 +207,9 @@ private Q_SLOTS:
         exec("INSERT INTO groupes (idgroupe, nom) VALUES (1, 'Album')");
         exec("INSERT INTO oegroupes (idgroupe, idoeu) SELECT 1, g FROM generate_series(1, 5) g");
         const QList<IsrcPrefix> t = ReadIsrcPrefixes(*m_c, 1, 2007);
-        QCOMPARE(t.size(), 3);  // companies 1, 3 and 7 (7 is not in societes), once each
+        QCOMPARE(t.size(), 3); // companies 1, 3 and 7 (7 is not in societes), once each
         QCOMPARE(t[0].prefix, QString("FRABC"));
-        QCOMPARE(t[0].code, QString("FRABC0700042"));  // all works of the catalogue count
+        QCOMPARE(t[0].code, QString("FRABC0700042")); // all works of the catalogue count
         QCOMPARE(t[0].serial, 42);
         QCOMPARE(t[1].prefix, QString("* MANQUANT *"));
         QVERIFY(t[2].missing);
@@ -216,7 +233,8 @@ private Q_SLOTS:
             QVERIFY(e.message().contains("FRABC"));
         }
         // the last designation was given; nothing wraps round or repeats
-        QCOMPARE(q("SELECT string_agg(code, ',' ORDER BY code) FROM codesoeuvres"), QString("FRABC2499998,FRABC2499999"));
+        QCOMPARE(q("SELECT string_agg(code, ',' ORDER BY code) FROM codesoeuvres"),
+                 QString("FRABC2499998,FRABC2499999"));
     }
 
     // Sheets opened at the same time read the same last serial; they assign
@@ -227,8 +245,8 @@ private Q_SLOTS:
         exec("INSERT INTO oeu (idoeu, titrelong, idsociete) SELECT g, 'w' || g, 1 FROM generate_series(1, 120) g");
         exec("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (120, 'ISRC', 'FRABC2400010')");
         exec("INSERT INTO groupes (idgroupe, nom) VALUES (1, 'A'), (2, 'B')");
-        exec("INSERT INTO oegroupes (idgroupe, idoeu) SELECT 1, g FROM generate_series(1, 80) g");  // two sheets of A
-        exec("INSERT INTO oegroupes (idgroupe, idoeu) SELECT 2, g FROM generate_series(41, 119) g");  // B overlaps A
+        exec("INSERT INTO oegroupes (idgroupe, idoeu) SELECT 1, g FROM generate_series(1, 80) g");   // two sheets of A
+        exec("INSERT INTO oegroupes (idgroupe, idoeu) SELECT 2, g FROM generate_series(41, 119) g"); // B overlaps A
         struct Sheet {
             std::unique_ptr<db::Connection> c;
             int group;
@@ -270,23 +288,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("temporary");
         QTest::addColumn<bool>("editing");
-        QTest::addColumn<int>("tempAnswer");   // TemporaryGroupChoice
-        QTest::addColumn<int>("saveAnswer");   // UnsavedChoice
-        QTest::addColumn<QString>("asked");    // T temporary, S unsaved
-        QTest::addColumn<QString>("plan");     // C close, D delete, P permanent, S save, X discard
+        QTest::addColumn<int>("tempAnswer"); // TemporaryGroupChoice
+        QTest::addColumn<int>("saveAnswer"); // UnsavedChoice
+        QTest::addColumn<QString>("asked");  // T temporary, S unsaved
+        QTest::addColumn<QString>("plan");   // C close, D delete, P permanent, S save, X discard
         using T = TemporaryGroupChoice;
         using U = UnsavedChoice;
-        QTest::newRow("permanent, nothing edited") << false << false << 0 << 0 << "" << "C";
-        QTest::newRow("permanent, edited, save") << false << true << 0 << int(U::Save) << "S" << "CS";
-        QTest::newRow("permanent, edited, discard") << false << true << 0 << int(U::Discard) << "S" << "CX";
-        QTest::newRow("permanent, edited, cancel") << false << true << 0 << int(U::StayOpen) << "S" << "";
-        QTest::newRow("temporary, delete, edits dropped") << true << true << int(T::Delete) << 0 << "T" << "CD";
-        QTest::newRow("temporary, keep") << true << false << int(T::Keep) << 0 << "T" << "C";
-        QTest::newRow("temporary, keep, edited: save asked") << true << true << int(T::Keep) << int(U::Save) << "TS" << "CS";
-        QTest::newRow("temporary, keep, edited, cancel") << true << true << int(T::Keep) << int(U::StayOpen) << "TS" << "";
+        QTest::newRow("permanent, nothing edited") << false << false << 0 << 0 << ""
+                                                   << "C";
+        QTest::newRow("permanent, edited, save") << false << true << 0 << int(U::Save) << "S"
+                                                 << "CS";
+        QTest::newRow("permanent, edited, discard") << false << true << 0 << int(U::Discard) << "S"
+                                                    << "CX";
+        QTest::newRow("permanent, edited, cancel") << false << true << 0 << int(U::StayOpen) << "S"
+                                                   << "";
+        QTest::newRow("temporary, delete, edits dropped") << true << true << int(T::Delete) << 0 << "T"
+                                                          << "CD";
+        QTest::newRow("temporary, keep") << true << false << int(T::Keep) << 0 << "T"
+                                         << "C";
+        QTest::newRow("temporary, keep, edited: save asked") << true << true << int(T::Keep) << int(U::Save) << "TS"
+                                                             << "CS";
+        QTest::newRow("temporary, keep, edited, cancel") << true << true << int(T::Keep) << int(U::StayOpen) << "TS"
+                                                         << "";
         QTest::newRow("temporary, ignore posts the edits, asks no more")
-            << true << true << int(T::MakePermanent) << 0 << "T" << "CP";
-        QTest::newRow("temporary, cancel") << true << true << int(T::StayOpen) << 0 << "T" << "";
+            << true << true << int(T::MakePermanent) << 0 << "T"
+            << "CP";
+        QTest::newRow("temporary, cancel") << true << true << int(T::StayOpen) << 0 << "T"
+                                           << "";
     }
     void closePlan()
     {
@@ -299,15 +327,26 @@ private Q_SLOTS:
         QString questions;
         const GroupClosePlan p = PlanGroupSheetClose(
             temporary, editing,
-            [&] { questions += u'T'; return TemporaryGroupChoice(tempAnswer); },
-            [&] { questions += u'S'; return UnsavedChoice(saveAnswer); });
+            [&] {
+                questions += u'T';
+                return TemporaryGroupChoice(tempAnswer);
+            },
+            [&] {
+                questions += u'S';
+                return UnsavedChoice(saveAnswer);
+            });
         QCOMPARE(questions, asked);
         QString got;
-        if (p.close) got += u'C';
-        if (p.deleteGroup) got += u'D';
-        if (p.makePermanent) got += u'P';
-        if (p.post) got += u'S';
-        if (p.discard) got += u'X';
+        if (p.close)
+            got += u'C';
+        if (p.deleteGroup)
+            got += u'D';
+        if (p.makePermanent)
+            got += u'P';
+        if (p.post)
+            got += u'S';
+        if (p.discard)
+            got += u'X';
         QCOMPARE(got, plan);
     }
 
@@ -318,7 +357,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("holder");
         QTest::addColumn<QString>("expected");
-        const QString all = "CoedOneControlled,Coedition,Complete,NoChain,OnlyPublisherIPI,Over100,UnknownHolder,Unlettered";
+        const QString all =
+            "CoedOneControlled,Coedition,Complete,NoChain,OnlyPublisherIPI,Over100,UnknownHolder,Unlettered";
         QSet<QString> keys;
         auto row = [&](const char* name, const QString& key, int holder, const QString& expected) {
             keys << key;
@@ -379,18 +419,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("thirdParty");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("status, latest of all third parties") << "ByACK" << "AS" << -1 << "Complete";
-        QTest::newRow("status rejected") << "ByACK" << "RJ" << -1 << "Coedition";
-        QTest::newRow("status after a milestone") << "ByACK" << "CO" << -1 << "NoChain";
-        QTest::newRow("status of one third party") << "ByACK" << "AS" << 1 << "Coedition,Complete";
-        QTest::newRow("status of the other") << "ByACK" << "RJ" << 2 << "Coedition";
+        QTest::newRow("status, latest of all third parties") << "ByACK"
+                                                             << "AS" << -1 << "Complete";
+        QTest::newRow("status rejected") << "ByACK"
+                                         << "RJ" << -1 << "Coedition";
+        QTest::newRow("status after a milestone") << "ByACK"
+                                                  << "CO" << -1 << "NoChain";
+        QTest::newRow("status of one third party") << "ByACK"
+                                                   << "AS" << 1 << "Coedition,Complete";
+        QTest::newRow("status of the other") << "ByACK"
+                                             << "RJ" << 2 << "Coedition";
         QTest::newRow("no status: milestone later than the feedback, or none ever")
-            << "ByACK" << "" << -1 << "CoedOneControlled,OnlyPublisherIPI,Over100,UnknownHolder,Unlettered";
-        QTest::newRow("message") << "ByACKMessage" << "ok" << -1 << "Complete";
-        QTest::newRow("message of one third party") << "ByACKMessage" << "ok" << 1 << "Coedition,Complete";
-        QTest::newRow("message given by another import") << "ByACKMessage" << "Doublon" << -1 << "Coedition";
-        QTest::newRow("no message") << "ByACKMessage" << ""
-                                    << -1 << "CoedOneControlled,OnlyPublisherIPI,Over100,UnknownHolder,Unlettered";
+            << "ByACK"
+            << "" << -1 << "CoedOneControlled,OnlyPublisherIPI,Over100,UnknownHolder,Unlettered";
+        QTest::newRow("message") << "ByACKMessage"
+                                 << "ok" << -1 << "Complete";
+        QTest::newRow("message of one third party") << "ByACKMessage"
+                                                    << "ok" << 1 << "Coedition,Complete";
+        QTest::newRow("message given by another import") << "ByACKMessage"
+                                                         << "Doublon" << -1 << "Coedition";
+        QTest::newRow("no message") << "ByACKMessage"
+                                    << "" << -1
+                                    << "CoedOneControlled,OnlyPublisherIPI,Over100,UnknownHolder,Unlettered";
     }
     void feedbackFilters()
     {
@@ -441,9 +491,9 @@ private Q_SLOTS:
                    + p.joins.join(' ') + " WHERE " + p.wheres.join(" AND ");
             return titles(sql, p.params);
         };
-        QCOMPARE(rows(), QString("1/10,2/11"));  // only the rows of the import that gave the status
+        QCOMPARE(rows(), QString("1/10,2/11")); // only the rows of the import that gave the status
         f.feedback = FeedbackEntry{"", -1};
-        QCOMPARE(rows(), QString("1/10,2/10,2/11,2/12,3/-,3/10,4/-,4/11"));  // every row of the group's works
+        QCOMPARE(rows(), QString("1/10,2/10,2/11,2/12,3/-,3/10,4/-,4/11")); // every row of the group's works
         f.key = "noIPI";
         QCOMPARE(rows(), QString("1/10,2/10,2/11,2/12,3/-,3/10,4/-,4/11"));
     }
@@ -452,13 +502,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("keys") << "3,1,2" << "3,1,2";
-        QTest::newRow("blanks") << " 4 , 5 " << "4,5";
-        QTest::newRow("empty") << "" << "0";
+        QTest::newRow("keys") << "3,1,2"
+                              << "3,1,2";
+        QTest::newRow("blanks") << " 4 , 5 "
+                                << "4,5";
+        QTest::newRow("empty") << ""
+                               << "0";
         QTest::newRow("null text") << QString() << "0";
-        QTest::newRow("statement") << "1);DELETE FROM ad;--" << "0";
-        QTest::newRow("mixed") << "7,1 OR 1=1,8" << "7,8";
-        QTest::newRow("negative and zero") << "-2,0" << "-2,0";
+        QTest::newRow("statement") << "1);DELETE FROM ad;--"
+                                   << "0";
+        QTest::newRow("mixed") << "7,1 OR 1=1,8"
+                               << "7,8";
+        QTest::newRow("negative and zero") << "-2,0"
+                                           << "-2,0";
     }
     void integerLists()
     {
@@ -476,8 +532,8 @@ private Q_SLOTS:
         QCOMPARE(QueryBotHolderList(*m_c, cte, 1), QString("3,4"));
         QCOMPARE(QueryBotHolderList(*m_c, "querybotcte AS (SELECT idad FROM ad WHERE false)", 1), QString("0"));
         // the holders list limited to key 0 lists nobody
-        QCOMPARE(titles("WITH " + QueryBotHoldersCte("0").trimmed().chopped(1)
-                        + " SELECT a.nom FROM ad a " + QueryBotHoldersJoin()),
+        QCOMPARE(titles("WITH " + QueryBotHoldersCte("0").trimmed().chopped(1) + " SELECT a.nom FROM ad a "
+                        + QueryBotHoldersJoin()),
                  QString());
     }
 
@@ -495,7 +551,7 @@ private Q_SLOTS:
         QCOMPARE(SecondaryTemplates(*m_c).value(0).mainTable, QString("copyrightad"));
         QCOMPARE(FindSecondaryTemplate(*m_c, "messages").id, 5);
         QCOMPARE(FindSecondaryTemplate(*m_c, "Court").id, -1);
-        QCOMPARE(EnsureDefaultWorksTemplate(*m_c).id, 1);  // there is one
+        QCOMPARE(EnsureDefaultWorksTemplate(*m_c).id, 1); // there is one
         exec("DELETE FROM listtemplates WHERE name='default'");
         QCOMPARE(FindWorksTemplate(*m_c, "Disparu").id, -1);
         exec("SELECT setval('listtemplates_idlisttemplate_seq', 10)");
@@ -509,7 +565,7 @@ private Q_SLOTS:
     void chainTreeThirdParty_data()
     {
         QTest::addColumn<int>("tree");
-        QTest::addColumn<QString>("setting");  // "-" for none
+        QTest::addColumn<QString>("setting"); // "-" for none
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("expected");
         QTest::newRow("the tree's choice") << 4 << "7" << 2 << 4;
@@ -532,17 +588,18 @@ private Q_SLOTS:
     void actionsOnWorks()
     {
         catalogue();
-        QCOMPARE(DetachWorks(*m_c, 1, {2, 3, 9}), 2);  // 9 is not in the group
+        QCOMPARE(DetachWorks(*m_c, 1, {2, 3, 9}), 2); // 9 is not in the group
         QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=1"),
                  QString("1,4,5,6,7,8"));
-        QCOMPARE(AddWorksToGroup(*m_c, 1, {1, 2, 2, 3}), 2);  // 1 is there already
+        QCOMPARE(AddWorksToGroup(*m_c, 1, {1, 2, 2, 3}), 2); // 1 is there already
         QCOMPARE(AddWorksToGroup(*m_c, 1, {1, 2}), 0);
 
         const int temp = CreateGroupWithWorks(*m_c, TempGroupName("Album"), true, {5, 1, 5, 7});
         QCOMPARE(q(QString("SELECT nom || '/' || istemporary FROM groupes WHERE idgroupe=%1").arg(temp)),
                  QString("Sélection dans le groupe Album/true"));
-        QCOMPARE(q(QString("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(temp)),
-                 QString("1,5,7"));
+        QCOMPARE(
+            q(QString("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(temp)),
+            QString("1,5,7"));
 
         const int extract = ExtractWorksToNewGroup(*m_c, 1, ExtractGroupName("Album"), {1, 2, 3, 4, 5, 6, 7, 8});
         QCOMPARE(q(QString("SELECT nom || '/' || istemporary FROM groupes WHERE idgroupe=%1").arg(extract)),
@@ -553,7 +610,9 @@ private Q_SLOTS:
         const int milestones = q("SELECT count(*) FROM importdetails").toInt();
         InsertRegistrationMilestones(*m_c, {4, 5});
         QCOMPARE(q("SELECT count(*) FROM importdetails WHERE idimport IS NULL AND idthirdparty IS NULL "
-                   "AND detaildate = current_date").toInt(), 2);
+                   "AND detaildate = current_date")
+                     .toInt(),
+                 2);
         QCOMPARE(q("SELECT count(*) FROM importdetails").toInt(), milestones + 2);
     }
 
@@ -561,7 +620,8 @@ private Q_SLOTS:
     {
         catalogue();
         const QString groups = q("SELECT count(*) FROM groupes");
-        const QString links = q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe, idoeu) FROM oegroupes");
+        const QString links =
+            q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe, idoeu) FROM oegroupes");
         // work 999 does not exist: the membership is refused
         QVERIFY_THROWS_EXCEPTION(db::Error, CreateGroupWithWorks(*m_c, "Sel", true, {1, 999}));
         QVERIFY_THROWS_EXCEPTION(db::Error, ExtractWorksToNewGroup(*m_c, 1, "Ext", {1, 2, 999}));
@@ -600,7 +660,7 @@ private Q_SLOTS:
             menu << g.name;
         QCOMPARE(menu, QStringList({"Jazz", "Pop", "Vide"}));
         QVERIFY(LinkTagToGroup(*m_c, 3, 3));
-        QVERIFY(!LinkTagToGroup(*m_c, 3, 3));  // already tagged: nothing added
+        QVERIFY(!LinkTagToGroup(*m_c, 3, 3)); // already tagged: nothing added
         t.refresh();
         QVERIFY(t.locate({"idtag"}, {3}));
         QCOMPARE(t.text("name"), QString("Vide (1)"));
@@ -609,10 +669,11 @@ private Q_SLOTS:
     void groupList_data()
     {
         QTest::addColumn<int>("entry");
-        QTest::addColumn<QString>("expected");  // idgroupe:tagname:nboe, by key descending
+        QTest::addColumn<QString>("expected"); // idgroupe:tagname:nboe, by key descending
         QTest::newRow("all groups, each once with all its tags")
             << -1 << "12:•:0,11:•:0,10:•:0,9:•:0,8:•:0,7:•:0,6:•:0,5:•:0,4:•:0,3:Jazz, Pop:2,2:Pop:0,1:•:1";
-        QTest::newRow("the ten highest keys") << -2 << "12:•:0,11:•:0,10:•:0,9:•:0,8:•:0,7:•:0,6:•:0,5:•:0,4:•:0,3:Jazz, Pop:2";
+        QTest::newRow("the ten highest keys")
+            << -2 << "12:•:0,11:•:0,10:•:0,9:•:0,8:•:0,7:•:0,6:•:0,5:•:0,4:•:0,3:Jazz, Pop:2";
         QTest::newRow("without tag") << -3 << "12:•:0,11:•:0,10:•:0,9:•:0,8:•:0,7:•:0,6:•:0,5:•:0,4:•:0,1:•:1";
         QTest::newRow("a tag") << 1 << "3:Jazz, Pop:2,2:Pop:0";
         QTest::newRow("a tag without group") << 5 << "";
@@ -622,7 +683,8 @@ private Q_SLOTS:
         QFETCH(int, entry);
         QFETCH(QString, expected);
         exec("INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'a'), (2, 'b')");
-        exec("INSERT INTO groupes (idgroupe, nom, created) SELECT g, 'G' || g, '2020-01-01'::date - g FROM generate_series(1, 12) g");
+        exec("INSERT INTO groupes (idgroupe, nom, created) SELECT g, 'G' || g, '2020-01-01'::date - g FROM "
+             "generate_series(1, 12) g");
         exec("INSERT INTO tags (idtag, name, objecttype) VALUES (1, 'Pop', 'G'), (2, 'Jazz', 'G'), (5, 'Seul', 'G')");
         exec("INSERT INTO taglinks (idtag, idgroupe) VALUES (1, 2), (1, 3), (2, 3)");
         exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, 1), (3, 1), (3, 2)");
@@ -651,7 +713,8 @@ private Q_SLOTS:
         QCOMPARE(GroupSheetCaption(false, 12, "Album"), QString("12 - Album"));
         QCOMPARE(GroupSheetCaption(true, 12, "Album"), QString("Grp NEW"));
         const int id = AddGroup(*m_c);
-        QCOMPARE(q(QString("SELECT nom || '/' || idtypegroupe || '/' || istemporary FROM groupes WHERE idgroupe=%1").arg(id)),
+        QCOMPARE(q(QString("SELECT nom || '/' || idtypegroupe || '/' || istemporary FROM groupes WHERE idgroupe=%1")
+                       .arg(id)),
                  QString("Nouveau groupe/1/false"));
     }
 
@@ -666,17 +729,20 @@ private Q_SLOTS:
         exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, 2), (1, 1)");
         const int id = DuplicateGroup(*m_c, 1);
         QCOMPARE(q(QString("SELECT concat_ws('/', nom, dynamiccondition, idtypegroupe, COALESCE(tags, '-'), "
-                           "COALESCE(idcontrat::text, '-'), istemporary) FROM groupes WHERE idgroupe=%1").arg(id)),
+                           "COALESCE(idcontrat::text, '-'), istemporary) FROM groupes WHERE idgroupe=%1")
+                       .arg(id)),
                  QString("Dupli_Album/IDSOC=1/1/-/-/f"));
-        QCOMPARE(q(QString("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(id)),
-                 QString("1,2"));
+        QCOMPARE(
+            q(QString("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(id)),
+            QString("1,2"));
         QCOMPARE(q(QString("SELECT count(*) FROM taglinks WHERE idgroupe=%1").arg(id)), QString("0"));
 
         // a membership that cannot be copied leaves no new group behind
         exec("CREATE FUNCTION refuse_membership() RETURNS trigger LANGUAGE plpgsql AS "
              "$$ BEGIN RAISE EXCEPTION 'refused'; END $$");
         exec(QString("CREATE TRIGGER refuse BEFORE INSERT ON oegroupes FOR EACH ROW WHEN (NEW.idgroupe > %1) "
-                     "EXECUTE FUNCTION refuse_membership()").arg(id));
+                     "EXECUTE FUNCTION refuse_membership()")
+                 .arg(id));
         const QString groups = q("SELECT count(*) FROM groupes");
         QVERIFY_THROWS_EXCEPTION(db::Error, DuplicateGroup(*m_c, 1));
         QCOMPARE(q("SELECT count(*) FROM groupes"), groups);
@@ -693,8 +759,9 @@ private Q_SLOTS:
 
         QCOMPARE(DeleteWorksOfGroup(*m_c, 1), 2);
         QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oeu"), QString("3,4,5"));
-        QCOMPARE(q("SELECT count(*) FROM groupes WHERE idgroupe=1"), QString("1"));  // the group stays
-        QCOMPARE(q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe) FROM oegroupes"), QString("2:3,3:4"));
+        QCOMPARE(q("SELECT count(*) FROM groupes WHERE idgroupe=1"), QString("1")); // the group stays
+        QCOMPARE(q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe) FROM oegroupes"),
+                 QString("2:3,3:4"));
 
         // a work that may not go (invoiced) stops the deletion: works and memberships stay
         exec("INSERT INTO societes (idsociete, nom) VALUES (1, 'Soc')");
@@ -703,7 +770,8 @@ private Q_SLOTS:
         exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (3, 5)");
         QVERIFY_THROWS_EXCEPTION(db::Error, DeleteWorksOfGroup(*m_c, 3));
         QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oeu"), QString("3,4,5"));
-        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=3"), QString("4,5"));
+        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=3"),
+                 QString("4,5"));
 
         // deleting groups takes their memberships and tag links, not their works
         DeleteGroups(*m_c, {2, 3});
@@ -718,10 +786,12 @@ private Q_SLOTS:
         exec("INSERT INTO groupes (idgroupe, nom, dynamiccondition) VALUES (1, 'Soc', 'IDSOC=1'), (2, 'Plain', NULL), "
              "(3, 'Soc2', 'IDSOC=2')");
         exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (2, 2)");
-        RebuildGroups(*m_c, {2, 1});  // a group without condition passes unchanged
-        QCOMPARE(q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe) FROM oegroupes"), QString("1:1,2:2"));
+        RebuildGroups(*m_c, {2, 1}); // a group without condition passes unchanged
+        QCOMPARE(q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe) FROM oegroupes"),
+                 QString("1:1,2:2"));
         RebuildAllDynamicGroups(*m_c);
-        QCOMPARE(q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe) FROM oegroupes"), QString("1:1,2:2,3:2"));
+        QCOMPARE(q("SELECT string_agg(idgroupe || ':' || idoeu, ',' ORDER BY idgroupe) FROM oegroupes"),
+                 QString("1:1,2:2,3:2"));
 
         const int tag = CreateGroupTag(*m_c, "Neuf");
         QCOMPARE(q(QString("SELECT name || '/' || objecttype FROM tags WHERE idtag=%1").arg(tag)), QString("Neuf/G"));
@@ -730,9 +800,11 @@ private Q_SLOTS:
         // the dynamic group of a tag gathers the works of its groups
         QVERIFY(LinkTagToGroup(*m_c, tag, 1));
         QVERIFY(LinkTagToGroup(*m_c, tag, 2));
-        exec("INSERT INTO groupes (idgroupe, nom, dynamiccondition) VALUES (9, 'Tag: Renommé (2)', '" + TagGroupCondition(tag) + "')");
+        exec("INSERT INTO groupes (idgroupe, nom, dynamiccondition) VALUES (9, 'Tag: Renommé (2)', '"
+             + TagGroupCondition(tag) + "')");
         RebuildGroups(*m_c, {9});
-        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=9"), QString("1,2"));
+        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=9"),
+                 QString("1,2"));
         db::Query links(*m_c, "SELECT idtaglink FROM taglinks WHERE idgroupe=1");
         links.open();
         RemoveTagLink(*m_c, links.value(0).toInt());
@@ -765,14 +837,16 @@ private Q_SLOTS:
         QFETCH(int, op);
         QFETCH(int, b);
         QFETCH(QString, expected);
-        exec("INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'Hello'), (2, 'Bye'), (3, 'Same'), (4, 'HELLO'), (5, 'Other'), "
+        exec("INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'Hello'), (2, 'Bye'), (3, 'Same'), (4, 'HELLO'), (5, "
+             "'Other'), "
              "(6, 'Bye ')");
         exec("INSERT INTO groupes (idgroupe, nom) VALUES (1, 'A'), (2, 'B'), (3, 'C')");
         exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, 1), (1, 2), (1, 3), (2, 3), (2, 4), (2, 5), (3, 6)");
         const int id = CreateGroupBySetOperation(*m_c, "Résultat", GroupSetOperation(op), 1, b);
         QCOMPARE(q(QString("SELECT nom FROM groupes WHERE idgroupe=%1").arg(id)), QString("Résultat"));
         QCOMPARE(q(QString("SELECT COALESCE(string_agg(idoeu::text, ',' ORDER BY idoeu), '') FROM oegroupes "
-                           "WHERE idgroupe=%1").arg(id)),
+                           "WHERE idgroupe=%1")
+                       .arg(id)),
                  expected);
     }
 

@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -33,6 +32,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace vesk;
@@ -41,10 +41,14 @@ using namespace vesk;
 class FakeChainTree : public QWidget {
     Q_OBJECT
 public:
-    static inline QList<QPair<int, int>> shown;  // (work, third party) of each Fill
+    static inline QList<QPair<int, int>> shown; // (work, third party) of each Fill
     static inline int selected = 0;
     int work = 0, tp = 0;
-    Q_INVOKABLE void initializeWork(int idoeu, int idthirdparty) { work = idoeu; tp = idthirdparty; }
+    Q_INVOKABLE void initializeWork(int idoeu, int idthirdparty)
+    {
+        work = idoeu;
+        tp = idthirdparty;
+    }
     Q_INVOKABLE void Fill() { shown << qMakePair(work, tp); }
     Q_INVOKABLE void selectThirdParty(int id) { selected = id; }
     Q_INVOKABLE int thirdParty() const { return selected; }
@@ -145,12 +149,15 @@ private Q_SLOTS:
                  "INSERT INTO typesgroupes (idtypegroupe, nom) VALUES (1, 'Standard'), (2, 'Disque')",
                  "INSERT INTO contrats (idcontrat, libelle, codezp, etage) VALUES (3, 'Contrat A', 'ZP', 1)",
                  "INSERT INTO ad (idad, nom) VALUES (1, 'Auteur'), (2, 'Editeur')",
-                 "INSERT INTO oeu (idoeu, titrelong, idsociete) VALUES (1, 'Alpha', 1), (2, 'Beta', 1), (3, 'Gamma', NULL), "
+                 "INSERT INTO oeu (idoeu, titrelong, idsociete) VALUES (1, 'Alpha', 1), (2, 'Beta', 1), (3, 'Gamma', "
+                 "NULL), "
                  "(4, 'Delta', NULL), (5, 'Outside', NULL), (6, 'Sans prefixe', 2)",
                  "INSERT INTO groupes (idgroupe, nom, istemporary) VALUES (10, 'Album', false), (11, 'Temp', true), "
                  "(12, 'Incomplet', false)",
-                 "INSERT INTO oegroupes (idgroupe, idoeu) VALUES (10, 1), (10, 2), (10, 3), (10, 4), (11, 1), (12, 1), (12, 6)",
-                 "INSERT INTO copyrightad (idoeu, idad, role, mechowned, mechcoll, perfowned, perfcoll, lettrage, iscontrolled) "
+                 "INSERT INTO oegroupes (idgroupe, idoeu) VALUES (10, 1), (10, 2), (10, 3), (10, 4), (11, 1), (12, 1), "
+                 "(12, 6)",
+                 "INSERT INTO copyrightad (idoeu, idad, role, mechowned, mechcoll, perfowned, perfcoll, lettrage, "
+                 "iscontrolled) "
                  "VALUES (1, 1, 'CA', 50, 50, 50, 50, 'A', false), (1, 2, 'E', 50, 50, 50, 50, 'A', true), "
                  "(2, 1, 'CA', 100, 100, 100, 100, 'A', false), (3, 2, NULL, 100, 100, 100, 100, 'A', true)",
                  "INSERT INTO thirdparty (idthirdparty, nom) VALUES (1, 'Sacem'), (2, 'Soundex')",
@@ -160,7 +167,8 @@ private Q_SLOTS:
                  "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                  "(1, 'default', 'oegroupes', 'oegroupes'), (2, 'Court', 'oegroupes', 'oegroupes'), "
                  "(3, 'copyright', 'copyrightad', 'actorsinworks'), (4, 'messages', 'importdetails', 'actorsinworks')",
-                 "INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (1, 'idoeu'), (1, 'titrelong'), (1, 'companyname'), "
+                 "INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (1, 'idoeu'), (1, 'titrelong'), (1, "
+                 "'companyname'), "
                  "(2, 'idoeu'), (2, 'titrelong'), (3, 'idcopyright'), (3, 'idoeu'), (3, 'actorname'), (3, 'role'), "
                  "(3, 'mechowned'), (4, 'idimportdetail'), (4, 'idoeu'), (4, 'ackcode'), (4, 'idimport')",
                  "SELECT setval('groupes_id_seq', 100), setval('listtemplates_idlisttemplate_seq', 100), "
@@ -177,7 +185,7 @@ private Q_SLOTS:
             s->qGroupe.cancel();
             s->setAttribute(Qt::WA_DeleteOnClose);
             m_p->answers.clear();
-            m_p->answers << Answer::No << Answer::No;  // keep temporary groups, drop edits
+            m_p->answers << Answer::No << Answer::No; // keep temporary groups, drop edits
             s->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -196,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(s->worksPage());
         QCOMPARE(listed(s.get()), QString("Alpha,Beta,Delta,Gamma"));
         QVERIFY(!s->tile(TFAtelierCatalogue::TileSongbook)->isEnabled());
-        QVERIFY(!s->tile(TFAtelierCatalogue::TileHolders)->isEnabled());  // not registered here
+        QVERIFY(!s->tile(TFAtelierCatalogue::TileHolders)->isEnabled()); // not registered here
         QVERIFY(!s->tile(TFAtelierCatalogue::TileWorkshop)->isEnabled());
         QVERIFY(!s->BExportCatalogue->isEnabled());
         QCOMPARE(s->vCodesISRC.rowCount(), 1);
@@ -225,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(s->page(TFAtelierCatalogue::TileFilm), film);
         s->worksPage()->TemplateOeu = "Court";
         s->ActivateTile(TFAtelierCatalogue::TileWorks);
-        QCOMPARE(s->worksPage()->TemplateOeu, QString("default"));  // entry step read the stored value again
+        QCOMPARE(s->worksPage()->TemplateOeu, QString("default")); // entry step read the stored value again
 
         // a second sheet of the same group has its own log and filter
         auto other = open(10);
@@ -273,15 +281,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("editName");
         QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<bool>("closed");
-        QTest::addColumn<QString>("after");  // nom/istemporary, or "-" when deleted
+        QTest::addColumn<QString>("after"); // nom/istemporary, or "-" when deleted
         QTest::addColumn<int>("questions");
         QTest::newRow("permanent, untouched") << 10 << false << QList<Answer>{} << true << "Album/false" << 0;
-        QTest::newRow("permanent, edited, saved") << 10 << true << QList<Answer>{Answer::Yes} << true << "Renamed/false" << 1;
-        QTest::newRow("permanent, edited, dropped") << 10 << true << QList<Answer>{Answer::No} << true << "Album/false" << 1;
+        QTest::newRow("permanent, edited, saved")
+            << 10 << true << QList<Answer>{Answer::Yes} << true << "Renamed/false" << 1;
+        QTest::newRow("permanent, edited, dropped")
+            << 10 << true << QList<Answer>{Answer::No} << true << "Album/false" << 1;
         QTest::newRow("permanent, edited, cancel keeps the window")
             << 10 << true << QList<Answer>{Answer::Cancel} << false << "Album/false" << 1;
         QTest::newRow("temporary, delete") << 11 << false << QList<Answer>{Answer::Yes} << true << "-" << 1;
-        QTest::newRow("temporary, delete even when edited") << 11 << true << QList<Answer>{Answer::Yes} << true << "-" << 1;
+        QTest::newRow("temporary, delete even when edited")
+            << 11 << true << QList<Answer>{Answer::Yes} << true << "-" << 1;
         QTest::newRow("temporary, keep") << 11 << false << QList<Answer>{Answer::No} << true << "Temp/true" << 1;
         QTest::newRow("temporary, ignore: permanent with the edits, no more question")
             << 11 << true << QList<Answer>{Answer::Ignore} << true << "Renamed/false" << 1;
@@ -309,11 +320,12 @@ private Q_SLOTS:
         QCOMPARE(m_p->messages.size(), questions);
         if (group == 11 && questions > 0)
             QVERIFY(m_p->messages.first().startsWith("Ceci est un groupe temporaire."));
-        const QString now = q(QString("SELECT COALESCE((SELECT nom || '/' || istemporary FROM groupes WHERE idgroupe=%1), '-')")
-                                  .arg(group));
+        const QString now =
+            q(QString("SELECT COALESCE((SELECT nom || '/' || istemporary FROM groupes WHERE idgroupe=%1), '-')")
+                  .arg(group));
         QCOMPARE(now, after);
         if (!closed && editName)
-            QCOMPARE(s->ENom->text(), QString("Renamed"));  // the edit is still there
+            QCOMPARE(s->ENom->text(), QString("Renamed")); // the edit is still there
         if (after == u"-")
             QCOMPARE(q("SELECT count(*) FROM oegroupes WHERE idgroupe=11"), QString("0"));
     }
@@ -330,7 +342,8 @@ private Q_SLOTS:
         // the switch saves the record at once, the typed condition with it
         s->ckTemporary->click();
         QVERIFY(!s->qGroupe.isEditing());
-        QCOMPARE(q("SELECT dynamiccondition || '/' || istemporary FROM groupes WHERE idgroupe=10"), QString("IDSOC=1/true"));
+        QCOMPARE(q("SELECT dynamiccondition || '/' || istemporary FROM groupes WHERE idgroupe=10"),
+                 QString("IDSOC=1/true"));
     }
 
     void otherWindows()
@@ -339,7 +352,7 @@ private Q_SLOTS:
         RegisterRecordOpener("idcontrat", [&contracts](int id) { contracts << id; });
         RegisterFormClass(TFAtelierCatalogue::CatalogueExportClass, [] { return new FakeExport; });
         auto s = open(10);
-        s->bVoirContrat->click();  // no contract: nothing
+        s->bVoirContrat->click(); // no contract: nothing
         s->cbContrat->setKeyValue(3);
         s->bVoirContrat->click();
         QCOMPARE(contracts, QList<int>({3}));
@@ -368,7 +381,7 @@ private Q_SLOTS:
         t->BRemoveTag->click();
         QCOMPARE(t->qLinks.rowCount(), 0);
         QCOMPARE(q("SELECT count(*) FROM taglinks"), QString("0"));
-        t->BRemoveTag->click();  // nothing left: nothing happens
+        t->BRemoveTag->click(); // nothing left: nothing happens
         QVERIFY(m_p->messages.isEmpty());
     }
 
@@ -382,14 +395,14 @@ private Q_SLOTS:
         s->ActivateTile(TFAtelierCatalogue::TileDisc);
         auto* disc = qobject_cast<TfrmFicheGroupeDisque*>(s->page(TFAtelierCatalogue::TileDisc));
         QCOMPARE(disc->cbGenreSCPP->count(), 22);
-        QCOMPARE(disc->cbGenreSCPP->findData(1), -1);  // 1 and 8 are not offered
+        QCOMPARE(disc->cbGenreSCPP->findData(1), -1); // 1 and 8 are not offered
         QCOMPARE(disc->cbGenreSCPP->findData(8), -1);
         const int pop = disc->cbGenreSCPP->findText("POP");
         disc->cbGenreSCPP->setCurrentIndex(pop);
         Q_EMIT disc->cbGenreSCPP->activated(pop);
         QTest::keyClicks(disc->EUPC, "123456789012");
         shoot(s.get(), "group-sheet-disc");
-        m_p->answers << Answer::Yes;  // save
+        m_p->answers << Answer::Yes; // save
         QVERIFY(s->close());
         QCOMPARE(q("SELECT concat_ws('/', av_titreoriginal, av_dureefilm, rec_scpp_genre, rec_upc) FROM groupes "
                    "WHERE idgroupe=10"),
@@ -405,7 +418,7 @@ private Q_SLOTS:
         QCOMPARE(listed(s.get()), QString("Beta,Delta"));
         QVERIFY(!w->pFilterWarning->isHidden());
         QCOMPARE(s->whichlist_oeu, QString("noadcontrolled"));
-        menuEntry(w->pmFilterWorksList, "missingchains")->trigger();  // replaces the key
+        menuEntry(w->pmFilterWorksList, "missingchains")->trigger(); // replaces the key
         QCOMPARE(listed(s.get()), QString("Delta"));
 
         // the feedback menus are filled as the menu opens
@@ -436,9 +449,9 @@ private Q_SLOTS:
             w->cbChooseWorkListTemplate->setCurrentIndex(w->cbChooseWorkListTemplate->findText("Court"));
             w->cbChooseWorkListTemplatePropertiesCloseUp();
             QCOMPARE(w->frmSmartList1->LTName(), QString("Court"));
-            w->cbChooseSecondaryListTemplate->setCurrentIndex(0);  // "---"
+            w->cbChooseSecondaryListTemplate->setCurrentIndex(0); // "---"
             w->cbChooseSecondaryListTemplatePropertiesCloseUp();
-            QCOMPARE(w->TemplateOeu, QString("Court"));  // unchanged by the secondary choice
+            QCOMPARE(w->TemplateOeu, QString("Court")); // unchanged by the secondary choice
             QVERIFY(!w->frmSmartList1->grid()->hasDetail());
             QVERIFY(s->close());
         }
@@ -522,7 +535,8 @@ private Q_SLOTS:
         QCOMPARE(sheets.size(), 2);
         QCOMPARE(sheets.last()->windowTitle().section(" - ", 1), QString("Extrait"));
         QVERIFY(!sheets.last()->ckTemporary->isChecked());
-        QCOMPARE(q("SELECT count(*) FROM oegroupes og JOIN groupes g USING (idgroupe) WHERE g.nom='Extrait'"), QString("3"));
+        QCOMPARE(q("SELECT count(*) FROM oegroupes og JOIN groupes g USING (idgroupe) WHERE g.nom='Extrait'"),
+                 QString("3"));
 
         // an empty answer extracts nothing
         exec("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (10, 1)");
@@ -547,14 +561,15 @@ private Q_SLOTS:
     {
         auto s = open(10);
         TfrmFicheGroupeOeuvresDuGroupe* w = s->worksPage();
-        db::Query source(m_f->dm->PgConnection1, "SELECT idoeu, titrelong FROM oeu WHERE idoeu IN (4, 5) ORDER BY idoeu");
+        db::Query source(m_f->dm->PgConnection1,
+                         "SELECT idoeu, titrelong FROM oeu WHERE idoeu IN (4, 5) ORDER BY idoeu");
         source.open();
         grid::DataGrid other;
         other.setDataSet(&source);
         other.setKeyField("idoeu");
         other.selectSourceRows({0, 1});
         QVERIFY(TfrmFicheGroupeOeuvresDuGroupe::CanDropFrom(other.view()));
-        QCOMPARE(w->DropWorksFrom(other.view()), 1);  // 4 is there already
+        QCOMPARE(w->DropWorksFrom(other.view()), 1); // 4 is there already
         QCOMPARE(listed(s.get()), QString("Alpha,Beta,Delta,Gamma,Outside"));
         QCOMPARE(w->DropWorksFrom(other.view()), 0);
         QVERIFY(m_p->messages.isEmpty());
@@ -583,9 +598,10 @@ private Q_SLOTS:
                 g->setCurrentSourceRow(i % 4);
             const int refreshes = w->chainTreeRefreshes();
             QTest::qWait(450);
-            QCOMPARE(w->chainTreeRefreshes(), refreshes + 1);  // once, after the last move
+            QCOMPARE(w->chainTreeRefreshes(), refreshes + 1); // once, after the last move
             QCOMPARE(FakeChainTree::shown.size(), 1);
-            const int last = w->frmSmartList1->qList().valueAt(1, w->frmSmartList1->qList().fieldIndex("idoeu")).toInt();
+            const int last =
+                w->frmSmartList1->qList().valueAt(1, w->frmSmartList1->qList().fieldIndex("idoeu")).toInt();
             // no setting, no choice: the first third party of the lookup (by name)
             QCOMPARE(FakeChainTree::shown.first(), qMakePair(last, 1));
             // the tree's choice is kept for this workstation when the sheet closes
@@ -595,7 +611,7 @@ private Q_SLOTS:
         QCOMPARE(GetSetting(token), QString("2"));
         FakeChainTree::selected = 0;
         auto s = open(10);
-        QCOMPARE(FakeChainTree::selected, 2);  // preselected from the setting
+        QCOMPARE(FakeChainTree::selected, 2); // preselected from the setting
         RegisterFormClass(TfrmFicheGroupeOeuvresDuGroupe::ChainTreeClass, [] { return nullptr; });
     }
 
@@ -623,8 +639,9 @@ private Q_SLOTS:
         QVERIFY(!w->pFilterWarning->isHidden());
         w->frmQueryBot1->RunAction(2);
         QCOMPARE(s->activeTile(), int(TFAtelierCatalogue::TileHolders));
-        QCOMPARE(FakeHoldersPage::received, QStringList({"enter", " querybotcte AS (SELECT idad FROM ad WHERE idad IN (2)), ",
-                                                         "JOIN querybotcte qbc ON qbc.idad=a.idad "}));
+        QCOMPARE(FakeHoldersPage::received,
+                 QStringList({"enter", " querybotcte AS (SELECT idad FROM ad WHERE idad IN (2)), ",
+                              "JOIN querybotcte qbc ON qbc.idad=a.idad "}));
         RegisterFormClass(TFAtelierCatalogue::HoldersPageClass, [] { return nullptr; });
         // without the rule file the panel says why, and the page works on
         QFile::remove(rules.fileName());

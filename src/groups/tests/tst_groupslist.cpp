@@ -43,7 +43,8 @@ class TestGroupsList : public QObject {
     {
         QStringList ids;
         for (int i = 0; i < m_w->vGroupes->rowCount(); ++i)
-            ids << m_w->qGroupes.valueAt(m_w->vGroupes->sourceRowAt(i), m_w->qGroupes.fieldIndex("idgroupe")).toString();
+            ids << m_w->qGroupes.valueAt(m_w->vGroupes->sourceRowAt(i), m_w->qGroupes.fieldIndex("idgroupe"))
+                       .toString();
         return ids.join(u',');
     }
     void chooseTag(int idtag) { QVERIFY(m_w->qTags.locate({"idtag"}, {idtag})); }
@@ -76,13 +77,16 @@ private Q_SLOTS:
         DM->WorkstationId = QStringLiteral("0000000000000001.ci");
         for (const char* sql : {
                  "INSERT INTO typesgroupes (idtypegroupe, nom) VALUES (1, 'Standard'), (2, 'Disque')",
-                 "INSERT INTO contrats (idcontrat, libelle, codezp, etage) VALUES (3, 'Contrat A', 'ZP', 2), (4, 'Autre', NULL, 1)",
-                 "INSERT INTO oeu (idoeu, titrelong, idsociete) VALUES (1, 'Alpha', 1), (2, 'Beta', 1), (3, 'Gamma', 2)",
+                 "INSERT INTO contrats (idcontrat, libelle, codezp, etage) VALUES (3, 'Contrat A', 'ZP', 2), (4, "
+                 "'Autre', NULL, 1)",
+                 "INSERT INTO oeu (idoeu, titrelong, idsociete) VALUES (1, 'Alpha', 1), (2, 'Beta', 1), (3, 'Gamma', "
+                 "2)",
                  "INSERT INTO groupes (idgroupe, nom, idcontrat, dynamiccondition, tags) VALUES "
                  "(1, 'Album', 3, 'IDSOC=1', 'notes'), (2, 'Film', 3, NULL, NULL), (3, 'Vide', NULL, NULL, NULL)",
                  "INSERT INTO groupes (idgroupe, nom) SELECT g, 'G' || g FROM generate_series(4, 12) g",
                  "INSERT INTO oegroupes (idgroupe, idoeu) VALUES (1, 1), (1, 3), (2, 2), (2, 3)",
-                 "INSERT INTO tags (idtag, name, objecttype, color) VALUES (1, 'Pop', 'G', 255), (2, 'Jazz', 'G', NULL), "
+                 "INSERT INTO tags (idtag, name, objecttype, color) VALUES (1, 'Pop', 'G', 255), (2, 'Jazz', 'G', "
+                 "NULL), "
                  "(3, 'Seul', 'G', NULL), (4, 'Oeuvre', 'W', NULL)",
                  "INSERT INTO taglinks (idtag, idgroupe) VALUES (1, 1), (1, 2), (2, 2)",
                  "SELECT setval('groupes_id_seq', 100), setval('tags_idtag_seq', 100)",
@@ -115,9 +119,9 @@ private Q_SLOTS:
         QStringList menu;
         for (QAction* a : m_w->siTags->actions())
             menu << a->text();
-        QCOMPARE(menu, QStringList({"Jazz", "Pop", "Seul"}));  // a tag without group is offered all the same
+        QCOMPARE(menu, QStringList({"Jazz", "Pop", "Seul"})); // a tag without group is offered all the same
 
-        QCOMPARE(groups(), QString("12,11,10,9,8,7,6,5,4,3,2,1"));  // all groups, each once
+        QCOMPARE(groups(), QString("12,11,10,9,8,7,6,5,4,3,2,1")); // all groups, each once
         QVERIFY(m_w->qGroupes.locate({"idgroupe"}, {2}));
         QCOMPARE(m_w->qGroupes.text("tagname"), QString("Jazz, Pop"));
         QCOMPARE(m_w->vGroupes->footerText("nboe"), QString("Σ 4"));
@@ -143,11 +147,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("part of a name, case aside") << "LBU" << "1";
-        QTest::newRow("one character wildcard") << "l_um" << "1";
-        QTest::newRow("any run wildcard") << "a%m" << "1";
-        QTest::newRow("nothing") << "zz" << "";
-        QTest::newRow("empty: every group") << "" << "12,11,10,9,8,7,6,5,4,3,2,1";
+        QTest::newRow("part of a name, case aside") << "LBU"
+                                                    << "1";
+        QTest::newRow("one character wildcard") << "l_um"
+                                                << "1";
+        QTest::newRow("any run wildcard") << "a%m"
+                                          << "1";
+        QTest::newRow("nothing") << "zz"
+                                 << "";
+        QTest::newRow("empty: every group") << ""
+                                            << "12,11,10,9,8,7,6,5,4,3,2,1";
     }
     void nameFilter()
     {
@@ -170,19 +179,21 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT concat_ws('/', nom, dynamiccondition, COALESCE(idcontrat::text, '-'), COALESCE(tags, '-')) "
                    "FROM groupes WHERE idgroupe=102"),
                  QString("Dupli_Album/IDSOC=1/-/-"));
-        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=102"), QString("1,3"));
+        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=102"),
+                 QString("1,3"));
         QCOMPARE(q("SELECT count(*) FROM taglinks WHERE idgroupe=102"), QString("0"));
         QVERIFY(groups().startsWith("102,101,"));
 
         selectGroups({101, 102});
         m_p->answers << Answer::No;
         m_w->aSupprimer->trigger();
-        QCOMPARE(m_p->messages.last(), QString("Supprimer ce(s) groupe(s) et ses/leurs associations\r\n(Ne détruit pas les oeuvres)"));
+        QCOMPARE(m_p->messages.last(),
+                 QString("Supprimer ce(s) groupe(s) et ses/leurs associations\r\n(Ne détruit pas les oeuvres)"));
         QCOMPARE(q("SELECT count(*) FROM groupes WHERE idgroupe > 100"), QString("2"));
         m_p->answers << Answer::Yes;
         m_w->aSupprimer->trigger();
         QCOMPARE(q("SELECT count(*) FROM groupes WHERE idgroupe > 100"), QString("0"));
-        QCOMPARE(q("SELECT count(*) FROM oeu"), QString("3"));  // works stay
+        QCOMPARE(q("SELECT count(*) FROM oeu"), QString("3")); // works stay
         QVERIFY(groups().startsWith("12,"));
     }
 
@@ -191,7 +202,8 @@ private Q_SLOTS:
         selectGroups({1});
         m_p->answers << Answer::No;
         m_w->aDeleteWorks->trigger();
-        QCOMPARE(m_p->messages.last(), QString("Supprimer les oeuvres inscrites au groupe Album ?\r\n(DANGER : détruit les oeuvres)"));
+        QCOMPARE(m_p->messages.last(),
+                 QString("Supprimer les oeuvres inscrites au groupe Album ?\r\n(DANGER : détruit les oeuvres)"));
         QCOMPARE(q("SELECT count(*) FROM oeu"), QString("3"));
         m_p->answers << Answer::Yes;
         m_w->aDeleteWorks->trigger();
@@ -203,10 +215,11 @@ private Q_SLOTS:
     void taggingByMenuAndByDrop()
     {
         selectGroups({3, 4});
-        m_w->pmButtons.at(2)->trigger();  // Seul
+        m_w->pmButtons.at(2)->trigger(); // Seul
         QCOMPARE(m_p->messages.last(), QString("Ajout d'un tag / Le tag Seul a bien été ajouté"));
-        QCOMPARE(q("SELECT string_agg(idgroupe::text, ',' ORDER BY idgroupe) FROM taglinks WHERE idtag=3"), QString("3,4"));
-        m_w->pmButtons.at(2)->trigger();  // already tagged: nothing more
+        QCOMPARE(q("SELECT string_agg(idgroupe::text, ',' ORDER BY idgroupe) FROM taglinks WHERE idtag=3"),
+                 QString("3,4"));
+        m_w->pmButtons.at(2)->trigger(); // already tagged: nothing more
         QCOMPARE(q("SELECT count(*) FROM taglinks WHERE idtag=3"), QString("2"));
 
         // groups dragged from the list onto a tag's row
@@ -218,10 +231,10 @@ private Q_SLOTS:
                 jazz = r;
         QCOMPARE(m_w->DropGroupsOnTag(m_w->vGroupes->view(), jazz), 2);
         QVERIFY(m_w->qTags.locate({"idtag"}, {2}));
-        QCOMPARE(m_w->qTags.text("name"), QString("Jazz (3)"));  // the list was read again
+        QCOMPARE(m_w->qTags.text("name"), QString("Jazz (3)")); // the list was read again
         QCOMPARE(groups(), QString("5,2,1"));
         selectGroups({1, 5});
-        QCOMPARE(m_w->DropGroupsOnTag(m_w->vGroupes->view(), m_w->qTags.recNo()), 0);  // tagged already
+        QCOMPARE(m_w->DropGroupsOnTag(m_w->vGroupes->view(), m_w->qTags.recNo()), 0); // tagged already
         // a drop on a fixed entry: the database refuses the link, said once per group
         m_p->messages.clear();
         chooseTag(-1);
@@ -237,7 +250,7 @@ private Q_SLOTS:
         m_w->aNewTag->trigger();
         QCOMPARE(q("SELECT name || '/' || objecttype FROM tags WHERE idtag=101"), QString("Classique/G"));
         QCOMPARE(m_w->pmButtons.size(), 4);
-        m_p->texts << std::optional<QString>();  // cancelled
+        m_p->texts << std::optional<QString>(); // cancelled
         m_w->aNewTag->trigger();
         QCOMPARE(q("SELECT count(*) FROM tags"), QString("5"));
 
@@ -261,12 +274,13 @@ private Q_SLOTS:
 
     void dynamicGroupOfATag()
     {
-        chooseTag(1);  // shown "Pop (2)"
+        chooseTag(1); // shown "Pop (2)"
         m_p->answers << Answer::No;
         m_w->aTagToGroup->trigger();
         QCOMPARE(q("SELECT concat_ws('/', nom, dynamiccondition, idtypegroupe) FROM groupes WHERE idgroupe=101"),
                  QString("Tag: Pop (2)/IDTAGGRP=1/1"));
-        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=101"), QString("1,2,3"));
+        QCOMPARE(q("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=101"),
+                 QString("1,2,3"));
         QCOMPARE(m_p->messages.last(), QString("Groupe Tag: Pop (2) créé ! (101)\r\nVoulez-vous ouvrir sa fiche ?"));
         QVERIFY(sheets().isEmpty());
         // the same name again is made unique; Yes opens the sheet
@@ -283,7 +297,7 @@ private Q_SLOTS:
         m_w->pmPopup();
         QVERIFY(m_w->aVoirContrat->isEnabled());
         QVERIFY(m_w->aRebuildSelected->isEnabled());
-        selectGroups({1, 2});  // one contract for both: still several rows
+        selectGroups({1, 2}); // one contract for both: still several rows
         m_w->pmPopup();
         QVERIFY(!m_w->aVoirContrat->isEnabled());
         QVERIFY(m_w->aRebuildSelected->isEnabled());
@@ -336,12 +350,12 @@ private Q_SLOTS:
         RegisterRecordOpener("idcontrat", [&contracts](int id) { contracts << id; });
         selectGroups({1});
         m_w->aVoirContrat->trigger();
-        selectGroups({3});  // no contract: nothing opens
+        selectGroups({3}); // no contract: nothing opens
         m_w->VoirContrat();
         QCOMPARE(contracts, QList<int>({3}));
         RegisterRecordOpener("idcontrat", {});
 
-        QVERIFY(!m_w->aRentabilite->isEnabled());  // the analyses are not there
+        QVERIFY(!m_w->aRentabilite->isEnabled()); // the analyses are not there
         RegisterFormClass(TFListeGroupesOeuvres::ProfitabilityClass, [] { return new FakeProfitability; });
         TFListeGroupesOeuvres w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -52,8 +52,7 @@ class TestWorkshop : public QObject {
         m_sheet->ActivateTile(TFAtelierCatalogue::TileWorkshop);
         return qobject_cast<TfrmFicheGroupeAtelier*>(m_sheet->page(TFAtelierCatalogue::TileWorkshop));
     }
-    template<typename Page>
-    Page* page(int p)
+    template<typename Page> Page* page(int p)
     {
         TfrmFicheGroupeAtelier* w = workshop();
         if (!w)
@@ -98,7 +97,8 @@ private Q_SLOTS:
                  "(1, 1, 1, 'CA', 50, 50, 50, 50, 'A', false), (2, 1, 3, 'E', 30, 30, 30, 30, 'A', true), "
                  "(3, 1, 4, 'SE', 20, 20, 20, 20, 'A', true), (4, 2, 2, 'C', 60, 60, 60, 60, NULL, false), "
                  "(5, 2, 3, 'E', 40, 40, 40, 40, NULL, true), (6, 5, 3, 'E', 100, 100, 100, 100, 'A', true)",
-                 "INSERT INTO sprd (idsprd, name, doesperf, doesmech) VALUES (1, 'SACEM', true, false), (2, 'SDRM', false, true)",
+                 "INSERT INTO sprd (idsprd, name, doesperf, doesmech) VALUES (1, 'SACEM', true, false), (2, 'SDRM', "
+                 "false, true)",
                  "INSERT INTO extcg (idcg, code, idsprd, idadcedant, isactive) VALUES (11, 'CG11', 1, 3, true)",
                  "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                  "(1, 'default', 'oegroupes', 'oegroupes'), (3, 'copyright', 'copyrightad', 'actorsinworks')",
@@ -220,7 +220,7 @@ private Q_SLOTS:
         click(p->BActionOeuAddAd);
         QCOMPARE(m_p->messages, QStringList{"Vous devez choisir un acteur"});
         choose(p->EAddAdAd, 4);
-        QVERIFY(p->EAddAdMarkControlled->isChecked());  // the holder's own flag
+        QVERIFY(p->EAddAdMarkControlled->isChecked()); // the holder's own flag
         choose(p->EAddAdRole, QString("SE"));
         m_p->answers << Answer::Cancel;
         click(p->BActionOeuAddAd);
@@ -238,14 +238,15 @@ private Q_SLOTS:
         auto* p = page<TfrmAtelierActionsSurOeuvres>(TfrmFicheGroupeAtelier::ActionsOnWorks);
         QVERIFY(p);
         exec("UPDATE oeu SET interprete='Zaz' WHERE idoeu=1");
-        p->cbSFVField->setCurrentIndex(p->cbSFVField->findData(1));  // performer
+        p->cbSFVField->setCurrentIndex(p->cbSFVField->findData(1)); // performer
         QVERIFY(p->cbSFVValueEdit->isVisibleTo(p));
         QVERIFY(!p->ckSFVValueCheck->isVisibleTo(p));
         QCOMPARE(p->cbSFVValueEdit->count(), 1);
         QCOMPARE(p->cbSFVValueEdit->lineEdit()->placeholderText(), QString("1 valeur(s) prédéfinie(s)"));
         p->cbSFVValueEdit->setEditText("Ben");
         click(p->BSFVDefineValue);
-        QCOMPARE(q("SELECT string_agg(COALESCE(interprete, '-'), ',' ORDER BY idoeu) FROM oeu"), QString("Ben,Ben,Ben,-,-"));
+        QCOMPARE(q("SELECT string_agg(COALESCE(interprete, '-'), ',' ORDER BY idoeu) FROM oeu"),
+                 QString("Ben,Ben,Ben,-,-"));
         // a check box left undecided is refused
         p->cbSFVField->setCurrentIndex(p->cbSFVField->findData(3));
         QVERIFY(p->ckSFVValueCheck->isVisibleTo(p));
@@ -290,11 +291,13 @@ private Q_SLOTS:
         // answered otherwise than Yes: nothing, not even the log line
         m_p->answers << Answer::Cancel;
         click(p->BNormalize);
-        QCOMPARE(q("SELECT string_agg(perfowned::text, ',' ORDER BY idcopyright) FROM copyrightad"), QString("50,30,20,10,10,100"));
+        QCOMPARE(q("SELECT string_agg(perfowned::text, ',' ORDER BY idcopyright) FROM copyrightad"),
+                 QString("50,30,20,10,10,100"));
         QCOMPARE(m_sheet->mLogs->toPlainText(), QString());
         m_p->answers << Answer::Yes;
         click(p->BNormalize);
-        QCOMPARE(q("SELECT string_agg(perfowned::text, ',' ORDER BY idcopyright) FROM copyrightad"), QString("50,30,20,50,50,100"));
+        QCOMPARE(q("SELECT string_agg(perfowned::text, ',' ORDER BY idcopyright) FROM copyrightad"),
+                 QString("50,30,20,50,50,100"));
         click(p->BActionOeuModifierRepartCreateursEditeurs);
         QCOMPARE(m_p->messages.last(), QString("Vous devez choisir les types de droits source et destination"));
         test::Screenshot(m_sheet.get(), QStringLiteral("workshop-rates"));
@@ -341,7 +344,8 @@ private Q_SLOTS:
         QCOMPARE(m_sheet->activeTile(), int(TFAtelierCatalogue::TileWorks));
         // limited by the works page's rule, then freed
         m_sheet->ActivateTile(TFAtelierCatalogue::TileHolders);
-        p->LimitToHolders(" querybotcte AS (SELECT idad FROM ad WHERE idad IN (3)), ", "JOIN querybotcte qbc ON qbc.idad=a.idad ");
+        p->LimitToHolders(" querybotcte AS (SELECT idad FROM ad WHERE idad IN (3)), ",
+                          "JOIN querybotcte qbc ON qbc.idad=a.idad ");
         QCOMPARE(p->qAdDuGroupe.rowCount(), 1);
         QVERIFY(!p->pSpecialFilter->isHidden());
         test::Screenshot(m_sheet.get(), QStringLiteral("holders"));

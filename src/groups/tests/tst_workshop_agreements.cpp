@@ -1,10 +1,10 @@
 // General agreements for the sub-publishers of a small group: the
 // publishers and agreements listed, the association (interrupted, failing,
 // committed) and the detaching.
+#include "WorkshopFixture.h"
 #include "groups/WorkshopAgreements.h"
 #include "platform/db/Query.h"
 #include "testsupport/TestMain.h"
-#include "WorkshopFixture.h"
 
 using namespace vesk;
 using vesk::test::Shares4;
@@ -50,8 +50,9 @@ private Q_SLOTS:
         pubs.open();
         QStringList got;
         for (int r = 0; r < pubs.rowCount(); ++r)
-            got << QStringLiteral("%1|%2|%3|%4").arg(pubs.valueAt(r, 0).toString(), pubs.valueAt(r, 2).toString(),
-                                                     pubs.valueAt(r, 4).toString(), pubs.valueAt(r, 5).toString());
+            got << QStringLiteral("%1|%2|%3|%4")
+                       .arg(pubs.valueAt(r, 0).toString(), pubs.valueAt(r, 2).toString(), pubs.valueAt(r, 4).toString(),
+                            pubs.valueAt(r, 5).toString());
         QCOMPARE(got, (QStringList{"2|1|0|{}", "3|2|1|{11}", "4|1|2|{12,13}"}));
         QCOMPARE(SingleAgreementOf("{11}"), 11);
         db::Query active(*m_c, GeneralAgreementsSql(true));
@@ -69,13 +70,13 @@ private Q_SLOTS:
     {
         const QString cols = QStringLiteral("idcopyright idoeu idad role lettrage iscontrolled idcg");
         const QStringList before = {
-            "1 1 3 E A t -", "2 1 5 SE A t -",   // associated with 3's agreement
-            "3 1 5 SE B t -",                     // no publisher in chain B
-            "4 1 6 SE A t 7",                     // already has one: never changed
-            "5 1 6 SE A f -",                     // not controlled
-            "6 2 4 CE - t -", "7 2 5 SE - t -",   // no letter: never a candidate
-            "8 2 4 E C t -", "9 2 5 SE C t -",    // publisher 4 has no agreement chosen
-            "10 5 3 E A t -", "11 5 5 SE A t -",  // outside the group
+            "1 1 3 E A t -",  "2 1 5 SE A t -",  // associated with 3's agreement
+            "3 1 5 SE B t -",                    // no publisher in chain B
+            "4 1 6 SE A t 7",                    // already has one: never changed
+            "5 1 6 SE A f -",                    // not controlled
+            "6 2 4 CE - t -", "7 2 5 SE - t -",  // no letter: never a candidate
+            "8 2 4 E C t -",  "9 2 5 SE C t -",  // publisher 4 has no agreement chosen
+            "10 5 3 E A t -", "11 5 5 SE A t -", // outside the group
         };
         chain(cols, before);
         // interrupted: nothing stays
@@ -96,17 +97,19 @@ private Q_SLOTS:
         QCOMPARE(chainRows("idcg").join(u','), QString("-,11,-,7,-,-,-,-,-,-,-"));
         QCOMPARE(DetachAgreements(*m_c, 1), 9);
         QCOMPARE(chainRows("idcg").join(u','), QString("-,-,-,-,-,-,-,-,-,-,-"));
-        QCOMPARE(frameAtelierAssociationDeContrats::Msg_AgreementsAssociated.format({"0"}), QString("0 contrat(s) associé(s)"));
+        QCOMPARE(frameAtelierAssociationDeContrats::Msg_AgreementsAssociated.format({"0"}),
+                 QString("0 contrat(s) associé(s)"));
     }
 
     void associationFailureRollsBack()
     {
-        chain("idcopyright idoeu idad role lettrage iscontrolled", {"1 1 3 E A t", "2 1 5 SE A t", "3 2 3 E A t",
-                                                                    "4 2 5 SE A t"});
+        chain("idcopyright idoeu idad role lettrage iscontrolled",
+              {"1 1 3 E A t", "2 1 5 SE A t", "3 2 3 E A t", "4 2 5 SE A t"});
         // the second update fails: the first is rolled back with it
         exec("CREATE FUNCTION pg_temp.failsecond() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
              "IF NEW.idcopyright = 4 THEN RAISE EXCEPTION 'forced failure'; END IF; RETURN NEW; END $$");
-        exec("CREATE TRIGGER failsecond BEFORE UPDATE ON copyrightad FOR EACH ROW EXECUTE FUNCTION pg_temp.failsecond()");
+        exec("CREATE TRIGGER failsecond BEFORE UPDATE ON copyrightad FOR EACH ROW EXECUTE FUNCTION "
+             "pg_temp.failsecond()");
         QVERIFY_THROWS_EXCEPTION(std::exception, AssociateAgreements(*m_c, 1, {{3, 11}}, {}));
         QCOMPARE(chainRows("idcg").join(u','), QString("-,-,-,-"));
         QVERIFY(!m_c->inTransaction());

@@ -35,11 +35,10 @@ private Q_SLOTS:
     void checks_data()
     {
         QTest::addColumn<ShareholderActionInputs>("in");
-        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::addColumn<QString>("message"); // empty: accepted
         QTest::addColumn<int>("focus");
-        auto row = [](const char* name, const ShareholderActionInputs& in, const QString& message = {}, F focus = F::Action) {
-            QTest::newRow(name) << in << message << int(focus);
-        };
+        auto row = [](const char* name, const ShareholderActionInputs& in, const QString& message = {},
+                      F focus = F::Action) { QTest::newRow(name) << in << message << int(focus); };
 
         // 1, 2: an action and the holders, in that order
         row("no action, no scope", ShareholderActionInputs{}, "Vous devez choisir une action", F::Action);
@@ -52,8 +51,8 @@ private Q_SLOTS:
         roleAndHolder.newRole = "   ";
         row("blank role", roleAndHolder, "Rôle à définir vide", F::NewRole);
         roleAndHolder.newRole = "E";
-        row("one holder without holder", roleAndHolder, "Vous n'avez pas précisé l'ayant droit auquel appliquer l'action",
-            F::Holder);
+        row("one holder without holder", roleAndHolder,
+            "Vous n'avez pas précisé l'ayant droit auquel appliquer l'action", F::Holder);
         // 5, 6: conditions ticked without their value
         ShareholderActionInputs cond = all(A::CheckOnly);
         cond.byRole = true;
@@ -131,7 +130,7 @@ private Q_SLOTS:
         row("force no letter", all(A::ForceChain), "Vous devez indiquer un lettrage", F::ForcedLetter);
         row("no fixed share", all(A::GiveFixedShares), "Vous n'avez renseigné aucune part", F::FixedShares);
         ShareholderActionInputs fixed = all(A::GiveFixedShares);
-        fixed.fixedShares[3] = 0.0;  // a 0 typed is a share given
+        fixed.fixedShares[3] = 0.0; // a 0 typed is a share given
         row("a fixed share of 0", fixed);
         ShareholderActionInputs raise = one(A::RaiseShareTo100);
         row("complete nothing", raise, "Aucun droit sélectionné", F::RaiseShareTypes);

@@ -1,11 +1,11 @@
 // The workshop's actions on the works of a small group and the lists of
 // its set operations, checked against values worked out by hand; work 5 is
 // outside the group and never changes.
+#include "WorkshopFixture.h"
 #include "groups/GroupSetOperations.h"
 #include "groups/WorkshopWorks.h"
 #include "platform/db/Query.h"
 #include "testsupport/TestMain.h"
-#include "WorkshopFixture.h"
 
 using namespace vesk;
 using vesk::test::Shares4;
@@ -25,7 +25,8 @@ private Q_SLOTS:
         QCOMPARE(DistinctWorkFieldValues(*m_c, 1, *performer), (QStringList{"Ben", "Zaz"}));
         QCOMPARE(PredefinedValuesText(2), QString("2 valeur(s) prédéfinie(s)"));
         QCOMPARE(SetWorkField(*m_c, 1, 1, {QString("Zaz & Ben"), QString("Zaz & Ben")}, log), 4);
-        QCOMPARE(q("SELECT string_agg(interprete, ',' ORDER BY idoeu) FROM oeu"), QString("Zaz & Ben,Zaz & Ben,Zaz & Ben,Zaz & Ben,Other"));
+        QCOMPARE(q("SELECT string_agg(interprete, ',' ORDER BY idoeu) FROM oeu"),
+                 QString("Zaz & Ben,Zaz & Ben,Zaz & Ben,Zaz & Ben,Other"));
         QCOMPARE(m_log, (QStringList{"", "Définir l'interprète Zaz & Ben", "  Lignes modifiées : 4"}));
 
         // an undecided check box is refused and writes nothing
@@ -81,7 +82,8 @@ private Q_SLOTS:
     {
         exec("UPDATE oeu SET titrelong='Été indien' WHERE idoeu=1");
         QCOMPARE(ForceCapitalsOnTitles(*m_c, 1, log), 4);
-        QCOMPARE(q("SELECT string_agg(titrelong, ',' ORDER BY idoeu) FROM oeu"), QString("ÉTÉ INDIEN,BETA,GAMMA,DELTA,Outside"));
+        QCOMPARE(q("SELECT string_agg(titrelong, ',' ORDER BY idoeu) FROM oeu"),
+                 QString("ÉTÉ INDIEN,BETA,GAMMA,DELTA,Outside"));
         QCOMPARE(m_log, (QStringList{"", "Forcer les titres en majuscules", "  Lignes modifiées : 4"}));
 
         exec("UPDATE oeu SET cocv='KEEP' WHERE idoeu IN (3, 5)");
@@ -93,7 +95,8 @@ private Q_SLOTS:
         // 345 before X12; 0999 does not begin with 1 to 9: one of the two; work 3 kept its code
         QCOMPARE(q("SELECT cocv FROM oeu WHERE idoeu=1"), QString("345"));
         QVERIFY(QStringList({"0999", "Y1"}).contains(q("SELECT cocv FROM oeu WHERE idoeu=2")));
-        QCOMPARE(q("SELECT string_agg(COALESCE(cocv, '-'), ',' ORDER BY idoeu) FROM oeu WHERE idoeu>2"), QString("KEEP,-,KEEP"));
+        QCOMPARE(q("SELECT string_agg(COALESCE(cocv, '-'), ',' ORDER BY idoeu) FROM oeu WHERE idoeu>2"),
+                 QString("KEEP,-,KEEP"));
         QVERIFY_THROWS_EXCEPTION(GroupFailure, SetFavoriteCode(*m_c, 1, " ", log));
         QCOMPARE(SetFavoriteCode(*m_c, 1, "ISWC", log), 1);
         QCOMPARE(q("SELECT cocv FROM oeu WHERE idoeu=4"), QString("T-1"));
@@ -106,19 +109,24 @@ private Q_SLOTS:
 
     void chainLetters_data()
     {
-        QTest::addColumn<int>("action");  // 0 clear, 1 simple, 2 single publisher
+        QTest::addColumn<int>("action"); // 0 clear, 1 simple, 2 single publisher
         QTest::addColumn<bool>("alpha");
-        QTest::addColumn<QStringList>("after");  // idcopyright lettrage iscontrolled
+        QTest::addColumn<QStringList>("after"); // idcopyright lettrage iscontrolled
         QTest::addColumn<int>("count");
         // work 1: no letter; work 2: one blank and one letter; work 3: one E and one CE; work 4: one E, blank letters
-        QTest::newRow("clear") << 0 << true
-            << QStringList{"1 - t", "2 - f", "3 - -", "4 - t", "5 - f", "6 - t", "7 - t", "8 - f", "9 - f", "10 A t"} << 9;
-        QTest::newRow("simple, letters") << 1 << true
-            << QStringList{"1 A t", "2 B f", "3 B -", "4 _ t", "5 B f", "6 A t", "7 A t", "8 B f", "9 B f", "10 A t"} << 7;
-        QTest::newRow("simple, digits") << 1 << false
-            << QStringList{"1 1 t", "2 2 f", "3 2 -", "4 _ t", "5 B f", "6 1 t", "7 1 t", "8 2 f", "9 2 f", "10 A t"} << 7;
-        QTest::newRow("single publisher") << 2 << true
-            << QStringList{"1 A t", "2 A t", "3 A t", "4 _ t", "5 B f", "6 - t", "7 - t", "8 A t", "9 A t", "10 A t"} << 5;
+        QTest::newRow("clear") << 0 << true << QStringList{"1 - t", "2 - f", "3 - -", "4 - t", "5 - f",
+                                                           "6 - t", "7 - t", "8 - f", "9 - f", "10 A t"}
+                               << 9;
+        QTest::newRow("simple, letters") << 1 << true << QStringList{"1 A t", "2 B f", "3 B -", "4 _ t", "5 B f",
+                                                                     "6 A t", "7 A t", "8 B f", "9 B f", "10 A t"}
+                                         << 7;
+        QTest::newRow("simple, digits") << 1 << false << QStringList{"1 1 t", "2 2 f", "3 2 -", "4 _ t", "5 B f",
+                                                                     "6 1 t", "7 1 t", "8 2 f", "9 2 f", "10 A t"}
+                                        << 7;
+        QTest::newRow("single publisher")
+            << 2 << true
+            << QStringList{"1 A t", "2 A t", "3 A t", "4 _ t", "5 B f", "6 - t", "7 - t", "8 A t", "9 A t", "10 A t"}
+            << 5;
     }
     void chainLetters()
     {
@@ -165,7 +173,7 @@ private Q_SLOTS:
                  (QStringList{"4|B side|3|1|1", "3|Empty|0|-|-", "1|Fixture|5|-|-", "2|Other|2|1|-"}));
         QCOMPARE(list(CommonWorksSql(), 4, 2), QStringList{"1|Alpha"});
         QCOMPARE(list(CommonTitlesSql(), 4, 3), QStringList{"6|HELLO|7"});
-        QCOMPARE(list(CommonTitlesSql(), 1, 3), QStringList{});  // A with itself
+        QCOMPARE(list(CommonTitlesSql(), 1, 3), QStringList{}); // A with itself
         QCOMPARE(GroupSetOperationWorks(*m_c, GroupSetOperation::SameTitle, 1, 4), (QList<int>{6, 7}));
     }
 };

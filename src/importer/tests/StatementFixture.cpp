@@ -12,14 +12,60 @@ namespace vesk::test {
 namespace {
 
 const std::array<QString, 54> Columns = {
-    "Société", "Code société", "Période", "Date de répartition", "N° relevé", "Code ayant droit",
-    "Nom ayant droit", "Rôle", "Code oeuvre", "ISWC", "Titre", "Sous-titre", "Compositeur", "Auteur",
-    "Éditeur", "Interprète", "ISRC", "Durée", "Code support", "Support", "Catalogue", "Territoire",
-    "Code territoire", "Type de droit", "Code exploitation", "Exploitation", "Diffuseur", "Programme",
-    "Date début", "Date fin", "Nombre de diffusions", "Quantité", "Prix unitaire", "Taux", "Clé", "Part",
-    "Montant brut", "Commission", "Retenue", "Montant net", "Devise", "Taux de change", "Montant devise",
-    "Code répartition", "Ligne", "Référence", "Commentaire", "Statut", "Code TVA", "TVA", "Montant TTC",
-    "Date de paiement", "Code interne", "Observation",
+    "Société",
+    "Code société",
+    "Période",
+    "Date de répartition",
+    "N° relevé",
+    "Code ayant droit",
+    "Nom ayant droit",
+    "Rôle",
+    "Code oeuvre",
+    "ISWC",
+    "Titre",
+    "Sous-titre",
+    "Compositeur",
+    "Auteur",
+    "Éditeur",
+    "Interprète",
+    "ISRC",
+    "Durée",
+    "Code support",
+    "Support",
+    "Catalogue",
+    "Territoire",
+    "Code territoire",
+    "Type de droit",
+    "Code exploitation",
+    "Exploitation",
+    "Diffuseur",
+    "Programme",
+    "Date début",
+    "Date fin",
+    "Nombre de diffusions",
+    "Quantité",
+    "Prix unitaire",
+    "Taux",
+    "Clé",
+    "Part",
+    "Montant brut",
+    "Commission",
+    "Retenue",
+    "Montant net",
+    "Devise",
+    "Taux de change",
+    "Montant devise",
+    "Code répartition",
+    "Ligne",
+    "Référence",
+    "Commentaire",
+    "Statut",
+    "Code TVA",
+    "TVA",
+    "Montant TTC",
+    "Date de paiement",
+    "Code interne",
+    "Observation",
 };
 
 // The bound fields: name, type, header pattern.
@@ -71,13 +117,13 @@ private:
 };
 
 const char16_t* const Words[] = {
-    u"Le", u"vent", u"l’été", u"Cœur", u"indien", u"Café", u"noir", u"Ève", u"à", u"Paris", u"Noël",
-    u"déjà", u"chanson", u"forêt", u"soleil", u"Où", u"es-tu", u"Façade", u"naïve", u"île", u"Âme",
-    u"œuvre", u"Zoé", u"crème", u"brûlée", u"sœur", u"quai", u"garçon", u"5 €", u"minuit…", u"«", u"»",
+    u"Le",   u"vent",    u"l’été",  u"Cœur",   u"indien", u"Café",   u"noir",   u"Ève",     u"à",   u"Paris", u"Noël",
+    u"déjà", u"chanson", u"forêt",  u"soleil", u"Où",     u"es-tu",  u"Façade", u"naïve",   u"île", u"Âme",   u"œuvre",
+    u"Zoé",  u"crème",   u"brûlée", u"sœur",   u"quai",   u"garçon", u"5 €",    u"minuit…", u"«",   u"»",
 };
 const char16_t* const Names[] = {
-    u"Joe Dupré", u"Zoé Lefèvre", u"Hélène Müller", u"François Lœb", u"Ana Peña", u"Chloé Ngô",
-    u"Jérôme Ça", u"Renée O’Hara", u"Björn Åström", u"Élodie Blanc",
+    u"Joe Dupré", u"Zoé Lefèvre", u"Hélène Müller", u"François Lœb", u"Ana Peña",
+    u"Chloé Ngô", u"Jérôme Ça",   u"Renée O’Hara",  u"Björn Åström", u"Élodie Blanc",
 };
 const char16_t* const Publishers[] = {u"Éditions du Quai", u"Musique & Cie", u"Les Éditions Noël", u"Sœurs Publishing"};
 const char16_t* const Territories[] = {u"France", u"Belgique", u"Suisse", u"Côte d’Ivoire"};
@@ -127,9 +173,7 @@ std::vector<Text> titlePool(StatementEncoding e, Random& rnd)
             x.read = t;
             x.written = "  " + encoded(t, e) + " ";
             break;
-        default:
-            x.read = t;
-            x.written = encoded(t, e);
+        default: x.read = t; x.written = encoded(t, e);
         }
         if (i % 97 == 0) {
             x.read.clear();
@@ -253,8 +297,9 @@ StatementWritten WriteStatement(const QString& path, qint64 records, StatementEn
     };
     // The lines before the header, padded to the columns as spreadsheets
     // export them.
-    for (const QString& l : {QStringLiteral("Société Générale des Droits d’Édition"), QStringLiteral("Relevé de répartition"),
-                             QStringLiteral("Édité le 15/04/2024"), QString()}) {
+    for (const QString& l :
+         {QStringLiteral("Société Générale des Droits d’Édition"), QStringLiteral("Relevé de répartition"),
+          QStringLiteral("Édité le 15/04/2024"), QString()}) {
         out += encoded(l, e) + pad;
         endLine();
     }
@@ -274,7 +319,7 @@ StatementWritten WriteStatement(const QString& path, qint64 records, StatementEn
             ++w.malformed;
             continue;
         }
-        const bool subtotal = i % 997 == 996; // no work code: the filter refuses it
+        const bool subtotal = i % 997 == 996;  // no work code: the filter refuses it
         const bool badAmount = i % 791 == 790; // "n/a": no amount
         if (subtotal || badAmount)
             ++w.malformed;
@@ -283,8 +328,8 @@ StatementWritten WriteStatement(const QString& path, qint64 records, StatementEn
         const QDate from = first.addDays(rnd.below(700));
         const QDate to = from.addDays(rnd.below(90));
         const int qty = 1 + rnd.below(500);
-        const qint64 taux = rnd.below(1000);         // 3 decimals
-        const qint64 part = rnd.below(10001);        // 2 decimals
+        const qint64 taux = rnd.below(1000);            // 3 decimals
+        const qint64 part = rnd.below(10001);           // 2 decimals
         const qint64 brut = rnd.below(2000000) - 20000; // cents, some negative
         const qint64 commission = brut / 10;
         const qint64 net = brut - commission;
@@ -382,7 +427,8 @@ QString StatementReader::Filter(const QString& engine, const QString& extra)
 {
     QString fields;
     for (const Bound& b : BoundFields) {
-        fields += QStringLiteral("<field name=\"%1\" col=\"auto\" ghregex=\"%2\"").arg(QLatin1String(b.name), QString::fromUtf8(b.header));
+        fields += QStringLiteral("<field name=\"%1\" col=\"auto\" ghregex=\"%2\"")
+                      .arg(QLatin1String(b.name), QString::fromUtf8(b.header));
         if (QLatin1String(b.name) == u"codeoeuvre")
             fields += QStringLiteral(" acceptif=\"^T\\d+$\"");
         fields += QStringLiteral("/>");

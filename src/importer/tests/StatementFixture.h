@@ -29,8 +29,8 @@ struct StatementFigures {
     qint64 records = 0;
     std::array<double, Amounts> sums{};
     qint64 quantity = 0;
-    qint64 dayNumbers = 0;      // the Julian days of the three dates of every record
-    qint64 datesOffMidnight = 0; // dates handed over with a time of day (none should be)
+    qint64 dayNumbers = 0;                      // the Julian days of the three dates of every record
+    qint64 datesOffMidnight = 0;                // dates handed over with a time of day (none should be)
     quint64 textHash = 14695981039346656037ull; // titles and comments, in order
     bool operator==(const StatementFigures&) const = default;
 };
@@ -45,8 +45,8 @@ struct StatementWritten {
 
 // Writes a statement of `records` data lines (plus the lines before the
 // header and the header) and gives what reading it must yield.
-StatementWritten WriteStatement(const QString& path, qint64 records, StatementEncoding encoding = StatementEncoding::Ansi,
-                                std::uint32_t seed = 1);
+StatementWritten WriteStatement(const QString& path, qint64 records,
+                                StatementEncoding encoding = StatementEncoding::Ansi, std::uint32_t seed = 1);
 
 // The 54 column names of the header line.
 const std::array<QString, 54>& StatementColumns();

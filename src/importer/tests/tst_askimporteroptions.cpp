@@ -23,10 +23,14 @@ void TestAskImporterOptions::captions_data()
     QTest::addColumn<QString>("descEn");
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("french description") << "Taux" << "Rate" << false << "Taux";
-    QTest::newRow("english description") << "Taux" << "Rate" << true << "Rate";
-    QTest::newRow("no french description") << "" << "Rate" << false << "opt";
-    QTest::newRow("english empty, french given") << "Taux" << "" << true << "opt";
+    QTest::newRow("french description") << "Taux"
+                                        << "Rate" << false << "Taux";
+    QTest::newRow("english description") << "Taux"
+                                         << "Rate" << true << "Rate";
+    QTest::newRow("no french description") << ""
+                                           << "Rate" << false << "opt";
+    QTest::newRow("english empty, french given") << "Taux"
+                                                 << "" << true << "opt";
 }
 
 void TestAskImporterOptions::captions()
@@ -41,9 +45,11 @@ void TestAskImporterOptions::captions()
 void TestAskImporterOptions::rowsAndValues()
 {
     TImporter imp;
-    imp.LoadFilterFromText(QByteArrayLiteral("<f><option name=\"taux\" type=\"float\" description=\"Taux appliqué\" hint=\"en %\" defaultvalue=\"5\"/>"
-                                             "<option name=\"code\" type=\"string\"/></f>"),
-                           QStringLiteral("o"));
+    imp.LoadFilterFromText(
+        QByteArrayLiteral(
+            "<f><option name=\"taux\" type=\"float\" description=\"Taux appliqué\" hint=\"en %\" defaultvalue=\"5\"/>"
+            "<option name=\"code\" type=\"string\"/></f>"),
+        QStringLiteral("o"));
     imp.Options[0]->value = QStringLiteral("old");
     TFAskImporterOptions dlg(nullptr, &imp);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Options du filtre"));

@@ -235,11 +235,14 @@ void TestBulkImporter::fixedTypeAndFailures()
     failing.EFilename = write(dir, "ok.csv", "a\n1\n2\n");
     failing.LoadPreview();
     Posted fp;
-    const QString msg = failing.Import(nullptr, {}, [&](void*, int n, const QString&) {
-        if (n == 2)
-            throw std::runtime_error("disque plein");
-        fp.numbers << n;
-    }, [&](void*, bool ok) { fp.stops << ok; });
+    const QString msg = failing.Import(
+        nullptr, {},
+        [&](void*, int n, const QString&) {
+            if (n == 2)
+                throw std::runtime_error("disque plein");
+            fp.numbers << n;
+        },
+        [&](void*, bool ok) { fp.stops << ok; });
     QCOMPARE(msg, QStringLiteral("disque plein"));
     QCOMPARE(fp.numbers, QList<int>{1});
     QCOMPARE(fp.stops, QList<bool>{false});

@@ -40,9 +40,10 @@ public:
     QByteArray filter()
     {
         m_hostile = chance(2);
-        QByteArray f = "<f>" + element("filter", {"type", "delim"}, {"engine", "unquote", "strsep", "maxheader",
-                                                                     "xlsengine", "firstmatchingzoneonly"});
-        if (chance(6) && (f.contains("engine=\"fileread") || odd(6)))  // the whole-file engine only
+        QByteArray f = "<f>"
+                       + element("filter", {"type", "delim"},
+                                 {"engine", "unquote", "strsep", "maxheader", "xlsengine", "firstmatchingzoneonly"});
+        if (chance(6) && (f.contains("engine=\"fileread") || odd(6))) // the whole-file engine only
             f.insert(f.size() - 2, chance(2) ? " reconcile=\"1\"" : " removenulls=\"1\"");
         for (int i = int(m_rng.bounded(3)); i > 0; --i)
             f += element("option", {"name", "type"}, {"defaultvalue", "required", "checkregex"});
@@ -77,34 +78,45 @@ private:
     bool chance(int oneIn) { return m_rng.bounded(oneIn) == 0; }
     // A choice that breaks a rule of the filter language, in a hostile filter only.
     bool odd(int oneIn) { return m_hostile && chance(oneIn); }
-    template<size_t N>
-    QByteArray pick(const char* const (&words)[N])
-    {
-        return words[m_rng.bounded(int(N))];
-    }
+    template<size_t N> QByteArray pick(const char* const (&words)[N]) { return words[m_rng.bounded(int(N))]; }
     QByteArray value(const QByteArray& tag, const QByteArray& attribute)
     {
         static const char* const fileTypes[] = {"csv", "fix", "xls"};
         static const char* const shortTypes[] = {"str", "int", "flt", "dat", "boo"};
         static const char* const longTypes[] = {"string", "integer", "float", "date", "boolean"};
         static const char* const zoneTypes[] = {"table", "none", ""};
-        static const char* const engines[] = {"fileread", "fileread.ansi", "fileread.unicode", "fileread.cp1252",
-                                              "fileread.cp99999", "memorymap", "stream", "auto", "xlsrw"};
+        static const char* const engines[] = {"fileread",
+                                              "fileread.ansi",
+                                              "fileread.unicode",
+                                              "fileread.cp1252",
+                                              "fileread.cp99999",
+                                              "memorymap",
+                                              "stream",
+                                              "auto",
+                                              "xlsrw"};
         static const char* const cols[] = {"1", "2", "3", "4", "auto", "B", "B+1", "3|5~7", "1~2", "2|3"};
         static const char* const oddCols[] = {"0", "-1", "ZZZZZZ", "2147483647", "~", "|", "B+", "+1"};
-        static const char* const patterns[] = {"^T", ".", "(\\d),(\\d)", "/i/^total", "!^#", "^$", "\\p{Lu}+", "T",
-                                               "(", "[a-", "(a+)+$", "(?<n>x)\\k<n>"};
-        static const char* const texts[] = {"a", "", "1", "-1", "1,5", "2024-02-30", "31/12/1899", "x\"y", "&",
-                                            "99999999999999999999", "NaN", "\t", "<", "\xc3\xa9t\xc3\xa9"};
+        static const char* const patterns[] = {"^T",       ".", "(\\d),(\\d)", "/i/^total", "!^#",    "^$",
+                                               "\\p{Lu}+", "T", "(",           "[a-",       "(a+)+$", "(?<n>x)\\k<n>"};
+        static const char* const texts[] = {"a",          "",
+                                            "1",          "-1",
+                                            "1,5",        "2024-02-30",
+                                            "31/12/1899", "x\"y",
+                                            "&",          "99999999999999999999",
+                                            "NaN",        "\t",
+                                            "<",          "\xc3\xa9t\xc3\xa9"};
         static const char* const names[] = {"titre", "qte", "montant", "jour", "L", "S", "Z1", "Z2", "o", "inconnu"};
         static const char* const sections[] = {"H", "B", "HB", "HEADER", "BODY"};
         static const char* const whens[] = {"afterread", "beforepost", "afterheaderread", "beforecheckactive"};
         if (odd(40))
             return pick(texts);
         if (attribute == "type") {
-            if (tag == "filter") return pick(fileTypes);
-            if (tag == "option") return odd(8) ? pick(shortTypes) : pick(longTypes);
-            if (tag == "zone") return pick(zoneTypes);
+            if (tag == "filter")
+                return pick(fileTypes);
+            if (tag == "option")
+                return odd(8) ? pick(shortTypes) : pick(longTypes);
+            if (tag == "zone")
+                return pick(zoneTypes);
             return pick(longTypes);
         }
         if (attribute == "valuetype" || attribute == "keytype")
@@ -215,14 +227,28 @@ private:
             std::initializer_list<const char*> required;
         };
         static const Kind kinds[] = {
-            {"trim", {}}, {"lowercase", {}}, {"uppercase", {}}, {"round2", {}}, {"round8", {}}, {"eval", {}},
-            {"log", {}}, {"regex", {"find", "replace"}}, {"regexeval", {"find", "replace"}},
-            {"regexelse", {"find", "replace", "else"}}, {"userdefined", {"udname"}}, {"lookup", {"lookup"}},
-            {"split", {"splitchars", "count"}}, {"lpad", {"fill", "length"}}, {"rpad", {"fill", "length"}},
-            {"concat", {"addfield"}}, {"tablelookup", {"table", "key", "value"}}, {"code", {}},
+            {"trim", {}},
+            {"lowercase", {}},
+            {"uppercase", {}},
+            {"round2", {}},
+            {"round8", {}},
+            {"eval", {}},
+            {"log", {}},
+            {"regex", {"find", "replace"}},
+            {"regexeval", {"find", "replace"}},
+            {"regexelse", {"find", "replace", "else"}},
+            {"userdefined", {"udname"}},
+            {"lookup", {"lookup"}},
+            {"split", {"splitchars", "count"}},
+            {"lpad", {"fill", "length"}},
+            {"rpad", {"fill", "length"}},
+            {"concat", {"addfield"}},
+            {"tablelookup", {"table", "key", "value"}},
+            {"code", {}},
         };
         const Kind& k = kinds[m_rng.bounded(int(std::size(kinds)))];
-        QByteArray h = QByteArray("<helper type=\"") + k.type + "\"" + attributes("helper", {"when"}, {"keep", "separator"});
+        QByteArray h =
+            QByteArray("<helper type=\"") + k.type + "\"" + attributes("helper", {"when"}, {"keep", "separator"});
         for (const char* a : k.required)
             if (!odd(60))
                 h += attributes("helper", {a}, {});
@@ -247,8 +273,8 @@ private:
         }
         QByteArray newrec;
         for (int k = int(m_rng.bounded(3)) + (odd(20) ? 0 : 1); k > 0; --k) {
-            static const char* const conditions[] = {"change", "everynthline", "always", "never", "empty",
-                                                     "notempty", "regex"};
+            static const char* const conditions[] = {"change", "everynthline", "always", "never",
+                                                     "empty",  "notempty",     "regex"};
             const QByteArray type = pick(conditions);
             QByteArray c = "<condition type=\"" + type + "\"";
             if (type == "regex")
@@ -256,7 +282,8 @@ private:
             if (type == "everynthline")
                 c += attributes("condition", {"nthline"}, {});
             if (type != "always" && type != "never" && type != "everynthline" && !chance(30))
-                c += " field=\"" + (odd(20) || m_zoneFields.isEmpty() ? QByteArray("inconnu") : m_zoneFields.first()) + "\"";
+                c += " field=\"" + (odd(20) || m_zoneFields.isEmpty() ? QByteArray("inconnu") : m_zoneFields.first())
+                     + "\"";
             newrec += c + "/>";
         }
         QByteArray body = fields;
@@ -267,15 +294,23 @@ private:
         return "<zone name=\"Z" + QByteArray::number(i) + "\""
                + attributes("zone", {"level", "col"}, {"type", "zonegroup"})
                + (chance(6) ? attributes("zone", {"isactivecol", "isactiveregex"}, {}) : QByteArray())
-               + (i > 1 && chance(4) ? attributes("zone", {}, {"clone", "parent", "excludezone", "subzone"}) : QByteArray())
+               + (i > 1 && chance(4) ? attributes("zone", {}, {"clone", "parent", "excludezone", "subzone"})
+                                     : QByteArray())
                + ">" + body + "</zone>";
     }
 };
 
 QByteArray sampleFile(QRandomGenerator& rng)
 {
-    static const char* const lines[] = {"Titre;Qte;Montant;Jour", "T un;3;12,5;31/01/2024", "SUB;x", "#note",
-                                        "M;1;2;3", "total;;", "", "\"q;uoted\";\"2\";\"1,0\";\"x\"", "TTTT\xff\x01",
+    static const char* const lines[] = {"Titre;Qte;Montant;Jour",
+                                        "T un;3;12,5;31/01/2024",
+                                        "SUB;x",
+                                        "#note",
+                                        "M;1;2;3",
+                                        "total;;",
+                                        "",
+                                        "\"q;uoted\";\"2\";\"1,0\";\"x\"",
+                                        "TTTT\xff\x01",
                                         "T deux;-1;abc;30/02/2024"};
     QByteArray b;
     for (int i = int(rng.bounded(12)); i > 0; --i)
@@ -312,9 +347,9 @@ class TestImporterFilterFuzz : public QObject {
         i.imp.AddFileName(path);
         int posted = 0;
         try {
-            const impProcessResultStatus s =
-                i.imp.DoImport(false, 0, [](TImporter*, const QString&, bool, int) {}, {},
-                               [&](TImporter*, TImpZone*) { ++posted; }, {}, {});
+            const impProcessResultStatus s = i.imp.DoImport(
+                false, 0, [](TImporter*, const QString&, bool, int) {}, {}, [&](TImporter*, TImpZone*) { ++posted; },
+                {}, {});
             if (s > prsFileLoadError)
                 qFatal("no such status %d", int(s));
         } catch (const EImporterException&) {
@@ -364,9 +399,22 @@ private Q_SLOTS:
         test::FuzzLoop loop("importer-mangled", 1500, 77);
         QRandomGenerator& rng = loop.rng();
         FilterMaker make(rng);
-        static const QByteArray pieces[] = {"<", ">", "/>", "\"", "&", "&#0;", "&#xD800;", "<![CDATA[", "]]>", "<!--",
-                                            "<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "\xef\xbb\xbf", "\0",
-                                            "<zone name=\"Z1\" clone=\"Z1\" parent=\"Z1\"/>", "<f>", "</zones>"};
+        static const QByteArray pieces[] = {"<",
+                                            ">",
+                                            "/>",
+                                            "\"",
+                                            "&",
+                                            "&#0;",
+                                            "&#xD800;",
+                                            "<![CDATA[",
+                                            "]]>",
+                                            "<!--",
+                                            "<?xml version=\"1.0\" encoding=\"UTF-16\"?>",
+                                            "\xef\xbb\xbf",
+                                            "\0",
+                                            "<zone name=\"Z1\" clone=\"Z1\" parent=\"Z1\"/>",
+                                            "<f>",
+                                            "</zones>"};
         while (loop.next()) {
             QByteArray f = make.filter();
             for (int e = 1 + int(rng.bounded(4)); e > 0 && !f.isEmpty(); --e) {
@@ -386,13 +434,15 @@ private Q_SLOTS:
     {
         // The first import leaves its zone as the one whose script ran last;
         // the second one's helper script asks for a field of the current zone.
-        const QByteArray first = "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"droits\" col=\"1\">"
-                                 "<field name=\"titre\" col=\"1\"/><newrec><condition type=\"always\"/></newrec>"
-                                 "<onpost>begin titre := titre + '!'; end.</onpost></zone></zones></f>";
-        const QByteArray second = "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Y\" level=\"droits\" col=\"1\">"
-                                  "<field name=\"titre\" col=\"1\"><helper type=\"code\" when=\"afterread\">"
-                                  "begin value := IntToStr(GetInteger('qte')) + GetString('titre'); end.</helper></field>"
-                                  "<newrec><condition type=\"always\"/></newrec></zone></zones></f>";
+        const QByteArray first =
+            "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"droits\" col=\"1\">"
+            "<field name=\"titre\" col=\"1\"/><newrec><condition type=\"always\"/></newrec>"
+            "<onpost>begin titre := titre + '!'; end.</onpost></zone></zones></f>";
+        const QByteArray second =
+            "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Y\" level=\"droits\" col=\"1\">"
+            "<field name=\"titre\" col=\"1\"><helper type=\"code\" when=\"afterread\">"
+            "begin value := IntToStr(GetInteger('qte')) + GetString('titre'); end.</helper></field>"
+            "<newrec><condition type=\"always\"/></newrec></zone></zones></f>";
         for (int round = 0; round < 3; ++round) {
             QCOMPARE(exercise(first, "a\nb\n"), Outcome::Ran);
             QCOMPARE(exercise(second, "a\nb\n"), Outcome::Ran);
@@ -403,67 +453,81 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("filter");
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<bool>("runs");  // else refused
+        QTest::addColumn<bool>("runs"); // else refused
         const QByteArray plain = "Titre;Qte;Montant\nT un;3;1,5\n";
         const QByteArray head = "<f><filter type=\"csv\" delim=\";\"/>";
         const QByteArray always = "<newrec><condition type=\"always\"/></newrec>";
-        const QByteArray zoneStart = "<zones><zone name=\"Z\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>" + always;
+        const QByteArray zoneStart =
+            "<zones><zone name=\"Z\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>" + always;
         const QByteArray zoneEnd = "</zone></zones></f>";
         const QByteArray zone = zoneStart + zoneEnd;
         const auto row = [&](const char* name, const QByteArray& filter, bool runs, const QByteArray& file = {}) {
             QTest::newRow(name) << filter << (file.isEmpty() ? plain : file) << runs;
         };
         // the XML itself
-        row("elements nested a million deep", QByteArray("<f>").repeated(1000000) + QByteArray("</f>").repeated(1000000), false);
+        row("elements nested a million deep",
+            QByteArray("<f>").repeated(1000000) + QByteArray("</f>").repeated(1000000), false);
         row("unclosed elements a million deep", head + QByteArray("<zones>").repeated(1000000), false);
         row("a filter nested as deep as allowed",
-            "<f><filter type=\"csv\" delim=\";\"/>" + QByteArray("<x>").repeated(98) + QByteArray("</x>").repeated(98) + zone.mid(0, zone.size() - 4) + "</f>",
+            "<f><filter type=\"csv\" delim=\";\"/>" + QByteArray("<x>").repeated(98) + QByteArray("</x>").repeated(98)
+                + zone.mid(0, zone.size() - 4) + "</f>",
             true);
         row("entities that multiply",
-            "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+            "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
             "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY g \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
             "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
             "<f><filter type=\"csv\" delim=\"&i;\"/></f>",
             false);
         row("external entity",
-            "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><f><filter type=\"csv\" delim=\"&x;\"/></f>",
+            "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><f><filter type=\"csv\" "
+            "delim=\"&x;\"/></f>",
             false);
         row("nul characters", QByteArray("<f>\0<filter type=\"csv\"/></f>", 28), false);
         row("not UTF-8", "<f><filter type=\"csv\" delim=\"\xff\xfe\"/>" + zone, false);
         row("UTF-16 said, UTF-8 given", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + head + zone, false);
         row("empty", {}, false);
-        row("too many delimiters to choose from", "<f><filter type=\"csv\" delim=\"auto:" + QByteArray(51, ';') + "\"/>" + zone, false);
-        row("as many delimiters as allowed", "<f><filter type=\"csv\" delim=\"auto:" + QByteArray(50, ';') + "\"/>" + zone, true);
+        row("too many delimiters to choose from",
+            "<f><filter type=\"csv\" delim=\"auto:" + QByteArray(51, ';') + "\"/>" + zone, false);
+        row("as many delimiters as allowed",
+            "<f><filter type=\"csv\" delim=\"auto:" + QByteArray(50, ';') + "\"/>" + zone, true);
         // sizes and loops
-        row("attribute of 16 MB", head + "<transformer section=\"B\" find=\"" + QByteArray(16 << 20, 'x') + "\" replace=\"y\"/>" + zone,
+        row("attribute of 16 MB",
+            head + "<transformer section=\"B\" find=\"" + QByteArray(16 << 20, 'x') + "\" replace=\"y\"/>" + zone,
             true);
         QByteArray zones = head + "<zones>";
         for (int i = 0; i < 1000; ++i)
-            zones += "<zone name=\"Z" + QByteArray::number(i) + "\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>"
-                     + always + "</zone>";
+            zones += "<zone name=\"Z" + QByteArray::number(i)
+                     + "\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\"/>" + always + "</zone>";
         row("a thousand zones", zones + "</zones></f>", true);
         row("zone its own parent",
-            head + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\" parent=\"Z\"><field name=\"titre\" col=\"1\"/>" + always
-                + "</zone><zone name=\"Y\" clone=\"Z\" parent=\"Y\"/></zones></f>",
+            head + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\" parent=\"Z\"><field name=\"titre\" col=\"1\"/>"
+                + always + "</zone><zone name=\"Y\" clone=\"Z\" parent=\"Y\"/></zones></f>",
             true);
-        row("backtracking pattern on a long line", head + "<transformer section=\"HB\" find=\"(a+)+$\" replaceall=\"x\"/>" + zone,
-            true, QByteArray(30000, 'a') + "b\n" + plain);
+        row("backtracking pattern on a long line",
+            head + "<transformer section=\"HB\" find=\"(a+)+$\" replaceall=\"x\"/>" + zone, true,
+            QByteArray(30000, 'a') + "b\n" + plain);
         row("column past the end of every line",
-            head + "<zones><zone name=\"Z\" level=\"droits\" col=\"2147483647\"><field name=\"titre\" col=\"2147483647\" length=\"2147483647\"/>"
+            head
+                + "<zones><zone name=\"Z\" level=\"droits\" col=\"2147483647\"><field name=\"titre\" "
+                  "col=\"2147483647\" length=\"2147483647\"/>"
                 + always + zoneEnd,
             true);
         // scripts
         row("script nested too deep",
-            head + zoneStart + "<onpost>" + QByteArray("begin ").repeated(50000) + QByteArray("end ").repeated(50000) + ".</onpost>" + zoneEnd,
+            head + zoneStart + "<onpost>" + QByteArray("begin ").repeated(50000) + QByteArray("end ").repeated(50000)
+                + ".</onpost>" + zoneEnd,
             false);
         row("script with a default of the wrong type",
-            head + zoneStart + "<onpost>function f(n: Integer = 'ab'): Integer; begin Result := n; end; begin qte := f; end.</onpost>"
+            head + zoneStart
+                + "<onpost>function f(n: Integer = 'ab'): Integer; begin Result := n; end; begin qte := f; "
+                  "end.</onpost>"
                 + zoneEnd,
             false);
         row("script that never ends", head + zoneStart + "<onpost>begin while True do ; end.</onpost>" + zoneEnd, true);
-        row("script that recurses forever", head + zoneStart + "<onpost>procedure p; begin p; end; begin p; end.</onpost>" + zoneEnd,
-            true);
+        row("script that recurses forever",
+            head + zoneStart + "<onpost>procedure p; begin p; end; begin p; end.</onpost>" + zoneEnd, true);
     }
     void pathologicalFilters()
     {

@@ -42,8 +42,33 @@ struct Layout {
 
 QByteArray mutate(QByteArray s, QRandomGenerator& rng)
 {
-    static const QByteArray pieces[] = {"\"", "<", ">", "/", "=", "-", "+", ",", "|", "~", "!", "/i/", "(", "[", "\\", "auto", "0", "-1",
-                                        "999999999999", "%zg%", "\x01", "\xff", "\xc3", "</zone>", "<field name=\"x\"/>", "$", ""};
+    static const QByteArray pieces[] = {"\"",
+                                        "<",
+                                        ">",
+                                        "/",
+                                        "=",
+                                        "-",
+                                        "+",
+                                        ",",
+                                        "|",
+                                        "~",
+                                        "!",
+                                        "/i/",
+                                        "(",
+                                        "[",
+                                        "\\",
+                                        "auto",
+                                        "0",
+                                        "-1",
+                                        "999999999999",
+                                        "%zg%",
+                                        "\x01",
+                                        "\xff",
+                                        "\xc3",
+                                        "</zone>",
+                                        "<field name=\"x\"/>",
+                                        "$",
+                                        ""};
     const int edits = 1 + int(rng.bounded(6));
     for (int e = 0; e < edits && !s.isEmpty(); ++e) {
         const int at = int(rng.bounded(s.size()));
@@ -110,7 +135,8 @@ void TestImporterFuzz::randomFiles()
     QTemporaryDir dir;
     const char* engines[] = {"fileread.ansi", "fileread.unicode", "memorymap", "stream", "fileread"};
     for (int i = 0; i < 600; ++i) {
-        const QString name = dir.filePath(QStringLiteral("f%1.%2").arg(i).arg(i % 7 == 0 ? QStringLiteral("xlsx") : QStringLiteral("csv")));
+        const QString name = dir.filePath(
+            QStringLiteral("f%1.%2").arg(i).arg(i % 7 == 0 ? QStringLiteral("xlsx") : QStringLiteral("csv")));
         QFile f(name);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(randomText(rng));
@@ -125,8 +151,8 @@ void TestImporterFuzz::randomFiles()
         l.imp.LoadFilterFromText(filter, QStringLiteral("fuzz"));
         l.imp.AddFileName(name);
         try {
-            const impProcessResultStatus s = l.imp.DoImport(false, 0, [](TImporter*, const QString&, bool, int) {}, {},
-                                                            [](TImporter*, TImpZone*) {}, {}, {});
+            const impProcessResultStatus s = l.imp.DoImport(
+                false, 0, [](TImporter*, const QString&, bool, int) {}, {}, [](TImporter*, TImpZone*) {}, {}, {});
             QVERIFY(s == prsOk || s == prsHeadersNotFound || s == prsFatalError || s == prsFileLoadError);
         } catch (const EImporterException&) {
             // a workbook that no reader takes, or a bad date text

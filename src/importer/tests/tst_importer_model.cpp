@@ -121,15 +121,24 @@ void TestImporterModel::zoneValidity_data()
     QTest::addColumn<bool>("abortTab");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("none level without fields") << "none" << 0 << QList<int>{} << QList<bool>{} << QList<bool>{} << false << true;
-    QTest::newRow("real level without fields") << "l" << 1 << QList<int>{} << QList<bool>{} << QList<bool>{} << false << false;
-    QTest::newRow("all placed and found") << "l" << 1 << QList<int>{1, 3} << QList<bool>{true, true} << QList<bool>{false, false} << false << true;
-    QTest::newRow("only relative fields") << "l" << 1 << QList<int>{0, 0} << QList<bool>{true, true} << QList<bool>{false, false} << false << false;
-    QTest::newRow("header not found") << "l" << 1 << QList<int>{1, 2} << QList<bool>{true, false} << QList<bool>{false, false} << false << false;
-    QTest::newRow("optional field not found") << "l" << 1 << QList<int>{1, 2} << QList<bool>{true, false} << QList<bool>{false, true} << false << true;
-    QTest::newRow("auto position unresolved") << "l" << 1 << QList<int>{1, -1} << QList<bool>{true, true} << QList<bool>{false, false} << false << false;
-    QTest::newRow("zone start below 1") << "l" << 0 << QList<int>{1} << QList<bool>{true} << QList<bool>{false} << false << false;
-    QTest::newRow("sheet abandoned") << "l" << 1 << QList<int>{1} << QList<bool>{true} << QList<bool>{false} << true << false;
+    QTest::newRow("none level without fields")
+        << "none" << 0 << QList<int>{} << QList<bool>{} << QList<bool>{} << false << true;
+    QTest::newRow("real level without fields")
+        << "l" << 1 << QList<int>{} << QList<bool>{} << QList<bool>{} << false << false;
+    QTest::newRow("all placed and found")
+        << "l" << 1 << QList<int>{1, 3} << QList<bool>{true, true} << QList<bool>{false, false} << false << true;
+    QTest::newRow("only relative fields")
+        << "l" << 1 << QList<int>{0, 0} << QList<bool>{true, true} << QList<bool>{false, false} << false << false;
+    QTest::newRow("header not found") << "l" << 1 << QList<int>{1, 2} << QList<bool>{true, false}
+                                      << QList<bool>{false, false} << false << false;
+    QTest::newRow("optional field not found")
+        << "l" << 1 << QList<int>{1, 2} << QList<bool>{true, false} << QList<bool>{false, true} << false << true;
+    QTest::newRow("auto position unresolved")
+        << "l" << 1 << QList<int>{1, -1} << QList<bool>{true, true} << QList<bool>{false, false} << false << false;
+    QTest::newRow("zone start below 1") << "l" << 0 << QList<int>{1} << QList<bool>{true} << QList<bool>{false} << false
+                                        << false;
+    QTest::newRow("sheet abandoned") << "l" << 1 << QList<int>{1} << QList<bool>{true} << QList<bool>{false} << true
+                                     << false;
 }
 
 void TestImporterModel::zoneValidity()
@@ -269,25 +278,44 @@ void TestImporterModel::textConversions_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("float comma") << "float" << "1,5" << QVariant(1.5);
-    QTest::newRow("float exponent") << "float" << "-2.5e3" << QVariant(-2500.0);
-    QTest::newRow("float thousands space") << "float" << "1 234,5" << QVariant();
-    QTest::newRow("float NULL") << "float" << "NULL" << QVariant();
-    QTest::newRow("float empty") << "float" << "" << QVariant();
-    QTest::newRow("float inf word") << "float" << "inf" << QVariant();
-    QTest::newRow("int decimal") << "int" << "+17" << QVariant(17);
-    QTest::newRow("int 0x") << "int" << "0x10" << QVariant(16);
-    QTest::newRow("int overflow") << "int" << "2147483648" << QVariant();
-    QTest::newRow("int min") << "int" << "-2147483648" << QVariant(INT32_MIN);
-    QTest::newRow("int float text") << "int" << "1.0" << QVariant();
-    QTest::newRow("date compact") << "date" << "20240131" << QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0), Qt::UTC));
-    QTest::newRow("date compact 19xx") << "date" << "19990131" << QVariant();
-    QTest::newRow("date iso") << "date" << "2023-01-05" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0), Qt::UTC));
-    QTest::newRow("date french") << "date" << "05/01/2023" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0), Qt::UTC));
-    QTest::newRow("date other") << "date" << "5/1/2023" << QVariant();
-    QTest::newRow("bool 1") << "bool" << "1" << QVariant(true);
-    QTest::newRow("bool yes") << "bool" << " Yes" << QVariant(true);
-    QTest::newRow("bool empty") << "bool" << "" << QVariant(false);
+    QTest::newRow("float comma") << "float"
+                                 << "1,5" << QVariant(1.5);
+    QTest::newRow("float exponent") << "float"
+                                    << "-2.5e3" << QVariant(-2500.0);
+    QTest::newRow("float thousands space") << "float"
+                                           << "1 234,5" << QVariant();
+    QTest::newRow("float NULL") << "float"
+                                << "NULL" << QVariant();
+    QTest::newRow("float empty") << "float"
+                                 << "" << QVariant();
+    QTest::newRow("float inf word") << "float"
+                                    << "inf" << QVariant();
+    QTest::newRow("int decimal") << "int"
+                                 << "+17" << QVariant(17);
+    QTest::newRow("int 0x") << "int"
+                            << "0x10" << QVariant(16);
+    QTest::newRow("int overflow") << "int"
+                                  << "2147483648" << QVariant();
+    QTest::newRow("int min") << "int"
+                             << "-2147483648" << QVariant(INT32_MIN);
+    QTest::newRow("int float text") << "int"
+                                    << "1.0" << QVariant();
+    QTest::newRow("date compact") << "date"
+                                  << "20240131" << QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0), Qt::UTC));
+    QTest::newRow("date compact 19xx") << "date"
+                                       << "19990131" << QVariant();
+    QTest::newRow("date iso") << "date"
+                              << "2023-01-05" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0), Qt::UTC));
+    QTest::newRow("date french") << "date"
+                                 << "05/01/2023" << QVariant(QDateTime(QDate(2023, 1, 5), QTime(0, 0), Qt::UTC));
+    QTest::newRow("date other") << "date"
+                                << "5/1/2023" << QVariant();
+    QTest::newRow("bool 1") << "bool"
+                            << "1" << QVariant(true);
+    QTest::newRow("bool yes") << "bool"
+                              << " Yes" << QVariant(true);
+    QTest::newRow("bool empty") << "bool"
+                                << "" << QVariant(false);
 }
 
 void TestImporterModel::textConversions()
@@ -434,12 +462,18 @@ void TestImporterModel::setUpRefusals_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("message");
-    QTest::newRow("level none") << "level none" << "Le niveau \"none\" existe déjà";
-    QTest::newRow("level twice") << "level twice" << "Le niveau \"droits\" existe déjà";
-    QTest::newRow("field case") << "field case" << "Champ title dupliqué";
-    QTest::newRow("field by name") << "field by name" << "Champ title dupliqué";
-    QTest::newRow("global currentlinenumber") << "global cln" << "Champ global currentlinenumber dupliqué";
-    QTest::newRow("global case") << "global case" << "Champ global gstr1 dupliqué";
+    QTest::newRow("level none") << "level none"
+                                << "Le niveau \"none\" existe déjà";
+    QTest::newRow("level twice") << "level twice"
+                                 << "Le niveau \"droits\" existe déjà";
+    QTest::newRow("field case") << "field case"
+                                << "Champ title dupliqué";
+    QTest::newRow("field by name") << "field by name"
+                                   << "Champ title dupliqué";
+    QTest::newRow("global currentlinenumber") << "global cln"
+                                              << "Champ global currentlinenumber dupliqué";
+    QTest::newRow("global case") << "global case"
+                                 << "Champ global gstr1 dupliqué";
 }
 
 void TestImporterModel::setUpRefusals()
@@ -527,7 +561,8 @@ void TestImporterModel::compileErrorNamesRowAndLine()
     TImporter imp;
     QString got;
     try {
-        imp.CompileScript(QStringLiteral("la zone Z.OnPost"), QStringLiteral("var x: Integer;\nbegin\n  x := := 2;\nend."));
+        imp.CompileScript(QStringLiteral("la zone Z.OnPost"),
+                          QStringLiteral("var x: Integer;\nbegin\n  x := := 2;\nend."));
     } catch (const EImporterException& e) {
         got = e.message();
     }

@@ -51,7 +51,8 @@ void writeWorkbook(const QString& path, spreadsheet::WorkbookWriter::Kind kind)
         w->writeText(s, r + 1, 1, performers[r]);
         w->writeNumber(s, r + 1, 2, Expected[r].amount);
         w->writeNumber(s, r + 1, 3, Expected[r].qty);
-        w->writeDate(s, r + 1, 4, Expected[r].date.date(), spreadsheet::CellFormat{false, QStringLiteral("dd/mm/yyyy")});
+        w->writeDate(s, r + 1, 4, Expected[r].date.date(),
+                     spreadsheet::CellFormat{false, QStringLiteral("dd/mm/yyyy")});
     }
     w->writeNumber(s, 6, 2, 0.12, spreadsheet::CellFormat{false, QStringLiteral("0%")});
     w->save(path);
@@ -118,12 +119,18 @@ void TestImporterRead::detectDelimiter_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("candidates");
     QTest::addColumn<int>("expected");
-    QTest::newRow("two semicolons one comma") << "a;b;c,d" << "" << int(';');
-    QTest::newRow("tie goes to the earlier") << "a,b;c" << "" << int(',');
-    QTest::newRow("none") << "abc" << "" << 0;
-    QTest::newRow("tab word") << "a\tb\tc|d" << "tab|" << int('\t');
-    QTest::newRow("dollar 09") << "a|b\tc\td" << "|$09" << int('\t');
-    QTest::newRow("own list") << "a;b;c|d" << "|" << int('|');
+    QTest::newRow("two semicolons one comma") << "a;b;c,d"
+                                              << "" << int(';');
+    QTest::newRow("tie goes to the earlier") << "a,b;c"
+                                             << "" << int(',');
+    QTest::newRow("none") << "abc"
+                          << "" << 0;
+    QTest::newRow("tab word") << "a\tb\tc|d"
+                              << "tab|" << int('\t');
+    QTest::newRow("dollar 09") << "a|b\tc\td"
+                               << "|$09" << int('\t');
+    QTest::newRow("own list") << "a;b;c|d"
+                              << "|" << int('|');
 }
 
 void TestImporterRead::detectDelimiter()
@@ -151,22 +158,53 @@ void TestImporterRead::joinQuotedLineBreaks_data()
         int unterminatedAt;
     };
     const Case cases[] = {
-        {"break in quotes", "a;\"b\r\nc\";d\r\ne;f", {"a;\"b\x01" "c\";d", "e;f"}, 0},
+        {"break in quotes",
+         "a;\"b\r\nc\";d\r\ne;f",
+         {"a;\"b\x01"
+          "c\";d",
+          "e;f"},
+         0},
         {"doubled quote stays inside", "\"x\"\"y\r\nz\"\nw", {"\"x\"\"y\x01z\"", "w"}, 0},
-        {"two pairs, one marker", "\"a\r\n\r\nb\"", {"\"a\x01" "b\""}, 0},
-        {"LF then CR, one marker", "\"a\n\rb\"", {"\"a\x01" "b\""}, 0},
+        {"two pairs, one marker",
+         "\"a\r\n\r\nb\"",
+         {"\"a\x01"
+          "b\""},
+         0},
+        {"LF then CR, one marker",
+         "\"a\n\rb\"",
+         {"\"a\x01"
+          "b\""},
+         0},
         {"lone CR and LF end lines, LF CR two", "a\rb\nc\r\n\r\nd\n\re", {"a", "b", "c", "", "d", "", "e"}, 0},
         {"last break ends the last line", "a\r\n", {"a"}, 0},
         {"empty file", "", {}, 0},
-        {"a quote inside a field opens a section too", "ab\"c;d\r\ne\"f\r\ng", {"ab\"c;d\x01" "e\"f", "g"}, 0},
-        {"closed at the very end", "a;\"b\r\nc\"", {"a;\"b\x01" "c\""}, 0},
+        {"a quote inside a field opens a section too",
+         "ab\"c;d\r\ne\"f\r\ng",
+         {"ab\"c;d\x01"
+          "e\"f",
+          "g"},
+         0},
+        {"closed at the very end",
+         "a;\"b\r\nc\"",
+         {"a;\"b\x01"
+          "c\""},
+         0},
         {"ends inside quotes", "a;b\r\nc;\"d\r\ne\r\n", {"a;b"}, 2},
         {"ends inside quotes on the first line", "\"x", {}, 1},
-        {"ends inside quotes after joined records", "\"1\r\n2\"\n\"3\n4\n5\"\nok\n\"6\n", {"\"1\x01" "2\"", "\"3\x01" "4\x01" "5\"", "ok"}, 7},
+        {"ends inside quotes after joined records",
+         "\"1\r\n2\"\n\"3\n4\n5\"\nok\n\"6\n",
+         {"\"1\x01"
+          "2\"",
+          "\"3\x01"
+          "4\x01"
+          "5\"",
+          "ok"},
+         7},
     };
     for (const char* engine : {"stream", "memorymap", "fileread"})
         for (const Case& c : cases)
-            QTest::addRow("%s, %s", engine, c.name) << QString::fromLatin1(engine) << c.text << c.lines << c.unterminatedAt;
+            QTest::addRow("%s, %s", engine, c.name)
+                << QString::fromLatin1(engine) << c.text << c.lines << c.unterminatedAt;
 }
 
 void TestImporterRead::joinQuotedLineBreaks()
@@ -185,7 +223,9 @@ void TestImporterRead::joinQuotedLineBreaks()
                  .arg(engine, engine == u"fileread" ? QStringLiteral("reconcile=\"1\"") : QString()));
     r.open(path);
     const TImpRunState& run = r.imp.run();
-    const int count = engine == u"stream" ? run.zsrLineCount : engine == u"memorymap" ? run.mmt->Count() : run.sl->Count();
+    const int count = engine == u"stream"      ? run.zsrLineCount
+                      : engine == u"memorymap" ? run.mmt->Count()
+                                               : run.sl->Count();
     QStringList got;
     for (int row = 0; row < count; ++row)
         got << r.imp.TextLine(row);
@@ -199,12 +239,13 @@ void TestImporterRead::joinShortLines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("joined");
     QTest::newRow("two short lines make one") << QStringList{"0123456789", "abcd", "efghij", "9876543210", "", "xyz"}
-                                               << QStringList{"0123456789", "abcd efghij", "9876543210", "", "xyz"};
+                                              << QStringList{"0123456789", "abcd efghij", "9876543210", "", "xyz"};
     QTest::newRow("a short last line") << QStringList{"0123456789", "ab", "cd"} << QStringList{"0123456789", "ab cd"};
-    QTest::newRow("empty lines after a join are dropped") << QStringList{"0123456789", "ab", "", "", "cd"}
-                                                           << QStringList{"0123456789", "ab cd"};
-    QTest::newRow("joined until the longest is reached") << QStringList{"0123456789", "ab", "cd", "ef", "gh", "0123456789"}
-                                                          << QStringList{"0123456789", "ab cd ef gh", "0123456789"};
+    QTest::newRow("empty lines after a join are dropped")
+        << QStringList{"0123456789", "ab", "", "", "cd"} << QStringList{"0123456789", "ab cd"};
+    QTest::newRow("joined until the longest is reached")
+        << QStringList{"0123456789", "ab", "cd", "ef", "gh", "0123456789"}
+        << QStringList{"0123456789", "ab cd ef gh", "0123456789"};
     QTest::newRow("ending in a blank") << QStringList{"0123", "ab", ""} << QStringList{"0123", "ab "};
     QTest::newRow("none") << QStringList{} << QStringList{};
 }
@@ -247,11 +288,16 @@ void TestImporterRead::unquote_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("three letters") << "\"abc\"" << "abc";
-    QTest::newRow("two quotes") << "\"\"" << "";
-    QTest::newRow("one quote") << "\"" << "\"";
-    QTest::newRow("doubled inside") << "\"a\"\"b\"" << "a\"\"b";
-    QTest::newRow("not quoted") << "abc" << "abc";
+    QTest::newRow("three letters") << "\"abc\""
+                                   << "abc";
+    QTest::newRow("two quotes") << "\"\""
+                                << "";
+    QTest::newRow("one quote") << "\""
+                               << "\"";
+    QTest::newRow("doubled inside") << "\"a\"\"b\""
+                                    << "a\"\"b";
+    QTest::newRow("not quoted") << "abc"
+                                << "abc";
 }
 
 void TestImporterRead::unquote()
@@ -336,18 +382,29 @@ void TestImporterRead::sameValuesFromEveryKindOfFile_data()
     QTest::addColumn<QList<int>>("lengths");
     QTest::addColumn<int>("firstRow");
     const QList<int> csvCols{1, 3, 4, 5}, none{0, 0, 0, 0};
-    QTest::newRow("ansi csv") << "<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>" << data("statement_ansi.csv") << csvCols << none << 1;
-    QTest::newRow("ansi csv cp1252") << "<filter type=\"csv\" delim=\";\" engine=\"fileread.cp1252\" reconcile=\"1\"/>" << data("statement_ansi.csv") << csvCols << none << 1;
-    QTest::newRow("utf16 bom") << "<filter type=\"csv\" delim=\"auto\" engine=\"fileread.unicode\"/>" << data("statement_utf16.txt") << csvCols << none << 1;
-    QTest::newRow("utf16 bom, utf8 said") << "<filter type=\"csv\" delim=\"tab\" engine=\"stream\"/>" << data("statement_utf16.txt") << csvCols << none << 1;
-    QTest::newRow("fixed memory map") << "<filter type=\"fix\"/>" << data("statement_fixed.txt") << QList<int>{1, 41, 49, 53} << QList<int>{24, 8, 4, 10} << 1;
-    QTest::newRow("fixed list") << "<filter type=\"fix\" engine=\"fileread\"/>" << data("statement_fixed.txt") << QList<int>{1, 41, 49, 53} << QList<int>{24, 8, 4, 10} << 1;
+    QTest::newRow("ansi csv") << "<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>"
+                              << data("statement_ansi.csv") << csvCols << none << 1;
+    QTest::newRow("ansi csv cp1252") << "<filter type=\"csv\" delim=\";\" engine=\"fileread.cp1252\" reconcile=\"1\"/>"
+                                     << data("statement_ansi.csv") << csvCols << none << 1;
+    QTest::newRow("utf16 bom") << "<filter type=\"csv\" delim=\"auto\" engine=\"fileread.unicode\"/>"
+                               << data("statement_utf16.txt") << csvCols << none << 1;
+    QTest::newRow("utf16 bom, utf8 said") << "<filter type=\"csv\" delim=\"tab\" engine=\"stream\"/>"
+                                          << data("statement_utf16.txt") << csvCols << none << 1;
+    QTest::newRow("fixed memory map") << "<filter type=\"fix\"/>" << data("statement_fixed.txt")
+                                      << QList<int>{1, 41, 49, 53} << QList<int>{24, 8, 4, 10} << 1;
+    QTest::newRow("fixed list") << "<filter type=\"fix\" engine=\"fileread\"/>" << data("statement_fixed.txt")
+                                << QList<int>{1, 41, 49, 53} << QList<int>{24, 8, 4, 10} << 1;
     QTest::newRow("ods") << "<filter type=\"xls\"/>" << data("statement.ods") << csvCols << none << 1;
-    QTest::newRow("ods, csv filter") << "<filter type=\"csv\" delim=\";\"/>" << data("statement.ods") << csvCols << none << 1;
-    QTest::newRow("xlsx") << "<filter type=\"xls\"/>" << "written.xlsx" << csvCols << none << 1;
-    QTest::newRow("xlsx, csv filter") << "<filter type=\"csv\" delim=\";\" xlsengine=\"xlsrw\"/>" << "written.XLSX" << csvCols << none << 1;
-    QTest::newRow("xls") << "<filter type=\"xls\" engine=\"xlsrw\"/>" << "written.xls" << csvCols << none << 1;
-    QTest::newRow("xls auto") << "<filter type=\"xls\" engine=\"auto\"/>" << "written.xls" << csvCols << none << 1;
+    QTest::newRow("ods, csv filter") << "<filter type=\"csv\" delim=\";\"/>" << data("statement.ods") << csvCols << none
+                                     << 1;
+    QTest::newRow("xlsx") << "<filter type=\"xls\"/>"
+                          << "written.xlsx" << csvCols << none << 1;
+    QTest::newRow("xlsx, csv filter") << "<filter type=\"csv\" delim=\";\" xlsengine=\"xlsrw\"/>"
+                                      << "written.XLSX" << csvCols << none << 1;
+    QTest::newRow("xls") << "<filter type=\"xls\" engine=\"xlsrw\"/>"
+                         << "written.xls" << csvCols << none << 1;
+    QTest::newRow("xls auto") << "<filter type=\"xls\" engine=\"auto\"/>"
+                              << "written.xls" << csvCols << none << 1;
 }
 
 void TestImporterRead::sameValuesFromEveryKindOfFile()
@@ -360,7 +417,8 @@ void TestImporterRead::sameValuesFromEveryKindOfFile()
     QTemporaryDir dir;
     if (file.startsWith(u"written")) {
         const QString path = dir.filePath(file);
-        writeWorkbook(path, file.endsWith(u"xls") ? spreadsheet::WorkbookWriter::Kind::Xls : spreadsheet::WorkbookWriter::Kind::Xlsx);
+        writeWorkbook(path, file.endsWith(u"xls") ? spreadsheet::WorkbookWriter::Kind::Xls
+                                                  : spreadsheet::WorkbookWriter::Kind::Xlsx);
         file = path;
     }
     Reader r(header);
@@ -401,9 +459,12 @@ void TestImporterRead::quotedLineBreaks_data()
     QTest::addColumn<bool>("keep");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("nextLineFirst");
-    QTest::newRow("joined, space") << true << false << "Deux lignes" << "Œuvre; avec délimiteur";
-    QTest::newRow("joined, kept") << true << true << "Deux\r\nlignes" << "Œuvre; avec délimiteur";
-    QTest::newRow("not joined") << false << false << "Deux" << "lignes\"";
+    QTest::newRow("joined, space") << true << false << "Deux lignes"
+                                   << "Œuvre; avec délimiteur";
+    QTest::newRow("joined, kept") << true << true << "Deux\r\nlignes"
+                                  << "Œuvre; avec délimiteur";
+    QTest::newRow("not joined") << false << false << "Deux"
+                                << "lignes\"";
 }
 
 void TestImporterRead::quotedLineBreaks()
@@ -432,7 +493,10 @@ void TestImporterRead::delimiterDetectedOnOpening()
     for (const char* engine : {"fileread", "memorymap", "stream"}) {
         Reader r(QStringLiteral("<filter type=\"csv\" delim=\"auto:;|\" engine=\"%1\"/>").arg(QLatin1String(engine)));
         QStringList log;
-        r.imp.OnLog = [&](TImporter*, const QString& m, bool dbg, int) { if (dbg) log << m; };
+        r.imp.OnLog = [&](TImporter*, const QString& m, bool dbg, int) {
+            if (dbg)
+                log << m;
+        };
         r.open(path);
         QCOMPARE(r.imp.csvDelim, QChar(u'|'));
         QCOMPARE(log, QStringList{QStringLiteral("Delim=auto => Delim sélectionné = |")});
@@ -487,7 +551,8 @@ void TestImporterRead::workbookCellTypes_data()
     QTest::addColumn<QVariant>("asDate");
     QTest::addColumn<QVariant>("asBoolean");
     const QVariant kept = QStringLiteral("kept"), null;
-    auto cell = [](CellType type, double number, const QString& string = {}, const QString& format = {}, bool formula = false) {
+    auto cell = [](CellType type, double number, const QString& string = {}, const QString& format = {},
+                   bool formula = false) {
         Cell c;
         c.type = type;
         c.number = number;
@@ -506,29 +571,63 @@ void TestImporterRead::workbookCellTypes_data()
     const Row rows[] = {
         {"text number", Cell::ofText("12,5"), "12,5", {12.5, null, null, false}, {12.5, 12.5, null, false}},
         {"text yes", Cell::ofText("oui"), "oui", {null, null, null, true}, {null, null, null, true}},
-        {"text date", Cell::ofText("31/03/2024"), "31/03/2024",
+        {"text date",
+         Cell::ofText("31/03/2024"),
+         "31/03/2024",
          {null, null, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC), false},
          {null, null, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC), false}},
         {"number", cell(CellType::Number, 2.75), "2.75", {2.75, qint64(2), 2.75, kept}, {2.75, 2.0, 2.75, false}},
         // a whole amount keeps its value in the float and date readers
         {"integer", cell(CellType::Integer, 12), "12", {12.0, qint64(12), 12.0, kept}, {12.0, 12.0, 12.0, false}},
-        {"percent", cell(CellType::Number, 0.125, {}, "0.0%"), "0.125", {12.5, qint64(0), 0.125, kept}, {12.5, 0.0, 0.125, false}},
-        {"whole percent", cell(CellType::Integer, 1, {}, "0%"), "1", {100.0, qint64(1), 1.0, kept}, {100.0, 1.0, 1.0, false}},
+        {"percent",
+         cell(CellType::Number, 0.125, {}, "0.0%"),
+         "0.125",
+         {12.5, qint64(0), 0.125, kept},
+         {12.5, 0.0, 0.125, false}},
+        {"whole percent",
+         cell(CellType::Integer, 1, {}, "0%"),
+         "1",
+         {100.0, qint64(1), 1.0, kept},
+         {100.0, 1.0, 1.0, false}},
         {"boolean", cell(CellType::Boolean, 1), "TRUE", {kept, kept, kept, true}, {null, null, null, true}},
-        {"date", cell(CellType::Date, serial, {}, "dd/mm/yyyy hh:mm"), "2024-03-31 02:30:00", {kept, kept, dateTime, kept},
+        {"date",
+         cell(CellType::Date, serial, {}, "dd/mm/yyyy hh:mm"),
+         "2024-03-31 02:30:00",
+         {kept, kept, dateTime, kept},
          {serial, std::trunc(serial), serial, false}},
         {"error", cell(CellType::Error, 0, "#N/A"), "#N/A", {kept, kept, kept, kept}, {null, null, null, false}},
         {"blank", cell(CellType::Blank, 0, {}, "0.00"), QString(), {kept, kept, kept, kept}, {null, null, null, false}},
         {"no cell", Cell{}, null, {null, null, null, false}, {null, null, null, false}},
-        {"formula number", cell(CellType::Number, 3.5, {}, {}, true), "3.5", {3.5, 3.5, kept, kept}, {3.5, 3.0, 3.5, false}},
-        {"formula percent", cell(CellType::Integer, 1, {}, "0%", true), "1", {100.0, 1.0, kept, kept}, {100.0, 1.0, 1.0, false}},
-        {"formula text", cell(CellType::Text, 0, "abc", {}, true), "abc", {"abc", "abc", kept, kept}, {null, null, null, false}},
-        {"formula boolean", cell(CellType::Boolean, 1, {}, {}, true), "TRUE", {true, true, kept, kept}, {null, null, null, true}},
-        {"formula error", cell(CellType::Error, 0, "#DIV/0!", {}, true), "#DIV/0!", {0, kept, kept, kept}, {null, null, null, false}},
+        {"formula number",
+         cell(CellType::Number, 3.5, {}, {}, true),
+         "3.5",
+         {3.5, 3.5, kept, kept},
+         {3.5, 3.0, 3.5, false}},
+        {"formula percent",
+         cell(CellType::Integer, 1, {}, "0%", true),
+         "1",
+         {100.0, 1.0, kept, kept},
+         {100.0, 1.0, 1.0, false}},
+        {"formula text",
+         cell(CellType::Text, 0, "abc", {}, true),
+         "abc",
+         {"abc", "abc", kept, kept},
+         {null, null, null, false}},
+        {"formula boolean",
+         cell(CellType::Boolean, 1, {}, {}, true),
+         "TRUE",
+         {true, true, kept, kept},
+         {null, null, null, true}},
+        {"formula error",
+         cell(CellType::Error, 0, "#DIV/0!", {}, true),
+         "#DIV/0!",
+         {0, kept, kept, kept},
+         {null, null, null, false}},
     };
     for (const Row& r : rows) {
         QTest::addRow("%s, cx", r.name) << r.cell << int(eeCx) << r.text << r.cx[0] << r.cx[1] << r.cx[2] << r.cx[3];
-        QTest::addRow("%s, xlsrw", r.name) << r.cell << int(eeXlsRW) << r.text << r.rw[0] << r.rw[1] << r.rw[2] << r.rw[3];
+        QTest::addRow("%s, xlsrw", r.name)
+            << r.cell << int(eeXlsRW) << r.text << r.rw[0] << r.rw[1] << r.rw[2] << r.rw[3];
     }
 }
 
@@ -575,8 +674,10 @@ void TestImporterRead::workbookCellTypes()
     for (const TypedReader& r : readers) {
         v = QStringLiteral("kept");
         (imp.*r.read)(v, 2, 0);
-        QVERIFY2(same(v, r.want),
-                 qPrintable(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(r.name), v.toString(), QLatin1String(v.typeName()))));
+        QVERIFY2(
+            same(v, r.want),
+            qPrintable(
+                QStringLiteral("%1: %2 (%3)").arg(QLatin1String(r.name), v.toString(), QLatin1String(v.typeName()))));
     }
     if (engine == eeCx && cell.formula && cell.type == spreadsheet::CellType::Error)
         QVERIFY(log.contains(QStringLiteral("cdtFormula currligne=0 Start-1=1 : #DIV/0!")));
@@ -622,16 +723,24 @@ void TestImporterRead::patternReadings_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("line");
     QTest::addColumn<bool>("check");
-    QTest::newRow("plain") << "^ab" << "abc" << true << true;
-    QTest::newRow("negated") << "!^ab" << "abc" << false << false;
-    QTest::newRow("any case") << "/i/^AB" << "abc" << true << true;
-    QTest::newRow("bang then i: a check combines, a line pattern keeps /i/ as text") << "!/i/^AB" << "abc" << true
-                                                                                         << false;
-    QTest::newRow("i then bang: a plain bang in both") << "/i/!ab" << "!AB" << true << true;
-    QTest::newRow("lone bang: never for a line, the character for a check") << "!" << "a!b" << false << true;
-    QTest::newRow("dot takes a line break") << "a.b" << "a\nb" << true << true;
-    QTest::newRow("not with any case") << "/i/a.b" << "A\nB" << false << false;
-    QTest::newRow("empty pattern") << "" << "x" << true << true;
+    QTest::newRow("plain") << "^ab"
+                           << "abc" << true << true;
+    QTest::newRow("negated") << "!^ab"
+                             << "abc" << false << false;
+    QTest::newRow("any case") << "/i/^AB"
+                              << "abc" << true << true;
+    QTest::newRow("bang then i: a check combines, a line pattern keeps /i/ as text") << "!/i/^AB"
+                                                                                     << "abc" << true << false;
+    QTest::newRow("i then bang: a plain bang in both") << "/i/!ab"
+                                                       << "!AB" << true << true;
+    QTest::newRow("lone bang: never for a line, the character for a check") << "!"
+                                                                            << "a!b" << false << true;
+    QTest::newRow("dot takes a line break") << "a.b"
+                                            << "a\nb" << true << true;
+    QTest::newRow("not with any case") << "/i/a.b"
+                                       << "A\nB" << false << false;
+    QTest::newRow("empty pattern") << ""
+                                   << "x" << true << true;
 }
 
 void TestImporterRead::patternReadings()
@@ -677,11 +786,15 @@ void TestImporterRead::badFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("error");
-    QTest::newRow("truncated xlsx") << "<filter type=\"xls\"/>" << "t.xlsx" << QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) << "";
-    QTest::newRow("truncated xlsx, auto") << "<filter type=\"xls\" engine=\"auto\"/>" << "t.xlsx" << QByteArray("PK\x03\x04", 4)
-                                         << "XLS readfile : no filter suitable : cx=";
-    QTest::newRow("text as xls") << "<filter type=\"csv\" delim=\";\"/>" << "t.xls" << QByteArray("a;b\n") << "";
-    QTest::newRow("missing csv") << "<filter type=\"csv\" delim=\";\"/>" << "" << QByteArray() << "Impossible d'ouvrir";
+    QTest::newRow("truncated xlsx") << "<filter type=\"xls\"/>"
+                                    << "t.xlsx" << QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) << "";
+    QTest::newRow("truncated xlsx, auto")
+        << "<filter type=\"xls\" engine=\"auto\"/>"
+        << "t.xlsx" << QByteArray("PK\x03\x04", 4) << "XLS readfile : no filter suitable : cx=";
+    QTest::newRow("text as xls") << "<filter type=\"csv\" delim=\";\"/>"
+                                 << "t.xls" << QByteArray("a;b\n") << "";
+    QTest::newRow("missing csv") << "<filter type=\"csv\" delim=\";\"/>"
+                                 << "" << QByteArray() << "Impossible d'ouvrir";
 }
 
 void TestImporterRead::badFiles()
@@ -720,7 +833,8 @@ void TestImporterRead::streamReaderGoesForwardOnly()
     QCOMPARE(r.text(1, 1, 5).toString(), QStringLiteral("L'été"));
     QCOMPARE(r.text(1, 25, 3).toString(), QStringLiteral("Joe"));
     QCOMPARE(r.imp.StreamGetLine(0), r.imp.run().zsr_lastline); // asked backwards: the cached line
-    QCOMPARE(prompter.messages, QStringList{QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=1, ALineNumber=0")});
+    QCOMPARE(prompter.messages,
+             QStringList{QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=1, ALineNumber=0")});
     QCOMPARE(r.imp.StreamGetLine(2).left(4), QStringLiteral("Café"));
 }
 

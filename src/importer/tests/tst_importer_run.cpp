@@ -89,13 +89,13 @@ struct Run {
 // by their headers.
 QString byHeaders(const QString& header)
 {
-    return QStringLiteral("<filtre>") + header + QStringLiteral(
-        "<zones><zone name=\"Lignes\" level=\"droits\" col=\"1\">"
-        "<field name=\"titre\" col=\"auto\" ghregex=\"^Titre$\" acceptif=\".\"/>"
-        "<field name=\"montant\" col=\"auto\" ghregex=\"^Montant$\"/>"
-        "<field name=\"qte\" col=\"auto\" ghregex=\"^Quantit\"/>"
-        "<field name=\"jour\" col=\"auto\" ghregex=\"/i/^date$\"/>"
-        "<newrec><condition type=\"always\"/></newrec></zone></zones></filtre>");
+    return QStringLiteral("<filtre>") + header
+           + QStringLiteral("<zones><zone name=\"Lignes\" level=\"droits\" col=\"1\">"
+                            "<field name=\"titre\" col=\"auto\" ghregex=\"^Titre$\" acceptif=\".\"/>"
+                            "<field name=\"montant\" col=\"auto\" ghregex=\"^Montant$\"/>"
+                            "<field name=\"qte\" col=\"auto\" ghregex=\"^Quantit\"/>"
+                            "<field name=\"jour\" col=\"auto\" ghregex=\"/i/^date$\"/>"
+                            "<newrec><condition type=\"always\"/></newrec></zone></zones></filtre>");
 }
 
 void writeStatement(const QString& path, spreadsheet::WorkbookWriter::Kind kind)
@@ -145,17 +145,24 @@ void TestImporterRun::sameRecordsFromEveryFile_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("file");
-    QTest::newRow("ansi csv") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>") << data("statement_ansi.csv");
-    QTest::newRow("utf16 csv, delimiter found") << byHeaders("<filter type=\"csv\" delim=\"auto\"/>") << data("statement_utf16.txt");
-    QTest::newRow("utf16 csv, stream") << byHeaders("<filter type=\"csv\" delim=\"tab\" engine=\"stream.unicode\"/>") << data("statement_utf16.txt");
+    QTest::newRow("ansi csv") << byHeaders(
+        "<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>")
+                              << data("statement_ansi.csv");
+    QTest::newRow("utf16 csv, delimiter found")
+        << byHeaders("<filter type=\"csv\" delim=\"auto\"/>") << data("statement_utf16.txt");
+    QTest::newRow("utf16 csv, stream") << byHeaders("<filter type=\"csv\" delim=\"tab\" engine=\"stream.unicode\"/>")
+                                       << data("statement_utf16.txt");
     // the stream never splits the quoted title on two lines
-    QTest::newRow("ansi csv, stream") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"stream.ansi\"/>") << data("statement_ansi.csv");
+    QTest::newRow("ansi csv, stream") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"stream.ansi\"/>")
+                                      << data("statement_ansi.csv");
     QTest::newRow("ods") << byHeaders("<filter type=\"xls\"/>") << data("statement.ods");
     QTest::newRow("xlsx") << byHeaders("<filter type=\"xls\"/>") << "statement.xlsx";
-    QTest::newRow("xlsx under the csv filter") << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>") << "statement.xlsx";
+    QTest::newRow("xlsx under the csv filter")
+        << byHeaders("<filter type=\"csv\" delim=\";\" engine=\"fileread.ansi\" reconcile=\"1\"/>") << "statement.xlsx";
     QTest::newRow("xls") << byHeaders("<filter type=\"xls\" engine=\"auto\"/>") << "statement.xls";
     QTest::newRow("fixed width") << QStringLiteral(
-        "<f><filter type=\"fix\"/><zones><zone name=\"Lignes\" level=\"droits\" col=\"1\" isactivecol=\"53-62\" isactiveregex=\"\\d\\d[-/]\\d\\d\">"
+        "<f><filter type=\"fix\"/><zones><zone name=\"Lignes\" level=\"droits\" col=\"1\" isactivecol=\"53-62\" "
+        "isactiveregex=\"\\d\\d[-/]\\d\\d\">"
         "<field name=\"titre\" col=\"1-24\"/><field name=\"montant\" col=\"41,8\"/><field name=\"qte\" col=\"49-52\"/>"
         "<field name=\"jour\" col=\"53-62\"/><newrec><condition type=\"always\"/></newrec></zone></zones></f>")
                                  << data("statement_fixed.txt");
@@ -168,7 +175,8 @@ void TestImporterRun::sameRecordsFromEveryFile()
     QTemporaryDir dir;
     if (!file.contains(u'/')) {
         const QString path = dir.filePath(file);
-        writeStatement(path, file.endsWith(u"xls") ? spreadsheet::WorkbookWriter::Kind::Xls : spreadsheet::WorkbookWriter::Kind::Xlsx);
+        writeStatement(path, file.endsWith(u"xls") ? spreadsheet::WorkbookWriter::Kind::Xls
+                                                   : spreadsheet::WorkbookWriter::Kind::Xlsx);
         file = path;
     }
     Run r;
@@ -182,7 +190,8 @@ void TestImporterRun::sameRecordsFromEveryFile()
     QVERIFY(r.events.contains(petHeadersFound));
     QCOMPARE(r.events.count(petNewfile), 1);
     QCOMPARE(r.events.count(petEndFile), 1);
-    QCOMPARE(r.imp.GlobalFields.findByName(QStringLiteral("filename"))->GetValue().toString(), QFileInfo(file).fileName());
+    QCOMPARE(r.imp.GlobalFields.findByName(QStringLiteral("filename"))->GetValue().toString(),
+             QFileInfo(file).fileName());
 }
 
 void TestImporterRun::noFile()
@@ -212,7 +221,8 @@ void TestImporterRun::headersNotFound()
     QVERIFY(r.records.isEmpty());
     QVERIFY(r.log.contains(QStringLiteral("En-têtes non trouvés")));
     QVERIFY(r.log.contains(QStringLiteral("Niveau sans zone : droits")));
-    QVERIFY2(r.log.contains(QStringLiteral("  Zone \"Lignes\" invalide: titre{ERR},montant{ERR},qte{ERR},jour{ERR}")), qPrintable(r.log.join(u'\n')));
+    QVERIFY2(r.log.contains(QStringLiteral("  Zone \"Lignes\" invalide: titre{ERR},montant{ERR},qte{ERR},jour{ERR}")),
+             qPrintable(r.log.join(u'\n')));
     QCOMPARE(r.imp.status_lastresult, prsHeadersNotFound);
     QCOMPARE(r.imp.status_action, QStringLiteral("En-têtes non trouvés"));
 }
@@ -425,12 +435,15 @@ void TestImporterRun::parentAndChildLevels()
     imp.AddFieldDef(releve, QStringLiteral("societe"), iftString, QStringLiteral("societe"), 0);
     imp.AddFieldDef(ligne, QStringLiteral("titre"), iftString, QStringLiteral("titre"), 0);
     imp.AddFieldDef(ligne, QStringLiteral("qte"), iftInteger, QStringLiteral("qte"), 0);
-    imp.LoadFilterFromText(QByteArrayLiteral(
-        "<f><filter type=\"csv\" delim=\";\"/><zones>"
-        "<zone name=\"R\" level=\"releve\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^R$\"><field name=\"societe\" col=\"2\"/>"
-        "<newrec><condition type=\"always\"/></newrec></zone>"
-        "<zone name=\"L\" level=\"ligne\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^L$\"><field name=\"titre\" col=\"2\"/><field name=\"qte\" col=\"3\"/>"
-        "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"), QStringLiteral("p"));
+    imp.LoadFilterFromText(
+        QByteArrayLiteral("<f><filter type=\"csv\" delim=\";\"/><zones>"
+                          "<zone name=\"R\" level=\"releve\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^R$\"><field "
+                          "name=\"societe\" col=\"2\"/>"
+                          "<newrec><condition type=\"always\"/></newrec></zone>"
+                          "<zone name=\"L\" level=\"ligne\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^L$\"><field "
+                          "name=\"titre\" col=\"2\"/><field name=\"qte\" col=\"3\"/>"
+                          "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"),
+        QStringLiteral("p"));
     imp.AddFileName(path);
     QStringList posted;
     QCOMPARE(imp.DoImport(false, 0, {}, {},
@@ -456,10 +469,12 @@ void TestImporterRun::stickyDefaultsAndNullMarker()
     imp.AddFieldDef(l, QStringLiteral("titre"), iftString, QStringLiteral("t"), 0);
     imp.AddFieldDef(l, QStringLiteral("qte"), iftInteger, QStringLiteral("q"), 0);
     imp.AddFieldDef(l, QStringLiteral("note"), iftString, QStringLiteral("n"), 10);
-    imp.LoadFilterFromText(QByteArrayLiteral(
-        "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"l\" col=\"1\">"
-        "<field name=\"titre\" col=\"1\" sticky=\"1\"/><field name=\"qte\" col=\"2\" defaultvalue=\"7\"/><field name=\"note\" col=\"3\"/>"
-        "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"), QStringLiteral("s"));
+    imp.LoadFilterFromText(
+        QByteArrayLiteral("<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"l\" col=\"1\">"
+                          "<field name=\"titre\" col=\"1\" sticky=\"1\"/><field name=\"qte\" col=\"2\" "
+                          "defaultvalue=\"7\"/><field name=\"note\" col=\"3\"/>"
+                          "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"),
+        QStringLiteral("s"));
     imp.AddFileName(path);
     QStringList posted;
     imp.DoImport(false, 0, {}, {},
@@ -484,10 +499,11 @@ void TestImporterRun::columnsFoundFromOthers()
     f.write("x;y;ZONE;a;Qte;b;Montant;c\n1;2;T1;x;5;y;1,5;z\n");
     f.close();
     Run r;
-    r.filter(QStringLiteral("<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"droits\" col=\"auto\" ghregex=\"^ZONE$\">"
-                            "<field name=\"titre\" col=\"+0\"/><field name=\"note\" col=\"-1\"/>"
-                            "<field name=\"qte\" col=\"3|5~6\" ghregex=\"^Qte$\"/><field name=\"montant\" col=\"qte+2\"/>"
-                            "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"));
+    r.filter(QStringLiteral(
+        "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"droits\" col=\"auto\" ghregex=\"^ZONE$\">"
+        "<field name=\"titre\" col=\"+0\"/><field name=\"note\" col=\"-1\"/>"
+        "<field name=\"qte\" col=\"3|5~6\" ghregex=\"^Qte$\"/><field name=\"montant\" col=\"qte+2\"/>"
+        "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"));
     QCOMPARE(r.run({path}), prsOk);
     QCOMPARE(r.records.size(), 1);
     QCOMPARE(r.records[0].title, QStringLiteral("T1"));
@@ -511,29 +527,41 @@ void TestImporterRun::sheetSwitchSubZonesAndTables()
     TImpLevel* l = imp.AddLevel(nullptr, QStringLiteral("l"));
     imp.AddFieldDef(l, QStringLiteral("titre"), iftString, QStringLiteral("t"), 0);
     imp.AddFieldDef(l, QStringLiteral("pays"), iftString, QStringLiteral("p"), 0);
-    imp.LoadFilterFromText(QByteArrayLiteral(
-        "<f><filter type=\"csv\" delim=\";\"/><zones>"
-        "<zone name=\"Rates\" level=\"none\" type=\"table\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^R$\">"
-        "<field name=\"code\" type=\"str\" col=\"2\" fillbeforeheadersfound=\"1\"/><field name=\"nom\" type=\"str\" col=\"3\" fillbeforeheadersfound=\"1\"/>"
-        "<newrec><condition type=\"always\"/></newrec></zone>"
-        "<zone name=\"Switch\" level=\"none\" type=\"sheetswitch\" col=\"1\"><field name=\"Rates.code\" col=\"1\" optional=\"1\"/>"
-        "<newrec><condition type=\"regex\" field=\"rates.code\" regex=\"^===\"/></newrec></zone>"
-        "<zone name=\"L\" level=\"l\" col=\"1\" isactivecol=\"1\" isactiveregex=\"!^(R|Titre|===)\">"
-        "<field name=\"titre\" col=\"auto\" ghregex=\"^Titre$\"/>"
-        "<field name=\"pays\" col=\"auto\" ghregex=\"^Pays$\"><helper type=\"tablelookup\" table=\"Rates\" key=\"code\" value=\"nom\" when=\"beforepost\"/></field>"
-        "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"),
+    imp.LoadFilterFromText(
+        QByteArrayLiteral(
+            "<f><filter type=\"csv\" delim=\";\"/><zones>"
+            "<zone name=\"Rates\" level=\"none\" type=\"table\" col=\"1\" isactivecol=\"1\" isactiveregex=\"^R$\">"
+            "<field name=\"code\" type=\"str\" col=\"2\" fillbeforeheadersfound=\"1\"/><field name=\"nom\" "
+            "type=\"str\" col=\"3\" fillbeforeheadersfound=\"1\"/>"
+            "<newrec><condition type=\"always\"/></newrec></zone>"
+            "<zone name=\"Switch\" level=\"none\" type=\"sheetswitch\" col=\"1\"><field name=\"Rates.code\" col=\"1\" "
+            "optional=\"1\"/>"
+            "<newrec><condition type=\"regex\" field=\"rates.code\" regex=\"^===\"/></newrec></zone>"
+            "<zone name=\"L\" level=\"l\" col=\"1\" isactivecol=\"1\" isactiveregex=\"!^(R|Titre|===)\">"
+            "<field name=\"titre\" col=\"auto\" ghregex=\"^Titre$\"/>"
+            "<field name=\"pays\" col=\"auto\" ghregex=\"^Pays$\"><helper type=\"tablelookup\" table=\"Rates\" "
+            "key=\"code\" value=\"nom\" when=\"beforepost\"/></field>"
+            "<newrec><condition type=\"always\"/></newrec></zone></zones></f>"),
         QStringLiteral("t"));
     imp.AddFileName(path);
     QStringList posted, log;
-    QCOMPARE(imp.DoImport(false, 0, [&](TImporter*, const QString& m, bool dbg, int) { if (!dbg) log << m; }, {},
-                          [&](TImporter*, TImpZone* z) {
-                              posted << TImporter::ValueToText(z->fFields[0]->Value) + u'/' + TImporter::ValueToText(z->fFields[1]->Value);
-                          },
-                          {}, {}),
+    QCOMPARE(imp.DoImport(
+                 false, 0,
+                 [&](TImporter*, const QString& m, bool dbg, int) {
+                     if (!dbg)
+                         log << m;
+                 },
+                 {},
+                 [&](TImporter*, TImpZone* z) {
+                     posted << TImporter::ValueToText(z->fFields[0]->Value) + u'/'
+                                   + TImporter::ValueToText(z->fFields[1]->Value);
+                 },
+                 {}, {}),
              prsOk);
     QVERIFY2(log.contains(QStringLiteral("--- SheetSwitch 5 -------------------------")), qPrintable(log.join(u'\n')));
     QCOMPARE(posted, (QStringList{"A/France", "B/Belgique", "C/XX"}));
-    QVERIFY(log.contains(QStringLiteral("7: Zone L : correspondance non trouvée dans \"Rates\" pour la valeur \"XX\"")));
+    QVERIFY(
+        log.contains(QStringLiteral("7: Zone L : correspondance non trouvée dans \"Rates\" pour la valeur \"XX\"")));
 }
 
 // A file cut inside a quoted field: the records before it are handed over,
@@ -545,7 +573,8 @@ void TestImporterRun::fileEndingInsideQuotes_data()
     QTest::addColumn<bool>("checkOnly");
     for (bool check : {false, true}) {
         const char* mode = check ? "check" : "import";
-        QTest::addRow("whole file, %s", mode) << "<filter type=\"csv\" delim=\";\" engine=\"fileread\" reconcile=\"1\"/>" << check;
+        QTest::addRow("whole file, %s", mode)
+            << "<filter type=\"csv\" delim=\";\" engine=\"fileread\" reconcile=\"1\"/>" << check;
         QTest::addRow("stream, %s", mode) << "<filter type=\"csv\" delim=\";\" engine=\"stream\"/>" << check;
         QTest::addRow("memory map, %s", mode) << "<filter type=\"csv\" delim=\";\" engine=\"memorymap\"/>" << check;
     }
@@ -568,8 +597,9 @@ void TestImporterRun::fileEndingInsideQuotes()
     Run r;
     r.filter(byHeaders(header));
     const impProcessResultStatus status = r.run({path}, checkOnly);
-    const QString message = QStringLiteral("Fichier coupé.csv : il se termine dans un champ entre guillemets ouvert ligne 5 ; "
-                                           "cet enregistrement incomplet n'est pas importé");
+    const QString message =
+        QStringLiteral("Fichier coupé.csv : il se termine dans un champ entre guillemets ouvert ligne 5 ; "
+                       "cet enregistrement incomplet n'est pas importé");
     QVERIFY2(r.log.contains(message), qPrintable(r.log.join(u'\n')));
     if (checkOnly) {
         QCOMPARE(status, prsOk);

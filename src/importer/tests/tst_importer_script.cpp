@@ -31,15 +31,20 @@ struct Scripted {
         imp.AddFieldDef(detail, QStringLiteral("note"), iftString, QStringLiteral("n"), 0);
         imp.AddGlobalField(QStringLiteral("gstr"), iftString, &gstr);
         imp.AddGlobalField(QStringLiteral("gint"), iftInteger, &gint);
-        imp.LoadFilterFromText(QByteArrayLiteral(
-            "<f><filter type=\"csv\" delim=\";\"/><option name=\"Taux\" type=\"float\"/><option name=\"Nom\" type=\"string\"/>"
-            "<lookups><lookup name=\"L\" valuetype=\"string\"><entry key=\"a\" value=\"x\"/><entry key=\"b=c\" value=\"y\"/>"
-            "<entry key=\"d\" value=\"z\"/></lookup></lookups>"
-            "<zones><zone name=\"Z\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\" codetype=\"ISRC\" keytype=\"unique\"/>"
-            "<field name=\"qte\" col=\"2\"/><field name=\"montant\" col=\"3\"/><field name=\"jour\" col=\"4\"/><field name=\"actif\" col=\"5\"/>"
-            "<newrec><condition type=\"always\"/></newrec></zone>"
-            "<zone name=\"C\" level=\"detail\" col=\"1\" parent=\"Z\"><field name=\"note\" col=\"6\"/><newrec><condition type=\"always\"/></newrec></zone>"
-            "</zones></f>"),
+        imp.LoadFilterFromText(
+            QByteArrayLiteral("<f><filter type=\"csv\" delim=\";\"/><option name=\"Taux\" type=\"float\"/><option "
+                              "name=\"Nom\" type=\"string\"/>"
+                              "<lookups><lookup name=\"L\" valuetype=\"string\"><entry key=\"a\" value=\"x\"/><entry "
+                              "key=\"b=c\" value=\"y\"/>"
+                              "<entry key=\"d\" value=\"z\"/></lookup></lookups>"
+                              "<zones><zone name=\"Z\" level=\"droits\" col=\"1\"><field name=\"titre\" col=\"1\" "
+                              "codetype=\"ISRC\" keytype=\"unique\"/>"
+                              "<field name=\"qte\" col=\"2\"/><field name=\"montant\" col=\"3\"/><field name=\"jour\" "
+                              "col=\"4\"/><field name=\"actif\" col=\"5\"/>"
+                              "<newrec><condition type=\"always\"/></newrec></zone>"
+                              "<zone name=\"C\" level=\"detail\" col=\"1\" parent=\"Z\"><field name=\"note\" "
+                              "col=\"6\"/><newrec><condition type=\"always\"/></newrec></zone>"
+                              "</zones></f>"),
             QStringLiteral("s"));
         imp.OnLog = [this](TImporter*, const QString& m, bool debug, int) {
             if (!debug)
@@ -59,7 +64,8 @@ struct Scripted {
     QStringList run(const QString& body, TImpZone* current, bool copy = false)
     {
         log.clear();
-        TImpScriptPtr s = imp.CompileScript(QStringLiteral("test"), QStringLiteral("begin ") + body + QStringLiteral(" end."));
+        TImpScriptPtr s =
+            imp.CompileScript(QStringLiteral("test"), QStringLiteral("begin ") + body + QStringLiteral(" end."));
         imp.run().CurrentZone = current;
         imp.RunScript(s, current, copy);
         return log;
@@ -97,20 +103,26 @@ void TestImporterScript::functions_data()
     row("float as string is empty", "log('[' + GetString('montant') + ']');", true, {"[]"});
     row("integer of a text field", "log(IntToStr(GetInteger('titre')));", true, {"0"});
     row("blank name", "log(IntToStr(GetInteger('   ')));", true, {"0"});
-    row("float and date", "log(FloatToStr(GetFloat('montant')) + ' ' + FormatDateTime('yyyy-mm-dd', GetDate('jour')));", true, {"2,5 2024-03-01"});
+    row("float and date", "log(FloatToStr(GetFloat('montant')) + ' ' + FormatDateTime('yyyy-mm-dd', GetDate('jour')));",
+        true, {"2,5 2024-03-01"});
     row("boolean", "if GetBoolean('actif') then log('oui');", true, {"oui"});
     row("level form", "log(GetString('#droits.titre'));", false, {"Titre"});
     row("level form, old", "log(GetString('#droits.titre.old'));", false, {"Avant"});
     row("level name lower-cased", "log(GetString('#Droits.TITRE'));", false, {"Titre"});
-    row("unknown level", "log(GetString('#Inconnu.titre'));", false, {"codeGetString: unknown level \"#inconnu\" (wanted \"#inconnu.titre\")"});
+    row("unknown level", "log(GetString('#Inconnu.titre'));", false,
+        {"codeGetString: unknown level \"#inconnu\" (wanted \"#inconnu.titre\")"});
     row("level without zone", "log('[' + GetString('#vide.titre') + ']'); PutString('#vide.titre', 'x');", false,
         {"[]", "codePutString: titre not found"});
     row("unknown global", "log(GetString('%Nothing'));", true, {"Champ global inconnu : nothing"});
-    row("global of another type", "log(GetString('%gint'));", true, {"Type de champ incorrect pour gint. Attendu : String, Effectif : Integer"});
-    row("globals", "PutString('%gstr', 'g'); PutInteger('%gint', 7); log(GetString('%gstr') + IntToStr(GetInteger('%GINT')));", true, {"g7"});
+    row("global of another type", "log(GetString('%gint'));", true,
+        {"Type de champ incorrect pour gint. Attendu : String, Effectif : Integer"});
+    row("globals",
+        "PutString('%gstr', 'g'); PutInteger('%gint', 7); log(GetString('%gstr') + IntToStr(GetInteger('%GINT')));",
+        true, {"g7"});
     row("line number global", "log(IntToStr(GetInteger('%currentlinenumber')));", true, {"-1"});
     row("unknown option", "log(GetString('+rien'));", true, {"Option inconnue : rien"});
-    row("option of another type", "log(GetString('+taux'));", true, {"Type inconnu pour l'option taux. Attendu : String, effectif : Float"});
+    row("option of another type", "log(GetString('+taux'));", true,
+        {"Type inconnu pour l'option taux. Attendu : String, effectif : Float"});
     row("unset option", "log('[' + GetString('+nom') + ']' + FloatToStr(GetFloat('+taux')));", true, {"[]0"});
     row("put string", "PutString('titre', 'Neuf'); log(GetString('titre'));", true, {"Neuf"});
     row("put code type", "PutString('titre.codetype', 'CoCv'); log(GetString('titre'));", true, {"Titre"});
@@ -119,12 +131,19 @@ void TestImporterScript::functions_data()
     row("put of another type", "PutFloat('qte', 3);", true, {"codePutFloat: qte is not of type Float"});
     row("put string not found in BOF", "PutString('titre', 'x');", false, {"codePutString: titre not found"});
     row("put string on a float", "PutString('montant', 'x');", true, {"codePutString: montant is not of type String"});
-    row("put date through level", "PutDate('#droits.jour', EncodeDate(2020, 1, 2)); log(FormatDateTime('dd/mm/yyyy', GetDate('jour')));", true, {"02/01/2020"});
-    row("put date unknown level", "PutDate('#x.jour', 0);", true, {"codePutDate: unknown level \"#x\" (wanted \"jour\")"});
-    row("is null", "if IsNull('nothing') then log('absent'); if not IsNull('titre') then log('present');", true, {"absent", "present"});
-    row("eval and deval", "log(IntToStr(Eval('12')) + ' ' + IntToStr(Eval('12a')) + ' ' + FloatToStr(DEval('3,5')));", true, {"12 0 3,5"});
+    row("put date through level",
+        "PutDate('#droits.jour', EncodeDate(2020, 1, 2)); log(FormatDateTime('dd/mm/yyyy', GetDate('jour')));", true,
+        {"02/01/2020"});
+    row("put date unknown level", "PutDate('#x.jour', 0);", true,
+        {"codePutDate: unknown level \"#x\" (wanted \"jour\")"});
+    row("is null", "if IsNull('nothing') then log('absent'); if not IsNull('titre') then log('present');", true,
+        {"absent", "present"});
+    row("eval and deval", "log(IntToStr(Eval('12')) + ' ' + IntToStr(Eval('12a')) + ' ' + FloatToStr(DEval('3,5')));",
+        true, {"12 0 3,5"});
     row("power", "log(FloatToStr(power(2, -2)));", true, {"0,25"});
-    row("regex options", "if not TestRegex('A'#10'B', 'a.b', 'i') then log('no'); if TestRegex('A'#10'B', 'A.B', '') then log('yes');", true, {"no", "yes"});
+    row("regex options",
+        "if not TestRegex('A'#10'B', 'a.b', 'i') then log('no'); if TestRegex('A'#10'B', 'A.B', '') then log('yes');",
+        true, {"no", "yes"});
     row("replace regex", "log(ReplaceRegex('a1b22', '(\\d+)', '<$1>', ''));", true, {"a<1>b<22>"});
     row("last serial", "log(IntToStr(GetLastSerial('DROITS')));", true, {"0"});
     row("reload without callback", "if not reload('Z', 1) then log('no');", true, {"no"});
@@ -170,16 +189,18 @@ void TestImporterScript::fieldsTheScriptDoesNotName_data()
     QTest::addColumn<QVariant>("titre");
     QTest::addColumn<QVariant>("qte");
     QTest::addColumn<QVariant>("montant");
-    QTest::newRow("no function") << "log('x');" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12)) << QVariant(2.5);
+    QTest::newRow("no function") << "log('x');" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12))
+                                 << QVariant(2.5);
     QTest::newRow("a read") << "log(GetString('titre'));" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12))
                             << QVariant(2.5);
     // (the names put together, so that the text never names the variables)
-    QTest::newRow("a put, undone") << "PutString('ti' + 'tre', 'autre'); PutInteger('q' + 'te', 5);" << QVariant(QStringLiteral("Titre"))
-                                   << QVariant(qint32(12)) << QVariant(2.5);
-    QTest::newRow("a named one changed, a put undone") << "titre := 'neuf'; PutFloat('mon' + 'tant', 9);" << QVariant(QStringLiteral("neuf"))
-                                                       << QVariant(qint32(12)) << QVariant(2.5);
-    QTest::newRow("the caller's function, undone") << "SetQte;" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12))
-                                                   << QVariant(2.5);
+    QTest::newRow("a put, undone") << "PutString('ti' + 'tre', 'autre'); PutInteger('q' + 'te', 5);"
+                                   << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12)) << QVariant(2.5);
+    QTest::newRow("a named one changed, a put undone")
+        << "titre := 'neuf'; PutFloat('mon' + 'tant', 9);" << QVariant(QStringLiteral("neuf")) << QVariant(qint32(12))
+        << QVariant(2.5);
+    QTest::newRow("the caller's function, undone")
+        << "SetQte;" << QVariant(QStringLiteral("Titre")) << QVariant(qint32(12)) << QVariant(2.5);
 }
 
 void TestImporterScript::fieldsTheScriptDoesNotName()
@@ -197,10 +218,11 @@ void TestImporterScript::fieldsTheScriptDoesNotName()
                 return script::Value();
             });
         };
-        s.z->fFields[1]->Value = qint64(12);                   // another kind than the variable's
+        s.z->fFields[1]->Value = qint64(12); // another kind than the variable's
         s.z->fFields[2]->Value = round ? QVariant(2.5) : QVariant::fromValue(Currency::fromDouble(2.5));
         s.z->fFields[3]->Value = day;
-        TImpScriptPtr p = s.imp.CompileScript(QStringLiteral("t"), QStringLiteral("begin ") + body + QStringLiteral(" end."));
+        TImpScriptPtr p =
+            s.imp.CompileScript(QStringLiteral("t"), QStringLiteral("begin ") + body + QStringLiteral(" end."));
         s.imp.run().CurrentZone = s.z;
         s.imp.RunScript(p, s.z, true);
         s.imp.RunScript(p, s.z, true);
@@ -246,15 +268,21 @@ void TestImporterScript::lookupFunctions()
     Scripted s;
     QCOMPARE(s.run(QStringLiteral("log(IntToStr(lookup_count('L'))); log(IntToStr(lookup_count('l')));"), s.z),
              (QStringList{"3", "codeLookup_Count: Lookup table l not found", "-1"}));
-    QCOMPARE(s.run(QStringLiteral("if VarIsNull(Lookup_Get('L', 'zz')) then log('null'); log(VarToStr(Lookup_Get('X', 'a')));"), s.z),
+    QCOMPARE(s.run(QStringLiteral(
+                       "if VarIsNull(Lookup_Get('L', 'zz')) then log('null'); log(VarToStr(Lookup_Get('X', 'a')));"),
+                   s.z),
              (QStringList{"null", "codeLookup_Get: Lookup table X not found", "-1"}));
     QCOMPARE(s.run(QStringLiteral("log(Lookup_GetKey('L', 1)); log('[' + Lookup_GetKey('L', 3) + ']');"), s.z),
              (QStringList{"b", "[]"}));
     QCOMPARE(prompter.messages, QStringList{QStringLiteral("Lookup_GetKey hors limite : [L] 3 (max=2)")});
-    QCOMPARE(s.run(QStringLiteral("Lookup_Set('L', 'A', 5); if Lookup_HasKey('L', 'a') then log(VarToStr(Lookup_Get('L', 'a')));"), s.z),
+    QCOMPARE(s.run(QStringLiteral(
+                       "Lookup_Set('L', 'A', 5); if Lookup_HasKey('L', 'a') then log(VarToStr(Lookup_Get('L', 'a')));"),
+                   s.z),
              QStringList{QStringLiteral("5")});
-    QCOMPARE(s.run(QStringLiteral("lookup_clear('L'); lookup_dump('L');"), s.z), QStringList{QStringLiteral("Lookup table L is empty")});
-    QCOMPARE(s.run(QStringLiteral("Lookup_Set('L', 'k', 'v'); lookup_dump('L');"), s.z), QStringList{QStringLiteral("k = v")});
+    QCOMPARE(s.run(QStringLiteral("lookup_clear('L'); lookup_dump('L');"), s.z),
+             QStringList{QStringLiteral("Lookup table L is empty")});
+    QCOMPARE(s.run(QStringLiteral("Lookup_Set('L', 'k', 'v'); lookup_dump('L');"), s.z),
+             QStringList{QStringLiteral("k = v")});
 }
 
 void TestImporterScript::scriptsInARun()
@@ -273,17 +301,25 @@ void TestImporterScript::scriptsInARun()
     imp.AddFieldDef(l, QStringLiteral("qte"), iftInteger, QStringLiteral("q"), 0);
     QVariant total = 0;
     imp.AddGlobalField(QStringLiteral("total"), iftInteger, &total);
-    imp.LoadFilterFromText(QByteArrayLiteral(
-        "<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"l\" col=\"1\">"
-        "<field name=\"titre\" col=\"1\"/><field name=\"qte\" col=\"2\"/><newrec><condition type=\"always\"/></newrec>"
-        "<onpost>begin if titre = 'skip' then abortzone else begin qte := qte * 10; PutInteger('%total', GetInteger('%total') + qte); end; end.</onpost>"
-        "<onopen>begin debug('open ' + GetString('titre')); end.</onopen></zone>"
-        "<on_eof>begin log('total ' + IntToStr(GetInteger('%total')) + ' in ' + GetString('%filename')); end.</on_eof></zones></f>"),
+    imp.LoadFilterFromText(
+        QByteArrayLiteral("<f><filter type=\"csv\" delim=\";\"/><zones><zone name=\"Z\" level=\"l\" col=\"1\">"
+                          "<field name=\"titre\" col=\"1\"/><field name=\"qte\" col=\"2\"/><newrec><condition "
+                          "type=\"always\"/></newrec>"
+                          "<onpost>begin if titre = 'skip' then abortzone else begin qte := qte * 10; "
+                          "PutInteger('%total', GetInteger('%total') + qte); end; end.</onpost>"
+                          "<onopen>begin debug('open ' + GetString('titre')); end.</onopen></zone>"
+                          "<on_eof>begin log('total ' + IntToStr(GetInteger('%total')) + ' in ' + "
+                          "GetString('%filename')); end.</on_eof></zones></f>"),
         QStringLiteral("r"));
     imp.AddFileName(path);
     QStringList posted, log;
-    QCOMPARE(imp.DoImport(false, 0, [&](TImporter*, const QString& m, bool dbg, int) { if (!dbg) log << m; }, {},
-                          [&](TImporter*, TImpZone* z) { posted << TImporter::ValueToText(z->fFields[1]->Value); }, {}, {}),
+    QCOMPARE(imp.DoImport(
+                 false, 0,
+                 [&](TImporter*, const QString& m, bool dbg, int) {
+                     if (!dbg)
+                         log << m;
+                 },
+                 {}, [&](TImporter*, TImpZone* z) { posted << TImporter::ValueToText(z->fFields[1]->Value); }, {}, {}),
              prsOk);
     // The zone made invalid by abortzone posts nothing more in this sheet.
     QCOMPARE(posted, QStringList{QStringLiteral("10")});

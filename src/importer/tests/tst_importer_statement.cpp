@@ -21,11 +21,16 @@ void TestImporterStatement::recordsAsWritten_data()
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("extra");
-    QTest::newRow("cp1252, stream") << false << "stream.cp1252" << "";
-    QTest::newRow("cp1252, whole file reconciled") << false << "fileread.cp1252" << "reconcile=\"1\"";
-    QTest::newRow("utf8, stream") << true << "stream" << "";
-    QTest::newRow("utf8, whole file reconciled") << true << "fileread" << "reconcile=\"1\"";
-    QTest::newRow("utf8, memory map") << true << "memorymap" << "";
+    QTest::newRow("cp1252, stream") << false << "stream.cp1252"
+                                    << "";
+    QTest::newRow("cp1252, whole file reconciled") << false << "fileread.cp1252"
+                                                   << "reconcile=\"1\"";
+    QTest::newRow("utf8, stream") << true << "stream"
+                                  << "";
+    QTest::newRow("utf8, whole file reconciled") << true << "fileread"
+                                                 << "reconcile=\"1\"";
+    QTest::newRow("utf8, memory map") << true << "memorymap"
+                                      << "";
 }
 
 void TestImporterStatement::recordsAsWritten()
@@ -42,7 +47,8 @@ void TestImporterStatement::recordsAsWritten()
     TImporter imp;
     StatementReader reader(imp);
     QStringList log;
-    const impProcessResultStatus status = reader.run(path, engine, extra, [&](TImporter*, const QString& m, bool, int) { log << m; });
+    const impProcessResultStatus status =
+        reader.run(path, engine, extra, [&](TImporter*, const QString& m, bool, int) { log << m; });
     QCOMPARE(status, prsOk);
     const StatementFigures& got = reader.figures;
     const StatementFigures& want = w.expected;

@@ -149,8 +149,8 @@ void TestImporterText::charactersAcrossBufferBoundaries_data()
                 continue; // the map reads UTF-8 only
             for (int shift = 0; shift < c.bytes; ++shift)
                 QTest::addRow("%s, %s, shifted %d", engine, c.name, shift)
-                    << QLatin1String(engine) + QLatin1String(map ? "" : c.encodingSaid) << QString::fromLatin1(c.encoding)
-                    << c.bom << c.character << shift;
+                    << QLatin1String(engine) + QLatin1String(map ? "" : c.encodingSaid)
+                    << QString::fromLatin1(c.encoding) << c.bom << c.character << shift;
         }
 }
 
@@ -210,10 +210,12 @@ void TestImporterText::sameLinesAsTheWholeTextReconcile_data()
     for (const char* engine : {"fileread", "stream", "memorymap"}) {
         const QString e = QLatin1String(engine);
         if (e != u"memorymap") {
-            QTest::addRow("%s, ansi fixture", engine) << e + QStringLiteral(".ansi") << ansiBytes << fromAnsi(ansiBytes);
-            QTest::addRow("%s, utf16 fixture", engine) << e + QStringLiteral(".unicode") << utf16Bytes
-                                                       << QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16Bytes.constData() + 2),
-                                                                             (utf16Bytes.size() - 2) / 2);
+            QTest::addRow("%s, ansi fixture", engine)
+                << e + QStringLiteral(".ansi") << ansiBytes << fromAnsi(ansiBytes);
+            QTest::addRow("%s, utf16 fixture", engine)
+                << e + QStringLiteral(".unicode") << utf16Bytes
+                << QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16Bytes.constData() + 2),
+                                      (utf16Bytes.size() - 2) / 2);
         }
         QTest::addRow("%s, generated statement", engine) << e << statementBytes << QString::fromUtf8(statementBytes);
         QRandomGenerator rng(13);
@@ -298,7 +300,8 @@ void TestImporterText::datesKeepTheWallClock_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QTime>("time");
-    QTest::newRow("midnight skipped in São Paulo") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4) << QTime(0, 0);
+    QTest::newRow("midnight skipped in São Paulo")
+        << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4) << QTime(0, 0);
     QTest::newRow("02:30 skipped in Paris") << QByteArray("Europe/Paris") << QDate(2024, 3, 31) << QTime(2, 30);
     QTest::newRow("an ordinary day in UTC") << QByteArray("UTC") << QDate(2024, 1, 31) << QTime(13, 5);
 }
@@ -336,7 +339,8 @@ void TestImporterText::datesKeepTheWallClock()
     const int s = w->addSheet(QStringLiteral("D"));
     w->writeText(s, 0, 0, QStringLiteral("Jour"));
     w->writeText(s, 0, 1, QStringLiteral("Texte"));
-    w->writeDateTime(s, 1, 0, QDateTime(date, time, Qt::UTC), spreadsheet::CellFormat{false, QStringLiteral("dd/mm/yyyy hh:mm")});
+    w->writeDateTime(s, 1, 0, QDateTime(date, time, Qt::UTC),
+                     spreadsheet::CellFormat{false, QStringLiteral("dd/mm/yyyy hh:mm")});
     w->writeText(s, 1, 1, date.toString(u"dd/MM/yyyy"));
     w->save(path);
     TImporter imp;

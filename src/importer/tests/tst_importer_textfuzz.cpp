@@ -22,9 +22,24 @@ namespace {
 // a last line with or without one.
 QByteArray csvText(QRandomGenerator& rng)
 {
-    static const char* const cells[] = {"Titre", "12,5", "-3", "31/01/2024", "", " x ", "\"q;uoted\"", "\"a\"\"b\"",
-                                        "\xc3\xa9t\xc3\xa9", "\xc5\x92uvre", "\xf0\x9f\x8e\xb5", "#", "   ", "\t",
-                                        "9999999999999999999999", "1e308", "NaN", "\"open"};
+    static const char* const cells[] = {"Titre",
+                                        "12,5",
+                                        "-3",
+                                        "31/01/2024",
+                                        "",
+                                        " x ",
+                                        "\"q;uoted\"",
+                                        "\"a\"\"b\"",
+                                        "\xc3\xa9t\xc3\xa9",
+                                        "\xc5\x92uvre",
+                                        "\xf0\x9f\x8e\xb5",
+                                        "#",
+                                        "   ",
+                                        "\t",
+                                        "9999999999999999999999",
+                                        "1e308",
+                                        "NaN",
+                                        "\"open"};
     static const char* const ends[] = {"\n", "\r\n", "\r"};
     const char* end = ends[rng.bounded(3)];
     QByteArray b;
@@ -128,11 +143,12 @@ class TestImporterTextFuzz : public QObject {
                 TImpLevel* l = imp.AddLevel(nullptr, QStringLiteral("droits"));
                 imp.AddFieldDef(l, QStringLiteral("titre"), iftString, QStringLiteral("t"), 20);
                 imp.AddFieldDef(l, QStringLiteral("qte"), iftInteger, QStringLiteral("q"), 0);
-                imp.LoadFilterFromText(QByteArray("<f>") + header
-                                           + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\" ghregex=\".\">"
-                                             "<field name=\"titre\" col=\"1\" length=\"8\"/><field name=\"qte\" col=\"2\" length=\"3\"/>"
-                                             "<newrec><condition type=\"always\"/></newrec></zone></zones></f>",
-                                       QStringLiteral("t"));
+                imp.LoadFilterFromText(
+                    QByteArray("<f>") + header
+                        + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\" ghregex=\".\">"
+                          "<field name=\"titre\" col=\"1\" length=\"8\"/><field name=\"qte\" col=\"2\" length=\"3\"/>"
+                          "<newrec><condition type=\"always\"/></newrec></zone></zones></f>",
+                    QStringLiteral("t"));
                 imp.OpenFile(path);
                 const bool forward = QByteArray(header).contains("stream");
                 for (int k = 0; k < 40; ++k) {
@@ -156,11 +172,12 @@ class TestImporterTextFuzz : public QObject {
                 TImpLevel* rl = run.AddLevel(nullptr, QStringLiteral("droits"));
                 run.AddFieldDef(rl, QStringLiteral("titre"), iftString, QStringLiteral("t"), 20);
                 run.AddFieldDef(rl, QStringLiteral("qte"), iftInteger, QStringLiteral("q"), 0);
-                run.LoadFilterFromText(QByteArray("<f>") + header
-                                           + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\">"
-                                             "<field name=\"titre\" col=\"1\"/><field name=\"qte\" col=\"2\" length=\"3\"/>"
-                                             "<newrec><condition type=\"always\"/></newrec></zone></zones></f>",
-                                       QStringLiteral("t"));
+                run.LoadFilterFromText(
+                    QByteArray("<f>") + header
+                        + "<zones><zone name=\"Z\" level=\"droits\" col=\"1\">"
+                          "<field name=\"titre\" col=\"1\"/><field name=\"qte\" col=\"2\" length=\"3\"/>"
+                          "<newrec><condition type=\"always\"/></newrec></zone></zones></f>",
+                    QStringLiteral("t"));
                 run.AddFileName(path);
                 try {
                     run.DoImport(false, 0, {}, {}, [](TImporter*, TImpZone*) {}, {}, {});
@@ -201,7 +218,8 @@ private Q_SLOTS:
     {
         test::FuzzLoop loop("importer-decoders", 3000, 99);
         QRandomGenerator& rng = loop.rng();
-        static const char* const encodings[] = {"UTF8", "UNICODE", "ANSI", "ASCII", "CP1252", "CP850", "CP437", "CP99999", ""};
+        static const char* const encodings[] = {"UTF8",  "UNICODE", "ANSI",    "ASCII", "CP1252",
+                                                "CP850", "CP437",   "CP99999", ""};
         while (loop.next()) {
             const QByteArray bytes = rng.bounded(2) ? anyBytes(rng) : csvText(rng);
             const QString encoding = QString::fromLatin1(encodings[rng.bounded(int(std::size(encodings)))]);
@@ -227,7 +245,7 @@ private Q_SLOTS:
     void charactersAcrossReadingChunks_data()
     {
         QTest::addColumn<QString>("encoding");
-        QTest::addColumn<int>("offset");  // where the character starts, in bytes after any mark
+        QTest::addColumn<int>("offset"); // where the character starts, in bytes after any mark
         // the stream reads 8 KB at a time, the whole-file reader 32 KB
         for (const int offset : {8191, 8190, 32767, 32766, 32765})
             for (const char* encoding : {"utf8", "unicode"})
@@ -247,7 +265,7 @@ private Q_SLOTS:
             bytes = "\xff\xfe";
             for (QChar c : text)
                 bytes += char(c.unicode() & 0xff), bytes += char(c.unicode() >> 8);
-            if (offset % 2)  // an odd offset: a mark of three bytes is no UTF-16; shift by a character instead
+            if (offset % 2) // an odd offset: a mark of three bytes is no UTF-16; shift by a character instead
                 bytes.insert(2, "y\0", 2);
         } else {
             bytes = text.toUtf8();

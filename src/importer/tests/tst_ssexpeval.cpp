@@ -31,16 +31,53 @@ void TestSsExpEval::values_data()
     QTest::newRow("minus chain") << "10 - 2 - 3" << 5.0;
     QTest::newRow("division") << "7/2" << 3.5;
     const double pi = 3.14159265358979323846;
-    struct F { const char* e; double v; };
+    struct F {
+        const char* e;
+        double v;
+    };
     const F fs[] = {
-        {"sqrt(16)", 4}, {"SQRT(16)", 4}, {"Max(2, 3)", 3}, {"Min(2,3)", 2}, {"Power(2, 0.5)", std::sqrt(2.0)},
-        {"Round(2.5)", 2}, {"Round(3.5)", 4}, {"Trunc(0-2.7)", -2}, {"Frac(0-2.5)", -0.5}, {"Ceil(1.2)", 2}, {"Floor(1.8)", 1},
-        {"Abs(0-4)", 4}, {"Sqr(3)", 9}, {"Exp(0)", 1}, {"Ln(1)", 0}, {"Log10(1000)", 3}, {"Log2(8)", 3},
-        {"Sin(0)", 0}, {"Cos(0)", 1}, {"Tan(0)", 0}, {"SinD(90)", 1}, {"CosD(0)", 1}, {"TanD(0)", 0},
-        {"ArcSin(1)", pi / 2}, {"ArcCos(1)", 0}, {"ArcTan(1)", pi / 4}, {"ArcSinD(1)", 90}, {"ArcCosD(0)", 90}, {"ArcTanD(1)", 45},
-        {"SinH(0)", 0}, {"CosH(0)", 1}, {"TanH(0)", 0}, {"ArcSinH(0)", 0}, {"ArcCosH(1)", 0}, {"ArcTanH(0)", 0},
-        {"Secant(0)", 1}, {"Cosecant(ArcSin(1))", 1}, {"Cotan(ArcTan(1))", 1},
-        {"DegToRad(180)", pi}, {"RadToDeg(ArcTan(1))", 45}, {"GradToRad(200)", pi}, {"RadToGrad(ArcTan(1))", 50},
+        {"sqrt(16)", 4},
+        {"SQRT(16)", 4},
+        {"Max(2, 3)", 3},
+        {"Min(2,3)", 2},
+        {"Power(2, 0.5)", std::sqrt(2.0)},
+        {"Round(2.5)", 2},
+        {"Round(3.5)", 4},
+        {"Trunc(0-2.7)", -2},
+        {"Frac(0-2.5)", -0.5},
+        {"Ceil(1.2)", 2},
+        {"Floor(1.8)", 1},
+        {"Abs(0-4)", 4},
+        {"Sqr(3)", 9},
+        {"Exp(0)", 1},
+        {"Ln(1)", 0},
+        {"Log10(1000)", 3},
+        {"Log2(8)", 3},
+        {"Sin(0)", 0},
+        {"Cos(0)", 1},
+        {"Tan(0)", 0},
+        {"SinD(90)", 1},
+        {"CosD(0)", 1},
+        {"TanD(0)", 0},
+        {"ArcSin(1)", pi / 2},
+        {"ArcCos(1)", 0},
+        {"ArcTan(1)", pi / 4},
+        {"ArcSinD(1)", 90},
+        {"ArcCosD(0)", 90},
+        {"ArcTanD(1)", 45},
+        {"SinH(0)", 0},
+        {"CosH(0)", 1},
+        {"TanH(0)", 0},
+        {"ArcSinH(0)", 0},
+        {"ArcCosH(1)", 0},
+        {"ArcTanH(0)", 0},
+        {"Secant(0)", 1},
+        {"Cosecant(ArcSin(1))", 1},
+        {"Cotan(ArcTan(1))", 1},
+        {"DegToRad(180)", pi},
+        {"RadToDeg(ArcTan(1))", 45},
+        {"GradToRad(200)", pi},
+        {"RadToGrad(ArcTan(1))", 50},
     };
     for (const F& f : fs)
         QTest::newRow(f.e) << QString::fromLatin1(f.e) << f.v;
@@ -59,21 +96,36 @@ void TestSsExpEval::errors_data()
 {
     QTest::addColumn<QString>("expr");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "" << "Value expected";
-    QTest::newRow("leading blank") << " 1 + 2" << "Value expected";
-    QTest::newRow("sign after operator") << "2 * -3" << "Value expected";
-    QTest::newRow("negative exponent") << "2 ^ -1" << "Value expected";
-    QTest::newRow("leading point") << ".5" << "Value expected";
-    QTest::newRow("two points") << "12..5" << "incomplete expression";
-    QTest::newRow("bracket") << "(1 + 2" << "')' expected";
-    QTest::newRow("comma") << "Max(2)" << "',' expected";
-    QTest::newRow("no bracket") << "sqrt 4" << "'(' expected";
-    QTest::newRow("unknown") << "a + 1" << "Undefined identifier \"a\"";
-    QTest::newRow("underscore") << "my_value" << "Undefined identifier \"my\"";
-    QTest::newRow("division by zero") << "1 / 0" << "Division by zero";
-    QTest::newRow("square root of negative") << "Sqrt(0-1)" << "Invalid floating point operation";
-    QTest::newRow("logarithm of zero") << "Ln(0)" << "Invalid floating point operation";
-    QTest::newRow("arc sine domain") << "ArcSin(2)" << "Invalid floating point operation";
+    QTest::newRow("empty") << ""
+                           << "Value expected";
+    QTest::newRow("leading blank") << " 1 + 2"
+                                   << "Value expected";
+    QTest::newRow("sign after operator") << "2 * -3"
+                                         << "Value expected";
+    QTest::newRow("negative exponent") << "2 ^ -1"
+                                       << "Value expected";
+    QTest::newRow("leading point") << ".5"
+                                   << "Value expected";
+    QTest::newRow("two points") << "12..5"
+                                << "incomplete expression";
+    QTest::newRow("bracket") << "(1 + 2"
+                             << "')' expected";
+    QTest::newRow("comma") << "Max(2)"
+                           << "',' expected";
+    QTest::newRow("no bracket") << "sqrt 4"
+                                << "'(' expected";
+    QTest::newRow("unknown") << "a + 1"
+                             << "Undefined identifier \"a\"";
+    QTest::newRow("underscore") << "my_value"
+                                << "Undefined identifier \"my\"";
+    QTest::newRow("division by zero") << "1 / 0"
+                                      << "Division by zero";
+    QTest::newRow("square root of negative") << "Sqrt(0-1)"
+                                             << "Invalid floating point operation";
+    QTest::newRow("logarithm of zero") << "Ln(0)"
+                                       << "Invalid floating point operation";
+    QTest::newRow("arc sine domain") << "ArcSin(2)"
+                                     << "Invalid floating point operation";
 }
 
 void TestSsExpEval::errors()
@@ -155,7 +207,9 @@ void TestSsExpEval::events()
     };
     QCOMPARE(message("foo"), QStringLiteral("'(' expected"));
     QCOMPARE(message("foo(2)"), QStringLiteral("Undefined identifier \"foo\""));
-    ev.OnGetValue = [](TssExpressionEvaluator*, const QString&, double&, bool&) { throw std::runtime_error("handler failed"); };
+    ev.OnGetValue = [](TssExpressionEvaluator*, const QString&, double&, bool&) {
+        throw std::runtime_error("handler failed");
+    };
     QCOMPARE(message("y"), QStringLiteral("handler failed"));
 }
 

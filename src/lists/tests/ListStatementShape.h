@@ -13,13 +13,15 @@ inline QString ListStatementShape(const vesk::ListFilter& f, const QString& tabl
         if (j.toWith)
             withJoins += j.text + u'\n';
     }
-    const QString where = f.wheres.isEmpty() ? QString() : QStringLiteral("WHERE ") + f.wheres.join(QStringLiteral("\n AND "));
+    const QString where =
+        f.wheres.isEmpty() ? QString() : QStringLiteral("WHERE ") + f.wheres.join(QStringLiteral("\n AND "));
     const QString qualifiedKey = alias + u'.' + key;
-    QString sql = QStringLiteral("WITH myselect AS (SELECT %1 FROM %2 %3\n").arg(qualifiedKey, table, alias) + withJoins + where
-                  + QStringLiteral(")\n");
+    QString sql = QStringLiteral("WITH myselect AS (SELECT %1 FROM %2 %3\n").arg(qualifiedKey, table, alias) + withJoins
+                  + where + QStringLiteral(")\n");
     if (!f.withs.isEmpty())
         sql += QStringLiteral(", ") + f.withs.join(QStringLiteral(", ")) + u'\n';
-    sql += QStringLiteral("SELECT %1 FROM %2 %3 JOIN myselect ON myselect.%4=%5\n").arg(columns, table, alias, key, qualifiedKey)
+    sql += QStringLiteral("SELECT %1 FROM %2 %3 JOIN myselect ON myselect.%4=%5\n")
+               .arg(columns, table, alias, key, qualifiedKey)
            + joins + moreJoins + where;
     return sql;
 }

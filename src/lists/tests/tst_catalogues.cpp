@@ -16,13 +16,18 @@ using namespace vesk;
 
 namespace {
 
-const QStringList WorkColumnsWithoutEntry = QStringLiteral(
-    "benefcontrat catalogue compte contratarrangeur contratarrangeurdetail contratcoedlicences contratcoedsoused "
-    "contratcondpart1 contratcondpart2 contratcondpartmemo contratdroitsetranger contratfragmentation contratgeneral "
-    "datecontrat datecrea datedernierdeczeroformat datederniereventeformat datefincontrat depotsacem domainepublic duree "
-    "formatdejafabrique formatstock fraisengages genre genreinstru idcontrat infosdecl1 infosdecl2 lyrics natsacem "
-    "nomauteurs notes_soused notesdecompte repipi1 repipi2 repipi3 repnom1 repnom2 repnom3 reprole1 reprole2 reprole3 "
-    "reversexcept souscatalogue tags").split(u' ');
+const QStringList WorkColumnsWithoutEntry =
+    QStringLiteral(
+        "benefcontrat catalogue compte contratarrangeur contratarrangeurdetail contratcoedlicences contratcoedsoused "
+        "contratcondpart1 contratcondpart2 contratcondpartmemo contratdroitsetranger contratfragmentation "
+        "contratgeneral "
+        "datecontrat datecrea datedernierdeczeroformat datederniereventeformat datefincontrat depotsacem domainepublic "
+        "duree "
+        "formatdejafabrique formatstock fraisengages genre genreinstru idcontrat infosdecl1 infosdecl2 lyrics natsacem "
+        "nomauteurs notes_soused notesdecompte repipi1 repipi2 repipi3 repnom1 repnom2 repnom3 reprole1 reprole2 "
+        "reprole3 "
+        "reversexcept souscatalogue tags")
+        .split(u' ');
 
 } // namespace
 
@@ -40,7 +45,9 @@ class TestCatalogues : public QObject {
     int addTemplate(const QString& maintable, const QStringList& names)
     {
         const int id = scalar(QStringLiteral("INSERT INTO listtemplates(name,maintable,virtualtablename) "
-                                             "VALUES ('t','%1','%1') RETURNING idlisttemplate").arg(maintable)).toInt();
+                                             "VALUES ('t','%1','%1') RETURNING idlisttemplate")
+                                  .arg(maintable))
+                           .toInt();
         for (const QString& f : names) {
             db::Query l(*m_conn, QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (:id,:f)"));
             l.setParam("id", id);
@@ -52,14 +59,16 @@ class TestCatalogues : public QObject {
     void setupWorks(TfrmSmartList& frame, int id)
     {
         TSmartListHelper_Works::Reset();
-        frame.SetupList(id, CreateSLTable_Works(), QStringLiteral("o"), RegistryPrefix, TSmartListHelper_Works::AddFieldCallback,
-                        [](TfrmSmartList& s) { s.AddParam(QStringLiteral("hl1idgr"), 0); }, {}, {}, {},
-                        QStringLiteral("dbWorks"), {}, false);
+        frame.SetupList(
+            id, CreateSLTable_Works(), QStringLiteral("o"), RegistryPrefix, TSmartListHelper_Works::AddFieldCallback,
+            [](TfrmSmartList& s) { s.AddParam(QStringLiteral("hl1idgr"), 0); }, {}, {}, {}, QStringLiteral("dbWorks"),
+            {}, false);
     }
     void setupRights(TfrmSmartList& frame, int id)
     {
         frame.SetupList(id, CreateSLTable_Rights(), QStringLiteral("r"), RegistryPrefix,
-                        TSmartListHelper_Rights::AddFieldCallback, {}, {}, {}, {}, QStringLiteral("dbRights"), {}, false);
+                        TSmartListHelper_Rights::AddFieldCallback, {}, {}, {}, {}, QStringLiteral("dbRights"), {},
+                        false);
     }
     // The value of a column in the row whose key is `key`.
     static QVariant cell(TfrmSmartList& frame, const QString& keyField, const QVariant& key, const QString& field)
@@ -98,9 +107,10 @@ void TestCatalogues::initTestCase()
     scalar(QStringLiteral("INSERT INTO oeu(titrelong,lyrics,repnom1,repnom2) VALUES "
                           "('Paroles','la la',NULL,NULL),('Blancs','   ','Ana',NULL),('Rien',NULL,NULL,'Bob'),"
                           "('Trois',NULL,'Ana','Bob') RETURNING idoeu"));
-    scalar(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code) SELECT idoeu,'ISRC','FR1' FROM oeu "
-                          "WHERE titrelong='Paroles' UNION ALL SELECT idoeu,'ISWC','T1' FROM oeu WHERE titrelong='Blancs' "
-                          "RETURNING idcodeoeuvre"));
+    scalar(
+        QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code) SELECT idoeu,'ISRC','FR1' FROM oeu "
+                       "WHERE titrelong='Paroles' UNION ALL SELECT idoeu,'ISWC','T1' FROM oeu WHERE titrelong='Blancs' "
+                       "RETURNING idcodeoeuvre"));
     // Acknowledgements: Paroles refused then accepted by Alpha, refused by
     // Beta; Blancs only "RA" or empty.
     scalar(QStringLiteral(
@@ -148,7 +158,8 @@ void TestCatalogues::worksEntries()
 void TestCatalogues::worksEveryFieldRuns()
 {
     QStringList names = CreateSLTable_Works().keys();
-    names << WorkColumnsWithoutEntry << QStringLiteral("hrfexport_dateexport") << QStringLiteral("hrfexport_observations");
+    names << WorkColumnsWithoutEntry << QStringLiteral("hrfexport_dateexport")
+          << QStringLiteral("hrfexport_observations");
     TfrmSmartList frame(*m_conn);
     setupWorks(frame, addTemplate(QStringLiteral("oeu"), names));
     QVERIFY(frame.qList().isActive());
@@ -164,21 +175,36 @@ void TestCatalogues::worksComputed_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("lyrics") << "Paroles" << "haslyrics" << QVariant(true);
-    QTest::newRow("lyrics of blanks only") << "Blancs" << "haslyrics" << QVariant(false);
-    QTest::newRow("no lyrics") << "Rien" << "haslyrics" << QVariant(false);
-    QTest::newRow("an ISRC code") << "Paroles" << "hasisrc" << QVariant(true);
-    QTest::newRow("codes of other types only") << "Blancs" << "hasisrc" << QVariant(false);
-    QTest::newRow("first distribution name alone") << "Blancs" << "actorsnamesinfosrepart" << QVariant("Ana");
-    QTest::newRow("second name without the first") << "Rien" << "actorsnamesinfosrepart" << QVariant(" / Bob");
-    QTest::newRow("two names") << "Trois" << "actorsnamesinfosrepart" << QVariant("Ana / Bob");
-    QTest::newRow("latest acknowledgement accepted") << "Paroles" << "cwrackok" << QVariant("Alpha Ed");
-    QTest::newRow("refusal of another third party") << "Paroles" << "cwracknotok" << QVariant("Beta Soc");
-    QTest::newRow("RA and empty codes: accepted") << "Blancs" << "cwrackok" << QVariant();
-    QTest::newRow("RA and empty codes: refused") << "Blancs" << "cwracknotok" << QVariant();
-    QTest::newRow("latest code of another kind") << "Trois" << "cwrackok" << QVariant();
-    QTest::newRow("no acknowledgement") << "Rien" << "cwrackok" << QVariant();
-    QTest::newRow("highlight outside the group") << "Rien" << "list_highlight1" << QVariant(false);
+    QTest::newRow("lyrics") << "Paroles"
+                            << "haslyrics" << QVariant(true);
+    QTest::newRow("lyrics of blanks only") << "Blancs"
+                                           << "haslyrics" << QVariant(false);
+    QTest::newRow("no lyrics") << "Rien"
+                               << "haslyrics" << QVariant(false);
+    QTest::newRow("an ISRC code") << "Paroles"
+                                  << "hasisrc" << QVariant(true);
+    QTest::newRow("codes of other types only") << "Blancs"
+                                               << "hasisrc" << QVariant(false);
+    QTest::newRow("first distribution name alone") << "Blancs"
+                                                   << "actorsnamesinfosrepart" << QVariant("Ana");
+    QTest::newRow("second name without the first") << "Rien"
+                                                   << "actorsnamesinfosrepart" << QVariant(" / Bob");
+    QTest::newRow("two names") << "Trois"
+                               << "actorsnamesinfosrepart" << QVariant("Ana / Bob");
+    QTest::newRow("latest acknowledgement accepted") << "Paroles"
+                                                     << "cwrackok" << QVariant("Alpha Ed");
+    QTest::newRow("refusal of another third party") << "Paroles"
+                                                    << "cwracknotok" << QVariant("Beta Soc");
+    QTest::newRow("RA and empty codes: accepted") << "Blancs"
+                                                  << "cwrackok" << QVariant();
+    QTest::newRow("RA and empty codes: refused") << "Blancs"
+                                                 << "cwracknotok" << QVariant();
+    QTest::newRow("latest code of another kind") << "Trois"
+                                                 << "cwrackok" << QVariant();
+    QTest::newRow("no acknowledgement") << "Rien"
+                                        << "cwrackok" << QVariant();
+    QTest::newRow("highlight outside the group") << "Rien"
+                                                 << "list_highlight1" << QVariant(false);
 }
 
 void TestCatalogues::worksComputed()
@@ -211,9 +237,11 @@ void TestCatalogues::worksCwrPiecesOncePerBuild()
     TfrmSmartList frame(none);
     for (int build = 0; build < 2; ++build) {
         TSmartListHelper_Works::Reset();
-        const QString sql = frame.BuildStatement(CreateSLTable_Works(), fields, QStringLiteral("oeu"),
-                                                 QStringLiteral("idoeu"), QStringLiteral("o"),
-                                                 TSmartListHelper_Works::AddFieldCallback, {}, false).sql;
+        const QString sql =
+            frame
+                .BuildStatement(CreateSLTable_Works(), fields, QStringLiteral("oeu"), QStringLiteral("idoeu"),
+                                QStringLiteral("o"), TSmartListHelper_Works::AddFieldCallback, {}, false)
+                .sql;
         QCOMPARE(sql.count(QLatin1String("withcwrack0 AS (")), 1);
         QCOMPARE(sql.count(QLatin1String("LEFT JOIN withcwrack ON withcwrack.idoeu=o.idoeu")), 1);
     }
@@ -232,14 +260,14 @@ void TestCatalogues::rightsEntries()
     QCOMPARE(sacem, 126);
     QCOMPARE(keys, 1);
     QVERIFY(t.value("idright").primarykey);
-    QCOMPARE(sameCaptions, 171);  // idimport and idoeu have their own keys, with the same texts
+    QCOMPARE(sameCaptions, 171); // idimport and idoeu have their own keys, with the same texts
     QCOMPARE(t.value("hub").descr_long, QStringLiteral("Hub/diffuseur/plateforme"));
     QCOMPARE(t.value("familyofrights_text").descr_long, QStringLiteral("Famille de droits (texte)"));
     QCOMPARE(t.value("titrelong").descr_short, QStringLiteral("Titre"));
     QVERIFY(i18n::FindResourceString(QStringLiteral("@dbRights.RecordTitle_long")));
     QVERIFY(i18n::FindResourceString(QStringLiteral("@dbRights.sacem_cocv_short")));
     QVERIFY(!i18n::FindResourceString(QStringLiteral("@dbRights.familyofrights_text_short")));
-    QVERIFY(!i18n::FindResourceString(QStringLiteral("@dbRights.titrelong_short")));  // shared caption
+    QVERIFY(!i18n::FindResourceString(QStringLiteral("@dbRights.titrelong_short"))); // shared caption
 }
 
 void TestCatalogues::rightsEveryFieldRuns()
@@ -258,13 +286,17 @@ void TestCatalogues::rightsDerived()
     scalar(QStringLiteral("INSERT INTO societes(nom) VALUES ('Zel Music') RETURNING idsociete"));
     scalar(QStringLiteral("UPDATE oeu SET idsociete=(SELECT max(idsociete) FROM societes) WHERE titrelong='Paroles' "
                           "RETURNING idoeu"));
-    scalar(QStringLiteral("INSERT INTO typesofrights(idtypeofright,code) VALUES (9901,'ZZTEST') RETURNING idtypeofright"));
+    scalar(
+        QStringLiteral("INSERT INTO typesofrights(idtypeofright,code) VALUES (9901,'ZZTEST') RETURNING idtypeofright"));
     scalar(QStringLiteral("INSERT INTO translations(language,context,token,translation) VALUES "
                           "('fr','TypeOfRights_Royalties_Long','ZZTEST','Droits d''essai'),"
                           "('en','TypeOfRights_Royalties_Long','ZZTEST','Test rights') RETURNING idtrad"));
-    const int withWork = scalar(QStringLiteral(
-        "INSERT INTO rights(idoeu,idtypeofright) SELECT o.idoeu, t.idtypeofright FROM oeu o, typesofrights t "
-        "WHERE o.titrelong='Paroles' AND t.code='ZZTEST' RETURNING idright")).toInt();
+    const int withWork =
+        scalar(
+            QStringLiteral(
+                "INSERT INTO rights(idoeu,idtypeofright) SELECT o.idoeu, t.idtypeofright FROM oeu o, typesofrights t "
+                "WHERE o.titrelong='Paroles' AND t.code='ZZTEST' RETURNING idright"))
+            .toInt();
     const int without = scalar(QStringLiteral("INSERT INTO rights(amountpaid) VALUES (2) RETURNING idright")).toInt();
     const int tpl = addTemplate(QStringLiteral("rights"), {"titrelong", "companyname", "idtypeofright"});
 
@@ -294,9 +326,12 @@ void TestCatalogues::contractFromWork_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("rates");
-    QTest::newRow("no name: nothing") << "" << "Paroles" << -1;
-    QTest::newRow("rates copied") << "Contrat Paroles" << "Paroles" << 2;
-    QTest::newRow("work without rates: empty contract") << "Contrat Rien" << "Rien" << 0;
+    QTest::newRow("no name: nothing") << ""
+                                      << "Paroles" << -1;
+    QTest::newRow("rates copied") << "Contrat Paroles"
+                                  << "Paroles" << 2;
+    QTest::newRow("work without rates: empty contract") << "Contrat Rien"
+                                                        << "Rien" << 0;
 }
 
 void TestCatalogues::contractFromWork()
@@ -305,8 +340,10 @@ void TestCatalogues::contractFromWork()
     QFETCH(QString, title);
     QFETCH(int, rates);
     const int idoeu = work(title);
-    if (title == QLatin1String("Paroles") && scalar("SELECT count(*) FROM royaltiesad WHERE idoeu=" + QString::number(idoeu)).toInt() == 0)
-        scalar(QStringLiteral("INSERT INTO royaltiesad(idoeu,qpdep,qpdrm) VALUES (%1,10,20),(%1,30,40) RETURNING idroyalty")
+    if (title == QLatin1String("Paroles")
+        && scalar("SELECT count(*) FROM royaltiesad WHERE idoeu=" + QString::number(idoeu)).toInt() == 0)
+        scalar(QStringLiteral(
+                   "INSERT INTO royaltiesad(idoeu,qpdep,qpdrm) VALUES (%1,10,20),(%1,30,40) RETURNING idroyalty")
                    .arg(idoeu));
     const int contractsBefore = scalar(QStringLiteral("SELECT count(*) FROM contrats")).toInt();
     const int ratesBefore = scalar(QStringLiteral("SELECT count(*) FROM royaltiesad")).toInt();
@@ -320,14 +357,18 @@ void TestCatalogues::contractFromWork()
         return;
     }
     QVERIFY(id > 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT libelle||'/'||idtypecontrat FROM contrats WHERE idcontrat=%1").arg(id)).toString(),
+    QCOMPARE(scalar(QStringLiteral("SELECT libelle||'/'||idtypecontrat FROM contrats WHERE idcontrat=%1").arg(id))
+                 .toString(),
              answer + QStringLiteral("/1"));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad")).toInt(), ratesBefore + rates);
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idcontrat=%1 AND idoeu IS NULL").arg(id)).toInt(),
-             rates);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idcontrat=%1 AND idoeu IS NULL").arg(id)).toInt(),
+        rates);
     if (rates)
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(qpdep||'-'||qpdrm, ',' ORDER BY qpdep) FROM royaltiesad "
-                                       "WHERE idcontrat=%1").arg(id)).toString(),
+                                       "WHERE idcontrat=%1")
+                            .arg(id))
+                     .toString(),
                  QStringLiteral("10-20,30-40"));
 }
 

@@ -6,8 +6,8 @@
 #include "lists/ListeAD.h"
 
 #include "platform/grid/DataGrid.h"
-#include "platform/report/ReportPreview.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/report/ReportPreview.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/SmallDialogs.h"
@@ -44,10 +44,12 @@ struct Fixture {
         RegisterRecordOpener("idad", [this](int id) { opened << id; });
         RegisterRecordOpener("idgroupe", [this](int id) { groupsOpened << id; });
         const int tpl = f.scalar("INSERT INTO listtemplates (name,maintable,virtualtablename) VALUES "
-                                 "('default','ad','ad') RETURNING idlisttemplate").toInt();
-        for (const char* field : {"idad", "nomad", "codeipi", "ipiisvalid", "nbworkscopyright", "clientname",
-                                  "bm_codecomptable"})
-            f.exec(QStringLiteral("INSERT INTO ltfields (idlisttemplate,fieldname) VALUES (%1,'%2')").arg(tpl).arg(field));
+                                 "('default','ad','ad') RETURNING idlisttemplate")
+                            .toInt();
+        for (const char* field :
+             {"idad", "nomad", "codeipi", "ipiisvalid", "nbworkscopyright", "clientname", "bm_codecomptable"})
+            f.exec(
+                QStringLiteral("INSERT INTO ltfields (idlisttemplate,fieldname) VALUES (%1,'%2')").arg(tpl).arg(field));
         f.exec("INSERT INTO listtemplates (name,maintable,virtualtablename) VALUES ('court','ad','ad')");
         const QString client = f.scalar("INSERT INTO clients (name) VALUES ('Client Un') RETURNING idclient");
         dupont = f.scalar(QStringLiteral("INSERT INTO ad (nom,codeipi,codecae,idclient,bm_codecomptable) VALUES "
@@ -132,18 +134,18 @@ private Q_SLOTS:
     void searchPanelAndFields()
     {
         Fixture x;
-        QVERIFY(!x.list().isActive());  // nothing until the first search
+        QVERIFY(!x.list().isActive()); // nothing until the first search
         QVERIFY(x.w->isSimpleSearch());
         QVERIFY(x.w->vgSearch->isRowVisible("ESearchNomAD") && !x.w->vgSearch->isRowVisible("ESearchCodeIPI"));
         QVERIFY(!x.w->vgSearch->isRowVisible("ESearchProblems"));
         QVERIFY(x.w->lAdvancedSearch->isVisibleTo(x.w) && !x.w->lSimpleSearch->isVisibleTo(x.w));
 
         x.search("du*");
-        QCOMPARE(x.names(), (QStringList{"Dupont", "Durand", "Martin"}));  // Martin by his pseudonym
-        QCOMPARE(x.cell(x.dupont, "codeipi"), QVariant("123"));  // leading zeros gone
+        QCOMPARE(x.names(), (QStringList{"Dupont", "Durand", "Martin"})); // Martin by his pseudonym
+        QCOMPARE(x.cell(x.dupont, "codeipi"), QVariant("123"));           // leading zeros gone
         QCOMPARE(x.cell(x.dupont, "ipiisvalid"), QVariant(true));
-        QCOMPARE(x.cell(x.durand, "ipiisvalid"), QVariant(false));  // not only digits
-        QCOMPARE(x.cell(x.used, "ipiisvalid"), QVariant(true));     // none counts as valid
+        QCOMPARE(x.cell(x.durand, "ipiisvalid"), QVariant(false)); // not only digits
+        QCOMPARE(x.cell(x.used, "ipiisvalid"), QVariant(true));    // none counts as valid
         QCOMPARE(x.cell(x.used, "nbworkscopyright"), QVariant(qint64(2)));
         QVERIFY(x.cell(x.dupont, "nbworkscopyright").isNull());
         QCOMPARE(x.cell(x.dupont, "clientname"), QVariant("Client Un"));
@@ -158,9 +160,9 @@ private Q_SLOTS:
         x.w->SetSimpleSearch(true);
         x.w->aRefreshExecute();
         QCOMPARE(x.names(), QStringList{"Dupont"});
-        x.search("", "123");  // a code of any type
+        x.search("", "123"); // a code of any type
         QCOMPARE(x.names(), (QStringList{"Dupont", "Durand"}));
-        x.search("", "", "", 0);  // holders used nowhere
+        x.search("", "", "", 0); // holders used nowhere
         QCOMPARE(x.names(), (QStringList{"Dupont", "Durand"}));
         x.search("", "", "", 2);
         QVERIFY(x.names().isEmpty());
@@ -230,8 +232,9 @@ private Q_SLOTS:
         QStringList entries;
         for (QAction* a : x.w->mRapports->actions())
             entries << a->text();
-        QCOMPARE(entries, (QStringList{"Calcul de rentabilité nette", "Calcul de rentabilité pondérée", "", "État des soldes"}));
-        QVERIFY(!x.w->aCalculRentabiliteNette->isEnabled());  // the profitability window is not there
+        QCOMPARE(entries,
+                 (QStringList{"Calcul de rentabilité nette", "Calcul de rentabilité pondérée", "", "État des soldes"}));
+        QVERIFY(!x.w->aCalculRentabiliteNette->isEnabled()); // the profitability window is not there
         QVERIFY(x.w->aCalculRentabilitePonderee->isEnabled());
         QVERIFY(!x.w->aExporterAnnuaire->isVisible());
 
@@ -251,8 +254,9 @@ private Q_SLOTS:
                 t->close();
 
         x.w->aExporterAnnuaire->trigger();
-        const QString file = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath("Annuaire ayants droit au " + QDate::currentDate().toString("dd-MM-yyyy") + ".xls");
+        const QString file =
+            QDir(QCoreApplication::applicationDirPath())
+                .filePath("Annuaire ayants droit au " + QDate::currentDate().toString("dd-MM-yyyy") + ".xls");
         QVERIFY(QFile::exists(file));
         QCOMPARE(x.prompts.messages, QStringList{"Export terminé : " + file});
         QFile::remove(file);
@@ -263,10 +267,10 @@ private Q_SLOTS:
         Fixture x;
         x.search("Dupont");
         x.select({x.dupont});
-        x.w->frmSmartList1->navButton(9)->click();   // Edit
-        x.w->frmSmartList1->navButton(6)->click();   // Insert
+        x.w->frmSmartList1->navButton(9)->click(); // Edit
+        x.w->frmSmartList1->navButton(6)->click(); // Insert
         QCOMPARE(x.opened, (QList<int>{x.dupont, -1}));
-        QCOMPARE(x.list().rowCount(), 1);  // the grid itself inserted nothing
+        QCOMPARE(x.list().rowCount(), 1); // the grid itself inserted nothing
     }
 
     void deletingAsksThenRebuilds()
@@ -282,7 +286,7 @@ private Q_SLOTS:
                  QString("Voulez-vous vraiment supprimer cet/ces ayant(s) droit ?\nCette opération est irréversible."));
         x.prompts.answers << Answer::Yes;
         x.w->aSupprimerExecute();
-        QCOMPARE(x.names(), QStringList{"Martin"});  // rebuilt
+        QCOMPARE(x.names(), QStringList{"Martin"}); // rebuilt
         // A holder in a share chain stays: the server's refusal is shown.
         x.select({x.used});
         x.prompts.answers << Answer::Yes;
@@ -302,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(x.opened, QList<int>{copy});
         QCOMPARE(x.prompts.messages.last(),
                  QString("Duplication d'ayant droit / L'acteur a été dupliqué, actualisez la liste pour le voir"));
-        QCOMPARE(x.list().rowCount(), 1);  // not rebuilt
+        QCOMPARE(x.list().rowCount(), 1); // not rebuilt
     }
 
     void merging()
@@ -311,19 +315,20 @@ private Q_SLOTS:
         x.search("*");
         x.select({x.dupont});
         QVERIFY(!x.w->aMergeADExecute());
-        QCOMPARE(x.prompts.messages.last(), QString("Vous devez sélectionner exactement 2 ayants droit (avec Ctrl + clic)"));
+        QCOMPARE(x.prompts.messages.last(),
+                 QString("Vous devez sélectionner exactement 2 ayants droit (avec Ctrl + clic)"));
         x.select({x.dupont, x.durand, x.used});
         answerMerge("Martin");
         QVERIFY(x.w->aMergeADExecute());
         QCOMPARE(x.f.scalar("SELECT string_agg(nom, ',') FROM ad"), QString("Martin"));
         QCOMPARE(x.f.scalar(QStringLiteral("SELECT count(*) FROM codesad WHERE idad=%1").arg(x.used)), QString("2"));
-        QCOMPARE(x.names(), QStringList{"Martin"});  // rebuilt after the merge
+        QCOMPARE(x.names(), QStringList{"Martin"}); // rebuilt after the merge
     }
 
     void dynamicGroups()
     {
         Fixture x;
-        x.f.exec("INSERT INTO groupes (nom) VALUES ('Dupont++')");  // the name is taken
+        x.f.exec("INSERT INTO groupes (nom) VALUES ('Dupont++')"); // the name is taken
         x.search("*");
         x.select({x.dupont, x.durand});
         x.prompts.answers << Answer::Yes;
@@ -336,11 +341,12 @@ private Q_SLOTS:
         x.select({x.used});
         x.prompts.answers << Answer::No;
         x.w->CreateGroup(HolderGroupKind::Works);
-        QCOMPARE(x.f.scalar(QStringLiteral("SELECT count(*) FROM groupes WHERE nom='Martin' AND dynamiccondition='IDAD=%1'")
-                                .arg(x.used)),
-                 QString("1"));
+        QCOMPARE(
+            x.f.scalar(QStringLiteral("SELECT count(*) FROM groupes WHERE nom='Martin' AND dynamiccondition='IDAD=%1'")
+                           .arg(x.used)),
+            QString("1"));
         QCOMPARE(x.f.scalar("SELECT count(*) FROM oegroupes o JOIN groupes g USING (idgroupe) WHERE g.nom='Martin'"),
-                 QString("2"));  // rebuilt by the server
+                 QString("2")); // rebuilt by the server
         QCOMPARE(x.groupsOpened.size(), 1);
     }
 

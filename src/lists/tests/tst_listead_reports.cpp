@@ -45,7 +45,10 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<test::DataModuleFixture> f;
-    int idad(const QString& nom) { return f->scalar(QStringLiteral("SELECT idad FROM ad WHERE nom='%1'").arg(nom)).toInt(); }
+    int idad(const QString& nom)
+    {
+        return f->scalar(QStringLiteral("SELECT idad FROM ad WHERE nom='%1'").arg(nom)).toInt();
+    }
 };
 
 void TestListeADReports::init()
@@ -66,15 +69,14 @@ void TestListeADReports::cleanup()
 // balance of each holder and company counts.
 void TestListeADReports::balances()
 {
-    f->exec(QStringLiteral(
-        "INSERT INTO societes(idsociete, nom) VALUES (1, 'Alpha Editions'), (2, 'Beta Musique');"
-        "INSERT INTO ad(idad, nom) VALUES (10, 'Dupont'), (11, 'Martin'), (12, 'Sans date');"
-        "INSERT INTO soldes(idad, idsociete, date_closingperiod, newbalance) VALUES"
-        " (10, 1, '2023-06-30', 11.11), (10, 1, '2023-12-31', 1234.5),"
-        " (10, 2, '2023-12-31', -20.25), (11, 1, '2023-12-31', 300), (12, 2, NULL, 77.7);"
-        "INSERT INTO creditsex(idad, idsociete, datecredit, montant, libelle) VALUES"
-        " (10, 1, '2023-03-01', 100, 'Avance disque'), (10, 1, '2023-01-15', 50.5, 'Prime'),"
-        " (10, 2, '2023-05-05', 12, 'Credit Beta'), (11, 2, '2023-05-05', 999, 'Autre societe');"));
+    f->exec(QStringLiteral("INSERT INTO societes(idsociete, nom) VALUES (1, 'Alpha Editions'), (2, 'Beta Musique');"
+                           "INSERT INTO ad(idad, nom) VALUES (10, 'Dupont'), (11, 'Martin'), (12, 'Sans date');"
+                           "INSERT INTO soldes(idad, idsociete, date_closingperiod, newbalance) VALUES"
+                           " (10, 1, '2023-06-30', 11.11), (10, 1, '2023-12-31', 1234.5),"
+                           " (10, 2, '2023-12-31', -20.25), (11, 1, '2023-12-31', 300), (12, 2, NULL, 77.7);"
+                           "INSERT INTO creditsex(idad, idsociete, datecredit, montant, libelle) VALUES"
+                           " (10, 1, '2023-03-01', 100, 'Avance disque'), (10, 1, '2023-01-15', 50.5, 'Prime'),"
+                           " (10, 2, '2023-05-05', 12, 'Credit Beta'), (11, 2, '2023-05-05', 999, 'Autre societe');"));
     TListeADReports reps(f->dm->PgConnection1);
     QTemporaryDir dir;
     const QStringList pages = pdfPages(reps.EtatSoldes(), dir, QStringLiteral("soldes.pdf"));
@@ -84,17 +86,18 @@ void TestListeADReports::balances()
     QCOMPARE(lines.mid(0, 2), QStringList({"Etat des comptes", "N° Nom Soc Solde Date"}));
     // Companies by name, holders by name within; credits by date under their row.
     QCOMPARE(lines.mid(2, 9), QStringList({
-        "10 Dupont Alpha Editions 1234,50 31/12/2023",
-        "Soc Date Montant Libellé - Crédits Exceptionnels",
-        "1 15/01/2023 50,50 Prime",
-        "1 01/03/2023 100,00 Avance disque",
-        "11 Martin Alpha Editions 300,00 31/12/2023",
-        "10 Dupont Beta Musique -20,25 31/12/2023",
-        "Soc Date Montant Libellé - Crédits Exceptionnels",
-        "2 05/05/2023 12,00 Credit Beta",
-        "12 Sans date Beta Musique 77,70",
-    }));
-    QVERIFY2(lines.last().startsWith(QStringLiteral("Etat des comptes - Imprimé le %1 à ").arg(today)), qPrintable(lines.last()));
+                                  "10 Dupont Alpha Editions 1234,50 31/12/2023",
+                                  "Soc Date Montant Libellé - Crédits Exceptionnels",
+                                  "1 15/01/2023 50,50 Prime",
+                                  "1 01/03/2023 100,00 Avance disque",
+                                  "11 Martin Alpha Editions 300,00 31/12/2023",
+                                  "10 Dupont Beta Musique -20,25 31/12/2023",
+                                  "Soc Date Montant Libellé - Crédits Exceptionnels",
+                                  "2 05/05/2023 12,00 Credit Beta",
+                                  "12 Sans date Beta Musique 77,70",
+                              }));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Etat des comptes - Imprimé le %1 à ").arg(today)),
+             qPrintable(lines.last()));
     QVERIFY(lines.last().endsWith(QLatin1String("Page 1")));
     QVERIFY(!pages[0].contains(QLatin1String("11,11")));
     QVERIFY(!pages[0].contains(QLatin1String("Autre societe")));
@@ -140,14 +143,16 @@ void TestListeADReports::balancesOverPages()
 
 void TestListeADReports::balancesInEnglish()
 {
-    f->exec(QStringLiteral("INSERT INTO societes(idsociete, nom) VALUES (1, 'Alpha');"
-                           "INSERT INTO ad(idad, nom) VALUES (10, 'Dupont');"
-                           "INSERT INTO soldes(idad, idsociete, date_closingperiod, newbalance) VALUES (10, 1, '2023-12-31', 5);"));
+    f->exec(QStringLiteral(
+        "INSERT INTO societes(idsociete, nom) VALUES (1, 'Alpha');"
+        "INSERT INTO ad(idad, nom) VALUES (10, 'Dupont');"
+        "INSERT INTO soldes(idad, idsociete, date_closingperiod, newbalance) VALUES (10, 1, '2023-12-31', 5);"));
     auto& t = i18n::Translations::instance();
     t.setText(QStringLiteral("en"), QStringLiteral("TFListeAD.mTitre.Memo.UTF8W"), QStringLiteral("Account balances"));
     t.setText(QStringLiteral("en"), QStringLiteral("TFListeAD.mHdrNom.Memo.UTF8W"), QStringLiteral("Name"));
     t.setText(QStringLiteral("en"), QStringLiteral("TFListeAD.mHdrSolde.Memo.UTF8W"), QStringLiteral("Balance"));
-    t.setText(QStringLiteral("en"), QStringLiteral("TFListeAD.mPied.Memo.UTF8W"), QStringLiteral("Balances - printed on [<Date>]"));
+    t.setText(QStringLiteral("en"), QStringLiteral("TFListeAD.mPied.Memo.UTF8W"),
+              QStringLiteral("Balances - printed on [<Date>]"));
     TListeADReports reps(f->dm->PgConnection1);
     QTemporaryDir dir;
     t.setLanguage(QStringLiteral("en"));
@@ -165,21 +170,21 @@ void TestListeADReports::balancesInEnglish()
 // quota has no phonographic part.
 void TestListeADReports::weightedProfitability()
 {
-    f->exec(QStringLiteral(
-        "INSERT INTO ad(idad, nom) VALUES (10, 'Dupont'), (11, 'Martin'), (12, 'Editeur');"
-        "INSERT INTO oeu(idoeu, titrelong, cocv) VALUES (1, 'Bleu', 'C001'), (2, 'Automne', 'C002'), (3, 'Ciel', 'C003'),"
-        " (4, 'Hors holder', 'C004');"
-        // Bleu: Dupont author 25, Martin composer 25, publisher 50 (not a writer)
-        "INSERT INTO copyrightad(idoeu, idad, role, qpdepsacem, qpdrmsacem, qpphonosacem) VALUES"
-        " (1, 10, 'A', 25, 20, 10), (1, 11, 'C', 25, 20, 30), (1, 12, 'E', 50, 60, 60),"
-        // Automne: Dupont alone, no royalty lines
-        " (2, 10, 'AC', 100, 100, 100),"
-        // Ciel: Dupont and Martin, no phonographic quota for writers
-        " (3, 10, 'CA', 50, 50, 0), (3, 11, 'AR', 50, 50, 0), (3, 12, 'E', 0, 0, 100),"
-        " (4, 11, 'A', 100, 100, 100);"
-        "INSERT INTO rights(idoeu, idtypeofright, amountpaid) VALUES"
-        " (1, 1, 600), (1, 1, 200), (1, 2, 100), (1, 3, 40), (1, 4, 1000),"
-        " (3, 1, 10.5), (3, 3, 30), (4, 1, 5000);"));
+    f->exec(QStringLiteral("INSERT INTO ad(idad, nom) VALUES (10, 'Dupont'), (11, 'Martin'), (12, 'Editeur');"
+                           "INSERT INTO oeu(idoeu, titrelong, cocv) VALUES (1, 'Bleu', 'C001'), (2, 'Automne', "
+                           "'C002'), (3, 'Ciel', 'C003'),"
+                           " (4, 'Hors holder', 'C004');"
+                           // Bleu: Dupont author 25, Martin composer 25, publisher 50 (not a writer)
+                           "INSERT INTO copyrightad(idoeu, idad, role, qpdepsacem, qpdrmsacem, qpphonosacem) VALUES"
+                           " (1, 10, 'A', 25, 20, 10), (1, 11, 'C', 25, 20, 30), (1, 12, 'E', 50, 60, 60),"
+                           // Automne: Dupont alone, no royalty lines
+                           " (2, 10, 'AC', 100, 100, 100),"
+                           // Ciel: Dupont and Martin, no phonographic quota for writers
+                           " (3, 10, 'CA', 50, 50, 0), (3, 11, 'AR', 50, 50, 0), (3, 12, 'E', 0, 0, 100),"
+                           " (4, 11, 'A', 100, 100, 100);"
+                           "INSERT INTO rights(idoeu, idtypeofright, amountpaid) VALUES"
+                           " (1, 1, 600), (1, 1, 200), (1, 2, 100), (1, 3, 40), (1, 4, 1000),"
+                           " (3, 1, 10.5), (3, 3, 30), (4, 1, 5000);"));
     db::Query holder(f->dm->PgConnection1, QStringLiteral("SELECT idad, nom FROM ad ORDER BY idad"));
     holder.open();
     QVERIFY(holder.locate({QStringLiteral("idad")}, {10}));
@@ -194,12 +199,13 @@ void TestListeADReports::weightedProfitability()
     // 100, PHONO 10/40 of 40; Ciel: DEP half of 10,50, no DRM lines, no
     // writers' phonographic quota.
     QCOMPARE(lines.mid(2, 3), QStringList({
-        "C002 Automne 100,00 % 100,00 % 100,00 %",
-        "C001 Bleu 50,00 % 400,00 50,00 % 50,00 25,00 % 10,00 460,00",
-        "C003 Ciel 50,00 % 5,25 50,00 % 5,25",
-    }));
+                                  "C002 Automne 100,00 % 100,00 % 100,00 %",
+                                  "C001 Bleu 50,00 % 400,00 50,00 % 50,00 25,00 % 10,00 460,00",
+                                  "C003 Ciel 50,00 % 5,25 50,00 % 5,25",
+                              }));
     QCOMPARE(lines.value(5), QStringLiteral("TOTAL 405,25 € 50,00 € 10,00 € 465,25 €"));
-    QVERIFY2(lines.last().startsWith(QStringLiteral("Imprimé le ")) && lines.last().endsWith(QLatin1String("Page 1 sur 1")),
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Imprimé le "))
+                 && lines.last().endsWith(QLatin1String("Page 1 sur 1")),
              qPrintable(lines.last()));
     QVERIFY(!reps.qrent.isActive());
 }
@@ -235,8 +241,8 @@ void TestListeADReports::directory()
         }
         rows.insert(cells[0], cells);
     }
-    QCOMPARE(rows.value("Dupont"), QStringList({"Dupont", "1 rue de la Paix", "", "75002 Paris", "", "01 02 03 04 05", "",
-                                                "dupont@example.org", "DUP"}));
+    QCOMPARE(rows.value("Dupont"), QStringList({"Dupont", "1 rue de la Paix", "", "75002 Paris", "", "01 02 03 04 05",
+                                                "", "dupont@example.org", "DUP"}));
     QCOMPARE(rows.value("Martin"), QStringList({"Martin", "", "Bâtiment B", "", "", "", "", "", ""}));
     QVERIFY(rows.contains("Guillemets \"et\" ; virgule, oui"));
     QVERIFY(!rows.contains("Sans adresse"));
@@ -246,7 +252,7 @@ void TestListeADReports::directory()
     QCOMPARE(ExporterAnnuaire(f->dm->PgConnection1, dir.path(), day), file);
     QCOMPARE(spreadsheet::WorkbookReader::open(file)->sheet(0).lastDataRow(), 3);
     bool found = false;
-    const auto againReader = spreadsheet::WorkbookReader::open(file);  // the sheet lives in its reader
+    const auto againReader = spreadsheet::WorkbookReader::open(file); // the sheet lives in its reader
     const spreadsheet::Sheet& again = againReader->sheet(0);
     for (int r = 1; r <= 3; ++r)
         found = found || again.cell(r, 1).text() == QLatin1String("2 rue Neuve");
@@ -287,11 +293,12 @@ void TestListeADReports::directoryInLibreOffice()
     std::sort(lines.begin() + 1, lines.end());
     // LibreOffice quotes the cells that hold text: every value is one ("007"
     // too); the empty ones are blank.
-    QCOMPARE(lines, QStringList({
-        "\"Nom\",\"Adr1\",\"Adr2\",\"Adr3\",\"Adr4\",\"Tel1\",\"Fax1\",\"email\",\"codecle\"",
-        "\"Dupont\",\"1 rue de la Paix\",,\"75002 Paris\",,\"01 02 03 04 05\",,\"dupont@example.org\",\"DUP\"",
-        "\"Élodie \"\"Lulu\"\", Zoé\",,\"Bâtiment B\",,,,,,\"007\"",
-    }));
+    QCOMPARE(lines,
+             QStringList({
+                 "\"Nom\",\"Adr1\",\"Adr2\",\"Adr3\",\"Adr4\",\"Tel1\",\"Fax1\",\"email\",\"codecle\"",
+                 "\"Dupont\",\"1 rue de la Paix\",,\"75002 Paris\",,\"01 02 03 04 05\",,\"dupont@example.org\",\"DUP\"",
+                 "\"Élodie \"\"Lulu\"\", Zoé\",,\"Bâtiment B\",,,,,,\"007\"",
+             }));
 }
 
 VESK_GUI_TEST_MAIN(TestListeADReports)

@@ -57,11 +57,13 @@ struct Fixture : DataModuleFixture {
         exec("INSERT INTO societes (idsociete, nom, caninvoice, path_documents_quotes) VALUES (1, 'Zel', true, NULL);"
              "INSERT INTO ad (idad, nom) VALUES (6, 'A/B');"
              "INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'La Nuit'), (2, 'Le Jour'), (3, 'L''Aube');"
-             "INSERT INTO codesoeuvres (idcodeoeuvre, idoeu, codetype, code, albumref) VALUES (50, 1, 'ISRC', 'X', 'ALB-1');"
+             "INSERT INTO codesoeuvres (idcodeoeuvre, idoeu, codetype, code, albumref) VALUES (50, 1, 'ISRC', 'X', "
+             "'ALB-1');"
              "INSERT INTO bmactivities (idbmactivity, description) VALUES (3, 'Synchronisation');"
              "INSERT INTO config (path_documents) VALUES (NULL);");
         for (const char* v : {"devis", "factures"}) {
-            exec(QStringLiteral("INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('default', 'bmdocs', '%1')")
+            exec(QStringLiteral(
+                     "INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('default', 'bmdocs', '%1')")
                      .arg(QLatin1String(v)));
             for (const char* fld : {"idbmdoc", "bmdocnumber", "datedoc", "clientname", "nomsociete", "activityname",
                                     "amountit", "amountdue"})
@@ -74,12 +76,13 @@ struct Fixture : DataModuleFixture {
     }
     int document(const QString& kind, bool generateRights = true)
     {
-        const int id = scalar(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, idbmactivity, datedoc, datedue, "
-                                             "datepaid, title, ordernumber, amountgross, amountit, amountpaid, "
-                                             "generaterights, idbmdocparent) VALUES ('%1', 1, 6, 3, '2024-03-05', "
-                                             "'2024-04-05', NULL, 'Film', 'BC-7', 300, 300, 0, %2, NULL) RETURNING idbmdoc")
-                                  .arg(kind, generateRights ? "true" : "false"))
-                           .toInt();
+        const int id =
+            scalar(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, idbmactivity, datedoc, datedue, "
+                                  "datepaid, title, ordernumber, amountgross, amountit, amountpaid, "
+                                  "generaterights, idbmdocparent) VALUES ('%1', 1, 6, 3, '2024-03-05', "
+                                  "'2024-04-05', NULL, 'Film', 'BC-7', 300, 300, 0, %2, NULL) RETURNING idbmdoc")
+                       .arg(kind, generateRights ? "true" : "false"))
+                .toInt();
         exec(QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu, price, idcodeoeuvre) VALUES (%1, 1, 100, 50), "
                             "(%1, 2, 120, NULL), (%1, 3, 80, NULL)")
                  .arg(id));
@@ -97,8 +100,14 @@ private Q_SLOTS:
         RegisterBMdocsLists();
         RegisterRecordOpener("idbmdoc", [this](int id) { opened << id; });
         RegisterFormClass("TFAskReglement", [] { return new FakePayment; });
-        RegisterFormClass("TFFicheBMdoc:D", [this]() -> QWidget* { created << "D"; return nullptr; });
-        RegisterFormClass("TFFicheBMdoc:F", [this]() -> QWidget* { created << "F"; return nullptr; });
+        RegisterFormClass("TFFicheBMdoc:D", [this]() -> QWidget* {
+            created << "D";
+            return nullptr;
+        });
+        RegisterFormClass("TFFicheBMdoc:F", [this]() -> QWidget* {
+            created << "F";
+            return nullptr;
+        });
         RegisterDocumentGenerator([this](const DocumentRequest& r) { requests << r; });
     }
     void init()
@@ -122,13 +131,16 @@ private Q_SLOTS:
         const int id = f->document("F");
         const int copy = DuplicateBMdoc(f->dm->PgConnection1, id);
         QVERIFY(copy > id);
-        QCOMPARE(f->scalar(QStringLiteral("SELECT concat_ws('|', doctype, number IS NULL, datedoc, datedue, ordernumber, "
-                                          "amountpaid, idbmdocparent, uniqueseq IS NULL, title, amountit) FROM bmdocs "
-                                          "WHERE idbmdoc=%1").arg(copy)),
-                 QStringLiteral("F|f|f|Film|300"));
+        QCOMPARE(
+            f->scalar(QStringLiteral("SELECT concat_ws('|', doctype, number IS NULL, datedoc, datedue, ordernumber, "
+                                     "amountpaid, idbmdocparent, uniqueseq IS NULL, title, amountit) FROM bmdocs "
+                                     "WHERE idbmdoc=%1")
+                          .arg(copy)),
+            QStringLiteral("F|f|f|Film|300"));
         // the database numbers the copy; its lines are copies
         QCOMPARE(f->scalar(QStringLiteral("SELECT string_agg(idoeu||':'||price, ',' ORDER BY idoeu) FROM bmdocitem "
-                                          "WHERE idbmdoc=%1").arg(copy)),
+                                          "WHERE idbmdoc=%1")
+                               .arg(copy)),
                  QStringLiteral("1:100,2:120,3:80"));
         QCOMPARE(DuplicateBMdoc(f->dm->PgConnection1, 999), 0);
         QCOMPARE(f->scalar("SELECT count(*) FROM bmdocs"), QStringLiteral("2"));
@@ -139,9 +151,11 @@ private Q_SLOTS:
         const int quote = f->document("D");
         const int invoice = ConvertQuoteToInvoice(f->dm->PgConnection1, quote);
         QCOMPARE(f->scalar(QStringLiteral("SELECT concat_ws('|', doctype, datedoc, datedue, ordernumber, number) FROM "
-                                          "bmdocs WHERE idbmdoc=%1").arg(invoice)),
+                                          "bmdocs WHERE idbmdoc=%1")
+                               .arg(invoice)),
                  QStringLiteral("F|2024-03-05|2024-04-05|BC-7|F2024-0001"));
-        QCOMPARE(f->scalar(QStringLiteral("SELECT doctype FROM bmdocs WHERE idbmdoc=%1").arg(quote)), QStringLiteral("D"));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT doctype FROM bmdocs WHERE idbmdoc=%1").arg(quote)),
+                 QStringLiteral("D"));
         QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM bmdocitem WHERE idbmdoc=%1").arg(invoice)),
                  QStringLiteral("3"));
     }
@@ -159,9 +173,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("generate");
         QTest::addColumn<QDate>("paid");
         QTest::addColumn<QString>("rights");
-        QTest::newRow("with rights") << true << QDate(2024, 6, 1)
-                                     << "1:100:2024-06-30:Synchronisation: Film:ALB-1,2:120:2024-06-30:Synchronisation: Film:,"
-                                        "3:80:2024-06-30:Synchronisation: Film:";
+        QTest::newRow("with rights")
+            << true << QDate(2024, 6, 1)
+            << "1:100:2024-06-30:Synchronisation: Film:ALB-1,2:120:2024-06-30:Synchronisation: Film:,"
+               "3:80:2024-06-30:Synchronisation: Film:";
         QTest::newRow("without rights") << false << QDate(2024, 6, 1) << "";
     }
     void payment()
@@ -174,9 +189,11 @@ private Q_SLOTS:
         RegisterBMdocPayment(f->dm->PgConnection1, id, {paid, QDate(2024, 6, 30), "Acompte", 100});
         QCOMPARE(f->scalar(QStringLiteral("SELECT concat_ws('|', datepaid, description, amount) FROM bmdocspayments")),
                  QStringLiteral("2024-06-01|Acompte|100"));
-        QCOMPARE(f->scalar(QStringLiteral("SELECT datepaid FROM bmdocs WHERE idbmdoc=%1").arg(id)), QStringLiteral("2024-06-01"));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT datepaid FROM bmdocs WHERE idbmdoc=%1").arg(id)),
+                 QStringLiteral("2024-06-01"));
         const QString sql = "SELECT string_agg(concat_ws(':', idoeu, amountpaid, date_paid, source, recordref), ',' "
-                            "ORDER BY idoeu) FROM rights WHERE idtypeofright=21 AND idbmdoc=" + QString::number(id);
+                            "ORDER BY idoeu) FROM rights WHERE idtypeofright=21 AND idbmdoc="
+                            + QString::number(id);
         QCOMPARE(f->scalar(sql), rights);
         RegisterBMdocPayment(f->dm->PgConnection1, id, {paid, QDate(2024, 6, 30), "Solde", 200});
         QCOMPARE(f->scalar("SELECT count(*) FROM rights"), QString::number(generate ? 6 : 0));
@@ -187,7 +204,8 @@ private Q_SLOTS:
         const int id = f->document("F");
         RegisterBMdocPayment(f->dm->PgConnection1, id, {QDate(), QDate(2024, 6, 30), QString(), 10});
         QCOMPARE(f->scalar("SELECT datepaid IS NULL FROM bmdocspayments"), QStringLiteral("t"));
-        QCOMPARE(f->scalar(QStringLiteral("SELECT datepaid IS NULL FROM bmdocs WHERE idbmdoc=%1").arg(id)), QStringLiteral("t"));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT datepaid IS NULL FROM bmdocs WHERE idbmdoc=%1").arg(id)),
+                 QStringLiteral("t"));
         QCOMPARE(f->scalar("SELECT DISTINCT date_paid FROM rights"), QStringLiteral("2024-06-30"));
     }
 
@@ -195,7 +213,8 @@ private Q_SLOTS:
     {
         const int id = f->document("F");
         f->exec("ALTER TABLE rights ADD CONSTRAINT never CHECK (false) NOT VALID");
-        QVERIFY_THROWS_EXCEPTION(db::Error, RegisterBMdocPayment(f->dm->PgConnection1, id, {QDate(2024, 6, 1), {}, {}, 5}));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 RegisterBMdocPayment(f->dm->PgConnection1, id, {QDate(2024, 6, 1), {}, {}, 5}));
         QCOMPARE(f->scalar("SELECT count(*) FROM bmdocspayments"), QStringLiteral("0"));
     }
 
@@ -205,10 +224,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("companyFolder");
         QTest::addColumn<QString>("name");
-        QTest::newRow("prefix") << "P" << "DOCX" << "" << "F%1_P_A_B.docx";
-        QTest::newRow("no prefix") << "" << "DOCX" << "" << "F%1_A_B.docx";
-        QTest::newRow("pdf") << "" << "PDF" << "" << "F%1_A_B.pdf";
-        QTest::newRow("other format") << "" << "ODT" << "" << "F%1_A_B";
+        QTest::newRow("prefix") << "P"
+                                << "DOCX"
+                                << ""
+                                << "F%1_P_A_B.docx";
+        QTest::newRow("no prefix") << ""
+                                   << "DOCX"
+                                   << ""
+                                   << "F%1_A_B.docx";
+        QTest::newRow("pdf") << ""
+                             << "PDF"
+                             << ""
+                             << "F%1_A_B.pdf";
+        QTest::newRow("other format") << ""
+                                      << "ODT"
+                                      << ""
+                                      << "F%1_A_B";
     }
     void documentFiles()
     {
@@ -265,7 +296,7 @@ private Q_SLOTS:
         FormHost::current().addForm(list);
         list->resize(1000, 400);
         QCOMPARE(list->windowTitle(), QStringLiteral("Liste des devis"));
-        QCOMPARE(list->frame->qList().rowCount(), 1);  // the quote only
+        QCOMPARE(list->frame->qList().rowCount(), 1); // the quote only
         QCOMPARE(list->frame->qList().value("clientname").toString(), QStringLiteral("A/B"));
         QCOMPARE(list->frame->qList().value("activityname").toString(), QStringLiteral("Synchronisation"));
         // navigator: insert makes a new quote, edit opens the focused one
@@ -276,12 +307,14 @@ private Q_SLOTS:
         // the quote made an invoice, opened as an invoice
         QTest::mouseClick(list->frame->navButton(16 + list->NavBtn_ConvertToInvoice), Qt::LeftButton);
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(f->scalar(QStringLiteral("SELECT doctype FROM bmdocs WHERE idbmdoc=%1").arg(opened.last())), QStringLiteral("F"));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT doctype FROM bmdocs WHERE idbmdoc=%1").arg(opened.last())),
+                 QStringLiteral("F"));
         QCOMPARE(prompter.messages, QStringList{"Conversion en facture / Facture créée"});
         // duplicate: the alert, the copy opened, the list not rebuilt
         QTest::mouseClick(list->frame->navButton(16 + list->NavBtn_Duplicate), Qt::LeftButton);
         QCOMPARE(opened.size(), 3);
-        QCOMPARE(prompter.messages.last(), QStringLiteral("Duplication / Le document a été dupliqué, actualisez la liste pour le voir"));
+        QCOMPARE(prompter.messages.last(),
+                 QStringLiteral("Duplication / Le document a été dupliqué, actualisez la liste pour le voir"));
         QCOMPARE(list->frame->qList().rowCount(), 1);
         list->BuildList();
         QCOMPARE(list->frame->qList().rowCount(), 2);
@@ -309,7 +342,8 @@ private Q_SLOTS:
         QCOMPARE(FakePayment::shownAmount, 200.0);
         QCOMPARE(list->frame->qList().value("amountdue").toDouble(), 100.0);
         QCOMPARE(f->scalar("SELECT count(*) FROM rights WHERE idbmdoc=" + QString::number(id)), QStringLiteral("6"));
-        QCOMPARE(f->scalar("SELECT string_agg(description, ',') FROM bmdocspayments"), QStringLiteral("Virement,Virement"));
+        QCOMPARE(f->scalar("SELECT string_agg(description, ',') FROM bmdocspayments"),
+                 QStringLiteral("Virement,Virement"));
         QCOMPARE(prompter.messages, QStringList{});
     }
 
@@ -317,9 +351,11 @@ private Q_SLOTS:
     {
         f->document("F");
         f->exec("INSERT INTO documenttemplates (name, path, objecttype, fileformat, prefix) VALUES "
-                "('Facture PDF', '/modeles/facture.docx', 'F', 'PDF', 'P'), ('Devis', '/modeles/devis.docx', 'D', 'DOCX', NULL);"
+                "('Facture PDF', '/modeles/facture.docx', 'F', 'PDF', 'P'), ('Devis', '/modeles/devis.docx', 'D', "
+                "'DOCX', NULL);"
                 "INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('court', 'bmdocs', 'factures');"
-                "INSERT INTO ltfields (idlisttemplate, fieldname) SELECT max(idlisttemplate), 'idbmdoc' FROM listtemplates;");
+                "INSERT INTO ltfields (idlisttemplate, fieldname) SELECT max(idlisttemplate), 'idbmdoc' FROM "
+                "listtemplates;");
         RecordingPrompter prompter;
         auto* list = new TFBMdocs("F");
         FormHost::current().addForm(list);

@@ -36,12 +36,17 @@ struct Fixture {
                "(4,'Sous-édition','Sub-publishing')");
         a = f.scalar("INSERT INTO ad (nom) VALUES ('Cédant SA') RETURNING idad").toInt();
         b = f.scalar("INSERT INTO ad (nom) VALUES ('Cessionnaire SARL') RETURNING idad").toInt();
-        edition = f.scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Edition X',1) RETURNING idcontrat").toInt();
-        cession = f.scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Cession Y',4) RETURNING idcontrat").toInt();
-        old = f.scalar("INSERT INTO contrats (libelle,idtypecontrat,isactive) VALUES ('Ancien',1,false) RETURNING idcontrat")
-                  .toInt();
-        f.exec(QStringLiteral("INSERT INTO ctract (idcontrat,idad,isassignor) VALUES (%1,%2,true),(%1,%3,false),(%4,%2,true);"
-                              "INSERT INTO royaltiesad (idcontrat,idad,qpdep) VALUES (%4,%2,50)")
+        edition =
+            f.scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Edition X',1) RETURNING idcontrat").toInt();
+        cession =
+            f.scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Cession Y',4) RETURNING idcontrat").toInt();
+        old =
+            f.scalar(
+                 "INSERT INTO contrats (libelle,idtypecontrat,isactive) VALUES ('Ancien',1,false) RETURNING idcontrat")
+                .toInt();
+        f.exec(QStringLiteral(
+                   "INSERT INTO ctract (idcontrat,idad,isassignor) VALUES (%1,%2,true),(%1,%3,false),(%4,%2,true);"
+                   "INSERT INTO royaltiesad (idcontrat,idad,qpdep) VALUES (%4,%2,50)")
                    .arg(cession)
                    .arg(a)
                    .arg(b)
@@ -96,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(x.text(x.cession, "idadcedant"), QString("Cédant SA"));
         QCOMPARE(x.text(x.cession, "idadcess"), QString("Cessionnaire SARL"));
         QCOMPARE(x.text(x.cession, "idtypecontrat"), QString("Sous-édition"));
-        QCOMPARE(x.text(x.edition, "idadcedant"), QString());  // a type-1 contract shows no party
+        QCOMPARE(x.text(x.edition, "idadcedant"), QString()); // a type-1 contract shows no party
         x.w->VContrats->clearFilters();
         QCOMPARE(x.shown(), (QStringList{"Ancien", "Cession Y", "Edition X"}));
 
@@ -130,13 +135,14 @@ private Q_SLOTS:
         QCOMPARE(x.f.scalar("SELECT count(*) FROM contrats"), QString("3"));
         x.prompts.answers << Answer::Yes;
         x.w->navContrats->click(Nav::Delete);
-        QCOMPARE(x.prompts.messages.last(), QString("Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?"));
+        QCOMPARE(x.prompts.messages.last(),
+                 QString("Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?"));
         QCOMPARE(x.f.scalar("SELECT string_agg(libelle, ',') FROM contrats"), QString("Ancien"));
         QCOMPARE(x.f.scalar("SELECT count(*) FROM ctract"), QString("0"));
         QCOMPARE(x.f.scalar("SELECT count(*) FROM royaltiesad"), QString("0"));
         QVERIFY(x.shown().isEmpty());
         x.prompts.messages.clear();
-        x.w->navContrats->click(Nav::Delete);  // nothing selected: nothing asked
+        x.w->navContrats->click(Nav::Delete); // nothing selected: nothing asked
         QVERIFY(x.prompts.messages.isEmpty());
     }
 
@@ -148,7 +154,8 @@ private Q_SLOTS:
         const int copy = x.f.scalar("SELECT idcontrat FROM contrats WHERE libelle='Edition X (copy)'").toInt();
         QVERIFY(copy > 0);
         QCOMPARE(x.opened, QList<int>{copy});
-        QCOMPARE(x.f.scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idcontrat=%1").arg(copy)), QString("1"));
+        QCOMPARE(x.f.scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idcontrat=%1").arg(copy)),
+                 QString("1"));
         QVERIFY(x.shown().contains("Edition X (copy)"));
     }
 
@@ -159,7 +166,7 @@ private Q_SLOTS:
         x.w->OpenCurrent();
         x.w->navContrats->click(Nav::Insert);
         QCOMPARE(x.opened, (QList<int>{x.cession, -1}));
-        QVERIFY(!x.w->qContrats.isEditing());  // the list enters no insert
+        QVERIFY(!x.w->qContrats.isEditing()); // the list enters no insert
     }
 
     void registered()

@@ -57,17 +57,24 @@ void TestListeExports::initTestCase()
     m_f->dm->RefreshViewListeGroupesOeuvres();
     for (const char* t : {"Un", "Deux", "Trois"})
         m_id[t] = id(QStringLiteral("INSERT INTO oeu(titrelong) VALUES ('%1') RETURNING idoeu").arg(QLatin1String(t)));
-    m_id["E1"] = id("INSERT INTO exports(nomfichier,format,dateexport) VALUES ('cat.v21','CWR','2024-05-01') RETURNING idexport");
+    m_id["E1"] = id(
+        "INSERT INTO exports(nomfichier,format,dateexport) VALUES ('cat.v21','CWR','2024-05-01') RETURNING idexport");
     m_id["E2"] = id("INSERT INTO exports(nomfichier,format) VALUES ('vide.csv','CSV') RETURNING idexport");
     // The same work twice in one export counts once.
     for (const char* t : {"Un", "Deux", "Un"})
-        m_f->exec(QStringLiteral("INSERT INTO exports_oeuvres(idexport,idoeu) VALUES (%1,%2)").arg(m_id["E1"]).arg(m_id[t]));
-    const int tpl = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','exports','exports') "
-                       "RETURNING idlisttemplate");
-    m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'dateexport'),(%1,'nomfichier'),"
-                             "(%1,'format'),(%1,'expnbworks')").arg(tpl));
-    id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('Courte','exports','exports') RETURNING idlisttemplate");
-    m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) SELECT max(idlisttemplate),'nomfichier' FROM listtemplates"));
+        m_f->exec(
+            QStringLiteral("INSERT INTO exports_oeuvres(idexport,idoeu) VALUES (%1,%2)").arg(m_id["E1"]).arg(m_id[t]));
+    const int tpl =
+        id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','exports','exports') "
+           "RETURNING idlisttemplate");
+    m_f->exec(
+        QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'dateexport'),(%1,'nomfichier'),"
+                       "(%1,'format'),(%1,'expnbworks')")
+            .arg(tpl));
+    id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('Courte','exports','exports') RETURNING "
+       "idlisttemplate");
+    m_f->exec(QStringLiteral(
+        "INSERT INTO ltfields(idlisttemplate,fieldname) SELECT max(idlisttemplate),'nomfichier' FROM listtemplates"));
     RegisterRecordOpener(QStringLiteral("idgroupe"), [this](int k) { m_groups << k; });
 }
 
@@ -90,14 +97,15 @@ void TestListeExports::listAndGroups()
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     QVERIFY(!w.frmSmartList1->qList().isActive());
     w.resize(900, 500);
-    w.show();  // built when shown
+    w.show(); // built when shown
     QCOMPARE(w.frmSmartList1->qList().rowCount(), 2);
     QVERIFY(!w.frmSmartList1->createButton()->isVisible());
     QCOMPARE(cell(w, m_id["E1"], "exp_nbworks").toInt(), 2);
     QVERIFY(cell(w, m_id["E2"], "exp_nbworks").isNull());
     // The count's caption comes from its key.
     const auto& cols = w.frmSmartList1->grid()->columns();
-    QCOMPARE(cols.at(size_t(w.frmSmartList1->grid()->columnOfField("exp_nbworks"))).caption, QStringLiteral("NbŒuvres"));
+    QCOMPARE(cols.at(size_t(w.frmSmartList1->grid()->columnOfField("exp_nbworks"))).caption,
+             QStringLiteral("NbŒuvres"));
     test::Screenshot(&w, QStringLiteral("listeexports"));
 
     // Twice from the same export: two groups, the second with the unique suffix.
@@ -107,11 +115,15 @@ void TestListeExports::listAndGroups()
     QCOMPARE(m_groups.size(), 2);
     const QString name = QStringLiteral("Export %1").arg(m_id["E1"]);
     QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(m_groups[0])), name);
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(m_groups[1])), name + QStringLiteral(" (2)"));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT idtypegroupe||' '||dynamiccondition FROM groupes WHERE idgroupe=%1").arg(m_groups[0])),
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(m_groups[1])),
+             name + QStringLiteral(" (2)"));
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT idtypegroupe||' '||dynamiccondition FROM groupes WHERE idgroupe=%1")
+                             .arg(m_groups[0])),
              QStringLiteral("13 IDEXPORT=%1").arg(m_id["E1"]));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(m_groups[1])),
-             QStringLiteral("%1,%2").arg(m_id["Un"]).arg(m_id["Deux"]));
+    QCOMPARE(
+        m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
+                        .arg(m_groups[1])),
+        QStringLiteral("%1,%2").arg(m_id["Un"]).arg(m_id["Deux"]));
 
     // Refresh keeps the focused export.
     focus(w, m_id["E2"]);
@@ -145,7 +157,7 @@ void TestListeExports::templates()
         TFListeExports w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.Template = QStringLiteral("Absent");
-        w.show();  // falls back on "default", which becomes the active one
+        w.show(); // falls back on "default", which becomes the active one
         QCOMPARE(w.Template, QStringLiteral("default"));
         w.PrepareContextMenu();
         QStringList names;

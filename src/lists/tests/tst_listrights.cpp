@@ -58,8 +58,9 @@ class TestListRights : public QObject {
     }
     int line(const QString& name, const QString& import, const QString& more = {}, const QString& values = {})
     {
-        return m_id[name] = id(QStringLiteral("INSERT INTO rights(notes,idimport,idoeu%1) VALUES ('%2',%3,%4%5) RETURNING idright")
-                                   .arg(more, name, import, QString::number(m_id["W"]), values));
+        return m_id[name] = id(
+                   QStringLiteral("INSERT INTO rights(notes,idimport,idoeu%1) VALUES ('%2',%3,%4%5) RETURNING idright")
+                       .arg(more, name, import, QString::number(m_id["W"]), values));
     }
 
 private Q_SLOTS:
@@ -85,10 +86,13 @@ void TestListRights::initTestCase()
     line("Import 13", "13");
     line("Main 1", "NULL", ",amountpaid", ",3");
     line("Main 2", "NULL");
-    const int tpl = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','rights','rights') "
-                       "RETURNING idlisttemplate");
-    m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'notes'),(%1,'idimport'),(%1,'amountpaid')")
-                  .arg(tpl));
+    const int tpl =
+        id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','rights','rights') "
+           "RETURNING idlisttemplate");
+    m_f->exec(
+        QStringLiteral(
+            "INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'notes'),(%1,'idimport'),(%1,'amountpaid')")
+            .arg(tpl));
     RegisterRecordOpener(QStringLiteral("idright"), [this](int k) { m_opened << k; });
 }
 
@@ -97,7 +101,7 @@ void TestListRights::searchAndPanel()
     auto w = window();
     QVERIFY(!w->frmSmartList1->qList().isActive());
     w->bSearchClick();
-    QCOMPARE(lines(*w), (QStringList{"Main 1", "Main 2"}));  // lines entered by hand
+    QCOMPARE(lines(*w), (QStringList{"Main 1", "Main 2"})); // lines entered by hand
     w->vgSearch->setValue(QStringLiteral("EIdImport"), QStringLiteral("12, 13"));
     w->bSearchClick();
     QCOMPARE(lines(*w), (QStringList{"Import 12", "Import 13"}));
@@ -141,8 +145,10 @@ void TestListRights::tagColours()
 {
     const int red = id("INSERT INTO tags(name,objecttype,color) VALUES ('Rouge','R',255) RETURNING idtag");
     const int plain = id("INSERT INTO tags(name,objecttype) VALUES ('Sans couleur','R') RETURNING idtag");
-    m_f->exec(QStringLiteral("UPDATE rights SET idtag=%1 WHERE notes='Main 1'; UPDATE rights SET idtag=%2 WHERE notes='Main 2'")
-                  .arg(red).arg(plain));
+    m_f->exec(QStringLiteral(
+                  "UPDATE rights SET idtag=%1 WHERE notes='Main 1'; UPDATE rights SET idtag=%2 WHERE notes='Main 2'")
+                  .arg(red)
+                  .arg(plain));
     auto w = window();
     w->bSearchClick();
     QCOMPARE(w->TagColors.size(), 1);
@@ -176,8 +182,9 @@ void TestListRights::openAndDuplicate()
     const int copy = id("SELECT max(idright) FROM rights WHERE notes='Main 1'");
     QVERIFY(copy != m_id["Main 1"]);
     QCOMPARE(m_opened, QList<int>{copy});
-    QCOMPARE(prompts.messages.last(), QStringLiteral("Duplication de droit / Le droit a été dupliqué, actualisez la liste pour le voir"));
-    QCOMPARE(lines(*w).size(), 2);  // shown at the next search only
+    QCOMPARE(prompts.messages.last(),
+             QStringLiteral("Duplication de droit / Le droit a été dupliqué, actualisez la liste pour le voir"));
+    QCOMPARE(lines(*w).size(), 2); // shown at the next search only
     w->bSearchClick();
     QCOMPARE(lines(*w).size(), 3);
     m_f->exec(QStringLiteral("DELETE FROM rights WHERE idright=%1").arg(copy));
@@ -206,7 +213,7 @@ void TestListRights::deleteAsksFirst()
     prompts.answers << Answer::Yes << Answer::Yes;
     QTest::mouseClick(w->frmSmartList1->navButton(8), Qt::LeftButton);
     QCOMPARE(id(QStringLiteral("SELECT count(*) FROM rights WHERE idright=%1").arg(b)), 0);
-    QCOMPARE(lines(*w), QStringList{"Temp import"});  // the list is not searched again
+    QCOMPARE(lines(*w), QStringList{"Temp import"}); // the list is not searched again
 
     // Lines entered by hand: one question.
     prompts.messages.clear();
@@ -221,7 +228,7 @@ void TestListRights::deleteAsksFirst()
 void TestListRights::taggingFromTheMenu()
 {
     const int tag = id("INSERT INTO tags(name,objecttype,color) VALUES ('Vérifié','R',65280) RETURNING idtag");
-    id("INSERT INTO tags(name,objecttype) VALUES ('Œuvre','W') RETURNING idtag");  // a work tag is not offered
+    id("INSERT INTO tags(name,objecttype) VALUES ('Œuvre','W') RETURNING idtag"); // a work tag is not offered
     auto w = window();
     w->bSearchClick();
     select(*w, {"Main 1", "Main 2"});
@@ -233,9 +240,10 @@ void TestListRights::taggingFromTheMenu()
         tags << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(tags, (QStringList{"Vérifié", "-", "Supprimer le tag"}));
     w->mTags->actions().at(0)->trigger();
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT string_agg(notes,',' ORDER BY notes) FROM rights WHERE idtag=%1").arg(tag)),
-             QStringLiteral("Main 1,Main 2"));
-    QCOMPARE(w->TagColors.value(tag), QColor(0, 255, 0));  // searched again
+    QCOMPARE(
+        m_f->scalar(QStringLiteral("SELECT string_agg(notes,',' ORDER BY notes) FROM rights WHERE idtag=%1").arg(tag)),
+        QStringLiteral("Main 1,Main 2"));
+    QCOMPARE(w->TagColors.value(tag), QColor(0, 255, 0)); // searched again
 
     select(*w, {"Main 2"});
     w->ShowListMenu();

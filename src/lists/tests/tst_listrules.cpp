@@ -17,25 +17,56 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
-        QTest::newRow("plain") << "Dupont" << "Dupont%" << "%Dupont%";
-        QTest::newRow("star inside") << "dup*nt" << "dup%nt%" << "%dup%nt%";
-        QTest::newRow("lone star") << "*" << "%" << "%%";
-        QTest::newRow("trailing star") << "dup*" << "dup%" << "%dup%";
-        QTest::newRow("two stars, one pass") << "**" << "%%" << "%%";
-        QTest::newRow("digits") << "123" << "123%" << "%123%";
-        QTest::newRow("percent typed") << "50%" << "50%" << "%50%";
-        QTest::newRow("doubled percent typed") << "a%%b" << "a%b%" << "%a%b%";
+        QTest::newRow("plain") << "Dupont"
+                               << "Dupont%"
+                               << "%Dupont%";
+        QTest::newRow("star inside") << "dup*nt"
+                                     << "dup%nt%"
+                                     << "%dup%nt%";
+        QTest::newRow("lone star") << "*"
+                                   << "%"
+                                   << "%%";
+        QTest::newRow("trailing star") << "dup*"
+                                       << "dup%"
+                                       << "%dup%";
+        QTest::newRow("two stars, one pass") << "**"
+                                             << "%%"
+                                             << "%%";
+        QTest::newRow("digits") << "123"
+                                << "123%"
+                                << "%123%";
+        QTest::newRow("percent typed") << "50%"
+                                       << "50%"
+                                       << "%50%";
+        QTest::newRow("doubled percent typed") << "a%%b"
+                                               << "a%b%"
+                                               << "%a%b%";
         // The appended "%" and an escaped one typed last make "%%", made "%":
         // the search then asks for that exact end.
-        QTest::newRow("escaped percent last") << "50\\%" << "50\\%" << "%50\\%";
-        QTest::newRow("quote") << "O'Brien" << "O'Brien%" << "%O'Brien%";
-        QTest::newRow("double quote") << "\"X\"" << "\"X\"%" << "%\"X\"%";
-        QTest::newRow("underscore") << "a_b" << "a_b%" << "%a_b%";
-        QTest::newRow("backslash") << "a\\b" << "a\\b%" << "%a\\b%";
-        QTest::newRow("escaped underscore") << "a\\_b" << "a\\_b%" << "%a\\_b%";
-        QTest::newRow("statement text") << "x'); DROP TABLE ad; --" << "x'); DROP TABLE ad; --%"
+        QTest::newRow("escaped percent last") << "50\\%"
+                                              << "50\\%"
+                                              << "%50\\%";
+        QTest::newRow("quote") << "O'Brien"
+                               << "O'Brien%"
+                               << "%O'Brien%";
+        QTest::newRow("double quote") << "\"X\""
+                                      << "\"X\"%"
+                                      << "%\"X\"%";
+        QTest::newRow("underscore") << "a_b"
+                                    << "a_b%"
+                                    << "%a_b%";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "a\\b%"
+                                   << "%a\\b%";
+        QTest::newRow("escaped underscore") << "a\\_b"
+                                            << "a\\_b%"
+                                            << "%a\\_b%";
+        QTest::newRow("statement text") << "x'); DROP TABLE ad; --"
+                                        << "x'); DROP TABLE ad; --%"
                                         << "%x'); DROP TABLE ad; --%";
-        QTest::newRow("accents") << "Hélène" << "Hélène%" << "%Hélène%";
+        QTest::newRow("accents") << "Hélène"
+                                 << "Hélène%"
+                                 << "%Hélène%";
     }
     void patterns()
     {
@@ -49,7 +80,7 @@ private Q_SLOTS:
     void searchConditions()
     {
         QVERIFY(HolderSearchConditions({}).isEmpty());
-        QVERIFY(HolderSearchConditions({"  ", "\t", " ", QVariant()}).isEmpty());  // blank rows add nothing
+        QVERIFY(HolderSearchConditions({"  ", "\t", " ", QVariant()}).isEmpty()); // blank rows add nothing
 
         const QList<SearchCondition> all = HolderSearchConditions({"O'B*", "12_3", "00\\%", 1});
         QCOMPARE(all.size(), 4);
@@ -97,7 +128,7 @@ private Q_SLOTS:
         QTest::newRow("one") << "12" << true;
         QTest::newRow("several") << "12,5,40" << true;
         QTest::newRow("the new row's key") << "-1" << true;
-        QTest::newRow("none selected") << "" << true;  // the server refuses the statement
+        QTest::newRow("none selected") << "" << true; // the server refuses the statement
         QTest::newRow("blank") << "12, 5" << false;
         QTest::newRow("braces") << "{12}" << false;
         QTest::newRow("trailing comma") << "12," << false;
@@ -131,7 +162,7 @@ private Q_SLOTS:
     {
         QCOMPARE(HolderGroupName("Dupont", 1), QString("Dupont"));
         QCOMPARE(HolderGroupName("Dupont", 2), QString("Dupont++"));
-        QCOMPARE(HolderGroupName("", 3), QString("++"));  // a focused holder no longer there
+        QCOMPARE(HolderGroupName("", 3), QString("++")); // a focused holder no longer there
     }
 
     void contractKeys()

@@ -19,22 +19,35 @@ namespace {
 
 // The references to holders the merge moves, by table and column.
 const QList<QPair<QString, QString>> HolderReferences = {
-    {"codesad", "idad"},          {"soldes", "idad"},
-    {"copyrightad", "idad"},      {"creditsex", "idad"},
-    {"reglements", "idad"},       {"royaltiesad", "idad"},
-    {"payments", "idad"},         {"groupesadlink", "idadgroupe"},
-    {"groupesadlink", "idadmembre"}, {"extcg", "idadcedant"},
-    {"extcg", "idadcessionnaire"}, {"ctract", "idad"},
-    {"deceasedadlinks", "idaddeceased"}, {"deceasedadlinks", "idadalive"},
-    {"ctractspec", "idad"},       {"contrats", "idadgest"},
-    {"ad", "idadapayer"},         {"bmdocs", "idad"},
-    {"zquoteparts", "idad"},      {"thirdparty", "catexpreplacelastadmwithidad"},
+    {"codesad", "idad"},
+    {"soldes", "idad"},
+    {"copyrightad", "idad"},
+    {"creditsex", "idad"},
+    {"reglements", "idad"},
+    {"royaltiesad", "idad"},
+    {"payments", "idad"},
+    {"groupesadlink", "idadgroupe"},
+    {"groupesadlink", "idadmembre"},
+    {"extcg", "idadcedant"},
+    {"extcg", "idadcessionnaire"},
+    {"ctract", "idad"},
+    {"deceasedadlinks", "idaddeceased"},
+    {"deceasedadlinks", "idadalive"},
+    {"ctractspec", "idad"},
+    {"contrats", "idadgest"},
+    {"ad", "idadapayer"},
+    {"bmdocs", "idad"},
+    {"zquoteparts", "idad"},
+    {"thirdparty", "catexpreplacelastadmwithidad"},
 };
 
 MergeStatements holderMerge()
 {
-    return {"SELECT idad AS id,nom,codecle AS code FROM ad WHERE idad in (&list)", "SELECT * FROM ad WHERE idad=:keep",
-            "ad", "idad", "SELECT * FROM ad WHERE idad IN (&list) AND idad<>:keep",
+    return {"SELECT idad AS id,nom,codecle AS code FROM ad WHERE idad in (&list)",
+            "SELECT * FROM ad WHERE idad=:keep",
+            "ad",
+            "idad",
+            "SELECT * FROM ad WHERE idad IN (&list) AND idad<>:keep",
             "DELETE FROM ad WHERE idad IN (&list) AND idad<>:keep"};
 }
 
@@ -49,7 +62,8 @@ class TestListRulesDb : public QObject {
     int holder(const QString& nom, const QString& more = {})
     {
         return scalar(QStringLiteral("INSERT INTO ad (nom%1) VALUES ('%2'%3) RETURNING idad")
-                          .arg(more.isEmpty() ? QString() : u',' + more.section(u'=', 0, 0), QString(nom).replace("'", "''"),
+                          .arg(more.isEmpty() ? QString() : u',' + more.section(u'=', 0, 0),
+                               QString(nom).replace("'", "''"),
                                more.isEmpty() ? QString() : u',' + more.section(u'=', 1)))
             .toInt();
     }
@@ -79,7 +93,8 @@ class TestListRulesDb : public QObject {
             tables << t;
         QString all;
         for (const QString& t : QStringList(tables.begin(), tables.end()))
-            all += t + ':' + scalar(QStringLiteral("SELECT string_agg(x::text, '|' ORDER BY x::text) FROM %1 x").arg(t));
+            all +=
+                t + ':' + scalar(QStringLiteral("SELECT string_agg(x::text, '|' ORDER BY x::text) FROM %1 x").arg(t));
         return all;
     }
 
@@ -101,29 +116,71 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("ipi");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("star") << "dup*nt" << "" << "" << QStringList{"Dupont", "Pierre (dupont)"};
-        QTest::newRow("star, shorter") << "dup*" << "" << "" << QStringList{"Dupond", "Dupont", "Pierre (dupont)"};
-        QTest::newRow("case ignored") << "DUPONT" << "" << "" << QStringList{"Dupont", "Pierre (dupont)"};
-        QTest::newRow("lone star: everyone") << "*" << "" << ""
-                                             << QStringList{"50% de remise", "500 ans", "Dupond", "Dupont", "Hélène",
-                                                            "O'Brien", "Pierre (dupont)", "a\\b", "a_b", "ab", "axb"};
-        QTest::newRow("quote") << "o'b" << "" << "" << QStringList{"O'Brien"};
-        QTest::newRow("percent is a wildcard") << "50%" << "" << "" << QStringList{"50% de remise", "500 ans"};
-        QTest::newRow("escaped percent") << "50\\% de*" << "" << "" << QStringList{"50% de remise"};
-        QTest::newRow("escaped percent last: that exact end") << "50\\%" << "" << "" << QStringList{};
-        QTest::newRow("underscore is one character") << "a_b" << "" << "" << QStringList{"a\\b", "a_b", "axb"};
-        QTest::newRow("escaped underscore") << "a\\_b" << "" << "" << QStringList{"a_b"};
-        QTest::newRow("backslash escapes the next character") << "a\\b" << "" << "" << QStringList{"ab"};
-        QTest::newRow("doubled backslash is one") << "a\\\\b" << "" << "" << QStringList{"a\\b"};
-        QTest::newRow("statement text is a value") << "x'); DELETE FROM ad; --" << "" << "" << QStringList{};
-        QTest::newRow("accents") << "hél" << "" << "" << QStringList{"Hélène"};
-        QTest::newRow("first name") << "Jean" << "" << "" << QStringList{"Dupont"};
-        QTest::newRow("code of any type") << "" << "123" << "" << QStringList{"Dupont", "O'Brien"};
-        QTest::newRow("code with a quote") << "" << "'q" << "" << QStringList{"a_b"};
-        QTest::newRow("IPI code only") << "" << "" << "123" << QStringList{"Dupont"};
-        QTest::newRow("both codes, each its own text") << "" << "777" << "123" << QStringList{"Dupont"};
-        QTest::newRow("both codes, none has both") << "" << "'q" << "123" << QStringList{};
-        QTest::newRow("name and code") << "o*" << "123" << "" << QStringList{"O'Brien"};
+        QTest::newRow("star") << "dup*nt"
+                              << ""
+                              << "" << QStringList{"Dupont", "Pierre (dupont)"};
+        QTest::newRow("star, shorter") << "dup*"
+                                       << ""
+                                       << "" << QStringList{"Dupond", "Dupont", "Pierre (dupont)"};
+        QTest::newRow("case ignored") << "DUPONT"
+                                      << ""
+                                      << "" << QStringList{"Dupont", "Pierre (dupont)"};
+        QTest::newRow("lone star: everyone")
+            << "*"
+            << ""
+            << "" << QStringList{"50% de remise",   "500 ans", "Dupond", "Dupont", "Hélène", "O'Brien",
+                                 "Pierre (dupont)", "a\\b",    "a_b",    "ab",     "axb"};
+        QTest::newRow("quote") << "o'b"
+                               << ""
+                               << "" << QStringList{"O'Brien"};
+        QTest::newRow("percent is a wildcard") << "50%"
+                                               << ""
+                                               << "" << QStringList{"50% de remise", "500 ans"};
+        QTest::newRow("escaped percent") << "50\\% de*"
+                                         << ""
+                                         << "" << QStringList{"50% de remise"};
+        QTest::newRow("escaped percent last: that exact end") << "50\\%"
+                                                              << ""
+                                                              << "" << QStringList{};
+        QTest::newRow("underscore is one character") << "a_b"
+                                                     << ""
+                                                     << "" << QStringList{"a\\b", "a_b", "axb"};
+        QTest::newRow("escaped underscore") << "a\\_b"
+                                            << ""
+                                            << "" << QStringList{"a_b"};
+        QTest::newRow("backslash escapes the next character") << "a\\b"
+                                                              << ""
+                                                              << "" << QStringList{"ab"};
+        QTest::newRow("doubled backslash is one") << "a\\\\b"
+                                                  << ""
+                                                  << "" << QStringList{"a\\b"};
+        QTest::newRow("statement text is a value") << "x'); DELETE FROM ad; --"
+                                                   << ""
+                                                   << "" << QStringList{};
+        QTest::newRow("accents") << "hél"
+                                 << ""
+                                 << "" << QStringList{"Hélène"};
+        QTest::newRow("first name") << "Jean"
+                                    << ""
+                                    << "" << QStringList{"Dupont"};
+        QTest::newRow("code of any type") << ""
+                                          << "123"
+                                          << "" << QStringList{"Dupont", "O'Brien"};
+        QTest::newRow("code with a quote") << ""
+                                           << "'q"
+                                           << "" << QStringList{"a_b"};
+        QTest::newRow("IPI code only") << ""
+                                       << ""
+                                       << "123" << QStringList{"Dupont"};
+        QTest::newRow("both codes, each its own text") << ""
+                                                       << "777"
+                                                       << "123" << QStringList{"Dupont"};
+        QTest::newRow("both codes, none has both") << ""
+                                                   << "'q"
+                                                   << "123" << QStringList{};
+        QTest::newRow("name and code") << "o*"
+                                       << "123"
+                                       << "" << QStringList{"O'Brien"};
     }
     void searchValuesReachTheServerUnchanged()
     {
@@ -151,7 +208,7 @@ private Q_SLOTS:
     {
         const int unused = holder("Personne");
         const int used = holder("Utilisé");
-        holder("Groupe", "isgroupead=true");  // grouping holders are not "unused"
+        holder("Groupe", "isgroupead=true"); // grouping holders are not "unused"
         holder("Partage", "specialsplit=1");
         const QString w = scalar("INSERT INTO oeu (titrelong) VALUES ('W') RETURNING idoeu");
         m_c->exec(QStringLiteral("INSERT INTO copyrightad (idoeu,idad) VALUES (%1,%2)").arg(w).arg(used));
@@ -164,7 +221,9 @@ private Q_SLOTS:
                       .arg(ipi1)
                       .arg(ipi2));
         m_c->exec(QStringLiteral("INSERT INTO codesad (idad,codetype,code) VALUES (%1,'IPI','00012345678'),"
-                                 "(%2,'IPI','12345678'),(%2,'CoAd','12345678')").arg(ipi1).arg(ipi2));
+                                 "(%2,'IPI','12345678'),(%2,'CoAd','12345678')")
+                      .arg(ipi1)
+                      .arg(ipi2));
         QCOMPARE(found(HolderSearchConditions({{}, {}, {}, 0})), QStringList{"Personne"});
         QCOMPARE(found(HolderSearchConditions({{}, {}, {}, 1})), (QStringList{"IPI deux", "IPI un"}));
         QCOMPARE(found(HolderSearchConditions({{}, {}, {}, 2})), (QStringList{" jumeau ", "Jumeau"}));
@@ -183,7 +242,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::Error, DeleteHolders(*m_c, QStringLiteral("%1,%2").arg(c).arg(used)));
         QCOMPARE(count("ad"), 2);
         QVERIFY(!m_c->inTransaction());
-        QVERIFY_THROWS_EXCEPTION(db::Error, DeleteHolders(*m_c, QString()));  // nothing selected: refused
+        QVERIFY_THROWS_EXCEPTION(db::Error, DeleteHolders(*m_c, QString())); // nothing selected: refused
         QVERIFY_THROWS_EXCEPTION(db::Error, DeleteHolders(*m_c, QStringLiteral("1) OR (1=1")));
         QCOMPARE(count("ad"), 2);
     }
@@ -193,7 +252,8 @@ private Q_SLOTS:
         const int a = holder("Dupont", "codecle='DUP'");
         m_c->exec(QStringLiteral("UPDATE ad SET email='d@x.fr', isgroupead=true, created='2001-01-01', creator='autre' "
                                  "WHERE idad=%1;"
-                                 "INSERT INTO codesad (idad,codetype,code) VALUES (%1,'CoAd','C1')").arg(a));
+                                 "INSERT INTO codesad (idad,codetype,code) VALUES (%1,'CoAd','C1')")
+                      .arg(a));
         const int m1 = holder("M1"), m2 = holder("M2");
         m_c->exec(QStringLiteral("INSERT INTO groupesadlink (idadgroupe,idadmembre) VALUES (%1,%2),(%1,%3)")
                       .arg(a)
@@ -201,13 +261,17 @@ private Q_SLOTS:
                       .arg(m2));
         const std::optional<int> copy = DuplicateHolder(*m_c, a, "(copy)");
         QVERIFY(copy && *copy != a);
-        QCOMPARE(scalar(QStringLiteral("SELECT concat_ws('|',nom,email,isgroupead,codecle IS NULL,created > '2001-01-02',"
-                                       "creator = SESSION_USER) FROM ad WHERE idad=%1").arg(*copy)),
-                 QString("Dupont ((copy))|d@x.fr|t|t|t|t"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT concat_ws('|',nom,email,isgroupead,codecle IS NULL,created > '2001-01-02',"
+                                  "creator = SESSION_USER) FROM ad WHERE idad=%1")
+                       .arg(*copy)),
+            QString("Dupont ((copy))|d@x.fr|t|t|t|t"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM codesad WHERE idad=%1").arg(*copy)), QString("0"));
-        QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idadmembre::text, ',' ORDER BY idadmembre) FROM groupesadlink "
-                                       "WHERE idadgroupe=%1").arg(*copy)),
-                 QStringLiteral("%1,%2").arg(m1).arg(m2));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT string_agg(idadmembre::text, ',' ORDER BY idadmembre) FROM groupesadlink "
+                                  "WHERE idadgroupe=%1")
+                       .arg(*copy)),
+            QStringLiteral("%1,%2").arg(m1).arg(m2));
         QVERIFY(!DuplicateHolder(*m_c, 999999, "(copy)").has_value());
         QCOMPARE(count("ad"), 4);
     }
@@ -222,29 +286,43 @@ private Q_SLOTS:
         const QString soc = scalar("INSERT INTO societes (nom) VALUES ('S') RETURNING idsociete");
         const QString k = scalar("INSERT INTO contrats (libelle) VALUES ('K') RETURNING idcontrat");
         m_c->exec("INSERT INTO sprd (idsprd,name) VALUES (58,'SACEM')");
-        const QString sql = QStringLiteral(
-            "INSERT INTO codesad (idad,codetype,code,ismain) VALUES (%1,'IPI','1',true),(%2,'IPI','2',true),(%2,'CoAd','3',true),(%3,'CoAd','4',false);"
-            "INSERT INTO soldes (idad,idsociete) VALUES (%2,%10),(%1,%10);"
-            "INSERT INTO copyrightad (idoeu,idad) VALUES (%9,%1),(%9,%2),(%9,%3);"
-            "INSERT INTO creditsex (idad,montant) VALUES (%3,5);"
-            "INSERT INTO reglements (idad) VALUES (%2);"
-            "INSERT INTO royaltiesad (idad,qpdep) VALUES (%2,50);"
-            "INSERT INTO royaltiesad (idad,idcontrat) VALUES (%3,%11);"
-            "INSERT INTO payments (idad,idsociete,amount,dateinperiod) VALUES (%2,%10,10,'2023-01-01');"
-            // the kept group has X; B, a group too, has X and Z; B is a member of the kept
-            // group; G has B and C; G2 has the kept one and B
-            "INSERT INTO groupesadlink (idadgroupe,idadmembre) VALUES (%1,%4),(%2,%4),(%2,%5),(%1,%2),(%6,%2),(%6,%3),(%7,%1),(%7,%2);"
-            "INSERT INTO extcg (idsprd,idadcedant,idadcessionnaire) VALUES (58,%2,%3);"
-            "INSERT INTO ctract (idcontrat,idad,isassignor) VALUES (%11,%2,true);"
-            // B heir of the deceased, C deceased with an heir, B heir of C
-            "INSERT INTO deceasedadlinks (idaddeceased,idadalive,share) VALUES (%8,%2,50),(%3,%12,50),(%3,%2,50);"
-            "INSERT INTO ctractspec (idcontrat,idad) VALUES (%11,%3);"
-            "UPDATE contrats SET idadgest=%2 WHERE idcontrat=%11;"
-            "UPDATE ad SET idadapayer=%2 WHERE idad=%4; UPDATE ad SET idadapayer=%3 WHERE idad=%1;"
-            "INSERT INTO bmdocs (idad,idsociete) VALUES (%3,%10);"
-            "INSERT INTO zquoteparts (idad) VALUES (%2);"
-            "INSERT INTO thirdparty (nom,catexpreplacelastadmwithidad) VALUES ('T',%3)")
-            .arg(keep).arg(b).arg(c).arg(x).arg(z).arg(g).arg(g2).arg(dead).arg(w).arg(soc).arg(k).arg(heir);
+        const QString sql =
+            QStringLiteral(
+                "INSERT INTO codesad (idad,codetype,code,ismain) VALUES "
+                "(%1,'IPI','1',true),(%2,'IPI','2',true),(%2,'CoAd','3',true),(%3,'CoAd','4',false);"
+                "INSERT INTO soldes (idad,idsociete) VALUES (%2,%10),(%1,%10);"
+                "INSERT INTO copyrightad (idoeu,idad) VALUES (%9,%1),(%9,%2),(%9,%3);"
+                "INSERT INTO creditsex (idad,montant) VALUES (%3,5);"
+                "INSERT INTO reglements (idad) VALUES (%2);"
+                "INSERT INTO royaltiesad (idad,qpdep) VALUES (%2,50);"
+                "INSERT INTO royaltiesad (idad,idcontrat) VALUES (%3,%11);"
+                "INSERT INTO payments (idad,idsociete,amount,dateinperiod) VALUES (%2,%10,10,'2023-01-01');"
+                // the kept group has X; B, a group too, has X and Z; B is a member of the kept
+                // group; G has B and C; G2 has the kept one and B
+                "INSERT INTO groupesadlink (idadgroupe,idadmembre) VALUES "
+                "(%1,%4),(%2,%4),(%2,%5),(%1,%2),(%6,%2),(%6,%3),(%7,%1),(%7,%2);"
+                "INSERT INTO extcg (idsprd,idadcedant,idadcessionnaire) VALUES (58,%2,%3);"
+                "INSERT INTO ctract (idcontrat,idad,isassignor) VALUES (%11,%2,true);"
+                // B heir of the deceased, C deceased with an heir, B heir of C
+                "INSERT INTO deceasedadlinks (idaddeceased,idadalive,share) VALUES (%8,%2,50),(%3,%12,50),(%3,%2,50);"
+                "INSERT INTO ctractspec (idcontrat,idad) VALUES (%11,%3);"
+                "UPDATE contrats SET idadgest=%2 WHERE idcontrat=%11;"
+                "UPDATE ad SET idadapayer=%2 WHERE idad=%4; UPDATE ad SET idadapayer=%3 WHERE idad=%1;"
+                "INSERT INTO bmdocs (idad,idsociete) VALUES (%3,%10);"
+                "INSERT INTO zquoteparts (idad) VALUES (%2);"
+                "INSERT INTO thirdparty (nom,catexpreplacelastadmwithidad) VALUES ('T',%3)")
+                .arg(keep)
+                .arg(b)
+                .arg(c)
+                .arg(x)
+                .arg(z)
+                .arg(g)
+                .arg(g2)
+                .arg(dead)
+                .arg(w)
+                .arg(soc)
+                .arg(k)
+                .arg(heir);
         m_c->exec(sql);
 
         QHash<QString, int> before;
@@ -256,7 +334,8 @@ private Q_SLOTS:
 
         // Nothing left pointing at a removed holder; the removed are gone.
         for (const auto& [t, col] : HolderReferences)
-            QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (%3,%4)").arg(t, col).arg(b).arg(c)) == "0",
+            QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (%3,%4)").arg(t, col).arg(b).arg(c))
+                         == "0",
                      qPrintable(t + "." + col));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM ad WHERE idad IN (%1,%2)").arg(b).arg(c)), QString("0"));
         // No row lost, but the memberships and heirs the merge made twice or
@@ -271,8 +350,9 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idaddeceased || '>' || idadalive, ',' ORDER BY idaddeceased) "
                                        "FROM deceasedadlinks")),
                  QStringLiteral("%1>%2,%3>%4").arg(keep).arg(heir).arg(dead).arg(keep));
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) || '|' || bool_or(ismain) FROM codesad WHERE idad=%1").arg(keep)),
-                 QString("4|false"));  // every code moved, none main, the kept one's included
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) || '|' || bool_or(ismain) FROM codesad WHERE idad=%1").arg(keep)),
+            QString("4|false")); // every code moved, none main, the kept one's included
         QCOMPARE(scalar(QStringLiteral("SELECT idadapayer FROM ad WHERE idad=%1").arg(x)), QString::number(keep));
         QCOMPARE(scalar(QStringLiteral("SELECT idadapayer IS NULL FROM ad WHERE idad=%1").arg(keep)), QString("t"));
     }
@@ -282,13 +362,14 @@ private Q_SLOTS:
         const int keep = holder("Gardé"), b = holder("Doublon");
         const QString w = scalar("INSERT INTO oeu (titrelong) VALUES ('W') RETURNING idoeu");
         const QString soc = scalar("INSERT INTO societes (nom) VALUES ('S') RETURNING idsociete");
-        m_c->exec(QStringLiteral("INSERT INTO codesad (idad,codetype,code,ismain) VALUES (%1,'IPI','1',true);"
-                                 "INSERT INTO copyrightad (idoeu,idad) VALUES (%3,%1),(%3,%2);"
-                                 "INSERT INTO soldes (idad,idsociete) VALUES (%2,%4);"
-                                 "INSERT INTO payments (idad,idsociete,amount,dateinperiod) VALUES (%2,%4,1,'2023-01-01')")
-                      .arg(keep)
-                      .arg(b)
-                      .arg(w, soc));
+        m_c->exec(
+            QStringLiteral("INSERT INTO codesad (idad,codetype,code,ismain) VALUES (%1,'IPI','1',true);"
+                           "INSERT INTO copyrightad (idoeu,idad) VALUES (%3,%1),(%3,%2);"
+                           "INSERT INTO soldes (idad,idsociete) VALUES (%2,%4);"
+                           "INSERT INTO payments (idad,idsociete,amount,dateinperiod) VALUES (%2,%4,1,'2023-01-01')")
+                .arg(keep)
+                .arg(b)
+                .arg(w, soc));
         // The payments refuse to move: the seventh statement fails.
         m_c->exec("CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                   "RAISE EXCEPTION 'payments are locked'; END $$;"
@@ -306,10 +387,13 @@ private Q_SLOTS:
     void contractsDeletedCopiedMarked()
     {
         const int a = holder("Cédant"), b = holder("Cessionnaire");
-        const int k = scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Edition X',4) RETURNING idcontrat").toInt();
-        const int other = scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Autre',1) RETURNING idcontrat").toInt();
-        m_c->exec(QStringLiteral("INSERT INTO ctract (idcontrat,idad,isassignor) VALUES (%1,%2,true),(%1,%3,false),(%4,%2,true);"
-                                 "INSERT INTO royaltiesad (idcontrat,idad,qpdep) VALUES (%1,%2,40),(%1,%3,60)")
+        const int k =
+            scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Edition X',4) RETURNING idcontrat").toInt();
+        const int other =
+            scalar("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('Autre',1) RETURNING idcontrat").toInt();
+        m_c->exec(QStringLiteral(
+                      "INSERT INTO ctract (idcontrat,idad,isassignor) VALUES (%1,%2,true),(%1,%3,false),(%4,%2,true);"
+                      "INSERT INTO royaltiesad (idcontrat,idad,qpdep) VALUES (%1,%2,40),(%1,%3,60)")
                       .arg(k)
                       .arg(a)
                       .arg(b)
@@ -326,15 +410,18 @@ private Q_SLOTS:
 
         const int copy = DuplicateContract(*m_c, k, "(copy)");
         QVERIFY(copy > other);
-        QCOMPARE(scalar(QStringLiteral("SELECT libelle || '|' || idtypecontrat FROM contrats WHERE idcontrat=%1").arg(copy)),
-                 QString("Edition X (copy)|4"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT libelle || '|' || idtypecontrat FROM contrats WHERE idcontrat=%1").arg(copy)),
+            QString("Edition X (copy)|4"));
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idad || ':' || qpdep, ',' ORDER BY qpdep) FROM royaltiesad "
-                                       "WHERE idcontrat=%1").arg(copy)),
+                                       "WHERE idcontrat=%1")
+                            .arg(copy)),
                  QStringLiteral("%1:40,%2:60").arg(a).arg(b));
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idad || ':' || isassignor, ',' ORDER BY idad) FROM ctract "
-                                       "WHERE idcontrat=%1").arg(copy)),
+                                       "WHERE idcontrat=%1")
+                            .arg(copy)),
                  QStringLiteral("%1:true,%2:false").arg(a).arg(b));
-        QCOMPARE(count("royaltiesad"), 4);  // the original's rows stay
+        QCOMPARE(count("royaltiesad"), 4); // the original's rows stay
         QCOMPARE(DuplicateContract(*m_c, 999999, "(copy)"), -1);
 
         MarkContractsActive(*m_c, {k, copy}, false);
@@ -347,7 +434,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM contrats WHERE idcontrat=%1").arg(k)), QString("0"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM ctract WHERE idcontrat=%1").arg(k)), QString("0"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idcontrat=%1").arg(k)), QString("0"));
-        QCOMPARE(count("ctract"), 3);  // the others' parties stay
+        QCOMPARE(count("ctract"), 3); // the others' parties stay
     }
 };
 

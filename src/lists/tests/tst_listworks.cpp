@@ -42,7 +42,7 @@ void answerMemo(const QString& text, bool ok = true)
 class TestListWorks : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
-    QList<QPair<QString, int>> m_opened;  // records opened, by key name
+    QList<QPair<QString, int>> m_opened; // records opened, by key name
     QVariantList m_merged;
     QHash<QString, int> m_id;
 
@@ -86,7 +86,11 @@ class TestListWorks : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void init() { m_opened.clear(); m_merged.clear(); }
+    void init()
+    {
+        m_opened.clear();
+        m_merged.clear();
+    }
     void searchModes();
     void searchThroughTheFrame();
     void openSheets();
@@ -104,21 +108,26 @@ void TestListWorks::initTestCase()
     m_f = std::make_unique<test::DataModuleFixture>();
     m_f->dm->OpenLookups();
     for (const char* t : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta"})
-        m_id[QString::fromLatin1(t)] = id(QStringLiteral("INSERT INTO oeu(titrelong,cotage) VALUES ('%1','C-%1') RETURNING idoeu")
-                                               .arg(QLatin1String(t)));
+        m_id[QString::fromLatin1(t)] =
+            id(QStringLiteral("INSERT INTO oeu(titrelong,cotage) VALUES ('%1','C-%1') RETURNING idoeu")
+                   .arg(QLatin1String(t)));
     m_id["G"] = id("INSERT INTO groupes(nom) VALUES ('Album') RETURNING idgroupe");
     m_id["H"] = id("INSERT INTO groupes(nom) VALUES ('Film') RETURNING idgroupe");
     for (const char* t : {"Alpha", "Beta", "Gamma"})
         m_f->exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["G"]).arg(m_id[t]));
     m_f->exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["H"]).arg(m_id["Beta"]));
     m_f->dm->RefreshViewListeGroupesOeuvres();
-    const int tpl = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','oeu','oeu') RETURNING idlisttemplate");
-    m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'titrelong'),(%1,'cotage')").arg(tpl));
-    const int other = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('Courte','oeu','oeu') RETURNING idlisttemplate");
+    const int tpl = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','oeu','oeu') "
+                       "RETURNING idlisttemplate");
+    m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'titrelong'),(%1,'cotage')")
+                  .arg(tpl));
+    const int other = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('Courte','oeu','oeu') "
+                         "RETURNING idlisttemplate");
     m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'titrelong')").arg(other));
 
     RegisterRecordOpener(QStringLiteral("idoeu"), [this](int k) { m_opened << qMakePair(QStringLiteral("idoeu"), k); });
-    RegisterRecordOpener(QStringLiteral("idgroupe"), [this](int k) { m_opened << qMakePair(QStringLiteral("idgroupe"), k); });
+    RegisterRecordOpener(QStringLiteral("idgroupe"),
+                         [this](int k) { m_opened << qMakePair(QStringLiteral("idgroupe"), k); });
     RegisterCommand(QStringLiteral("TFFusionOeuvres"), [this](QWidget*, const QVariantList& args) { m_merged = args; });
 }
 
@@ -203,7 +212,7 @@ void TestListWorks::openSheets()
 
     m_opened.clear();
     select(*w, works({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}));
-    w->aEditWorkExecute();  // five: no question
+    w->aEditWorkExecute(); // five: no question
     QCOMPARE(m_opened.size(), 5);
     QVERIFY(prompts.messages.isEmpty());
 
@@ -214,7 +223,7 @@ void TestListWorks::openSheets()
     QCOMPARE(prompts.messages.last(), QStringLiteral("Voulez-vous vraiment ouvrir 6 fiches œuvres ?"));
     QVERIFY(m_opened.isEmpty());
     prompts.answers << Answer::Yes;
-    QTest::mouseClick(w->frmSmartList1->navButton(9), Qt::LeftButton);  // the navigator's Edit
+    QTest::mouseClick(w->frmSmartList1->navButton(9), Qt::LeftButton); // the navigator's Edit
     QCOMPARE(m_opened.size(), 6);
 }
 
@@ -224,7 +233,7 @@ void TestListWorks::newWork()
     w->bSearchClick();
     QTest::mouseClick(w->frmSmartList1->navButton(6), Qt::LeftButton);
     QCOMPARE(m_opened, (QList<QPair<QString, int>>{{"idoeu", -1}}));
-    QCOMPARE(w->frmSmartList1->qList().rowCount(), 7);  // the grid appended nothing
+    QCOMPARE(w->frmSmartList1->qList().rowCount(), 7); // the grid appended nothing
 }
 
 void TestListWorks::duplicate()
@@ -238,7 +247,8 @@ void TestListWorks::duplicate()
     answerMemo(QStringLiteral("Gamma 2\n\nGamma 3"));
     QTest::mouseClick(w->frmSmartList1->navButton(16 + w->NavBtn_Duplicate), Qt::LeftButton);
     QCOMPARE(id("SELECT count(*) FROM oeu"), before + 2);
-    const int group = id(QStringLiteral("SELECT idgroupe FROM groupes WHERE nom='Duplication de l''œuvre %1'").arg(m_id["Gamma"]));
+    const int group =
+        id(QStringLiteral("SELECT idgroupe FROM groupes WHERE nom='Duplication de l''œuvre %1'").arg(m_id["Gamma"]));
     QVERIFY(group > 0);
     QCOMPARE(id(QStringLiteral("SELECT count(*) FROM oegroupes WHERE idgroupe=%1").arg(group)), 2);
     QCOMPARE(m_opened, (QList<QPair<QString, int>>{{"idgroupe", group}}));
@@ -283,12 +293,13 @@ void TestListWorks::deleteSelection()
     prompts.answers << Answer::Yes;
     QTest::mouseClick(w->frmSmartList1->navButton(8), Qt::LeftButton);
     QCOMPARE(id(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)), 0);
-    QCOMPARE(titles(*w).size(), 7);  // searched again
+    QCOMPARE(titles(*w).size(), 7); // searched again
 
     // Refused by the database: the error text, every work kept.
     const int c = id("INSERT INTO oeu(titrelong) VALUES ('Temp C') RETURNING idoeu");
     const int soc = id("INSERT INTO societes(nom) VALUES ('S') RETURNING idsociete");
-    const int doc = id(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(soc));
+    const int doc =
+        id(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(soc));
     m_f->exec(QStringLiteral("INSERT INTO bmdocitem(idbmdoc,idoeu) VALUES (%1,%2)").arg(doc).arg(c));
     w->bSearchClick();
     select(*w, {c, m_id["Zeta"]});
@@ -307,7 +318,8 @@ void TestListWorks::mergeAndGroup()
     for (const QStringList& picked : {QStringList{"Alpha"}, QStringList{"Alpha", "Beta", "Gamma"}}) {
         select(*w, works(picked));
         w->aMergeWorksExecute();
-        QCOMPARE(prompts.messages.last(), QStringLiteral("Vous devez sélectionner exactement 2 oeuvres (avec Ctrl + clic)"));
+        QCOMPARE(prompts.messages.last(),
+                 QStringLiteral("Vous devez sélectionner exactement 2 oeuvres (avec Ctrl + clic)"));
         QVERIFY(m_merged.isEmpty());
     }
     select(*w, works({"Delta", "Beta"}));
@@ -323,8 +335,10 @@ void TestListWorks::mergeAndGroup()
     QCOMPARE(w->aCreateGroup->text(), QStringLiteral("Créer un groupe statique avec les 2 œuvre(s) sélectionnée(s)"));
     w->aCreateGroup->trigger();
     const int group = id("SELECT max(idgroupe) FROM groupes WHERE nom='Nouveau groupe'");
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(group)),
-             QStringLiteral("%1,%2").arg(std::min(m_id["Eta"], m_id["Zeta"])).arg(std::max(m_id["Eta"], m_id["Zeta"])));
+    QCOMPARE(
+        m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
+                        .arg(group)),
+        QStringLiteral("%1,%2").arg(std::min(m_id["Eta"], m_id["Zeta"])).arg(std::max(m_id["Eta"], m_id["Zeta"])));
     QCOMPARE(m_opened.last(), qMakePair(QStringLiteral("idgroupe"), group));
 }
 
@@ -338,8 +352,8 @@ void TestListWorks::contextMenuAndTemplates()
     QStringList entries;
     for (QAction* a : menu->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(entries, (QStringList{"Créer une œuvre", "Modifier l'œuvre", "Supprimer une/des œuvre(s)", "Dupliquer une œuvre",
-                                   "-", "Fusionner des œuvres", "Appliquer ce modèle",
+    QCOMPARE(entries, (QStringList{"Créer une œuvre", "Modifier l'œuvre", "Supprimer une/des œuvre(s)",
+                                   "Dupliquer une œuvre", "-", "Fusionner des œuvres", "Appliquer ce modèle",
                                    "Créer un groupe statique avec les 2 œuvre(s) sélectionnée(s)",
                                    "Vérifier les reversements", "-", "List templates"}));
     QVERIFY(w->aMergeWorks->isEnabled());
@@ -356,7 +370,7 @@ void TestListWorks::contextMenuAndTemplates()
     QCOMPARE(templates, (QStringList{"default*", "Courte", "-", "Edit list templates"}));
     w->mTemplates->actions().at(1)->trigger();
     QCOMPARE(w->Template, QStringLiteral("Courte"));
-    QCOMPARE(w->frmSmartList1->qList().fieldIndex("cotage"), -1);  // the other template's columns
+    QCOMPARE(w->frmSmartList1->qList().fieldIndex("cotage"), -1); // the other template's columns
 
     // A right click on a data cell pops the menu; the selection stays.
     QTreeView* v = w->frmSmartList1->grid()->view();

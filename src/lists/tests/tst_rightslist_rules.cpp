@@ -13,7 +13,6 @@ using namespace vesk;
 
 Q_DECLARE_METATYPE(vesk::RightsSearch)
 
-
 class TestRightsListRules : public QObject {
     Q_OBJECT
     std::unique_ptr<test::FreshDatabase> m_db;
@@ -30,8 +29,8 @@ class TestRightsListRules : public QObject {
     int insert(const QString& sql) { return scalar(sql).toInt(); }
     QStringList run(const ListFilter& f)
     {
-        db::Query q(*m_conn, ListStatementShape(f, QStringLiteral("rights"), QStringLiteral("r"), QStringLiteral("idright"),
-                                                QStringLiteral("r.notes")));
+        db::Query q(*m_conn, ListStatementShape(f, QStringLiteral("rights"), QStringLiteral("r"),
+                                                QStringLiteral("idright"), QStringLiteral("r.notes")));
         for (const auto& p : f.params)
             q.setParam(p.first, p.second);
         q.open();
@@ -72,18 +71,22 @@ void TestRightsListRules::initTestCase()
     m_id["TP2"] = insert("INSERT INTO thirdparty(nom) VALUES ('Label') RETURNING idthirdparty");
     m_id["G"] = insert("INSERT INTO groupes(nom) VALUES ('G') RETURNING idgroupe");
     exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["G"]).arg(m_id["Amour"]));
-    m_id["P1"] = insert("INSERT INTO periodes(datemin,datemax,subtitle_lo) VALUES ('2021-01-01','2021-03-31','T1 2021') "
-                        "RETURNING idperiode");
+    m_id["P1"] =
+        insert("INSERT INTO periodes(datemin,datemax,subtitle_lo) VALUES ('2021-01-01','2021-03-31','T1 2021') "
+               "RETURNING idperiode");
     m_id["C"] = insert("INSERT INTO dynconditions(name,tablename,primarykey) VALUES ('Label','rights','idright') "
                        "RETURNING iddyncondition");
-    exec(QStringLiteral("INSERT INTO dyncondfields(iddyncondition,fieldname,condop,value1) VALUES (%1,'idthirdparty','=','%2')")
-             .arg(m_id["C"]).arg(m_id["TP2"]));
+    exec(QStringLiteral(
+             "INSERT INTO dyncondfields(iddyncondition,fieldname,condop,value1) VALUES (%1,'idthirdparty','=','%2')")
+             .arg(m_id["C"])
+             .arg(m_id["TP2"]));
     auto line = [&](const QString& name, const QString& import, const QString& work, const QString& date,
                     const QString& tp, const QString& film = "NULL", const QString& avFilm = "NULL") {
-        m_id[name] = insert(QStringLiteral("INSERT INTO rights(notes,idimport,idoeu,date_paid,idthirdparty,sacem_codefilm,"
-                                           "sacem_av_codefilmsacem) VALUES ('%1',%2,%3,'%4',%5,%6,%7) RETURNING idright")
-                                .arg(name, import, QString::number(m_id[work]), date,
-                                     tp.isEmpty() ? QStringLiteral("NULL") : QString::number(m_id[tp]), film, avFilm));
+        m_id[name] =
+            insert(QStringLiteral("INSERT INTO rights(notes,idimport,idoeu,date_paid,idthirdparty,sacem_codefilm,"
+                                  "sacem_av_codefilmsacem) VALUES ('%1',%2,%3,'%4',%5,%6,%7) RETURNING idright")
+                       .arg(name, import, QString::number(m_id[work]), date,
+                            tp.isEmpty() ? QStringLiteral("NULL") : QString::number(m_id[tp]), film, avFilm));
     };
     line("L1", "12", "Amour", "2021-02-01", "TP1", "'FILM42'");
     line("L2", "13", "Bateau", "2021-04-01", "TP2");
@@ -97,20 +100,34 @@ void TestRightsListRules::importNumbers_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("list");
-    QTest::newRow("one") << "12" << "12";
-    QTest::newRow("two with blanks") << " 12, 13 " << "12,13";
-    QTest::newRow("empty field stops the scan") << "12,,13" << "12";
-    QTest::newRow("trailing comma") << "12," << "12";
-    QTest::newRow("leading empty field: nothing") << ",12" << "";
-    QTest::newRow("text skipped") << "12,abc,13" << "12,13";
-    QTest::newRow("only text") << "abc" << "";
-    QTest::newRow("zero counts") << "0" << "0";
-    QTest::newRow("zeros are not zero") << "00" << "";
-    QTest::newRow("negative skipped") << "-5,12" << "12";
-    QTest::newRow("hexadecimal read as the toolkit reads it") << "$E" << "14";
-    QTest::newRow("beyond 32 bits skipped") << "99999999999,13" << "13";
-    QTest::newRow("SQL is no number") << "12) OR (1=1" << "";
-    QTest::newRow("nothing typed") << "" << "";
+    QTest::newRow("one") << "12"
+                         << "12";
+    QTest::newRow("two with blanks") << " 12, 13 "
+                                     << "12,13";
+    QTest::newRow("empty field stops the scan") << "12,,13"
+                                                << "12";
+    QTest::newRow("trailing comma") << "12,"
+                                    << "12";
+    QTest::newRow("leading empty field: nothing") << ",12"
+                                                  << "";
+    QTest::newRow("text skipped") << "12,abc,13"
+                                  << "12,13";
+    QTest::newRow("only text") << "abc"
+                               << "";
+    QTest::newRow("zero counts") << "0"
+                                 << "0";
+    QTest::newRow("zeros are not zero") << "00"
+                                        << "";
+    QTest::newRow("negative skipped") << "-5,12"
+                                      << "12";
+    QTest::newRow("hexadecimal read as the toolkit reads it") << "$E"
+                                                              << "14";
+    QTest::newRow("beyond 32 bits skipped") << "99999999999,13"
+                                            << "13";
+    QTest::newRow("SQL is no number") << "12) OR (1=1"
+                                      << "";
+    QTest::newRow("nothing typed") << ""
+                                   << "";
 }
 
 void TestRightsListRules::importNumbers()
@@ -145,10 +162,30 @@ void TestRightsListRules::search_data()
     row("title with a percent: anywhere", [](RightsSearch& s) { s.title = "%eau"; }, {"L2", "L5", "L6"});
     row("work code start", [](RightsSearch& s) { s.workCode = "ab"; }, {"L1", "L2", "L4", "L5", "L6"});
     row("underscore of a code matches one character", [](RightsSearch& s) { s.workCode = "x_9"; }, {"L3"});
-    row("title and code", [](RightsSearch& s) { s.title = "am"; s.workCode = "ab"; }, {"L1", "L4"});
-    row("group and import", [this](RightsSearch& s) { s.group = m_id["G"]; s.importNumbers = "12,13"; }, {"L1"});
-    row("period and third party", [this](RightsSearch& s) { s.period = m_id["P1"]; s.thirdParty = m_id["TP2"]; }, {"L5"});
-    row("condition and import", [this](RightsSearch& s) { s.condition = m_id["C"]; s.importNumbers = "13"; }, {"L2"});
+    row("title and code",
+        [](RightsSearch& s) {
+            s.title = "am";
+            s.workCode = "ab";
+        },
+        {"L1", "L4"});
+    row("group and import",
+        [this](RightsSearch& s) {
+            s.group = m_id["G"];
+            s.importNumbers = "12,13";
+        },
+        {"L1"});
+    row("period and third party",
+        [this](RightsSearch& s) {
+            s.period = m_id["P1"];
+            s.thirdParty = m_id["TP2"];
+        },
+        {"L5"});
+    row("condition and import",
+        [this](RightsSearch& s) {
+            s.condition = m_id["C"];
+            s.importNumbers = "13";
+        },
+        {"L2"});
 }
 
 void TestRightsListRules::search()
@@ -181,24 +218,29 @@ void TestRightsListRules::duplicate()
 {
     const int copy = DuplicateRight(*m_conn, m_id["L1"]);
     QVERIFY(copy > m_id["L6"]);
-    QCOMPARE(scalar(QStringLiteral("SELECT notes||idimport||sacem_codefilm FROM rights WHERE idright=%1").arg(copy)).toString(),
+    QCOMPARE(scalar(QStringLiteral("SELECT notes||idimport||sacem_codefilm FROM rights WHERE idright=%1").arg(copy))
+                 .toString(),
              QStringLiteral("L112FILM42"));
-    QVERIFY(scalar(QStringLiteral("SELECT created>now()-interval '1 minute' FROM rights WHERE idright=%1").arg(copy)).toBool());
-    QCOMPARE(DuplicateRight(*m_conn, -1), -1);  // a line that is gone: no copy
+    QVERIFY(scalar(QStringLiteral("SELECT created>now()-interval '1 minute' FROM rights WHERE idright=%1").arg(copy))
+                .toBool());
+    QCOMPARE(DuplicateRight(*m_conn, -1), -1); // a line that is gone: no copy
     exec(QStringLiteral("DELETE FROM rights WHERE idright=%1").arg(copy));
 }
 
 void TestRightsListRules::deleteAndCount()
 {
-    const int a = DuplicateRight(*m_conn, m_id["L1"]);  // imported
-    const int b = DuplicateRight(*m_conn, m_id["L4"]);  // by hand
-    const int c = DuplicateRight(*m_conn, m_id["L2"]);  // imported
+    const int a = DuplicateRight(*m_conn, m_id["L1"]); // imported
+    const int b = DuplicateRight(*m_conn, m_id["L4"]); // by hand
+    const int c = DuplicateRight(*m_conn, m_id["L2"]); // imported
     QCOMPARE(CountImportedRights(*m_conn, {a, b, c}), 2);
     QCOMPARE(CountImportedRights(*m_conn, {b}), 0);
     QCOMPARE(CountImportedRights(*m_conn, {}), 0);
     DeleteRights(*m_conn, {a, b});
     QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idright::text,',') FROM rights WHERE idright IN (%1,%2,%3)")
-                        .arg(a).arg(b).arg(c)).toString(),
+                        .arg(a)
+                        .arg(b)
+                        .arg(c))
+                 .toString(),
              QString::number(c));
     DeleteRights(*m_conn, {c});
 }
@@ -207,10 +249,12 @@ void TestRightsListRules::tagging()
 {
     const int tag = insert("INSERT INTO tags(name,objecttype,color) VALUES ('Vu','R',255) RETURNING idtag");
     TagRights(*m_conn, lines({"L1", "L2"}), tag);
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(notes,',' ORDER BY notes) FROM rights WHERE idtag=%1").arg(tag)).toString(),
+    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(notes,',' ORDER BY notes) FROM rights WHERE idtag=%1").arg(tag))
+                 .toString(),
              QStringLiteral("L1,L2"));
     TagRights(*m_conn, lines({"L2"}), QVariant());
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(notes,',' ORDER BY notes) FROM rights WHERE idtag=%1").arg(tag)).toString(),
+    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(notes,',' ORDER BY notes) FROM rights WHERE idtag=%1").arg(tag))
+                 .toString(),
              QStringLiteral("L1"));
     TagRights(*m_conn, lines({"L1"}), QVariant());
 }

@@ -24,16 +24,19 @@ struct Kind {
     TSLTable (*create)();
     TAddFieldCallback callback;
     QString maintable, alias, key;
-    QString where;  // the rows the owner lists
+    QString where; // the rows the owner lists
 };
 
 Kind kindOf(const QString& unit)
 {
     if (unit == QLatin1String("dbActInCop"))
-        return {CreateSLTable_ActInCop, TSmartListHelper_ActInCop::AddFieldCallback, "copyrightad", "aiw", "idcopyright", {}};
+        return {CreateSLTable_ActInCop, TSmartListHelper_ActInCop::AddFieldCallback,
+                "copyrightad",          "aiw",
+                "idcopyright",          {}};
     if (unit == QLatin1String("dbImportDetails"))
-        return {CreateSLTable_Messages, TSmartListHelper_Messages::AddFieldCallback, "importdetails", "aiw",
-                "idimportdetail", {}};
+        return {CreateSLTable_Messages, TSmartListHelper_Messages::AddFieldCallback,
+                "importdetails",        "aiw",
+                "idimportdetail",       {}};
     if (unit == QLatin1String("dbActInRoy"))
         return {CreateSLTable_ActInRoy, {}, "royaltiesad", "ra", "idroyalty", "ra.idoeu IS NOT NULL"};
     return {CreateSLTable_ActInCtr, {}, "royaltiesad", "ra", "idroyalty", "ra.idoeu IS NULL"};
@@ -54,9 +57,10 @@ void rateFields(TfrmSmartList& s, QString& f)
         s.AddJoin(work);
         f = QStringLiteral("o.datedepotsacem AS datedepot");
     } else if (f == QLatin1String("amountgenerated")) {
-        s.AddWith(QStringLiteral("myrights AS (   SELECT idoeu, ARRONDIS(SUM(r.amountpaid)) AS amountgenerated   "
-                                 "FROM rights r   JOIN royaltiesad ra USING(idoeu)   JOIN myselect ms USING(idroyalty)   "
-                                 "GROUP BY idoeu )"));
+        s.AddWith(
+            QStringLiteral("myrights AS (   SELECT idoeu, ARRONDIS(SUM(r.amountpaid)) AS amountgenerated   "
+                           "FROM rights r   JOIN royaltiesad ra USING(idoeu)   JOIN myselect ms USING(idroyalty)   "
+                           "GROUP BY idoeu )"));
         s.AddJoin(QStringLiteral("LEFT JOIN myrights mr ON mr.idoeu=ra.idoeu"));
         f = QStringLiteral("mr.amountgenerated");
     } else if (f == QLatin1String("nomcontratgeneral")) {
@@ -80,7 +84,8 @@ Outer outerOf(const QString& sql)
             o.select = line;
         else if (line.startsWith(QLatin1String("JOIN myselect ")))
             inJoins = true;
-        else if (line.isEmpty() || line.startsWith(QLatin1String("WHERE ")) || line.startsWith(QLatin1String("ORDER BY ")))
+        else if (line.isEmpty() || line.startsWith(QLatin1String("WHERE "))
+                 || line.startsWith(QLatin1String("ORDER BY ")))
             inJoins = false;
         else if (inJoins)
             o.joins << line;
@@ -94,7 +99,7 @@ class TestSheetCatalogues : public QObject {
     Q_OBJECT
     std::unique_ptr<test::FreshDatabase> m_db;
     std::unique_ptr<db::Connection> m_conn;
-    QHash<QString, int> m_id;  // fixture rows by name
+    QHash<QString, int> m_id; // fixture rows by name
 
     QVariant scalar(const QString& sql)
     {
@@ -173,7 +178,8 @@ void TestSheetCatalogues::initTestCase()
     id("Zel", "INSERT INTO societes(nom) VALUES ('Zel Music') RETURNING idsociete");
     id("Chanson", QStringLiteral("INSERT INTO oeu(titrelong,cocv,datedepotsacem,contrattiredufilm,fromalbum,interprete,"
                                  "idsociete) VALUES ('Chanson','C123','2020-05-04','Le Film','Album','Chanteur',%1) "
-                                 "RETURNING idoeu").arg(m_id["Zel"]));
+                                 "RETURNING idoeu")
+                      .arg(m_id["Zel"]));
     id("Nue", "INSERT INTO oeu(titrelong) VALUES ('Nue') RETURNING idoeu");
     id("Testland", "INSERT INTO territoires(nom,tisn) VALUES ('Testland',99901) RETURNING idterritoire");
     id("Tisnland", "INSERT INTO territoires(nom,tisn) VALUES ('Tisnland',99902) RETURNING idterritoire");
@@ -181,29 +187,42 @@ void TestSheetCatalogues::initTestCase()
     id("CG1", QStringLiteral("INSERT INTO extcg(code,idsprd) VALUES ('CG1',%1) RETURNING idcg").arg(m_id["Soc"]));
     // A general contract whose society is not in the table.
     id("CG2", "INSERT INTO extcg(code,idsprd) VALUES ('CG2',(SELECT max(idsprd)+1 FROM sprd)) RETURNING idcg");
-    id("cop full", QStringLiteral(
-        "INSERT INTO copyrightad(idoeu,idad,role,lettrage,iscontrolled,iscoedmanager,qpdepsacem,qpdrmsacem,qpphonosacem,"
-        "perfowned,perfcoll,mechowned,mechcoll,syncowned,synccoll,qpspecialsplitrate,idterritoire,tisn,idcg) VALUES "
-        "(%1,%2,'E','A',true,true,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,%3,99902,%4) RETURNING idcopyright")
-        .arg(m_id["Chanson"]).arg(m_id["Ana"]).arg(m_id["Testland"]).arg(m_id["CG1"]));
+    id("cop full",
+       QStringLiteral(
+           "INSERT INTO "
+           "copyrightad(idoeu,idad,role,lettrage,iscontrolled,iscoedmanager,qpdepsacem,qpdrmsacem,qpphonosacem,"
+           "perfowned,perfcoll,mechowned,mechcoll,syncowned,synccoll,qpspecialsplitrate,idterritoire,tisn,idcg) VALUES "
+           "(%1,%2,'E','A',true,true,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,%3,99902,%4) RETURNING idcopyright")
+           .arg(m_id["Chanson"])
+           .arg(m_id["Ana"])
+           .arg(m_id["Testland"])
+           .arg(m_id["CG1"]));
     id("cop second", QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,idcg) VALUES (%1,%2,'CA',%3) "
-                                    "RETURNING idcopyright").arg(m_id["Chanson"]).arg(m_id["Bob"]).arg(m_id["CG2"]));
+                                    "RETURNING idcopyright")
+                         .arg(m_id["Chanson"])
+                         .arg(m_id["Bob"])
+                         .arg(m_id["CG2"]));
     id("cop bare", QStringLiteral("INSERT INTO copyrightad(idoeu) VALUES (%1) RETURNING idcopyright").arg(m_id["Nue"]));
     db::Query(*m_conn, QStringLiteral("REFRESH MATERIALIZED VIEW nomsad")).exec();
 
     id("Alpha", "INSERT INTO thirdparty(nom) VALUES ('Alpha Ed') RETURNING idthirdparty");
-    id("msg with third party", QStringLiteral(
-        "INSERT INTO importdetails(idoeu,idimport,idthirdparty,ackcode,message,detaildate,code) VALUES "
-        "(%1,7,%2,'AS','Accepté','2021-02-03','T-0001') RETURNING idimportdetail").arg(m_id["Chanson"]).arg(m_id["Alpha"]));
-    id("msg without third party", QStringLiteral(
-        "INSERT INTO importdetails(idoeu,ackcode,message,code) VALUES (%1,'RJ','Refusé','X9') RETURNING idimportdetail")
-        .arg(m_id["Nue"]));
+    id("msg with third party",
+       QStringLiteral("INSERT INTO importdetails(idoeu,idimport,idthirdparty,ackcode,message,detaildate,code) VALUES "
+                      "(%1,7,%2,'AS','Accepté','2021-02-03','T-0001') RETURNING idimportdetail")
+           .arg(m_id["Chanson"])
+           .arg(m_id["Alpha"]));
+    id("msg without third party", QStringLiteral("INSERT INTO importdetails(idoeu,ackcode,message,code) VALUES "
+                                                 "(%1,'RJ','Refusé','X9') RETURNING idimportdetail")
+                                      .arg(m_id["Nue"]));
 
     id("Contrat", "INSERT INTO contrats(libelle) VALUES ('Contrat Ana') RETURNING idcontrat");
     id("roy work", QStringLiteral("INSERT INTO royaltiesad(idoeu,idad,qpdep) VALUES (%1,%2,10) RETURNING idroyalty")
-                       .arg(m_id["Chanson"]).arg(m_id["Ana"]));
-    id("roy contract", QStringLiteral("INSERT INTO royaltiesad(idcontrat,idad,qpdep) VALUES (%1,%2,20) RETURNING idroyalty")
-                           .arg(m_id["Contrat"]).arg(m_id["Ana"]));
+                       .arg(m_id["Chanson"])
+                       .arg(m_id["Ana"]));
+    id("roy contract",
+       QStringLiteral("INSERT INTO royaltiesad(idcontrat,idad,qpdep) VALUES (%1,%2,20) RETURNING idroyalty")
+           .arg(m_id["Contrat"])
+           .arg(m_id["Ana"]));
     scalar(QStringLiteral("INSERT INTO rights(idoeu,amountpaid) VALUES (%1,10.25),(%1,5) RETURNING idright")
                .arg(m_id["Chanson"]));
 }
@@ -212,16 +231,46 @@ void TestSheetCatalogues::catalogueShape_data()
 {
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("share-chain rows") << "dbActInCop" << QStringList{
-        "idcopyright", "idad", "idoeu", "titrelong", "role", "favcode", "datedepot", "territoryname", "tisnname",
-        "nomcontratgeneral", "contrattiredufilm", "fromalbum", "interprete", "nomsociete", "actorsnames", "lettrage",
-        "iscontrolled", "actorname", "qpdepsacem", "qpdrmsacem", "qpphonosacem", "perfowned", "perfcoll", "mechowned",
-        "mechcoll", "syncowned", "synccoll", "qpspecialsplitrate", "iscoedmanager", "societede", "societedr"};
-    QTest::newRow("rates by work") << "dbActInRoy" << QStringList{
-        "idroyalty", "idad", "idoeu", "titrelong", "code", "datedepot", "amountgenerated"};
-    QTest::newRow("rates by contract") << "dbActInCtr" << QStringList{"idroyalty", "idcontrat", "idad", "nomcontratgeneral"};
-    QTest::newRow("messages") << "dbImportDetails" << QStringList{
-        "idimportdetail", "idoeu", "ackcode", "message", "detaildate", "thirdpartyname", "assignedcode", "idimport"};
+    QTest::newRow("share-chain rows") << "dbActInCop"
+                                      << QStringList{"idcopyright",
+                                                     "idad",
+                                                     "idoeu",
+                                                     "titrelong",
+                                                     "role",
+                                                     "favcode",
+                                                     "datedepot",
+                                                     "territoryname",
+                                                     "tisnname",
+                                                     "nomcontratgeneral",
+                                                     "contrattiredufilm",
+                                                     "fromalbum",
+                                                     "interprete",
+                                                     "nomsociete",
+                                                     "actorsnames",
+                                                     "lettrage",
+                                                     "iscontrolled",
+                                                     "actorname",
+                                                     "qpdepsacem",
+                                                     "qpdrmsacem",
+                                                     "qpphonosacem",
+                                                     "perfowned",
+                                                     "perfcoll",
+                                                     "mechowned",
+                                                     "mechcoll",
+                                                     "syncowned",
+                                                     "synccoll",
+                                                     "qpspecialsplitrate",
+                                                     "iscoedmanager",
+                                                     "societede",
+                                                     "societedr"};
+    QTest::newRow("rates by work") << "dbActInRoy"
+                                   << QStringList{"idroyalty", "idad",      "idoeu",          "titrelong",
+                                                  "code",      "datedepot", "amountgenerated"};
+    QTest::newRow("rates by contract") << "dbActInCtr"
+                                       << QStringList{"idroyalty", "idcontrat", "idad", "nomcontratgeneral"};
+    QTest::newRow("messages") << "dbImportDetails"
+                              << QStringList{"idimportdetail", "idoeu",          "ackcode",      "message",
+                                             "detaildate",     "thirdpartyname", "assignedcode", "idimport"};
 }
 
 void TestSheetCatalogues::catalogueShape()
@@ -250,8 +299,10 @@ void TestSheetCatalogues::entries_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("shortText");
     QTest::addColumn<QString>("longText");
-    QTest::addColumn<QString>("strings");  // the unit and name of the field's two strings
-    struct E { const char *field, *shortText, *longText, *strings; };
+    QTest::addColumn<QString>("strings"); // the unit and name of the field's two strings
+    struct E {
+        const char *field, *shortText, *longText, *strings;
+    };
     const QList<std::pair<QString, QList<E>>> units{
         {"dbActInCop",
          {{"idcopyright", "idcopyright", "idcopyright", "GlobalResourceStrings.idcopyright"},
@@ -348,16 +399,21 @@ void TestSheetCatalogues::selectItems_data()
     QTest::addColumn<QStringList>("joins");
     const QString holder = QStringLiteral("LEFT JOIN ad a ON a.idad=aiw.idad");
     const QString work = QStringLiteral("JOIN oeu o ON aiw.idoeu=o.idoeu");
-    auto cop = [](const char* name) -> QTestData& { return QTest::newRow(name) << QStringLiteral("dbActInCop") << QString::fromUtf8(name); };
-    auto msg = [](const char* name) -> QTestData& { return QTest::newRow(name) << QStringLiteral("dbImportDetails") << QString::fromUtf8(name); };
+    auto cop = [](const char* name) -> QTestData& {
+        return QTest::newRow(name) << QStringLiteral("dbActInCop") << QString::fromUtf8(name);
+    };
+    auto msg = [](const char* name) -> QTestData& {
+        return QTest::newRow(name) << QStringLiteral("dbImportDetails") << QString::fromUtf8(name);
+    };
     cop("actorname") << "a.nom AS nomad" << QStringList{holder};
     cop("societede") << "a.societede" << QStringList{holder};
     cop("societedr") << "a.societedr" << QStringList{holder};
     cop("territoryname") << "ter1.nom AS territoryname"
                          << QStringList{"LEFT JOIN territoires ter1 ON ter1.idterritoire=aiw.idterritoire "};
     cop("tisnname") << "ter2.nom AS tisnname" << QStringList{"LEFT JOIN territoires ter2 ON ter2.tisn=aiw.tisn"};
-    cop("nomcontratgeneral") << "COALESCE(sprd.name||':','')||cg1.code AS nomcontratgeneral"
-                             << QStringList{"LEFT JOIN extcg cg1 ON cg1.idcg=aiw.idcg LEFT JOIN sprd ON sprd.idsprd=cg1.idsprd"};
+    cop("nomcontratgeneral")
+        << "COALESCE(sprd.name||':','')||cg1.code AS nomcontratgeneral"
+        << QStringList{"LEFT JOIN extcg cg1 ON cg1.idcg=aiw.idcg LEFT JOIN sprd ON sprd.idsprd=cg1.idsprd"};
     cop("titrelong") << "o.titrelong" << QStringList{work};
     cop("favcode") << "o.cocv AS favcode" << QStringList{work};
     cop("datedepot") << "o.datedepotsacem AS datedepot" << QStringList{work};
@@ -384,7 +440,8 @@ void TestSheetCatalogues::selectItems()
     const Kind k = kindOf(unit);
     db::Connection none;
     TfrmSmartList frame(none);
-    const Outer o = outerOf(frame.BuildStatement(k.create(), {field}, k.maintable, k.key, k.alias, k.callback, {}, false).sql);
+    const Outer o =
+        outerOf(frame.BuildStatement(k.create(), {field}, k.maintable, k.key, k.alias, k.callback, {}, false).sql);
     QCOMPARE(o.select, QStringLiteral("SELECT ") + item + QStringLiteral(", aiw.") + k.key);
     QCOMPARE(o.joins, joins);
 }
@@ -396,27 +453,29 @@ void TestSheetCatalogues::workJoinedOnceBeforeItsCompany()
         s.AddWhere(QStringLiteral("aiw.idad=:idad"));
         s.AddParam(QStringLiteral("idad"), m_id["Ana"]);
     };
-    const QString expected = QStringLiteral(
-        "WITH myselect AS (\r\n"
-        "  SELECT DISTINCT aiw.idcopyright\r\n"
-        "  FROM copyrightad aiw\r\n"
-        "  WHERE aiw.idad=:idad\r\n"
-        ") \r\n"
-        "SELECT DISTINCT o.titrelong, o.cocv AS favcode, s.nom AS nomsociete, aiw.idcopyright\r\n"
-        "FROM copyrightad aiw\r\n"
-        "JOIN myselect ON myselect.idcopyright=aiw.idcopyright\r\n"
-        "JOIN oeu o ON aiw.idoeu=o.idoeu\r\n"
-        "LEFT JOIN societes s ON s.idsociete=o.idsociete\r\n"
-        "WHERE aiw.idad=:idad\r\n");
+    const QString expected =
+        QStringLiteral("WITH myselect AS (\r\n"
+                       "  SELECT DISTINCT aiw.idcopyright\r\n"
+                       "  FROM copyrightad aiw\r\n"
+                       "  WHERE aiw.idad=:idad\r\n"
+                       ") \r\n"
+                       "SELECT DISTINCT o.titrelong, o.cocv AS favcode, s.nom AS nomsociete, aiw.idcopyright\r\n"
+                       "FROM copyrightad aiw\r\n"
+                       "JOIN myselect ON myselect.idcopyright=aiw.idcopyright\r\n"
+                       "JOIN oeu o ON aiw.idoeu=o.idoeu\r\n"
+                       "LEFT JOIN societes s ON s.idsociete=o.idsociete\r\n"
+                       "WHERE aiw.idad=:idad\r\n");
     TfrmSmartList frame(*m_conn);
-    QCOMPARE(frame.BuildStatement(CreateSLTable_ActInCop(), fields, QStringLiteral("copyrightad"),
-                                  QStringLiteral("idcopyright"), QStringLiteral("aiw"),
-                                  TSmartListHelper_ActInCop::AddFieldCallback, holder, true).sql,
+    QCOMPARE(frame
+                 .BuildStatement(CreateSLTable_ActInCop(), fields, QStringLiteral("copyrightad"),
+                                 QStringLiteral("idcopyright"), QStringLiteral("aiw"),
+                                 TSmartListHelper_ActInCop::AddFieldCallback, holder, true)
+                 .sql,
              expected);
 
     // The same statement from a template of the kind, run on the schema.
-    setup(frame, QStringLiteral("dbActInCop"), addTemplate(QStringLiteral("copyrightad"), QStringLiteral("actincop"), fields),
-          holder);
+    setup(frame, QStringLiteral("dbActInCop"),
+          addTemplate(QStringLiteral("copyrightad"), QStringLiteral("actincop"), fields), holder);
     QCOMPARE(frame.qList().sql(), expected);
     QCOMPARE(frame.qList().rowCount(), 1);
     const int row = m_id["cop full"];
@@ -445,13 +504,15 @@ void TestSheetCatalogues::holderNameCaptionedAsNomad()
     // keeps its name.
     auto& tr = i18n::Translations::instance();
     tr.setText(QStringLiteral("en"), QStringLiteral("@GlobalResourceStrings.nomad_short"), QStringLiteral("Name"));
-    tr.setText(QStringLiteral("en"), QStringLiteral("@GlobalResourceStrings.nomad_long"), QStringLiteral("Holder's name"));
+    tr.setText(QStringLiteral("en"), QStringLiteral("@GlobalResourceStrings.nomad_long"),
+               QStringLiteral("Holder's name"));
     tr.setText(QStringLiteral("en"), QStringLiteral("@dbActInCop.role_short"), QStringLiteral("Role"));
     tr.setText(QStringLiteral("en"), QStringLiteral("@dbActInCop.specialsplit_short"), QStringLiteral("Special split"));
     tr.setLanguage(QStringLiteral("en"));
     setup(frame, QStringLiteral("dbActInCop"), tpl);
     const QString nomad = column(frame, "nomad")->shownCaption(), hint = column(frame, "nomad")->hint;
-    const QString role = column(frame, "role")->shownCaption(), split = column(frame, "qpspecialsplitrate")->shownCaption();
+    const QString role = column(frame, "role")->shownCaption(),
+                  split = column(frame, "qpspecialsplitrate")->shownCaption();
     tr.setLanguage(QStringLiteral("fr"));
     tr.clear();
     QCOMPARE(nomad, QStringLiteral("Name"));
@@ -466,11 +527,13 @@ void TestSheetCatalogues::everyFieldRuns_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QVariant>("expected");  // null: a null cell
+    QTest::addColumn<QVariant>("expected"); // null: a null cell
     auto add = [](const char* unit, const char* kind, const char* row, const char* field, const QVariant& v) {
         QTest::addRow("%s: %s %s", unit, row, field) << unit << kind << row << field << v;
     };
-    auto cop = [&](const char* row, const char* field, const QVariant& v) { add("dbActInCop", "actincop", row, field, v); };
+    auto cop = [&](const char* row, const char* field, const QVariant& v) {
+        add("dbActInCop", "actincop", row, field, v);
+    };
     cop("cop full", "idad", QVariant(m_id["Ana"]));
     cop("cop full", "titrelong", "Chanson");
     cop("cop full", "role", "E");
@@ -500,7 +563,7 @@ void TestSheetCatalogues::everyFieldRuns_data()
     cop("cop full", "iscoedmanager", true);
     cop("cop full", "societede", "SACEM");
     cop("cop full", "societedr", "SDRM");
-    cop("cop second", "nomcontratgeneral", "CG2");  // its society is unknown: the code alone
+    cop("cop second", "nomcontratgeneral", "CG2"); // its society is unknown: the code alone
     cop("cop bare", "titrelong", "Nue");
     for (const char* f : {"nomad", "societede", "territoryname", "tisnname", "nomcontratgeneral", "nomsociete",
                           "actorsnames", "favcode", "datedepot"})
@@ -539,9 +602,9 @@ void TestSheetCatalogues::everyFieldRuns()
     QVERIFY(frame.qList().isActive());
     // Every row once: no join multiplies or drops one (each of these
     // rows has its work).
-    QCOMPARE(frame.qList().rowCount(),
-             scalar("SELECT count(*) FROM " + k.maintable + u' ' + k.alias
-                    + (k.where.isEmpty() ? QString() : " WHERE " + k.where)).toInt());
+    QCOMPARE(frame.qList().rowCount(), scalar("SELECT count(*) FROM " + k.maintable + u' ' + k.alias
+                                              + (k.where.isEmpty() ? QString() : " WHERE " + k.where))
+                                           .toInt());
 
     const QVariant v = cell(frame, k.key, m_id[row], field);
     if (expected.isNull())

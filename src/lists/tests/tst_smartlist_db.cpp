@@ -9,10 +9,10 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
-#include <QSettings>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSettings>
 #include <QTest>
 
 using namespace vesk;
@@ -71,15 +71,16 @@ class TestSmartListDb : public QObject {
     }
     void setup(TfrmSmartList& frame, int id, int group = 0)
     {
-        frame.SetupList(id, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), fields,
-                        [group](TfrmSmartList& s) {
-                            if (group) {
-                                s.AddJoin(QStringLiteral("JOIN oegroupes g ON g.idoeu=o.idoeu"), true);
-                                s.AddWhere(QStringLiteral("g.idgroupe=:idgroupe"));
-                                s.AddParam(QStringLiteral("idgroupe"), group);
-                            }
-                        },
-                        {}, {}, {}, QStringLiteral("dbWorks"), {}, false);
+        frame.SetupList(
+            id, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), fields,
+            [group](TfrmSmartList& s) {
+                if (group) {
+                    s.AddJoin(QStringLiteral("JOIN oegroupes g ON g.idoeu=o.idoeu"), true);
+                    s.AddWhere(QStringLiteral("g.idgroupe=:idgroupe"));
+                    s.AddParam(QStringLiteral("idgroupe"), group);
+                }
+            },
+            {}, {}, {}, QStringLiteral("dbWorks"), {}, false);
     }
     QStringList titles(TfrmSmartList& frame)
     {
@@ -112,7 +113,8 @@ void TestSmartListDb::initTestCase()
                         "('Delta','Dan') RETURNING idoeu"));
     m_group = exec(QStringLiteral("INSERT INTO groupes(nom) VALUES ('G1') RETURNING idgroupe"));
     exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) SELECT %1, idoeu FROM oeu "
-                        "WHERE titrelong IN ('Alpha','Gamma') RETURNING idoegroupe").arg(m_group));
+                        "WHERE titrelong IN ('Alpha','Gamma') RETURNING idoegroupe")
+             .arg(m_group));
     m_works = addTemplate(QStringLiteral("default"), QStringLiteral("oeu"),
                           {"titrelong", "interprete", "nbgroupes", "titrelong"});
     m_empty = addTemplate(QStringLiteral("vide"), QStringLiteral("oeu"), {});
@@ -125,7 +127,8 @@ void TestSmartListDb::listsTheTemplateColumns()
 {
     auto& tr = i18n::Translations::instance();
     tr.setText(tr.language(), QStringLiteral("@dbWorks.titrelong_short"), QStringLiteral("Titre"));
-    tr.setText(tr.language(), QStringLiteral("@GlobalResourceStrings.nbgroupes_long"), QStringLiteral("Nombre de groupes"));
+    tr.setText(tr.language(), QStringLiteral("@GlobalResourceStrings.nbgroupes_long"),
+               QStringLiteral("Nombre de groupes"));
     TfrmSmartList frame(*m_conn);
     setup(frame, m_works, m_group);
     QCOMPARE(frame.LTName(), QStringLiteral("default"));
@@ -139,7 +142,7 @@ void TestSmartListDb::listsTheTemplateColumns()
     QCOMPARE(g->keyField(), QStringLiteral("idoeu"));
     QCOMPARE(g->columns().at(size_t(g->columnOfField("titrelong"))).shownCaption(), QStringLiteral("Titre"));
     QCOMPARE(g->columns().at(size_t(g->columnOfField("nbgroupes"))).hint, QStringLiteral("Nombre de groupes"));
-    QVERIFY(!g->isColumnVisible(QStringLiteral("sansinterprete")));  // a style column
+    QVERIFY(!g->isColumnVisible(QStringLiteral("sansinterprete"))); // a style column
     QVERIFY(g->isColumnVisible(QStringLiteral("interprete")));
     for (const grid::GridColumn& c : g->columns())
         QVERIFY(c.readOnly);
@@ -155,7 +158,7 @@ void TestSmartListDb::listsTheTemplateColumns()
 
 void TestSmartListDb::failuresLeaveTheList_data()
 {
-    QTest::addColumn<int>("which");  // 0 unknown id, 1 no fields, 2 unsafe name
+    QTest::addColumn<int>("which"); // 0 unknown id, 1 no fields, 2 unsafe name
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown template") << 0 << QStringLiteral("Modèle de liste inconnu : 99999");
     QTest::newRow("template without fields") << 1 << QStringLiteral("Aucun champ associé à ce modèle de liste");
@@ -195,9 +198,10 @@ void TestSmartListDb::serverFailuresReachTheCaller()
     bool raised = false;
     try {
         if (unusedParam)
-            frame.SetupList(m_works, catalogue(), QStringLiteral("o"), RegistryPrefix, fields,
-                            [](TfrmSmartList& s) { s.AddParam(QStringLiteral("nowhere"), 1); }, {}, {}, {},
-                            QStringLiteral("dbWorks"), {}, false);
+            frame.SetupList(
+                m_works, catalogue(), QStringLiteral("o"), RegistryPrefix, fields,
+                [](TfrmSmartList& s) { s.AddParam(QStringLiteral("nowhere"), 1); }, {}, {}, {},
+                QStringLiteral("dbWorks"), {}, false);
         else
             setup(frame, m_ghost);
     } catch (const db::Error& e) {
@@ -207,7 +211,7 @@ void TestSmartListDb::serverFailuresReachTheCaller()
     }
     QVERIFY(raised);
     QVERIFY(!frame.qList().isActive());
-    QVERIFY(prompter.messages.isEmpty());  // not a developer workstation
+    QVERIFY(prompter.messages.isEmpty()); // not a developer workstation
 }
 
 void TestSmartListDb::savedLayoutPerTemplate()
@@ -270,7 +274,7 @@ void TestSmartListDb::detailLevel()
     QVERIFY(frame.qList2().sql().endsWith(QLatin1String("ORDER BY og.idoeu\r\n")));
     QVERIFY(!frame.qList().sql().contains(QLatin1String("ORDER BY")));
     QCOMPARE(frame.qList2().rowCount(), 2);
-    QCOMPARE(frame.qList().fieldNames().size(), 5);  // the main level is left as it was
+    QCOMPARE(frame.qList().fieldNames().size(), 5); // the main level is left as it was
 
     // The master row of Alpha shows its one group row.
     const int titleCol = frame.qList().fieldIndex("titrelong");

@@ -28,10 +28,13 @@ void TestSmartListDeveloper::failedQueryIsShownWithItsStatement()
     QVERIFY(DeveloperWorkstation());
     test::FreshDatabase fresh;
     auto conn = fresh.connect();
-    db::Query q(*conn, QStringLiteral("INSERT INTO listtemplates(name,maintable) VALUES ('x','oeu') RETURNING idlisttemplate"));
+    db::Query q(
+        *conn, QStringLiteral("INSERT INTO listtemplates(name,maintable) VALUES ('x','oeu') RETURNING idlisttemplate"));
     q.open();
     const int id = q.value(0).toInt();
-    db::Query(*conn, QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'nosuchcolumn')").arg(id)).exec();
+    db::Query(*conn,
+              QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'nosuchcolumn')").arg(id))
+        .exec();
 
     TSLTable cat;
     AddSLField(cat, TSLField::create(QStringLiteral("idoeu"), {}, {}, true));
@@ -39,7 +42,8 @@ void TestSmartListDeveloper::failedQueryIsShownWithItsStatement()
     test::RecordingPrompter prompter;
     bool raised = false;
     try {
-        frame.SetupList(id, cat, QStringLiteral("o"), RegistryPrefix, {}, {}, {}, {}, {}, QStringLiteral("dbWorks"), {}, false);
+        frame.SetupList(id, cat, QStringLiteral("o"), RegistryPrefix, {}, {}, {}, {}, {}, QStringLiteral("dbWorks"), {},
+                        false);
     } catch (const db::Error&) {
         raised = true;
     }

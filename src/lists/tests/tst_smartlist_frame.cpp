@@ -12,10 +12,10 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
-#include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace vesk;
@@ -25,8 +25,8 @@ class TestSmartListFrame : public QObject {
     std::unique_ptr<test::FreshDatabase> m_db;
     std::unique_ptr<db::Connection> m_conn;
     int m_tpl = 0, m_other = 0;
-    QList<int> m_ids;  // works in order of insertion
-    QList<int> m_buttons;  // navigator numbers the owner received
+    QList<int> m_ids;     // works in order of insertion
+    QList<int> m_buttons; // navigator numbers the owner received
 
     int addTemplate(const QString& name, const QStringList& names)
     {
@@ -56,16 +56,19 @@ class TestSmartListFrame : public QObject {
     {
         TSLTable t;
         AddSLField(t, TSLField::create(QStringLiteral("idoeu"), {}, {}, true));
-        AddSLField(t, TSLField::createFull(QStringLiteral("titrelong"), {}, {}, QStringLiteral("barre"), {},
-                                           {}, QStringLiteral("faute"), false, false));
+        AddSLField(t, TSLField::createFull(QStringLiteral("titrelong"), {}, {}, QStringLiteral("barre"), {}, {},
+                                           QStringLiteral("faute"), false, false));
         return t;
     }
     void setup(TfrmSmartList& f, int tpl, bool done = true)
     {
-        f.SetupList(tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"),
-                    styleFields,
-                    {}, [this, done](TfrmSmartList&, int b, bool& d) { m_buttons << b; d = done; }, {}, {},
-                    QStringLiteral("dbWorks"), {}, false);
+        f.SetupList(
+            tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {},
+            [this, done](TfrmSmartList&, int b, bool& d) {
+                m_buttons << b;
+                d = done;
+            },
+            {}, {}, QStringLiteral("dbWorks"), {}, false);
     }
     int rowOf(TfrmSmartList& f, int id)
     {
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void columnMenu();
     void aggregatesMenu();
     void rowButtons();
+
 private:
     void rowButtonsBody();
 };
@@ -140,7 +144,7 @@ void TestSmartListFrame::navigatorButtons()
     // Owners add their buttons; the same hint gives the same button.
     const int mine = f.AddNavButton(QStringLiteral("Dupliquer"), 7);
     QCOMPARE(f.AddNavButton(QStringLiteral("Dupliquer"), 7), mine);
-    QCOMPARE(mine, 2);  // after the frame's two
+    QCOMPARE(mine, 2); // after the frame's two
     setup(f, m_tpl);
     QCOMPARE(f.AddNavButton(QStringLiteral("Dupliquer"), 7), mine);
     QVERIFY(!f.navButton(16 + 3));
@@ -148,7 +152,7 @@ void TestSmartListFrame::navigatorButtons()
     for (int b : {6, 8, 9, 12, 16 + mine})
         QTest::mouseClick(f.navButton(b), Qt::LeftButton);
     QCOMPARE(m_buttons, (QList<int>{6, 8, 9, 12, 16 + mine}));
-    QCOMPARE(f.qList().rowCount(), 4);  // the owner handled the delete
+    QCOMPARE(f.qList().rowCount(), 4); // the owner handled the delete
 
     // The frame's own buttons do not reach the owner.
     m_buttons.clear();
@@ -169,7 +173,8 @@ void TestSmartListFrame::navigatorButtons()
     setup(g, m_tpl, false);
     db::Query(*m_conn, QStringLiteral("UPDATE oeu SET interprete='Ivo' WHERE idoeu=%1").arg(m_ids[0])).exec();
     QTest::mouseClick(g.navButton(12), Qt::LeftButton);
-    QCOMPARE(g.qList().valueAt(rowOf(g, m_ids[0]), g.qList().fieldIndex("interprete")).toString(), QStringLiteral("Ivo"));
+    QCOMPARE(g.qList().valueAt(rowOf(g, m_ids[0]), g.qList().fieldIndex("interprete")).toString(),
+             QStringLiteral("Ivo"));
     QCOMPARE(g.navInfoText().section(u'/', 1).trimmed(), QStringLiteral("4"));
 }
 
@@ -179,11 +184,12 @@ void TestSmartListFrame::filterSortSum()
     setup(f, m_tpl);
     grid::DataGrid* g = f.grid();
     g->sortBy(QStringLiteral("titrelong"), Qt::DescendingOrder);
-    QCOMPARE(f.qList().valueAt(g->sourceRowAt(0), f.qList().fieldIndex("titrelong")).toString(), QStringLiteral("Gamma"));
+    QCOMPARE(f.qList().valueAt(g->sourceRowAt(0), f.qList().fieldIndex("titrelong")).toString(),
+             QStringLiteral("Gamma"));
     g->setFooterSummary(QStringLiteral("fraisengages"), grid::SummaryKind::Sum);
     QCOMPARE(g->footerValue(QStringLiteral("fraisengages")).toInt(), (5 + 4 + 5) * 60);
     grid::ColumnFilter flt;
-    flt.operand = QStringLiteral("ta");  // Beta, Delta
+    flt.operand = QStringLiteral("ta"); // Beta, Delta
     g->setColumnFilter(QStringLiteral("titrelong"), flt);
     QCOMPARE(g->rowCount(), 2);
     QCOMPARE(g->footerValue(QStringLiteral("fraisengages")).toInt(), 4 * 60);
@@ -193,13 +199,13 @@ void TestSmartListFrame::filterSortSum()
     g->view()->setCurrentIndex(g->gridModel()->indexOfSourceRow(rowOf(f, m_ids[0]), g->columnOfField("titrelong")));
     g->view()->setFocus();
     QTest::keyClicks(g->view(), QStringLiteral("de"));
-    QCOMPARE(f.GetSelectedPrimaryKey(), m_ids[3]);  // Delta
+    QCOMPARE(f.GetSelectedPrimaryKey(), m_ids[3]); // Delta
     QCOMPARE(f.qList().state(), db::DataSet::State::Browse);
 }
 
 void TestSmartListFrame::selection_data()
 {
-    QTest::addColumn<QList<int>>("picked");  // indexes into the works, in the order selected
+    QTest::addColumn<QList<int>>("picked"); // indexes into the works, in the order selected
     QTest::newRow("three rows") << QList<int>{2, 0, 3};
     QTest::newRow("one row") << QList<int>{1};
     QTest::newRow("none") << QList<int>{};
@@ -258,12 +264,14 @@ void TestSmartListFrame::rowStyles()
     auto background = [&](int id) {
         for (int p = 0; p < g->rowCount(); ++p)
             if (g->sourceRowAt(p) == rowOf(f, id))
-                return m->index(p, g->columnOfField(QStringLiteral("fraisengages"))).data(Qt::BackgroundRole).value<QColor>();
+                return m->index(p, g->columnOfField(QStringLiteral("fraisengages")))
+                    .data(Qt::BackgroundRole)
+                    .value<QColor>();
         return QColor();
     };
-    QVERIFY(font(m_ids[1], "fraisengages").strikeOut());        // Beta: struck out
+    QVERIFY(font(m_ids[1], "fraisengages").strikeOut()); // Beta: struck out
     QVERIFY(!font(m_ids[0], "fraisengages").strikeOut());
-    QVERIFY(font(m_ids[3], "titrelong").bold());         // Delta: no duration, its title in error
+    QVERIFY(font(m_ids[3], "titrelong").bold()); // Delta: no duration, its title in error
     QVERIFY(!font(m_ids[3], "fraisengages").bold());
     QCOMPARE(background(m_ids[2]), QColor(128, 128, 0)); // Gamma highlighted
     QVERIFY(background(m_ids[0]) != QColor(128, 128, 0));
@@ -293,7 +301,7 @@ void TestSmartListFrame::typedExport()
         return f.grid()->columns().at(size_t(f.grid()->columnOfField(QString::fromLatin1(field)))).shownCaption();
     };
     QCOMPARE(header, (QStringList{caption("titrelong"), caption("fraisengages"), caption("idoeu")}));
-    QCOMPARE(s.lastRow(), 2);  // the two rows that pass the filter
+    QCOMPARE(s.lastRow(), 2); // the two rows that pass the filter
     QStringList titles{s.cell(1, 0).string, s.cell(2, 0).string};
     titles.sort();
     QCOMPARE(titles, (QStringList{"Beta", "Delta"}));
@@ -305,7 +313,8 @@ void TestSmartListFrame::typedExport()
 // stops, writes no file, and the list goes on.
 void TestSmartListFrame::exportStopsAtATooLongText()
 {
-    db::Query ins(*m_conn, QStringLiteral("INSERT INTO oeu(titrelong,observations) VALUES ('Longue',:o) RETURNING idoeu"));
+    db::Query ins(*m_conn,
+                  QStringLiteral("INSERT INTO oeu(titrelong,observations) VALUES ('Longue',:o) RETURNING idoeu"));
     ins.setParam("o", QString(40000, u'é'));
     ins.open();
     const int id = ins.value(0).toInt();
@@ -316,10 +325,13 @@ void TestSmartListFrame::exportStopsAtATooLongText()
         f.show();
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
-        f.askExportFileName = [&] { return dir.filePath(QStringLiteral("liste")); };  // the extension is the frame's to add
+        f.askExportFileName = [&] {
+            return dir.filePath(QStringLiteral("liste"));
+        }; // the extension is the frame's to add
         f.ExportExcelNew();
         QCOMPARE(prompter.messages.size(), 1);
-        QVERIFY2(prompter.messages.first().contains(QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),
+        QVERIFY2(prompter.messages.first().contains(
+                     QStringLiteral("texte de 40000 caractères, une cellule de classeur en tient 32767 au plus")),
                  qPrintable(prompter.messages.first()));
         QVERIFY(!QFile::exists(file));
         QVERIFY(f.isVisible());
@@ -345,7 +357,7 @@ void TestSmartListFrame::layoutSurvivesReopening()
         grid::ColumnFilter flt;
         flt.operand = QStringLiteral("ta");
         f.grid()->setColumnFilter(QStringLiteral("titrelong"), flt);
-        QTest::mouseClick(f.navButton(16), Qt::LeftButton);  // save the layout
+        QTest::mouseClick(f.navButton(16), Qt::LeftButton); // save the layout
     }
     TfrmSmartList f(*m_conn);
     setup(f, m_tpl);
@@ -355,7 +367,7 @@ void TestSmartListFrame::layoutSurvivesReopening()
     QVERIFY(f.grid()->isGroupByBoxVisible());
     QCOMPARE(f.grid()->groupField(), QStringLiteral("interprete"));
     QCOMPARE(f.grid()->footerSummary(QStringLiteral("fraisengages")), grid::SummaryKind::Sum);
-    QCOMPARE(f.grid()->rowCount(), 4);  // the filter itself is not kept
+    QCOMPARE(f.grid()->rowCount(), 4); // the filter itself is not kept
 
     TfrmSmartList other(*m_conn);
     setup(other, m_other);
@@ -379,22 +391,22 @@ void TestSmartListFrame::ownerAdjustsColumnsOverTheSavedLayout()
         f.grid()->setColumnWidth(QStringLiteral("titrelong"), 321);
         f.grid()->setColumnWidth(QStringLiteral("interprete"), 222);
         f.grid()->setColumnWidth(QStringLiteral("fraisengages"), 250);
-        QTest::mouseClick(f.navButton(16), Qt::LeftButton);  // save the layout
+        QTest::mouseClick(f.navButton(16), Qt::LeftButton); // save the layout
     }
     QHash<QString, int> widthsSeen;
     TfrmSmartList f(*m_conn);
-    f.SetupList(m_tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {},
-                {},
-                [&widthsSeen](TfrmSmartList&, grid::GridColumn& c) {
-                    widthsSeen.insert(c.field, c.width);
-                    if (c.field == QLatin1String("interprete"))
-                        c.visible = false;
-                    if (c.field == QLatin1String("fraisengages")) {
-                        c.width = 90;
-                        c.format = grid::DisplayFormat::currency();
-                    }
-                },
-                {}, QStringLiteral("dbWorks"), {}, false);
+    f.SetupList(
+        m_tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {}, {},
+        [&widthsSeen](TfrmSmartList&, grid::GridColumn& c) {
+            widthsSeen.insert(c.field, c.width);
+            if (c.field == QLatin1String("interprete"))
+                c.visible = false;
+            if (c.field == QLatin1String("fraisengages")) {
+                c.width = 90;
+                c.format = grid::DisplayFormat::currency();
+            }
+        },
+        {}, QStringLiteral("dbWorks"), {}, false);
     grid::DataGrid* g = f.grid();
     QCOMPARE(widthsSeen.value(QStringLiteral("titrelong")), 321);
     QCOMPARE(widthsSeen.value(QStringLiteral("interprete")), 222);
@@ -410,8 +422,10 @@ void TestSmartListFrame::ownerAdjustsColumnsOverTheSavedLayout()
 
 void TestSmartListFrame::fitAllColumns()
 {
-    db::Query(*m_conn, QStringLiteral("UPDATE oeu SET interprete='Orchestre philharmonique de la ville' WHERE idoeu=%1")
-                           .arg(m_ids[2])).exec();
+    db::Query(
+        *m_conn,
+        QStringLiteral("UPDATE oeu SET interprete='Orchestre philharmonique de la ville' WHERE idoeu=%1").arg(m_ids[2]))
+        .exec();
     TfrmSmartList f(*m_conn);
     f.resize(900, 300);
     f.show();
@@ -427,9 +441,9 @@ void TestSmartListFrame::fitAllColumns()
     };
     const int interprete = g->columnOfField(QStringLiteral("interprete")),
               titre = g->columnOfField(QStringLiteral("titrelong"));
-    QTRY_COMPARE(shown(), g->view()->viewport()->width());  // the columns share the width
+    QTRY_COMPARE(shown(), g->view()->viewport()->width()); // the columns share the width
     QCOMPARE(h->sectionSize(interprete), h->sectionSize(titre));
-    QTest::mouseClick(f.navButton(17), Qt::LeftButton);  // fit every column
+    QTest::mouseClick(f.navButton(17), Qt::LeftButton); // fit every column
     QVERIFY(g->columnAutoWidth());
     QTRY_COMPARE(shown(), g->view()->viewport()->width());
     QVERIFY2(h->sectionSize(interprete) > 2 * h->sectionSize(titre),
@@ -453,10 +467,10 @@ void TestSmartListFrame::commonLook()
         std::unique_ptr<QMenu> menu(f.CreateColumnMenu(0, nullptr));
         for (const char* item : {"Colonnes...", "Export Excel (nouveau)"})
             out << (actionOf(menu.get(), QString::fromUtf8(item))->icon().isNull() ? QStringLiteral("-")
-                                                                                     : QStringLiteral("G"));
+                                                                                   : QStringLiteral("G"));
         return out.join(QString());
     };
-    QCOMPARE(glyphs(), QStringLiteral("---------"));  // the hints as text
+    QCOMPARE(glyphs(), QStringLiteral("---------")); // the hints as text
     QCOMPARE(qobject_cast<QToolButton*>(f.navButton(6))->toolButtonStyle(), Qt::ToolButtonTextOnly);
     StyleSmartList(f);
     QCOMPARE(glyphs(), QStringLiteral("GGGGGGGGG"));
@@ -520,7 +534,7 @@ void TestSmartListFrame::columnMenu()
     }
     const int title = g->columnOfField(QStringLiteral("titrelong"));
     std::unique_ptr<QMenu> menu(f.CreateColumnMenu(title, nullptr));
-    QVERIFY(actionOf(menu.get(), g->columns().at(size_t(title)).shownCaption()));  // the clicked column's caption
+    QVERIFY(actionOf(menu.get(), g->columns().at(size_t(title)).shownCaption())); // the clicked column's caption
 }
 
 void TestSmartListFrame::aggregatesMenu()
@@ -577,11 +591,17 @@ void TestSmartListFrame::rowButtonsBody()
     TfrmSmartList f(*m_conn);
     f.resize(900, 400);
     f.show();
-    QList<std::pair<int, int>> clicks;  // button, focused work
-    f.SetupList(m_tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {}, {}, {},
-                [&](QObject*, int b) { clicks.append({b, f.GetSelectedPrimaryKey()}); }, QStringLiteral("dbWorks"),
-                {TButtonDescription::Create(3, QStringLiteral("Ouvrir")), TButtonDescription::Create(4, QStringLiteral("Dupliquer"))},
-                false);
+    QList<std::pair<int, int>> clicks; // button, focused work
+    f.SetupList(
+        m_tpl, catalogue(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\FListWorks"), styleFields, {}, {},
+        {},
+        [&](QObject*, int b) {
+            clicks.append({b, f.GetSelectedPrimaryKey()});
+        },
+        QStringLiteral("dbWorks"),
+        {TButtonDescription::Create(3, QStringLiteral("Ouvrir")),
+         TButtonDescription::Create(4, QStringLiteral("Dupliquer"))},
+        false);
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     const int col = f.rowButtonsColumn();
     QVERIFY(col >= 0);
@@ -600,7 +620,7 @@ void TestSmartListFrame::rowButtonsBody()
     QTemporaryDir dir;
     f.ExportListTyped(dir.filePath(QStringLiteral("b.xlsx")));
     auto book = spreadsheet::WorkbookReader::open(dir.filePath(QStringLiteral("b.xlsx")));
-    QCOMPARE(book->sheet(0).lastColumn(), 3);  // titrelong, fraisengages, interprete, idoeu
+    QCOMPARE(book->sheet(0).lastColumn(), 3); // titrelong, fraisengages, interprete, idoeu
 
     // A setup without row buttons has no such column.
     setup(f, m_tpl);

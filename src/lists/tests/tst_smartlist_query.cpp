@@ -37,15 +37,16 @@ void TestSmartListQuery::callbacksGetTheFrame()
         s.AddWhere(QStringLiteral("o.idoeu=:id"));
         s.AddParam(QStringLiteral("id"), 4);
     };
-    const TListStatement st = frame.BuildStatement(cat, {QStringLiteral("idoeu"), QStringLiteral("nomad")},
-                                                   QStringLiteral("oeu"), QStringLiteral("idoeu"), QStringLiteral("o"),
-                                                   field, filter, false);
+    const TListStatement st =
+        frame.BuildStatement(cat, {QStringLiteral("idoeu"), QStringLiteral("nomad")}, QStringLiteral("oeu"),
+                             QStringLiteral("idoeu"), QStringLiteral("o"), field, filter, false);
     QCOMPARE(seenByField, &frame);
     QCOMPARE(seenByFilter, &frame);
-    QCOMPARE(st.sql, QStringLiteral("WITH myselect AS (\r\n  SELECT o.idoeu\r\n  FROM oeu o\r\n  WHERE o.idoeu=:id\r\n) \r\n"
-                                    "SELECT o.idoeu, a.nom AS nomad\r\nFROM oeu o\r\n"
-                                    "JOIN myselect ON myselect.idoeu=o.idoeu\r\nLEFT JOIN ad a ON a.idad=o.idad\r\n"
-                                    "WHERE o.idoeu=:id\r\n"));
+    QCOMPARE(st.sql,
+             QStringLiteral("WITH myselect AS (\r\n  SELECT o.idoeu\r\n  FROM oeu o\r\n  WHERE o.idoeu=:id\r\n) \r\n"
+                            "SELECT o.idoeu, a.nom AS nomad\r\nFROM oeu o\r\n"
+                            "JOIN myselect ON myselect.idoeu=o.idoeu\r\nLEFT JOIN ad a ON a.idad=o.idad\r\n"
+                            "WHERE o.idoeu=:id\r\n"));
     QCOMPARE(frame.pendingParams().value(QStringLiteral("id")).toInt(), 4);
     QVERIFY_THROWS_EXCEPTION(TfrmSmartList::TemplateRefused,
                              frame.BuildStatement(cat, {QStringLiteral("x;y")}, QStringLiteral("oeu"),
@@ -55,19 +56,23 @@ void TestSmartListQuery::callbacksGetTheFrame()
 void TestSmartListQuery::captions_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QStringList>("keys");   // key=text pairs registered for the case
+    QTest::addColumn<QStringList>("keys"); // key=text pairs registered for the case
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
 
-    QTest::newRow("qualified name uses the column's keys") << "a.code"
-        << QStringList{"@dbTest.code_short=Code", "@dbTest.code_long=Code de l'ayant droit"} << "Code"
+    QTest::newRow("qualified name uses the column's keys")
+        << "a.code" << QStringList{"@dbTest.code_short=Code", "@dbTest.code_long=Code de l'ayant droit"} << "Code"
         << "Code de l'ayant droit";
-    QTest::newRow("unit short, shared long") << "titre"
+    QTest::newRow("unit short, shared long")
+        << "titre"
         << QStringList{"@dbTest.titre_short=Titre", "@GlobalResourceStrings.titre_long=Titre de l'œuvre",
                        "@GlobalResourceStrings.titre_short=Titre commun"}
-        << "Titre" << "Titre de l'œuvre";
-    QTest::newRow("keys compared without case") << "Duree" << QStringList{"@DBTEST.DUREE_SHORT=Durée"} << "Durée" << "";
-    QTest::newRow("no key keeps the field name") << "nokey" << QStringList{} << "" << "";
+        << "Titre"
+        << "Titre de l'œuvre";
+    QTest::newRow("keys compared without case") << "Duree" << QStringList{"@DBTEST.DUREE_SHORT=Durée"} << "Durée"
+                                                << "";
+    QTest::newRow("no key keeps the field name") << "nokey" << QStringList{} << ""
+                                                 << "";
 }
 
 void TestSmartListQuery::captions()

@@ -31,11 +31,11 @@ private Q_SLOTS:
                "(2, 'idoeu'), (2, 'duree'); SELECT setval('listtemplates_idlisttemplate_seq', 10)");
         TFListTemplatesEditor w(nullptr, f.dm->PgConnection1, "oeu", "Œuvres", "oeu", catalogue, 1, true);
         QCOMPARE(w.windowTitle(), QString("List templates for Œuvres"));
-        QCOMPARE(w.qListTemplates.rowCount(), 2);  // this kind only
-        QCOMPARE(w.vFields->rowCount(), 3);        // a stored name the catalogue lacks is not shown
+        QCOMPARE(w.qListTemplates.rowCount(), 2); // this kind only
+        QCOMPARE(w.vFields->rowCount(), 3);       // a stored name the catalogue lacks is not shown
         QVERIFY(w.IsPresent("titre") && w.IsPresent("idoeu") && !w.IsPresent("duree"));
 
-        w.MoveToTemplate(2);  // every box recomputed, nothing written
+        w.MoveToTemplate(2); // every box recomputed, nothing written
         QVERIFY(!w.IsPresent("titre") && w.IsPresent("duree"));
         QCOMPARE(f.scalar("SELECT count(*) FROM ltfields"), QString("5"));
 
@@ -43,17 +43,19 @@ private Q_SLOTS:
         QCOMPARE(f.scalar("SELECT count(*) FROM ltfields WHERE idlisttemplate=2 AND fieldname='titre'"), QString("1"));
         w.SetPresent("titre", false);
         QCOMPARE(f.scalar("SELECT count(*) FROM ltfields WHERE idlisttemplate=2 AND fieldname='titre'"), QString("0"));
-        w.SetPresent("idoeu", false);  // the key cannot be unticked
+        w.SetPresent("idoeu", false); // the key cannot be unticked
         QVERIFY(w.IsPresent("idoeu"));
 
-        w.InsertTemplate();  // a new template holds its key field alone
+        w.InsertTemplate(); // a new template holds its key field alone
         const int id = w.CurrentTemplateId();
         QVERIFY(id > 3);
         QCOMPARE(f.scalar(QString("SELECT string_agg(fieldname, ',') FROM ltfields WHERE idlisttemplate=%1").arg(id)),
                  QString("idoeu"));
         QVERIFY(w.IsPresent("idoeu") && !w.IsPresent("titre") && !w.IsPresent("duree"));
-        QCOMPARE(f.scalar(QString("SELECT maintable || virtualtablename FROM listtemplates WHERE idlisttemplate=%1").arg(id)),
-                 QString("oeuoeu"));
+        QCOMPARE(
+            f.scalar(
+                QString("SELECT maintable || virtualtablename FROM listtemplates WHERE idlisttemplate=%1").arg(id)),
+            QString("oeuoeu"));
 
         prompts.answers << Answer::Cancel;
         w.DeleteTemplate();
@@ -62,7 +64,7 @@ private Q_SLOTS:
         w.DeleteTemplate();
         QCOMPARE(prompts.messages.last(), QString("Delete this list template ?"));
         QCOMPARE(f.scalar("SELECT count(*) FROM listtemplates WHERE maintable='oeu'"), QString("2"));
-        QCOMPARE(f.scalar("SELECT count(*) FROM ltfields WHERE fieldname='ancien'"), QString("1"));  // stays
+        QCOMPARE(f.scalar("SELECT count(*) FROM ltfields WHERE fieldname='ancien'"), QString("1")); // stays
     }
 
     void currentTemplateAlone()

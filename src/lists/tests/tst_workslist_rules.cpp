@@ -13,12 +13,11 @@ using namespace vesk;
 
 Q_DECLARE_METATYPE(vesk::WorksSearch)
 
-
 class TestWorksListRules : public QObject {
     Q_OBJECT
     std::unique_ptr<test::FreshDatabase> m_db;
     std::unique_ptr<db::Connection> m_conn;
-    QHash<QString, int> m_id;  // works, groups, companies, tags by name
+    QHash<QString, int> m_id; // works, groups, companies, tags by name
 
     QVariant scalar(const QString& sql)
     {
@@ -36,7 +35,7 @@ class TestWorksListRules : public QObject {
                                                 QStringLiteral("o.titrelong, oghl.idgroupe IS NOT NULL AS hl"),
                                                 QStringLiteral("LEFT JOIN oegroupes oghl ON o.idoeu=oghl.idoeu AND "
                                                                "oghl.idgroupe=:hl1idgr\n"))
-                                + QStringLiteral("\nORDER BY o.titrelong"));
+                                 + QStringLiteral("\nORDER BY o.titrelong"));
         for (const auto& p : f.params)
             q.setParam(p.first, p.second);
         q.open();
@@ -73,7 +72,8 @@ void TestWorksListRules::initTestCase()
     m_conn = m_db->connect();
     m_id["S1"] = insert("INSERT INTO societes(nom) VALUES ('Éditions Une') RETURNING idsociete");
     m_id["S2"] = insert("INSERT INTO societes(nom) VALUES ('Éditions Deux') RETURNING idsociete");
-    auto work = [&](const QString& title, const QString& created, const QString& more = {}, const QString& values = {}) {
+    auto work = [&](const QString& title, const QString& created, const QString& more = {},
+                    const QString& values = {}) {
         m_id[title] = insert(QStringLiteral("INSERT INTO oeu(titrelong,created%1) VALUES ('%2','%3'%4) RETURNING idoeu")
                                  .arg(more, title, created, values));
     };
@@ -87,13 +87,15 @@ void TestWorksListRules::initTestCase()
     exec(QStringLiteral("INSERT INTO subtitles(idoeu,title) VALUES (%1,'Love theme')").arg(m_id["Boléro"]));
 
     auto code = [&](const QString& w, const QString& type, const QString& c) {
-        exec(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code) VALUES (%1,'%2','%3')").arg(m_id[w]).arg(type, c));
+        exec(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code) VALUES (%1,'%2','%3')")
+                 .arg(m_id[w])
+                 .arg(type, c));
     };
     code("Endless love", "ISWC", "T-123");
     code("elan", "SACEM", "ABC1");
     code("Boléro", "SACEM", "DUP9");
     code("Alone", "SACEM", "DUP9");
-    code("Endless love", "ISRC", "");  // empty codes are no duplicates
+    code("Endless love", "ISRC", ""); // empty codes are no duplicates
     code("ENDLESS LOVE ", "ISRC", "");
 
     const int dupont = insert("INSERT INTO ad(nom) VALUES ('Dupont Jean') RETURNING idad");
@@ -114,7 +116,8 @@ void TestWorksListRules::initTestCase()
     // A contract's rate belongs to no work.
     exec(QStringLiteral("INSERT INTO royaltiesad(idcontrat,idad,qpdep) VALUES (%1,%2,5)").arg(contract).arg(martin));
 
-    m_id["G1"] = insert(QStringLiteral("INSERT INTO groupes(nom,idcontrat) VALUES ('G1',%1) RETURNING idgroupe").arg(contract));
+    m_id["G1"] =
+        insert(QStringLiteral("INSERT INTO groupes(nom,idcontrat) VALUES ('G1',%1) RETURNING idgroupe").arg(contract));
     m_id["G2"] = insert("INSERT INTO groupes(nom) VALUES ('G2') RETURNING idgroupe");
     for (const char* w : {"Endless love", "elan", "ENDLESS LOVE "})
         exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["G1"]).arg(m_id[w]));
@@ -122,21 +125,31 @@ void TestWorksListRules::initTestCase()
         exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["G2"]).arg(m_id[w]));
     m_id["T1"] = insert("INSERT INTO tags(name,objecttype) VALUES ('À revoir','W') RETURNING idtag");
     exec(QStringLiteral("INSERT INTO taglinks(idtag,idoeu) VALUES (%1,%2)").arg(m_id["T1"]).arg(m_id["Alone"]));
-    exec(QStringLiteral("INSERT INTO rights(idoeu,amountpaid) VALUES (%1,1),(%2,2),(NULL,3)").arg(m_id["Endless love"]).arg(m_id["elan"]));
+    exec(QStringLiteral("INSERT INTO rights(idoeu,amountpaid) VALUES (%1,1),(%2,2),(NULL,3)")
+             .arg(m_id["Endless love"])
+             .arg(m_id["elan"]));
 }
 
 void TestWorksListRules::patterns_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("start of the text") << "abc" << "abc%";
-    QTest::newRow("star: anywhere") << "*abc" << "%abc%";
-    QTest::newRow("trailing star changes nothing") << "abc*" << "abc%";
-    QTest::newRow("stars inside") << "a*b*c" << "a%b%c%";
-    QTest::newRow("percent typed stays") << "a%b" << "a%b%";
-    QTest::newRow("trailing percent folded") << "ab%" << "ab%";
-    QTest::newRow("underscore stays a wildcard") << "a_b" << "a_b%";
-    QTest::newRow("only a star") << "*" << "%";
+    QTest::newRow("start of the text") << "abc"
+                                       << "abc%";
+    QTest::newRow("star: anywhere") << "*abc"
+                                    << "%abc%";
+    QTest::newRow("trailing star changes nothing") << "abc*"
+                                                   << "abc%";
+    QTest::newRow("stars inside") << "a*b*c"
+                                  << "a%b%c%";
+    QTest::newRow("percent typed stays") << "a%b"
+                                         << "a%b%";
+    QTest::newRow("trailing percent folded") << "ab%"
+                                             << "ab%";
+    QTest::newRow("underscore stays a wildcard") << "a_b"
+                                                 << "a_b%";
+    QTest::newRow("only a star") << "*"
+                                 << "%";
 }
 
 void TestWorksListRules::patterns()
@@ -156,13 +169,34 @@ void TestWorksListRules::search_data()
         set(s);
         QTest::newRow(name) << s << titles;
     };
-    row("empty panel lists every work", [](WorksSearch&) {}, all);
+    row(
+        "empty panel lists every work", [](WorksSearch&) {}, all);
     // Dates: both bounds moved, or no condition at all.
-    row("created between two dates", [](WorksSearch& s) { s.createdSince = {2020, 1, 1}; s.createdUntil = {2020, 12, 31}; },
+    row("created between two dates",
+        [](WorksSearch& s) {
+            s.createdSince = {2020, 1, 1};
+            s.createdUntil = {2020, 12, 31};
+        },
         {"Endless love"});
-    row("start date alone adds nothing", [](WorksSearch& s) { s.createdSince = {2020, 1, 1}; }, all);
-    row("end date alone adds nothing", [](WorksSearch& s) { s.createdUntil = {2020, 12, 31}; }, all);
-    row("cleared dates add nothing", [](WorksSearch& s) { s.createdSince = {}; s.createdUntil = {}; }, all);
+    row(
+        "start date alone adds nothing",
+        [](WorksSearch& s) {
+            s.createdSince = {2020, 1, 1};
+        },
+        all);
+    row(
+        "end date alone adds nothing",
+        [](WorksSearch& s) {
+            s.createdUntil = {2020, 12, 31};
+        },
+        all);
+    row(
+        "cleared dates add nothing",
+        [](WorksSearch& s) {
+            s.createdSince = {};
+            s.createdUntil = {};
+        },
+        all);
     // Title: start, anywhere (subtitles too), accents and case ignored, =number.
     row("title start, case ignored", [](WorksSearch& s) { s.title = "endl"; }, {"Endless love", "ENDLESS LOVE "});
     row("title anywhere finds subtitles", [](WorksSearch& s) { s.title = "*love"; },
@@ -170,8 +204,8 @@ void TestWorksListRules::search_data()
     row("accented text finds the plain title", [](WorksSearch& s) { s.title = "Élan"; }, {"elan"});
     row("plain text finds the accented title", [](WorksSearch& s) { s.title = "bol*ro"; }, {"Boléro"});
     row("=number is the work", [this](WorksSearch& s) { s.title = "=" + QString::number(m_id["Boléro"]); }, {"Boléro"});
-    row("=number with a letter is a title", [this](WorksSearch& s) { s.title = "=" + QString::number(m_id["Boléro"]) + "a"; },
-        {});
+    row("=number with a letter is a title",
+        [this](WorksSearch& s) { s.title = "=" + QString::number(m_id["Boléro"]) + "a"; }, {});
     row("title matching nothing", [](WorksSearch& s) { s.title = "zz"; }, {});
     // Codes, cotage, import.
     row("code start", [](WorksSearch& s) { s.code = "abc"; }, {"elan"});
@@ -192,16 +226,16 @@ void TestWorksListRules::search_data()
     row("duplicate titles", [](WorksSearch& s) { s.duplicatesOnly = true; }, {"Endless love", "ENDLESS LOVE "});
     // Every problem.
     const QList<QStringList> problems{
-        {"Alone", "ENDLESS LOVE "},                       // without share chain
-        {"Alone", "elan", "ENDLESS LOVE "},               // without rates
-        {"Alone", "ENDLESS LOVE "},                       // neither
-        {"Alone"},                                        // neither rates nor a group with a contract
-        {"Alone", "Boléro"},                              // codes twice (empty codes excepted)
-        {"Boléro", "Endless love"},                       // rates in the work
-        {"Alone", "Boléro", "elan", "ENDLESS LOVE "},     // without ISWC
-        {"Alone", "Boléro", "ENDLESS LOVE "},             // without royalty lines
-        {"Boléro", "Endless love"},                       // with rates
-        {"Boléro", "elan"},                               // one share-chain row
+        {"Alone", "ENDLESS LOVE "},                   // without share chain
+        {"Alone", "elan", "ENDLESS LOVE "},           // without rates
+        {"Alone", "ENDLESS LOVE "},                   // neither
+        {"Alone"},                                    // neither rates nor a group with a contract
+        {"Alone", "Boléro"},                          // codes twice (empty codes excepted)
+        {"Boléro", "Endless love"},                   // rates in the work
+        {"Alone", "Boléro", "elan", "ENDLESS LOVE "}, // without ISWC
+        {"Alone", "Boléro", "ENDLESS LOVE "},         // without royalty lines
+        {"Boléro", "Endless love"},                   // with rates
+        {"Boléro", "elan"},                           // one share-chain row
     };
     for (int p = 0; p < problems.size(); ++p) {
         WorksSearch s;
@@ -209,12 +243,29 @@ void TestWorksListRules::search_data()
         QTest::newRow(qPrintable(QStringLiteral("problem %1: %2").arg(p).arg(WorksProblems()[p]))) << s << problems[p];
     }
     // Rows join with AND.
-    row("title and duplicates", [](WorksSearch& s) { s.title = "endl"; s.duplicatesOnly = true; },
+    row("title and duplicates",
+        [](WorksSearch& s) {
+            s.title = "endl";
+            s.duplicatesOnly = true;
+        },
         {"Endless love", "ENDLESS LOVE "});
-    row("title and a problem", [](WorksSearch& s) { s.title = "*love"; s.problem = 0; }, {"ENDLESS LOVE "});
-    row("problem with a CTE and a group", [this](WorksSearch& s) { s.problem = 6; s.group = m_id["G1"]; },
+    row("title and a problem",
+        [](WorksSearch& s) {
+            s.title = "*love";
+            s.problem = 0;
+        },
+        {"ENDLESS LOVE "});
+    row("problem with a CTE and a group",
+        [this](WorksSearch& s) {
+            s.problem = 6;
+            s.group = m_id["G1"];
+        },
         {"elan", "ENDLESS LOVE "});
-    row("two problem CTEs never clash with a title", [](WorksSearch& s) { s.problem = 7; s.title = "*o"; },
+    row("two problem CTEs never clash with a title",
+        [](WorksSearch& s) {
+            s.problem = 7;
+            s.title = "*o";
+        },
         {"Alone", "Boléro", "ENDLESS LOVE "});
 }
 
@@ -302,16 +353,19 @@ void TestWorksListRules::clone()
     const CloneResult r = CloneWork(*m_conn, source, lines, QStringLiteral("Duplication de l'œuvre %1").arg(source));
     QCOMPARE(r.created.size(), created.size());
     for (int i = 0; i < created.size(); ++i)
-        QCOMPARE(scalar(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=%1").arg(r.created[i])).toString(), created[i]);
+        QCOMPARE(scalar(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=%1").arg(r.created[i])).toString(),
+                 created[i]);
     QCOMPARE(r.idgroupe >= 0, group);
     QCOMPARE(scalar("SELECT count(*) FROM groupes").toInt(), groupsBefore + (group ? 1 : 0));
     if (group) {
         QCOMPARE(scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(r.idgroupe)).toString(),
                  QStringLiteral("Duplication de l'œuvre %1").arg(source));
         QVERIFY(scalar(QStringLiteral("SELECT istemporary FROM groupes WHERE idgroupe=%1").arg(r.idgroupe)).toBool());
-        QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
-                            .arg(r.idgroupe)).toString(),
-                 KeyListMacro(r.created));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
+                       .arg(r.idgroupe))
+                .toString(),
+            KeyListMacro(r.created));
     }
     // Leave the catalogue as the other tests know it.
     DeleteWorks(*m_conn, r.created);
@@ -323,7 +377,8 @@ void TestWorksListRules::cloneCopiesTheWork()
 {
     const int source = m_id["Endless love"];
     exec(QStringLiteral("UPDATE oeu SET cocv='COCV1', iswc='T-1', soustitre='Sous', lyrics='la la', reprole1='E', "
-                        "repnom1='Rep', repipi1='123', datedepotsacem='2020-01-01', numexporthrf2=4 WHERE idoeu=%1").arg(source));
+                        "repnom1='Rep', repipi1='123', datedepotsacem='2020-01-01', numexporthrf2=4 WHERE idoeu=%1")
+             .arg(source));
     exec(QStringLiteral("UPDATE copyrightad SET parent=idcopyright WHERE idoeu=%1").arg(source));
     const CloneResult r = CloneWork(*m_conn, source, {QStringLiteral("Copie")}, QString());
     QCOMPARE(r.created.size(), 1);
@@ -340,16 +395,24 @@ void TestWorksListRules::cloneCopiesTheWork()
     QCOMPARE(q.value("contrattiredufilm").toString(), QStringLiteral("Le Grand Film"));
     QCOMPARE(q.value("idsociete").toInt(), m_id["S1"]);
     // The share chain and the work's rates come along; the chain's parents do not.
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND parent IS NULL").arg(copy)).toInt(), 2);
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idad::text||role,',' ORDER BY idad) FROM copyrightad WHERE idoeu=%1").arg(copy)),
-             scalar(QStringLiteral("SELECT string_agg(idad::text||role,',' ORDER BY idad) FROM copyrightad WHERE idoeu=%1").arg(source)));
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1 AND qpdep=10").arg(copy)).toInt(), 1);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND parent IS NULL").arg(copy)).toInt(),
+        2);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT string_agg(idad::text||role,',' ORDER BY idad) FROM copyrightad WHERE idoeu=%1")
+                   .arg(copy)),
+        scalar(QStringLiteral("SELECT string_agg(idad::text||role,',' ORDER BY idad) FROM copyrightad WHERE idoeu=%1")
+                   .arg(source)));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1 AND qpdep=10").arg(copy)).toInt(),
+             1);
     // Codes and subtitles stay with the source.
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idoeu=%1").arg(copy)).toInt(), 0);
     DeleteWorks(*m_conn, r.created);
     exec(QStringLiteral("UPDATE copyrightad SET parent=NULL WHERE idoeu=%1").arg(source));
-    exec(QStringLiteral("UPDATE oeu SET cocv=NULL, iswc=NULL, soustitre=NULL, lyrics=NULL, reprole1=NULL, repnom1=NULL, "
-                        "repipi1=NULL, datedepotsacem=NULL, numexporthrf2=NULL WHERE idoeu=%1").arg(source));
+    exec(
+        QStringLiteral("UPDATE oeu SET cocv=NULL, iswc=NULL, soustitre=NULL, lyrics=NULL, reprole1=NULL, repnom1=NULL, "
+                       "repipi1=NULL, datedepotsacem=NULL, numexporthrf2=NULL WHERE idoeu=%1")
+            .arg(source));
 }
 
 void TestWorksListRules::cloneFailureKeepsNothing()
@@ -369,12 +432,18 @@ void TestWorksListRules::deleteWorks()
 {
     const CloneResult r = CloneWork(*m_conn, m_id["Endless love"], {"D1", "D2", "D3"}, "Temp");
     DeleteWorks(*m_conn, {r.created[0], r.created[2]});
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(titrelong,',') FROM oeu WHERE idoeu IN (%1)").arg(KeyListMacro(r.created))).toString(),
+    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(titrelong,',') FROM oeu WHERE idoeu IN (%1)")
+                        .arg(KeyListMacro(r.created)))
+                 .toString(),
              QStringLiteral("D2"));
     // Their chains and group memberships went with them.
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu IN (%1,%2)").arg(r.created[0]).arg(r.created[2])).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu IN (%1,%2)")
+                        .arg(r.created[0])
+                        .arg(r.created[2]))
+                 .toInt(),
+             0);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM oegroupes WHERE idgroupe=%1").arg(r.idgroupe)).toInt(), 1);
-    DeleteWorks(*m_conn, {});  // nothing selected: nothing done
+    DeleteWorks(*m_conn, {}); // nothing selected: nothing done
     DeleteWorks(*m_conn, {r.created[1]});
     exec(QStringLiteral("DELETE FROM groupes WHERE idgroupe=%1").arg(r.idgroupe));
 }
@@ -383,11 +452,13 @@ void TestWorksListRules::deleteRefusedKeepsAll()
 {
     // A work on an invoice may not go: the whole deletion is refused.
     const CloneResult r = CloneWork(*m_conn, m_id["Alone"], {"E1", "E2"}, "Temp");
-    const int doc = insert(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(m_id["S1"]));
+    const int doc = insert(
+        QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(m_id["S1"]));
     exec(QStringLiteral("INSERT INTO bmdocitem(idbmdoc,idoeu) VALUES (%1,%2)").arg(doc).arg(r.created[1]));
     QVERIFY_THROWS_EXCEPTION(db::Error, DeleteWorks(*m_conn, r.created));
     QVERIFY(!m_conn->inTransaction());
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1)").arg(KeyListMacro(r.created))).toInt(), 2);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1)").arg(KeyListMacro(r.created))).toInt(), 2);
     exec(QStringLiteral("DELETE FROM bmdocs WHERE idbmdoc=%1").arg(doc));
     DeleteWorks(*m_conn, r.created);
     exec(QStringLiteral("DELETE FROM groupes WHERE idgroupe=%1").arg(r.idgroupe));

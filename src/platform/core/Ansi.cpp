@@ -9,10 +9,9 @@ namespace vesk {
 namespace {
 // Unicode of the bytes 0x80..0x9F; 0 where the code page defines nothing.
 constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 QChar fromAnsiByte(unsigned char c)
@@ -95,7 +94,10 @@ QString throughAnsi(QStringView text)
     // Most texts are plain: keep them without a copy through bytes.
     bool plain = true;
     for (QChar c : text)
-        if (!isAnsiChar(c)) { plain = false; break; }
+        if (!isAnsiChar(c)) {
+            plain = false;
+            break;
+        }
     if (plain)
         return text.toString();
     return fromAnsi(toAnsi(text));

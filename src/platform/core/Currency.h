@@ -13,7 +13,12 @@ public:
     static constexpr std::int64_t Scale = 10000;
 
     constexpr Currency() = default;
-    static constexpr Currency fromScaled(std::int64_t scaled) { Currency c; c.m_scaled = scaled; return c; }
+    static constexpr Currency fromScaled(std::int64_t scaled)
+    {
+        Currency c;
+        c.m_scaled = scaled;
+        return c;
+    }
     static Currency fromDouble(double v);
 
     constexpr std::int64_t scaled() const { return m_scaled; }

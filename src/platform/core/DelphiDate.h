@@ -12,9 +12,15 @@ namespace vesk {
 // place that names it.
 inline constexpr qint64 DelphiEpochJulianDay = 2415019;
 // The date of day 0.
-inline QDate DelphiEpoch() { return QDate::fromJulianDay(DelphiEpochJulianDay); }
+inline QDate DelphiEpoch()
+{
+    return QDate::fromJulianDay(DelphiEpochJulianDay);
+}
 // The date `days` whole days after day 0 (before it when negative).
-inline QDate DelphiDayToDate(qint64 days) { return QDate::fromJulianDay(DelphiEpochJulianDay + days); }
+inline QDate DelphiDayToDate(qint64 days)
+{
+    return QDate::fromJulianDay(DelphiEpochJulianDay + days);
+}
 
 // An invalid date-time gives 0 (1899-12-30 00:00).
 double DateTimeToDelphi(const QDateTime& dt);

@@ -17,13 +17,14 @@ namespace vesk::db {
 
 BulkLoader::BulkLoader(Connection& connection, const QString& table, int bufferSize)
     : m_conn(connection), m_table(table), m_bufferSize(std::max(bufferSize, 1024))
-{
-}
+{}
 
 BulkLoader::~BulkLoader()
 {
     if (m_active) {
-        try { abort(); } catch (...) {}
+        try {
+            abort();
+        } catch (...) {}
     }
 }
 
@@ -42,7 +43,7 @@ void BulkLoader::readColumnsFromTable()
                                                    WHERE conrelid = a.attrelid AND contype = 'p'),
                                                   ARRAY[a.attnum]))))
          ORDER BY a.attnum)"),
-        {toWire(qualifiedName(m_table))});
+                                 {toWire(qualifiedName(m_table))});
     m_columns.clear();
     for (int i = 0; i < r.rowCount(); ++i)
         m_columns << r.text(i, 0);
@@ -88,19 +89,30 @@ void BulkLoader::appendValue(const QVariant& v)
     }
     char num[40];
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::UInt:
-    case QMetaType::Long: case QMetaType::UChar: case QMetaType::SChar: case QMetaType::UShort: {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::UShort: {
         auto res = std::to_chars(num, num + sizeof num, v.toLongLong());
         m_buffer.append(num, res.ptr - num);
         return;
     }
-    case QMetaType::Bool:
-        m_buffer.append(v.toBool() ? 't' : 'f');
-        return;
-    case QMetaType::Double: case QMetaType::Float: {
+    case QMetaType::Bool: m_buffer.append(v.toBool() ? 't' : 'f'); return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
         const double d = v.toDouble();
-        if (std::isnan(d)) { m_buffer.append("NaN"); return; }
-        if (std::isinf(d)) { m_buffer.append(d < 0 ? "-Infinity" : "Infinity"); return; }
+        if (std::isnan(d)) {
+            m_buffer.append("NaN");
+            return;
+        }
+        if (std::isinf(d)) {
+            m_buffer.append(d < 0 ? "-Infinity" : "Infinity");
+            return;
+        }
         auto res = std::to_chars(num, num + sizeof num, d);
         m_buffer.append(num, res.ptr - num);
         return;
@@ -112,7 +124,10 @@ void BulkLoader::appendValue(const QVariant& v)
             return;
         }
         char text[10];
-        auto two = [](char* at, int n) { at[0] = char('0' + n / 10); at[1] = char('0' + n % 10); };
+        auto two = [](char* at, int n) {
+            at[0] = char('0' + n / 10);
+            at[1] = char('0' + n % 10);
+        };
         two(text, d.year() / 100);
         two(text + 2, d.year() % 100);
         text[4] = '-';
@@ -125,15 +140,12 @@ void BulkLoader::appendValue(const QVariant& v)
     case QMetaType::QDateTime:
         m_buffer.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
         return;
-    case QMetaType::QTime:
-        m_buffer.append(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1());
-        return;
+    case QMetaType::QTime: m_buffer.append(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1()); return;
     case QMetaType::QByteArray:
         m_buffer.append("\\\\x");
         m_buffer.append(v.toByteArray().toHex());
         return;
-    default:
-        break;
+    default: break;
     }
     QByteArray text;
     if (v.metaType() == QMetaType::fromType<Currency>())
@@ -142,7 +154,8 @@ void BulkLoader::appendValue(const QVariant& v)
         text = v.toString().toUtf8();
     else
         throw Error::client(ClientCode::UnsupportedValue,
-                            QStringLiteral("Type de valeur non géré (%1)").arg(QString::fromLatin1(v.typeName())), m_table);
+                            QStringLiteral("Type de valeur non géré (%1)").arg(QString::fromLatin1(v.typeName())),
+                            m_table);
     // Runs without a character to escape go in whole.
     const char* p = text.constData();
     const char* const end = p + text.size();
@@ -204,7 +217,11 @@ qint64 BulkLoader::finish()
     while (PGresult* raw = PQgetResult(m_conn.handle())) {
         Result r(raw);
         if (!failure) {
-            try { m_conn.check(r, sql); } catch (const Error& e) { failure = e; }
+            try {
+                m_conn.check(r, sql);
+            } catch (const Error& e) {
+                failure = e;
+            }
         }
     }
     if (failure)

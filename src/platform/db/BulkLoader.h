@@ -16,7 +16,7 @@ class DataSet;
 class BulkLoader {
 public:
     BulkLoader(Connection& connection, const QString& table, int bufferSize = 65536);
-    ~BulkLoader();  // a load neither finished nor aborted is aborted
+    ~BulkLoader(); // a load neither finished nor aborted is aborted
     BulkLoader(const BulkLoader&) = delete;
     BulkLoader& operator=(const BulkLoader&) = delete;
 
@@ -48,7 +48,7 @@ private:
     QString m_table;
     int m_bufferSize;
     QStringList m_columns;
-    QStringList m_sending;  // columns of the COPY in progress
+    QStringList m_sending; // columns of the COPY in progress
     QByteArray m_buffer;
     bool m_active = false;
     qint64 m_rows = 0;

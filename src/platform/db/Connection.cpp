@@ -15,13 +15,15 @@
 namespace vesk::db {
 
 namespace {
-constexpr Oid BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT4OID = 23, FLOAT8OID = 701,
-              DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, NUMERICOID = 1700;
+constexpr Oid BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT4OID = 23, FLOAT8OID = 701, DATEOID = 1082, TIMEOID = 1083,
+              TIMESTAMPOID = 1114, NUMERICOID = 1700;
 
 QByteArray number(double d)
 {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
+    if (std::isnan(d))
+        return "NaN";
+    if (std::isinf(d))
+        return d < 0 ? "-Infinity" : "Infinity";
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     return QByteArray(buf, r.ptr - buf);
@@ -38,12 +40,22 @@ WireValue toWire(const QVariant& v, const QString& name)
         return w;
     }
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
     case QMetaType::UChar:
-        w.text = QByteArray::number(v.toInt()); w.type = INT4OID; return w;
-    case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong:
-        w.text = QByteArray::number(v.toLongLong()); w.type = INT8OID; return w;
-    case QMetaType::ULong: case QMetaType::ULongLong: {
+        w.text = QByteArray::number(v.toInt());
+        w.type = INT4OID;
+        return w;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        w.text = QByteArray::number(v.toLongLong());
+        w.type = INT8OID;
+        return w;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
         // Above the largest bigint only numeric holds them.
         const quint64 u = v.toULongLong();
         w.text = QByteArray::number(u);
@@ -51,10 +63,17 @@ WireValue toWire(const QVariant& v, const QString& name)
         return w;
     }
     case QMetaType::Bool:
-        w.text = v.toBool() ? "t" : "f"; w.type = BOOLOID; return w;
-    case QMetaType::Double: case QMetaType::Float:
-        w.text = number(v.toDouble()); w.type = FLOAT8OID; return w;
-    case QMetaType::QString: case QMetaType::QChar: case QMetaType::Char:
+        w.text = v.toBool() ? "t" : "f";
+        w.type = BOOLOID;
+        return w;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        w.text = number(v.toDouble());
+        w.type = FLOAT8OID;
+        return w;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+    case QMetaType::Char:
         w.text = v.toString().toUtf8();
         // The server's texts cannot hold it, and the wire would cut the value there.
         if (w.text.contains('\0'))
@@ -63,29 +82,43 @@ WireValue toWire(const QVariant& v, const QString& name)
         return w;
     case QMetaType::QByteArray: {
         const QByteArray raw = v.toByteArray();
-        w.text = "\\x" + raw.toHex(); w.type = BYTEAOID; return w;
+        w.text = "\\x" + raw.toHex();
+        w.type = BYTEAOID;
+        return w;
     }
     case QMetaType::QDate:
-        w.text = v.toDate().toString(Qt::ISODate).toLatin1(); w.type = DATEOID; return w;
+        w.text = v.toDate().toString(Qt::ISODate).toLatin1();
+        w.type = DATEOID;
+        return w;
     case QMetaType::QTime:
-        w.text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1(); w.type = TIMEOID; return w;
+        w.text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        w.type = TIMEOID;
+        return w;
     case QMetaType::QDateTime:
         w.text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-        w.type = TIMESTAMPOID; return w;
+        w.type = TIMESTAMPOID;
+        return w;
     default: break;
     }
     if (v.metaType() == QMetaType::fromType<Currency>()) {
-        w.text = v.value<Currency>().toString().toLatin1(); w.type = NUMERICOID; return w;
+        w.text = v.value<Currency>().toString().toLatin1();
+        w.type = NUMERICOID;
+        return w;
     }
-    throw Error::client(ClientCode::UnsupportedValue,
-                        QStringLiteral("Type de valeur non géré (%1) pour %2")
-                            .arg(QString::fromLatin1(v.typeName()), name));
+    throw Error::client(
+        ClientCode::UnsupportedValue,
+        QStringLiteral("Type de valeur non géré (%1) pour %2").arg(QString::fromLatin1(v.typeName()), name));
 }
 
-Connection::Connection(QObject* parent) : QObject(parent) {}
-Connection::Connection(const ConnectionParams& params, QObject* parent) : QObject(parent), m_params(params) {}
+Connection::Connection(QObject* parent) : QObject(parent)
+{}
+Connection::Connection(const ConnectionParams& params, QObject* parent) : QObject(parent), m_params(params)
+{}
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection()
+{
+    disconnect();
+}
 
 void Connection::connect()
 {
@@ -106,10 +139,14 @@ void Connection::open()
 {
     std::vector<QByteArray> keys, vals;
     auto add = [&](const char* k, const QString& v) {
-        if (!v.isEmpty()) { keys.emplace_back(k); vals.push_back(v.toUtf8()); }
+        if (!v.isEmpty()) {
+            keys.emplace_back(k);
+            vals.push_back(v.toUtf8());
+        }
     };
     add("host", m_params.host);
-    if (m_params.port > 0) add("port", QString::number(m_params.port));
+    if (m_params.port > 0)
+        add("port", QString::number(m_params.port));
     add("dbname", m_params.dbname);
     add("user", m_params.user);
     add("password", m_params.password);
@@ -121,10 +158,15 @@ void Connection::open()
     add("sslkey", m_params.sslKey);
     add("sslpassword", m_params.sslPassword);
     add("sslcrl", m_params.sslCrl);
-    if (m_params.connectTimeoutSeconds > 0) add("connect_timeout", QString::number(m_params.connectTimeoutSeconds));
+    if (m_params.connectTimeoutSeconds > 0)
+        add("connect_timeout", QString::number(m_params.connectTimeoutSeconds));
     std::vector<const char*> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) { k.push_back(keys[i].constData()); v.push_back(vals[i].constData()); }
-    k.push_back(nullptr); v.push_back(nullptr);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(vals[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
 
     m_conn = PQconnectdbParams(k.data(), v.data(), 0);
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -148,23 +190,39 @@ void Connection::close()
 {
     {
         QMutexLocker lock(&m_cancelLock);
-        if (m_cancel) { PQfreeCancel(m_cancel); m_cancel = nullptr; }
+        if (m_cancel) {
+            PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+        }
     }
-    if (m_conn) { PQfinish(m_conn); m_conn = nullptr; }
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
     m_serverEnded = false;
 }
 
-bool Connection::isConnected() const { return (m_conn && PQstatus(m_conn) == CONNECTION_OK) || m_lost; }
+bool Connection::isConnected() const
+{
+    return (m_conn && PQstatus(m_conn) == CONNECTION_OK) || m_lost;
+}
 
 QString Connection::serverVersion() const
 {
-    if (!m_conn) return {};
+    if (!m_conn)
+        return {};
     return QString::fromUtf8(PQparameterStatus(m_conn, "server_version"));
 }
 
-int Connection::serverVersionNumber() const { return m_conn ? PQserverVersion(m_conn) : 0; }
+int Connection::serverVersionNumber() const
+{
+    return m_conn ? PQserverVersion(m_conn) : 0;
+}
 
-QString Connection::databaseName() const { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : m_params.dbname; }
+QString Connection::databaseName() const
+{
+    return m_conn ? QString::fromUtf8(PQdb(m_conn)) : m_params.dbname;
+}
 
 void Connection::lose(const QString& why, bool inTransaction, const QString& statement)
 {
@@ -235,7 +293,7 @@ void Connection::reestablish(const QString& statement)
     } catch (const Error& e) {
         m_reestablishing = false;
         close();
-        m_lost = true;  // the next statement tries again
+        m_lost = true; // the next statement tries again
         throw Error::client(ClientCode::ConnectionLost,
                             QStringLiteral("Connexion au serveur perdue : %1\nNouvelle connexion impossible : %2")
                                 .arg(m_lostWhy, e.message()),
@@ -256,10 +314,12 @@ void Connection::check(const Result& r, const QString& statement)
     if (st != PGRES_FATAL_ERROR && st != PGRES_NONFATAL_ERROR && st != PGRES_BAD_RESPONSE)
         return;
     raiseIfLost(statement);
-    if (!r) throw Error::client(ClientCode::ConnectionLost, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), statement);
+    if (!r)
+        throw Error::client(ClientCode::ConnectionLost, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(), statement);
     auto field = [&](int code) { return QString::fromUtf8(PQresultErrorField(r.get(), code)); };
     QString msg = field(PG_DIAG_MESSAGE_PRIMARY);
-    if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
+    if (msg.isEmpty())
+        msg = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
     throw Error::server(field(PG_DIAG_SQLSTATE), msg, field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT),
                         statement);
 }
@@ -282,8 +342,8 @@ Result Connection::exec(const QString& sql, const std::vector<WireValue>& values
         texts.push_back(w.isNull ? nullptr : w.text.constData());
         types.push_back(w.type);
     }
-    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), types.data(), texts.data(),
-                          nullptr, nullptr, 0));
+    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), types.data(), texts.data(), nullptr,
+                          nullptr, 0));
     check(r, sql);
     return r;
 }
@@ -291,13 +351,20 @@ Result Connection::exec(const QString& sql, const std::vector<WireValue>& values
 bool Connection::cancel()
 {
     QMutexLocker lock(&m_cancelLock);
-    if (!m_cancel) return false;
+    if (!m_cancel)
+        return false;
     char err[256];
     return PQcancel(m_cancel, err, sizeof err) == 1;
 }
 
-void Connection::startTransaction() { exec(QStringLiteral("BEGIN")); }
-void Connection::commit() { exec(QStringLiteral("COMMIT")); }
+void Connection::startTransaction()
+{
+    exec(QStringLiteral("BEGIN"));
+}
+void Connection::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
 void Connection::rollback()
 {
     if (!m_transactionLost && !m_lost && m_conn && PQstatus(m_conn) == CONNECTION_OK) {
@@ -314,8 +381,10 @@ void Connection::rollback()
 
 bool Connection::inTransaction() const
 {
-    if (m_transactionLost) return true;
-    if (!m_conn || m_lost) return false;
+    if (m_transactionLost)
+        return true;
+    if (!m_conn || m_lost)
+        return false;
     const PGTransactionStatusType t = PQtransactionStatus(m_conn);
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
@@ -331,7 +400,8 @@ void Connection::noticeReceiver(void* arg, const PGresult* res)
     auto field = [&](int code) { return QString::fromUtf8(PQresultErrorField(res, code)); };
     Notice n;
     n.severity = field(PG_DIAG_SEVERITY_NONLOCALIZED);
-    if (n.severity.isEmpty()) n.severity = field(PG_DIAG_SEVERITY);
+    if (n.severity.isEmpty())
+        n.severity = field(PG_DIAG_SEVERITY);
     n.sqlState = field(PG_DIAG_SQLSTATE);
     n.message = field(PG_DIAG_MESSAGE_PRIMARY);
     n.detail = field(PG_DIAG_MESSAGE_DETAIL);

@@ -33,12 +33,12 @@ namespace vesk::db {
 
 struct ConnectionParams {
     QString host = QStringLiteral("localhost");
-    int port = 0;  // 0: the server's default port
+    int port = 0; // 0: the server's default port
     QString dbname;
     QString user;
     QString password;
     QString applicationName;
-    QString searchPath;  // the schema; empty leaves the server's default
+    QString searchPath; // the schema; empty leaves the server's default
     // SSL: empty mode means "disable" (no encryption at all).
     QString sslMode;
     QString sslRootCert, sslCert, sslKey, sslPassword, sslCrl;
@@ -46,7 +46,7 @@ struct ConnectionParams {
 };
 
 struct Notice {
-    QString severity;  // NOTICE, WARNING, INFO, ...
+    QString severity; // NOTICE, WARNING, INFO, ...
     QString sqlState;
     QString message;
     QString detail;
@@ -74,7 +74,7 @@ public:
     void setParams(const ConnectionParams& params) { m_params = params; }
     const ConnectionParams& params() const { return m_params; }
 
-    void connect();     // raises Error (ConnectionFailed) with libpq's reason
+    void connect(); // raises Error (ConnectionFailed) with libpq's reason
     void disconnect();
     // True when connected, also while a lost session waits to be opened
     // again by the next statement.

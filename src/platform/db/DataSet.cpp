@@ -4,7 +4,8 @@
 
 namespace vesk::db {
 
-DataSet::DataSet(QObject* parent) : QObject(parent) {}
+DataSet::DataSet(QObject* parent) : QObject(parent)
+{}
 DataSet::~DataSet() = default;
 
 int DataSet::fieldIndex(QAnyStringView name) const
@@ -19,8 +20,7 @@ int DataSet::fieldNo(QAnyStringView name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw Error::client(ClientCode::NoSuchField,
-                            QStringLiteral("Champ '%1' introuvable").arg(name.toString()));
+        throw Error::client(ClientCode::NoSuchField, QStringLiteral("Champ '%1' introuvable").arg(name.toString()));
     return i;
 }
 
@@ -128,8 +128,9 @@ bool DataSet::locate(const QStringList& fields, const QVariantList& values, bool
             if (have.isNull() || want.isNull())
                 all = have.isNull() && want.isNull();
             else if (have.typeId() == QMetaType::QString || want.typeId() == QMetaType::QString)
-                all = have.toString().compare(want.toString(),
-                                              caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+                all =
+                    have.toString().compare(want.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive)
+                    == 0;
             else
                 all = QVariant::compare(have, want) == QPartialOrdering::Equivalent;
         }
@@ -300,9 +301,12 @@ void DataSet::deleteRecord()
     moveToRow(gone);
 }
 
-void DataSet::applyInsert(std::vector<QVariant>&) {}
-void DataSet::applyUpdate(int, const std::vector<QVariant>&, std::vector<QVariant>&) {}
-void DataSet::applyDelete(int) {}
+void DataSet::applyInsert(std::vector<QVariant>&)
+{}
+void DataSet::applyUpdate(int, const std::vector<QVariant>&, std::vector<QVariant>&)
+{}
+void DataSet::applyDelete(int)
+{}
 
 void DataSet::setFields(std::vector<FieldDef> fields)
 {

@@ -20,9 +20,9 @@ namespace vesk::db {
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;           // characters, for texts; informative
-    bool required = false;  // post() refuses a row that leaves it null
-    unsigned int typeOid = 0;  // the server's type, for fields read from a result
+    int size = 0;             // characters, for texts; informative
+    bool required = false;    // post() refuses a row that leaves it null
+    unsigned int typeOid = 0; // the server's type, for fields read from a result
 };
 
 class DataSet : public QObject {
@@ -41,14 +41,14 @@ public:
     // Fields
     int fieldCount() const { return int(m_fields.size()); }
     const FieldDef& field(int i) const { return m_fields.at(size_t(i)); }
-    int fieldIndex(QAnyStringView name) const;  // ignoring case; -1 when absent
-    int fieldNo(QAnyStringView name) const;     // the same, raising when absent
+    int fieldIndex(QAnyStringView name) const; // ignoring case; -1 when absent
+    int fieldNo(QAnyStringView name) const;    // the same, raising when absent
     QStringList fieldNames() const;
 
     // Rows and the current row
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
-    int recNo() const { return m_cur; }  // 0-based; -1 when there is no row
+    int recNo() const { return m_cur; } // 0-based; -1 when there is no row
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     void first();
@@ -71,8 +71,8 @@ public:
 
     // Editing
     void edit();
-    void insert();  // a new row before the current one
-    void append();  // a new row at the end
+    void insert(); // a new row before the current one
+    void append(); // a new row at the end
     void post();
     void cancel();
     void deleteRecord();
@@ -97,16 +97,16 @@ protected:
     virtual void applyDelete(int row);
 
     void setFields(std::vector<FieldDef> fields);
-    void resetRows();  // no rows, browse state
-    void setRowsFromResult(Result&& r);  // fields from the result's columns
+    void resetRows();                   // no rows, browse state
+    void setRowsFromResult(Result&& r); // fields from the result's columns
     void appendOwnedRow(std::vector<QVariant> values);
     void setInactive();
-    void moveToRow(int row);  // no posting, no checks
+    void moveToRow(int row); // no posting, no checks
     QVariant coerce(int col, const QVariant& v) const;
 
 private:
     struct Row {
-        int source = -1;  // row of m_result, or -1 when the values are owned
+        int source = -1; // row of m_result, or -1 when the values are owned
         std::unique_ptr<std::vector<QVariant>> own;
     };
     std::vector<QVariant> rowValues(int row) const;
@@ -120,8 +120,8 @@ private:
     int m_cur = -1;
     bool m_eof = true, m_bof = true;
     State m_state = State::Inactive;
-    std::vector<QVariant> m_buffer;  // values of the row being edited or inserted
-    int m_editRow = -1;              // row being edited, or insertion position
+    std::vector<QVariant> m_buffer; // values of the row being edited or inserted
+    int m_editRow = -1;             // row being edited, or insertion position
     bool m_modified = false;
 };
 

@@ -2,10 +2,11 @@
 
 namespace vesk::db {
 
-Error::Error(Kind kind, const QString& message, const QString& what) : Failure(message, what), m_kind(kind) {}
+Error::Error(Kind kind, const QString& message, const QString& what) : Failure(message, what), m_kind(kind)
+{}
 
-Error Error::server(const QString& sqlState, const QString& message, const QString& detail,
-                    const QString& hint, const QString& statement)
+Error Error::server(const QString& sqlState, const QString& message, const QString& detail, const QString& hint,
+                    const QString& statement)
 {
     Error e(Kind::Server, message, sqlState.isEmpty() ? message : sqlState + QStringLiteral(": ") + message);
     e.m_sqlState = sqlState;

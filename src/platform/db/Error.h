@@ -27,8 +27,8 @@ public:
     enum class Kind { Server, Client };
 
     // A failure reported by the PostgreSQL server.
-    static Error server(const QString& sqlState, const QString& message, const QString& detail,
-                        const QString& hint, const QString& statement);
+    static Error server(const QString& sqlState, const QString& message, const QString& detail, const QString& hint,
+                        const QString& statement);
     // A failure found on this side of the wire.
     static Error client(ClientCode code, const QString& message, const QString& statement = {});
 

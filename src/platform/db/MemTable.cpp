@@ -4,7 +4,8 @@
 
 namespace vesk::db {
 
-MemTable::MemTable(QObject* parent) : DataSet(parent) {}
+MemTable::MemTable(QObject* parent) : DataSet(parent)
+{}
 
 void MemTable::addField(const QString& name, FieldType type, int size, bool required)
 {
@@ -32,7 +33,10 @@ void MemTable::open()
         resetRows();
 }
 
-void MemTable::close() { setInactive(); }
+void MemTable::close()
+{
+    setInactive();
+}
 
 void MemTable::clear()
 {

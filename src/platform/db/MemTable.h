@@ -15,9 +15,9 @@ public:
     void addField(const QString& name, FieldType type, int size = 0, bool required = false);
     void clearFields();
 
-    void open();   // an empty table in browse state
-    void close();  // drops the rows, keeps the fields
-    void clear();  // drops the rows, stays open
+    void open();  // an empty table in browse state
+    void close(); // drops the rows, keeps the fields
+    void clear(); // drops the rows, stays open
     // Appends a whole row without the edit cycle (bulk filling); values are
     // in field order and converted to the fields' types.
     void appendRow(const QVariantList& values);

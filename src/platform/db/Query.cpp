@@ -4,7 +4,8 @@
 
 namespace vesk::db {
 
-Query::Query(Connection& connection, QObject* parent) : DataSet(parent), m_conn(&connection) {}
+Query::Query(Connection& connection, QObject* parent) : DataSet(parent), m_conn(&connection)
+{}
 
 Query::Query(Connection& connection, const QString& sql, QObject* parent) : Query(connection, parent)
 {
@@ -42,18 +43,30 @@ void Query::setParam(QAnyStringView name, const QVariant& value)
     m_params.insert(name.toString().toLower(), value);
 }
 
-QVariant Query::param(QAnyStringView name) const { return m_params.value(name.toString().toLower()); }
+QVariant Query::param(QAnyStringView name) const
+{
+    return m_params.value(name.toString().toLower());
+}
 
-void Query::clearParams() { m_params.clear(); }
+void Query::clearParams()
+{
+    m_params.clear();
+}
 
 void Query::setMacro(QAnyStringView name, const QString& programText)
 {
     m_macros.insert(name.toString().toLower(), programText);
 }
 
-QString Query::macro(QAnyStringView name) const { return m_macros.value(name.toString().toLower()); }
+QString Query::macro(QAnyStringView name) const
+{
+    return m_macros.value(name.toString().toLower());
+}
 
-QString Query::expandedSql() const { return toPlaceholders(expandMacros(m_sql, m_macros)).sql; }
+QString Query::expandedSql() const
+{
+    return toPlaceholders(expandMacros(m_sql, m_macros)).sql;
+}
 
 Result Query::run()
 {
@@ -85,7 +98,10 @@ void Query::open()
     setRowsFromResult(std::move(r));
 }
 
-void Query::close() { setInactive(); }
+void Query::close()
+{
+    setInactive();
+}
 
 void Query::refresh()
 {
@@ -114,10 +130,10 @@ void Query::readTableColumns()
         return;
     if (m_updateTable.isEmpty())
         throw Error::client(ClientCode::ReadOnly, QStringLiteral("Ce jeu de données n'est pas modifiable"), m_sql);
-    const Result r = m_conn->exec(
-        QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
-                       "AND NOT attisdropped ORDER BY attnum"),
-        {toWire(qualifiedName(m_updateTable))});
+    const Result r =
+        m_conn->exec(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
+                                    "AND NOT attisdropped ORDER BY attnum"),
+                     {toWire(qualifiedName(m_updateTable))});
     for (int i = 0; i < r.rowCount(); ++i)
         m_tableColumns << r.text(i, 0).toLower();
     if (m_keyFields.isEmpty()) {
@@ -155,10 +171,10 @@ void Query::applyInsert(std::vector<QVariant>& values)
         wire.push_back(toWire(values[size_t(f)], field(f).name));
         marks << u'$' + QString::number(wire.size());
     }
-    const QString sql = cols.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(qualifiedName(m_updateTable))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-              .arg(qualifiedName(m_updateTable), cols.join(u','), marks.join(u','));
+    const QString sql =
+        cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(qualifiedName(m_updateTable))
+                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                             .arg(qualifiedName(m_updateTable), cols.join(u','), marks.join(u','));
     takeReturnedRow(m_conn->exec(sql, wire), values);
 }
 
@@ -166,7 +182,8 @@ void Query::applyUpdate(int, const std::vector<QVariant>& before, std::vector<QV
 {
     readTableColumns();
     if (m_keyFields.isEmpty())
-        throw Error::client(ClientCode::ReadOnly, QStringLiteral("Aucune clé pour modifier la table %1").arg(m_updateTable));
+        throw Error::client(ClientCode::ReadOnly,
+                            QStringLiteral("Aucune clé pour modifier la table %1").arg(m_updateTable));
     QStringList sets, where;
     std::vector<WireValue> wire;
     for (int f = 0; f < fieldCount(); ++f) {
@@ -193,7 +210,8 @@ void Query::applyDelete(int row)
 {
     readTableColumns();
     if (m_keyFields.isEmpty())
-        throw Error::client(ClientCode::ReadOnly, QStringLiteral("Aucune clé pour modifier la table %1").arg(m_updateTable));
+        throw Error::client(ClientCode::ReadOnly,
+                            QStringLiteral("Aucune clé pour modifier la table %1").arg(m_updateTable));
     QStringList where;
     std::vector<WireValue> wire;
     for (const QString& k : std::as_const(m_keyFields)) {

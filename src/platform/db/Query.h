@@ -72,13 +72,13 @@ private:
     Connection* m_conn;
     QString m_sql;
     QStringList m_paramNames;
-    QHash<QString, QVariant> m_params;  // keys lower case
-    QHash<QString, QString> m_macros;   // keys lower case
+    QHash<QString, QVariant> m_params; // keys lower case
+    QHash<QString, QString> m_macros;  // keys lower case
     qint64 m_rowsAffected = 0;
 
     QString m_updateTable;
     QStringList m_keyFields;
-    QStringList m_tableColumns;  // lower case, read once
+    QStringList m_tableColumns; // lower case, read once
 
     DataSet* m_master = nullptr;
     QStringList m_masterParams, m_masterFields;

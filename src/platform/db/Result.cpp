@@ -13,9 +13,9 @@ namespace vesk::db {
 
 namespace {
 // Built-in type oids (pg_type.dat); stable across server versions.
-constexpr Oid BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT2OID = 21, INT4OID = 23, OIDOID = 26,
-              FLOAT4OID = 700, FLOAT8OID = 701, DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114,
-              TIMESTAMPTZOID = 1184, NUMERICOID = 1700;
+constexpr Oid BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT2OID = 21, INT4OID = 23, OIDOID = 26, FLOAT4OID = 700,
+              FLOAT8OID = 701, DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, TIMESTAMPTZOID = 1184,
+              NUMERICOID = 1700;
 
 QTime parseTime(const char* s, int len)
 {
@@ -51,13 +51,17 @@ QDate parseDate(const char* s, int len)
 FieldType fieldTypeOfOid(Oid oid)
 {
     switch (oid) {
-    case INT2OID: case INT4OID: case OIDOID: return FieldType::Integer;
+    case INT2OID:
+    case INT4OID:
+    case OIDOID: return FieldType::Integer;
     case INT8OID: return FieldType::LargeInt;
     case BOOLOID: return FieldType::Boolean;
-    case FLOAT4OID: case FLOAT8OID: return FieldType::Float;
+    case FLOAT4OID:
+    case FLOAT8OID: return FieldType::Float;
     case NUMERICOID: return FieldType::Numeric;
     case DATEOID: return FieldType::Date;
-    case TIMESTAMPOID: case TIMESTAMPTZOID: return FieldType::DateTime;
+    case TIMESTAMPOID:
+    case TIMESTAMPTZOID: return FieldType::DateTime;
     case TIMEOID: return FieldType::Time;
     case BYTEAOID: return FieldType::Bytes;
     default: return FieldType::String;
@@ -70,12 +74,14 @@ QMetaType metaTypeOf(FieldType t)
     case FieldType::Integer: return QMetaType::fromType<int>();
     case FieldType::LargeInt: return QMetaType::fromType<qlonglong>();
     case FieldType::Boolean: return QMetaType::fromType<bool>();
-    case FieldType::Float: case FieldType::Numeric: return QMetaType::fromType<double>();
+    case FieldType::Float:
+    case FieldType::Numeric: return QMetaType::fromType<double>();
     case FieldType::Date: return QMetaType::fromType<QDate>();
     case FieldType::DateTime: return QMetaType::fromType<QDateTime>();
     case FieldType::Time: return QMetaType::fromType<QTime>();
     case FieldType::Bytes: return QMetaType::fromType<QByteArray>();
-    case FieldType::String: case FieldType::Unknown: break;
+    case FieldType::String:
+    case FieldType::Unknown: break;
     }
     return QMetaType::fromType<QString>();
 }
@@ -94,9 +100,12 @@ QVariant decodeValue(FieldType t, const char* s, int len)
         return v;
     }
     case FieldType::Boolean: return len > 0 && s[0] == 't';
-    case FieldType::Float: case FieldType::Numeric: {
-        if (len == 3 && s[0] == 'N') return std::nan("");
-        if (len >= 8 && (s[0] == 'I' || s[1] == 'I')) return s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    case FieldType::Float:
+    case FieldType::Numeric: {
+        if (len == 3 && s[0] == 'N')
+            return std::nan("");
+        if (len >= 8 && (s[0] == 'I' || s[1] == 'I'))
+            return s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
         return std::strtod(s, nullptr);
     }
     case FieldType::Date: return parseDate(s, len);
@@ -113,7 +122,8 @@ QVariant decodeValue(FieldType t, const char* s, int len)
         PQfreemem(raw);
         return out;
     }
-    case FieldType::String: case FieldType::Unknown: break;
+    case FieldType::String:
+    case FieldType::Unknown: break;
     }
     return QString::fromUtf8(s, len);
 }

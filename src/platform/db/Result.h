@@ -12,11 +12,11 @@ namespace vesk::db {
 
 enum class FieldType {
     Unknown,
-    Integer,   // int2, int4
-    LargeInt,  // int8
+    Integer,  // int2, int4
+    LargeInt, // int8
     Boolean,
-    Float,     // float4, float8
-    Numeric,   // read as double; text() keeps every digit
+    Float,   // float4, float8
+    Numeric, // read as double; text() keeps every digit
     String,
     Date,
     DateTime,
@@ -34,13 +34,22 @@ class Result {
 public:
     Result() = default;
     explicit Result(PGresult* r) : m_res(r) {}
-    ~Result() { if (m_res) PQclear(m_res); }
+    ~Result()
+    {
+        if (m_res)
+            PQclear(m_res);
+    }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     Result(Result&& o) noexcept : m_res(o.m_res) { o.m_res = nullptr; }
     Result& operator=(Result&& o) noexcept
     {
-        if (this != &o) { if (m_res) PQclear(m_res); m_res = o.m_res; o.m_res = nullptr; }
+        if (this != &o) {
+            if (m_res)
+                PQclear(m_res);
+            m_res = o.m_res;
+            o.m_res = nullptr;
+        }
         return *this;
     }
 

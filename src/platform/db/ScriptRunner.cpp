@@ -12,7 +12,10 @@ namespace {
 bool onlyComments(const QString& s)
 {
     for (qsizetype i = 0; i < s.size();) {
-        if (s[i].isSpace()) { ++i; continue; }
+        if (s[i].isSpace()) {
+            ++i;
+            continue;
+        }
         const qsizetype j = skipNonCode(s, i);
         const bool comment = j != i && (s.mid(i, 2) == QLatin1String("--") || s.mid(i, 2) == QLatin1String("/*"));
         if (!comment)
@@ -27,9 +30,15 @@ QString withoutLeadingComments(const QString& s)
 {
     qsizetype i = 0;
     while (i < s.size()) {
-        if (s[i].isSpace()) { ++i; continue; }
+        if (s[i].isSpace()) {
+            ++i;
+            continue;
+        }
         const qsizetype j = skipNonCode(s, i);
-        if (j != i && (s.mid(i, 2) == QLatin1String("--") || s.mid(i, 2) == QLatin1String("/*"))) { i = j; continue; }
+        if (j != i && (s.mid(i, 2) == QLatin1String("--") || s.mid(i, 2) == QLatin1String("/*"))) {
+            i = j;
+            continue;
+        }
         break;
     }
     return s.mid(i);
@@ -50,7 +59,7 @@ QList<ScriptStatement> splitScript(const QString& script)
     const qsizetype n = script.size();
     qsizetype start = 0;
     int depth = 0;
-    bool code = false;  // something other than blanks and comments since start
+    bool code = false; // something other than blanks and comments since start
     // Statements come in order: the line count goes on from the last one.
     qsizetype counted = 0;
     int line = 1;
@@ -76,9 +85,11 @@ QList<ScriptStatement> splitScript(const QString& script)
                 QString data;
                 while (lineStart < n) {
                     qsizetype lineEnd = script.indexOf(u'\n', lineStart);
-                    if (lineEnd < 0) lineEnd = n;
+                    if (lineEnd < 0)
+                        lineEnd = n;
                     QStringView line = QStringView(script).mid(lineStart, lineEnd - lineStart);
-                    if (line.endsWith(u'\r')) line.chop(1);
+                    if (line.endsWith(u'\r'))
+                        line.chop(1);
                     lineStart = lineEnd + 1;
                     if (line == QLatin1String("\\."))
                         break;
@@ -115,9 +126,12 @@ QList<ScriptStatement> splitScript(const QString& script)
         }
         if (!c.isSpace())
             code = true;
-        if (c == u'(') ++depth;
-        else if (c == u')') { if (depth > 0) --depth; }
-        else if (c == u';' && depth == 0) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')') {
+            if (depth > 0)
+                --depth;
+        } else if (c == u';' && depth == 0) {
             i = emitStatement(i, i + 1);
             continue;
         }
@@ -147,7 +161,11 @@ void ScriptRunner::execute(const ScriptStatement& st)
     while (PGresult* raw = PQgetResult(pg)) {
         Result res(raw);
         if (!failure) {
-            try { m_conn.check(res, st.sql); } catch (const Error& e) { failure = e; }
+            try {
+                m_conn.check(res, st.sql);
+            } catch (const Error& e) {
+                failure = e;
+            }
         }
     }
     if (failure)

@@ -3,8 +3,14 @@
 namespace vesk::db {
 
 namespace {
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'_' || c.unicode() >= 0x80;
+}
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
+}
 
 // Length of a dollar-quote tag "$tag$" starting at i, or 0 when none starts there.
 qsizetype dollarTagLength(const QString& s, qsizetype i)
@@ -12,27 +18,32 @@ qsizetype dollarTagLength(const QString& s, qsizetype i)
     if (s[i] != u'$')
         return 0;
     if (i > 0 && isIdentChar(s[i - 1]))
-        return 0;  // part of an identifier such as a$b
+        return 0; // part of an identifier such as a$b
     qsizetype j = i + 1;
     if (j < s.size() && s[j] == u'$')
         return 2;
     if (j >= s.size() || !isIdentStart(s[j]))
-        return 0;  // $1 is a positional parameter
+        return 0; // $1 is a positional parameter
     while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j].unicode() >= 0x80))
         ++j;
     return (j < s.size() && s[j] == u'$') ? j - i + 1 : 0;
 }
 
-template<typename F>
-void forEachWord(const QString& sql, QChar marker, F&& f)
+template<typename F> void forEachWord(const QString& sql, QChar marker, F&& f)
 {
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n;) {
         const qsizetype skipped = skipNonCode(sql, i);
-        if (skipped != i) { i = skipped; continue; }
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
         const QChar c = sql[i];
         if (c == marker) {
-            if (i + 1 < n && sql[i + 1] == marker) { i += 2; continue; }  // "::" cast, "&&" operator
+            if (i + 1 < n && sql[i + 1] == marker) {
+                i += 2;
+                continue;
+            } // "::" cast, "&&" operator
             if (i + 1 < n && isIdentStart(sql[i + 1]) && !(i > 0 && marker == u':' && sql[i - 1] == u':')) {
                 qsizetype j = i + 1;
                 while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
@@ -59,20 +70,31 @@ qsizetype skipNonCode(const QString& s, qsizetype i)
         int depth = 0;
         qsizetype j = i;
         while (j < n) {
-            if (s[j] == u'/' && j + 1 < n && s[j + 1] == u'*') { ++depth; j += 2; }
-            else if (s[j] == u'*' && j + 1 < n && s[j + 1] == u'/') { j += 2; if (--depth == 0) return j; }
-            else ++j;
+            if (s[j] == u'/' && j + 1 < n && s[j + 1] == u'*') {
+                ++depth;
+                j += 2;
+            } else if (s[j] == u'*' && j + 1 < n && s[j + 1] == u'/') {
+                j += 2;
+                if (--depth == 0)
+                    return j;
+            } else
+                ++j;
         }
         return n;
     }
     if (c == u'\'') {
-        const bool escapes = i > 0 && (s[i - 1] == u'E' || s[i - 1] == u'e')
-                             && !(i > 1 && isIdentChar(s[i - 2]));
+        const bool escapes = i > 0 && (s[i - 1] == u'E' || s[i - 1] == u'e') && !(i > 1 && isIdentChar(s[i - 2]));
         qsizetype j = i + 1;
         while (j < n) {
-            if (escapes && s[j] == u'\\') { j += 2; continue; }
+            if (escapes && s[j] == u'\\') {
+                j += 2;
+                continue;
+            }
             if (s[j] == u'\'') {
-                if (j + 1 < n && s[j + 1] == u'\'') { j += 2; continue; }
+                if (j + 1 < n && s[j + 1] == u'\'') {
+                    j += 2;
+                    continue;
+                }
                 return j + 1;
             }
             ++j;
@@ -83,7 +105,10 @@ qsizetype skipNonCode(const QString& s, qsizetype i)
         qsizetype j = i + 1;
         while (j < n) {
             if (s[j] == u'"') {
-                if (j + 1 < n && s[j + 1] == u'"') { j += 2; continue; }
+                if (j + 1 < n && s[j + 1] == u'"') {
+                    j += 2;
+                    continue;
+                }
                 return j + 1;
             }
             ++j;
@@ -146,8 +171,14 @@ PlaceholderSql toPlaceholders(const QString& sql)
         const QString name = sql.mid(b + 1, e - b - 1);
         qsizetype idx = -1;
         for (qsizetype k = 0; k < r.parameters.size(); ++k)
-            if (r.parameters[k].compare(name, Qt::CaseInsensitive) == 0) { idx = k; break; }
-        if (idx < 0) { r.parameters << name; idx = r.parameters.size() - 1; }
+            if (r.parameters[k].compare(name, Qt::CaseInsensitive) == 0) {
+                idx = k;
+                break;
+            }
+        if (idx < 0) {
+            r.parameters << name;
+            idx = r.parameters.size() - 1;
+        }
         r.sql += QStringView(sql).mid(last, b - last);
         r.sql += u'$' + QString::number(idx + 1);
         last = e;

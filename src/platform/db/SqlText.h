@@ -27,8 +27,8 @@ QStringList macroNames(const QString& sql);
 QString expandMacros(const QString& sql, const QHash<QString, QString>& macros /* keys lower case */);
 
 struct PlaceholderSql {
-    QString sql;             // with $1, $2 ... in place of the parameters
-    QStringList parameters;  // parameter name of $1, $2 ... (as first written)
+    QString sql;            // with $1, $2 ... in place of the parameters
+    QStringList parameters; // parameter name of $1, $2 ... (as first written)
 };
 PlaceholderSql toPlaceholders(const QString& sql);
 

@@ -17,7 +17,9 @@ public:
     ~TransactionGuard()
     {
         if (m_owner && !m_done) {
-            try { m_conn.rollback(); } catch (...) {}
+            try {
+                m_conn.rollback();
+            } catch (...) {}
         }
     }
     TransactionGuard(const TransactionGuard&) = delete;

@@ -156,8 +156,8 @@ QString DocxPackage::addImage(const QByteArray& data, const QString& extension)
     if (!known && !troot.isNull()) {
         QDomElement d = types.createElement(QStringLiteral("Default"));
         d.setAttribute(QStringLiteral("Extension"), ext);
-        d.setAttribute(QStringLiteral("ContentType"), ext == u"png" ? QStringLiteral("image/png")
-                                                     : QStringLiteral("image/jpeg"));
+        d.setAttribute(QStringLiteral("ContentType"),
+                       ext == u"png" ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"));
         troot.insertBefore(d, troot.firstChild());
         setPart(QString::fromLatin1(kContentTypes), types.toByteArray(-1));
     }

@@ -21,7 +21,7 @@ public:
     void save(const QString& fileName) const;
 
     bool contains(const QString& part) const;
-    QByteArray part(const QString& part) const;  // empty when missing
+    QByteArray part(const QString& part) const; // empty when missing
     void setPart(const QString& part, const QByteArray& data);
     QStringList partNames() const;
 

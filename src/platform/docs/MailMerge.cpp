@@ -29,14 +29,14 @@ struct Piece {
 
 struct Field;
 struct Item {
-    QDomElement node;               // an inline node kept as it is
-    std::shared_ptr<Field> field;   // or a field
+    QDomElement node;             // an inline node kept as it is
+    std::shared_ptr<Field> field; // or a field
 };
 
 struct Field {
     QList<std::variant<QString, std::shared_ptr<Field>>> instruction;
-    QDomElement runProperties;      // of the field's first run
-    QList<QDomElement> original;    // every node of the field, in order
+    QDomElement runProperties;   // of the field's first run
+    QList<QDomElement> original; // every node of the field, in order
     bool inResult = false;
 };
 
@@ -44,8 +44,7 @@ class Merger {
 public:
     Merger(QDomDocument& doc, WordDocument* out, MergeData* data, FieldHandler* handler)
         : m_doc(doc), m_out(out), m_data(data), m_handler(handler)
-    {
-    }
+    {}
 
     void blocks(QDomElement container)
     {
@@ -122,7 +121,8 @@ private:
                 anyField = true;
                 auto f = std::make_shared<Field>();
                 f->instruction << c.attribute(QStringLiteral("w:instr"));
-                f->runProperties = c.firstChildElement(QStringLiteral("w:r")).firstChildElement(QStringLiteral("w:rPr"));
+                f->runProperties =
+                    c.firstChildElement(QStringLiteral("w:r")).firstChildElement(QStringLiteral("w:rPr"));
                 f->original << c;
                 if (open.isEmpty())
                     items << Item{{}, f};
@@ -162,7 +162,7 @@ private:
                 items << Item{c, {}};
         }
         if (!open.isEmpty())
-            return false;  // a field that goes on in another paragraph: left as it is
+            return false; // a field that goes on in another paragraph: left as it is
         return anyField;
     }
 
@@ -257,7 +257,6 @@ public:
     }
 
 private:
-
     QDomElement newParagraph(const QDomElement& like)
     {
         QDomElement p = m_doc.createElement(QStringLiteral("w:p"));
@@ -322,7 +321,7 @@ private:
             }
             if (v.kind != FieldValue::Kind::Blocks || v.blocks.isEmpty())
                 continue;
-            if (!m_out) {  // headers and footers take the text only
+            if (!m_out) { // headers and footers take the text only
                 cur.appendChild(wml::makeRun(m_doc, it.field->runProperties, blocksText(v.blocks)));
                 continue;
             }
@@ -419,8 +418,7 @@ void copyPictures(const WordDocument& tmpl, WordDocument& out, QDomElement e, QH
         if (!done.contains(id)) {
             const QString target = tmpl.package().relationshipTarget(id);
             const QByteArray data = tmpl.package().part(u"word/" + target);
-            done.insert(id, data.isEmpty() ? id
-                                           : out.package().addImage(data, target.section(u'.', -1)));
+            done.insert(id, data.isEmpty() ? id : out.package().addImage(data, target.section(u'.', -1)));
         }
         e.setAttribute(QStringLiteral("r:embed"), done.value(id));
     }
@@ -475,7 +473,7 @@ QList<QDomElement> mergeTemplate(const WordDocument& tmpl, WordDocument& out, Me
         result << copy;
     }
     if (!result.isEmpty() && options.keepLastParagraph)
-        result << doc.createElement(QStringLiteral("w:p"));  // the open paragraph
+        result << doc.createElement(QStringLiteral("w:p")); // the open paragraph
     return result;
 }
 
@@ -558,18 +556,16 @@ QString mergeFieldText(const QVariant& value, const QStringList& switches)
             const qsizetype point = std::max(numberFormat.lastIndexOf(u'.'), numberFormat.lastIndexOf(u','));
             int decimals = 0;
             if (point >= 0)
-                for (qsizetype i = point + 1; i < numberFormat.size() && (numberFormat.at(i) == u'0' || numberFormat.at(i) == u'#'); ++i)
+                for (qsizetype i = point + 1;
+                     i < numberFormat.size() && (numberFormat.at(i) == u'0' || numberFormat.at(i) == u'#'); ++i)
                     ++decimals;
             QLocale grouped;
             text = (numberFormat.contains(u' ') ? grouped : locale).toString(d, 'f', decimals);
         }
         break;
     }
-    case QMetaType::Bool:
-        text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        break;
-    default:
-        text = value.toString();
+    case QMetaType::Bool: text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
+    default: text = value.toString();
     }
     if (caseFormat == u"upper")
         text = text.toUpper();

@@ -28,7 +28,7 @@ struct FieldValue {
     enum class Kind { Empty, Text, Blocks };
     Kind kind = Kind::Empty;
     QString text;
-    QList<QDomElement> blocks;  // of the output document
+    QList<QDomElement> blocks; // of the output document
 
     static FieldValue ofText(const QString& t)
     {
@@ -65,9 +65,9 @@ public:
 };
 
 enum class MergeMode {
-    NewPage,     // each record's copy starts a new page
-    JoinTables,  // copies follow each other; a table that ends a copy takes
-                 // the rows of the table that starts the next one
+    NewPage,    // each record's copy starts a new page
+    JoinTables, // copies follow each other; a table that ends a copy takes
+                // the rows of the table that starts the next one
 };
 
 struct MergeOptions {

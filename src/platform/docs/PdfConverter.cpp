@@ -74,11 +74,11 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
             missing << docxFiles.at(i);
     if (!missing.isEmpty())
         throw Failure(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
-                            .arg(missing.size() <= 3 ? missing.join(QStringLiteral(", "))
-                                                     : missing.mid(0, 3).join(QStringLiteral(", "))
-                                                           + QStringLiteral(" et %1 autres").arg(missing.size() - 3))
-                            .arg(p.exitCode())
-                            .arg(output.right(2000)));
+                          .arg(missing.size() <= 3 ? missing.join(QStringLiteral(", "))
+                                                   : missing.mid(0, 3).join(QStringLiteral(", "))
+                                                         + QStringLiteral(" et %1 autres").arg(missing.size() - 3))
+                          .arg(p.exitCode())
+                          .arg(output.right(2000)));
     return pdfs;
 }
 

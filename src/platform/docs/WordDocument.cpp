@@ -29,8 +29,7 @@ QByteArray minimalPart(const char* name)
                "<Relationship Id=\"rId1\" "
                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
                "Target=\"word/document.xml\"/></Relationships>";
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\"")
-           + kWordNs
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\"") + kWordNs
            + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body><w:p/>"
              "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1134\" w:right=\"1134\" "
              "w:bottom=\"1134\" w:left=\"1134\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr>"
@@ -97,8 +96,7 @@ void collectText(const QDomElement& e, QStringList& lines, QString& line)
         } else if (n == u"w:txbxContent") {
             for (QDomElement b = c.firstChildElement(); !b.isNull(); b = b.nextSiblingElement())
                 blockText(b, lines);
-        } else if (n == u"mc:Fallback" || n == u"w:instrText" || n == u"w:delText" || n == u"w:pPr"
-                   || n == u"w:rPr") {
+        } else if (n == u"mc:Fallback" || n == u"w:instrText" || n == u"w:delText" || n == u"w:pPr" || n == u"w:rPr") {
             continue;
         } else
             collectText(c, lines, line);
@@ -164,8 +162,14 @@ bool parse(QDomDocument& doc, const QByteArray& xml, QString* error)
     return true;
 }
 
-bool isParagraph(const QDomNode& n) { return n.nodeName() == u"w:p"; }
-bool isTable(const QDomNode& n) { return n.nodeName() == u"w:tbl"; }
+bool isParagraph(const QDomNode& n)
+{
+    return n.nodeName() == u"w:p";
+}
+bool isTable(const QDomNode& n)
+{
+    return n.nodeName() == u"w:tbl";
+}
 
 QString textOf(const QDomElement& e)
 {
@@ -226,7 +230,7 @@ WordDocument WordDocument::load(const QString& fileName)
     QString why;
     if (main.isEmpty() || !wml::parse(d.m_xml, main, &why))
         throw Failure(QStringLiteral("Le fichier %1 n'est pas un document Word : %2")
-                            .arg(fileName, why.isEmpty() ? QStringLiteral("word/document.xml absent") : why));
+                          .arg(fileName, why.isEmpty() ? QStringLiteral("word/document.xml absent") : why));
     if (d.body().isNull())
         throw Failure(QStringLiteral("Le fichier %1 n'a pas de corps de document").arg(fileName));
     return d;
@@ -272,7 +276,7 @@ qint64 WordDocument::textWidthEmu() const
     width -= margins.attribute(QStringLiteral("w:right"), QStringLiteral("1440")).toLongLong();
     if (width <= 0)
         width = 9026;
-    return width * 635;  // twips to EMU
+    return width * 635; // twips to EMU
 }
 
 QString WordDocument::plainText() const
@@ -309,36 +313,39 @@ QDomElement WordDocument::makePictureParagraph(const QByteArray& data, const QSt
 {
     const QString rid = m_package.addImage(data, extension);
     const int id = pictureIds++;
-    const QString xml = QStringLiteral(
-        "<root xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<w:p><w:r><w:drawing "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"%1\" cy=\"%2\"/>"
-        "<wp:docPr id=\"%3\" name=\"Image %3\"/><wp:cNvGraphicFramePr>"
-        "<a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
-        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"%3\" name=\"Image %3\"/><pic:cNvPicPr/></pic:nvPicPr>"
-        "<pic:blipFill><a:blip r:embed=\"%4\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm>"
-        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
-        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></root>")
-                            .arg(widthEmu)
-                            .arg(heightEmu)
-                            .arg(id)
-                            .arg(rid);
+    const QString xml =
+        QStringLiteral("<root xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                       "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                       "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                       "<w:p><w:r><w:drawing "
+                       "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                       "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                       "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"%1\" cy=\"%2\"/>"
+                       "<wp:docPr id=\"%3\" name=\"Image %3\"/><wp:cNvGraphicFramePr>"
+                       "<a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+                       "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+                       "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"%3\" name=\"Image %3\"/><pic:cNvPicPr/></pic:nvPicPr>"
+                       "<pic:blipFill><a:blip r:embed=\"%4\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+                       "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm>"
+                       "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+                       "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p></root>")
+            .arg(widthEmu)
+            .arg(heightEmu)
+            .arg(id)
+            .arg(rid);
     QDomDocument snippet;
     snippet.setContent(xml);
     return m_xml.importNode(snippet.documentElement().firstChildElement(), true).toElement();
 }
 
-QDomElement WordDocument::makePageBreakParagraph() { return wml::makePageBreakParagraph(m_xml); }
+QDomElement WordDocument::makePageBreakParagraph()
+{
+    return wml::makePageBreakParagraph(m_xml);
+}
 
 QDomElement WordDocument::makeTextParagraph(const QString& text)
 {
@@ -368,7 +375,7 @@ int WordDocument::removeMarkers(const QString& marker, bool inTextBoxes)
             ++removed;
             s.remove(at, marker.size());
             bool eaten = false;
-            if (at < s.size()) {  // the next character is in the same text
+            if (at < s.size()) { // the next character is in the same text
                 s.remove(at, 1);
                 eaten = true;
             }

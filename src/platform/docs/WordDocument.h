@@ -66,7 +66,7 @@ namespace wml {
 // Parses a part: Qt's DOM drops text nodes made only of blanks, which in
 // WordprocessingML are real spaces (a run of one space): they are kept.
 bool parse(QDomDocument& doc, const QByteArray& xml, QString* error = nullptr);
-QString textOf(const QDomElement& e);  // runs' text, tabs and breaks included
+QString textOf(const QDomElement& e); // runs' text, tabs and breaks included
 QDomElement makeRun(QDomDocument& doc, const QDomElement& runProperties, const QString& text);
 QDomElement makePageBreakParagraph(QDomDocument& doc);
 bool isParagraph(const QDomNode& n);

@@ -101,7 +101,7 @@ void ColumnAutoWidth::onSectionResized(int logical, int oldSize, int newSize)
     const qsizetype at = shown.indexOf(logical);
     const QList<int> right = shown.mid(at + 1);
     if (right.isEmpty()) {
-        schedule();  // the last column ends on the edge
+        schedule(); // the last column ends on the edge
         return;
     }
     int left = 0;

@@ -32,12 +32,9 @@ bool ColumnFilter::isActive() const
 {
     switch (op) {
     case FilterOp::Empty:
-    case FilterOp::NotEmpty:
-        return true;
-    case FilterOp::Between:
-        return !operand.trimmed().isEmpty() || !operand2.trimmed().isEmpty();
-    default:
-        return !operand.isEmpty();
+    case FilterOp::NotEmpty: return true;
+    case FilterOp::Between: return !operand.trimmed().isEmpty() || !operand2.trimmed().isEmpty();
+    default: return !operand.isEmpty();
     }
 }
 
@@ -56,7 +53,7 @@ std::optional<double> readNumber(const QString& text, const QLocale& locale)
     const QString t = text.trimmed();
     double d = locale.toDouble(t, &ok);
     if (!ok)
-        d = t.toDouble(&ok);  // a point typed instead of the comma
+        d = t.toDouble(&ok); // a point typed instead of the comma
     if (!ok)
         return std::nullopt;
     return d;
@@ -98,7 +95,8 @@ bool likeMatch(const QString& text, const QString& pattern)
                 rx += QRegularExpression::escape(QString(c));
         }
         rx += QStringLiteral("\\z");
-        re = QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        re = QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption
+                                        | QRegularExpression::DotMatchesEverythingOption);
         lastPattern = pattern;
     }
     return re.match(text).hasMatch();
@@ -137,21 +135,15 @@ bool ColumnFilter::accepts(const QVariant& value, const QString& display, const 
 {
     if (!isActive())
         return true;
-    const bool null = !value.isValid() || value.isNull()
-                      || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+    const bool null =
+        !value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
     switch (op) {
-    case FilterOp::Empty:
-        return null;
-    case FilterOp::NotEmpty:
-        return !null;
-    case FilterOp::Contains:
-        return !null && display.contains(operand, Qt::CaseInsensitive);
-    case FilterOp::StartsWith:
-        return !null && display.startsWith(operand, Qt::CaseInsensitive);
-    case FilterOp::Like:
-        return !null && likeMatch(display, operand);
-    default:
-        break;
+    case FilterOp::Empty: return null;
+    case FilterOp::NotEmpty: return !null;
+    case FilterOp::Contains: return !null && display.contains(operand, Qt::CaseInsensitive);
+    case FilterOp::StartsWith: return !null && display.startsWith(operand, Qt::CaseInsensitive);
+    case FilterOp::Like: return !null && likeMatch(display, operand);
+    default: break;
     }
     if (null)
         return false;
@@ -170,7 +162,7 @@ bool ColumnFilter::accepts(const QVariant& value, const QString& display, const 
     }
     const auto c = compareTo(value, operand, locale);
     if (!c)
-        return false;  // "< abc" on a number column: no row matches
+        return false; // "< abc" on a number column: no row matches
     switch (op) {
     case FilterOp::Equals: return *c == 0;
     case FilterOp::Less: return *c < 0;

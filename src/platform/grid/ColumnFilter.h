@@ -19,8 +19,8 @@ QString filterOpCaption(FilterOp op);
 
 struct ColumnFilter {
     FilterOp op = FilterOp::Contains;
-    QString operand;   // for Between: the lower bound
-    QString operand2;  // for Between: the upper bound
+    QString operand;  // for Between: the lower bound
+    QString operand2; // for Between: the upper bound
 
     // A condition that needs an operand and has none lets every row pass.
     bool isActive() const;

@@ -109,8 +109,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
 
     connect(h, &QHeaderView::sectionClicked, this, [this](int col) {
         const bool same = m_grid->rows().sortColumn() == col;
-        const Qt::SortOrder order = same && m_grid->rows().sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                              : Qt::AscendingOrder;
+        const Qt::SortOrder order =
+            same && m_grid->rows().sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         m_grid->sort(col, order);
         m_view->header()->setSortIndicatorShown(true);
         m_view->header()->setSortIndicator(col, order);
@@ -203,7 +203,7 @@ void DataGrid::setDataSet(db::DataSet* dataSet)
         connect(dataSet, &db::DataSet::stateChanged, this, [this](db::DataSet::State s) {
             if (s == db::DataSet::State::Insert) {
                 m_pendingRow = NoPendingRow;
-                showRow(m_data->newRow());  // the user types into the new row
+                showRow(m_data->newRow()); // the user types into the new row
             }
         });
     }
@@ -261,18 +261,18 @@ void DataGrid::onViewCurrentChanged(const QModelIndex& current)
 {
     if (m_syncing)
         return;
-    m_pendingRow = NoPendingRow;  // the user's choice wins over a move not yet shown
+    m_pendingRow = NoPendingRow; // the user's choice wins over a move not yet shown
     const int row = m_grid->sourceRowOf(current);
     db::DataSet* ds = m_data->dataSet();
     if (row < 0 || !ds || !ds->isActive() || ds->recNo() == row || row == m_data->newRow())
         return;
     m_syncing = true;
     try {
-        ds->moveTo(row);  // posts a pending edit of the row left
+        ds->moveTo(row); // posts a pending edit of the row left
     } catch (const db::Error& e) {
         m_syncing = false;
         Q_EMIT editFailed(e.message());
-        showRow(ds->recNo());  // back to the row that could not be left
+        showRow(ds->recNo()); // back to the row that could not be left
         return;
     }
     m_syncing = false;
@@ -322,7 +322,8 @@ void DataGrid::setCurrentSourceRow(int row)
 {
     const QModelIndex index = m_grid->indexOfSourceRow(row, 0);
     if (index.isValid())
-        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void DataGrid::onRowsRebuilt()
@@ -354,7 +355,7 @@ void DataGrid::onRowsRebuilt()
 QList<int> DataGrid::selectedSourceRows() const
 {
     const_cast<DataGrid*>(this)->syncCurrentRow();
-    QList<QPair<int, int>> rows;  // position in the grid, data set row
+    QList<QPair<int, int>> rows; // position in the grid, data set row
     // Range by range: asking row by row whether it is selected takes as
     // long as there are ranges, one per group when all rows are.
     for (const QItemSelectionRange& r : m_view->selectionModel()->selection())
@@ -456,7 +457,8 @@ QMenu* DataGrid::createValueFilterMenu(int column, QWidget* parent)
               [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
     for (qsizetype i = 0; i < values.size() && i < MaxFilterValues; ++i) {
         const QString v = values[i];
-        const ColumnFilter f = v.isEmpty() ? ColumnFilter{FilterOp::Empty, {}, {}} : ColumnFilter{FilterOp::Equals, v, {}};
+        const ColumnFilter f =
+            v.isEmpty() ? ColumnFilter{FilterOp::Empty, {}, {}} : ColumnFilter{FilterOp::Equals, v, {}};
         QAction* a = menu->addAction(v.isEmpty() ? QStringLiteral("(vide)") : v);
         a->setCheckable(true);
         a->setChecked(current.isActive() && current == f);
@@ -646,8 +648,8 @@ QMenu* DataGrid::createSummaryMenu(int column, bool groupFooter, QWidget* parent
     auto* menu = new QMenu(parent);
     const int f = m_data->fieldIndex(column);
     db::DataSet* ds = m_data->dataSet();
-    const bool numeric = ds && f >= 0 && !m_data->column(column).lookup.isSet()
-                         && isNumericType(db::metaTypeOf(ds->field(f).type));
+    const bool numeric =
+        ds && f >= 0 && !m_data->column(column).lookup.isSet() && isNumericType(db::metaTypeOf(ds->field(f).type));
     const SummaryKind current = groupFooter ? m_grid->groupSummary(column) : m_grid->footerSummary(column);
     auto add = [&](SummaryKind kind) {
         QAction* a = menu->addAction(summaryCaption(kind));
@@ -661,8 +663,8 @@ QMenu* DataGrid::createSummaryMenu(int column, bool groupFooter, QWidget* parent
                 m_grid->setFooterSummary(column, kind);
         });
     };
-    for (SummaryKind k : {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max,
-                          SummaryKind::Average})
+    for (SummaryKind k :
+         {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max, SummaryKind::Average})
         add(k);
     menu->addSeparator();
     add(SummaryKind::None);
@@ -757,7 +759,8 @@ void DataGrid::setIncrementalSearch(bool on)
 bool DataGrid::searchKey(QKeyEvent* e)
 {
     const QModelIndex current = m_view->currentIndex();
-    if (!m_incrementalSearch || static_cast<GridTreeView*>(m_view)->isEditing() || m_grid->kindOf(current) != Kind::Data)
+    if (!m_incrementalSearch || static_cast<GridTreeView*>(m_view)->isEditing()
+        || m_grid->kindOf(current) != Kind::Data)
         return false;
     if (current.column() != m_searchColumn) {
         m_search.clear();
@@ -790,7 +793,8 @@ bool DataGrid::searchKey(QKeyEvent* e)
             continue;
         m_search = text;
         const QModelIndex target = m_grid->indexOfSourceRow(row, m_searchColumn);
-        m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(target,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_view->scrollTo(target);
         break;
     }
@@ -824,7 +828,7 @@ const std::vector<int>& DataGrid::selectedPerGroup() const
                 continue;
             rows = std::min(r.bottom(), groups[size_t(g)].count - 1) - r.top() + 1;
         } else if (r.parent().isValid()) {
-            continue;  // detail rows
+            continue; // detail rows
         }
         if (rows <= 0)
             continue;
@@ -1138,8 +1142,8 @@ GridLayout DataGrid::layout() const
     QHeaderView* h = m_view->header();
     for (int v = 0; v < h->count(); ++v) {
         const int col = h->logicalIndex(v);
-        l.columns.append({m_data->column(col).field, h->sectionSize(col) > 0 ? h->sectionSize(col)
-                                                                               : m_data->column(col).width,
+        l.columns.append({m_data->column(col).field,
+                          h->sectionSize(col) > 0 ? h->sectionSize(col) : m_data->column(col).width,
                           !h->isSectionHidden(col)});
     }
     const int sc = m_grid->rows().sortColumn();

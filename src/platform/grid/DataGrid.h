@@ -41,7 +41,7 @@ struct FooterCell;
 // summary kind gives, colours that depend on the value).
 struct FooterLine {
     std::function<QString(int column)> text;
-    std::function<QColor(int column)> color;  // may be empty
+    std::function<QColor(int column)> color; // may be empty
 };
 
 class DataGrid : public QWidget {
@@ -65,7 +65,7 @@ public:
     QTreeView* view() const { return m_view; }
     DataSetModel* dataModel() const { return m_data; }
     GridModel* gridModel() const { return m_grid; }
-    int rowCount() const { return m_grid->rows().count(); }  // rows that pass the filter
+    int rowCount() const { return m_grid->rows().count(); } // rows that pass the filter
     int sourceRowAt(int position) const { return m_grid->rows().sourceRow(position); }
 
     // Filter row
@@ -91,9 +91,9 @@ public:
     SummaryKind footerSummary(const QString& field) const;
     QVariant footerValue(const QString& field) const;
     QString footerText(const QString& field) const;
-    void setGroupField(const QString& field);  // empty: no grouping
+    void setGroupField(const QString& field); // empty: no grouping
     QString groupField() const;
-    void setGroupFields(const QStringList& fields);  // groups within groups, outermost first
+    void setGroupFields(const QStringList& fields); // groups within groups, outermost first
     QStringList groupFields() const;
     void setGroupFootersVisible(bool on);
     bool groupFootersVisible() const { return m_grid->groupFootersVisible(); }
@@ -124,7 +124,7 @@ public:
     void setColumnVisible(const QString& field, bool on);
     bool isColumnVisible(const QString& field) const;
     void setColumnWidth(const QString& field, int width);
-    QStringList visibleFields() const;  // in display order
+    QStringList visibleFields() const; // in display order
     QDialog* showColumnChooser();
     void fitColumnsToContents();
     // The visible columns share the grid's width (no sideways scrolling).
@@ -139,8 +139,8 @@ public:
     // follows at the next pass of the event loop.
     void syncCurrentRow();
     void setCurrentSourceRow(int row);
-    QList<int> selectedSourceRows() const;  // in the grid's order
-    QVariantList selectedKeys() const;      // of the key field
+    QList<int> selectedSourceRows() const; // in the grid's order
+    QVariantList selectedKeys() const;     // of the key field
     void selectSourceRows(const QList<int>& rows);
     // Check boxes in data rows, group rows and the header that show and
     // change the selection.
@@ -164,7 +164,7 @@ public:
     void setDetail(DetailFactory factory, std::vector<GridColumn> columns);
     bool hasDetail() const { return bool(m_detailFactory); }
     void setDetailExpanded(int sourceRow, bool on);
-    DataGrid* detailGrid(int sourceRow) const;  // null while the row is closed
+    DataGrid* detailGrid(int sourceRow) const; // null while the row is closed
     void setDetailLayout(const GridLayout& layout) { m_detailLayout = layout; }
     GridLayout detailLayout() const;
 
@@ -175,7 +175,7 @@ public:
     // A missing layout or "ViewFilterBox" value keeps what the grid shows.
     void restoreLayout(QSettings& settings);
 
-    bool post();  // posts a pending edit of the current row
+    bool post(); // posts a pending edit of the current row
 
 Q_SIGNALS:
     void editFailed(const QString& message);
@@ -207,7 +207,7 @@ private:
     void moveGroup(int from, int to);
     const std::vector<int>& selectedPerGroup() const;
     void toggleChecks(const QModelIndex& index);
-    void selectPositions(const QModelIndex& group, bool on);  // invalid: all rows
+    void selectPositions(const QModelIndex& group, bool on); // invalid: all rows
     bool searchKey(QKeyEvent* e);
     bool showCellHint(QHelpEvent* e);
     void startRowDrag();
@@ -229,12 +229,12 @@ private:
     DetailFactory m_detailFactory;
     std::vector<GridColumn> m_detailColumns;
     GridLayout m_detailLayout;
-    QHash<int, QPointer<DataGrid>> m_details;  // by master's data set row
+    QHash<int, QPointer<DataGrid>> m_details; // by master's data set row
     QPointer<QDialog> m_chooser;
     QList<FooterLine> m_footerLines;
     SummaryMenuHandler m_summaryMenu;
     bool m_checkBoxes = false;
-    bool m_checkPress = false;  // the press went to a check box: so does its release
+    bool m_checkPress = false; // the press went to a check box: so does its release
     // Selected data rows per group, with the total last; empty: to count again.
     mutable std::vector<int> m_selectedPerGroup;
     bool m_filterButtons = false;

@@ -10,8 +10,8 @@
 namespace vesk::grid {
 
 namespace {
-const char* const StandardHints[][2] = {
-    {"6", "Ajouter"}, {"8", "Supprimer"}, {"9", "Modifier"}, {"10", "Valider"}, {"11", "Annuler"}, {"12", "Actualiser"}};
+const char* const StandardHints[][2] = {{"6", "Ajouter"},  {"8", "Supprimer"}, {"9", "Modifier"},
+                                        {"10", "Valider"}, {"11", "Annuler"},  {"12", "Actualiser"}};
 }
 
 DataNavigator::DataNavigator(QWidget* parent) : QWidget(parent), m_bar(new QHBoxLayout(this))
@@ -87,7 +87,10 @@ int DataNavigator::addButton(const QString& hint, const QIcon& icon)
     return index;
 }
 
-QAbstractButton* DataNavigator::button(int number) const { return m_buttons.value(number); }
+QAbstractButton* DataNavigator::button(int number) const
+{
+    return m_buttons.value(number);
+}
 
 void DataNavigator::setInfoVisible(bool on)
 {
@@ -111,8 +114,14 @@ void DataNavigator::click(int number)
             else if (!m_ds->isEmpty() && (!m_confirmDelete || m_confirmDelete()))
                 m_ds->deleteRecord();
             break;
-        case Edit: if (!m_ds->isEmpty()) m_ds->edit(); break;
-        case Post: if (m_ds->isEditing()) m_ds->post(); break;
+        case Edit:
+            if (!m_ds->isEmpty())
+                m_ds->edit();
+            break;
+        case Post:
+            if (m_ds->isEditing())
+                m_ds->post();
+            break;
         case Cancel: m_ds->cancel(); break;
         case Refresh:
             if (auto* q = qobject_cast<db::Query*>(m_ds.data()))

@@ -6,7 +6,8 @@ namespace vesk::grid {
 
 using db::DataSet;
 
-DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
+{}
 
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent)
 {
@@ -146,11 +147,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = index.row(), col = index.column();
     switch (role) {
-    case Qt::DisplayRole:
-        return isBool(col) ? QVariant() : QVariant(displayText(row, col));
+    case Qt::DisplayRole: return isBool(col) ? QVariant() : QVariant(displayText(row, col));
     case Qt::EditRole:
-    case RawValueRole:
-        return rawValue(row, col);
+    case RawValueRole: return rawValue(row, col);
     case Qt::CheckStateRole:
         if (!isBool(col) || !checkBoxShown(row, col))
             return {};
@@ -163,8 +162,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         const bool number = m_ds && f >= 0 && !c.lookup.isSet() && isNumericType(db::metaTypeOf(m_ds->field(f).type));
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

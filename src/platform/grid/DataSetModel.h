@@ -32,8 +32,8 @@ public:
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const { return m_columns; }
     const GridColumn& column(int col) const { return m_columns.at(size_t(col)); }
-    int columnOfField(const QString& field) const;  // ignoring case; -1 when absent
-    int fieldIndex(int col) const { return m_fieldIndex.at(size_t(col)); }  // -1: no such field
+    int columnOfField(const QString& field) const;                         // ignoring case; -1 when absent
+    int fieldIndex(int col) const { return m_fieldIndex.at(size_t(col)); } // -1: no such field
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -76,7 +76,7 @@ private:
     bool m_autoColumns = true;
     std::vector<int> m_fieldIndex;
     int m_rows = 0;
-    int m_editRow = -1;  // row shown from the edit buffer
+    int m_editRow = -1; // row shown from the edit buffer
     bool m_newRow = false;
     bool m_readOnly = false;
     QList<QMetaObject::Connection> m_links;

@@ -11,7 +11,8 @@
 
 namespace vesk::grid {
 
-FieldBinding::FieldBinding(QObject* parent, Show show) : QObject(parent), m_show(std::move(show)) {}
+FieldBinding::FieldBinding(QObject* parent, Show show) : QObject(parent), m_show(std::move(show))
+{}
 
 void FieldBinding::bind(db::DataSet* dataSet, const QString& field)
 {
@@ -163,7 +164,10 @@ DbMemo::DbMemo(QWidget* parent)
     });
 }
 
-void DbMemo::bindField(db::DataSet* dataSet, const QString& field) { m_binding->bind(dataSet, field); }
+void DbMemo::bindField(db::DataSet* dataSet, const QString& field)
+{
+    m_binding->bind(dataSet, field);
+}
 
 // --- DbCheckBox
 
@@ -178,7 +182,10 @@ DbCheckBox::DbCheckBox(const QString& text, QWidget* parent)
     connect(this, &QCheckBox::clicked, this, [this](bool on) { m_binding->write(on); });
 }
 
-void DbCheckBox::bindField(db::DataSet* dataSet, const QString& field) { m_binding->bind(dataSet, field); }
+void DbCheckBox::bindField(db::DataSet* dataSet, const QString& field)
+{
+    m_binding->bind(dataSet, field);
+}
 
 // --- DbComboBox
 
@@ -216,7 +223,10 @@ void DbComboBox::addValue(const QVariant& value, const QString& text)
     m_binding->read();
 }
 
-void DbComboBox::bindField(db::DataSet* dataSet, const QString& field) { m_binding->bind(dataSet, field); }
+void DbComboBox::bindField(db::DataSet* dataSet, const QString& field)
+{
+    m_binding->bind(dataSet, field);
+}
 
 void DbComboBox::show(const QVariant& value)
 {
@@ -234,18 +244,22 @@ void DbComboBox::show(const QVariant& value)
     m_showing = false;
 }
 
-void DbComboBox::wheelEvent(QWheelEvent* e) { e->accept(); }
+void DbComboBox::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+}
 
 // --- DbRadioGroup
 
 DbRadioGroup::DbRadioGroup(const QString& title, QWidget* parent)
-    : QGroupBox(title, parent), m_binding(new FieldBinding(this, [this](const QVariant& v) {
-          const int i = v.isNull() ? -1 : int(m_values.indexOf(v));
-          m_group->setExclusive(false);
-          for (QAbstractButton* b : m_group->buttons())
-              b->setChecked(m_group->id(b) == i);
-          m_group->setExclusive(true);
-      })),
+    : QGroupBox(title, parent), m_binding(new FieldBinding(this,
+                                                           [this](const QVariant& v) {
+                                                               const int i = v.isNull() ? -1 : int(m_values.indexOf(v));
+                                                               m_group->setExclusive(false);
+                                                               for (QAbstractButton* b : m_group->buttons())
+                                                                   b->setChecked(m_group->id(b) == i);
+                                                               m_group->setExclusive(true);
+                                                           })),
       m_group(new QButtonGroup(this))
 {
     new QVBoxLayout(this);
@@ -262,8 +276,14 @@ void DbRadioGroup::addValue(const QVariant& value, const QString& text)
     m_binding->read();
 }
 
-void DbRadioGroup::bindField(db::DataSet* dataSet, const QString& field) { m_binding->bind(dataSet, field); }
+void DbRadioGroup::bindField(db::DataSet* dataSet, const QString& field)
+{
+    m_binding->bind(dataSet, field);
+}
 
-QAbstractButton* DbRadioGroup::button(int index) const { return m_group->button(index); }
+QAbstractButton* DbRadioGroup::button(int index) const
+{
+    return m_group->button(index);
+}
 
 } // namespace vesk::grid

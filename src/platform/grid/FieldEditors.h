@@ -60,7 +60,11 @@ public:
     explicit DbEdit(QWidget* parent = nullptr);
 
     void bindField(db::DataSet* dataSet, const QString& field, Kind kind = Kind::Text);
-    void setDecimals(int decimals) { m_decimals = decimals; m_binding->read(); }
+    void setDecimals(int decimals)
+    {
+        m_decimals = decimals;
+        m_binding->read();
+    }
     FieldBinding* binding() const { return m_binding; }
     // Reads a text as the editor's kind; invalid when it does not read.
     QVariant parse(const QString& text) const;

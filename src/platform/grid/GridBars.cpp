@@ -68,7 +68,8 @@ int SectionStrip::columnAt(int x) const
 
 // --- filter row
 
-FilterRow::FilterRow(QTreeView* view, QWidget* parent) : SectionStrip(view, parent) {}
+FilterRow::FilterRow(QTreeView* view, QWidget* parent) : SectionStrip(view, parent)
+{}
 
 QSize FilterRow::sizeHint() const
 {
@@ -194,8 +195,7 @@ void FilterRow::reposition()
 
 GridFooter::GridFooter(QTreeView* view, QWidget* parent, std::function<int()> lineCount, CellOf cell)
     : SectionStrip(view, parent), m_lines(std::move(lineCount)), m_cell(std::move(cell))
-{
-}
+{}
 
 QSize GridFooter::sizeHint() const
 {
@@ -285,7 +285,8 @@ QRect GroupByBox::itemRect(int item) const
 QRect GroupByBox::closeRect(int item) const
 {
     const QRect r = itemRect(item);
-    return r.isEmpty() ? QRect() : QRect(r.right() - ItemPad - CloseSize, r.center().y() - CloseSize / 2, CloseSize, CloseSize);
+    return r.isEmpty() ? QRect()
+                       : QRect(r.right() - ItemPad - CloseSize, r.center().y() - CloseSize / 2, CloseSize, CloseSize);
 }
 
 int GroupByBox::insertPosition(const QPoint& pos) const

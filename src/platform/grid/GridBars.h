@@ -64,7 +64,7 @@ private:
 
 struct FooterCell {
     QString text;
-    QColor color;  // invalid: the ordinary text colour
+    QColor color; // invalid: the ordinary text colour
 };
 
 class GridFooter : public SectionStrip {
@@ -107,7 +107,7 @@ public:
 
 Q_SIGNALS:
     void removeRequested(int item);
-    void moveRequested(int from, int to);  // `to` counts the items before it was taken
+    void moveRequested(int from, int to); // `to` counts the items before it was taken
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -4,8 +4,8 @@
 #include "platform/db/DataSet.h"
 
 #include <QDate>
-#include <QHash>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 
 namespace vesk::grid {
@@ -13,14 +13,17 @@ namespace vesk::grid {
 bool isNumericType(QMetaType type)
 {
     switch (type.id()) {
-    case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Int: case QMetaType::UInt:
-    case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Float: case QMetaType::Double:
-        return true;
-    default:
-        return type == QMetaType::fromType<vesk::Currency>();
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double: return true;
+    default: return type == QMetaType::fromType<vesk::Currency>();
     }
 }
 
@@ -45,16 +48,13 @@ QString formatDefault(const QVariant& v, const QLocale& locale)
         const double d = v.toDouble();
         return locale.toString(d, 'g', 15);
     }
-    case QMetaType::Int: case QMetaType::Short:
-        return locale.toString(v.toInt());
-    case QMetaType::LongLong: case QMetaType::Long:
-        return locale.toString(v.toLongLong());
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Int:
+    case QMetaType::Short: return locale.toString(v.toInt());
+    case QMetaType::LongLong:
+    case QMetaType::Long: return locale.toString(v.toLongLong());
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     default:
         if (v.metaType() == QMetaType::fromType<vesk::Currency>())
             return locale.toString(toDouble(v), 'f', 2);
@@ -82,7 +82,7 @@ public:
     {
         if (!m_built) {
             m_rows.clear();
-            for (int r = m_ds->rowCount() - 1; r >= 0; --r)  // the first row of a key wins
+            for (int r = m_ds->rowCount() - 1; r >= 0; --r) // the first row of a key wins
                 m_rows.insert(m_ds->valueAt(r, m_key).toString(), r);
             m_built = true;
         }
@@ -127,19 +127,17 @@ QString formatValue(const QVariant& value, const DisplayFormat& format, const QL
         return {};
     using K = DisplayFormat::Kind;
     switch (format.kind) {
-    case K::Default:
-        return formatDefault(value, locale);
+    case K::Default: return formatDefault(value, locale);
     case K::Integer:
         return isNumeric(value) ? locale.toString(qRound64(toDouble(value))) : formatDefault(value, locale);
     case K::Number:
-        return isNumeric(value) ? locale.toString(toDouble(value), 'f', format.decimals)
-                                : formatDefault(value, locale);
+        return isNumeric(value) ? locale.toString(toDouble(value), 'f', format.decimals) : formatDefault(value, locale);
     case K::Currency:
         // The sign in front, as a French reader writes it (the locale's
         // currency format would put negatives in brackets).
-        return isNumeric(value) ? locale.toString(toDouble(value), 'f', format.decimals) + QChar(0xA0)
-                                      + locale.currencySymbol()
-                                : formatDefault(value, locale);
+        return isNumeric(value)
+                   ? locale.toString(toDouble(value), 'f', format.decimals) + QChar(0xA0) + locale.currencySymbol()
+                   : formatDefault(value, locale);
     case K::Percent:
         return isNumeric(value) ? locale.toString(toDouble(value), 'f', format.decimals) + QStringLiteral(" %")
                                 : formatDefault(value, locale);
@@ -147,10 +145,8 @@ QString formatValue(const QVariant& value, const DisplayFormat& format, const QL
         if (value.typeId() == QMetaType::QDateTime)
             return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case K::DateTime:
-        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    case K::Time:
-        return value.toTime().toString(QStringLiteral("HH:mm"));
+    case K::DateTime: return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    case K::Time: return value.toTime().toString(QStringLiteral("HH:mm"));
     }
     return value.toString();
 }

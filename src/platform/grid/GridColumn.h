@@ -10,17 +10,19 @@
 
 #include <functional>
 
-namespace vesk::db { class DataSet; }
+namespace vesk::db {
+class DataSet;
+}
 
 namespace vesk::grid {
 
 struct DisplayFormat {
     enum class Kind {
-        Default,   // numbers in the locale, dates dd/MM/yyyy, texts as they are
+        Default, // numbers in the locale, dates dd/MM/yyyy, texts as they are
         Integer,
-        Number,    // fixed decimals
-        Currency,  // fixed decimals and the locale's currency symbol
-        Percent,   // the value itself followed by " %" ("12,50 %")
+        Number,   // fixed decimals
+        Currency, // fixed decimals and the locale's currency symbol
+        Percent,  // the value itself followed by " %" ("12,50 %")
         Date,
         DateTime,
         Time,
@@ -55,12 +57,12 @@ int lookupRowOf(db::DataSet* list, const QString& keyField, const QVariant& key)
 QString lookupDisplayText(const LookupSpec& lookup, const QVariant& key);
 
 struct GridColumn {
-    QString field;      // name of the data set field
-    QString caption;    // empty: the field name
-    QString hint;       // header tooltip
+    QString field;   // name of the data set field
+    QString caption; // empty: the field name
+    QString hint;    // header tooltip
     int width = 100;
     bool visible = true;
-    Qt::Alignment alignment = {};  // none: numbers right, the rest left
+    Qt::Alignment alignment = {}; // none: numbers right, the rest left
     DisplayFormat format;
     bool readOnly = false;
     LookupSpec lookup;

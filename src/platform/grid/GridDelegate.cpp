@@ -13,13 +13,10 @@
 
 namespace vesk::grid {
 
-GridDelegate::GridDelegate(DataSetModel* columns, QObject* parent)
-    : QStyledItemDelegate(parent), m_columns(columns)
-{
-}
+GridDelegate::GridDelegate(DataSetModel* columns, QObject* parent) : QStyledItemDelegate(parent), m_columns(columns)
+{}
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const GridColumn& c = m_columns->column(index.column());
     QWidget* editor = nullptr;

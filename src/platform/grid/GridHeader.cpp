@@ -11,7 +11,8 @@ namespace {
 constexpr int FilterButtonWidth = 14;
 }
 
-GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{}
 
 void GridHeader::setCheckBoxShown(bool on)
 {
@@ -93,7 +94,7 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
         QStyleOptionButton o;
         o.initFrom(this);
         o.rect = box;
-        o.state |= m_checkState == Qt::Checked           ? QStyle::State_On
+        o.state |= m_checkState == Qt::Checked            ? QStyle::State_On
                    : m_checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                           : QStyle::State_Off;
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, painter, this);

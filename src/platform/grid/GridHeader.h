@@ -23,9 +23,9 @@ public:
     // In the first shown section; empty while no check box is shown.
     QRect checkBoxRect() const;
 
-    void setFilterButtonColumn(int logical);  // -1: none
+    void setFilterButtonColumn(int logical); // -1: none
     int filterButtonColumn() const { return m_filterColumn; }
-    QRect filterButtonRect() const;  // empty while none is shown
+    QRect filterButtonRect() const; // empty while none is shown
 
 Q_SIGNALS:
     void checkBoxClicked();
@@ -45,10 +45,10 @@ private:
     bool m_checkShown = false;
     Qt::CheckState m_checkState = Qt::Unchecked;
     int m_filterColumn = -1;
-    int m_pressed = -1;  // section pressed that may be dragged out
+    int m_pressed = -1; // section pressed that may be dragged out
     QPoint m_pressPos;
     bool m_draggingOut = false;
-    bool m_ownClick = false;  // the press went to the check box or filter button
+    bool m_ownClick = false; // the press went to the check box or filter button
 };
 
 } // namespace vesk::grid

@@ -23,8 +23,8 @@ const char* kindName(SummaryKind k)
 
 SummaryKind kindOf(const QString& s)
 {
-    for (SummaryKind k : {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max,
-                          SummaryKind::Average})
+    for (SummaryKind k :
+         {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Min, SummaryKind::Max, SummaryKind::Average})
         if (s == QLatin1String(kindName(k)))
             return k;
     return SummaryKind::None;
@@ -94,7 +94,7 @@ GridLayout GridLayout::fromByteArray(const QByteArray& data)
     l.footerVisible = o.value("footer").toBool();
     l.groupFootersVisible = o.value("groupFooters").toBool();
     l.filterRowVisible = o.value("filterRow").toBool();
-    l.groupByBoxVisible = o.value("groupByBox").toBool();  // absent from older layouts: hidden
+    l.groupByBoxVisible = o.value("groupByBox").toBool(); // absent from older layouts: hidden
     l.footerSummaries = summariesFromJson(o.value("footerSummaries").toObject());
     l.groupSummaries = summariesFromJson(o.value("groupSummaries").toObject());
     return l;

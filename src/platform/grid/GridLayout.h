@@ -23,15 +23,15 @@ struct ColumnLayout {
 };
 
 struct GridLayout {
-    QList<ColumnLayout> columns;  // in display order
-    QString sortField;            // empty: the data set's order
+    QList<ColumnLayout> columns; // in display order
+    QString sortField;           // empty: the data set's order
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    QStringList groupFields;      // outermost first; empty: no grouping
+    QStringList groupFields; // outermost first; empty: no grouping
     bool footerVisible = false;
     bool groupFootersVisible = false;
     bool filterRowVisible = false;
     bool groupByBoxVisible = false;
-    QMap<QString, SummaryKind> footerSummaries;  // by field
+    QMap<QString, SummaryKind> footerSummaries; // by field
     QMap<QString, SummaryKind> groupSummaries;
 
     bool isEmpty() const { return columns.isEmpty(); }

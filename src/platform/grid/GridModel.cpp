@@ -18,17 +18,16 @@ GridModel::GridModel(DataSetModel* source, QObject* parent) : QAbstractItemModel
     connect(m_src, &DataSetModel::rowPosted, this, [this] {
         if (m_set.filters().isEmpty() && m_set.sortColumn() < 0 && m_set.groupColumns().isEmpty())
             return;
-        rebuild();  // after the posting signal has run its course
+        rebuild(); // after the posting signal has run its course
     });
-    connect(m_src, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& tl, const QModelIndex& br) {
-                invalidateSummaries();
-                for (int r = tl.row(); r <= br.row(); ++r) {
-                    const QModelIndex a = indexOfSourceRow(r, 0);
-                    if (a.isValid())
-                        Q_EMIT dataChanged(a, indexOfSourceRow(r, columnCount() - 1));
-                }
-            });
+    connect(m_src, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
+        invalidateSummaries();
+        for (int r = tl.row(); r <= br.row(); ++r) {
+            const QModelIndex a = indexOfSourceRow(r, 0);
+            if (a.isValid())
+                Q_EMIT dataChanged(a, indexOfSourceRow(r, columnCount() - 1));
+        }
+    });
     rebuildNow();
 }
 
@@ -62,7 +61,12 @@ void GridModel::rebuildNow(int changedRow, int delta)
         // the open detail rows to the rows' new places.
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
-        struct Id { NodeKind kind; int row; QString group; int col; };
+        struct Id {
+            NodeKind kind;
+            int row;
+            QString group;
+            int col;
+        };
         std::vector<Id> ids;
         ids.reserve(size_t(before.size()));
         for (const QModelIndex& i : before) {
@@ -358,7 +362,8 @@ int GridModel::groupOfIndex(const QModelIndex& index) const
 {
     switch (kindOf(index)) {
     case NodeKind::Group:
-        return index.internalId() == 0 ? index.row() : m_set.groups()[size_t(groupOfId(index.internalId()))].firstChild + index.row();
+        return index.internalId() == 0 ? index.row()
+                                       : m_set.groups()[size_t(groupOfId(index.internalId()))].firstChild + index.row();
     case NodeKind::GroupFooter: return groupOfId(index.internalId());
     default: return -1;
     }
@@ -435,8 +440,8 @@ QVariant GridModel::styleData(int sourceRow, int col, int role) const
         if (!rule.targetField.isEmpty() && rule.targetField.compare(field, Qt::CaseInsensitive) != 0)
             continue;
         const QVariant v = m_src->fieldValue(sourceRow, m_ruleFields[i]);
-        const bool match = rule.value.isValid() ? (!v.isNull() && compareCells(v, rule.value) == 0)
-                                                : (!v.isNull() && v.toBool());
+        const bool match =
+            rule.value.isValid() ? (!v.isNull() && compareCells(v, rule.value) == 0) : (!v.isNull() && v.toBool());
         if (!match)
             continue;
         any = true;
@@ -474,8 +479,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     switch (kindOf(index)) {
     case NodeKind::Data: {
         const int row = sourceRowOf(index);
-        if (!m_rules.isEmpty()
-            && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
+        if (!m_rules.isEmpty() && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
             return styleData(row, index.column(), role);
         return m_src->data(m_src->index(row, index.column()), role);
     }
@@ -487,8 +491,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         // A group row spans the grid and the view draws it in whichever
         // column is shown first: every column gives its caption.
         if (role == Qt::DisplayRole) {
-            const QString key = g.key.isNull() ? QStringLiteral("(vide)")
-                                               : m_src->displayText(m_set.sourceRow(g.first), gc);
+            const QString key =
+                g.key.isNull() ? QStringLiteral("(vide)") : m_src->displayText(m_set.sourceRow(g.first), gc);
             return QStringLiteral("%1 : %2 (%3)").arg(m_src->column(gc).shownCaption(), key).arg(g.count);
         }
         if (role == Qt::FontRole) {
@@ -513,8 +517,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (role == Qt::SizeHintRole)
             return QSize(0, m_detailHeight);
         return {};
-    case NodeKind::None:
-        break;
+    case NodeKind::None: break;
     }
     return {};
 }

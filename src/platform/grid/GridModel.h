@@ -44,7 +44,7 @@ public:
     void clearFilters();
     void setGroupColumn(int col);
     int groupColumn() const { return m_set.groupColumn(); }
-    void setGroupColumns(const QList<int>& cols);  // outermost first
+    void setGroupColumns(const QList<int>& cols); // outermost first
     const QList<int>& groupColumns() const { return m_set.groupColumns(); }
     void setGroupFootersVisible(bool on);
     bool groupFootersVisible() const { return m_groupFooters; }
@@ -64,7 +64,7 @@ public:
     QVariant groupValue(int group, int col) const;
 
     NodeKind kindOf(const QModelIndex& index) const;
-    int sourceRowOf(const QModelIndex& index) const;  // -1 for a row that is not a data row
+    int sourceRowOf(const QModelIndex& index) const; // -1 for a row that is not a data row
     QModelIndex indexOfSourceRow(int sourceRow, int col = 0) const;
     // Index in rows().groups() of a group or group-footer row; -1 for others.
     int groupOfIndex(const QModelIndex& index) const;
@@ -104,7 +104,7 @@ private:
     static constexpr quintptr DetailBase = quintptr(1) << 60;
     static quintptr idUnder(int group) { return quintptr(group + 1) * GroupStride; }
     static int groupOfId(quintptr id) { return int(id / GroupStride) - 1; }
-    bool grouped() const { return m_grouped; }  // as the views last saw it
+    bool grouped() const { return m_grouped; } // as the views last saw it
     int dataPosOf(const QModelIndex& index) const;
     QModelIndex indexOfPos(int pos, int col) const;
     void rebuild();

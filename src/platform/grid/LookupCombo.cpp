@@ -18,7 +18,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (m_reading || m_listChanging)
             return;
-        m_readPending = false;  // the user's choice wins over a move not yet shown
+        m_readPending = false; // the user's choice wins over a move not yet shown
         writeBoundValue();
         Q_EMIT keyValueChanged(keyValue());
     });

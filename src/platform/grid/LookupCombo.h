@@ -21,13 +21,13 @@ public:
 
     void setSource(db::DataSet* list, const QString& keyField, const QStringList& listFields);
     db::DataSet* source() const { return m_list; }
-    void setHeaderVisible(bool on);  // the list's column captions, when it has several columns
+    void setHeaderVisible(bool on); // the list's column captions, when it has several columns
     void setDropDownRows(int rows) { setMaxVisibleItems(rows); }
     void setDropDownWidth(int pixels) { m_dropWidth = pixels; }
 
     QVariant keyValue() const;
-    void setKeyValue(const QVariant& key);  // a key the list lacks shows "<NULL>"
-    QString shownText() const;  // what the box shows
+    void setKeyValue(const QVariant& key); // a key the list lacks shows "<NULL>"
+    QString shownText() const;             // what the box shows
 
     // Binding to a field of the current row of a data set.
     void bindField(db::DataSet* dataSet, const QString& field);
@@ -36,7 +36,7 @@ public:
 
 Q_SIGNALS:
     void keyValueChanged(const QVariant& key);
-    void editFailed(const QString& message);  // the bound data set refused the value
+    void editFailed(const QString& message); // the bound data set refused the value
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -55,7 +55,7 @@ private:
     QPointer<db::DataSet> m_bound;
     QString m_boundField;
     bool m_reading = false;
-    bool m_listChanging = false;  // the list is being read again
+    bool m_listChanging = false; // the list is being read again
     bool m_readPending = false;
 };
 

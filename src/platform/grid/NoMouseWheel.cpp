@@ -15,7 +15,7 @@ NoMouseWheel* NoMouseWheel::instance()
 bool NoMouseWheel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
-        event->accept();  // taken: the parent must not scroll either
+        event->accept(); // taken: the parent must not scroll either
         return true;
     }
     return QObject::eventFilter(watched, event);

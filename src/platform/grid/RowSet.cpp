@@ -111,11 +111,10 @@ void RowSet::rebuild(int sourceRows, const ValueOf& value, const TextOf& text)
             int parent = parentStart;
             for (int pos = 0; pos < int(m_order.size()); ++pos) {
                 const QVariant& k = groupKeys[size_t(l)][size_t(m_order[size_t(pos)])];
-                bool fresh = m_groups.size() == size_t(levelStart)
-                             || compareCells(m_groups.back().key, k) != 0;
+                bool fresh = m_groups.size() == size_t(levelStart) || compareCells(m_groups.back().key, k) != 0;
                 if (l > 0) {
                     while (parent + 1 < parentEnd && m_groups[size_t(parent + 1)].first <= pos)
-                        ++parent;  // pos entered the next outer group
+                        ++parent; // pos entered the next outer group
                     fresh = fresh || m_groups.back().parent != parent;
                 }
                 if (fresh) {

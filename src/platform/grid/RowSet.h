@@ -25,21 +25,30 @@ public:
     // those of the second, and so on; a group's subgroups follow each other.
     struct Group {
         QVariant key;
-        int first = 0;  // position in the set of its first row
-        int count = 0;  // rows
+        int first = 0; // position in the set of its first row
+        int count = 0; // rows
         int level = 0;
-        int parent = -1;      // index in groups()
-        int firstChild = -1;  // index in groups() of its first subgroup
+        int parent = -1;     // index in groups()
+        int firstChild = -1; // index in groups() of its first subgroup
         int childCount = 0;
     };
 
-    void setFilter(int col, const ColumnFilter& filter);  // an inactive filter removes it
+    void setFilter(int col, const ColumnFilter& filter); // an inactive filter removes it
     void clearFilters() { m_filters.clear(); }
     const QMap<int, ColumnFilter>& filters() const { return m_filters; }
-    void setSort(int col, Qt::SortOrder order) { m_sortCol = col; m_sortOrder = order; }
+    void setSort(int col, Qt::SortOrder order)
+    {
+        m_sortCol = col;
+        m_sortOrder = order;
+    }
     int sortColumn() const { return m_sortCol; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
-    void setGroupColumn(int col) { m_groupCols.clear(); if (col >= 0) m_groupCols << col; }
+    void setGroupColumn(int col)
+    {
+        m_groupCols.clear();
+        if (col >= 0)
+            m_groupCols << col;
+    }
     int groupColumn() const { return m_groupCols.isEmpty() ? -1 : m_groupCols.first(); }
     // Outermost first; empty: no grouping.
     void setGroupColumns(const QList<int>& cols) { m_groupCols = cols; }
@@ -55,7 +64,7 @@ public:
     // Position of a data set row, -1 when the filter hides it.
     int positionOf(int sourceRow) const;
     const std::vector<Group>& groups() const { return m_groups; }
-    int groupOf(int pos) const;  // innermost group, -1 without grouping
+    int groupOf(int pos) const; // innermost group, -1 without grouping
 
     QVariant summary(int col, SummaryKind kind, int first, int count, const ValueOf& value) const;
 
@@ -68,10 +77,10 @@ private:
     int m_sourceRows = 0;
     bool m_identity = true;
     std::vector<int> m_order;
-    std::vector<int> m_position;  // by data set row; empty when identity
+    std::vector<int> m_position; // by data set row; empty when identity
     std::vector<Group> m_groups;
     int m_topGroups = 0;
-    int m_innermostStart = 0;  // index in m_groups of the first innermost group
+    int m_innermostStart = 0; // index in m_groups of the first innermost group
 };
 
 // Orders two cell values: nulls first, texts as the locale sorts them

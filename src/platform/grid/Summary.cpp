@@ -59,10 +59,8 @@ QVariant SummaryAccumulator::result(SummaryKind kind) const
 {
     const double total = m_sum + double(m_moneySum) / double(vesk::Currency::Scale);
     switch (kind) {
-    case SummaryKind::None:
-        return {};
-    case SummaryKind::Count:
-        return m_count;
+    case SummaryKind::None: return {};
+    case SummaryKind::Count: return m_count;
     case SummaryKind::Sum:
         if (m_numbers == 0)
             return {};
@@ -73,10 +71,8 @@ QVariant SummaryAccumulator::result(SummaryKind kind) const
         if (m_numbers == 0)
             return {};
         return total / double(m_numbers);
-    case SummaryKind::Min:
-        return m_min;
-    case SummaryKind::Max:
-        return m_max;
+    case SummaryKind::Min: return m_min;
+    case SummaryKind::Max: return m_max;
     }
     return {};
 }
@@ -86,22 +82,17 @@ QString summaryText(SummaryKind kind, const QVariant& result, const DisplayForma
     if (kind == SummaryKind::None || !result.isValid() || result.isNull())
         return {};
     switch (kind) {
-    case SummaryKind::Count:
-        return QStringLiteral("Nb : ") + locale.toString(result.toLongLong());
-    case SummaryKind::Sum:
-        return QStringLiteral("Σ ") + formatValue(result, format, locale);
-    case SummaryKind::Min:
-        return QStringLiteral("Min : ") + formatValue(result, format, locale);
-    case SummaryKind::Max:
-        return QStringLiteral("Max : ") + formatValue(result, format, locale);
+    case SummaryKind::Count: return QStringLiteral("Nb : ") + locale.toString(result.toLongLong());
+    case SummaryKind::Sum: return QStringLiteral("Σ ") + formatValue(result, format, locale);
+    case SummaryKind::Min: return QStringLiteral("Min : ") + formatValue(result, format, locale);
+    case SummaryKind::Max: return QStringLiteral("Max : ") + formatValue(result, format, locale);
     case SummaryKind::Average: {
         DisplayFormat f = format;
         if (f.kind == DisplayFormat::Kind::Default || f.kind == DisplayFormat::Kind::Integer)
             f = DisplayFormat::number(2);
         return QStringLiteral("Moy. : ") + formatValue(result, f, locale);
     }
-    case SummaryKind::None:
-        break;
+    case SummaryKind::None: break;
     }
     return {};
 }

@@ -12,7 +12,7 @@ namespace vesk::grid {
 
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
 
-QString summaryCaption(SummaryKind kind);  // the menu's text
+QString summaryCaption(SummaryKind kind); // the menu's text
 // Sum and average need numbers; the other kinds take any value.
 bool summaryApplies(SummaryKind kind, bool numericColumn);
 
@@ -27,7 +27,7 @@ private:
     qint64 m_count = 0;
     qint64 m_numbers = 0;
     double m_sum = 0;
-    std::int64_t m_moneySum = 0;  // four decimals, kept exact
+    std::int64_t m_moneySum = 0; // four decimals, kept exact
     bool m_money = false;
     QVariant m_min, m_max;
 };

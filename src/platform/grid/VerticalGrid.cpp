@@ -18,7 +18,7 @@
 namespace vesk::grid {
 
 namespace {
-constexpr int RowIndexRole = Qt::UserRole + 1;  // index in m_rows, -1 for a category
+constexpr int RowIndexRole = Qt::UserRole + 1; // index in m_rows, -1 for a category
 constexpr int TagRole = Qt::UserRole + 2;
 constexpr int OwnValueRole = Qt::UserRole + 3;
 } // namespace
@@ -82,9 +82,7 @@ public:
             editor = spin;
             break;
         }
-        default:
-            editor = new QLineEdit(parent);
-            break;
+        default: editor = new QLineEdit(parent); break;
         }
         editor->setAutoFillBackground(true);
         ignoreMouseWheel(editor);

@@ -17,15 +17,15 @@ namespace vesk::grid {
 enum class RowEditor { Text, Number, Date, Check, Lookup };
 
 struct VerticalRow {
-    QString name;     // how the program finds the row
-    QString caption;  // empty: the name
-    QString field;    // empty: the row holds its own value
+    QString name;    // how the program finds the row
+    QString caption; // empty: the name
+    QString field;   // empty: the row holds its own value
     RowEditor editor = RowEditor::Text;
     int tag = 0;
     bool readOnly = false;
-    DisplayFormat format;  // numbers and dates
-    LookupSpec lookup;     // for RowEditor::Lookup
-    QVariant value;        // initial value of an unbound row
+    DisplayFormat format; // numbers and dates
+    LookupSpec lookup;    // for RowEditor::Lookup
+    QVariant value;       // initial value of an unbound row
 };
 
 class VerticalGrid : public QTreeWidget {
@@ -39,8 +39,8 @@ public:
                                  QTreeWidgetItem* parentCategory = nullptr);
     QTreeWidgetItem* addRow(const VerticalRow& row, QTreeWidgetItem* category = nullptr);
     QTreeWidgetItem* rowItem(const QString& name) const;
-    const VerticalRow* rowOf(const QTreeWidgetItem* item) const;  // null for a category
-    QList<QTreeWidgetItem*> allRows() const;  // categories and rows, in display order
+    const VerticalRow* rowOf(const QTreeWidgetItem* item) const; // null for a category
+    QList<QTreeWidgetItem*> allRows() const;                     // categories and rows, in display order
 
     void setDataSet(db::DataSet* dataSet);
     db::DataSet* dataSet() const { return m_ds; }
@@ -53,7 +53,7 @@ public:
     // Bound rows go through the data set's edit cycle; false when it refuses.
     bool setValue(const QString& name, const QVariant& value);
 
-    void setRowCaption(const QString& name, const QString& caption);  // at a language change
+    void setRowCaption(const QString& name, const QString& caption); // at a language change
     void setRowVisible(const QString& name, bool on);
     bool isRowVisible(const QString& name) const;
     static int tagOf(const QTreeWidgetItem* item);
@@ -65,7 +65,7 @@ public:
     int gridLineWidth() const { return m_lineWidth; }
     bool drawsHorizontalLines() const { return m_lines == GridLines::Horizontal || m_lines == GridLines::Both; }
     void setDefaultRowHeight(int height);
-    int rowHeight(const QTreeWidgetItem* item) const;  // without its line
+    int rowHeight(const QTreeWidgetItem* item) const; // without its line
     // The rows on screen: visible, under visible and expanded categories.
     QList<QTreeWidgetItem*> shownRows() const;
 
@@ -85,7 +85,7 @@ private:
     void applyMargins();
 
     QPointer<db::DataSet> m_ds;
-    QList<VerticalRow> m_rows;  // index kept in the item
+    QList<VerticalRow> m_rows; // index kept in the item
     GridLines m_lines = GridLines::Both;
     int m_lineWidth = 1;
     int m_rowHeight = 0;

@@ -10,7 +10,7 @@ namespace vesk::i18n {
 namespace {
 struct Registry {
     QList<ResourceString*> strings;
-    QHash<QString, ResourceString*> byKey;   // folded key -> first registered
+    QHash<QString, ResourceString*> byKey; // folded key -> first registered
 };
 
 // Made on first use and never destroyed, so that registration and
@@ -22,7 +22,10 @@ Registry& registry()
     return *r;
 }
 
-QString fold(const QString& key) { return key.toCaseFolded(); }
+QString fold(const QString& key)
+{
+    return key.toCaseFolded();
+}
 } // namespace
 
 ResourceStringRegistrar::ResourceStringRegistrar(ResourceString& s) : m_string(s)

@@ -21,8 +21,8 @@ namespace vesk::i18n {
 
 class ResourceString {
 public:
-    constexpr ResourceString(const char16_t* key, const char16_t* frenchDefault)
-        : m_key(key), m_default(frenchDefault) {}
+    constexpr ResourceString(const char16_t* key, const char16_t* frenchDefault) : m_key(key), m_default(frenchDefault)
+    {}
     ResourceString(const ResourceString&) = delete;
     ResourceString& operator=(const ResourceString&) = delete;
 
@@ -70,6 +70,9 @@ void TranslateResourceStrings();
 
 #define VESK_DECLARE_RESOURCESTRING(Ident) extern ::vesk::i18n::ResourceString Ident
 
-#define VESK_RESOURCESTRING(Unit, Ident, Text)                                              \
-    constinit ::vesk::i18n::ResourceString Ident{u"@" #Unit "." #Ident, u"" Text};        \
-    [[maybe_unused]] static const ::vesk::i18n::ResourceStringRegistrar Ident##_registrar { Ident }
+#define VESK_RESOURCESTRING(Unit, Ident, Text)                                                                         \
+    constinit ::vesk::i18n::ResourceString Ident{u"@" #Unit "." #Ident, u"" Text};                                     \
+    [[maybe_unused]] static const ::vesk::i18n::ResourceStringRegistrar Ident##_registrar                              \
+    {                                                                                                                  \
+        Ident                                                                                                          \
+    }

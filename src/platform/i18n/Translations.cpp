@@ -23,7 +23,10 @@ QString unescape(QStringView s)
         case u'r': out += QLatin1Char('\r'); break;
         case u't': out += QLatin1Char('\t'); break;
         case u'\\': out += QLatin1Char('\\'); break;
-        default: out += c; out += n; break;
+        default:
+            out += c;
+            out += n;
+            break;
         }
     }
     return out;
@@ -32,7 +35,7 @@ QString unescape(QStringView s)
 
 Translations& Translations::instance()
 {
-    static Translations* t = new Translations;   // lives as long as the program
+    static Translations* t = new Translations; // lives as long as the program
     return *t;
 }
 

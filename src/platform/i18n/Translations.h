@@ -50,7 +50,7 @@ private:
     static QString fold(const QString& key) { return key.toCaseFolded(); }
 
     QString m_language = defaultLanguage();
-    QHash<QString, QHash<QString, QString>> m_tables;   // language -> folded key -> text
+    QHash<QString, QHash<QString, QString>> m_tables; // language -> folded key -> text
 };
 
 // The text of a key in the current language (see Translations::lookup).

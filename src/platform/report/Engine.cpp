@@ -17,7 +17,7 @@ namespace vesk::report {
 
 namespace {
 
-constexpr double kEpsilon = 0.001;  // mm
+constexpr double kEpsilon = 0.001; // mm
 
 // Texts are measured on an image of this resolution, fine enough that the
 // measure does not depend on hinting at screen sizes.
@@ -73,21 +73,21 @@ public:
     // What the context reads.
     enum class ScopeKind { None, ListHeader, ListFooter, GroupHeader, GroupFooter, Row, Summary };
     struct GroupState {
-        int start = 0, end = 0;  // rows [start, end)
-        int number = 0;          // from 1
+        int start = 0, end = 0; // rows [start, end)
+        int number = 0;         // from 1
     };
     struct Frame {
         DataList* list = nullptr;
         db::DataSet* data = nullptr;
         int rows = 0;
         int row = -1;
-        std::vector<GroupState> groups;  // the active groups, outermost first
-        std::map<QString, std::pair<int, double>> running;  // field -> (row, sum to it)
+        std::vector<GroupState> groups;                    // the active groups, outermost first
+        std::map<QString, std::pair<int, double>> running; // field -> (row, sum to it)
     };
     struct Scope {
-        int frame = -1;  // index in m_frames
+        int frame = -1; // index in m_frames
         ScopeKind kind = ScopeKind::None;
-        int level = -1;  // group level
+        int level = -1; // group level
     };
 
     QVariant value(const QString& field) const;
@@ -429,8 +429,9 @@ bool Engine::printKeptTogether(const std::function<void()>& print)
 
 Engine::Mark Engine::mark() const
 {
-    return {m_out.pages.size(), m_out.pages.back().items.size(), m_y, m_atTop,
-            m_report.m_variables, m_frames, m_repeats, m_rowsPrinted};
+    return {
+        m_out.pages.size(), m_out.pages.back().items.size(), m_y, m_atTop, m_report.m_variables, m_frames, m_repeats,
+        m_rowsPrinted};
 }
 
 void Engine::rollback(const Mark& m)
@@ -524,7 +525,8 @@ void Engine::emitBand(Band& band, double top, double height)
             item.kind = PreparedItem::Kind::Text;
             item.text = t.value ? t.value(m_context) : m_context.expand(t.text);
             item.html = t.html;
-            std::shared_ptr<const Style> style = t.style ? t.style : std::make_shared<const Style>(m_report.defaultStyle);
+            std::shared_ptr<const Style> style =
+                t.style ? t.style : std::make_shared<const Style>(m_report.defaultStyle);
             if (t.onFormat) {
                 Style s = *style;
                 t.onFormat(m_context, s);
@@ -605,8 +607,7 @@ std::pair<const Engine::Frame*, std::pair<int, int>> Engine::scopeRange() const
         if (!f.groups.empty())
             return {&f, {f.groups.back().start, f.groups.back().end}};
         break;
-    default:
-        break;
+    default: break;
     }
     return {&f, {0, f.rows}};
 }
@@ -732,7 +733,10 @@ QString Engine::expand(const QString& templ) const
 
 // Context
 
-QVariant Context::value(const QString& field) const { return m_engine.value(field); }
+QVariant Context::value(const QString& field) const
+{
+    return m_engine.value(field);
+}
 
 QVariant Context::Row::value(const QString& field) const
 {
@@ -754,7 +758,10 @@ double Context::sum(const QString& field) const
     return s;
 }
 
-double Context::sum(const std::function<double(const Row&)>& f) const { return m_engine.sum(f); }
+double Context::sum(const std::function<double(const Row&)>& f) const
+{
+    return m_engine.sum(f);
+}
 
 int Context::count() const
 {
@@ -762,19 +769,58 @@ int Context::count() const
     return f ? range.second - range.first : 0;
 }
 
-double Context::runningSum(const QString& field) const { return m_engine.runningSum(field); }
-int Context::line() const { return m_engine.line(); }
-int Context::groupNumber() const { return m_engine.groupNumber(); }
-bool Context::firstInGroup() const { return m_engine.firstInGroup(); }
-bool Context::reprinting() const { return m_engine.m_reprinting; }
-int Context::page() const { return m_engine.currentPage(); }
-int Context::totalPages() const { return m_engine.m_totalPages; }
-bool Context::finalPass() const { return m_engine.m_finalPass; }
-QDateTime Context::printTime() const { return m_engine.m_printTime; }
-QString Context::expand(const QString& templ) const { return m_engine.expand(templ); }
-Report& Context::report() const { return m_engine.m_report; }
+double Context::runningSum(const QString& field) const
+{
+    return m_engine.runningSum(field);
+}
+int Context::line() const
+{
+    return m_engine.line();
+}
+int Context::groupNumber() const
+{
+    return m_engine.groupNumber();
+}
+bool Context::firstInGroup() const
+{
+    return m_engine.firstInGroup();
+}
+bool Context::reprinting() const
+{
+    return m_engine.m_reprinting;
+}
+int Context::page() const
+{
+    return m_engine.currentPage();
+}
+int Context::totalPages() const
+{
+    return m_engine.m_totalPages;
+}
+bool Context::finalPass() const
+{
+    return m_engine.m_finalPass;
+}
+QDateTime Context::printTime() const
+{
+    return m_engine.m_printTime;
+}
+QString Context::expand(const QString& templ) const
+{
+    return m_engine.expand(templ);
+}
+Report& Context::report() const
+{
+    return m_engine.m_report;
+}
 
-QVariant Context::var(const QString& name) const { return m_engine.m_report.variable(name); }
-void Context::setVar(const QString& name, const QVariant& value) { m_engine.m_report.setVariable(name, value); }
+QVariant Context::var(const QString& name) const
+{
+    return m_engine.m_report.variable(name);
+}
+void Context::setVar(const QString& name, const QVariant& value)
+{
+    m_engine.m_report.setVariable(name, value);
+}
 
 } // namespace vesk::report

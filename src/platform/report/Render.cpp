@@ -87,8 +87,9 @@ void drawText(QPainter& p, const PreparedItem& item, double k, FontCache& fonts)
 
 QPageLayout layoutOf(const PreparedPage& page)
 {
-    return QPageLayout(QPageSize(page.paper, QPageSize::Millimeter), page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(page.paper, QPageSize::Millimeter),
+                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
 } // namespace
@@ -98,9 +99,7 @@ void paintPage(QPainter& p, const PreparedPage& page, double k)
     FontCache fonts;
     for (const PreparedItem& item : page.items) {
         switch (item.kind) {
-        case PreparedItem::Kind::Text:
-            drawText(p, item, k, fonts);
-            break;
+        case PreparedItem::Kind::Text: drawText(p, item, k, fonts); break;
         case PreparedItem::Kind::Line: {
             QPen pen(item.lineColor);
             pen.setWidthF(std::max(1.0, item.lineWidth * k));

@@ -43,14 +43,10 @@ QString formatValue(const QVariant& value, const NumberFormat* format)
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("Oui") : QStringLiteral("Non");
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("Oui") : QStringLiteral("Non");
     case QMetaType::Double:
     case QMetaType::Float:
         if (format)
@@ -112,8 +108,11 @@ QStringList PreparedPage::texts() const
 // Bands
 
 namespace {
-std::shared_ptr<const Style> share(const Style& s) { return std::make_shared<const Style>(s); }
+std::shared_ptr<const Style> share(const Style& s)
+{
+    return std::make_shared<const Style>(s);
 }
+} // namespace
 
 TextElement& Band::addText(const QString& name, const QRectF& rect, const QString& templ, const Style& style)
 {
@@ -137,11 +136,9 @@ TextElement& Band::addValue(const QString& name, const QRectF& rect, TextFn valu
 TextElement& Band::addField(const QString& name, const QRectF& rect, const QString& field, const Style& style,
                             std::optional<NumberFormat> format)
 {
-    return addValue(name, rect,
-                    [field, format](Context& c) {
-                        return formatValue(c.value(field), format ? &*format : nullptr);
-                    },
-                    style);
+    return addValue(
+        name, rect, [field, format](Context& c) { return formatValue(c.value(field), format ? &*format : nullptr); },
+        style);
 }
 
 LineElement& Band::addLine(const QRectF& rect, double width, const QColor& color)
@@ -184,7 +181,8 @@ TextElement* Band::findText(const QString& name)
     return nullptr;
 }
 
-Node::Node(std::unique_ptr<DataList> list) : m_list(std::move(list)) {}
+Node::Node(std::unique_ptr<DataList> list) : m_list(std::move(list))
+{}
 Node::~Node() = default;
 
 // Lists and sections

@@ -64,16 +64,21 @@ using Handler = std::function<void(Context&)>;
 // How a number is written: "### ##0.00 €" is {2, true, " €"}.
 struct NumberFormat {
     int decimals = 2;
-    bool grouping = true;      // thousands separated by a space
-    QString suffix;            // " €", " %"
-    bool blankZero = false;    // zero prints as nothing
+    bool grouping = true;   // thousands separated by a space
+    QString suffix;         // " €", " %"
+    bool blankZero = false; // zero prints as nothing
     QChar decimalPoint = QLatin1Char(',');
 
     static NumberFormat money() { return {2, true, QStringLiteral(" €")}; }
     static NumberFormat plain(int decimals = 2) { return {decimals, false, {}}; }
     static NumberFormat grouped(int decimals = 2) { return {decimals, true, {}}; }
     static NumberFormat percent(int decimals = 2) { return {decimals, true, QStringLiteral(" %")}; }
-    NumberFormat blankingZero() const { NumberFormat f = *this; f.blankZero = true; return f; }
+    NumberFormat blankingZero() const
+    {
+        NumberFormat f = *this;
+        f.blankZero = true;
+        return f;
+    }
 };
 QString formatNumber(double value, const NumberFormat& format);
 // A value as a report prints it: nothing for Null, dates as dd/MM/yyyy,
@@ -88,8 +93,8 @@ public:
     virtual Kind kind() const = 0;
 
     QString name;
-    QRectF rect;             // mm, relative to the band
-    Predicate visibleWhen;   // unset: always
+    QRectF rect;           // mm, relative to the band
+    Predicate visibleWhen; // unset: always
 };
 
 // A text: a template whose "[...]" parts are filled at print time (see
@@ -99,12 +104,12 @@ class TextElement : public Element {
 public:
     Kind kind() const override { return Kind::Text; }
 
-    QString text;                                    // the template
-    TextFn value;                                    // when set, gives the text instead
+    QString text; // the template
+    TextFn value; // when set, gives the text instead
     std::shared_ptr<const Style> style;
-    std::function<void(Context&, Style&)> onFormat;  // adjusts the style at each print
-    bool canGrow = false;                            // taller to fit its wrapped text
-    bool html = false;                               // rich text
+    std::function<void(Context&, Style&)> onFormat; // adjusts the style at each print
+    bool canGrow = false;                           // taller to fit its wrapped text
+    bool html = false;                              // rich text
 };
 
 class LineElement : public Element {
@@ -112,14 +117,14 @@ public:
     Kind kind() const override { return Kind::Line; }
     // The line runs from the rectangle's top-left to its bottom-right corner
     // (a rectangle of no height is a horizontal rule).
-    double width = 0.3;  // mm
+    double width = 0.3; // mm
     QColor color = Qt::black;
 };
 
 class BoxElement : public Element {
 public:
     Kind kind() const override { return Kind::Box; }
-    std::shared_ptr<const Style> style;  // background and frame
+    std::shared_ptr<const Style> style; // background and frame
 };
 
 class PictureElement : public Element {
@@ -158,13 +163,13 @@ public:
     const std::vector<std::unique_ptr<Node>>& children() const { return m_children; }
 
     QString name;
-    double height;             // mm; texts that can grow make it taller
-    QColor background;         // invalid: none
-    Predicate visibleWhen;     // decided after beforePrint
+    double height;         // mm; texts that can grow make it taller
+    QColor background;     // invalid: none
+    Predicate visibleWhen; // decided after beforePrint
     Handler beforePrint;
-    bool keepTogether = false; // the band and its sub-reports on one page when they fit
-    bool startNewPage = false; // begins a new page unless already at the top of one
-    bool repeatOnNewPage = false;  // headers and group headers: printed again after a page break
+    bool keepTogether = false;    // the band and its sub-reports on one page when they fit
+    bool startNewPage = false;    // begins a new page unless already at the top of one
+    bool repeatOnNewPage = false; // headers and group headers: printed again after a page break
 
 private:
     Kind m_kind;
@@ -191,7 +196,7 @@ private:
 
 // A run of rows of equal key, with its header and footer.
 struct Group {
-    QString field;             // the key; may be changed by the report's onStart
+    QString field; // the key; may be changed by the report's onStart
     std::unique_ptr<Band> header;
     std::unique_ptr<Band> footer;
     bool keepTogether = false; // the whole group on one page when it fits
@@ -218,7 +223,7 @@ public:
 
     QString name;
     db::DataSet* data;
-    Handler onOpen;              // before the rows are read (re-open a detail set here)
+    Handler onOpen; // before the rows are read (re-open a detail set here)
     Predicate visibleWhen;
     bool printWhenEmpty = false; // header and footer of an empty list (sums of zero)
 
@@ -236,7 +241,7 @@ public:
     Band& pageHeader(double height);
     Band& pageFooter(double height);
     Band& summary(double height);
-    Band& addBand(double height);  // a static band of the body
+    Band& addBand(double height); // a static band of the body
     DataList& addList(const QString& name, db::DataSet* data);
 
     Band* titleBand() const { return m_title.get(); }
@@ -250,11 +255,11 @@ public:
     double bodyWidth() const;
 
     QString name;
-    QSizeF paper{210, 297};                    // mm, portrait
+    QSizeF paper{210, 297}; // mm, portrait
     bool landscape = false;
-    QMarginsF margins{10, 10, 10, 10};         // mm
+    QMarginsF margins{10, 10, 10, 10}; // mm
     Predicate visibleWhen;
-    bool printWhenEmpty = true;  // false: dropped when none of its lists printed a row
+    bool printWhenEmpty = true; // false: dropped when none of its lists printed a row
     bool titleBeforeHeader = true;
 
 private:
@@ -289,12 +294,12 @@ public:
     // Lays the report out. Throws ReportError, or what a handler throws.
     PreparedReport prepare();
 
-    QString title;             // of the document (PDF title)
+    QString title; // of the document (PDF title)
     Style defaultStyle;
-    bool doublePass = false;   // forced; also on when a template asks for the page count
-    QDateTime printTime;       // "[Date]" and "[Time]"; unset: the time prepare() starts
-    Handler onStart;           // at the start of each pass
-    Handler onEnd;             // at the end of the last pass
+    bool doublePass = false; // forced; also on when a template asks for the page count
+    QDateTime printTime;     // "[Date]" and "[Time]"; unset: the time prepare() starts
+    Handler onStart;         // at the start of each pass
+    Handler onEnd;           // at the end of the last pass
 
 private:
     friend class Engine;
@@ -346,8 +351,8 @@ public:
     // Whether the band prints again at the top of a new page.
     bool reprinting() const;
 
-    int page() const;          // from 1, across the whole report
-    int totalPages() const;    // 0 in the first of two passes
+    int page() const;       // from 1, across the whole report
+    int totalPages() const; // 0 in the first of two passes
     bool finalPass() const;
     QDateTime printTime() const;
 

@@ -38,7 +38,7 @@ const ZoomChoice kZooms[] = {
     {"150 %", ReportPreview::ZoomMode::Fixed, 1.5},
     {"200 %", ReportPreview::ZoomMode::Fixed, 2},
 };
-}
+} // namespace
 
 ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(parent), m_report(std::move(report))
 {
@@ -49,7 +49,8 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
 
     auto* bar = new QToolBar(this);
     bar->addAction(QStringLiteral("Imprimer"), this, &ReportPreview::onPrint)->setObjectName(QStringLiteral("aPrint"));
-    bar->addAction(QStringLiteral("Exporter en PDF"), this, &ReportPreview::onExport)->setObjectName(QStringLiteral("aExportPdf"));
+    bar->addAction(QStringLiteral("Exporter en PDF"), this, &ReportPreview::onExport)
+        ->setObjectName(QStringLiteral("aExportPdf"));
     bar->addSeparator();
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
@@ -175,7 +176,10 @@ void ReportPreview::updateControls()
             m_zoomBox->setCurrentIndex(i);
 }
 
-QImage ReportPreview::pageImage() const { return m_image; }
+QImage ReportPreview::pageImage() const
+{
+    return m_image;
+}
 
 bool ReportPreview::exportPdf(const QString& fileName)
 {
@@ -244,12 +248,8 @@ void ReportPreview::resizeEvent(QResizeEvent* e)
 void ReportPreview::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_PageDown:
-        nextPage();
-        return;
-    case Qt::Key_PageUp:
-        previousPage();
-        return;
+    case Qt::Key_PageDown: nextPage(); return;
+    case Qt::Key_PageUp: previousPage(); return;
     case Qt::Key_Home:
         if (e->modifiers() & Qt::ControlModifier) {
             firstPage();
@@ -262,8 +262,7 @@ void ReportPreview::keyPressEvent(QKeyEvent* e)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     QDialog::keyPressEvent(e);
 }

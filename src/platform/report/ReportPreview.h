@@ -28,14 +28,14 @@ public:
 
     const PreparedReport& report() const { return m_report; }
     int pageCount() const { return m_report.pageCount(); }
-    int currentPage() const { return m_page; }  // from 0
+    int currentPage() const { return m_page; } // from 0
     void setCurrentPage(int index);
     void firstPage() { setCurrentPage(0); }
     void previousPage() { setCurrentPage(m_page - 1); }
     void nextPage() { setCurrentPage(m_page + 1); }
     void lastPage() { setCurrentPage(pageCount() - 1); }
 
-    double zoom() const { return m_zoom; }  // 1 = real size
+    double zoom() const { return m_zoom; } // 1 = real size
     ZoomMode zoomMode() const { return m_mode; }
     void setZoom(double factor);
     void setZoomMode(ZoomMode mode);

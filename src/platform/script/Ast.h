@@ -137,7 +137,28 @@ struct CallNative : Expr {
     Value eval(Frame& f) const override;
 };
 
-enum class Op : std::uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge, Neg, Not, Plus };
+enum class Op : std::uint8_t {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Neg,
+    Not,
+    Plus
+};
 enum class Mode : std::uint8_t { Int, Dbl, Str, Bool, Var };
 
 struct Binary : Expr {
@@ -254,11 +275,11 @@ struct Case : Stmt {
 
 struct TryExcept : Stmt {
     StmtP body;
-    StmtP handler;         // the except part (all of it, or the "on" arm)
-    int messageSlot = -1;  // the local of "on E: Exception do", -1 for none
+    StmtP handler;        // the except part (all of it, or the "on" arm)
+    int messageSlot = -1; // the local of "on E: Exception do", -1 for none
     int messageUp = 0;
     bool handlerIsOn = false;
-    StmtP otherwise;       // "else" after the "on" arms
+    StmtP otherwise; // "else" after the "on" arms
     Flow exec(Frame& f) const override;
 };
 

@@ -35,22 +35,28 @@ struct Symbol {
 const QHash<QString, Type>& typeNames()
 {
     static const QHash<QString, Type> t = {
-        {"integer", Type::Integer}, {"longint", Type::Integer}, {"cardinal", Type::Integer},
-        {"byte", Type::Integer}, {"word", Type::Integer}, {"shortint", Type::Integer},
-        {"smallint", Type::Integer}, {"int64", Type::Integer}, {"longword", Type::Integer},
-        {"nativeint", Type::Integer}, {"double", Type::Double}, {"extended", Type::Double},
-        {"single", Type::Double}, {"real", Type::Double}, {"currency", Type::Double},
-        {"tdatetime", Type::DateTime}, {"tdate", Type::DateTime}, {"ttime", Type::DateTime},
-        {"string", Type::String}, {"ansistring", Type::String}, {"widestring", Type::String},
+        {"integer", Type::Integer},      {"longint", Type::Integer},    {"cardinal", Type::Integer},
+        {"byte", Type::Integer},         {"word", Type::Integer},       {"shortint", Type::Integer},
+        {"smallint", Type::Integer},     {"int64", Type::Integer},      {"longword", Type::Integer},
+        {"nativeint", Type::Integer},    {"double", Type::Double},      {"extended", Type::Double},
+        {"single", Type::Double},        {"real", Type::Double},        {"currency", Type::Double},
+        {"tdatetime", Type::DateTime},   {"tdate", Type::DateTime},     {"ttime", Type::DateTime},
+        {"string", Type::String},        {"ansistring", Type::String},  {"widestring", Type::String},
         {"unicodestring", Type::String}, {"shortstring", Type::String}, {"char", Type::Char},
-        {"ansichar", Type::Char}, {"widechar", Type::Char}, {"boolean", Type::Boolean},
-        {"variant", Type::Variant}, {"olevariant", Type::Variant}, {"treplaceflags", Type::Set},
+        {"ansichar", Type::Char},        {"widechar", Type::Char},      {"boolean", Type::Boolean},
+        {"variant", Type::Variant},      {"olevariant", Type::Variant}, {"treplaceflags", Type::Set},
     };
     return t;
 }
 
-bool isNumeric(Type t) { return t == Type::Integer || t == Type::Double || t == Type::DateTime; }
-bool isText(Type t) { return t == Type::String || t == Type::Char; }
+bool isNumeric(Type t)
+{
+    return t == Type::Integer || t == Type::Double || t == Type::DateTime;
+}
+bool isText(Type t)
+{
+    return t == Type::String || t == Type::Char;
+}
 
 constexpr int MaxNesting = 200;
 constexpr int MaxHeight = 1000;
@@ -218,7 +224,8 @@ private:
                     if (peek().is("=")) {
                         const int at = next().pos;
                         if (byRef)
-                            fail(at, QStringLiteral("Default parameter '%1' must be by-value or const").arg(names.back()));
+                            fail(at,
+                                 QStringLiteral("Default parameter '%1' must be by-value or const").arg(names.back()));
                         if (t == Type::ArrayOfConst)
                             fail(at, QStringLiteral("Parameters of this type cannot have default values"));
                         const int valuePos = peek().pos;
@@ -895,8 +902,9 @@ private:
                             fail(ap, QStringLiteral("Variable expected"));
                         a.e = parseVariable();
                         const Type vt = a.e->type;
-                        const bool fits = vt == p.type || p.type == Type::Variant
-                                          || (isNumeric(vt) && vt != Type::Integer && isNumeric(p.type) && p.type != Type::Integer);
+                        const bool fits =
+                            vt == p.type || p.type == Type::Variant
+                            || (isNumeric(vt) && vt != Type::Integer && isNumeric(p.type) && p.type != Type::Integer);
                         if (!fits)
                             fail(ap, QStringLiteral("Type mismatch"));
                         a.byRef = true;
@@ -1269,7 +1277,8 @@ private:
     {
         const Type a = l->type, b = r->type;
         const int h = std::max(l->height, r->height) + 1;
-        const bool relational = op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
+        const bool relational =
+            op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
         if (a == Type::Void || b == Type::Void)
             fail(pos, QStringLiteral("Type mismatch"));
         if ((op == Op::And || op == Op::Or) && a == Type::Boolean && b == Type::Boolean) {
@@ -1430,7 +1439,10 @@ void rowColumn(const QString& src, int pos, int& row, int& col)
 } // namespace
 
 namespace detail {
-void sourceRowColumn(const QString& src, int pos, int& row, int& col) { rowColumn(src, pos, row, col); }
+void sourceRowColumn(const QString& src, int pos, int& row, int& col)
+{
+    rowColumn(src, pos, row, col);
+}
 } // namespace detail
 
 bool parseDeclaration(const QString& text, Signature& out, QString* error)
@@ -1492,11 +1504,18 @@ int Environment::variableIndex(const QString& name) const
     return -1;
 }
 
-Program::Program() : m_unit(std::make_unique<Unit>()) {}
+Program::Program() : m_unit(std::make_unique<Unit>())
+{}
 Program::~Program() = default;
 
-const QString& Program::source() const { return m_unit->source; }
-bool Program::hasMainBlock() const { return m_unit->hasMain; }
+const QString& Program::source() const
+{
+    return m_unit->source;
+}
+bool Program::hasMainBlock() const
+{
+    return m_unit->hasMain;
+}
 
 int Program::procedureIndex(const QString& name) const
 {

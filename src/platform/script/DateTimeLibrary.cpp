@@ -1,9 +1,9 @@
 // The date and time functions every script has: encoding, decoding, the
 // clock, Unix times and the locale's date texts.
 
-#include "platform/script/DateTime.h"
 #include "platform/core/DelphiDate.h"
 #include "platform/script/Ast.h"
+#include "platform/script/DateTime.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -14,8 +14,8 @@ namespace vesk::script::detail {
 
 namespace {
 constexpr qint64 BaseJulianDay = DelphiEpochJulianDay; // 1899-12-30
-constexpr double MinDays = -693593.0;     // 0001-01-01
-constexpr double MaxDays = 2958466.0;     // 10000-01-01
+constexpr double MinDays = -693593.0;                  // 0001-01-01
+constexpr double MaxDays = 2958466.0;                  // 10000-01-01
 constexpr qint64 MsPerDay = 86400000;
 } // namespace
 
@@ -157,8 +157,11 @@ QString formatDateTime(const QString& f, double value)
         return k - i;
     };
     auto pad = [](int v, int w) { return QString::number(v).rightJustified(w, u'0'); };
-    auto startsWith = [&](int i, const char* s) { return f.mid(i, int(qstrlen(s))).compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
-    const bool hasAmPm = f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) || f.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
+    auto startsWith = [&](int i, const char* s) {
+        return f.mid(i, int(qstrlen(s))).compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
+    };
+    const bool hasAmPm = f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
+                         || f.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
                          || f.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
     for (int i = 0; i < n;) {
@@ -289,7 +292,10 @@ QString formatDateTime(const QString& f, double value)
     return out;
 }
 
-static Value dateValue(double v) { return Value::date(v); }
+static Value dateValue(double v)
+{
+    return Value::date(v);
+}
 
 static void add(std::vector<HostFunction>& list, const char* decl, NativeFunction fn)
 {
@@ -357,10 +363,10 @@ void addDateTimeLibrary(std::vector<HostFunction>& l)
             throw ScriptException(QStringLiteral("Invalid date"));
         return Value(d.dayOfWeek() % 7 + 1); // Sunday is 1
     });
-    add(l, "function Date: TDateTime;", [](NativeCall&) { return dateValue(fromQDateTime(QDate::currentDate(), QTime(0, 0))); });
-    add(l, "function Time: TDateTime;", [](NativeCall&) {
-        return dateValue(double(QTime::currentTime().msecsSinceStartOfDay()) / double(MsPerDay));
-    });
+    add(l, "function Date: TDateTime;",
+        [](NativeCall&) { return dateValue(fromQDateTime(QDate::currentDate(), QTime(0, 0))); });
+    add(l, "function Time: TDateTime;",
+        [](NativeCall&) { return dateValue(double(QTime::currentTime().msecsSinceStartOfDay()) / double(MsPerDay)); });
     add(l, "function Now: TDateTime;", [](NativeCall&) {
         const QDateTime n = QDateTime::currentDateTime();
         return dateValue(fromQDateTime(n.date(), n.time()));
@@ -369,10 +375,10 @@ void addDateTimeLibrary(std::vector<HostFunction>& l)
         // whole seconds since 1970-01-01, the value read as UTC
         return Value(std::int64_t(std::llround((c.number(0) - 25569.0) * 86400.0)));
     });
-    add(l, "function UnixToDateTime(const AValue: Int64): TDateTime;", [](NativeCall& c) {
-        return dateValue(double(c.integer(0)) / 86400.0 + 25569.0);
-    });
-    add(l, "function DateToStr(const DateTime: TDateTime): String;", [](NativeCall& c) { return Value(dateToText(c.number(0))); });
+    add(l, "function UnixToDateTime(const AValue: Int64): TDateTime;",
+        [](NativeCall& c) { return dateValue(double(c.integer(0)) / 86400.0 + 25569.0); });
+    add(l, "function DateToStr(const DateTime: TDateTime): String;",
+        [](NativeCall& c) { return Value(dateToText(c.number(0))); });
     add(l, "function StrToDate(const S: String): TDateTime;", [](NativeCall& c) {
         double v = 0;
         const QString s = c.string(0);

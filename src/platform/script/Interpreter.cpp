@@ -42,8 +42,14 @@ static inline void checkString(Frame& f, int pos, qsizetype n)
 
 // ---- variables ----------------------------------------------------------
 
-Value GlobalVar::eval(Frame& f) const { return f.in->globals[slot]; }
-Value* GlobalVar::ref(Frame& f) const { return &f.in->globals[slot]; }
+Value GlobalVar::eval(Frame& f) const
+{
+    return f.in->globals[slot];
+}
+Value* GlobalVar::ref(Frame& f) const
+{
+    return &f.in->globals[slot];
+}
 
 Value* LocalVar::ref(Frame& f) const
 {
@@ -53,7 +59,10 @@ Value* LocalVar::ref(Frame& f) const
     Value* v = &fr->locals[slot];
     return byRef ? v->rawRef() : v;
 }
-Value LocalVar::eval(Frame& f) const { return *ref(f); }
+Value LocalVar::eval(Frame& f) const
+{
+    return *ref(f);
+}
 
 Value Convert::eval(Frame& f) const
 {
@@ -284,7 +293,8 @@ static Value variantOp(Frame& f, int pos, Op op, const Value& a, const Value& b)
             return false;
         };
         const bool ints = isIntegral(a) && isIntegral(b);
-        if (op == Op::IntDiv || op == Op::Mod || op == Op::And || op == Op::Or || op == Op::Xor || op == Op::Shl || op == Op::Shr)
+        if (op == Op::IntDiv || op == Op::Mod || op == Op::And || op == Op::Or || op == Op::Xor || op == Op::Shl
+            || op == Op::Shr)
             return intOp(f, pos, op, a.toInteger(), b.toInteger());
         if (ints && op != Op::Div)
             return intOp(f, pos, op, a.toInteger(), b.toInteger());
@@ -570,7 +580,8 @@ Flow Case::exec(Frame& f) const
             bool hit = false;
             switch (mode) {
             case Mode::Int:
-                hit = l.range ? (v.rawInt() >= l.lo.rawInt() && v.rawInt() <= l.hi.rawInt()) : v.rawInt() == l.lo.rawInt();
+                hit = l.range ? (v.rawInt() >= l.lo.rawInt() && v.rawInt() <= l.hi.rawInt())
+                              : v.rawInt() == l.lo.rawInt();
                 break;
             case Mode::Str: {
                 const QString s = v.toString();
@@ -582,7 +593,8 @@ Flow Case::exec(Frame& f) const
                 if (v.isNull())
                     break;
                 try {
-                    hit = l.range ? (compareValues(v, l.lo) >= 0 && compareValues(v, l.hi) <= 0) : compareValues(v, l.lo) == 0;
+                    hit = l.range ? (compareValues(v, l.lo) >= 0 && compareValues(v, l.hi) <= 0)
+                                  : compareValues(v, l.lo) == 0;
                 } catch (const ScriptException& ex) {
                     raise(f, pos, ex.message());
                 }
@@ -678,7 +690,10 @@ QString RunError::logText() const
     return message + QStringLiteral(" at ") + QString::number(procedure) + u'.' + QString::number(position);
 }
 
-Machine::Machine(std::shared_ptr<const Program> program) : m_program(std::move(program)) { reset(); }
+Machine::Machine(std::shared_ptr<const Program> program) : m_program(std::move(program))
+{
+    reset();
+}
 Machine::~Machine() = default;
 
 void Machine::reset()
@@ -686,7 +701,10 @@ void Machine::reset()
     m_globals = m_program->unit().globalInit;
 }
 
-const Value& Machine::variable(int index) const { return m_globals.at(size_t(index)); }
+const Value& Machine::variable(int index) const
+{
+    return m_globals.at(size_t(index));
+}
 
 void Machine::setVariable(int index, const Value& value)
 {

@@ -7,16 +7,22 @@ namespace vesk::script::detail {
 static const QSet<QString>& keywords()
 {
     static const QSet<QString> k = {
-        "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end", "except",
-        "finally", "for", "forward", "function", "if", "in", "mod", "not", "of", "on", "or",
-        "procedure", "program", "raise", "repeat", "shl", "shr", "then", "to", "try", "type",
-        "until", "uses", "var", "while", "xor", "out",
+        "and",    "array",   "begin",     "case",    "const",    "div",    "do",  "downto", "else", "end",
+        "except", "finally", "for",       "forward", "function", "if",     "in",  "mod",    "not",  "of",
+        "on",     "or",      "procedure", "program", "raise",    "repeat", "shl", "shr",    "then", "to",
+        "try",    "type",    "until",     "uses",    "var",      "while",  "xor", "out",
     };
     return k;
 }
 
-static bool identStart(QChar c) { return c.isLetter() || c == u'_'; }
-static bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+static bool identStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+static bool identPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 std::vector<Token> tokenize(const QString& src)
 {

@@ -25,7 +25,10 @@ struct Token {
     QString lower;
     std::int64_t i = 0;
     double d = 0;
-    bool is(const char* sym) const { return (kind == Tok::Symbol || kind == Tok::Keyword) && lower == QLatin1String(sym); }
+    bool is(const char* sym) const
+    {
+        return (kind == Tok::Symbol || kind == Tok::Keyword) && lower == QLatin1String(sym);
+    }
 };
 
 struct LexError {

@@ -24,7 +24,10 @@ void add(std::vector<HostFunction>& list, const char* decl, NativeFunction fn)
     list.push_back(std::move(f));
 }
 
-QString decimalPoint() { return QLocale().decimalPoint(); }
+QString decimalPoint()
+{
+    return QLocale().decimalPoint();
+}
 
 // Delphi's Trim family removes every character up to the blank.
 QString trimLeft(const QString& s)
@@ -107,7 +110,8 @@ QString format(NativeCall& c, const QString& f, const std::vector<Value>& args)
     size_t next = 0;
     const int n = int(f.size());
     auto bad = [&](int start, int end) {
-        return ScriptException(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(f.mid(start, end - start + 1)));
+        return ScriptException(
+            QStringLiteral("Format '%1' invalid or incompatible with argument").arg(f.mid(start, end - start + 1)));
     };
     for (int i = 0; i < n; ++i) {
         const QChar ch = f.at(i);
@@ -125,7 +129,8 @@ QString format(NativeCall& c, const QString& f, const std::vector<Value>& args)
         auto readNumber = [&](int& target) -> bool {
             if (i < n && f.at(i) == u'*') {
                 if (next >= args.size())
-                    throw ScriptException(QStringLiteral("No argument for format '%1'").arg(f.mid(start, i - start + 1)));
+                    throw ScriptException(
+                        QStringLiteral("No argument for format '%1'").arg(f.mid(start, i - start + 1)));
                 target = int(args[next++].toInteger());
                 ++i;
                 return true;
@@ -273,7 +278,8 @@ QString formatFloat(const QString& pictureIn, double v)
             i = e < 0 ? int(picture.size()) : e;
             continue;
         }
-        if ((ch == u'E' || ch == u'e') && i + 1 < picture.size() && (picture.at(i + 1) == u'+' || picture.at(i + 1) == u'-')) {
+        if ((ch == u'E' || ch == u'e') && i + 1 < picture.size()
+            && (picture.at(i + 1) == u'+' || picture.at(i + 1) == u'-')) {
             sci = true;
             sciPlus = picture.at(i + 1) == u'+';
             i += 2;
@@ -306,7 +312,10 @@ QString formatFloat(const QString& pictureIn, double v)
     if (sci) {
         int e = a == 0 ? 0 : int(std::floor(std::log10(a))) - (std::max(intZeros, 1) - 1);
         a = a / std::pow(10.0, e);
-        exponent = QStringLiteral("E") + (e < 0 ? QStringLiteral("-") : sciPlus ? QStringLiteral("+") : QString())
+        exponent = QStringLiteral("E")
+                   + (e < 0     ? QStringLiteral("-")
+                      : sciPlus ? QStringLiteral("+")
+                                : QString())
                    + QString::number(std::abs(e)).rightJustified(expDigits, u'0');
     }
     QString digits = QString::number(a, 'f', decZeros + decHashes);
@@ -343,11 +352,14 @@ std::vector<HostFunction> makeLibrary()
 {
     std::vector<HostFunction> l;
     // conversions
-    add(l, "function IntToStr(Value: Int64): String;", [](NativeCall& c) { return Value(QString::number(c.integer(0))); });
+    add(l, "function IntToStr(Value: Int64): String;",
+        [](NativeCall& c) { return Value(QString::number(c.integer(0))); });
     add(l, "function IntToHex(Value: Int64; Digits: Integer): String;", [](NativeCall& c) {
         const std::int64_t v = c.integer(0);
         const int d = int(std::clamp<std::int64_t>(c.integer(1), 0, 32));
-        const quint64 u = v >= 0 ? quint64(v) : (v >= std::numeric_limits<std::int32_t>::min() ? quint64(std::uint32_t(v)) : quint64(v));
+        const quint64 u =
+            v >= 0 ? quint64(v)
+                   : (v >= std::numeric_limits<std::int32_t>::min() ? quint64(std::uint32_t(v)) : quint64(v));
         return Value(QString::number(u, 16).toUpper().rightJustified(d, u'0'));
     });
     add(l, "function StrToInt(const S: String): Integer;", [](NativeCall& c) { return Value(strToInt(c.string(0))); });
@@ -360,8 +372,10 @@ std::vector<HostFunction> makeLibrary()
         std::int64_t v = 0;
         return Value(parseInteger(c.string(0), v) ? v : c.integer(1));
     });
-    add(l, "function FloatToStr(Value: Double): String;", [](NativeCall& c) { return Value(formatDouble(c.number(0))); });
-    add(l, "function StrToFloat(const S: String): Double;", [](NativeCall& c) { return Value(strToFloat(c.string(0))); });
+    add(l, "function FloatToStr(Value: Double): String;",
+        [](NativeCall& c) { return Value(formatDouble(c.number(0))); });
+    add(l, "function StrToFloat(const S: String): Double;",
+        [](NativeCall& c) { return Value(strToFloat(c.string(0))); });
     add(l, "function StrToFloatDef(const S: String; Default: Double): Double;", [](NativeCall& c) {
         double v = 0;
         return Value(parseDouble(c.string(0), v) ? v : c.number(1));
@@ -389,7 +403,8 @@ std::vector<HostFunction> makeLibrary()
         [](NativeCall& c) { return Value(format(c, c.string(0), c.at(1).items())); });
 
     // strings
-    add(l, "function Length(const S: String): Integer;", [](NativeCall& c) { return Value(std::int64_t(c.string(0).size())); });
+    add(l, "function Length(const S: String): Integer;",
+        [](NativeCall& c) { return Value(std::int64_t(c.string(0).size())); });
     add(l, "function Copy(const S: String; Index: Integer; Count: Integer = 2147483647): String;", [](NativeCall& c) {
         const QString s = c.string(0);
         std::int64_t i = std::max<std::int64_t>(c.integer(1), 1);
@@ -415,13 +430,18 @@ std::vector<HostFunction> makeLibrary()
         const QString sub = c.string(0);
         return Value(sub.isEmpty() ? std::int64_t(0) : std::int64_t(c.string(1).indexOf(sub) + 1));
     });
-    add(l, "function Trim(const S: String): String;", [](NativeCall& c) { return Value(trimRight(trimLeft(c.string(0)))); });
+    add(l, "function Trim(const S: String): String;",
+        [](NativeCall& c) { return Value(trimRight(trimLeft(c.string(0)))); });
     add(l, "function TrimLeft(const S: String): String;", [](NativeCall& c) { return Value(trimLeft(c.string(0))); });
     add(l, "function TrimRight(const S: String): String;", [](NativeCall& c) { return Value(trimRight(c.string(0))); });
-    add(l, "function UpperCase(const S: String): String;", [](NativeCall& c) { return Value(asciiUpper(c.string(0))); });
-    add(l, "function LowerCase(const S: String): String;", [](NativeCall& c) { return Value(asciiLower(c.string(0))); });
-    add(l, "function AnsiUpperCase(const S: String): String;", [](NativeCall& c) { return Value(c.string(0).toUpper()); });
-    add(l, "function AnsiLowerCase(const S: String): String;", [](NativeCall& c) { return Value(c.string(0).toLower()); });
+    add(l, "function UpperCase(const S: String): String;",
+        [](NativeCall& c) { return Value(asciiUpper(c.string(0))); });
+    add(l, "function LowerCase(const S: String): String;",
+        [](NativeCall& c) { return Value(asciiLower(c.string(0))); });
+    add(l, "function AnsiUpperCase(const S: String): String;",
+        [](NativeCall& c) { return Value(c.string(0).toUpper()); });
+    add(l, "function AnsiLowerCase(const S: String): String;",
+        [](NativeCall& c) { return Value(c.string(0).toLower()); });
     add(l, "function UpCase(C: Char): Char;", [](NativeCall& c) {
         const QChar ch = c.at(0).toChar();
         return Value(ch >= u'a' && ch <= u'z' ? QChar(char16_t(ch.unicode() - 32)) : ch);
@@ -445,36 +465,35 @@ std::vector<HostFunction> makeLibrary()
         c.checkLength(s.size() + 2);
         return Value(u'\'' + s + u'\'');
     });
-    add(l, "function StringReplace(const S, OldPattern, NewPattern: String; Flags: TReplaceFlags): String;", [](NativeCall& c) {
-        const QString s = c.string(0), from = c.string(1), to = c.string(2);
-        const std::int64_t flags = c.integer(3);
-        const bool all = flags & 1, noCase = flags & 2;
-        if (from.isEmpty())
-            return Value(s);
-        const Qt::CaseSensitivity cs = noCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        QString out;
-        qsizetype p = 0;
-        while (true) {
-            const qsizetype k = s.indexOf(from, p, cs);
-            if (k < 0)
-                break;
-            out += QStringView(s).mid(p, k - p);
-            out += to;
+    add(l, "function StringReplace(const S, OldPattern, NewPattern: String; Flags: TReplaceFlags): String;",
+        [](NativeCall& c) {
+            const QString s = c.string(0), from = c.string(1), to = c.string(2);
+            const std::int64_t flags = c.integer(3);
+            const bool all = flags & 1, noCase = flags & 2;
+            if (from.isEmpty())
+                return Value(s);
+            const Qt::CaseSensitivity cs = noCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            QString out;
+            qsizetype p = 0;
+            while (true) {
+                const qsizetype k = s.indexOf(from, p, cs);
+                if (k < 0)
+                    break;
+                out += QStringView(s).mid(p, k - p);
+                out += to;
+                c.checkLength(out.size());
+                p = k + from.size();
+                if (!all)
+                    break;
+            }
+            out += QStringView(s).mid(p);
             c.checkLength(out.size());
-            p = k + from.size();
-            if (!all)
-                break;
-        }
-        out += QStringView(s).mid(p);
-        c.checkLength(out.size());
-        return Value(out);
-    });
-    add(l, "function LeftStr(const AText: String; ACount: Integer): String;", [](NativeCall& c) {
-        return Value(c.string(0).left(qsizetype(std::max<std::int64_t>(c.integer(1), 0))));
-    });
-    add(l, "function RightStr(const AText: String; ACount: Integer): String;", [](NativeCall& c) {
-        return Value(c.string(0).right(qsizetype(std::max<std::int64_t>(c.integer(1), 0))));
-    });
+            return Value(out);
+        });
+    add(l, "function LeftStr(const AText: String; ACount: Integer): String;",
+        [](NativeCall& c) { return Value(c.string(0).left(qsizetype(std::max<std::int64_t>(c.integer(1), 0)))); });
+    add(l, "function RightStr(const AText: String; ACount: Integer): String;",
+        [](NativeCall& c) { return Value(c.string(0).right(qsizetype(std::max<std::int64_t>(c.integer(1), 0)))); });
     // file names: either separator, as the names in filters come from any system
     add(l, "function ExtractFileName(const FileName: String): String;", [](NativeCall& c) {
         const QString s = c.string(0);
@@ -610,7 +629,8 @@ std::vector<HostFunction> makeLibrary()
     });
 
     // exceptions
-    add(l, "function GetExceptionMessage: String;", [](NativeCall& c) { return Value(c.machine().currentException()); });
+    add(l, "function GetExceptionMessage: String;",
+        [](NativeCall& c) { return Value(c.machine().currentException()); });
     add(l, "procedure RaiseException(Code: Integer; const Msg: String);",
         [](NativeCall& c) -> Value { throw ScriptException(c.string(1)); });
 

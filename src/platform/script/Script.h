@@ -158,11 +158,11 @@ struct Limits {
 
 struct RunError {
     QString message;
-    int procedure = 0;       // 0 for the main block, else the routine's number
-    QString procedureName;   // empty for the main block
-    int position = 0;        // offset in the script's text, from 0
-    int row = 0;             // from 1
-    int column = 0;          // from 1
+    int procedure = 0;     // 0 for the main block, else the routine's number
+    QString procedureName; // empty for the main block
+    int position = 0;      // offset in the script's text, from 0
+    int row = 0;           // from 1
+    int column = 0;        // from 1
     // The error as the import log writes it: text, " at ", procedure, ".", position.
     QString logText() const;
 };
@@ -170,7 +170,7 @@ struct RunError {
 struct RunResult {
     bool ok = true;
     RunError error;
-    Value result; // a function's result when call() ran one
+    Value result;                 // a function's result when call() ran one
     std::vector<Value> arguments; // call(): the arguments as the routine left them (var parameters)
 };
 

@@ -73,7 +73,8 @@ QString Value::kindName() const
 
 static ScriptException cannotConvert(const Value& v, const QString& to)
 {
-    return ScriptException(QStringLiteral("Could not convert variant of type (%1) into type (%2)").arg(v.kindName(), to));
+    return ScriptException(
+        QStringLiteral("Could not convert variant of type (%1) into type (%2)").arg(v.kindName(), to));
 }
 
 std::int64_t Value::toInteger() const

@@ -42,10 +42,26 @@ public:
     Value(QString&& s) : m_kind(Kind::String), m_s(std::move(s)) {}
     Value(const char*) = delete; // say QStringLiteral or QString::fromUtf8
 
-    static Value null() { Value v; v.m_kind = Kind::Null; return v; }
-    static Value date(double days) { Value v(days); v.m_kind = Kind::Date; return v; }
+    static Value null()
+    {
+        Value v;
+        v.m_kind = Kind::Null;
+        return v;
+    }
+    static Value date(double days)
+    {
+        Value v(days);
+        v.m_kind = Kind::Date;
+        return v;
+    }
     static Value array(std::vector<Value> items);
-    static Value reference(Value* target) { Value v; v.m_kind = Kind::Ref; v.m_u.ref = target; return v; }
+    static Value reference(Value* target)
+    {
+        Value v;
+        v.m_kind = Kind::Ref;
+        v.m_u.ref = target;
+        return v;
+    }
     // The default value of a variable of that type (0, '', False, Empty).
     static Value defaultFor(Type t);
 

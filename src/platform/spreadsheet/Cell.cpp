@@ -17,7 +17,7 @@ QDateTime serialToDateTime(double serial)
     const qint64 ms = qint64(std::llround(serial * double(kMsPerDay)));
     qint64 days = ms / kMsPerDay;
     qint64 rest = ms % kMsPerDay;
-    if (rest < 0) {  // before the epoch the fraction still counts forwards
+    if (rest < 0) { // before the epoch the fraction still counts forwards
         rest += kMsPerDay;
         --days;
     }
@@ -75,7 +75,7 @@ std::optional<double> isoDateToSerial(QStringView text)
 
 qint64 Cell::integer() const
 {
-    return std::fabs(number) < 9.2e18 ? qint64(number) : 0;  // NaN too
+    return std::fabs(number) < 9.2e18 ? qint64(number) : 0; // NaN too
 }
 
 QDateTime Cell::dateTime() const
@@ -105,17 +105,12 @@ QString Cell::text() const
     switch (type) {
     case CellType::Empty:
     case CellType::Blank:
-    case CellType::Formula:
-        return {};
+    case CellType::Formula: return {};
     case CellType::Text:
-    case CellType::Error:
-        return string;
-    case CellType::Boolean:
-        return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case CellType::Number:
-        return QString::number(number, 'g', 15);
-    case CellType::Integer:
-        return QString::number(integer());
+    case CellType::Error: return string;
+    case CellType::Boolean: return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellType::Number: return QString::number(number, 'g', 15);
+    case CellType::Integer: return QString::number(integer());
     case CellType::Date: {
         const QDateTime dt = dateTime();
         if (dt.time().msecsSinceStartOfDay() == 0)
@@ -139,32 +134,34 @@ bool isDateFormat(const QString& code)
             continue;
         }
         switch (c.unicode()) {
-        case u'"':
-            quoted = true;
-            break;
+        case u'"': quoted = true; break;
         case u'\\':
         case u'_':
         case u'*':
-            ++i;  // the next character is shown as it is
+            ++i; // the next character is shown as it is
             break;
         case u'[': {
             const int end = code.indexOf(u']', i);
             if (end < 0)
                 return false;
             const QString inner = code.mid(i + 1, end - i - 1).toLower();
-            if (inner == u"h" || inner == u"hh" || inner == u"m" || inner == u"mm" || inner == u"s"
-                || inner == u"ss")
-                return true;  // elapsed time
+            if (inner == u"h" || inner == u"hh" || inner == u"m" || inner == u"mm" || inner == u"s" || inner == u"ss")
+                return true; // elapsed time
             i = end;
             break;
         }
-        case u'y': case u'Y': case u'd': case u'D': case u'm': case u'M':
-        case u'h': case u'H': case u's': case u'S':
-            return true;
-        case u';':
-            return false;  // the first section decides
-        default:
-            break;
+        case u'y':
+        case u'Y':
+        case u'd':
+        case u'D':
+        case u'm':
+        case u'M':
+        case u'h':
+        case u'H':
+        case u's':
+        case u'S': return true;
+        case u';': return false; // the first section decides
+        default: break;
         }
     }
     return false;

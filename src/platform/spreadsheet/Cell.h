@@ -32,10 +32,10 @@ public:
 
 struct Cell {
     CellType type = CellType::Empty;
-    bool formula = false;  // the value is the cached result of a formula
-    double number = 0;     // Number, Integer, Boolean (0/1) and Date (day count)
-    QString string;        // Text, and the code of an Error ("#N/A")
-    QString format;        // the number format code, empty for "General"
+    bool formula = false; // the value is the cached result of a formula
+    double number = 0;    // Number, Integer, Boolean (0/1) and Date (day count)
+    QString string;       // Text, and the code of an Error ("#N/A")
+    QString format;       // the number format code, empty for "General"
 
     // A number cell as the readers make them: Date under a date format,
     // Integer when the value is whole, Number otherwise.
@@ -63,7 +63,7 @@ struct Cell {
 
 // The largest whole number a double holds with every smaller one: whole
 // numbers up to it read as Integer cells.
-constexpr double kMaxExactInteger = 9007199254740992.0;  // 2^53
+constexpr double kMaxExactInteger = 9007199254740992.0; // 2^53
 
 // Day count from 1899-12-30 <-> date and time, to the millisecond. Workbooks
 // hold wall-clock times without a zone: they come back as UTC date-times, so

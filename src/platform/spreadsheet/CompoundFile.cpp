@@ -1,6 +1,5 @@
 #include "CompoundFile.h"
 
-
 #include <algorithm>
 
 namespace vesk::spreadsheet {
@@ -110,7 +109,7 @@ CompoundFile::CompoundFile(QByteArray data) : m_data(std::move(data))
         e.child = u32(directory, at + 76);
         e.start = u32(directory, at + 116);
         e.size = u32(directory, at + 120);
-        if (m_sectorSize > 512)  // the high half of the size counts from version 4 only
+        if (m_sectorSize > 512) // the high half of the size counts from version 4 only
             e.size |= quint64(u32(directory, at + 124)) << 32;
         m_entries.push_back(std::move(e));
     }
@@ -127,7 +126,7 @@ void CompoundFile::readSector(quint32 sector, QByteArray& out) const
     const qsizetype offset = qsizetype(sector + 1) * m_sectorSize;
     const qsizetype n = std::min<qsizetype>(m_sectorSize, m_data.size() - offset);
     out.append(m_data.constData() + offset, n);
-    if (n < qsizetype(m_sectorSize))  // a last sector cut short reads as zeros
+    if (n < qsizetype(m_sectorSize)) // a last sector cut short reads as zeros
         out.append(QByteArray(m_sectorSize - n, '\0'));
 }
 

@@ -42,7 +42,7 @@ public:
 private:
     struct Entry {
         QString name;
-        quint8 type = 0;  // 1 storage, 2 stream, 5 root
+        quint8 type = 0; // 1 storage, 2 stream, 5 root
         quint32 left = 0, right = 0, child = 0;
         quint32 start = 0;
         quint64 size = 0;
@@ -55,7 +55,7 @@ private:
 
     QByteArray m_data;
     quint32 m_sectorSize = 512;
-    quint32 m_sectorCount = 0;  // sectors present in the file
+    quint32 m_sectorCount = 0; // sectors present in the file
     quint32 m_miniCutoff = 4096;
     std::vector<quint32> m_fat;
     std::vector<quint32> m_miniFat;

@@ -29,7 +29,8 @@ qint64 repeatCount(const QXmlStreamAttributes& attrs, const QString& name)
 // PT12H30M15.5S -> fraction of a day; negative when unreadable.
 double durationToDays(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^-?P(?:(\d+)D)?T?(?:(\d+)H)?(?:(\d+)M)?(?:(\d+(?:\.\d+)?)S)?$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^-?P(?:(\d+)D)?T?(?:(\d+)H)?(?:(\d+)M)?(?:(\d+(?:\.\d+)?)S)?$)"));
     const auto m = re.match(text.toString());
     if (!m.hasMatch())
         return -1;
@@ -65,30 +66,28 @@ QString readCellText(QXmlStreamReader& xml, const QString& fileName)
                 text += u'\n';
                 xml.skipCurrentElement();
             } else if (xml.namespaceUri() == kOfficeNs && name == u"annotation") {
-                xml.skipCurrentElement();  // comments are not the cell's text
+                xml.skipCurrentElement(); // comments are not the cell's text
             } else {
                 ++depth;
             }
             break;
         }
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
         case QXmlStreamReader::Characters:
             if (depth >= 2)
                 text += xml.text();
             break;
-        default:
-            break;
+        default: break;
         }
         // counted spaces make a long text of a few bytes: no cell holds more
         if (text.size() > kMaxCellText)
-            throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
-                                       .arg(fileName)
-                                       .arg(kMaxCellText));
+            throw SpreadsheetError(
+                QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
+                    .arg(fileName)
+                    .arg(kMaxCellText));
     }
     if (text.capacity() - text.size() > 64)
-        text.squeeze();  // kept as long as the workbook: no room to spare
+        text.squeeze(); // kept as long as the workbook: no room to spare
     return text;
 }
 
@@ -133,13 +132,14 @@ Cell readCell(QXmlStreamReader& xml, const QString& fileName)
     } else if (valueType == u"boolean") {
         cell.type = CellType::Boolean;
         cell.number = attrs.value(kOfficeNs, QStringLiteral("boolean-value")) == u"true" ? 1 : 0;
-    } else {  // string
+    } else { // string
         cell.type = CellType::Text;
         cell.string = attrs.hasAttribute(kOfficeNs, QStringLiteral("string-value"))
                           ? attrs.value(kOfficeNs, QStringLiteral("string-value")).toString()
                           : text;
         // an error result: its code is the cell's text (older files: Err:502)
-        if (formula && (attrs.value(kCalcExtNs, QStringLiteral("value-type")) == u"error" || cell.string.startsWith(u"Err:"))) {
+        if (formula
+            && (attrs.value(kCalcExtNs, QStringLiteral("value-type")) == u"error" || cell.string.startsWith(u"Err:"))) {
             cell.type = CellType::Error;
             cell.string = text.isEmpty() ? cell.string : text;
         }
@@ -176,16 +176,17 @@ void readTable(QXmlStreamReader& xml, Sheet& sheet, const QString& fileName)
         while (!xml.atEnd()) {
             const auto t = xml.readNext();
             if (t == QXmlStreamReader::EndElement)
-                break;  // end of the row
+                break; // end of the row
             if (t != QXmlStreamReader::StartElement)
                 continue;
             const qint64 colRepeat = repeatCount(xml.attributes(), QStringLiteral("number-columns-repeated"));
             if (xml.name() == u"table-cell") {
                 Cell cell = readCell(xml, fileName);
                 if (!cell.isEmpty() && column < Sheet::kMaxColumns)
-                    runs.push_back({int(column), int(std::min<qint64>(colRepeat, Sheet::kMaxColumns - column)), std::move(cell)});
+                    runs.push_back(
+                        {int(column), int(std::min<qint64>(colRepeat, Sheet::kMaxColumns - column)), std::move(cell)});
             } else {
-                xml.skipCurrentElement();  // covered cells of merged areas
+                xml.skipCurrentElement(); // covered cells of merged areas
             }
             column = std::min<qint64>(column + colRepeat, Sheet::kMaxColumns);
         }

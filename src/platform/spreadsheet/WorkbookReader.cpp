@@ -90,7 +90,7 @@ void Sheet::set(int row, int column, Cell cell)
     if (m_rows.empty() || m_rows.back().row + m_rows.back().count <= row) {
         m_rows.push_back({row, 1, {}});
     } else if (m_rows.back().row != row || m_rows.back().count != 1) {
-        m_unsorted = true;  // an earlier row: sorted in by finish()
+        m_unsorted = true; // an earlier row: sorted in by finish()
         m_rows.push_back({row, 1, {}});
     } else if (!m_rows.back().runs.empty() && m_rows.back().runs.back().column >= column) {
         m_unsorted = true;
@@ -107,7 +107,8 @@ void Sheet::setRows(int row, int rows, std::vector<Run> runs)
     if (row < 0 || qint64(row) + rows > kMaxRows)
         outside(qint64(row) + rows - 1, runs.front().column);
     if (!m_rows.empty() && m_rows.back().row + m_rows.back().count > row)
-        throw SpreadsheetError(QStringLiteral("Feuille « %1 » : lignes %2 stockées dans le désordre").arg(m_name).arg(row + 1));
+        throw SpreadsheetError(
+            QStringLiteral("Feuille « %1 » : lignes %2 stockées dans le désordre").arg(m_name).arg(row + 1));
     qint64 perRow = 0, texts = 0;
     int end = 0;
     for (const Run& run : runs) {
@@ -115,10 +116,10 @@ void Sheet::setRows(int row, int rows, std::vector<Run> runs)
             outside(row, qint64(run.column) + std::max(run.count, 1) - 1);
         end = run.column + run.count;
         perRow += run.count;
-        texts += run.cell.string.size() / CellBudget::kCharactersPerCell;  // one text for all its repeats
+        texts += run.cell.string.size() / CellBudget::kCharactersPerCell; // one text for all its repeats
     }
     if (m_budget)
-        m_budget->charge(perRow * rows + texts);  // at most 2^34 cells: no overflow
+        m_budget->charge(perRow * rows + texts); // at most 2^34 cells: no overflow
     m_rows.push_back({row, rows, std::move(runs)});
     for (const Run& run : m_rows.back().runs)
         noteValue(m_rows.back(), run);
@@ -162,12 +163,9 @@ WorkbookReader::~WorkbookReader() = default;
 std::unique_ptr<WorkbookReader> WorkbookReader::create(Kind kind)
 {
     switch (kind) {
-    case Kind::Xlsx:
-        return std::make_unique<XlsxReader>();
-    case Kind::Ods:
-        return std::make_unique<OdsReader>();
-    case Kind::Xls:
-        return std::make_unique<XlsReader>();
+    case Kind::Xlsx: return std::make_unique<XlsxReader>();
+    case Kind::Ods: return std::make_unique<OdsReader>();
+    case Kind::Xls: return std::make_unique<XlsReader>();
     }
     return nullptr;
 }
@@ -176,7 +174,8 @@ std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw SpreadsheetError(QStringLiteral("Impossible d'ouvrir le fichier %1 : %2").arg(fileName, file.errorString()));
+        throw SpreadsheetError(
+            QStringLiteral("Impossible d'ouvrir le fichier %1 : %2").arg(fileName, file.errorString()));
     const QByteArray head = file.read(8);
     file.close();
 

@@ -132,7 +132,7 @@ protected:
     CellBudget& budget() { return m_budget; }
 
 private:
-    std::deque<Sheet> m_sheets;  // stable addresses while sheets are added
+    std::deque<Sheet> m_sheets; // stable addresses while sheets are added
     CellBudget m_budget;
 };
 

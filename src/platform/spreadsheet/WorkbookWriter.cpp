@@ -17,7 +17,8 @@ std::unique_ptr<WorkbookWriter> WorkbookWriter::create(Kind kind)
 void WorkbookWriter::writeDate(int sheet, int row, int column, QDate value, const CellFormat& format)
 {
     if (!value.isValid())
-        throw SpreadsheetError(QStringLiteral("Date invalide pour la cellule ligne %1, colonne %2").arg(row + 1).arg(column + 1));
+        throw SpreadsheetError(
+            QStringLiteral("Date invalide pour la cellule ligne %1, colonne %2").arg(row + 1).arg(column + 1));
     CellFormat f = format;
     if (f.numberFormat.isEmpty())
         f.numberFormat = QStringLiteral("dd/mm/yyyy");
@@ -27,11 +28,12 @@ void WorkbookWriter::writeDate(int sheet, int row, int column, QDate value, cons
 void WorkbookWriter::writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellFormat& format)
 {
     if (!value.isValid())
-        throw SpreadsheetError(QStringLiteral("Date invalide pour la cellule ligne %1, colonne %2").arg(row + 1).arg(column + 1));
+        throw SpreadsheetError(
+            QStringLiteral("Date invalide pour la cellule ligne %1, colonne %2").arg(row + 1).arg(column + 1));
     CellFormat f = format;
     if (f.numberFormat.isEmpty())
         f.numberFormat = value.time().msecsSinceStartOfDay() == 0 ? QStringLiteral("dd/mm/yyyy")
-                                                                   : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+                                                                  : QStringLiteral("dd/mm/yyyy hh:mm:ss");
     writeNumber(sheet, row, column, dateTimeToSerial(value), f);
 }
 

@@ -15,7 +15,7 @@ namespace vesk::spreadsheet {
 
 struct CellFormat {
     bool bold = false;
-    QString numberFormat;  // a format code ("0.00", "dd/mm/yyyy"); empty: General
+    QString numberFormat; // a format code ("0.00", "dd/mm/yyyy"); empty: General
 };
 
 class WorkbookWriter {

@@ -60,7 +60,10 @@ public:
     void need(qsizetype bytes) const
     {
         if (m_data.size() < bytes)
-            damaged(QStringLiteral("enregistrement %1 de %2 octets, %3 attendus").arg(hex(m_type)).arg(m_data.size()).arg(bytes));
+            damaged(QStringLiteral("enregistrement %1 de %2 octets, %3 attendus")
+                        .arg(hex(m_type))
+                        .arg(m_data.size())
+                        .arg(bytes));
     }
     quint8 u8(qsizetype at) const
     {
@@ -316,7 +319,7 @@ qsizetype readSheet(const QByteArray& stream, qsizetype offset, const Globals& g
         quint16 xf = 0;
     } pending;
     auto settle = [&] {
-        if (pending.active) {  // no text came: the result is unknown
+        if (pending.active) { // no text came: the result is unknown
             Cell c = g.typed(CellType::Blank, pending.xf);
             c.formula = true;
             sheet.set(pending.row, pending.column, std::move(c));
@@ -420,7 +423,7 @@ qsizetype readSheet(const QByteArray& stream, qsizetype offset, const Globals& g
                 c = g.number(b.f64(6), xf);
             } else {
                 switch (b.u8(6)) {
-                case 0:  // a text, in the STRING record that follows
+                case 0: // a text, in the STRING record that follows
                     pending = {true, b.u16(0), b.u16(2), xf};
                     continue;
                 case 1:
@@ -431,12 +434,8 @@ qsizetype readSheet(const QByteArray& stream, qsizetype offset, const Globals& g
                     c = g.typed(CellType::Error, xf);
                     c.string = errorCode(b.u8(8));
                     break;
-                case 3:
-                    c = g.text(QString(), xf);
-                    break;
-                default:
-                    c = g.typed(CellType::Blank, xf);
-                    break;
+                case 3: c = g.text(QString(), xf); break;
+                default: c = g.typed(CellType::Blank, xf); break;
                 }
             }
             c.formula = true;
@@ -460,7 +459,8 @@ void XlsReader::read(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw SpreadsheetError(QStringLiteral("Impossible d'ouvrir le fichier %1 : %2").arg(fileName, file.errorString()));
+        throw SpreadsheetError(
+            QStringLiteral("Impossible d'ouvrir le fichier %1 : %2").arg(fileName, file.errorString()));
     if (file.size() > kMaxFileSize)
         throw SpreadsheetError(QStringLiteral("Le fichier %1 est trop grand pour un classeur .xls").arg(fileName));
     const QByteArray data = file.readAll();
@@ -489,7 +489,8 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
     if (!records.next(type, body) || type != kBof)
         damaged(QStringLiteral("début du classeur absent"));
     if (body.u16(0) != kBiff8)
-        throw DamagedFile(QStringLiteral("version %1 du format, seule la version Excel 97-2003 est lue").arg(hex(body.u16(0))));
+        throw DamagedFile(
+            QStringLiteral("version %1 du format, seule la version Excel 97-2003 est lue").arg(hex(body.u16(0))));
     if (body.u16(2) != kGlobals)
         damaged(QStringLiteral("début du classeur absent"));
 
@@ -504,23 +505,16 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
     bool ended = false;
     while (!ended && records.next(type, body)) {
         switch (type) {
-        case kEof:
-            ended = true;
-            break;
-        case kFilePass:
-            throw DamagedFile(QStringLiteral("classeur protégé par un mot de passe"));
-        case kDateMode:
-            g.date1904 = body.u16(0) == 1;
-            break;
+        case kEof: ended = true; break;
+        case kFilePass: throw DamagedFile(QStringLiteral("classeur protégé par un mot de passe"));
+        case kDateMode: g.date1904 = body.u16(0) == 1; break;
         case kFormat: {
             body.need(2);
             Parts p({body.data().sliced(2)});
             formats.insert(body.u16(0), p.string(true, false));
             break;
         }
-        case kXf:
-            xfFormats.push_back(body.u16(2));
-            break;
+        case kXf: xfFormats.push_back(body.u16(2)); break;
         case kBoundSheet: {
             body.need(6);
             Parts p({body.data().sliced(6)});
@@ -538,7 +532,7 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
             std::vector<QByteArrayView> parts{body.data()};
             records.continuations(parts);
             Parts p(std::move(parts));
-            p.u32();  // references
+            p.u32(); // references
             const quint32 count = p.u32();
             // at least three bytes a string: the count cannot reserve more
             g.strings.reserve(std::min<size_t>(count, size_t(p.bytesLeft() / 3)));
@@ -548,8 +542,7 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (!ended)
@@ -566,7 +559,8 @@ void XlsReader::readWorkbookStream(const QByteArray& stream)
     // Each sheet's cells lie after the globals and after the sheet before
     // it in the stream: read in that order, no byte is read twice.
     std::vector<SheetRef> byOffset = sheets;
-    std::stable_sort(byOffset.begin(), byOffset.end(), [](const SheetRef& a, const SheetRef& b) { return a.offset < b.offset; });
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [](const SheetRef& a, const SheetRef& b) { return a.offset < b.offset; });
     qsizetype end = records.position();
     for (const SheetRef& ref : byOffset) {
         if (qsizetype(ref.offset) < end)

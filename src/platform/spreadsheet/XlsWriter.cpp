@@ -13,7 +13,7 @@ constexpr int kMaxRecordData = 8224;
 constexpr quint16 kDefaultCellXf = 15;
 constexpr quint16 kFirstCustomXf = 16;
 constexpr quint16 kFirstCustomFormat = 164;
-constexpr int kBoldFont = 5;  // font records are numbered 0, 1, 2, 3, 5, ...
+constexpr int kBoldFont = 5; // font records are numbered 0, 1, 2, 3, 5, ...
 
 class Bytes {
 public:
@@ -76,7 +76,7 @@ QByteArray font(bool bold)
 {
     Bytes b;
     b.u16(200).u16(0).u16(0x7FFF).u16(bold ? 700 : 400).u16(0).u8(0).u8(0).u8(0).u8(0);
-    b.u8(5).u8(0x00);  // "Arial", 8-bit characters
+    b.u8(5).u8(0x00); // "Arial", 8-bit characters
     b.data.append("Arial");
     return b.data;
 }
@@ -85,7 +85,7 @@ QByteArray xf(quint16 fontIndex, quint16 formatId, bool style)
 {
     Bytes b;
     b.u16(fontIndex).u16(formatId).u16(style ? 0xFFF5 : 0x0001).u8(0x20).u8(0).u8(0);
-    b.u8(style ? 0x00 : 0xFC);  // a cell format sets all its attributes itself
+    b.u8(style ? 0x00 : 0xFC); // a cell format sets all its attributes itself
     b.u32(0).u32(0).u16(0x20C0);
     return b.data;
 }
@@ -104,7 +104,7 @@ void sharedStrings(QByteArray& stream, const QStringList& strings, quint32 refer
     auto flush = [&] {
         record(stream, type, current.data);
         current.data.clear();
-        type = 0x003C;  // CONTINUE
+        type = 0x003C; // CONTINUE
     };
     for (const QString& s : strings) {
         bool latin1 = true;
@@ -127,7 +127,7 @@ void sharedStrings(QByteArray& stream, const QStringList& strings, quint32 refer
             }
             qsizetype n = std::min(room, s.size() - done);
             if (n > 1 && done + n < s.size() && s.at(done + n - 1).isHighSurrogate())
-                --n;  // a character of two units stays in one record
+                --n; // a character of two units stays in one record
             if (latin1)
                 current.data.append(s.mid(done, n).toLatin1());
             else
@@ -164,7 +164,8 @@ int XlsWriter::addSheet(const QString& name)
         }
     }
     if (!validSheetName(n))
-        throw SpreadsheetError(QStringLiteral("Nom de feuille « %1 » refusé : 31 caractères au plus, sans [ ] : * ? / \\").arg(n));
+        throw SpreadsheetError(
+            QStringLiteral("Nom de feuille « %1 » refusé : 31 caractères au plus, sans [ ] : * ? / \\").arg(n));
     for (const auto& s : m_sheets)
         if (s.name.compare(n, Qt::CaseInsensitive) == 0)
             throw SpreadsheetError(QStringLiteral("Nom de feuille « %1 » déjà pris").arg(n));
@@ -205,9 +206,10 @@ void XlsWriter::put(int sheet, int row, int column, XCell cell)
 {
     XSheet& s = sheetAt(sheet);
     if (row < 0 || column < 0)
-        throw SpreadsheetError(QStringLiteral("Cellule ligne %1, colonne %2 hors de la feuille").arg(row + 1).arg(column + 1));
+        throw SpreadsheetError(
+            QStringLiteral("Cellule ligne %1, colonne %2 hors de la feuille").arg(row + 1).arg(column + 1));
     if (row >= kMaxRows || column >= kMaxColumns)
-        return;  // beyond what the format can hold
+        return; // beyond what the format can hold
     s.cells[{row, column}] = cell;
 }
 
@@ -254,9 +256,10 @@ QByteArray XlsWriter::workbookStream() const
 {
     QByteArray globals;
     record(globals, 0x0809, bof(0x0005));
-    record(globals, 0x0042, Bytes().u16(1200).data);  // code page: UTF-16
-    record(globals, 0x003D, Bytes().u16(0).u16(0).u16(0x4000).u16(0x2000).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258).data);
-    record(globals, 0x0022, Bytes().u16(0).data);  // dates count from 1900
+    record(globals, 0x0042, Bytes().u16(1200).data); // code page: UTF-16
+    record(globals, 0x003D,
+           Bytes().u16(0).u16(0).u16(0x4000).u16(0x2000).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258).data);
+    record(globals, 0x0022, Bytes().u16(0).data); // dates count from 1900
     for (int i = 0; i < 4; ++i)
         record(globals, 0x0031, font(false));
     record(globals, 0x0031, font(true));
@@ -267,7 +270,7 @@ QByteArray XlsWriter::workbookStream() const
     record(globals, 0x00E0, xf(0, 0, false));
     for (const XfKey& k : m_xfs)
         record(globals, 0x00E0, xf(k.bold ? kBoldFont : 0, k.formatId, false));
-    record(globals, 0x0293, Bytes().u16(0x8000).u8(0).u8(0xFF).data);  // the Normal style
+    record(globals, 0x0293, Bytes().u16(0x8000).u8(0).u8(0xFF).data); // the Normal style
 
     // The sheet records point at their sheet's start: written with a
     // placeholder, filled in once the length of the globals is known.
@@ -289,7 +292,14 @@ QByteArray XlsWriter::workbookStream() const
         record(stream, 0x0809, bof(0x0010));
         for (const auto& [column, width] : s.widths)
             record(stream, 0x007D,
-                   Bytes().u16(quint16(column)).u16(quint16(column)).u16(quint16(width * 256)).u16(kDefaultCellXf).u16(0).u16(0).data);
+                   Bytes()
+                       .u16(quint16(column))
+                       .u16(quint16(column))
+                       .u16(quint16(width * 256))
+                       .u16(kDefaultCellXf)
+                       .u16(0)
+                       .u16(0)
+                       .data);
         int firstRow = 0, lastRow = -1, firstCol = 0, lastCol = -1;
         if (!s.cells.empty()) {
             firstRow = s.cells.begin()->first.first;
@@ -301,23 +311,23 @@ QByteArray XlsWriter::workbookStream() const
             }
         }
         record(stream, 0x0200,
-               Bytes().u32(quint32(firstRow)).u32(quint32(lastRow + 1)).u16(quint16(firstCol)).u16(quint16(lastCol + 1)).u16(0).data);
+               Bytes()
+                   .u32(quint32(firstRow))
+                   .u32(quint32(lastRow + 1))
+                   .u16(quint16(firstCol))
+                   .u16(quint16(lastCol + 1))
+                   .u16(0)
+                   .data);
         for (const auto& [pos, cell] : s.cells) {
             Bytes b;
             b.u16(quint16(pos.first)).u16(quint16(pos.second)).u16(cell.xf);
             switch (cell.kind) {
-            case Kind::Text:
-                record(stream, 0x00FD, b.u32(cell.sst).data);
-                break;
-            case Kind::Number:
-                record(stream, 0x0203, b.f64(cell.number).data);
-                break;
-            case Kind::Boolean:
-                record(stream, 0x0205, b.u8(cell.number != 0 ? 1 : 0).u8(0).data);
-                break;
+            case Kind::Text: record(stream, 0x00FD, b.u32(cell.sst).data); break;
+            case Kind::Number: record(stream, 0x0203, b.f64(cell.number).data); break;
+            case Kind::Boolean: record(stream, 0x0205, b.u8(cell.number != 0 ? 1 : 0).u8(0).data); break;
             }
         }
-        const quint16 options = i == 0 ? 0x06B6 : 0x00B6;  // the first sheet is the selected one
+        const quint16 options = i == 0 ? 0x06B6 : 0x00B6; // the first sheet is the selected one
         record(stream, 0x023E, Bytes().u16(options).u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u16(0).u16(0).data);
         record(stream, 0x000A, {});
     }
@@ -376,15 +386,15 @@ QByteArray XlsWriter::compoundDocument(const QByteArray& workbookStream)
         n.utf16(name).u16(0);
         n.data.append(QByteArray(64 - n.data.size(), '\0'));
         dir.data += n.data;
-        dir.u16(quint16((name.size() + 1) * 2)).u8(type).u8(1);  // black node
+        dir.u16(quint16((name.size() + 1) * 2)).u8(type).u8(1); // black node
         dir.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(child);
-        dir.data.append(QByteArray(16 + 4 + 16, '\0'));  // class id, state bits, times
+        dir.data.append(QByteArray(16 + 4 + 16, '\0')); // class id, state bits, times
         dir.u32(start).u32(size).u32(0);
     };
     Bytes dir;
     entry(dir, QStringLiteral("Root Entry"), 5, 1, kEnd, 0);
     entry(dir, QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize);
-    while (dir.data.size() < kSector) {  // unused entries
+    while (dir.data.size() < kSector) { // unused entries
         dir.data.append(QByteArray(64 + 2 + 2, '\0'));
         dir.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF);
         dir.data.append(QByteArray(16 + 4 + 16 + 4 + 8, '\0'));

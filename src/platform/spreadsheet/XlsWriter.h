@@ -37,12 +37,12 @@ private:
     struct XCell {
         Kind kind;
         quint16 xf;
-        quint32 sst;  // Text
-        double number;  // Number, Boolean
+        quint32 sst;   // Text
+        double number; // Number, Boolean
     };
     struct XSheet {
         QString name;
-        std::map<std::pair<int, int>, XCell> cells;  // (row, column), in file order
+        std::map<std::pair<int, int>, XCell> cells; // (row, column), in file order
         std::map<int, double> widths;
     };
 
@@ -51,15 +51,15 @@ private:
     void put(int sheet, int row, int column, XCell cell);
 
     std::vector<XSheet> m_sheets;
-    QStringList m_strings;             // the shared string table, in order
+    QStringList m_strings; // the shared string table, in order
     QHash<QString, quint32> m_stringIndex;
     quint32 m_stringRefs = 0;
-    QStringList m_formatCodes;         // custom formats, ids from 164
+    QStringList m_formatCodes; // custom formats, ids from 164
     struct XfKey {
         bool bold;
         quint16 formatId;
     };
-    std::vector<XfKey> m_xfs;          // cell formats from index 16
+    std::vector<XfKey> m_xfs; // cell formats from index 16
 };
 
 } // namespace vesk::spreadsheet

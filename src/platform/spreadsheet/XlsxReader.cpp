@@ -117,7 +117,7 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
         const QString member = QStringLiteral("xl/_rels/workbook.xml.rels");
         if (zip.contains(member)) {
             const auto device = zip.open(member);
-    QXmlStreamReader xml(device.get());
+            QXmlStreamReader xml(device.get());
             while (!xml.atEnd()) {
                 if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Relationship") {
                     const auto attrs = xml.attributes();
@@ -147,7 +147,7 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
             const auto attrs = xml.attributes();
             const QString id = relationshipId(attrs);
             QString target = sheetTargets.value(id);
-            if (target.isEmpty())  // no relationships: the usual member names
+            if (target.isEmpty()) // no relationships: the usual member names
                 target = QStringLiteral("xl/worksheets/sheet%1.xml").arg(parts.sheets.size() + 1);
             parts.sheets.push_back({decodeXmlEscapes(attrs.value(QLatin1StringView("name")).toString()), target});
         }
@@ -160,9 +160,10 @@ Parts readWorkbook(const ZipArchive& zip, const QString& fileName)
 void checkLength(const QString& text, const QString& fileName)
 {
     if (text.size() > WorkbookReader::kMaxCellText)
-        throw SpreadsheetError(QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
-                                   .arg(fileName)
-                                   .arg(WorkbookReader::kMaxCellText));
+        throw SpreadsheetError(
+            QStringLiteral("Le fichier %1 ne peut être lu : une cellule y contient plus de %2 caractères")
+                .arg(fileName)
+                .arg(WorkbookReader::kMaxCellText));
 }
 
 // Appends the text of the <t> elements inside the current element (a shared
@@ -176,17 +177,13 @@ void readRichText(QXmlStreamReader& xml, QString& text, const QString& fileName)
             if (xml.name() == u"t") {
                 text += decodeXmlEscapes(xml.readElementText());
                 checkLength(text, fileName);
-            }
-            else if (xml.name() == u"rPh")
+            } else if (xml.name() == u"rPh")
                 xml.skipCurrentElement();
             else
                 ++depth;
             break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        default: break;
         }
     }
 }
@@ -235,7 +232,8 @@ std::vector<CellStyle> readStyles(const ZipArchive& zip, const QString& member, 
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"numFmt") {
                 const auto attrs = xml.attributes();
-                formats.insert(attrs.value(QLatin1StringView("numFmtId")).toInt(), attrs.value(QLatin1StringView("formatCode")).toString());
+                formats.insert(attrs.value(QLatin1StringView("numFmtId")).toInt(),
+                               attrs.value(QLatin1StringView("formatCode")).toString());
             } else if (xml.name() == u"cellXfs") {
                 inCellXfs = true;
             } else if (inCellXfs && xml.name() == u"xf") {
@@ -336,12 +334,13 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
         if (type == u"inlineStr" && (hasInline || hasValue)) {
             cell = Cell::ofText(hasInline ? inlineText : decodeXmlEscapes(value));
         } else if (!hasValue) {
-            cell.type = CellType::Blank;  // a formatted cell, or a formula without its result
+            cell.type = CellType::Blank; // a formatted cell, or a formula without its result
         } else if (type == u"s") {
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || size_t(index) >= shared.size())
-                throw SpreadsheetError(QStringLiteral("%1 : %2 : chaîne partagée %3 inexistante").arg(fileName, member, value));
+                throw SpreadsheetError(
+                    QStringLiteral("%1 : %2 : chaîne partagée %3 inexistante").arg(fileName, member, value));
             cell = Cell::ofText(shared[size_t(index)]);
         } else if (type == u"str" || type == u"inlineStr") {
             cell = Cell::ofText(decodeXmlEscapes(value));
@@ -362,7 +361,8 @@ void readSheet(const ZipArchive& zip, const QString& member, const QString& file
             bool ok = false;
             const double number = value.toDouble(&ok);
             if (!ok)
-                throw SpreadsheetError(QStringLiteral("%1 : %2 : nombre illisible « %3 »").arg(fileName, member, value));
+                throw SpreadsheetError(
+                    QStringLiteral("%1 : %2 : nombre illisible « %3 »").arg(fileName, member, value));
             const bool date = style && style->date;
             cell = Cell::ofNumber(date && date1904 ? number + kDate1904Offset : number, format, date);
         }

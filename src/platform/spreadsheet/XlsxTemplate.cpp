@@ -23,8 +23,8 @@ namespace {
 // One tag of an XML text: where it begins ('<') and ends (after '>').
 struct Tag {
     qsizetype begin = -1, end = -1;
-    QByteArray qname;  // with its prefix ("x:row")
-    QByteArray local;  // without ("row")
+    QByteArray qname; // with its prefix ("x:row")
+    QByteArray local; // without ("row")
     bool closing = false, selfClosing = false;
 };
 
@@ -140,7 +140,7 @@ QByteArray escapeText(const QString& text)
         else if (u == '>')
             out += QStringLiteral("&gt;");
         else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
-            continue;  // not allowed in XML 1.0
+            continue; // not allowed in XML 1.0
         else if (u == 0xFFFE || u == 0xFFFF)
             continue;
         else
@@ -154,9 +154,9 @@ struct CellXml {
     bool formula = false;
 };
 struct RowXml {
-    QByteArray startTag;  // without "/" at its end
+    QByteArray startTag; // without "/" at its end
     bool modified = false;
-    std::map<int, CellXml> cells;  // by column
+    std::map<int, CellXml> cells; // by column
 };
 
 } // namespace
@@ -272,8 +272,8 @@ QByteArray fillSheet(const QByteArray& xml, const QMap<QPair<int, int>, QString>
                 int cr = rowIndex, cc = lastCol + 1;
                 const QByteArray ref = attribute(cellTag, "r");
                 if (!ref.isNull() && !XlsxTemplate::parseCellName(QString::fromLatin1(ref), cr, cc))
-                    throw SpreadsheetError(QStringLiteral("Feuille de calcul mal formée : cellule %1")
-                                               .arg(QString::fromLatin1(ref)));
+                    throw SpreadsheetError(
+                        QStringLiteral("Feuille de calcul mal formée : cellule %1").arg(QString::fromLatin1(ref)));
                 lastCol = cc;
                 CellXml cell;
                 qsizetype cellEnd = c.end;
@@ -361,7 +361,8 @@ void replaceMember(zip_t* z, const QString& member, const QByteArray& data, std:
     if (!src || index < 0 || zip_file_replace(z, zip_uint64_t(index), src, 0) < 0) {
         if (src)
             zip_source_free(src);
-        throw SpreadsheetError(QStringLiteral("Écriture de %1 impossible : %2").arg(member, QString::fromUtf8(zip_strerror(z))));
+        throw SpreadsheetError(
+            QStringLiteral("Écriture de %1 impossible : %2").arg(member, QString::fromUtf8(zip_strerror(z))));
     }
 }
 
@@ -401,7 +402,7 @@ void XlsxTemplate::save(const QString& fileName) const
     zip_t* z = zip_open(QFile::encodeName(tmp.fileName()).constData(), 0, &error);
     if (!z)
         throw SpreadsheetError(QStringLiteral("Impossible d'écrire %1").arg(fileName));
-    std::vector<QByteArray> keep;  // libzip reads the buffers when it closes
+    std::vector<QByteArray> keep; // libzip reads the buffers when it closes
     keep.reserve(4);
     try {
         replaceMember(z, m_sheetMember, sheet, keep);
@@ -411,13 +412,15 @@ void XlsxTemplate::save(const QString& fileName) const
         if (formulaReplaced && chain >= 0) {
             zip_delete(z, zip_uint64_t(chain));
             const QByteArray types = readMember(z, "[Content_Types].xml");
-            replaceMember(z, QStringLiteral("[Content_Types].xml"), withoutTag(types, [](const QByteArray& t) {
-                              return attribute(t, "PartName") == "/xl/calcChain.xml";
-                          }), keep);
+            replaceMember(
+                z, QStringLiteral("[Content_Types].xml"),
+                withoutTag(types, [](const QByteArray& t) { return attribute(t, "PartName") == "/xl/calcChain.xml"; }),
+                keep);
             const QByteArray rels = readMember(z, "xl/_rels/workbook.xml.rels");
-            replaceMember(z, QStringLiteral("xl/_rels/workbook.xml.rels"), withoutTag(rels, [](const QByteArray& t) {
-                              return attribute(t, "Target").endsWith("calcChain.xml");
-                          }), keep);
+            replaceMember(
+                z, QStringLiteral("xl/_rels/workbook.xml.rels"),
+                withoutTag(rels, [](const QByteArray& t) { return attribute(t, "Target").endsWith("calcChain.xml"); }),
+                keep);
         }
     } catch (...) {
         zip_discard(z);
@@ -432,7 +435,8 @@ void XlsxTemplate::save(const QString& fileName) const
     std::filesystem::rename(QFile::encodeName(tmp.fileName()).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
     if (ec)
-        throw SpreadsheetError(QStringLiteral("Impossible d'écrire %1 : %2").arg(fileName, QString::fromLocal8Bit(ec.message())));
+        throw SpreadsheetError(
+            QStringLiteral("Impossible d'écrire %1 : %2").arg(fileName, QString::fromLocal8Bit(ec.message())));
     tmp.setAutoRemove(false);
 }
 

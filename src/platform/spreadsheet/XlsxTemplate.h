@@ -33,7 +33,7 @@ private:
     QString m_fileName;
     QString m_sheetMember;
     QByteArray m_sheetXml;
-    QMap<QPair<int, int>, QString> m_texts;  // (row, column) -> text
+    QMap<QPair<int, int>, QString> m_texts; // (row, column) -> text
 };
 
 } // namespace vesk::spreadsheet

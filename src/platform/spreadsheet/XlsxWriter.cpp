@@ -82,13 +82,13 @@ QByteArray mendSheet(const QByteArray& xml, const std::map<std::pair<int, int>, 
         if (next == mends.end() || next->first != cell)
             continue;
         const QByteArrayView tag(xml.constData() + at, tagEnd + 1 - at);
-        if (next->second.isEmpty()) {  // an empty text, written as a blank
+        if (next->second.isEmpty()) { // an empty text, written as a blank
             if (!tag.endsWith("/>"))
                 continue;
             out.append(xml.constData() + copied, tagEnd - 1 - copied);
             out.append(" t=\"inlineStr\"><is><t></t></is></c>");
             copied = tagEnd + 1;
-        } else {  // a number
+        } else { // a number
             const qsizetype value = tagEnd + 1;
             if (tag.contains(" t=\"") || !QByteArrayView(xml).sliced(value).startsWith("<v>"))
                 continue;
@@ -145,7 +145,7 @@ XlsxWriter::XlsxWriter()
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.tmpdir = m_tempDirName.data();
-    options.use_zip64 = LXW_TRUE;  // large exports must not fail at 4 GB of XML
+    options.use_zip64 = LXW_TRUE; // large exports must not fail at 4 GB of XML
     m_workbook = workbook_new_opt(m_tempName.constData(), &options);
     if (!m_workbook)
         throw SpreadsheetError(QStringLiteral("Classeur impossible à créer"));
@@ -203,7 +203,8 @@ lxw_format* XlsxWriter::format(const CellFormat& f)
 static void check(lxw_error error, int row, int column)
 {
     if (error != LXW_NO_ERROR)
-        throw SpreadsheetError(QStringLiteral("Cellule ligne %1, colonne %2 : %3").arg(row + 1).arg(column + 1).arg(lxwMessage(error)));
+        throw SpreadsheetError(
+            QStringLiteral("Cellule ligne %1, colonne %2 : %3").arg(row + 1).arg(column + 1).arg(lxwMessage(error)));
 }
 
 void XlsxWriter::mend(int sheet, int row, int column, std::optional<QByteArray> value)
@@ -212,18 +213,19 @@ void XlsxWriter::mend(int sheet, int row, int column, std::optional<QByteArray> 
     if (value)
         mends[{row, column}] = std::move(*value);
     else if (!mends.empty())
-        mends.erase({row, column});  // written again: the library's value stands
+        mends.erase({row, column}); // written again: the library's value stands
 }
 
 void XlsxWriter::writeText(int sheet, int row, int column, const QString& text, const CellFormat& f)
 {
     lxw_worksheet* ws = worksheet(sheet);
     if (text.size() > kMaxTextLength)
-        throw SpreadsheetError(QStringLiteral("Cellule ligne %1, colonne %2 : texte de %3 caractères, une cellule en tient %4 au plus")
-                                   .arg(row + 1)
-                                   .arg(column + 1)
-                                   .arg(text.size())
-                                   .arg(kMaxTextLength));
+        throw SpreadsheetError(
+            QStringLiteral("Cellule ligne %1, colonne %2 : texte de %3 caractères, une cellule en tient %4 au plus")
+                .arg(row + 1)
+                .arg(column + 1)
+                .arg(text.size())
+                .arg(kMaxTextLength));
     lxw_format* fmt = format(f);
     if (text.isEmpty()) {
         // The library writes no cell for an empty text; a blank cell is
@@ -234,8 +236,9 @@ void XlsxWriter::writeText(int sheet, int row, int column, const QString& text, 
         mend(sheet, row, column, QByteArray());
         return;
     }
-    check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), encodeXmlEscapes(text).toUtf8().constData(), fmt),
-          row, column);
+    check(
+        worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), encodeXmlEscapes(text).toUtf8().constData(), fmt),
+        row, column);
     mend(sheet, row, column, std::nullopt);
 }
 
@@ -272,7 +275,7 @@ void XlsxWriter::mendSheets()
     zip_t* z = zip_open(m_tempName.constData(), 0, &error);
     if (!z)
         throw SpreadsheetError(QStringLiteral("Classeur temporaire illisible (erreur %1)").arg(error));
-    std::vector<QByteArray> keep;  // libzip reads the buffers at zip_close()
+    std::vector<QByteArray> keep; // libzip reads the buffers at zip_close()
     keep.reserve(m_mends.size());
     QString failure;
     for (size_t i = 0; i < m_mends.size() && failure.isEmpty(); ++i) {
@@ -324,9 +327,9 @@ void XlsxWriter::save(const QString& fileName)
     if (!m_workbook)
         throw SpreadsheetError(QStringLiteral("Classeur déjà enregistré"));
     if (m_sheets.empty())
-        addSheet();  // a workbook holds at least one sheet
+        addSheet(); // a workbook holds at least one sheet
     lxw_workbook* wb = m_workbook;
-    m_workbook = nullptr;  // workbook_close() releases it, whatever the outcome
+    m_workbook = nullptr; // workbook_close() releases it, whatever the outcome
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
         throw SpreadsheetError(QStringLiteral("Classeur %1 impossible à écrire : %2").arg(fileName, lxwMessage(error)));
@@ -340,7 +343,7 @@ void XlsxWriter::save(const QString& fileName)
     while (!temp.atEnd()) {
         const QByteArray chunk = temp.read(1 << 20);
         if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();  // commit() then fails and keeps the old file
+            out.cancelWriting(); // commit() then fails and keeps the old file
             break;
         }
     }

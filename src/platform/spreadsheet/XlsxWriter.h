@@ -49,9 +49,9 @@ private:
     QByteArray m_tempDirName;
     lxw_workbook* m_workbook = nullptr;
     std::vector<lxw_worksheet*> m_sheets;
-    QHash<QString, lxw_format*> m_formats;  // key: bold flag + format code
-    lxw_format* m_plain = nullptr;          // a format that sets nothing
-    std::vector<std::map<std::pair<int, int>, QByteArray>> m_mends;  // per sheet, by (row, column)
+    QHash<QString, lxw_format*> m_formats;                          // key: bold flag + format code
+    lxw_format* m_plain = nullptr;                                  // a format that sets nothing
+    std::vector<std::map<std::pair<int, int>, QByteArray>> m_mends; // per sheet, by (row, column)
 };
 
 // A text as the format stores it: the characters XML cannot carry (NUL) as

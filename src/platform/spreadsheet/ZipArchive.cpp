@@ -26,7 +26,7 @@ protected:
         if (m_done || max <= 0)
             return m_done ? -1 : 0;
         const zip_int64_t got = zip_fread(m_file, data, zip_uint64_t(max));
-        if (got <= 0) {  // the end, or damage: the reader sees the end
+        if (got <= 0) { // the end, or damage: the reader sees the end
             m_done = true;
             return got == 0 ? 0 : -1;
         }
@@ -53,7 +53,8 @@ ZipArchive::ZipArchive(const QString& fileName) : m_fileName(fileName)
         zip_error_init_with_code(&ze, error);
         const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        throw SpreadsheetError(QStringLiteral("Le fichier %1 n'est pas une archive lisible : %2").arg(fileName, reason));
+        throw SpreadsheetError(
+            QStringLiteral("Le fichier %1 n'est pas une archive lisible : %2").arg(fileName, reason));
     }
 }
 

@@ -45,8 +45,7 @@ QString plain(QString text)
 } // namespace
 
 AlertWindow::AlertWindow(const QString& caption, const QString& text, int displayTimeMs)
-    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::WindowDoesNotAcceptFocus)
+    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -77,15 +76,14 @@ AlertWindow::AlertWindow(const QString& caption, const QString& text, int displa
     const QMargins m = layout->contentsMargins();
     const int padding = m.left() + m.right() + 2 * frameWidth();
     const int inner = kMaximumWidth - padding;
-    const QRect textBox = m_text->fontMetrics().boundingRect(QRect(0, 0, inner, 100000),
-                                                             Qt::TextWordWrap, m_text->text());
-    const QRect captionBox = QFontMetrics(bold).boundingRect(QRect(0, 0, inner, 1000),
-                                                             Qt::TextSingleLine, m_caption->text());
-    const int width = qBound(AlertManager::kMinimumWidth,
-                             qMax(textBox.width(), captionBox.width()) + padding + 1, kMaximumWidth);
+    const QRect textBox =
+        m_text->fontMetrics().boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, m_text->text());
+    const QRect captionBox =
+        QFontMetrics(bold).boundingRect(QRect(0, 0, inner, 1000), Qt::TextSingleLine, m_caption->text());
+    const int width =
+        qBound(AlertManager::kMinimumWidth, qMax(textBox.width(), captionBox.width()) + padding + 1, kMaximumWidth);
     setFixedWidth(width);
-    setFixedHeight(layout->heightForWidth(width) > 0 ? layout->heightForWidth(width)
-                                                     : sizeHint().height());
+    setFixedHeight(layout->heightForWidth(width) > 0 ? layout->heightForWidth(width) : sizeHint().height());
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -117,10 +115,8 @@ void AlertWindow::closeEvent(QCloseEvent* event)
     Q_EMIT closed();
 }
 
-AlertManager::AlertManager(int displayTimeMs, QObject* parent)
-    : QObject(parent), m_displayTime(displayTimeMs)
-{
-}
+AlertManager::AlertManager(int displayTimeMs, QObject* parent) : QObject(parent), m_displayTime(displayTimeMs)
+{}
 
 AlertWindow* AlertManager::show(const QString& caption, const QString& text)
 {

@@ -222,11 +222,11 @@ private:
     int m_index;
 };
 
-constexpr std::array Indexes{ImageList::Add,        ImageList::Edit,      ImageList::Delete,      ImageList::Refresh,
-                             ImageList::Search,     ImageList::Group,     ImageList::Payment,     ImageList::NewContract,
-                             ImageList::Print,      ImageList::Certificate, ImageList::Duplicate, ImageList::Save,
-                             ImageList::Filter,     ImageList::CollapseAll, ImageList::ExpandAll, ImageList::Spreadsheet,
-                             ImageList::Document,   ImageList::FitWidths, ImageList::View,        ImageList::Invoice};
+constexpr std::array Indexes{ImageList::Add,      ImageList::Edit,        ImageList::Delete,    ImageList::Refresh,
+                             ImageList::Search,   ImageList::Group,       ImageList::Payment,   ImageList::NewContract,
+                             ImageList::Print,    ImageList::Certificate, ImageList::Duplicate, ImageList::Save,
+                             ImageList::Filter,   ImageList::CollapseAll, ImageList::ExpandAll, ImageList::Spreadsheet,
+                             ImageList::Document, ImageList::FitWidths,   ImageList::View,      ImageList::Invoice};
 
 } // namespace
 

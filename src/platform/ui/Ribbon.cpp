@@ -29,8 +29,8 @@ public:
 #include "UiText.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QActionEvent>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,8 +59,7 @@ QString hintOf(const QAction* action)
     if (hint.isEmpty())
         hint = QString(action->text()).remove(QLatin1Char('&'));
     if (!action->shortcut().isEmpty())
-        hint += QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText)
-              + QLatin1Char(')');
+        hint += QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')');
     return hint;
 }
 
@@ -122,8 +121,7 @@ QFrame* verticalRule(QWidget* parent)
 
 // ---------------------------------------------------------------- RibbonGroup
 
-RibbonGroup::RibbonGroup(Ribbon* ribbon, const QString& objectName, const QString& title,
-                         QWidget* parent)
+RibbonGroup::RibbonGroup(Ribbon* ribbon, const QString& objectName, const QString& title, QWidget* parent)
     : QFrame(parent), m_ribbon(ribbon)
 {
     setObjectName(objectName);
@@ -229,8 +227,7 @@ void RibbonGroup::addSeparator()
 
 // ------------------------------------------------------------------ RibbonTab
 
-RibbonTab::RibbonTab(Ribbon* ribbon, const QString& objectName, const QString& title)
-    : m_ribbon(ribbon), m_title(title)
+RibbonTab::RibbonTab(Ribbon* ribbon, const QString& objectName, const QString& title) : m_ribbon(ribbon), m_title(title)
 {
     setObjectName(objectName);
     m_layout = new QHBoxLayout(this);
@@ -417,8 +414,7 @@ void Ribbon::setCurrentTab(RibbonTab* page)
 void Ribbon::setApplicationButtonIcon(const QIcon& icon)
 {
     m_applicationButton->setIcon(icon);
-    m_applicationButton->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly
-                                                          : Qt::ToolButtonIconOnly);
+    m_applicationButton->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
 }
 
 void Ribbon::addQuickAccessAction(QAction* action)
@@ -494,8 +490,7 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event)
     } else if (m_peeking && event->type() == QEvent::MouseButtonPress) {
         // A click outside the ribbon and its open menus ends the peek.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget != this && !isAncestorOf(widget)
-            && !qobject_cast<QMenu*>(widget->window()))
+        if (widget && widget != this && !isAncestorOf(widget) && !qobject_cast<QMenu*>(widget->window()))
             hidePeek();
     }
     return QWidget::eventFilter(watched, event);
@@ -525,8 +520,7 @@ QList<QAction*> Ribbon::allActions() const
     return actions();
 }
 
-void Ribbon::collectMenu(const QMenu* menu, const QAction* target, RibbonPlace place,
-                         QList<RibbonPlace>& out) const
+void Ribbon::collectMenu(const QMenu* menu, const QAction* target, RibbonPlace place, QList<RibbonPlace>& out) const
 {
     for (const QAction* a : menu->actions()) {
         if (a == target)
@@ -546,8 +540,7 @@ QList<RibbonPlace> Ribbon::places(const QAction* action) const
         return out;
     for (const RibbonTab* t : m_tabs) {
         for (const RibbonGroup* g : t->groups()) {
-            RibbonPlace here{RibbonPlace::Area::Tab, t->objectName(), t->title(), g->objectName(),
-                             g->title(), {}};
+            RibbonPlace here{RibbonPlace::Area::Tab, t->objectName(), t->title(), g->objectName(), g->title(), {}};
             for (const RibbonGroup::Item& item : g->items()) {
                 if (item.action == action)
                     out.append(here);
@@ -562,8 +555,7 @@ QList<RibbonPlace> Ribbon::places(const QAction* action) const
             }
         }
     }
-    collectMenu(m_applicationMenu, action, {RibbonPlace::Area::ApplicationMenu, {}, {}, {}, {}, {}},
-                out);
+    collectMenu(m_applicationMenu, action, {RibbonPlace::Area::ApplicationMenu, {}, {}, {}, {}, {}}, out);
     if (m_quickAccess->actions().contains(const_cast<QAction*>(action)))
         out.append({RibbonPlace::Area::QuickAccess, {}, {}, {}, {}, {}});
     return out;
@@ -634,9 +626,9 @@ QMenu* Ribbon::createContextMenu(QAction* target, QWidget* parent)
         }
         menu->addSeparator();
     }
-    QAction* minimize = menu->addAction(
-        UiText(QStringLiteral("@Ribbon.Cmd_Minimize"), QStringLiteral("Réduire le ruban")), this,
-        [this](bool checked) { setMinimized(checked); });
+    QAction* minimize =
+        menu->addAction(UiText(QStringLiteral("@Ribbon.Cmd_Minimize"), QStringLiteral("Réduire le ruban")), this,
+                        [this](bool checked) { setMinimized(checked); });
     minimize->setCheckable(true);
     minimize->setChecked(m_minimized);
     return menu;
@@ -659,8 +651,8 @@ void Ribbon::contextMenuEvent(QContextMenuEvent* event)
 
 void Ribbon::updateMinimizeButton()
 {
-    m_minimizeButton->setIcon(style()->standardIcon(m_minimized ? QStyle::SP_TitleBarUnshadeButton
-                                                                : QStyle::SP_TitleBarShadeButton));
+    m_minimizeButton->setIcon(
+        style()->standardIcon(m_minimized ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
     m_minimizeButton->setToolTip(
         m_minimized ? UiText(QStringLiteral("@Ribbon.Cmd_Expand"), QStringLiteral("Développer le ruban"))
                     : UiText(QStringLiteral("@Ribbon.Cmd_Minimize"), QStringLiteral("Réduire le ruban")));

@@ -67,10 +67,10 @@ public:
     void addSeparator();
 
     struct Item {
-        QAction* action = nullptr;   // for a sub-menu button, the menu's own action
-        QMenu* menu = nullptr;       // the sub-menu or drop-down, if any
-        QWidget* widget = nullptr;   // the button or the widget added
-        bool large = false;          // a large button
+        QAction* action = nullptr; // for a sub-menu button, the menu's own action
+        QMenu* menu = nullptr;     // the sub-menu or drop-down, if any
+        QWidget* widget = nullptr; // the button or the widget added
+        bool large = false;        // a large button
     };
     const QList<Item>& items() const { return m_items; }
 
@@ -115,7 +115,7 @@ private:
     QString m_title;
     QHBoxLayout* m_layout;
     QList<RibbonGroup*> m_groups;
-    int m_compact = 0;  // 0, small buttons (1), and the large ones of the first n - 1 groups
+    int m_compact = 0; // 0, small buttons (1), and the large ones of the first n - 1 groups
 };
 
 class Ribbon : public QWidget {
@@ -186,8 +186,7 @@ private:
     void showPane(bool peek);
     void hidePeek();
     void updateMinimizeButton();
-    void collectMenu(const QMenu* menu, const QAction* target, RibbonPlace place,
-                     QList<RibbonPlace>& out) const;
+    void collectMenu(const QMenu* menu, const QAction* target, RibbonPlace place, QList<RibbonPlace>& out) const;
 
     QList<RibbonTab*> m_tabs;
     QToolBar* m_quickAccess;

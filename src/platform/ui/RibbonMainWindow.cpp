@@ -150,8 +150,7 @@ void RibbonMainWindow::tileVertically()
     const int width = area.width() / n;
     for (int i = 0; i < n; ++i) {
         subs[i]->showNormal();
-        subs[i]->setGeometry(i * width, 0, i == n - 1 ? area.width() - i * width : width,
-                             area.height());
+        subs[i]->setGeometry(i * width, 0, i == n - 1 ? area.width() - i * width : width, area.height());
     }
 }
 
@@ -165,8 +164,7 @@ void RibbonMainWindow::tileHorizontally()
     const int height = area.height() / n;
     for (int i = 0; i < n; ++i) {
         subs[i]->showNormal();
-        subs[i]->setGeometry(0, i * height, area.width(),
-                             i == n - 1 ? area.height() - i * height : height);
+        subs[i]->setGeometry(0, i * height, area.width(), i == n - 1 ? area.height() - i * height : height);
     }
 }
 
@@ -204,8 +202,7 @@ void RibbonMainWindow::setBackgroundPainter(BackgroundPainter painter)
 
 QTabBar* RibbonMainWindow::tabBar() const
 {
-    return isTabbedView() ? m_mdi->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)
-                          : nullptr;
+    return isTabbedView() ? m_mdi->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void RibbonMainWindow::scheduleUpdate()
@@ -256,8 +253,7 @@ bool RibbonMainWindow::eventFilter(QObject* watched, QEvent* event)
             auto* drag = static_cast<QDragMoveEvent*>(event);
             const QPoint pos = drag->position().toPoint();
             const int index = m_watchedTabBar->tabAt(pos);
-            const QWidget* button = index >= 0 ? m_watchedTabBar->tabButton(index, QTabBar::RightSide)
-                                               : nullptr;
+            const QWidget* button = index >= 0 ? m_watchedTabBar->tabButton(index, QTabBar::RightSide) : nullptr;
             if (index >= 0 && !(button && button->geometry().contains(pos))) {
                 const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
                 if (index < subs.size())
@@ -292,12 +288,10 @@ void RibbonMainWindow::retranslate()
 {
     m_tileVertical->setText(
         UiText(QStringLiteral("@RibbonMainWindow.WindowTileVertical"), QStringLiteral("Mosaïque &verticale")));
-    m_tileHorizontal->setText(UiText(QStringLiteral("@RibbonMainWindow.WindowTileHorizontal"),
-                                     QStringLiteral("Mosaïque &horizontale")));
-    m_cascade->setText(
-        UiText(QStringLiteral("@RibbonMainWindow.WindowCascade"), QStringLiteral("&Cascade")));
-    m_arrange->setText(
-        UiText(QStringLiteral("@RibbonMainWindow.WindowArrange"), QStringLiteral("&Réorganiser")));
+    m_tileHorizontal->setText(
+        UiText(QStringLiteral("@RibbonMainWindow.WindowTileHorizontal"), QStringLiteral("Mosaïque &horizontale")));
+    m_cascade->setText(UiText(QStringLiteral("@RibbonMainWindow.WindowCascade"), QStringLiteral("&Cascade")));
+    m_arrange->setText(UiText(QStringLiteral("@RibbonMainWindow.WindowArrange"), QStringLiteral("&Réorganiser")));
     m_ribbon->retranslate();
 }
 

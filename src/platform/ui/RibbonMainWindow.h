@@ -44,7 +44,7 @@ public:
     void tileVertically();   // side by side
     void tileHorizontally(); // one above the other
     void cascade();
-    void arrangeIcons();     // minimised child windows in a row at the bottom
+    void arrangeIcons(); // minimised child windows in a row at the bottom
 
     // The arrangement actions; disabled while no child window is open.
     QAction* tileVerticalAction() const { return m_tileVertical; }

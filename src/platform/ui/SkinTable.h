@@ -35,7 +35,7 @@ struct SkinPaletteEntry {
 
 struct SkinEntry {
     QString name;
-    QString styleName;               // a QStyleFactory key
+    QString styleName;                // a QStyleFactory key
     QList<SkinPaletteEntry> palettes; // the first one is the skin's default
 };
 

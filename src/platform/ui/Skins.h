@@ -8,10 +8,10 @@
 namespace vesk::ui {
 
 struct AppliedSkin {
-    QString skin;         // the skin now in effect
-    QString palette;      // its palette now in effect
-    bool skinKnown;       // false: the asked skin is unknown, the default one was applied
-    bool paletteKnown;    // false: a palette was asked that the skin lacks; its first one was applied
+    QString skin;      // the skin now in effect
+    QString palette;   // its palette now in effect
+    bool skinKnown;    // false: the asked skin is unknown, the default one was applied
+    bool paletteKnown; // false: a palette was asked that the skin lacks; its first one was applied
 };
 
 // An empty palette name takes the skin's first palette (not a fallback).

@@ -13,8 +13,7 @@
 
 namespace vesk::ui {
 
-SplashWindow::SplashWindow(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setFixedSize(kSize);
 
@@ -121,10 +120,10 @@ void SplashWindow::hideProgress()
 void SplashWindow::retranslate()
 {
     m_programName->setText(QApplication::applicationDisplayName());
-    m_version->setText(m_programVersion.isEmpty()
-                           ? QString()
-                           : UiText(QStringLiteral("@SplashWindow.Msg_Version"), QStringLiteral("Version %1"))
-                                 .arg(m_programVersion));
+    m_version->setText(
+        m_programVersion.isEmpty()
+            ? QString()
+            : UiText(QStringLiteral("@SplashWindow.Msg_Version"), QStringLiteral("Version %1")).arg(m_programVersion));
 }
 
 void SplashWindow::paintEvent(QPaintEvent*)

@@ -2,8 +2,8 @@
 // untouched and not counted, the general fields by their mode, share
 // chains and rates added or replaced by copies of the model's, the model's
 // own rows kept, and a run stopped by a refused statement.
-#include "records/ApplyModelWork.h"
 #include "platform/db/Query.h"
+#include "records/ApplyModelWork.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -17,11 +17,14 @@ Q_DECLARE_METATYPE(vesk::worktools::ModelModes)
 namespace {
 // The content of a work's rows that a copy keeps, one text per row, sorted.
 const char* const ChainContent =
-    "SELECT string_agg(concat_ws('|',idad,role,qpdepsacem,qpdrmsacem,qpphonosacem,mechowned,perfowned,syncowned,mechcoll,"
-    "perfcoll,synccoll,qpspecialsplitrate,idterritoire,lettrage,droitsreserves,avanceinitiale,ediacompteauteur,iscontrolled,"
+    "SELECT "
+    "string_agg(concat_ws('|',idad,role,qpdepsacem,qpdrmsacem,qpphonosacem,mechowned,perfowned,syncowned,mechcoll,"
+    "perfcoll,synccoll,qpspecialsplitrate,idterritoire,lettrage,droitsreserves,avanceinitiale,ediacompteauteur,"
+    "iscontrolled,"
     "tisn,idcg,iscoedmanager),';' ORDER BY idad,role,qpdepsacem) FROM copyrightad WHERE idoeu=%1";
 const char* const RatesContent =
-    "SELECT string_agg(concat_ws('|',idad,qpdep,qpdrm,qpphono,qpmaster,baseredevance,adorigine,tauxmin,negatecondition),';' "
+    "SELECT "
+    "string_agg(concat_ws('|',idad,qpdep,qpdrm,qpphono,qpmaster,baseredevance,adorigine,tauxmin,negatecondition),';' "
     "ORDER BY idad,qpdep) FROM royaltiesad WHERE idoeu=%1";
 const char* const General =
     "SELECT concat_ws('|',COALESCE(interprete,'-'),COALESCE(natsacem,'-'),COALESCE(contrattiredufilm,'-'),"
@@ -49,23 +52,42 @@ class TestApplyModel : public QObject {
     // A model and a group holding it, two works and a protected one.
     void fixture()
     {
-        m_model = insert(QStringLiteral("INSERT INTO oeu(titrelong,interprete,natsacem,contrattiredufilm,territoire,idsociete) "
-                                        "VALUES ('Modèle','Ivo','FR','Le film','',%1) RETURNING idoeu").arg(m_s1));
+        m_model = insert(
+            QStringLiteral("INSERT INTO oeu(titrelong,interprete,natsacem,contrattiredufilm,territoire,idsociete) "
+                           "VALUES ('Modèle','Ivo','FR','Le film','',%1) RETURNING idoeu")
+                .arg(m_s1));
         m_t1 = insert("INSERT INTO oeu(titrelong,interprete,territoire) VALUES ('T1','','Europe') RETURNING idoeu");
-        m_t2 = insert(QStringLiteral("INSERT INTO oeu(titrelong,interprete,natsacem,idsociete) VALUES ('T2','Autre',NULL,%1) "
-                                     "RETURNING idoeu").arg(m_s2));
-        m_protected = insert("INSERT INTO oeu(titrelong,interprete,protectedfrommassoadchanges) VALUES ('P','',TRUE) RETURNING idoeu");
-        const int parent = insert(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem,lettrage,iscontrolled) "
-                                                 "VALUES (%1,%2,'E',50,'A',TRUE) RETURNING idcopyright").arg(m_model).arg(m_a1));
-        exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem,qpphonosacem,parent,idimport,tisn,avanceinitiale) "
-                            "VALUES (%1,%2,'A',50,25.5,%3,9,250,100)").arg(m_model).arg(m_a2).arg(parent));
+        m_t2 = insert(
+            QStringLiteral("INSERT INTO oeu(titrelong,interprete,natsacem,idsociete) VALUES ('T2','Autre',NULL,%1) "
+                           "RETURNING idoeu")
+                .arg(m_s2));
+        m_protected = insert(
+            "INSERT INTO oeu(titrelong,interprete,protectedfrommassoadchanges) VALUES ('P','',TRUE) RETURNING idoeu");
+        const int parent =
+            insert(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem,lettrage,iscontrolled) "
+                                  "VALUES (%1,%2,'E',50,'A',TRUE) RETURNING idcopyright")
+                       .arg(m_model)
+                       .arg(m_a1));
+        exec(QStringLiteral(
+                 "INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem,qpphonosacem,parent,idimport,tisn,avanceinitiale) "
+                 "VALUES (%1,%2,'A',50,25.5,%3,9,250,100)")
+                 .arg(m_model)
+                 .arg(m_a2)
+                 .arg(parent));
         const int contract = insert("INSERT INTO contrats(libelle) VALUES ('C') RETURNING idcontrat");
-        exec(QStringLiteral("INSERT INTO royaltiesad(idoeu,idad,qpdep,qpmaster,baseredevance,adorigine,idcontrat,copyrightratesforsplit) "
-                            "VALUES (%1,%2,12.5,3,90,'123456789',%3,2)").arg(m_model).arg(m_a1).arg(contract));
+        exec(QStringLiteral(
+                 "INSERT INTO "
+                 "royaltiesad(idoeu,idad,qpdep,qpmaster,baseredevance,adorigine,idcontrat,copyrightratesforsplit) "
+                 "VALUES (%1,%2,12.5,3,90,'123456789',%3,2)")
+                 .arg(m_model)
+                 .arg(m_a1)
+                 .arg(contract));
         // A contract's rate is not the model's.
         exec(QStringLiteral("INSERT INTO royaltiesad(idcontrat,idad,qpdep) VALUES (%1,%2,99)").arg(contract).arg(m_a2));
         for (int w : {m_t1, m_t2, m_protected}) {
-            exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem) VALUES (%1,%2,'C',100)").arg(w).arg(m_a3));
+            exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem) VALUES (%1,%2,'C',100)")
+                     .arg(w)
+                     .arg(m_a3));
             exec(QStringLiteral("INSERT INTO royaltiesad(idoeu,idad,qpdep) VALUES (%1,%2,7)").arg(w).arg(m_a3));
         }
         m_group = insert("INSERT INTO groupes(nom) VALUES ('Album') RETURNING idgroupe");
@@ -98,14 +120,17 @@ void TestApplyModel::initTestCase()
 void TestApplyModel::general_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("t1");  // interprete|natsacem|film|territoire|company after the run
+    QTest::addColumn<QString>("t1"); // interprete|natsacem|film|territoire|company after the run
     QTest::addColumn<QString>("t2");
     // S1 and S2 stand for the companies' ids.
-    QTest::newRow("no change") << 0 << "|-|-|Europe|-" << "Autre|-|-|-|S2";
+    QTest::newRow("no change") << 0 << "|-|-|Europe|-"
+                               << "Autre|-|-|-|S2";
     // Empty or null values take the model's; filled ones stay; the model's
     // empty territory is never copied.
-    QTest::newRow("apply if empty") << 1 << "Ivo|FR|Le film|Europe|S1" << "Autre|FR|Le film|-|S2";
-    QTest::newRow("apply always") << 2 << "Ivo|FR|Le film|Europe|S1" << "Ivo|FR|Le film|-|S1";
+    QTest::newRow("apply if empty") << 1 << "Ivo|FR|Le film|Europe|S1"
+                                    << "Autre|FR|Le film|-|S2";
+    QTest::newRow("apply always") << 2 << "Ivo|FR|Le film|Europe|S1"
+                                  << "Ivo|FR|Le film|-|S1";
 }
 
 void TestApplyModel::general()
@@ -117,7 +142,8 @@ void TestApplyModel::general()
     modes.general = GeneralMode(mode);
     ApplyModelToGroup(*m_conn, m_model, m_group, modes);
     auto expected = [this](QString s) {
-        return s.replace(QStringLiteral("S1"), QString::number(m_s1)).replace(QStringLiteral("S2"), QString::number(m_s2));
+        return s.replace(QStringLiteral("S1"), QString::number(m_s1))
+            .replace(QStringLiteral("S2"), QString::number(m_s2));
     };
     QCOMPARE(text(General, m_t1), expected(t1));
     QCOMPARE(text(General, m_t2), expected(t2));
@@ -147,7 +173,7 @@ void TestApplyModel::rows()
     modes.royalties = RowsMode(royalties);
     QList<QPair<int, int>> steps;
     QCOMPARE(ApplyModelToGroup(*m_conn, m_model, m_group, modes, [&](int p, int n) { steps << qMakePair(p, n); }), 3);
-    QCOMPARE(steps, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));  // the protected work is not counted
+    QCOMPARE(steps, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}})); // the protected work is not counted
 
     auto expected = [](int mode, const QString& old, const QString& model) {
         QStringList rows;
@@ -168,19 +194,30 @@ void TestApplyModel::rows()
         QCOMPARE(actual(text(RatesContent, w)), expected(royalties, oldRates, modelRates));
     }
     // Copies are new rows: no parent, import, contract or split share.
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND (parent IS NOT NULL OR idimport IS NOT NULL)")
-                        .arg(m_t1)).toInt(), 0);
+    QCOMPARE(
+        scalar(QStringLiteral(
+                   "SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND (parent IS NOT NULL OR idimport IS NOT NULL)")
+                   .arg(m_t1))
+            .toInt(),
+        0);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1 AND (idcontrat IS NOT NULL OR "
-                                   "copyrightratesforsplit IS NOT NULL)").arg(m_t1)).toInt(), 0);
+                                   "copyrightratesforsplit IS NOT NULL)")
+                        .arg(m_t1))
+                 .toInt(),
+             0);
 }
 
 void TestApplyModel::protectedAndModelUntouched()
 {
     const QString modelChain = text(ChainContent, m_model), modelRates = text(RatesContent, m_model);
     const QString modelGeneral = text(General, m_model);
-    const QString modelKeys = scalar(QStringLiteral("SELECT string_agg(idcopyright::text,',' ORDER BY idcopyright) FROM copyrightad "
-                                                    "WHERE idoeu=%1").arg(m_model)).toString();
-    const QString protectedState = text(General, m_protected) + text(ChainContent, m_protected) + text(RatesContent, m_protected);
+    const QString modelKeys =
+        scalar(QStringLiteral("SELECT string_agg(idcopyright::text,',' ORDER BY idcopyright) FROM copyrightad "
+                              "WHERE idoeu=%1")
+                   .arg(m_model))
+            .toString();
+    const QString protectedState =
+        text(General, m_protected) + text(ChainContent, m_protected) + text(RatesContent, m_protected);
     ModelModes all{GeneralMode::Always, RowsMode::ReplaceAll, RowsMode::ReplaceAll};
     QCOMPARE(ModelTargets(*m_conn, m_group).size(), 3);
     QVERIFY(!ModelTargets(*m_conn, m_group).contains(m_protected));
@@ -189,9 +226,13 @@ void TestApplyModel::protectedAndModelUntouched()
     QCOMPARE(text(General, m_model), modelGeneral);
     QCOMPARE(text(ChainContent, m_model), modelChain);
     QCOMPARE(text(RatesContent, m_model), modelRates);
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idcopyright::text,',' ORDER BY idcopyright) FROM copyrightad WHERE idoeu=%1")
-                        .arg(m_model)).toString(), modelKeys);
-    QCOMPARE(text(General, m_protected) + text(ChainContent, m_protected) + text(RatesContent, m_protected), protectedState);
+    QCOMPARE(scalar(QStringLiteral(
+                        "SELECT string_agg(idcopyright::text,',' ORDER BY idcopyright) FROM copyrightad WHERE idoeu=%1")
+                        .arg(m_model))
+                 .toString(),
+             modelKeys);
+    QCOMPARE(text(General, m_protected) + text(ChainContent, m_protected) + text(RatesContent, m_protected),
+             protectedState);
     // Applied twice with "Ajouter", the copies add up.
     ApplyModelToGroup(*m_conn, m_model, m_group, {GeneralMode::NoChange, RowsMode::Add, RowsMode::NoChange});
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(m_t1)).toInt(), 4);
@@ -204,19 +245,21 @@ void TestApplyModel::failureStopsTheRun()
     const QList<int> targets = ModelTargets(*m_conn, m_group);
     QCOMPARE(targets.size(), 3);
     const int refusing = targets.indexOf(m_model) == 1 ? targets[2] : targets[1];
-    exec(QStringLiteral("CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                        "IF NEW.idoeu=%1 THEN RAISE EXCEPTION 'refusé'; END IF; RETURN NEW; END $$; "
-                        "CREATE TRIGGER refuse BEFORE INSERT ON copyrightad FOR EACH ROW EXECUTE FUNCTION pg_temp.refuse()")
+    exec(QStringLiteral(
+             "CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+             "IF NEW.idoeu=%1 THEN RAISE EXCEPTION 'refusé'; END IF; RETURN NEW; END $$; "
+             "CREATE TRIGGER refuse BEFORE INSERT ON copyrightad FOR EACH ROW EXECUTE FUNCTION pg_temp.refuse()")
              .arg(refusing));
     const int after = targets.last() == refusing ? -1 : targets.last();
     const QString lastGeneral = after < 0 ? QString() : text(General, after);
     ModelModes modes{GeneralMode::Always, RowsMode::Add, RowsMode::NoChange};
     QVERIFY_THROWS_EXCEPTION(db::Error, ApplyModelToGroup(*m_conn, m_model, m_group, modes));
     exec("DROP TRIGGER refuse ON copyrightad");
-    QVERIFY(text(General, refusing).startsWith(QStringLiteral("Ivo|FR|Le film")));  // done before the refusal
+    QVERIFY(text(General, refusing).startsWith(QStringLiteral("Ivo|FR|Le film"))); // done before the refusal
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(refusing)).toInt(), 1);
     if (targets.first() != m_model)
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(targets.first())).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(targets.first())).toInt(),
+                 3);
     if (after >= 0 && after != m_model)
         QCOMPARE(text(General, after), lastGeneral);
 }

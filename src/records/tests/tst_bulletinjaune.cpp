@@ -1,10 +1,10 @@
 // The declaration form of a work with several authors, publishers,
 // sub-publishers, adapters and arrangers, filled into the program's
 // template and read back cell by cell with the program's own reader.
-#include "records/BulletinJaune.h"
 #include "platform/db/Query.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/XlsxTemplate.h"
+#include "records/BulletinJaune.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -36,7 +36,9 @@ class TestBulletinJaune : public QObject {
         const int ad = insert(QStringLiteral("INSERT INTO ad(nom) VALUES ('%1') RETURNING idad").arg(name));
         m_conn->exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem,qpphonosacem,iscontrolled) "
                                     "VALUES (%1,%2,'%3',%4,%5,%6)")
-                         .arg(work).arg(ad).arg(role, dep, phono, controlled ? QStringLiteral("TRUE") : QStringLiteral("NULL")));
+                         .arg(work)
+                         .arg(ad)
+                         .arg(role, dep, phono, controlled ? QStringLiteral("TRUE") : QStringLiteral("NULL")));
     }
     // The template the build writes beside the program.
     static QString templateFile() { return QDir::current().filePath(QString::fromLatin1(DeclarationTemplateName)); }
@@ -58,7 +60,8 @@ void TestBulletinJaune::initTestCase()
     m_conn = m_db->connect();
     const int soc = insert("INSERT INTO societes(nom,ville) VALUES ('Éditions du Pont','Paris') RETURNING idsociete");
     m_work = insert(QStringLiteral("INSERT INTO oeu(titrelong,soustitre,contrattiredufilm,territoire,idsociete) VALUES "
-                                   "('Le Temps des cerises','Chanson','Amélie','France',%1) RETURNING idoeu").arg(soc));
+                                   "('Le Temps des cerises','Chanson','Amélie','France',%1) RETURNING idoeu")
+                        .arg(soc));
     // Seven authors and composers: the first six are written.
     row(m_work, "Auteur 1", "A", "33.333", "10");
     row(m_work, "Compositeur 2", "C", "NULL", "NULL");
@@ -73,13 +76,13 @@ void TestBulletinJaune::initTestCase()
     row(m_work, "Sous-éditeur 1", "SE", "10", "5", true);
     row(m_work, "Sous-éditeur 2", "SE", "10", "5", true);
     row(m_work, "Sous-éditeur 3", "SE", "10", "5");
-    row(m_work, "Sous-éditeur 4", "SE", "10", "5", true);  // beyond the three rows: not written, not in R7
+    row(m_work, "Sous-éditeur 4", "SE", "10", "5", true); // beyond the three rows: not written, not in R7
     row(m_work, "Adaptateur 1", "AD", "3", "0");
     row(m_work, "Adaptateur 2", "AD", "3", "0");
     row(m_work, "Adaptateur 3", "AD", "3", "0");
     row(m_work, "Arrangeur 1", "AR", "2", "0");
     row(m_work, "Arrangeur 2", "AR", "2", "0");
-    row(m_work, "Interprète", "I", "50", "50");  // a role the form has no place for
+    row(m_work, "Interprète", "I", "50", "50"); // a role the form has no place for
     m_bare = insert("INSERT INTO oeu(titrelong) VALUES ('Sans rien') RETURNING idoeu");
 }
 
@@ -88,15 +91,24 @@ void TestBulletinJaune::percent_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("fr");
     QTest::addColumn<QString>("en");
-    QTest::newRow("two decimals at most") << 33.333 << "33,33%" << "33.33%";
-    QTest::newRow("zero") << 0.0 << "0%" << "0%";
-    QTest::newRow("one decimal") << 12.5 << "12,5%" << "12.5%";
-    QTest::newRow("whole") << 100.0 << "100%" << "100%";
-    QTest::newRow("rounded up") << 66.666 << "66,67%" << "66.67%";
-    QTest::newRow("rounded to nothing") << 0.004 << "0%" << "0%";
-    QTest::newRow("no grouping") << 1234.5 << "1234,5%" << "1234.5%";
-    QTest::newRow("no negative zero") << -0.001 << "0%" << "0%";
-    QTest::newRow("negative") << -2.25 << "-2,25%" << "-2.25%";
+    QTest::newRow("two decimals at most") << 33.333 << "33,33%"
+                                          << "33.33%";
+    QTest::newRow("zero") << 0.0 << "0%"
+                          << "0%";
+    QTest::newRow("one decimal") << 12.5 << "12,5%"
+                                 << "12.5%";
+    QTest::newRow("whole") << 100.0 << "100%"
+                           << "100%";
+    QTest::newRow("rounded up") << 66.666 << "66,67%"
+                                << "66.67%";
+    QTest::newRow("rounded to nothing") << 0.004 << "0%"
+                                        << "0%";
+    QTest::newRow("no grouping") << 1234.5 << "1234,5%"
+                                 << "1234.5%";
+    QTest::newRow("no negative zero") << -0.001 << "0%"
+                                      << "0%";
+    QTest::newRow("negative") << -2.25 << "-2,25%"
+                              << "-2.25%";
 }
 
 void TestBulletinJaune::percent()
@@ -156,7 +168,7 @@ void TestBulletinJaune::readBackCellByCell()
     QCOMPARE(at("M24"), QStringLiteral("50%"));
     QCOMPARE(at("B26"), QStringLiteral("Sous-éditeur 1 (SE) DEP:10%"));
     QCOMPARE(at("B28"), QStringLiteral("Sous-éditeur 3 (SE) DEP:10%"));
-    QCOMPARE(at("R7"), QStringLiteral("Sous-éditeur 2"));  // the last controlled one written
+    QCOMPARE(at("R7"), QStringLiteral("Sous-éditeur 2")); // the last controlled one written
     QCOMPARE(at("C29"), QStringLiteral("Adaptateur 1 (AD) DEP:3%"));
     QCOMPARE(at("C30"), QStringLiteral("Adaptateur 2 (AD) DEP:3%"));
     QCOMPARE(at("C31"), QStringLiteral("Arrangeur 1 (AR) DEP:2%"));
@@ -183,20 +195,21 @@ void TestBulletinJaune::workWithoutTerritoryNorCompany()
     const QString out = m_dir.filePath(QStringLiteral("nu.xlsx"));
     FillDeclarationForm(*m_conn, m_bare, templateFile(), out, m_today);
     auto book = spreadsheet::WorkbookReader::open(out);
-    QCOMPARE(book->cell(0, 31, 4).string, QStringLiteral("Monde entier"));  // E32 as the template has it
-    QCOMPARE(book->cell(0, 34, 16).string, QString());  // Q35: no city
+    QCOMPARE(book->cell(0, 31, 4).string, QStringLiteral("Monde entier")); // E32 as the template has it
+    QCOMPARE(book->cell(0, 34, 16).string, QString());                     // Q35: no city
     QCOMPARE(book->cell(0, 15, 1).string, QString());
 }
 
 void TestBulletinJaune::failures()
 {
     const QString out = m_dir.filePath(QStringLiteral("jamais.xlsx"));
-    QVERIFY_THROWS_EXCEPTION(spreadsheet::SpreadsheetError,
-                             FillDeclarationForm(*m_conn, m_work, m_dir.filePath(QStringLiteral("absent.xlsx")), out, m_today));
+    QVERIFY_THROWS_EXCEPTION(
+        spreadsheet::SpreadsheetError,
+        FillDeclarationForm(*m_conn, m_work, m_dir.filePath(QStringLiteral("absent.xlsx")), out, m_today));
     QVERIFY(!QFileInfo::exists(out));
-    QVERIFY_THROWS_EXCEPTION(spreadsheet::SpreadsheetError,
-                             FillDeclarationForm(*m_conn, m_work, templateFile(), m_dir.filePath(QStringLiteral("non/la.xlsx")),
-                                                 m_today));
+    QVERIFY_THROWS_EXCEPTION(
+        spreadsheet::SpreadsheetError,
+        FillDeclarationForm(*m_conn, m_work, templateFile(), m_dir.filePath(QStringLiteral("non/la.xlsx")), m_today));
 }
 
 VESK_TEST_MAIN(TestBulletinJaune)

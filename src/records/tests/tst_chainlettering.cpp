@@ -25,9 +25,18 @@ QList<LetteringRow> rows(const QStringList& texts)
     }
     return out;
 }
-LetteringDecision fill(const QString& l) { return {K::FillBlanks, l, {}}; }
-LetteringDecision byControl(bool alpha = true) { return {K::ByControl, alpha ? "A" : "1", alpha ? "B" : "2"}; }
-LetteringDecision split(bool alpha = true) { return {K::SplitBlanks, alpha ? "A" : "1", alpha ? "B" : "2"}; }
+LetteringDecision fill(const QString& l)
+{
+    return {K::FillBlanks, l, {}};
+}
+LetteringDecision byControl(bool alpha = true)
+{
+    return {K::ByControl, alpha ? "A" : "1", alpha ? "B" : "2"};
+}
+LetteringDecision split(bool alpha = true)
+{
+    return {K::SplitBlanks, alpha ? "A" : "1", alpha ? "B" : "2"};
+}
 const LetteringDecision dialog{K::Dialog, {}, {}};
 const LetteringDecision nothing{};
 } // namespace
@@ -59,8 +68,10 @@ class TestChainLettering : public QObject {
     }
     QString letters(int w)
     {
-        return scalar(QStringLiteral("SELECT string_agg(COALESCE(lettrage,'-'), '' ORDER BY idcopyright) FROM copyrightad "
-                                     "WHERE idoeu=%1").arg(w));
+        return scalar(
+            QStringLiteral("SELECT string_agg(COALESCE(lettrage,'-'), '' ORDER BY idcopyright) FROM copyrightad "
+                           "WHERE idoeu=%1")
+                .arg(w));
     }
 
 private Q_SLOTS:
@@ -97,12 +108,15 @@ private Q_SLOTS:
         QTest::newRow("none ctrl, two letters") << rows({"A/u/A", "E/u/B", "C/u/"}) << true << dialog;
         // mixed control
         QTest::newRow("mixed, one publisher") << rows({"A/c/", "C/u/", "E/c/"}) << true << byControl();
-        QTest::newRow("mixed, one publisher, letters present") << rows({"A/c/X", "C/u/", "E/u/Y"}) << true << byControl();
+        QTest::newRow("mixed, one publisher, letters present")
+            << rows({"A/c/X", "C/u/", "E/u/Y"}) << true << byControl();
         QTest::newRow("mixed, one publisher, digits") << rows({"A/c/", "E/u/"}) << false << byControl(false);
         QTest::newRow("mixed, two publishers, one ctrl") << rows({"A/c/", "E/c/", "E/u/"}) << true << byControl();
-        QTest::newRow("mixed, three publishers, one ctrl") << rows({"A/u/", "E/c/", "E/u/", "CE/u/"}) << true << byControl();
+        QTest::newRow("mixed, three publishers, one ctrl")
+            << rows({"A/u/", "E/c/", "E/u/", "CE/u/"}) << true << byControl();
         QTest::newRow("mixed, two unctrl publishers, no letter") << rows({"A/c/", "E/u/", "E/u/"}) << true << split();
-        QTest::newRow("mixed, two ctrl publishers, no letter") << rows({"A/u/", "E/c/", "E/c/"}) << false << split(false);
+        QTest::newRow("mixed, two ctrl publishers, no letter")
+            << rows({"A/u/", "E/c/", "E/c/"}) << false << split(false);
         QTest::newRow("mixed, no publisher, no letter") << rows({"A/c/", "C/u/"}) << true << split();
         QTest::newRow("mixed, two unctrl publishers, a letter") << rows({"A/c/", "E/u/A", "E/u/"}) << true << dialog;
         QTest::newRow("mixed, no publisher, a letter") << rows({"A/c/A", "C/u/"}) << true << dialog;
@@ -125,31 +139,34 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("captions");
         QTest::newRow("nothing in use") << QStringList{} << QStringList{"", "A", "B", "C", "1", "2", "3"};
         QTest::newRow("A and B") << QStringList{"A", "B"} << QStringList{"", "A", "B", "C", "D", "E", "1", "2", "3"};
-        QTest::newRow("in character order") << QStringList{"C", "A", "1"}
-                                            << QStringList{"", "1", "A", "C", "B", "D", "E", "2", "3", "4"};
-        QTest::newRow("blank and repeated letters") << QStringList{"", " ", "B", "B"}
-                                                    << QStringList{"", "B", "A", "C", "D", "1", "2", "3"};
+        QTest::newRow("in character order")
+            << QStringList{"C", "A", "1"} << QStringList{"", "1", "A", "C", "B", "D", "E", "2", "3", "4"};
+        QTest::newRow("blank and repeated letters")
+            << QStringList{"", " ", "B", "B"} << QStringList{"", "B", "A", "C", "D", "1", "2", "3"};
         QTest::newRow("first characters") << QStringList{"AB"} << QStringList{"", "A", "B", "C", "D", "1", "2", "3"};
         QTest::newRow("case kept") << QStringList{"a"} << QStringList{"", "a", "A", "B", "C", "1", "2", "3"};
         // positions 1 to 3 of what is left, each while below its length
-        QTest::newRow("four capitals left") << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
-                                                          "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V"}
-                                            << (QStringList{""} + QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I",
-                                                "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V"}
-                                                + QStringList{"W", "X", "Y", "1", "2", "3"});
-        QTest::newRow("three capitals left") << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
-                                                           "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W"}
-                                             << (QStringList{""} + QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I",
-                                                 "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W"}
-                                                 + QStringList{"X", "Y", "1", "2", "3"});
-        QTest::newRow("one capital left") << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                                        "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y"}
-                                          << (QStringList{""} + QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I",
-                                              "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
-                                              "Y"} + QStringList{"1", "2", "3"});
-        QTest::newRow("digits nearly used up") << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}
-                                               << QStringList{"", "1", "2", "3", "4", "5", "6", "7", "8", "A", "B", "C",
-                                                              "9"};
+        QTest::newRow("four capitals left")
+            << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K",
+                           "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V"}
+            << (QStringList{""} + QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K",
+                                              "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V"}
+                + QStringList{"W", "X", "Y", "1", "2", "3"});
+        QTest::newRow("three capitals left")
+            << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+                           "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W"}
+            << (QStringList{""} + QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+                                              "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W"}
+                + QStringList{"X", "Y", "1", "2", "3"});
+        QTest::newRow("one capital left")
+            << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                           "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y"}
+            << (QStringList{""} + QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                              "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y"}
+                + QStringList{"1", "2", "3"});
+        QTest::newRow("digits nearly used up")
+            << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}
+            << QStringList{"", "1", "2", "3", "4", "5", "6", "7", "8", "A", "B", "C", "9"};
     }
     void buttons()
     {
@@ -167,11 +184,12 @@ private Q_SLOTS:
         QTest::newRow("all lettered: nothing written") << QStringList{"A/c/A", "E/c/B"} << true << 1 << "AB";
         QTest::newRow("all ctrl, one publisher: A") << QStringList{"A/c/", "C/c/", "E/c/"} << true << 1 << "AAA";
         QTest::newRow("the same with digits: 1") << QStringList{"A/c/", "C/c/", "E/c/"} << false << 1 << "111";
-        QTest::newRow("blank row joins the letter in use") << QStringList{"A/c/B", "C/c/", "E/c/B"} << true << 1 << "BBB";
-        QTest::newRow("mixed, one publisher: letters replaced") << QStringList{"A/c/C", "C/u/C", "E/c/"} << true << 1
-                                                               << "ABA";
-        QTest::newRow("null control flag gets the second letter") << QStringList{"A/c/", "C/n/", "E/c/"} << true << 1
-                                                                   << "ABA";
+        QTest::newRow("blank row joins the letter in use")
+            << QStringList{"A/c/B", "C/c/", "E/c/B"} << true << 1 << "BBB";
+        QTest::newRow("mixed, one publisher: letters replaced")
+            << QStringList{"A/c/C", "C/u/C", "E/c/"} << true << 1 << "ABA";
+        QTest::newRow("null control flag gets the second letter")
+            << QStringList{"A/c/", "C/n/", "E/c/"} << true << 1 << "ABA";
         QTest::newRow("mixed, two publishers one ctrl") << QStringList{"A/c/", "E/c/", "E/u/"} << true << 1 << "AAB";
         QTest::newRow("mixed, two unctrl publishers") << QStringList{"A/c/", "E/u/", "E/u/"} << true << 1 << "ABB";
         QTest::newRow("mixed, a letter: the dialog") << QStringList{"A/c/", "E/u/A", "E/u/"} << true << 3 << "-A-";
@@ -187,7 +205,7 @@ private Q_SLOTS:
         int dialogFor = 0;
         const int got = LettrageAutomatique(*m_conn, w, alpha, [&](int idoeu) {
             dialogFor = idoeu;
-            return result;  // the dialog's result goes back to the caller
+            return result; // the dialog's result goes back to the caller
         });
         QCOMPARE(got, result);
         QCOMPARE(dialogFor, result == 1 ? 0 : w);
@@ -204,13 +222,14 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::Error, LettrageAutomatique(*m_conn, w, true, {}));
         m_conn->exec(QStringLiteral("DROP TRIGGER refuseb ON copyrightad"));
         QVERIFY(!m_conn->inTransaction());
-        QCOMPARE(letters(w), QString("---"));  // the controlled row's A is gone with the rest
+        QCOMPARE(letters(w), QString("---")); // the controlled row's A is gone with the rest
     }
 
     void dialogWrites()
     {
         const int w = work({"A/c/A", "E/c/B"});
-        const int row = scalar(QStringLiteral("SELECT min(idcopyright) FROM copyrightad WHERE idoeu=%1").arg(w)).toInt();
+        const int row =
+            scalar(QStringLiteral("SELECT min(idcopyright) FROM copyrightad WHERE idoeu=%1").arg(w)).toInt();
         SetRowLetter(*m_conn, row, QStringLiteral("CD"));
         QCOMPARE(letters(w), QString("CB"));
         SetRowLetter(*m_conn, row, QString());
@@ -222,7 +241,7 @@ private Q_SLOTS:
     void configurationChoosesTheLetters()
     {
         m_conn->exec("DELETE FROM config");
-        QVERIFY(!LettersAreAlphabetic(*m_conn));  // no row: digits, the column's default
+        QVERIFY(!LettersAreAlphabetic(*m_conn)); // no row: digits, the column's default
         m_conn->exec("INSERT INTO config (lettragealpha) VALUES (true)");
         QVERIFY(LettersAreAlphabetic(*m_conn));
         m_conn->exec("UPDATE config SET lettragealpha = false");

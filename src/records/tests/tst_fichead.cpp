@@ -43,8 +43,7 @@ struct Sheet {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     TFSaisieAD* operator->() const { return w; }
-    template<typename T>
-    T* find(const QString& name) const
+    template<typename T> T* find(const QString& name) const
     {
         T* child = w->findChild<T*>(name);
         if (!child)
@@ -93,7 +92,7 @@ QString ipi(const QString& body)
 
 void saveScreenshot(QWidget* w, const QString& name)
 {
-    QCoreApplication::processEvents();  // pending layouts first
+    QCoreApplication::processEvents(); // pending layouts first
     QDir().mkpath(QStringLiteral("screenshots"));
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
     QVERIFY(w->grab().save(path));
@@ -116,11 +115,21 @@ private Q_SLOTS:
         QTest::newRow("wrong key") << "IPI" << good.left(9) + (good.right(2) == "00" ? "01" : "00")
                                    << QString("Le code IPI %1 est invalide : sa clé de contrôle devrait être %2.")
                                           .arg(good.left(9) + (good.right(2) == "00" ? "01" : "00"), good.right(2));
-        QTest::newRow("too short") << "IPI" << "12" << "Le code IPI 12 est invalide : il a moins de trois chiffres.";
-        QTest::newRow("lower-case type") << "ipi" << "12" << "Le code IPI 12 est invalide : il a moins de trois chiffres.";
-        QTest::newRow("empty IPI") << "IPI" << "" << "";
-        QTest::newRow("other types are not checked") << "CoAd" << "12" << "";
-        QTest::newRow("internal") << "internal" << "abc" << "";
+        QTest::newRow("too short") << "IPI"
+                                   << "12"
+                                   << "Le code IPI 12 est invalide : il a moins de trois chiffres.";
+        QTest::newRow("lower-case type") << "ipi"
+                                         << "12"
+                                         << "Le code IPI 12 est invalide : il a moins de trois chiffres.";
+        QTest::newRow("empty IPI") << "IPI"
+                                   << ""
+                                   << "";
+        QTest::newRow("other types are not checked") << "CoAd"
+                                                     << "12"
+                                                     << "";
+        QTest::newRow("internal") << "internal"
+                                  << "abc"
+                                  << "";
     }
     void codeProblems()
     {
@@ -153,7 +162,8 @@ private Q_SLOTS:
             id = s->holderId();
             QVERIFY(id > 0);
             QCOMPARE(f.scalar(QStringLiteral("SELECT nom || '|' || email || '|' || anneenaissance || '|' || "
-                                             "calculatestatements || ispayable || issociete FROM ad WHERE idad=%1").arg(id)),
+                                             "calculatestatements || ispayable || issociete FROM ad WHERE idad=%1")
+                                  .arg(id)),
                      QString("Durand Paul|paul@example.org|1961|truetruefalse"));
             QVERIFY(s->PC->isTabEnabled(s->PC->indexOf(s->tsSoldes)) && s->vCodes->isEnabled());
             QCOMPARE(s->bCreate->text(), QString("Enregistrer sans fermer"));
@@ -171,7 +181,7 @@ private Q_SLOTS:
             s.find<QPlainTextEdit>("Enotes")->setPlainText("Une note");
             s->bAccountingNumber->click();
             QCOMPARE(prompts.messages.last(), QString("Créez au moins un numéro comptable (commençant par 411...)"));
-            QCOMPARE(s->qAd.state(), db::DataSet::State::Edit);  // the note is still to save
+            QCOMPARE(s->qAd.state(), db::DataSet::State::Edit); // the note is still to save
             f.exec("INSERT INTO ad (nom,bm_codecomptable) VALUES ('Compté',411000)");
             s->bAccountingNumber->click();
             QCOMPARE(s->qAd.value(u"bm_codecomptable").toLongLong(), qint64(411001));
@@ -186,7 +196,7 @@ private Q_SLOTS:
             s->qCodes.setValue(u"code", "12345678900");
             s->navCodes->click(Nav::Post);
             QVERIFY(prompts.messages.last().startsWith("Le code IPI 12345678900 est invalide"));
-            QCOMPARE(s->qCodes.state(), db::DataSet::State::Insert);  // kept for correction
+            QCOMPARE(s->qCodes.state(), db::DataSet::State::Insert); // kept for correction
             s->qCodes.setValue(u"code", ipi("123456789"));
             s->navCodes->click(Nav::Post);
             s->navCodes->click(Nav::Insert);
@@ -250,14 +260,16 @@ private Q_SLOTS:
             QVERIFY(s->qOutGroup.locate({"idad"}, {a}));
             s->GroupAdd();
             QCOMPARE(s->qInGroup.rowCount(), 1);
-            QVERIFY(s->DropMembers({b, a}));  // one of them a member already
+            QVERIFY(s->DropMembers({b, a})); // one of them a member already
             QCOMPARE(s->qInGroup.rowCount(), 2);
             QVERIFY(!s->qOutGroup.locate({"idad"}, {b}));
 
             // Works: the counts and the share-chain rows of the holder.
             const QString w = f.scalar("INSERT INTO oeu (titrelong) VALUES ('La Chanson') RETURNING idoeu");
-            f.exec(QStringLiteral("INSERT INTO copyrightad (idoeu,idad,role,mechowned) VALUES (%1,%2,'A',50),(%1,%2,'C',25)")
-                       .arg(w).arg(id));
+            f.exec(QStringLiteral(
+                       "INSERT INTO copyrightad (idoeu,idad,role,mechowned) VALUES (%1,%2,'A',50),(%1,%2,'C',25)")
+                       .arg(w)
+                       .arg(id));
             s.tab(s->tsOeuvres);
             QCOMPARE(s->lActInCop->text(), QString("1"));
             QCOMPARE(s->lActInRoy->text(), QString("0"));
@@ -266,23 +278,24 @@ private Q_SLOTS:
             QVERIFY(mech >= 0);
             QCOMPARE(s->frmSmartList1->grid()->columns()[size_t(mech)].format.kind, grid::DisplayFormat::Kind::Percent);
             QVERIFY(s->aCreateGroup->isEnabled());
-            s->bCtr->click();  // no template of contracts: the standard error, and no group action
+            s->bCtr->click(); // no template of contracts: the standard error, and no group action
             QVERIFY(prompts.messages.last().contains("-1"));
             QVERIFY(!s->aCreateGroup->isEnabled());
             QCOMPARE(s->WorksList(), 2);
             s->bRoy->click();
             QVERIFY(s->aCreateGroup->isEnabled());
             s.tab(s->tsGeneral);
-            s.tab(s->tsOeuvres);  // every visit shows the Copyright list again
+            s.tab(s->tsOeuvres); // every visit shows the Copyright list again
             QCOMPARE(s->WorksList(), 0);
             QVERIFY(s->bCop->isChecked());
 
             saveScreenshot(s.w, "fichead.png");
             QVERIFY(s->aOkExecute());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QVERIFY(!s.w);  // saved and closed
+            QVERIFY(!s.w); // saved and closed
         }
-        QCOMPARE(f.scalar("SELECT count(*) FROM ad").toInt(), before.toInt() + 5);  // the holder, the numbered one, 2 members, an heir
+        QCOMPARE(f.scalar("SELECT count(*) FROM ad").toInt(),
+                 before.toInt() + 5); // the holder, the numbered one, 2 members, an heir
         auto row = [&](const QString& sql) { return f.scalar(sql.arg(id)); };
         QCOMPARE(row("SELECT concat_ws('|',nom,email,enanglais,calculatestatements,periodicitedecomptes,retenuesource,"
                      "notes,bm_codecomptable,codecle,specialsplit,decede,isgroupead) FROM ad WHERE idad=%1"),
@@ -292,13 +305,15 @@ private Q_SLOTS:
                  QString("IPI:%1:true,CoAd:C42:false").arg(ipi("123456789")));
         QCOMPARE(row("SELECT qpdep || '|' || (idoeu IS NULL AND idcontrat IS NULL) FROM royaltiesad WHERE idad=%1"),
                  QString("50|true"));
-        QCOMPARE(row("SELECT newbalance || '|' || date_closingperiod FROM soldes WHERE idad=%1"), QString("123.45|2023-12-31"));
+        QCOMPARE(row("SELECT newbalance || '|' || date_closingperiod FROM soldes WHERE idad=%1"),
+                 QString("123.45|2023-12-31"));
         QCOMPARE(row("SELECT amount FROM payments WHERE idad=%1"), QString("80"));
         QCOMPARE(row("SELECT montant || '|' || libelle || '|' || isnet FROM creditsex WHERE idad=%1"),
                  QString("15.5|Avance|false"));
-        QCOMPARE(row("SELECT a.nom || '|' || a.isheritier || '|' || a.libelledecompte || '|' || d.share || '|' || d.is_heir "
-                     "FROM deceasedadlinks d JOIN ad a ON a.idad=d.idadalive WHERE d.idaddeceased=%1"),
-                 QString("Durand Fils|true|Succession de Durand Paul|100|true"));
+        QCOMPARE(
+            row("SELECT a.nom || '|' || a.isheritier || '|' || a.libelledecompte || '|' || d.share || '|' || d.is_heir "
+                "FROM deceasedadlinks d JOIN ad a ON a.idad=d.idadalive WHERE d.idaddeceased=%1"),
+            QString("Durand Fils|true|Succession de Durand Paul|100|true"));
         QCOMPARE(row("SELECT count(*) FROM groupesadlink WHERE idadgroupe=%1"), QString("2"));
 
         // Reopened, the sheet shows what was saved.
@@ -309,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(!again.find<QCheckBox>("ckcalculatestatements")->isChecked());
         QCOMPARE(again.find<grid::DbComboBox>("cbperiodicitedecomptes")->currentText(), QString("90"));
         QCOMPARE(again.find<QLineEdit>("Eretenuesource")->text(), QString("12,50"));
-        QVERIFY(!again->qCodes.isActive());  // a tab's data waits for its first visit
+        QVERIFY(!again->qCodes.isActive()); // a tab's data waits for its first visit
         again.tab(again->tsCodes);
         QCOMPARE(again->qCodes.rowCount(), 2);
         again.tab(again->tsRoyalties);
@@ -321,7 +336,7 @@ private Q_SLOTS:
         again.tab(again->tsRegroupement);
         QCOMPARE(again->qInGroup.rowCount(), 2);
         QVERIFY(!again->qAd.isEditing());
-        QVERIFY(!again->bOk->isVisible());  // nothing to save
+        QVERIFY(!again->bOk->isVisible()); // nothing to save
         QVERIFY(prompts.messages.filter("Erreur").isEmpty());
     }
 
@@ -353,7 +368,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.scalar(QStringLiteral("SELECT nom FROM ad WHERE idad=%1").arg(id)), QString("Existant"));
         QCOMPARE(f.scalar("SELECT count(*) FROM codesad"), QString("0"));
-        QVERIFY(prompts.messages.isEmpty());  // cancelling asks nothing
+        QVERIFY(prompts.messages.isEmpty()); // cancelling asks nothing
     }
 
     void closeQuestionsInTheirOrder()
@@ -379,8 +394,10 @@ private Q_SLOTS:
         QVERIFY(!s->close());
         QVERIFY(s.w);
         QCOMPARE(prompts.messages.size(), 3);
-        QCOMPARE(prompts.messages[0], QString("La fiche SOLDES de cet ayant droit n'est pas enregistrée. \nEnregistrer la fiche ?"));
-        QCOMPARE(prompts.messages[1], QString("Cette fiche AYANT DROIT n'est pas enregistrée. \nEnregistrer la fiche ?"));
+        QCOMPARE(prompts.messages[0],
+                 QString("La fiche SOLDES de cet ayant droit n'est pas enregistrée. \nEnregistrer la fiche ?"));
+        QCOMPARE(prompts.messages[1],
+                 QString("Cette fiche AYANT DROIT n'est pas enregistrée. \nEnregistrer la fiche ?"));
         QCOMPARE(prompts.messages[2], QString("Les codes ne sont pas enregistrés. \nEnregistrer la fiche ?"));
         QCOMPARE(s->PC->currentWidget(), s->tsCodes);
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM soldes WHERE idad=%1").arg(id)), QString("1"));
@@ -403,13 +420,13 @@ private Q_SLOTS:
         Sheet s(new TFSaisieAD(id));
         s.tab(s->tsPayments);
         s->navPayments->click(Nav::Insert);
-        s->qPayments.setValue(u"amount", 10.0);  // no company, no period: the server refuses
+        s->qPayments.setValue(u"amount", 10.0); // no company, no period: the server refuses
         s.tab(s->tsGeneral);
         s.type("ENom", "Paie 2");
         QVERIFY(!s->aOkExecute());
         QVERIFY(s.w);
         QVERIFY(prompts.messages.last().contains("idsociete"));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT nom FROM ad WHERE idad=%1").arg(id)), QString("Paie 2"));  // before it
+        QCOMPARE(f.scalar(QStringLiteral("SELECT nom FROM ad WHERE idad=%1").arg(id)), QString("Paie 2")); // before it
         QVERIFY(s->qPayments.isEditing());
     }
 
@@ -431,9 +448,10 @@ private Q_SLOTS:
         QVERIFY(s->qCodes.locate({"code"}, {ipi("222222222")}));
         s->SetMainCode();
         QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(code || ':' || ismain, ',' ORDER BY idcodead) FROM codesad "
-                                         "WHERE idad=%1").arg(id)),
+                                         "WHERE idad=%1")
+                              .arg(id)),
                  QString("I1:false,%1:false,%2:true,C1:true").arg(ipi("111111111"), ipi("222222222")));
-        QCOMPARE(s->qCodes.value(u"code").toString(), ipi("222222222"));  // still focused
+        QCOMPARE(s->qCodes.value(u"code").toString(), ipi("222222222")); // still focused
     }
 
     void worksListActions()
@@ -457,12 +475,12 @@ private Q_SLOTS:
                           "o.idgroupe=g.idgroupe) FROM groupes g"),
                  QString("Œuvres de Auteur|true|2"));
         g->setCurrentSourceRow(1);
-        s->frmSmartList1->navButton(9)->click();  // Edit opens the work sheet
-        QCOMPARE(worksOpened, QList<int>{s->frmSmartList1->qList().valueAt(1, s->frmSmartList1->qList().fieldNo(u"idoeu")).toInt()});
+        s->frmSmartList1->navButton(9)->click(); // Edit opens the work sheet
+        QCOMPARE(worksOpened,
+                 QList<int>{s->frmSmartList1->qList().valueAt(1, s->frmSmartList1->qList().fieldNo(u"idoeu")).toInt()});
         RegisterRecordOpener("idoeu", {});
-        s->EditListTemplate(1);  // no template of rate rows
+        s->EditListTemplate(1); // no template of rate rows
         QCOMPARE(prompts.messages.last(), QString("Template ActInRoy.default not found"));
-
     }
 
     void openedThroughTheRegistry()
@@ -480,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->holderId(), id);
         w->close();
-        OpenRecordByKey("idad", -1);  // a new holder
+        OpenRecordByKey("idad", -1); // a new holder
         TFSaisieAD* fresh = nullptr;
         for (QWidget* t : QApplication::topLevelWidgets())
             if (auto* sheet = qobject_cast<TFSaisieAD*>(t); sheet && sheet->isVisible())

@@ -54,15 +54,16 @@ void prepare(test::DataModuleFixture& f)
 
 int contract(test::DataModuleFixture& f, int type, const QString& label = QStringLiteral("Contrat"))
 {
-    return f.scalar(QStringLiteral("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('%1',%2) RETURNING idcontrat")
-                        .arg(label)
-                        .arg(type))
+    return f
+        .scalar(QStringLiteral("INSERT INTO contrats (libelle,idtypecontrat) VALUES ('%1',%2) RETURNING idcontrat")
+                    .arg(label)
+                    .arg(type))
         .toInt();
 }
 
 void saveScreenshot(QWidget* w, const QString& name)
 {
-    QCoreApplication::processEvents();  // pending layouts first
+    QCoreApplication::processEvents(); // pending layouts first
     QDir().mkpath(QStringLiteral("screenshots"));
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
     QVERIFY(w->grab().save(path));
@@ -83,12 +84,13 @@ private Q_SLOTS:
         auto tabShown = [](QTabWidget* tabs, QWidget* page) { return tabs->isTabVisible(tabs->indexOf(page)); };
         QVERIFY(tabShown(s->PCInner, s->tsRoyalties) && tabShown(s->PC, s->tsGroupes));
         QVERIFY(!tabShown(s->PCInner, s->tsCedCess) && !tabShown(s->PC, s->tsEditeursLies));
-        QVERIFY(s->isShown(s->ETerritoire) && s->isShown(s->EEtage) && s->isShown(s->luIdAdGest) && s->isShown(s->luIdSociete));
+        QVERIFY(s->isShown(s->ETerritoire) && s->isShown(s->EEtage) && s->isShown(s->luIdAdGest)
+                && s->isShown(s->luIdSociete));
         QVERIFY(!s->isShown(s->luIdCountryGroup) && !s->isShown(s->ckAlsoGlobal) && !s->isShown(s->ckCollect));
         QVERIFY(!s->isShown(s->ckPreferredForUsa));
 
         s->qContrat.edit();
-        s->qContrat.setValue(u"idtypecontrat", 4);  // as the type combo does
+        s->qContrat.setValue(u"idtypecontrat", 4); // as the type combo does
         QVERIFY(!tabShown(s->PCInner, s->tsRoyalties) && !tabShown(s->PC, s->tsGroupes));
         QVERIFY(tabShown(s->PCInner, s->tsCedCess) && tabShown(s->PC, s->tsEditeursLies));
         QVERIFY(s->isShown(s->ckPreferredForUsa) && s->isShown(s->luIdCountryGroup) && s->isShown(s->ckCollect));
@@ -109,18 +111,19 @@ private Q_SLOTS:
         const int id = contract(f, 5);
         Sheet s(new TFFicheContrat(id));
         s->navCedCess->click(Nav::Insert);
-        QCOMPARE(s->qCtrAct.value(u"isassignor"), QVariant(true));  // the first one assigns
+        QCOMPARE(s->qCtrAct.value(u"isassignor"), QVariant(true)); // the first one assigns
         s->qCtrAct.setValue(u"idad", a.toInt());
         s->navCedCess->click(Nav::Post);
         s->navCedCess->click(Nav::Insert);
         QCOMPARE(s->qCtrAct.value(u"isassignor"), QVariant(false));
         s->qCtrAct.setValue(u"idad", b.toInt());
         s->navCedCess->click(Nav::Post);
-        s->navCedCess->click(Nav::Insert);  // a third: refused
+        s->navCedCess->click(Nav::Insert); // a third: refused
         QVERIFY(!s->qCtrAct.isEditing());
         QCOMPARE(s->qCtrAct.rowCount(), 2);
         QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(isassignor::text, ',' ORDER BY idctract) FROM ctract "
-                                         "WHERE idcontrat=%1").arg(id)),
+                                         "WHERE idcontrat=%1")
+                              .arg(id)),
                  QString("true,false"));
     }
 
@@ -153,8 +156,8 @@ private Q_SLOTS:
                                    << int(FooterTone::Orange);
         QTest::newRow("60 + 30") << 60.0 << 30.0 << 100.0 << "90,00 %" << int(FooterTone::Red) << "90,00 %"
                                  << int(FooterTone::Red);
-        QTest::newRow("a base of 50 on the first") << 60.0 << 40.0 << 50.0 << "100,00 %" << int(FooterTone::Default)
-                                                   << "70,00 %" << int(FooterTone::Red);
+        QTest::newRow("a base of 50 on the first")
+            << 60.0 << 40.0 << 50.0 << "100,00 %" << int(FooterTone::Default) << "70,00 %" << int(FooterTone::Red);
     }
     void rateTotalsAndTheirColours()
     {
@@ -182,11 +185,11 @@ private Q_SLOTS:
         const CellStyle* orange = FixedStyle("cxs_orange");
         const QColor expected = plainTone == int(FooterTone::Red)      ? red->text
                                 : plainTone == int(FooterTone::Orange) ? orange->text
-                                                                      : QColor();
+                                                                       : QColor();
         QCOMPARE(s->GRoyalties->footerLineColor(0, "qpdep"), expected);
         QCOMPARE(s->GRoyalties->footerLineText(0, "idad"), QString("Total taux"));
         QCOMPARE(s->GRoyalties->footerLineText(1, "idad"), QString("Total taux x Base redevance"));
-        QVERIFY(s->GRoyalties->footerLineText(0, "qpdrm").isEmpty());  // no rate in that column
+        QVERIFY(s->GRoyalties->footerLineText(0, "qpdrm").isEmpty()); // no rate in that column
         QCOMPARE(s->GRoyalties->footerLineColor(0, "qpdrm"), QColor());
     }
 
@@ -203,7 +206,7 @@ private Q_SLOTS:
         s->navRoyalties->click(Nav::Insert);
         QCOMPARE(s->qRoyalties.value(u"baseredevance").toDouble(), 100.0);
         s->qRoyalties.setValue(u"qpdep", 10.0);
-        s->qRoyalties.setValue(u"idad", without);  // no defaults: the rate typed stays
+        s->qRoyalties.setValue(u"idad", without); // no defaults: the rate typed stays
         QCOMPARE(s->qRoyalties.value(u"qpdep").toDouble(), 10.0);
         s->qRoyalties.setValue(u"idad", with);
         QCOMPARE(s->qRoyalties.value(u"qpdep").toDouble(), 45.0);
@@ -211,12 +214,14 @@ private Q_SLOTS:
         QCOMPARE(s->VRoyalties->displayText("qpdep"), QString("45,00 %"));
         s->navRoyalties->click(Nav::Post);
         QCOMPARE(f.scalar(QStringLiteral("SELECT qpdep || '|' || idcontrat FROM royaltiesad WHERE idad=%1 AND "
-                                         "idcontrat IS NOT NULL").arg(with)),
+                                         "idcontrat IS NOT NULL")
+                              .arg(with)),
                  QString("45|%1").arg(id));
-        s->navRoyalties->click(Nav::Custom);  // "Dupliquer la ligne en cours"
+        s->navRoyalties->click(Nav::Custom); // "Dupliquer la ligne en cours"
         QCOMPARE(s->qRoyalties.rowCount(), 2);
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(DISTINCT idroyalty) || '|' || sum(qpdep) FROM royaltiesad "
-                                         "WHERE idcontrat=%1").arg(id)),
+                                         "WHERE idcontrat=%1")
+                              .arg(id)),
                  QString("2|90"));
     }
 
@@ -243,7 +248,8 @@ private Q_SLOTS:
         QVERIFY(s->BSaveClick());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!s.w);
-        QCOMPARE(f.scalar(QStringLiteral("SELECT notes FROM contrats WHERE idcontrat=%1").arg(id)), QString("Notes du contrat"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT notes FROM contrats WHERE idcontrat=%1").arg(id)),
+                 QString("Notes du contrat"));
         QCOMPARE(f.scalar(QStringLiteral("SELECT qpdrm FROM royaltiesad WHERE idcontrat=%1").arg(id)), QString("33"));
         QVERIFY(prompts.messages.isEmpty());
     }
@@ -271,10 +277,9 @@ private Q_SLOTS:
         s->qContrat.edit();
         s->qContrat.setValue(u"libelle", "Après");
         prompts.answers << Answer::Cancel << Answer::Yes;
-        QVERIFY(!s->close());  // Cancel keeps it open, the second is asked all the same
-        QCOMPARE(prompts.messages,
-                 (QStringList{"Enregistrer les modifications apportées à ces reversements ?",
-                              "Enregistrer les modifications apportées à ce contrat ?"}));
+        QVERIFY(!s->close()); // Cancel keeps it open, the second is asked all the same
+        QCOMPARE(prompts.messages, (QStringList{"Enregistrer les modifications apportées à ces reversements ?",
+                                                "Enregistrer les modifications apportées à ce contrat ?"}));
         QCOMPARE(f.scalar(QStringLiteral("SELECT libelle FROM contrats WHERE idcontrat=%1").arg(id)), QString("Après"));
         QVERIFY(s->qRoyalties.isEditing());
         prompts.answers << Answer::No;
@@ -298,7 +303,7 @@ private Q_SLOTS:
             QVERIFY(s->vtSplitKeys.locate({"id"}, {4}));
             QCOMPARE(s->vtSplitKeys.value(u"name").toString(), QString("Mech Owned"));
         }
-        Sheet again(new TFFicheContrat(id));  // the choice is kept for the user
+        Sheet again(new TFFicheContrat(id)); // the choice is kept for the user
         QVERIFY(!again->RoyaltiesVGVisible);
         QVERIFY(prompts.messages.isEmpty());
     }

@@ -40,13 +40,13 @@
 #include "testsupport/TestMain.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QTimer>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -70,12 +70,18 @@ class TestFicheOeuvre : public QObject {
     // A work with a chain: author, publisher, and a sub-publisher in GB.
     int chainedWork(const QString& title)
     {
-        const int w = insert(QStringLiteral("INSERT INTO oeu (titrelong, cocv) VALUES ('%1', 'T-1') RETURNING idoeu").arg(title));
+        const int w =
+            insert(QStringLiteral("INSERT INTO oeu (titrelong, cocv) VALUES ('%1', 'T-1') RETURNING idoeu").arg(title));
         m_f->exec(QStringLiteral(
-            "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, mechcoll, "
-            "qpdepsacem, qpdrmsacem, tisn) VALUES (%1, %2, 'CA', 'A', true, 50, 50, 0, 0, 66.67, 50, NULL), "
-            "(%1, %3, 'E', 'A', true, 50, 50, 100, 100, 33.33, 50, NULL), (%1, %4, 'SE', 'A', true, 0, 25, 0, 50, 0, 0, 826)")
-                         .arg(w).arg(m_author).arg(m_publisher).arg(m_subpublisher));
+                      "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, "
+                      "mechowned, mechcoll, "
+                      "qpdepsacem, qpdrmsacem, tisn) VALUES (%1, %2, 'CA', 'A', true, 50, 50, 0, 0, 66.67, 50, NULL), "
+                      "(%1, %3, 'E', 'A', true, 50, 50, 100, 100, 33.33, 50, NULL), (%1, %4, 'SE', 'A', true, 0, 25, "
+                      "0, 50, 0, 0, 826)")
+                      .arg(w)
+                      .arg(m_author)
+                      .arg(m_publisher)
+                      .arg(m_subpublisher));
         return w;
     }
 
@@ -133,7 +139,7 @@ void TestFicheOeuvre::newWorkRoundTrip()
     const int w = sheet->idoeu();
     QVERIFY(w > 0);
     QCOMPARE(sheet->qOeuvres.state(), db::DataSet::State::Edit);
-    QVERIFY(sheet->bOk->isVisible());  // a new work starts in edit state
+    QVERIFY(sheet->bOk->isVisible()); // a new work starts in edit state
 
     // the header and the detail grid
     sheet->ETitre->setFocus();
@@ -177,7 +183,7 @@ void TestFicheOeuvre::newWorkRoundTrip()
     sheet->frmCodes->qCodesOeuvres().setValue("codetype", "ISRC");
     sheet->frmCodes->qCodesOeuvres().setValue("code", "FRZ012345678");
     sheet->frmCodes->navigator()->click(RecordNavigator::Post);
-    sheet->frmCodes->setPreferred();  // the work is in browse: saved at once
+    sheet->frmCodes->setPreferred(); // the work is in browse: saved at once
     // groups and tags
     sheet->showTab(4);
     sheet->frmGroupes->navigator()->click(RecordNavigator::Insert);
@@ -242,7 +248,7 @@ void TestFicheOeuvre::newWorkRoundTrip()
     QCOMPARE(again->frmPubs->qExploitPub().text("titrespot"), QString("Spot TV"));
     again->close();
     QApplication::processEvents();
-    QVERIFY(prompter.messages.isEmpty());  // nothing was pending: no question
+    QVERIFY(prompter.messages.isEmpty()); // nothing was pending: no question
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu=%1").arg(w)), QString("1"));
 }
 
@@ -328,7 +334,8 @@ void TestFicheOeuvre::closeQuestionsInTheSheetsOrder()
                                              frameFicheOeuvreSubTitles::Msg_SaveSubtitlesChanges.text(),
                                              FicheOeuvre::Msg_SaveWorkChanges.text()}));
     QVERIFY(!FormHost::current().forms().contains(sheet));
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND lettrage='Z'").arg(w)), QString("1"));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND lettrage='Z'").arg(w)),
+             QString("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idoeu=%1").arg(w)), QString("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM subtitles WHERE idoeu=%1").arg(w)), QString("0"));
     QCOMPARE(scalar(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=%1").arg(w)), QString("Questions ?"));
@@ -352,7 +359,7 @@ void TestFicheOeuvre::shareChainButtonsAndTotals()
     QVERIFY(!footer("perfowned").second.isValid());         // exactly 100: ordinary
     QVERIFY(!footer("qpdepsacem").second.isValid());        // 66.67 + 33.33 + 0
     QCOMPARE(footer("perfcoll").second, QColor(Qt::red));   // 125
-    QCOMPARE(footer("syncowned").first, QString("0,00 %"));  // the default of every row
+    QCOMPARE(footer("syncowned").first, QString("0,00 %")); // the default of every row
     // a share typed in the row being edited counts at once
     chain->qCopyright.first();
     chain->qCopyright.edit();
@@ -367,13 +374,15 @@ void TestFicheOeuvre::shareChainButtonsAndTotals()
     QVERIFY(chain->qCopyright.locate({"idad", "role"}, {m_publisher, "E"}));
     prompter.answers << Answer::Cancel;
     chain->pressExtraButton(TfrmFicheOeuvreCopyright11::SplitHolder);
-    QCOMPARE(chain->qCopyright.rowCount(), 4);  // Cancel splits nothing
+    QCOMPARE(chain->qCopyright.rowCount(), 4); // Cancel splits nothing
     prompter.answers << Answer::Yes;
     chain->pressExtraButton(TfrmFicheOeuvreCopyright11::SplitHolder);
     QCOMPARE(chain->qCopyright.rowCount(), 5);
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(qpdepsacem::text, ',') FROM copyrightad WHERE idoeu=%1 AND idad=%2")
-                        .arg(w).arg(m_publisher)),
-             scalar("SELECT arrondis(33.33::float8/2) || ',' || arrondis(33.33::float8/2)"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT string_agg(qpdepsacem::text, ',') FROM copyrightad WHERE idoeu=%1 AND idad=%2")
+                   .arg(w)
+                   .arg(m_publisher)),
+        scalar("SELECT arrondis(33.33::float8/2) || ',' || arrondis(33.33::float8/2)"));
     QCOMPARE(footer("perfowned").first, QString("150,00 %"));
 
     // the automatic lettering: a row being edited is saved first, then the rows are read again
@@ -388,15 +397,18 @@ void TestFicheOeuvre::shareChainButtonsAndTotals()
     // two controlled publishers since the split: the dialog, and nothing read again
     chain->pressExtraButton(TfrmFicheOeuvreCopyright11::AutomaticLettering);
     QCOMPARE(dialogs, 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT sum(qpspecialsplitrate) FROM copyrightad WHERE idoeu=%1").arg(w)), QString("5"));
+    QCOMPARE(scalar(QStringLiteral("SELECT sum(qpspecialsplitrate) FROM copyrightad WHERE idoeu=%1").arg(w)),
+             QString("5"));
     m_f->exec(QStringLiteral("DELETE FROM copyrightad WHERE idcopyright = (SELECT max(idcopyright) FROM copyrightad "
-                             "WHERE idoeu=%1 AND role='E')").arg(w));
+                             "WHERE idoeu=%1 AND role='E')")
+                  .arg(w));
     chain->qCopyright.refresh();
     chain->qCopyright.first();
     chain->pressExtraButton(TfrmFicheOeuvreCopyright11::AutomaticLettering);
     QCOMPARE(dialogs, 1);
     QCOMPARE(scalar(QStringLiteral("SELECT string_agg(DISTINCT lettrage, ',') || '/' || sum(qpspecialsplitrate) "
-                                   "FROM copyrightad WHERE idoeu=%1").arg(w)),
+                                   "FROM copyrightad WHERE idoeu=%1")
+                        .arg(w)),
              QString("A/5"));
     QCOMPARE(chain->qCopyright.value("lettrage").toString(), QString("A"));
 }
@@ -422,7 +434,8 @@ void TestFicheOeuvre::holderTypedInTheGrid()
     prompter.answers << Answer::Yes;
     QVERIFY(chain->chooseHolderByName(QString::fromUtf8("Zoé Nouvelle")));
     const int created = scalar(QString::fromUtf8("SELECT idad FROM ad WHERE nom='Zoé Nouvelle'")).toInt();
-    QCOMPARE(prompter.messages.last(), frameFicheOeuvreCopyright11::Msg_CreateNewHolder.format({QString::fromUtf8("Zoé Nouvelle")}));
+    QCOMPARE(prompter.messages.last(),
+             frameFicheOeuvreCopyright11::Msg_CreateNewHolder.format({QString::fromUtf8("Zoé Nouvelle")}));
     QCOMPARE(m_openedHolders, QList<int>{created});
     QVERIFY(m_f->dm->qluAdRoy.locate({"idad"}, {created}));
     QCOMPARE(chain->qCopyright.value("idad").toInt(), created);
@@ -439,13 +452,19 @@ void TestFicheOeuvre::ratesContractView()
 {
     const int w = insert("INSERT INTO oeu (titrelong) VALUES ('Contrats') RETURNING idoeu");
     for (int level = 1; level <= 2; ++level) {
-        const int c = insert(QStringLiteral("INSERT INTO contrats (libelle, etage) VALUES ('Niveau %1', %1) RETURNING idcontrat")
-                                 .arg(level));
-        const int g = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G%1', %2) RETURNING idgroupe")
-                                 .arg(level).arg(c));
+        const int c =
+            insert(QStringLiteral("INSERT INTO contrats (libelle, etage) VALUES ('Niveau %1', %1) RETURNING idcontrat")
+                       .arg(level));
+        const int g =
+            insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G%1', %2) RETURNING idgroupe")
+                       .arg(level)
+                       .arg(c));
         m_f->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(g).arg(w));
-        m_f->exec(QStringLiteral("INSERT INTO royaltiesad (idcontrat, idad, qpdep, baseredevance) VALUES (%1, %2, %3, 50)")
-                      .arg(c).arg(m_author).arg(level * 40));
+        m_f->exec(
+            QStringLiteral("INSERT INTO royaltiesad (idcontrat, idad, qpdep, baseredevance) VALUES (%1, %2, %3, 50)")
+                .arg(c)
+                .arg(m_author)
+                .arg(level * 40));
     }
     test::RecordingPrompter prompter;
     TFFicheOeuvre* sheet = TFFicheOeuvre::Create(w);
@@ -454,11 +473,11 @@ void TestFicheOeuvre::ratesContractView()
     QVERIFY(rates->contractView());
     QVERIFY(rates->warning()->isVisible());
     QVERIFY(!rates->navigator()->isVisible());
-    QCOMPARE(rates->qRoyaltiesContrats.rowCount(), 1);  // the highest level only
+    QCOMPARE(rates->qRoyaltiesContrats.rowCount(), 1); // the highest level only
     rates->bCopyFromContracts->click();
     QVERIFY(!rates->contractView());
     QVERIFY(!rates->warning()->isVisible());
-    QCOMPARE(rates->qRoyalties.rowCount(), 2);  // both levels copied
+    QCOMPARE(rates->qRoyalties.rowCount(), 2); // both levels copied
     // the footer's two lines and their colours: 40 + 80 = 120 red; weighted 60 red
     grid::DataGrid* g = rates->gRoyalties();
     QCOMPARE(g->footerLineText(0, "qpdep"), QString("120,00 %"));
@@ -467,15 +486,15 @@ void TestFicheOeuvre::ratesContractView()
     QCOMPARE(g->footerLineText(0, "idad"), QString("Total taux"));
     m_f->exec(QStringLiteral("UPDATE royaltiesad SET qpdep = 50.6, baseredevance = 100 WHERE idoeu=%1").arg(w));
     rates->HandleRefresh();
-    QCOMPARE(g->footerLineColor(0, "qpdep"), QColor(Qt::red));        // 101.2: more than 1 away
+    QCOMPARE(g->footerLineColor(0, "qpdep"), QColor(Qt::red)); // 101.2: more than 1 away
     m_f->exec(QStringLiteral("UPDATE royaltiesad SET qpdep = 50.5 WHERE idoeu=%1").arg(w));
     rates->HandleRefresh();
-    QCOMPARE(g->footerLineColor(0, "qpdep"), FixedStyle("cxs_orange")->text);  // 101: at most 1 away
+    QCOMPARE(g->footerLineColor(0, "qpdep"), FixedStyle("cxs_orange")->text); // 101: at most 1 away
     m_f->exec(QStringLiteral("UPDATE royaltiesad SET qpdep = 50.25 WHERE idoeu=%1").arg(w));
     rates->HandleRefresh();
     const CellStyle* orange = FixedStyle("cxs_orange");
-    QCOMPARE(g->footerLineColor(0, "qpdep"), orange->text);           // 100.5
-    QVERIFY(!g->footerLineColor(0, "qpdrm").isValid());               // empty
+    QCOMPARE(g->footerLineColor(0, "qpdep"), orange->text); // 100.5
+    QVERIFY(!g->footerLineColor(0, "qpdrm").isValid());     // empty
     // duplicate a row, then the vertical grid hidden and shown
     rates->qRoyalties.first();
     rates->duplicateFocusedRow();
@@ -495,16 +514,20 @@ void TestFicheOeuvre::royaltyLinesTab()
     const int other = chainedWork("Autre");
     const int tpl = insert("INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('lignes', 'rights', "
                            "'rights') RETURNING idlisttemplate");
-    m_f->exec(QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (%1, 'idright'), (%1, 'amountpaid'), "
-                             "(%1, 'idimport')").arg(tpl));
+    m_f->exec(
+        QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (%1, 'idright'), (%1, 'amountpaid'), "
+                       "(%1, 'idimport')")
+            .arg(tpl));
     m_f->exec(QStringLiteral("INSERT INTO rights (idoeu, idimport, amountpaid) VALUES (%1, 12, 10), (%1, NULL, 20), "
-                             "(%2, NULL, 30)").arg(w).arg(other));
+                             "(%2, NULL, 30)")
+                  .arg(w)
+                  .arg(other));
     test::RecordingPrompter prompter;
     TFFicheOeuvre* sheet = TFFicheOeuvre::Create(w);
     sheet->frmDroits->Template = "no longer there";
     sheet->showTab(3);
     TfrmFicheOeuvreDroits* rights = sheet->frmDroits;
-    QCOMPARE(rights->Template, QString("lignes"));  // the first rights template takes its place
+    QCOMPARE(rights->Template, QString("lignes")); // the first rights template takes its place
     QCOMPARE(rights->frmSmartList1->qList().rowCount(), 2);
     rights->EImport->setText("12");
     rights->bRefresh->click();
@@ -554,18 +577,22 @@ void TestFicheOeuvre::smallerTabs()
     TFFicheOeuvre* sheet = TFFicheOeuvre::Create(w);
     // codes: the main code of a type, refused for the internal codes
     m_f->exec(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (%1, 'internal', 'I1'), "
-                             "(%1, 'ISRC', 'FR1'), (%1, 'ISRC', 'FR2')").arg(w));
+                             "(%1, 'ISRC', 'FR1'), (%1, 'ISRC', 'FR2')")
+                  .arg(w));
     sheet->showTab(1);
     TfrmFicheOeuvreCodes* codes = sheet->frmCodes;
     QVERIFY(codes->qCodesOeuvres().locate({"code"}, {"I1"}));
     codes->setMain();
     QCOMPARE(prompter.messages.last(), frameFicheOeuvreCodes::Msg_UselessForThisCodeType.text());
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idoeu=%1 AND ismain").arg(w)), QString("0"));
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idoeu=%1 AND ismain").arg(w)),
+             QString("0"));
     QVERIFY(codes->qCodesOeuvres().locate({"code"}, {"FR2"}));
     codes->setMain();
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(code || ':' || COALESCE(ismain::text, 'null'), ',' ORDER BY code) "
-                                   "FROM codesoeuvres WHERE idoeu=%1 AND codetype='ISRC'").arg(w)),
-             QString("FR1:null,FR2:true"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT string_agg(code || ':' || COALESCE(ismain::text, 'null'), ',' ORDER BY code) "
+                              "FROM codesoeuvres WHERE idoeu=%1 AND codetype='ISRC'")
+                   .arg(w)),
+        QString("FR1:null,FR2:true"));
     // the preferred code while the work is being edited: the edit stays open for the sheet's buttons
     sheet->qOeuvres.edit();
     codes->setPreferred();
@@ -575,7 +602,8 @@ void TestFicheOeuvre::smallerTabs()
     QCOMPARE(scalar(QStringLiteral("SELECT cocv FROM oeu WHERE idoeu=%1").arg(w)), QString("FR2"));
 
     // tags: the last free tag taken, "Ajouter" does nothing more
-    m_f->exec("DELETE FROM taglinks; DELETE FROM tags; INSERT INTO tags (name, objecttype) VALUES ('Seul', 'W'), ('Ligne', 'R')");
+    m_f->exec("DELETE FROM taglinks; DELETE FROM tags; INSERT INTO tags (name, objecttype) VALUES ('Seul', 'W'), "
+              "('Ligne', 'R')");
     sheet->showTab(4);
     QCOMPARE(sheet->frmTags->qAvailable.rowCount(), 1);
     sheet->frmTags->bAdd->click();
@@ -586,7 +614,8 @@ void TestFicheOeuvre::smallerTabs()
     QCOMPARE(sheet->frmTags->qLinked.rowCount(), 0);
     // groups: a double click opens the contract, or the group
     const int c = insert("INSERT INTO contrats (libelle) VALUES ('C') RETURNING idcontrat");
-    const int g = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('Avec contrat', %1) RETURNING idgroupe").arg(c));
+    const int g = insert(
+        QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('Avec contrat', %1) RETURNING idgroupe").arg(c));
     m_f->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(g).arg(w));
     sheet->frmGroupes->navigator()->click(RecordNavigator::Refresh);
     sheet->frmGroupes->Open(w);
@@ -606,9 +635,11 @@ void TestFicheOeuvre::smallerTabs()
     // advertising uses
     sheet->showTab(8);
     TfrmFicheOeuvrePubs* pubs = sheet->frmPubs;
-    QVERIFY(!pubs->navigator()->button(pubs->duplicateButton())->isEnabled());  // an empty list
-    m_f->exec(QStringLiteral("INSERT INTO exploitations_pubs (idoeu, titrespot, codesfilms, notes) VALUES (%1, 'Spot', 'F1', "
-                             "'Note')").arg(w));
+    QVERIFY(!pubs->navigator()->button(pubs->duplicateButton())->isEnabled()); // an empty list
+    m_f->exec(
+        QStringLiteral("INSERT INTO exploitations_pubs (idoeu, titrespot, codesfilms, notes) VALUES (%1, 'Spot', 'F1', "
+                       "'Note')")
+            .arg(w));
     pubs->Open();
     QVERIFY(pubs->navigator()->button(pubs->duplicateButton())->isEnabled());
     prompter.answers << Answer::Cancel;
@@ -616,10 +647,11 @@ void TestFicheOeuvre::smallerTabs()
     QCOMPARE(pubs->qExploitPub().rowCount(), 1);
     const qsizetype windows = FormHost::current().forms().size();
     pubs->duplicateFocused();
-    QCOMPARE(FormHost::current().forms().size(), windows + 1);  // the copy's sheet
+    QCOMPARE(FormHost::current().forms().size(), windows + 1); // the copy's sheet
     QCOMPARE(pubs->qExploitPub().rowCount(), 2);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM exploitations_pubs WHERE idoeu=%1 AND titrespot='Spot' "
-                                   "AND codesfilms='F1' AND notes='Note'").arg(w)),
+                                   "AND codesfilms='F1' AND notes='Note'")
+                        .arg(w)),
              QString("2"));
     // a new use's sheet closed untouched asks whether to save it
     pubs->insertUse();
@@ -636,10 +668,14 @@ void TestFicheOeuvre::smallerTabs()
 
     // invoices: one with two items on the work is listed twice, and opens its sheet
     const int company = insert("SELECT idsociete FROM societes LIMIT 1");
-    const int doc = insert(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, title) VALUES ('F', %1, %2, 'Facture') "
-                                          "RETURNING idbmdoc").arg(company).arg(m_author));
+    const int doc =
+        insert(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, title) VALUES ('F', %1, %2, 'Facture') "
+                              "RETURNING idbmdoc")
+                   .arg(company)
+                   .arg(m_author));
     const int w2 = insert("INSERT INTO oeu (titrelong) VALUES ('Deuxième') RETURNING idoeu");
-    m_f->exec(QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu) VALUES (%1, %2), (%1, %3)").arg(doc).arg(w).arg(w2));
+    m_f->exec(
+        QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu) VALUES (%1, %2), (%1, %3)").arg(doc).arg(w).arg(w2));
     sheet->showTab(9);
     QCOMPARE(sheet->frmFactures->query().rowCount(), 1);
     sheet->frmFactures->openFocused();
@@ -653,7 +689,8 @@ void TestFicheOeuvre::previewShowsWhatTheFunctionReturns()
     auto* preview = new TFCopyrightPreview(m_f->dm->PgConnection1, w, m_tp);
     FormHost::current().addForm(preview);
     QCOMPARE(preview->windowTitle(), QString::fromUtf8("Aperçu"));
-    db::Query direct(m_f->dm->PgConnection1, QStringLiteral("SELECT * FROM findcontracts2(:w, :tp, 'CWR') ORDER BY r_lettrage, r_level"));
+    db::Query direct(m_f->dm->PgConnection1,
+                     QStringLiteral("SELECT * FROM findcontracts2(:w, :tp, 'CWR') ORDER BY r_lettrage, r_level"));
     direct.setParam("w", WorkArrayLiteral(w));
     direct.setParam("tp", m_tp);
     direct.open();
@@ -705,14 +742,16 @@ void TestFicheOeuvre::letteringDialog()
 {
     const int w = chainedWork("Lettres");
     m_f->exec(QStringLiteral("UPDATE copyrightad SET lettrage = CASE role WHEN 'CA' THEN 'A' WHEN 'E' THEN 'B' END "
-                             "WHERE idoeu=%1").arg(w));
+                             "WHERE idoeu=%1")
+                  .arg(w));
     test::RecordingPrompter prompter;
     TFLettrageOeuvre dialog(m_f->dm->PgConnection1, QStringLiteral("idoeu=%1").arg(w));
     QCOMPARE(dialog.ETitre->text(), QString("Lettres"));
     QCOMPARE(dialog.actionCaptions(), (QStringList{"", "A", "B", "C", "D", "E", "1", "2", "3"}));
     const int last = dialog.qCopyrightAD.rowCount() - 1;
-    dialog.pressAction(last, 3);  // "C" on the sub-publisher
-    QCOMPARE(scalar(QStringLiteral("SELECT lettrage FROM copyrightad WHERE idoeu=%1 AND role='SE'").arg(w)), QString("C"));
+    dialog.pressAction(last, 3); // "C" on the sub-publisher
+    QCOMPARE(scalar(QStringLiteral("SELECT lettrage FROM copyrightad WHERE idoeu=%1 AND role='SE'").arg(w)),
+             QString("C"));
     QCOMPARE(dialog.actionCaptions(), (QStringList{"", "A", "B", "C", "D", "E", "F", "1", "2", "3"}));
     dialog.pressAction(last, 0);
     QCOMPARE(scalar(QStringLiteral("SELECT lettrage IS NULL FROM copyrightad WHERE idoeu=%1 AND role='SE'").arg(w)),
@@ -728,8 +767,10 @@ void TestFicheOeuvre::letteringDialog()
 void TestFicheOeuvre::screenshotWithARealChain()
 {
     const int w = chainedWork("Sous le ciel de Paris");
-    m_f->exec(QStringLiteral("INSERT INTO royaltiesad (idoeu, idad, qpdep, qpdrm, baseredevance) VALUES (%1, %2, 50, 50, 100)")
-                  .arg(w).arg(m_author));
+    m_f->exec(QStringLiteral(
+                  "INSERT INTO royaltiesad (idoeu, idad, qpdep, qpdrm, baseredevance) VALUES (%1, %2, 50, 50, 100)")
+                  .arg(w)
+                  .arg(m_author));
     test::RecordingPrompter prompter;
     TFFicheOeuvre* sheet = TFFicheOeuvre::Create(w);
     sheet->resize(1400, 820);

@@ -41,9 +41,10 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("first");
         QTest::addColumn<QVariant>("expected");
         const QDateTime c(QDate(2020, 5, 17), QTime(10, 30));
-        QTest::newRow("empty first date takes the contract's") << QVariant(c) << QVariant() << QVariant(QDate(2020, 5, 17));
-        QTest::newRow("a filled first date is kept") << QVariant(c) << QVariant(QDate(2001, 1, 1))
-                                                     << QVariant(QDate(2001, 1, 1));
+        QTest::newRow("empty first date takes the contract's")
+            << QVariant(c) << QVariant() << QVariant(QDate(2020, 5, 17));
+        QTest::newRow("a filled first date is kept")
+            << QVariant(c) << QVariant(QDate(2001, 1, 1)) << QVariant(QDate(2001, 1, 1));
         QTest::newRow("no contract date") << QVariant() << QVariant() << QVariant();
     }
     void firstContractDate()
@@ -77,22 +78,29 @@ private Q_SLOTS:
         // pending: which of rates (R), chain (C) and work (W) hold an edit
         QTest::addColumn<QString>("pending");
         QTest::addColumn<QList<Answer>>("answers");
-        QTest::addColumn<QString>("asked");   // in order
+        QTest::addColumn<QString>("asked"); // in order
         QTest::addColumn<bool>("closes");
-        QTest::addColumn<QString>("saved");   // what the server holds afterwards
+        QTest::addColumn<QString>("saved"); // what the server holds afterwards
         QTest::addColumn<QString>("stillPending");
         using A = Answer;
-        QTest::newRow("nothing pending") << "" << QList<A>{} << "" << true << "" << "";
-        QTest::newRow("work, yes") << "W" << QList<A>{A::Yes} << "W" << true << "W" << "";
-        QTest::newRow("work, no") << "W" << QList<A>{A::No} << "W" << true << "" << "";
-        QTest::newRow("work, cancel") << "W" << QList<A>{A::Cancel} << "W" << false << "" << "W";
+        QTest::newRow("nothing pending") << "" << QList<A>{} << "" << true << ""
+                                         << "";
+        QTest::newRow("work, yes") << "W" << QList<A>{A::Yes} << "W" << true << "W"
+                                   << "";
+        QTest::newRow("work, no") << "W" << QList<A>{A::No} << "W" << true << ""
+                                  << "";
+        QTest::newRow("work, cancel") << "W" << QList<A>{A::Cancel} << "W" << false << ""
+                                      << "W";
         QTest::newRow("cancel on the rates asks nothing more") << "RW" << QList<A>{A::Cancel} << "R" << false << ""
-                                                                << "RW";
-        QTest::newRow("rates, chain, work in that order") << "RCW" << QList<A>{A::Yes, A::No, A::Yes} << "RCW" << true
-                                                          << "RW" << "";
-        QTest::newRow("what was saved before a cancel stays") << "RW" << QList<A>{A::Yes, A::Cancel} << "RW" << false
-                                                              << "R" << "W";
-        QTest::newRow("chain and work, both yes") << "CW" << QList<A>{A::Yes, A::Yes} << "CW" << true << "CW" << "";
+                                                               << "RW";
+        QTest::newRow("rates, chain, work in that order")
+            << "RCW" << QList<A>{A::Yes, A::No, A::Yes} << "RCW" << true << "RW"
+            << "";
+        QTest::newRow("what was saved before a cancel stays")
+            << "RW" << QList<A>{A::Yes, A::Cancel} << "RW" << false << "R"
+            << "W";
+        QTest::newRow("chain and work, both yes") << "CW" << QList<A>{A::Yes, A::Yes} << "CW" << true << "CW"
+                                                  << "";
     }
     void closeQuestions()
     {
@@ -117,7 +125,7 @@ private Q_SLOTS:
     void failedSaveSavesNothing()
     {
         Fixture f(*m_conn, m_holder);
-        f.makePending("RCW", true);  // the work's title is too long for its column
+        f.makePending("RCW", true); // the work's title is too long for its column
         test::RecordingPrompter prompter;
         prompter.answers << Answer::Yes << Answer::Yes << Answer::Yes;
         QVERIFY(!AskPendingEdits(*m_conn, f.edits()));
@@ -142,7 +150,8 @@ private:
         int holder, idoeu;
         db::Query rates, chain, work;
         Fixture(db::Connection& c, int h)
-            : conn(c), holder(h), idoeu(c.exec("INSERT INTO oeu (titrelong) VALUES ('Avant') RETURNING idoeu").value(0, 0).toInt()),
+            : conn(c), holder(h),
+              idoeu(c.exec("INSERT INTO oeu (titrelong) VALUES ('Avant') RETURNING idoeu").value(0, 0).toInt()),
               rates(c, WorkRatesSql()), chain(c, CopyrightRowsSql()),
               work(c, QStringLiteral("SELECT o.*, o.iswc::VARCHAR(25) FROM oeu o WHERE idoeu=:idoeu"))
         {
@@ -194,9 +203,15 @@ private:
         QString stored() const
         {
             QString s;
-            if (conn.exec(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(idoeu)).value(0, 0).toInt() > 0)
+            if (conn.exec(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(idoeu))
+                    .value(0, 0)
+                    .toInt()
+                > 0)
                 s += u'R';
-            if (conn.exec(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(idoeu)).value(0, 0).toInt() > 0)
+            if (conn.exec(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(idoeu))
+                    .value(0, 0)
+                    .toInt()
+                > 0)
                 s += u'C';
             if (conn.exec(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=%1").arg(idoeu)).text(0, 0) != u"Avant")
                 s += u'W';
@@ -205,9 +220,12 @@ private:
         QString pending() const
         {
             QString s;
-            if (rates.isEditing()) s += u'R';
-            if (chain.isEditing()) s += u'C';
-            if (work.isEditing()) s += u'W';
+            if (rates.isEditing())
+                s += u'R';
+            if (chain.isEditing())
+                s += u'C';
+            if (work.isEditing())
+                s += u'W';
             return s;
         }
     };

@@ -34,9 +34,9 @@ class TestFindContracts2 : public QObject {
             else
                 tisn = extra.toInt();
         }
-        db::Query q(*m_conn, QStringLiteral(
-            "INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll, mechowned, mechcoll, "
-            "tisn, idcg) VALUES (:w, :a, :r, :l, :c, :pc, :pc, :mc, :mc, :t, :g)"));
+        db::Query q(*m_conn, QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, "
+                                            "perfowned, perfcoll, mechowned, mechcoll, "
+                                            "tisn, idcg) VALUES (:w, :a, :r, :l, :c, :pc, :pc, :mc, :mc, :t, :g)"));
         q.setParam("w", m_work.value(work));
         q.setParam("a", m_ad.value(p[0]));
         q.setParam("r", p[1]);
@@ -50,12 +50,15 @@ class TestFindContracts2 : public QObject {
     }
     QString resolved(const QString& works, int tp)
     {
-        db::Query q(*m_conn, QStringLiteral(
-            "SELECT COALESCE(string_agg(r_fullname || ' ' || r_role || ' ' || r_level || ' ' || COALESCE(r_perfcoll::text,'-') "
-            "|| '/' || COALESCE(r_mechcoll::text,'-') || ' ' || r_aggtisn || ' ' || r_aggtisnname "
-            "|| CASE WHEN r_ctrl THEN ' ctrl' ELSE '' END || CASE WHEN r_iserror THEN ' err' ELSE '' END "
-            "|| CASE WHEN r_lastinchain THEN ' top' ELSE '' END || COALESCE(' ' || r_codecg, ''), '; ' "
-            "ORDER BY r_idoeu, r_lettrage, r_level, r_fullname, r_aggtisn), '') FROM findcontracts2(:w, :tp, 'CWR')"));
+        db::Query q(*m_conn,
+                    QStringLiteral(
+                        "SELECT COALESCE(string_agg(r_fullname || ' ' || r_role || ' ' || r_level || ' ' || "
+                        "COALESCE(r_perfcoll::text,'-') "
+                        "|| '/' || COALESCE(r_mechcoll::text,'-') || ' ' || r_aggtisn || ' ' || r_aggtisnname "
+                        "|| CASE WHEN r_ctrl THEN ' ctrl' ELSE '' END || CASE WHEN r_iserror THEN ' err' ELSE '' END "
+                        "|| CASE WHEN r_lastinchain THEN ' top' ELSE '' END || COALESCE(' ' || r_codecg, ''), '; ' "
+                        "ORDER BY r_idoeu, r_lettrage, r_level, r_fullname, r_aggtisn), '') FROM findcontracts2(:w, "
+                        ":tp, 'CWR')"));
         q.setParam("w", works);
         q.setParam("tp", tp);
         q.open();
@@ -87,8 +90,10 @@ void TestFindContracts2::initTestCase()
         "(1000, 56, true), (1000, 826, true), (1001, 2120, true), (1001, 276, true), (1001, 56, false)"));
     m_conn->exec("INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM'), (52, 'PRS')");
     for (const char* n : {"Auteur", "Compo", "Editeur", "AutreEd", "SousEdGB", "SousEdDE", "SousEdAccord", "SousEd"})
-        m_ad.insert(QString::fromLatin1(n), insert(QStringLiteral("INSERT INTO ad (nom, societede, codeipi) VALUES ('%1', "
-                                                                  "'SACEM', '00012345678') RETURNING idad").arg(n)));
+        m_ad.insert(QString::fromLatin1(n),
+                    insert(QStringLiteral("INSERT INTO ad (nom, societede, codeipi) VALUES ('%1', "
+                                          "'SACEM', '00012345678') RETURNING idad")
+                               .arg(n)));
     auto tp = [&](const QString& name, const QString& columns, const QString& values) {
         m_tp.insert(name, insert(QStringLiteral("INSERT INTO thirdparty (nom%1) VALUES ('%2'%3) RETURNING idthirdparty")
                                      .arg(columns, name, values)));
@@ -100,14 +105,17 @@ void TestFindContracts2::initTestCase()
     tp("Europe", ", idcountrygroup", ", 1000");
     m_tp.insert("unknown", -1);
     const int assignee = m_ad.value("SousEdAccord");
-    m_conn->exec(QStringLiteral(
-        "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, sharemech, idcountrygroup, "
-        "cwr_agreementtype, datedebut, datedefin) VALUES "
-        "(1, 'CG-1', 58, %1, %3, 10, 20, 1000, 'OS', '2000-01-01', '2999-12-31'), "
-        "(2, 'CG-2', 58, %1, %3, 10, 20, 1000, 'OS', '1990-01-01', '2000-01-01'), "
-        "(3, 'CG-3', 58, %2, %3, 5, 5, NULL, 'PG', NULL, NULL)")
-                     .arg(m_ad.value("Editeur")).arg(m_ad.value("AutreEd")).arg(assignee));
-    for (const char* w : {"subpublisher", "countryrows", "control", "agreement", "expired", "group", "error", "split", "empty"})
+    m_conn->exec(QStringLiteral("INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, "
+                                "sharemech, idcountrygroup, "
+                                "cwr_agreementtype, datedebut, datedefin) VALUES "
+                                "(1, 'CG-1', 58, %1, %3, 10, 20, 1000, 'OS', '2000-01-01', '2999-12-31'), "
+                                "(2, 'CG-2', 58, %1, %3, 10, 20, 1000, 'OS', '1990-01-01', '2000-01-01'), "
+                                "(3, 'CG-3', 58, %2, %3, 5, 5, NULL, 'PG', NULL, NULL)")
+                     .arg(m_ad.value("Editeur"))
+                     .arg(m_ad.value("AutreEd"))
+                     .arg(assignee));
+    for (const char* w :
+         {"subpublisher", "countryrows", "control", "agreement", "expired", "group", "error", "split", "empty"})
         m_work.insert(QString::fromLatin1(w),
                       insert(QStringLiteral("INSERT INTO oeu (titrelong) VALUES ('%1') RETURNING idoeu").arg(w)));
     // a sub-publisher in one territory only
@@ -150,54 +158,90 @@ void TestFindContracts2::chains_data()
     QTest::addColumn<QString>("expected");
     const QString ac = "Auteur A 1 25/0 {2136} WORLD ctrl; Compo C 1 25/0 {2136} WORLD ctrl; ";
     // the sub-publisher holds in GB only and collects out of its publisher's share there
-    QTest::newRow("sub-publisher, recipient elsewhere") << "subpublisher" << "FR"
-        << ac + "Editeur E 2 50/100 {2136} WORLD ctrl top";
-    QTest::newRow("sub-publisher, recipient in its territory") << "subpublisher" << "GB"
-        << ac + "Editeur E 2 25/50 {826} GB ctrl; SousEdGB SE 3 25/50 {826} GB ctrl top";
-    QTest::newRow("sub-publisher, world recipient") << "subpublisher" << "World"
-        << ac + "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
-                "SousEdGB SE 3 25/50 {826} GB ctrl top";
-    QTest::newRow("sub-publisher, group recipient") << "subpublisher" << "Europe"
-        << ac + "Editeur E 2 50/100 {56,250,276} BE,FR,DE ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
-                "SousEdGB SE 3 25/50 {826} GB ctrl top";
-    QTest::newRow("unknown recipient sees the world") << "subpublisher" << "unknown"
-        << ac + "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
-                "SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("sub-publisher, recipient elsewhere") << "subpublisher"
+                                                        << "FR" << ac + "Editeur E 2 50/100 {2136} WORLD ctrl top";
+    QTest::newRow("sub-publisher, recipient in its territory")
+        << "subpublisher"
+        << "GB" << ac + "Editeur E 2 25/50 {826} GB ctrl; SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("sub-publisher, world recipient")
+        << "subpublisher"
+        << "World"
+        << ac
+               + "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+                 "SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("sub-publisher, group recipient")
+        << "subpublisher"
+        << "Europe"
+        << ac
+               + "Editeur E 2 50/100 {56,250,276} BE,FR,DE ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+                 "SousEdGB SE 3 25/50 {826} GB ctrl top";
+    QTest::newRow("unknown recipient sees the world")
+        << "subpublisher"
+        << "unknown"
+        << ac
+               + "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+                 "SousEdGB SE 3 25/50 {826} GB ctrl top";
     // the country row replaces the world row in its country
-    QTest::newRow("country row, in its country") << "countryrows" << "FR"
+    QTest::newRow("country row, in its country")
+        << "countryrows"
+        << "FR"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 60/0 {250} FR ctrl top";
-    QTest::newRow("country row, elsewhere") << "countryrows" << "DE"
+    QTest::newRow("country row, elsewhere")
+        << "countryrows"
+        << "DE"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 100/0 {2136} WORLD ctrl top";
-    QTest::newRow("country row, world recipient") << "countryrows" << "World"
+    QTest::newRow("country row, world recipient")
+        << "countryrows"
+        << "World"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 60/0 {250} FR ctrl top; "
            "Editeur E 2 100/0 {56,276,826,840} WORLD excl. FR ctrl top";
     // control is the row's own, chain by chain
-    QTest::newRow("controlled and uncontrolled publishers") << "control" << "FR"
+    QTest::newRow("controlled and uncontrolled publishers")
+        << "control"
+        << "FR"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top; "
            "Compo C 1 50/0 {2136} WORLD; AutreEd E 2 50/100 {2136} WORLD top";
     // the agreement's assignee joins the controlled publisher's chain in the agreement's group
-    QTest::newRow("agreement, recipient in its group") << "agreement" << "FR"
+    QTest::newRow("agreement, recipient in its group")
+        << "agreement"
+        << "FR"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/80 {250} FR ctrl CG-1; "
            "SousEdAccord SE 3 10/20 {56,250,276,826} Europe ctrl top CG-1; AutreEd E 2 50/0 {2136} WORLD top CG-3";
-    QTest::newRow("agreement, recipient outside its group") << "agreement" << "US"
+    QTest::newRow("agreement, recipient outside its group")
+        << "agreement"
+        << "US"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top CG-1; "
            "AutreEd E 2 50/0 {2136} WORLD top CG-3";
-    QTest::newRow("agreement no longer in force") << "expired" << "FR"
+    QTest::newRow("agreement no longer in force")
+        << "expired"
+        << "FR"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top";
     // a country group as a row's territory
-    QTest::newRow("territory inside the row's group") << "group" << "DE"
+    QTest::newRow("territory inside the row's group")
+        << "group"
+        << "DE"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 30/0 {276} DE ctrl; "
            "SousEdDE SE 3 20/0 {250,276} Europe sans GB ctrl top";
-    QTest::newRow("territory outside the row's group") << "group" << "GB"
+    QTest::newRow("territory outside the row's group")
+        << "group"
+        << "GB"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/0 {2136} WORLD ctrl top";
-    QTest::newRow("group inside the recipient's group") << "group" << "Europe"
+    QTest::newRow("group inside the recipient's group")
+        << "group"
+        << "Europe"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 30/0 {250,276} FR,DE ctrl; "
            "Editeur E 2 50/0 {56,826} BE,GB ctrl top; SousEdDE SE 3 20/0 {250,276} Europe sans GB ctrl top";
-    QTest::newRow("sub-publisher collecting too much") << "error" << "FR"
+    QTest::newRow("sub-publisher collecting too much")
+        << "error"
+        << "FR"
         << "Editeur E 2 0/0 {250} FR ctrl err; SousEd SE 3 30/0 {2136} WORLD ctrl err top";
-    QTest::newRow("split publisher rows share the reduction") << "split" << "FR"
+    QTest::newRow("split publisher rows share the reduction")
+        << "split"
+        << "FR"
         << "Editeur E 2 15/0 {250} FR ctrl; Editeur E 2 15/0 {250} FR ctrl; SousEd SE 3 20/0 {2136} WORLD ctrl top";
-    QTest::newRow("work without chain") << "empty" << "FR" << "";
+    QTest::newRow("work without chain") << "empty"
+                                        << "FR"
+                                        << "";
 }
 
 void TestFindContracts2::chains()
@@ -214,10 +258,14 @@ void TestFindContracts2::otherColumns()
     // two works of which one is in groups with contracts to which the publisher is a party
     const int w = m_work.value("agreement");
     for (int level = 1; level <= 2; ++level) {
-        const int c = insert(QStringLiteral("INSERT INTO contrats (libelle, etage, idtypecontrat) VALUES ('C%1', %1, %1) "
-                                            "RETURNING idcontrat").arg(level));
-        m_conn->exec(QStringLiteral("INSERT INTO ctract (idcontrat, idad) VALUES (%1, %2)").arg(c).arg(m_ad.value("Editeur")));
-        const int g = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G', %1) RETURNING idgroupe").arg(c));
+        const int c =
+            insert(QStringLiteral("INSERT INTO contrats (libelle, etage, idtypecontrat) VALUES ('C%1', %1, %1) "
+                                  "RETURNING idcontrat")
+                       .arg(level));
+        m_conn->exec(
+            QStringLiteral("INSERT INTO ctract (idcontrat, idad) VALUES (%1, %2)").arg(c).arg(m_ad.value("Editeur")));
+        const int g =
+            insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G', %1) RETURNING idgroupe").arg(c));
         m_conn->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(g).arg(w));
     }
     db::Query q(*m_conn, QStringLiteral("SELECT * FROM findcontracts2(:w, :tp, 'CWR') ORDER BY r_lettrage, r_level"));
@@ -237,7 +285,7 @@ void TestFindContracts2::otherColumns()
     QVERIFY(q.value("r_willcollecthisshare").toBool());
     QVERIFY(q.locate({"r_fullname", "r_idoeu"}, {"Editeur", w}));
     QCOMPARE(q.value("r_idcontrat").isNull(), false);
-    QCOMPARE(q.value("r_idtypecontrat").toInt(), 2);  // the contract of the higher level
+    QCOMPARE(q.value("r_idtypecontrat").toInt(), 2); // the contract of the higher level
     QCOMPARE(q.value("r_idsprdde").toInt(), 58);
     QVERIFY(q.value("r_idsprddr").isNull());
     QCOMPARE(q.text("r_codeipi"), QString("00012345678"));
@@ -253,7 +301,9 @@ void TestFindContracts2::otherColumns()
     QVERIFY(q.value("r_willcollecthisshare").toBool());
     // rows are numbered once each
     QCOMPARE(scalar(QStringLiteral("SELECT count(DISTINCT r_rownum) FROM findcontracts2('{%1,%2}', %3, 'CWR')")
-                        .arg(w).arg(m_work.value("control")).arg(m_tp.value("FR"))),
+                        .arg(w)
+                        .arg(m_work.value("control"))
+                        .arg(m_tp.value("FR"))),
              QString("8"));
 }
 

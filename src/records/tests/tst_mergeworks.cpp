@@ -3,8 +3,8 @@
 // removed work), the switches for share chains and rates, the duplicates a
 // merge folds, the kept work's empty fields filled, and a refused merge
 // that leaves everything as it was.
-#include "records/MergeWorks.h"
 #include "platform/db/Query.h"
+#include "records/MergeWorks.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -36,27 +36,32 @@ class TestMergeWorks : public QObject {
     // chain and the rates; codes and groups of its own.
     void fill(int w, const QString& tag)
     {
-        for (const char* t : {"autorisations", "doeu", "foeu", "rights", "exploitations_cine_oeuvres", "exploitations_pubs",
-                              "formats", "roeu", "soused", "importdetails", "exports", "zdroits", "zquoteparts"})
+        for (const char* t :
+             {"autorisations", "doeu", "foeu", "rights", "exploitations_cine_oeuvres", "exploitations_pubs", "formats",
+              "roeu", "soused", "importdetails", "exports", "zdroits", "zquoteparts"})
             exec(QStringLiteral("INSERT INTO %1(idoeu) VALUES (%2)").arg(QLatin1String(t)).arg(w));
         for (int i = 0; i < 2; ++i) {
             exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role) VALUES (%1,%2,'A')").arg(w).arg(m_ad));
             exec(QStringLiteral("INSERT INTO royaltiesad(idoeu,idad,qpdep) VALUES (%1,%2,10)").arg(w).arg(m_ad));
         }
-        exec(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'SACEM','%2',TRUE)").arg(w).arg(tag));
+        exec(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'SACEM','%2',TRUE)")
+                 .arg(w)
+                 .arg(tag));
         exec(QStringLiteral("INSERT INTO subtitles(idoeu,title) VALUES (%1,'%2')").arg(w).arg(tag));
         const int g = insert(QStringLiteral("INSERT INTO groupes(nom) VALUES ('%1') RETURNING idgroupe").arg(tag));
         exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(g).arg(w));
         exec(QStringLiteral("INSERT INTO taglinks(idtag,idoeu) VALUES (%1,%2)").arg(m_tag).arg(w));
-        const int doc = insert(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(m_soc));
+        const int doc = insert(
+            QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(m_soc));
         exec(QStringLiteral("INSERT INTO bmdocitem(idbmdoc,idoeu) VALUES (%1,%2)").arg(doc).arg(w));
         const int exp = insert("INSERT INTO exports(nomfichier) VALUES ('x') RETURNING idexport");
         exec(QStringLiteral("INSERT INTO exports_oeuvres(idexport,idoeu) VALUES (%1,%2)").arg(exp).arg(w));
     }
     int work(const QString& title, const QString& more = {}, const QString& values = {})
     {
-        return insert(QStringLiteral("INSERT INTO oeu(titrelong%1) VALUES (%2%3) RETURNING idoeu")
-                          .arg(more, title.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(title), values));
+        return insert(
+            QStringLiteral("INSERT INTO oeu(titrelong%1) VALUES (%2%3) RETURNING idoeu")
+                .arg(more, title.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(title), values));
     }
 
 private Q_SLOTS:
@@ -88,8 +93,11 @@ void TestMergeWorks::fieldsMatchTheSchema()
     QCOMPARE(WorkMergeFields().size(), 79);
     QSet<QString> names;
     for (const MergeField& f : WorkMergeFields()) {
-        const QString type = scalar(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_name='oeu' "
-                                                   "AND column_name='%1'").arg(QLatin1String(f.name))).toString();
+        const QString type =
+            scalar(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_name='oeu' "
+                                  "AND column_name='%1'")
+                       .arg(QLatin1String(f.name)))
+                .toString();
         QVERIFY2(!type.isEmpty(), f.name);
         QVERIFY2(!names.contains(QLatin1String(f.name)), f.name);
         names.insert(QLatin1String(f.name));
@@ -99,7 +107,9 @@ void TestMergeWorks::fieldsMatchTheSchema()
         case MergeKind::Integer: fits = type == u"integer"; break;
         case MergeKind::DateTime: fits = type.startsWith(u"timestamp"); break;
         case MergeKind::Date: fits = type == u"date"; break;
-        case MergeKind::NotMerged: fits = type == u"boolean" || type == u"double precision" || type.startsWith(u"time "); break;
+        case MergeKind::NotMerged:
+            fits = type == u"boolean" || type == u"double precision" || type.startsWith(u"time ");
+            break;
         }
         QVERIFY2(fits, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(f.name), type)));
     }
@@ -108,9 +118,10 @@ void TestMergeWorks::fieldsMatchTheSchema()
 void TestMergeWorks::everyTableFollows()
 {
     // Every table with a work column, and no other, follows the kept work.
-    db::Query q(*m_conn, QStringLiteral("SELECT c.table_name FROM information_schema.columns c JOIN information_schema.tables t "
-                                        "USING (table_schema, table_name) WHERE c.column_name='idoeu' AND c.table_schema='public' "
-                                        "AND t.table_type='BASE TABLE' AND c.table_name<>'oeu'"));
+    db::Query q(*m_conn, QStringLiteral(
+                             "SELECT c.table_name FROM information_schema.columns c JOIN information_schema.tables t "
+                             "USING (table_schema, table_name) WHERE c.column_name='idoeu' AND c.table_schema='public' "
+                             "AND t.table_type='BASE TABLE' AND c.table_name<>'oeu'"));
     q.open();
     QSet<QString> tables;
     for (int r = 0; r < q.rowCount(); ++r)
@@ -137,7 +148,7 @@ void TestMergeWorks::initialEntry()
     QFETCH(int, second);
     QFETCH(int, kept);
     QCOMPARE(InitialEntryToKeep(first, second), kept);
-    QCOMPARE(InitialEntryToKeep(second, first), 3 - kept);  // "Permuter" is the other order
+    QCOMPARE(InitialEntryToKeep(second, first), 3 - kept); // "Permuter" is the other order
 }
 
 void TestMergeWorks::everyRowMoved_data()
@@ -176,16 +187,19 @@ void TestMergeWorks::everyRowMoved()
         if (left) {
             // Left out: the kept work's rows unchanged, the other's gone with it.
             QVERIFY2(count(t, keep) == kept[t], qPrintable(t));
-            QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt() == total[t] - removed[t], qPrintable(t));
+            QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt() == total[t] - removed[t],
+                     qPrintable(t));
         } else {
             QVERIFY2(count(t, keep) == kept[t] + removed[t], qPrintable(t));
             QVERIFY2(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt() == total[t], qPrintable(t));
         }
     }
     // The removed work's codes arrive, none of them main.
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(code||':'||ismain,',' ORDER BY code) FROM codesoeuvres WHERE idoeu=%1").arg(keep))
-                 .toString(),
-             QStringLiteral("K%1:true,R%2:false").arg(keep).arg(remove));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT string_agg(code||':'||ismain,',' ORDER BY code) FROM codesoeuvres WHERE idoeu=%1")
+                   .arg(keep))
+            .toString(),
+        QStringLiteral("K%1:true,R%2:false").arg(keep).arg(remove));
 }
 
 void TestMergeWorks::duplicatesFolded()
@@ -194,56 +208,74 @@ void TestMergeWorks::duplicatesFolded()
     const int remove = work(QStringLiteral("B"));
     const int g = insert("INSERT INTO groupes(nom) VALUES ('G') RETURNING idgroupe");
     const int h = insert("INSERT INTO groupes(nom) VALUES ('H') RETURNING idgroupe");
-    exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2),(%1,%3),(%4,%3)").arg(g).arg(keep).arg(remove).arg(h));
+    exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2),(%1,%3),(%4,%3)")
+             .arg(g)
+             .arg(keep)
+             .arg(remove)
+             .arg(h));
     // Both carry the same ISWC: the kept one's stays (and stays main); the
     // royalty line that named the other's names it.
-    const int kc = insert(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'ISWC','T-1',TRUE) "
-                                         "RETURNING idcodeoeuvre").arg(keep));
-    const int rc = insert(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'ISWC','T-1',TRUE) "
-                                         "RETURNING idcodeoeuvre").arg(remove));
-    exec(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'SACEM','S-9',TRUE)").arg(remove));
-    const int line = insert(QStringLiteral("INSERT INTO rights(idoeu,idcodeoeuvre) VALUES (%1,%2) RETURNING idright").arg(remove).arg(rc));
+    const int kc =
+        insert(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'ISWC','T-1',TRUE) "
+                              "RETURNING idcodeoeuvre")
+                   .arg(keep));
+    const int rc =
+        insert(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'ISWC','T-1',TRUE) "
+                              "RETURNING idcodeoeuvre")
+                   .arg(remove));
+    exec(QStringLiteral("INSERT INTO codesoeuvres(idoeu,codetype,code,ismain) VALUES (%1,'SACEM','S-9',TRUE)")
+             .arg(remove));
+    const int line = insert(
+        QStringLiteral("INSERT INTO rights(idoeu,idcodeoeuvre) VALUES (%1,%2) RETURNING idright").arg(remove).arg(rc));
 
     MergeWorks(*m_conn, keep, remove, false, false);
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(idgroupe::text,',' ORDER BY idgroupe) FROM oegroupes WHERE idoeu=%1").arg(keep))
-                 .toString(),
-             QStringLiteral("%1,%2").arg(g).arg(h));
-    QCOMPARE(scalar(QStringLiteral("SELECT string_agg(codetype||code||ismain,',' ORDER BY codetype) FROM codesoeuvres WHERE idoeu=%1")
-                        .arg(keep)).toString(),
-             QStringLiteral("ISWCT-1true,SACEMS-9false"));
-    QCOMPARE(scalar(QStringLiteral("SELECT idoeu||':'||idcodeoeuvre FROM rights WHERE idright=%1").arg(line)).toString(),
-             QStringLiteral("%1:%2").arg(keep).arg(kc));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT string_agg(idgroupe::text,',' ORDER BY idgroupe) FROM oegroupes WHERE idoeu=%1")
+                   .arg(keep))
+            .toString(),
+        QStringLiteral("%1,%2").arg(g).arg(h));
+    QCOMPARE(
+        scalar(QStringLiteral(
+                   "SELECT string_agg(codetype||code||ismain,',' ORDER BY codetype) FROM codesoeuvres WHERE idoeu=%1")
+                   .arg(keep))
+            .toString(),
+        QStringLiteral("ISWCT-1true,SACEMS-9false"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT idoeu||':'||idcodeoeuvre FROM rights WHERE idright=%1").arg(line)).toString(),
+        QStringLiteral("%1:%2").arg(keep).arg(kc));
 }
 
 void TestMergeWorks::emptyFieldsFilled()
 {
-    const int keep = work(QString(), ",interprete,domainepublic,observations,fraisengages,cotage",
-                          ",'Moi',FALSE,'',NULL,'   '");
-    const int remove = work(QStringLiteral("Titre de l''autre"),
-                            ",interprete,domainepublic,observations,fraisengages,idsociete,datedepotsacem,"
-                            "date_premiereexploitation,numexporthrf2,cotage,lyrics",
-                            QStringLiteral(",'Lui',TRUE,'Notes',5,%1,'2020-03-04 05:06:07','2019-01-02',7,'C-1','la'").arg(m_soc));
+    const int keep =
+        work(QString(), ",interprete,domainepublic,observations,fraisengages,cotage", ",'Moi',FALSE,'',NULL,'   '");
+    const int remove =
+        work(QStringLiteral("Titre de l''autre"),
+             ",interprete,domainepublic,observations,fraisengages,idsociete,datedepotsacem,"
+             "date_premiereexploitation,numexporthrf2,cotage,lyrics",
+             QStringLiteral(",'Lui',TRUE,'Notes',5,%1,'2020-03-04 05:06:07','2019-01-02',7,'C-1','la'").arg(m_soc));
     exec(QStringLiteral("UPDATE oeu SET titrelong='' WHERE idoeu=%1").arg(keep));
     MergeWorks(*m_conn, keep, remove, false, false);
     db::Query q(*m_conn, QStringLiteral("SELECT * FROM oeu WHERE idoeu=%1").arg(keep));
     q.open();
-    QCOMPARE(q.value("titrelong").toString(), QStringLiteral("Titre de l'autre"));  // empty: taken
-    QCOMPARE(q.value("interprete").toString(), QStringLiteral("Moi"));              // filled: kept
+    QCOMPARE(q.value("titrelong").toString(), QStringLiteral("Titre de l'autre")); // empty: taken
+    QCOMPARE(q.value("interprete").toString(), QStringLiteral("Moi"));             // filled: kept
     QCOMPARE(q.value("observations").toString(), QStringLiteral("Notes"));
-    QCOMPARE(q.value("cotage").toString(), QStringLiteral("   "));                  // blanks are a value
+    QCOMPARE(q.value("cotage").toString(), QStringLiteral("   ")); // blanks are a value
     QCOMPARE(q.value("lyrics").toString(), QStringLiteral("la"));
     QCOMPARE(q.value("idsociete").toInt(), m_soc);
     QCOMPARE(q.value("numexporthrf2").toInt(), 7);
     QCOMPARE(q.value("datedepotsacem").toDateTime(), QDateTime(QDate(2020, 3, 4), QTime(5, 6, 7)));
     QCOMPARE(q.value("date_premiereexploitation").toDate(), QDate(2019, 1, 2));
-    QCOMPARE(q.value("domainepublic").toBool(), false);  // Booleans are not merged
-    QVERIFY(q.value("fraisengages").isNull());           // nor amounts
+    QCOMPARE(q.value("domainepublic").toBool(), false); // Booleans are not merged
+    QVERIFY(q.value("fraisengages").isNull());          // nor amounts
 
     // Both titles filled: the kept one stays.
     const int a = work(QStringLiteral("Premier"));
     const int b = work(QStringLiteral("Second"));
     MergeWorks(*m_conn, a, b, false, false);
-    QCOMPARE(scalar(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=%1").arg(a)).toString(), QStringLiteral("Premier"));
+    QCOMPARE(scalar(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=%1").arg(a)).toString(),
+             QStringLiteral("Premier"));
 }
 
 void TestMergeWorks::refusedMergeLeavesAll()

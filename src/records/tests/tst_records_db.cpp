@@ -2,10 +2,10 @@
 // program's schema: accounting numbers, main codes, the counts of a holder's
 // works, group members, heirs, default rates copied into a rate row, the
 // copy of a rate row and publishers linked to a contract.
+#include "platform/db/Query.h"
 #include "records/ContractRules.h"
 #include "records/HolderDefaultRates.h"
 #include "records/HolderRules.h"
-#include "platform/db/Query.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -40,11 +40,11 @@ private Q_SLOTS:
     void accountingNumbers()
     {
         holder("Sans numéro");
-        QVERIFY(!NextAccountingNumber(*m_c).has_value());  // the first is typed by hand
+        QVERIFY(!NextAccountingNumber(*m_c).has_value()); // the first is typed by hand
         holder("Premier", "bm_codecomptable=411000");
         holder("Ancien", "bm_codecomptable=410999");
         QCOMPARE(NextAccountingNumber(*m_c).value_or(0), qint64(411001));
-        holder("Grand", "bm_codecomptable=41100000001");  // beyond 32 bits
+        holder("Grand", "bm_codecomptable=41100000001"); // beyond 32 bits
         QCOMPARE(NextAccountingNumber(*m_c).value_or(0), qint64(41100000002));
     }
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
                       .arg(other)
                       .arg(k, k2));
         const HolderWorkCounts n = CountHolderWorks(*m_c, a);
-        QCOMPARE(n.copyright, qint64(2));  // two rows on the first work count it once
+        QCOMPARE(n.copyright, qint64(2)); // two rows on the first work count it once
         QCOMPARE(n.royalties, qint64(1));
         QCOMPARE(n.contracts, qint64(2));
         const HolderWorkCounts none = CountHolderWorks(*m_c, holder("Nouveau"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         db::Query candidates(*m_c, QString::fromLatin1(HolderSql::Candidates));
         candidates.setParam(u"idad", g);
         candidates.open();
-        QCOMPARE(candidates.rowCount(), 0);  // the grouping holder itself is never one
+        QCOMPARE(candidates.rowCount(), 0); // the grouping holder itself is never one
         QVERIFY(members.locate({"idad"}, {b}));
         RemoveGroupMember(*m_c, members.value(u"id_groupesadlink").toInt());
         candidates.open();
@@ -111,9 +111,10 @@ private Q_SLOTS:
     {
         const int dead = holder("Défunt", "decede=true");
         const int heir = CreateHeir(*m_c, "Héritière", "Succession de Défunt");
-        QCOMPARE(scalar(QStringLiteral("SELECT nom || '|' || isheritier || '|' || libelledecompte FROM ad WHERE idad=%1")
-                            .arg(heir)),
-                 QString("Héritière|true|Succession de Défunt"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT nom || '|' || isheritier || '|' || libelledecompte FROM ad WHERE idad=%1")
+                       .arg(heir)),
+            QString("Héritière|true|Succession de Défunt"));
         const int group = holder("Groupe", "isgroupead=true");
         m_c->exec(QStringLiteral("INSERT INTO deceasedadlinks (idaddeceased,idadalive,share) VALUES (%1,%2,100)")
                       .arg(dead)
@@ -121,32 +122,34 @@ private Q_SLOTS:
         db::Query offered(*m_c, QString::fromLatin1(HolderSql::HeirCandidates));
         offered.open();
         QVERIFY(offered.locate({"idad"}, {heir}));
-        QVERIFY(!offered.locate({"idad"}, {dead}));   // a deceased holder with heirs
-        QVERIFY(!offered.locate({"idad"}, {group}));  // a grouping holder
+        QVERIFY(!offered.locate({"idad"}, {dead}));  // a deceased holder with heirs
+        QVERIFY(!offered.locate({"idad"}, {group})); // a grouping holder
     }
 
     void defaultRatesIntoARateRow()
     {
         const int a = holder("Avec défauts"), none = holder("Sans défauts");
-        m_c->exec(QStringLiteral("INSERT INTO royaltiesad (idad,qpdep,qpdrm,qpmaster,qpautre5) VALUES (%1,50,40,12,NULL)")
-                      .arg(a));
+        m_c->exec(
+            QStringLiteral("INSERT INTO royaltiesad (idad,qpdep,qpdrm,qpmaster,qpautre5) VALUES (%1,50,40,12,NULL)")
+                .arg(a));
         const QString k = scalar("INSERT INTO contrats (libelle) VALUES ('K') RETURNING idcontrat");
-        m_c->exec(QStringLiteral("INSERT INTO royaltiesad (idcontrat,qpdep,qpautre5,baseredevance) VALUES (%1,1,2,80)").arg(k));
+        m_c->exec(QStringLiteral("INSERT INTO royaltiesad (idcontrat,qpdep,qpautre5,baseredevance) VALUES (%1,1,2,80)")
+                      .arg(k));
         db::Query rates(*m_c, QString::fromLatin1(ContractSql::Rates));
         rates.setParam(u"idcontrat", k);
         rates.setUpdateTable("royaltiesad");
         rates.open();
 
         QVERIFY(!ApplyHolderDefaultRates(*m_c, none, rates));
-        QVERIFY(!rates.isEditing());  // nothing touched
+        QVERIFY(!rates.isEditing()); // nothing touched
         rates.edit();
         rates.setValue(u"idad", a);
         QVERIFY(ApplyHolderDefaultRates(*m_c, a, rates));
         QCOMPARE(rates.value(u"qpdep").toDouble(), 50.0);
         QCOMPARE(rates.value(u"qpdrm").toDouble(), 40.0);
         QCOMPARE(rates.value(u"qpmaster").toDouble(), 12.0);
-        QVERIFY(rates.isNull(u"qpautre5"));  // an empty default clears
-        QCOMPARE(rates.value(u"baseredevance").toDouble(), 80.0);  // not a rate
+        QVERIFY(rates.isNull(u"qpautre5"));                       // an empty default clears
+        QCOMPARE(rates.value(u"baseredevance").toDouble(), 80.0); // not a rate
         QVERIFY(rates.isEditing());
         QCOMPARE(scalar(QStringLiteral("SELECT qpdep FROM royaltiesad WHERE idcontrat=%1").arg(k)), QString("1"));
         rates.post();
@@ -160,20 +163,28 @@ private Q_SLOTS:
         const QString k = scalar("INSERT INTO contrats (libelle) VALUES ('K') RETURNING idcontrat");
         const QString w = scalar("INSERT INTO oeu (titrelong) VALUES ('Un') RETURNING idoeu");
         const QString cond = scalar("INSERT INTO dynconditions (name) VALUES ('C') RETURNING iddyncondition");
-        const int id = scalar(QStringLiteral(
-            "INSERT INTO royaltiesad (idad,idcontrat,idoeu,qpdep,qpetlicences,qpautre3,qpmaster,qpvoisins,baseredevance,"
-            "controllingsoc,adorigine,adapayer,condition_pays_dd,negatecondition,copyrightratesforsplit,iddyncondition,"
-            "tauxmin,tauxmax,idimport,idstyle) VALUES (%1,%2,%3,10,20,30,40,50,75,3,'123456789','987654321','FR',true,4,"
-            "%4,1,2,99,7) RETURNING idroyalty").arg(a).arg(k, w, cond)).toInt();
+        const int id =
+            scalar(QStringLiteral("INSERT INTO royaltiesad "
+                                  "(idad,idcontrat,idoeu,qpdep,qpetlicences,qpautre3,qpmaster,qpvoisins,baseredevance,"
+                                  "controllingsoc,adorigine,adapayer,condition_pays_dd,negatecondition,"
+                                  "copyrightratesforsplit,iddyncondition,"
+                                  "tauxmin,tauxmax,idimport,idstyle) VALUES "
+                                  "(%1,%2,%3,10,20,30,40,50,75,3,'123456789','987654321','FR',true,4,"
+                                  "%4,1,2,99,7) RETURNING idroyalty")
+                       .arg(a)
+                       .arg(k, w, cond))
+                .toInt();
         const int copy = DuplicateContractRateRow(*m_c, id);
         QVERIFY(copy > id);
-        const QString kept = "idad,idcontrat,qpdep,qpetlicences,qpautre3,qpmaster,qpvoisins,baseredevance,controllingsoc,"
-                             "adorigine,adapayer,condition_pays_dd,negatecondition,copyrightratesforsplit,idstyle";
+        const QString kept =
+            "idad,idcontrat,qpdep,qpetlicences,qpautre3,qpmaster,qpvoisins,baseredevance,controllingsoc,"
+            "adorigine,adapayer,condition_pays_dd,negatecondition,copyrightratesforsplit,idstyle";
         auto row = [&](const QString& cols, int key) {
-            return scalar(QStringLiteral("SELECT concat_ws('|',%1) FROM royaltiesad WHERE idroyalty=%2").arg(cols).arg(key));
+            return scalar(
+                QStringLiteral("SELECT concat_ws('|',%1) FROM royaltiesad WHERE idroyalty=%2").arg(cols).arg(key));
         };
         QCOMPARE(row(kept, copy), row(kept, id));
-        QCOMPARE(row("iddyncondition,tauxmin,tauxmax,idoeu,idimport", copy), QString());  // not carried
+        QCOMPARE(row("iddyncondition,tauxmin,tauxmax,idoeu,idimport", copy), QString()); // not carried
         QCOMPARE(DuplicateContractRateRow(*m_c, 999999), -1);
     }
 
@@ -183,10 +194,10 @@ private Q_SLOTS:
         const int a = holder("A"), b = holder("B"), refused = holder("Refusé");
         m_c->exec(QStringLiteral("ALTER TABLE ctractspec ADD CONSTRAINT test_refused CHECK (idad <> %1)").arg(refused));
         PublisherDrop d = LinkPublishers(*m_c, k, {a, refused, b});
-        QCOMPARE(d.inserted, 2);  // the refused one does not stop the others
+        QCOMPARE(d.inserted, 2); // the refused one does not stop the others
         QCOMPARE(d.failures.size(), 1);
         QVERIFY(d.failures.first().contains("test_refused"));
-        d = LinkPublishers(*m_c, k, {a, b});  // dropped again: nothing added
+        d = LinkPublishers(*m_c, k, {a, b}); // dropped again: nothing added
         QCOMPARE(d.inserted, 0);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM ctractspec WHERE idcontrat=%1").arg(k)), QString("2"));
     }

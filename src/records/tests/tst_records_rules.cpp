@@ -2,10 +2,10 @@
 // each type of contract shows, the colours and weighted sums of the rate
 // totals, the parties of assignment contracts, and the order in which a
 // sheet saves, cancels and asks about its unsaved data sets.
-#include "records/ContractRules.h"
-#include "records/PendingEdits.h"
 #include "platform/db/Error.h"
 #include "platform/db/MemTable.h"
+#include "records/ContractRules.h"
+#include "records/PendingEdits.h"
 #include "testsupport/TestMain.h"
 
 using namespace vesk;
@@ -93,7 +93,7 @@ private Q_SLOTS:
         // A base of 50 on the first row: 60 × 50 / 100 + 40 = 70.
         QCOMPARE(WeightedRateSum({{60.0, 50.0}, {40.0, 100.0}}), QVariant(70.0));
         QCOMPARE(WeightedRateSum({{60.0, 100.0}, {40.0, 100.0}}), QVariant(100.0));
-        QCOMPARE(WeightedRateSum({{60.0, QVariant()}, {40.0, 100.0}}), QVariant(40.0));  // no base counts 0
+        QCOMPARE(WeightedRateSum({{60.0, QVariant()}, {40.0, 100.0}}), QVariant(40.0)); // no base counts 0
         QCOMPARE(WeightedRateSum({{QVariant(), 100.0}, {25.0, 200.0}}), QVariant(50.0));
         QVERIFY(WeightedRateSum({{QVariant(), 100.0}}).isNull());
         QVERIFY(WeightedRateSum({}).isNull());
@@ -157,25 +157,30 @@ private Q_SLOTS:
         c->edit();
         c->setValue("v", "C");
         QVERIFY_THROWS_EXCEPTION(db::Error, PostPending({a.get(), required.get(), c.get()}));
-        QVERIFY(!a->isEditing());  // done before the failure stays done
+        QVERIFY(!a->isEditing()); // done before the failure stays done
         QVERIFY(required->isEditing() && c->isEditing());
     }
 
     void closeQuestions_data()
     {
         QTest::addColumn<int>("afterStay");
-        QTest::addColumn<QString>("answers");   // S save, D discard, X stay, per pending set
+        QTest::addColumn<QString>("answers"); // S save, D discard, X stay, per pending set
         QTest::addColumn<QString>("asked");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("stillPending");
         // Pending: a, c, d (b has nothing to save).
-        QTest::newRow("all saved") << int(AfterStay::Stop) << "SSS" << "acd" << true << "";
-        QTest::newRow("all discarded") << int(AfterStay::Stop) << "DDD" << "acd" << true << "";
-        QTest::newRow("stay at the first stops") << int(AfterStay::Stop) << "X" << "a" << false << "acd";
-        QTest::newRow("stay at the third keeps the answers given")
-            << int(AfterStay::Stop) << "SDX" << "acd" << false << "d";
-        QTest::newRow("stay then the rest asked") << int(AfterStay::AskTheRest) << "XSD" << "acd" << false << "a";
-        QTest::newRow("asking the rest, no stay") << int(AfterStay::AskTheRest) << "SSD" << "acd" << true << "";
+        QTest::newRow("all saved") << int(AfterStay::Stop) << "SSS"
+                                   << "acd" << true << "";
+        QTest::newRow("all discarded") << int(AfterStay::Stop) << "DDD"
+                                       << "acd" << true << "";
+        QTest::newRow("stay at the first stops") << int(AfterStay::Stop) << "X"
+                                                 << "a" << false << "acd";
+        QTest::newRow("stay at the third keeps the answers given") << int(AfterStay::Stop) << "SDX"
+                                                                   << "acd" << false << "d";
+        QTest::newRow("stay then the rest asked") << int(AfterStay::AskTheRest) << "XSD"
+                                                  << "acd" << false << "a";
+        QTest::newRow("asking the rest, no stay") << int(AfterStay::AskTheRest) << "SSD"
+                                                  << "acd" << true << "";
     }
     void closeQuestions()
     {
@@ -204,7 +209,7 @@ private Q_SLOTS:
             AfterStay(afterStay));
         QCOMPARE(closed, closes);
         QCOMPARE(seen, asked);
-        QCOMPARE(shown, asked);  // each part shown before its question
+        QCOMPARE(shown, asked); // each part shown before its question
         QString pending;
         for (db::MemTable* t : {a.get(), b.get(), c.get(), d.get()})
             if (t->isEditing())

@@ -94,7 +94,8 @@ private Q_SLOTS:
         const int withDefaults = insert("INSERT INTO ad (nom) VALUES ('Avec') RETURNING idad");
         const int without = insert("INSERT INTO ad (nom) VALUES ('Sans') RETURNING idad");
         m_conn->exec(QStringLiteral("INSERT INTO royaltiesad (idad, qpdep, qpdrm, qpphono, qpmaster, baseredevance, "
-                                    "copyrightratesforsplit) VALUES (%1, 10, NULL, 30, 5, 40, 2)").arg(withDefaults));
+                                    "copyrightratesforsplit) VALUES (%1, 10, NULL, 30, 5, 40, 2)")
+                         .arg(withDefaults));
         const int w = insert("INSERT INTO oeu (titrelong) VALUES ('R') RETURNING idoeu");
         db::Query rates(*m_conn, WorkRatesSql());
         rates.setUpdateTable("royaltiesad", {"idroyalty"});
@@ -111,12 +112,12 @@ private Q_SLOTS:
         QVERIFY(ApplyHolderDefaultRates(*m_conn, withDefaults, rates));
         QCOMPARE(rates.value("idad").toInt(), withDefaults);
         QCOMPARE(rates.value("qpdep").toDouble(), 10.0);
-        QVERIFY(rates.isNull("qpdrm"));  // an empty default clears the rate
+        QVERIFY(rates.isNull("qpdrm")); // an empty default clears the rate
         QCOMPARE(rates.value("qpphono").toDouble(), 30.0);
         QCOMPARE(rates.value("qpmaster").toDouble(), 5.0);
-        QCOMPARE(rates.value("baseredevance").toDouble(), 90.0);  // the base is not a rate
+        QCOMPARE(rates.value("baseredevance").toDouble(), 90.0); // the base is not a rate
         QVERIFY(rates.isNull("copyrightratesforsplit"));
-        QVERIFY(rates.isEditing());  // not posted
+        QVERIFY(rates.isEditing()); // not posted
         rates.cancel();
         QCOMPARE(HolderDefaultRateColumns.size(), 22);
     }
@@ -128,12 +129,19 @@ private Q_SLOTS:
         int groups[2];
         for (int level = 1; level <= 2; ++level) {
             const int c = insert(QStringLiteral("INSERT INTO contrats (libelle, etage) VALUES ('Contrat %1', %1) "
-                                                "RETURNING idcontrat").arg(level));
+                                                "RETURNING idcontrat")
+                                     .arg(level));
             groups[level - 1] = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G%1', %2) "
-                                                      "RETURNING idgroupe").arg(level).arg(c));
-            m_conn->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(groups[level - 1]).arg(w));
+                                                      "RETURNING idgroupe")
+                                           .arg(level)
+                                           .arg(c));
+            m_conn->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)")
+                             .arg(groups[level - 1])
+                             .arg(w));
             m_conn->exec(QStringLiteral("INSERT INTO royaltiesad (idcontrat, idad, qpdep) VALUES (%1, %2, %3)")
-                             .arg(c).arg(holder).arg(level * 10));
+                             .arg(c)
+                             .arg(holder)
+                             .arg(level * 10));
         }
         // the contract view shows the highest level only
         db::Query view(*m_conn, ContractRatesSql());
@@ -146,7 +154,8 @@ private Q_SLOTS:
         // the copy takes the rates of both levels
         QCOMPARE(CopyRatesFromContracts(*m_conn, w), 2);
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(qpdep::text, ',' ORDER BY qpdep) || '|' || count(idcontrat) "
-                                       "FROM royaltiesad WHERE idoeu=%1").arg(w)),
+                                       "FROM royaltiesad WHERE idoeu=%1")
+                            .arg(w)),
                  QString("10,20|0"));
 
         const int one = insert(QStringLiteral("SELECT min(idroyalty) FROM royaltiesad WHERE idoeu=%1").arg(w));
@@ -154,8 +163,10 @@ private Q_SLOTS:
         QVERIFY(copy != one);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad a JOIN royaltiesad b ON b.idroyalty=%2 "
                                        "WHERE a.idroyalty=%1 AND a.idoeu=b.idoeu AND a.idad=b.idad AND a.qpdep=b.qpdep "
-                                       "AND a.created=b.created").arg(one).arg(copy)),
-                 QString("1"));  // only the key differs
+                                       "AND a.created=b.created")
+                            .arg(one)
+                            .arg(copy)),
+                 QString("1")); // only the key differs
         QVERIFY_THROWS_EXCEPTION(db::Error, DuplicateRateRow(*m_conn, 987654));
         QVERIFY(!m_conn->inTransaction());
     }
@@ -164,7 +175,8 @@ private Q_SLOTS:
     {
         const int w = insert("INSERT INTO oeu (titrelong) VALUES ('Refus') RETURNING idoeu");
         const int c = insert("INSERT INTO contrats (libelle) VALUES ('C') RETURNING idcontrat");
-        const int g = insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G', %1) RETURNING idgroupe").arg(c));
+        const int g =
+            insert(QStringLiteral("INSERT INTO groupes (nom, idcontrat) VALUES ('G', %1) RETURNING idgroupe").arg(c));
         m_conn->exec(QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES (%1, %2)").arg(g).arg(w));
         // the second row copied breaks a rule of the table: the first goes too
         m_conn->exec(QStringLiteral("INSERT INTO royaltiesad (idcontrat, qpdep) VALUES (%1, 1), (%1, 2)").arg(c));

@@ -18,10 +18,13 @@ class TestShareChain : public QObject {
     QString scalar(const QString& sql) { return m_conn->exec(sql).text(0, 0); }
     int row(double share, const QString& letter = QStringLiteral("A"))
     {
-        db::Query q(*m_conn, QStringLiteral(
-            "INSERT INTO copyrightad (idoeu, idad, role, lettrage, idimport, parent, qpdepsacem, qpdrmsacem, qpphonosacem, "
-            "mechowned, perfowned, syncowned, mechcoll, perfcoll, synccoll, qpspecialsplitrate) "
-            "VALUES (:w, :a, 'CA', :l, 7, 99, :s, :s, :s, :s, :s, :s, :s, :s, :s, :s) RETURNING idcopyright"));
+        db::Query q(
+            *m_conn,
+            QStringLiteral(
+                "INSERT INTO copyrightad (idoeu, idad, role, lettrage, idimport, parent, qpdepsacem, qpdrmsacem, "
+                "qpphonosacem, "
+                "mechowned, perfowned, syncowned, mechcoll, perfcoll, synccoll, qpspecialsplitrate) "
+                "VALUES (:w, :a, 'CA', :l, 7, 99, :s, :s, :s, :s, :s, :s, :s, :s, :s, :s) RETURNING idcopyright"));
         q.setParam("w", m_work);
         q.setParam("a", m_holder);
         q.setParam("l", letter);
@@ -85,7 +88,9 @@ private Q_SLOTS:
         m_conn->exec("INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM')");
         const int other = scalar("INSERT INTO ad (nom) VALUES ('Cessionnaire') RETURNING idad").toInt();
         m_conn->exec(QStringLiteral("INSERT INTO extcg (code, idsprd, idadcedant, idadcessionnaire, nomced) VALUES "
-                                    "('CG-B', 58, NULL, %1, 'Inconnu'), ('CG-A', 58, %2, %1, NULL)").arg(other).arg(m_holder));
+                                    "('CG-B', 58, NULL, %1, 'Inconnu'), ('CG-A', 58, %2, %1, NULL)")
+                         .arg(other)
+                         .arg(m_holder));
         db::Query q(*m_conn, GeneralContractsSql());
         q.open();
         QCOMPARE(q.rowCount(), 2);
@@ -124,12 +129,15 @@ private Q_SLOTS:
         const int copy = DuplicateCopyrightRow(*m_conn, id);
         QVERIFY(copy != id);
         const QString cols = "idoeu, idad, role, lettrage, idimport, parent, perfowned, qpspecialsplitrate";
-        QCOMPARE(scalar(QStringLiteral("SELECT row(%1)::text FROM copyrightad WHERE idcopyright=%2").arg(cols).arg(copy)),
-                 scalar(QStringLiteral("SELECT row(%1)::text FROM copyrightad WHERE idcopyright=%2").arg(cols).arg(id)));
-        QCOMPARE(scalar(QStringLiteral("SELECT created > '2001-01-01' FROM copyrightad WHERE idcopyright=%1").arg(copy)),
-                 QString("t"));
-        QCOMPARE(scalar(QStringLiteral("SELECT creator = SESSION_USER FROM copyrightad WHERE idcopyright=%1").arg(copy)),
-                 QString("t"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT row(%1)::text FROM copyrightad WHERE idcopyright=%2").arg(cols).arg(copy)),
+            scalar(QStringLiteral("SELECT row(%1)::text FROM copyrightad WHERE idcopyright=%2").arg(cols).arg(id)));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT created > '2001-01-01' FROM copyrightad WHERE idcopyright=%1").arg(copy)),
+            QString("t"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT creator = SESSION_USER FROM copyrightad WHERE idcopyright=%1").arg(copy)),
+            QString("t"));
     }
 
     void splitHalvesEveryShareWithTheServersRounding()
@@ -139,21 +147,26 @@ private Q_SLOTS:
         const QString half = scalar("SELECT arrondis(33.33::float8 / 2)");
         for (const QString& c : ShareColumns())
             for (int key : {id, copy})
-                QCOMPARE(scalar(QStringLiteral("SELECT %1::numeric FROM copyrightad WHERE idcopyright=%2").arg(c).arg(key)),
-                         half);
+                QCOMPARE(
+                    scalar(QStringLiteral("SELECT %1::numeric FROM copyrightad WHERE idcopyright=%2").arg(c).arg(key)),
+                    half);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idcopyright IN (%1,%2) AND role='CA' "
-                                       "AND lettrage='A' AND idad=%3").arg(id).arg(copy).arg(m_holder)),
+                                       "AND lettrage='A' AND idad=%3")
+                            .arg(id)
+                            .arg(copy)
+                            .arg(m_holder)),
                  QString("2"));
     }
 
     void failedSplitChangesNothing()
     {
         const int id = row(50);
-        const QString before = scalar(QStringLiteral("SELECT count(*) || '/' || sum(perfowned) FROM copyrightad WHERE idoeu=%1")
-                                          .arg(m_work));
+        const QString before = scalar(
+            QStringLiteral("SELECT count(*) || '/' || sum(perfowned) FROM copyrightad WHERE idoeu=%1").arg(m_work));
         // the copy is refused: the halving that ran before it must go too
         m_conn->exec(QStringLiteral(
-            "CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'copy refused'; END $$; "
+            "CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'copy "
+            "refused'; END $$; "
             "CREATE TRIGGER refuse BEFORE INSERT ON copyrightad FOR EACH ROW EXECUTE FUNCTION pg_temp.refuse()"));
         QString message;
         try {
@@ -164,17 +177,17 @@ private Q_SLOTS:
         }
         m_conn->exec(QStringLiteral("DROP TRIGGER refuse ON copyrightad"));
         QVERIFY(!m_conn->inTransaction());
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) || '/' || sum(perfowned) FROM copyrightad WHERE idoeu=%1").arg(m_work)),
-                 before);
-        QCOMPARE(scalar(QStringLiteral("SELECT perfowned FROM copyrightad WHERE idcopyright=%1").arg(id)), QString("50"));
+        QCOMPARE(
+            scalar(
+                QStringLiteral("SELECT count(*) || '/' || sum(perfowned) FROM copyrightad WHERE idoeu=%1").arg(m_work)),
+            before);
+        QCOMPARE(scalar(QStringLiteral("SELECT perfowned FROM copyrightad WHERE idcopyright=%1").arg(id)),
+                 QString("50"));
         QVERIFY2(message.contains("copy refused") && message.contains(QString::fromUtf8("Rien n'a été modifié")),
                  qPrintable(message));
     }
 
-    void duplicateOfAVanishedRowFails()
-    {
-        QVERIFY_THROWS_EXCEPTION(db::Error, DuplicateCopyrightRow(*m_conn, 987654));
-    }
+    void duplicateOfAVanishedRowFails() { QVERIFY_THROWS_EXCEPTION(db::Error, DuplicateCopyrightRow(*m_conn, 987654)); }
 
     void holderFromTypedName()
     {

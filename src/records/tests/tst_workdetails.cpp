@@ -24,7 +24,8 @@ class TestWorkDetails : public QObject {
         QList<int> ids;
         for (int i = 0; i < n; ++i)
             ids << insert(QStringLiteral("INSERT INTO rights (idoeu, idimport) VALUES (%1, %2) RETURNING idright")
-                              .arg(m_work).arg(imported ? "1" : "NULL"));
+                              .arg(m_work)
+                              .arg(imported ? "1" : "NULL"));
         return ids;
     }
     static QString list(const QList<int>& ids)
@@ -85,27 +86,36 @@ private Q_SLOTS:
     {
         QList<int> isrc;
         for (const char* c : {"FR1", "FR2", "FR3"})
-            isrc << insert(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, ismain) VALUES (%1, 'ISRC', '%2', "
-                                          "false) RETURNING idcodeoeuvre").arg(m_work).arg(c));
-        const int other = insert(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, ismain) VALUES (%1, 'CoCv', "
-                                                "'X', true) RETURNING idcodeoeuvre").arg(m_work));
+            isrc << insert(
+                QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, ismain) VALUES (%1, 'ISRC', '%2', "
+                               "false) RETURNING idcodeoeuvre")
+                    .arg(m_work)
+                    .arg(c));
+        const int other =
+            insert(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, ismain) VALUES (%1, 'CoCv', "
+                                  "'X', true) RETURNING idcodeoeuvre")
+                       .arg(m_work));
         SetMainCode(*m_conn, m_work, isrc[1]);
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(COALESCE(ismain::text,'null'), ',' ORDER BY idcodeoeuvre) "
-                                       "FROM codesoeuvres WHERE codetype='ISRC' AND idoeu=%1").arg(m_work)),
+                                       "FROM codesoeuvres WHERE codetype='ISRC' AND idoeu=%1")
+                            .arg(m_work)),
                  QString("null,true,null"));
-        QCOMPARE(scalar(QStringLiteral("SELECT ismain FROM codesoeuvres WHERE idcodeoeuvre=%1").arg(other)), QString("t"));
+        QCOMPARE(scalar(QStringLiteral("SELECT ismain FROM codesoeuvres WHERE idcodeoeuvre=%1").arg(other)),
+                 QString("t"));
         // a code of another work changes nothing
         const int elsewhere = insert("INSERT INTO oeu (titrelong) VALUES ('Autre') RETURNING idoeu");
         QVERIFY_THROWS_EXCEPTION(db::Error, SetMainCode(*m_conn, elsewhere, isrc[0]));
         QVERIFY(!m_conn->inTransaction());
-        QCOMPARE(scalar(QStringLiteral("SELECT ismain FROM codesoeuvres WHERE idcodeoeuvre=%1").arg(isrc[1])), QString("t"));
+        QCOMPARE(scalar(QStringLiteral("SELECT ismain FROM codesoeuvres WHERE idcodeoeuvre=%1").arg(isrc[1])),
+                 QString("t"));
     }
 
     void tags()
     {
         const int tag = insert("INSERT INTO tags (name, objecttype) VALUES ('Rock', 'W') RETURNING idtag");
         AddTagLink(*m_conn, tag, m_work);
-        const int link = insert(QStringLiteral("SELECT idtaglink FROM taglinks WHERE idtag=%1 AND idoeu=%2").arg(tag).arg(m_work));
+        const int link =
+            insert(QStringLiteral("SELECT idtaglink FROM taglinks WHERE idtag=%1 AND idoeu=%2").arg(tag).arg(m_work));
         QVERIFY(link > 0);
         RemoveTagLink(*m_conn, link);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM taglinks WHERE idtag=%1").arg(tag)), QString("0"));
@@ -113,13 +123,17 @@ private Q_SLOTS:
 
     void duplicatedAdvertisingUse()
     {
-        const int use = insert(QStringLiteral("INSERT INTO exploitations_pubs (idoeu, titrespot, codesfilms, codesarpp, notes, "
-                                              "created) VALUES (%1, 'Spot', 'F1,F2', 'A9', 'Note', '2001-01-01') "
-                                              "RETURNING id_exploit_pub").arg(m_work));
+        const int use =
+            insert(QStringLiteral("INSERT INTO exploitations_pubs (idoeu, titrespot, codesfilms, codesarpp, notes, "
+                                  "created) VALUES (%1, 'Spot', 'F1,F2', 'A9', 'Note', '2001-01-01') "
+                                  "RETURNING id_exploit_pub")
+                       .arg(m_work));
         const int copy = DuplicateAdvertisingUse(*m_conn, use);
         QVERIFY(copy != use);
-        QCOMPARE(scalar(QStringLiteral("SELECT idoeu || titrespot || codesfilms || codesarpp || notes || (created > '2001-01-01') "
-                                       "FROM exploitations_pubs WHERE id_exploit_pub=%1").arg(copy)),
+        QCOMPARE(scalar(QStringLiteral(
+                            "SELECT idoeu || titrespot || codesfilms || codesarpp || notes || (created > '2001-01-01') "
+                            "FROM exploitations_pubs WHERE id_exploit_pub=%1")
+                            .arg(copy)),
                  QStringLiteral("%1SpotF1,F2A9Notetrue").arg(m_work));
         QVERIFY_THROWS_EXCEPTION(db::Error, DuplicateAdvertisingUse(*m_conn, 987654));
     }
@@ -166,12 +180,14 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idright IN (%1)").arg(all)), QString("0"));
         // a refused delete of several lines deletes none
         m_conn->exec(QStringLiteral(
-            "CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-            "IF OLD.idright = %1 THEN RAISE EXCEPTION 'kept'; END IF; RETURN OLD; END $$; "
-            "CREATE TRIGGER refuse BEFORE DELETE ON rights FOR EACH ROW EXECUTE FUNCTION pg_temp.refuse()").arg(five.last()));
+                         "CREATE FUNCTION pg_temp.refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                         "IF OLD.idright = %1 THEN RAISE EXCEPTION 'kept'; END IF; RETURN OLD; END $$; "
+                         "CREATE TRIGGER refuse BEFORE DELETE ON rights FOR EACH ROW EXECUTE FUNCTION pg_temp.refuse()")
+                         .arg(five.last()));
         QVERIFY_THROWS_EXCEPTION(db::Error, DeleteRights(*m_conn, list(five)));
         m_conn->exec("DROP TRIGGER refuse ON rights");
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idright IN (%1)").arg(list(five))), QString("5"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idright IN (%1)").arg(list(five))),
+                 QString("5"));
     }
 };
 

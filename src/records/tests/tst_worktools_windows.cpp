@@ -2,11 +2,11 @@
 // the merge dialog (the older work kept first, "Permuter", the switches,
 // a refused merge), the model window and its run, the declaration form
 // with its notice.
+#include "platform/grid/LookupCombo.h"
+#include "platform/spreadsheet/WorkbookReader.h"
 #include "records/AppliquerModeleOeuvre.h"
 #include "records/FusionOeuvres.h"
 #include "records/WorkTools.h"
-#include "platform/grid/LookupCombo.h"
-#include "platform/spreadsheet/WorkbookReader.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
@@ -31,7 +31,8 @@ class TestWorkToolsWindows : public QObject {
     int id(const QString& sql) { return m_f->scalar(sql).toInt(); }
     int work(const QString& title, const QString& cocv)
     {
-        return id(QStringLiteral("INSERT INTO oeu(titrelong,cocv) VALUES ('%1','%2') RETURNING idoeu").arg(title, cocv));
+        return id(
+            QStringLiteral("INSERT INTO oeu(titrelong,cocv) VALUES ('%1','%2') RETURNING idoeu").arg(title, cocv));
     }
 
 private Q_SLOTS:
@@ -76,8 +77,10 @@ void TestWorkToolsWindows::mergeDialog()
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(prompts.messages.last(), QStringLiteral("Fusion effectuée."));
     QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu=%1").arg(newer)), QStringLiteral("0"));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(older)), QStringLiteral("1"));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(older)), QStringLiteral("0"));
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(older)),
+             QStringLiteral("1"));
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(older)),
+             QStringLiteral("0"));
 }
 
 void TestWorkToolsWindows::mergeThroughTheRegistry()
@@ -100,8 +103,9 @@ void TestWorkToolsWindows::mergeThroughTheRegistry()
     });
     QVERIFY(RunCommand(QStringLiteral("TFFusionOeuvres"), nullptr, {b, a}));
     QVERIFY(seen);
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',') FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)),
-             QString::number(a));
+    QCOMPARE(
+        m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',') FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)),
+        QString::number(a));
 }
 
 void TestWorkToolsWindows::refusedMerge()
@@ -110,28 +114,35 @@ void TestWorkToolsWindows::refusedMerge()
     const int a = work("A", "");
     const int b = work("B", "");
     const int soc = id("INSERT INTO societes(nom) VALUES ('S') RETURNING idsociete");
-    const int doc = id(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(soc));
+    const int doc =
+        id(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(soc));
     m_f->exec(QStringLiteral("INSERT INTO bmdocitem(idbmdoc,idoeu) VALUES (%1,%2),(%1,%3)").arg(doc).arg(a).arg(b));
     TFFusionOeuvres d(nullptr, a, b);
     d.bFusionner->click();
-    QCOMPARE(d.result(), int(QDialog::Accepted));  // closed all the same
+    QCOMPARE(d.result(), int(QDialog::Accepted)); // closed all the same
     QVERIFY(prompts.messages.last().startsWith(QStringLiteral("Erreur: ")));
     QVERIFY(!prompts.messages.contains(QStringLiteral("Fusion effectuée.")));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)), QStringLiteral("2"));
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)),
+             QStringLiteral("2"));
 }
 
 void TestWorkToolsWindows::modelWindow()
 {
     test::RecordingPrompter prompts;
     const int ad = id("INSERT INTO ad(nom) VALUES ('Éditeur modèle') RETURNING idad");
-    const int model = id("INSERT INTO oeu(titrelong,interprete,territoire) VALUES ('Modèle','Ivo','Monde') RETURNING idoeu");
-    m_f->exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem) VALUES (%1,%2,'E',100)").arg(model).arg(ad));
+    const int model =
+        id("INSERT INTO oeu(titrelong,interprete,territoire) VALUES ('Modèle','Ivo','Monde') RETURNING idoeu");
+    m_f->exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role,qpdepsacem) VALUES (%1,%2,'E',100)")
+                  .arg(model)
+                  .arg(ad));
     m_f->exec(QStringLiteral("INSERT INTO royaltiesad(idoeu,idad,qpdep) VALUES (%1,%2,40)").arg(model).arg(ad));
     const int group = id("INSERT INTO groupes(nom) VALUES ('À modeler') RETURNING idgroupe");
     QList<int> works;
     for (int i = 0; i < 4; ++i) {
-        works << id(QStringLiteral("INSERT INTO oeu(titrelong,protectedfrommassoadchanges) VALUES ('W%1',%2) RETURNING idoeu")
-                        .arg(i).arg(i == 3 ? "TRUE" : "FALSE"));
+        works << id(
+            QStringLiteral("INSERT INTO oeu(titrelong,protectedfrommassoadchanges) VALUES ('W%1',%2) RETURNING idoeu")
+                .arg(i)
+                .arg(i == 3 ? "TRUE" : "FALSE"));
         m_f->exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(group).arg(works.last()));
     }
 
@@ -147,7 +158,7 @@ void TestWorkToolsWindows::modelWindow()
     QCOMPARE(w->cbgeneralites->currentData().toInt(), 0);
     QCOMPARE(w->cbCopyright->itemText(2), QStringLiteral("Effacer et ajouter"));
 
-    w->DemarrerClick();  // no group
+    w->DemarrerClick(); // no group
     QCOMPARE(prompts.messages.last(), QStringLiteral("Vous devez choisir un groupe"));
     w->cbGroupe->setKeyValue(group);
     w->cbgeneralites->setCurrentIndex(1);
@@ -156,19 +167,23 @@ void TestWorkToolsWindows::modelWindow()
     prompts.answers << Answer::Cancel;
     w->bDemarrer->click();
     QCOMPARE(prompts.messages.last(), QStringLiteral("Appliquer le modèle ?"));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[0])), QStringLiteral("0"));
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[0])),
+             QStringLiteral("0"));
     prompts.answers << Answer::Yes;
     w->bDemarrer->click();
     QCOMPARE(prompts.messages.last(), QStringLiteral("Le modèle a été appliqué"));
-    QCOMPARE(w->pbProgress->maximum(), 3);  // the protected work is not counted
+    QCOMPARE(w->pbProgress->maximum(), 3); // the protected work is not counted
     QCOMPARE(w->pbProgress->value(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(m_f->scalar(QStringLiteral("SELECT interprete||territoire FROM oeu WHERE idoeu=%1").arg(works[i])),
                  QStringLiteral("IvoMonde"));
-        QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[i])), QStringLiteral("1"));
-        QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(works[i])), QStringLiteral("1"));
+        QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[i])),
+                 QStringLiteral("1"));
+        QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(works[i])),
+                 QStringLiteral("1"));
     }
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[3])), QStringLiteral("0"));
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(works[3])),
+             QStringLiteral("0"));
     w->resize(900, 700);
     w->show();
     test::Screenshot(w, QStringLiteral("appliquermodeleoeuvre"));
@@ -180,7 +195,7 @@ void TestWorkToolsWindows::declarationForm()
     test::RecordingPrompter prompts;
     QTemporaryDir dir;
     const int w = work("Déclarée", "D1");
-    m_f->dm->CurrentFolder = QDir::currentPath() + u'/';  // where the build writes the template
+    m_f->dm->CurrentFolder = QDir::currentPath() + u'/'; // where the build writes the template
     const QString out = dir.filePath(QStringLiteral("Déclarée.xlsx"));
     QVERIFY(RunCommand(QStringLiteral("TFBulletinJaune"), nullptr, {w, out}));
     QCOMPARE(prompts.messages.last(), QStringLiteral("Bulletin jaune / ") + out + QStringLiteral(" créé"));

@@ -13,8 +13,14 @@
 
 namespace vesk::test {
 
-inline QString FilterFile(const char* name) { return QStringLiteral(VESK_FILTERS_DIR "/") + QLatin1String(name); }
-inline QString DataFile(const char* name) { return QStringLiteral(VESK_ROYALTY_DATA "/") + QLatin1String(name); }
+inline QString FilterFile(const char* name)
+{
+    return QStringLiteral(VESK_FILTERS_DIR "/") + QLatin1String(name);
+}
+inline QString DataFile(const char* name)
+{
+    return QStringLiteral(VESK_ROYALTY_DATA "/") + QLatin1String(name);
+}
 
 inline const QString CsvFilter = QStringLiteral("sacem-trimestriel.veskrightsfilter");
 inline const QString FixedFilter = QStringLiteral("sacem-trimestriel-fixe.veskrightsfilter");
@@ -27,9 +33,10 @@ struct RunFixture : ConnectedDatabase {
 
     RunFixture()
     {
-        idthirdparty = scalar(QStringLiteral("INSERT INTO thirdparty (nom, pcttokeep, variante) "
-                                             "VALUES ('SACEM', 100, 'sacem-trimestriel.veskrightsfilter') RETURNING idthirdparty"))
-                           .toInt();
+        idthirdparty =
+            scalar(QStringLiteral("INSERT INTO thirdparty (nom, pcttokeep, variante) "
+                                  "VALUES ('SACEM', 100, 'sacem-trimestriel.veskrightsfilter') RETURNING idthirdparty"))
+                .toInt();
         run.options.idthirdparty = idthirdparty;
         run.options.providerName = QStringLiteral("SACEM");
         useFilter(CsvFilter, QStringLiteral("SACEM - relevé trimestriel (CSV)"));

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QStringList>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +28,7 @@ struct StatementLine {
     QString typeDroit = QStringLiteral("DRM");
     QString date = QStringLiteral("05/07/2024");
     int qty = 1;
-    qint64 cents = 100;  // the amount, in cents
+    qint64 cents = 100; // the amount, in cents
 };
 
 inline QString CentsText(qint64 cents)
@@ -40,9 +40,10 @@ inline QString CentsText(qint64 cents)
 
 inline QString HeaderLine()
 {
-    return QStringLiteral("N° répartition;Répartition d'origine;Type de répartition;Rubrique;Libellé rubrique;Code oeuvre;"
-                          "ISWC;Titre;Créateurs;Pays d'origine;Code film;Titre film;Indicatif ordre;Genre;Compte à payer;"
-                          "Compte d'origine;Nom ayant droit d'origine;Type de droit;Date de paiement;Quantité;Montant");
+    return QStringLiteral(
+        "N° répartition;Répartition d'origine;Type de répartition;Rubrique;Libellé rubrique;Code oeuvre;"
+        "ISWC;Titre;Créateurs;Pays d'origine;Code film;Titre film;Indicatif ordre;Genre;Compte à payer;"
+        "Compte d'origine;Nom ayant droit d'origine;Type de droit;Date de paiement;Quantité;Montant");
 }
 
 inline QString CsvField(const QString& s)

@@ -36,10 +36,12 @@ int main(int argc, char** argv)
         c.connect();
         royalty::RoyaltyRun run(c);
         run.reloadWindow = 100;
-        run.options.idthirdparty = c.exec(QStringLiteral("SELECT min(idthirdparty) FROM thirdparty")).value(0, 0).toInt();
+        run.options.idthirdparty =
+            c.exec(QStringLiteral("SELECT min(idthirdparty) FROM thirdparty")).value(0, 0).toInt();
         run.options.providerName = QStringLiteral("SACEM");
         run.options.filterName = QStringLiteral("SACEM");
-        run.options.filterFile = QString::fromLocal8Bit(argv[3]) + QStringLiteral("/sacem-trimestriel.veskrightsfilter");
+        run.options.filterFile =
+            QString::fromLocal8Bit(argv[3]) + QStringLiteral("/sacem-trimestriel.veskrightsfilter");
         royalty::ImportFile f;
         f.idfile = run.nextFileId();
         f.Filename = QString::fromLocal8Bit(argv[2]);

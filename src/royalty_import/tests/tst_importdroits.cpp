@@ -2,10 +2,10 @@
 // real database: a statement file taken through every page of the wizard
 // under the shipped filter, previewed and stored; an interrupted run that
 // cannot be validated; the list's commands on the stored import.
+#include "platform/grid/DataGrid.h"
 #include "royalty_import/ImportDroits.h"
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/ListeImports.h"
-#include "platform/grid/DataGrid.h"
 #include "shell/FormHost.h"
 #include "shell/Main.h"
 #include "shell/Utils_Registry.h"
@@ -27,7 +27,10 @@
 using namespace vesk;
 
 namespace {
-QString fixture(const char* name) { return QStringLiteral(VESK_ROYALTY_DATA "/") + QLatin1String(name); }
+QString fixture(const char* name)
+{
+    return QStringLiteral(VESK_ROYALTY_DATA "/") + QLatin1String(name);
+}
 } // namespace
 
 class TestImportDroits : public QObject {
@@ -64,8 +67,10 @@ void TestImportDroits::initTestCase()
     m_f = std::make_unique<test::DataModuleFixture>();
     m_p = std::make_unique<test::RecordingPrompter>();
     m_f->dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + u'/';
-    m_payer = q("INSERT INTO thirdparty (nom, pcttokeep, variante) VALUES ('SACEM', 50, 'sacem-trimestriel.veskrightsfilter') "
-                "RETURNING idthirdparty").toInt();
+    m_payer = q("INSERT INTO thirdparty (nom, pcttokeep, variante) VALUES ('SACEM', 50, "
+                "'sacem-trimestriel.veskrightsfilter') "
+                "RETURNING idthirdparty")
+                  .toInt();
     q("INSERT INTO thirdparty (nom, variante) VALUES ('Autre', 'inconnu.veskrightsfilter') RETURNING idthirdparty");
     q("INSERT INTO tags (name, objecttype) VALUES ('Relevé SACEM', 'R'), ('Œuvre', 'W') RETURNING idtag");
     q("INSERT INTO config (monnaie, multidevise) VALUES ('EUR', false) RETURNING monnaie");
@@ -79,7 +84,7 @@ void TestImportDroits::registered()
         QVERIFY2(FormClassRegistered(QLatin1String(c)), c);
     QWidget* w = ShowOrCreateForm(QStringLiteral("TFImportDroits"));
     QVERIFY(qobject_cast<TFImportDroits*>(w));
-    QCOMPARE(ShowOrCreateForm(QStringLiteral("TFImportDroits")), w);  // one at a time
+    QCOMPARE(ShowOrCreateForm(QStringLiteral("TFImportDroits")), w); // one at a time
     w->close();
     // the ribbon's actions open them
     TFMain main;
@@ -102,8 +107,8 @@ void TestImportDroits::throughAllPages()
     QVERIFY(!w->bPrevious->isEnabled());
     QVERIFY(!w->bFinish->isEnabled());
     QVERIFY(!w->bLogs->isVisible());
-    QCOMPARE(w->EDevise->text(), QStringLiteral("EUR"));  // the configured currency
-    QCOMPARE(w->cbRightsTags->count(), 2);                 // the tags of royalty lines, and none
+    QCOMPARE(w->EDevise->text(), QStringLiteral("EUR")); // the configured currency
+    QCOMPARE(w->cbRightsTags->count(), 2);               // the tags of royalty lines, and none
 
     // what the selection page refuses, in its order
     m_p->messages.clear();
@@ -118,7 +123,8 @@ void TestImportDroits::throughAllPages()
 
     // a payer with a filter unknown here leaves the focused filter; the
     // SACEM focuses its own and gives its share to keep
-    DM->vtFiltres.locate({QStringLiteral("canonicalname")}, {QStringLiteral("sacem-trimestriel-fixe.veskrightsfilter")});
+    DM->vtFiltres.locate({QStringLiteral("canonicalname")},
+                         {QStringLiteral("sacem-trimestriel-fixe.veskrightsfilter")});
     w->ETiers->setCurrentIndex(w->ETiers->findText(QStringLiteral("Autre")));
     QCOMPARE(DM->vtFiltres.text(u"canonicalname"), QStringLiteral("sacem-trimestriel-fixe.veskrightsfilter"));
     QCOMPARE(w->ETauxAGarder->value(), 100.0);
@@ -142,8 +148,10 @@ void TestImportDroits::throughAllPages()
     QCOMPARE(w->lEtat->text(), QStringLiteral("Import terminé"));
     QCOMPARE(w->vtFiles.valueAt(0, w->vtFiles.fieldNo(u"nbLines")).toInt(), 8);
     QCOMPARE(w->vtFiles.valueAt(0, w->vtFiles.fieldNo(u"ErrorCode")).toInt(), 0);
-    QCOMPARE(QString::number(w->vtFiles.valueAt(0, w->vtFiles.fieldNo(u"Montant")).toDouble(), 'f', 2), QStringLiteral("690.04"));
-    QCOMPARE(w->vReport->footerValue(QStringLiteral("Montant")).toDouble(), w->vtFiles.valueAt(0, w->vtFiles.fieldNo(u"Montant")).toDouble());
+    QCOMPARE(QString::number(w->vtFiles.valueAt(0, w->vtFiles.fieldNo(u"Montant")).toDouble(), 'f', 2),
+             QStringLiteral("690.04"));
+    QCOMPARE(w->vReport->footerValue(QStringLiteral("Montant")).toDouble(),
+             w->vtFiles.valueAt(0, w->vtFiles.fieldNo(u"Montant")).toDouble());
     QVERIFY(w->mLog->toPlainText().contains(QStringLiteral("En-têtes trouvés, zones: Lignes")));
     test::Screenshot(w.get(), QStringLiteral("importdroits_report"));
 
@@ -182,7 +190,8 @@ void TestImportDroits::throughAllPages()
     QCOMPARE(q("SELECT count(*) || ':' || round(sum(amountpaid)::numeric, 2) || ':' || count(DISTINCT idimport) "
                "FROM rights WHERE idtag IS NOT NULL"),
              QStringLiteral("8:690.04:1"));
-    QCOMPARE(q("SELECT libelle || '|' || nomfic || '|' || itype FROM imports"), QStringLiteral("SACEM|sacem_trimestriel.csv|RIGHTS"));
+    QCOMPARE(q("SELECT libelle || '|' || nomfic || '|' || itype FROM imports"),
+             QStringLiteral("SACEM|sacem_trimestriel.csv|RIGHTS"));
 
     // the filter focused at the end is focused again at the next opening,
     // the list of filters read again meanwhile
@@ -281,7 +290,8 @@ void TestImportDroits::listOfImports()
     w.vImports->selectSourceRows({0});
     w.aChangeCounterValue->trigger();
     QCOMPARE(QString::number(offered, 'f', 2), QStringLiteral("690.04"));
-    QCOMPARE(q("SELECT round(sum(amountpaid)::numeric, 2) || currency FROM rights GROUP BY currency"), QStringLiteral("1380.08USD"));
+    QCOMPARE(q("SELECT round(sum(amountpaid)::numeric, 2) || currency FROM rights GROUP BY currency"),
+             QStringLiteral("1380.08USD"));
 
     // a dynamic group of the import
     w.vImports->selectSourceRows({0});
@@ -289,7 +299,9 @@ void TestImportDroits::listOfImports()
     QCOMPARE(q("SELECT dynamiccondition || '|' || idtypegroupe FROM groupes"), QStringLiteral("IDIMPORT=%1|9").arg(id));
 
     // unimported with its lines only: marked, listed crossed out
-    w.askRightsUnimport = [](int) { return std::optional<royalty::RightsUnimportChoice>(royalty::RightsUnimportChoice{}); };
+    w.askRightsUnimport = [](int) {
+        return std::optional<royalty::RightsUnimportChoice>(royalty::RightsUnimportChoice{});
+    };
     w.vImports->selectSourceRows({0});
     w.aUnimport->trigger();
     QCOMPARE(q("SELECT count(*) FROM rights"), QStringLiteral("0"));

@@ -1,9 +1,9 @@
 // The list of imports and the server functions of the royalty import, on
 // a real database: the matching state of each import, the commands of the
 // list, the matching of works.
+#include "platform/db/Query.h"
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/RoyaltyRun.h"
-#include "platform/db/Query.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -15,12 +15,16 @@ namespace {
 struct Db : test::ConnectedDatabase {
     int import(const QString& itype, const QString& extra = {})
     {
-        return scalar(QStringLiteral("INSERT INTO imports (itype, libelle, nomfic%1) VALUES ('%2', 'SACEM', 'f.csv'%3) RETURNING idimport")
+        return scalar(QStringLiteral("INSERT INTO imports (itype, libelle, nomfic%1) VALUES ('%2', 'SACEM', 'f.csv'%3) "
+                                     "RETURNING idimport")
                           .arg(extra.isEmpty() ? QString() : u", " + extra.section(u'=', 0, 0), itype,
                                extra.isEmpty() ? QString() : u", " + extra.section(u'=', 1)))
             .toInt();
     }
-    QString rows(const QString& sql) { return scalar(QStringLiteral("SELECT string_agg(x::text, ' ') FROM (%1) s (x)").arg(sql)); }
+    QString rows(const QString& sql)
+    {
+        return scalar(QStringLiteral("SELECT string_agg(x::text, ' ') FROM (%1) s (x)").arg(sql));
+    }
 };
 
 } // namespace
@@ -61,7 +65,10 @@ void TestImportsList::statesAndFilter()
         INSERT INTO rights (idimport, idoeu, idtypeofright, idterritoire) VALUES (%3, 1, 1, NULL);
         INSERT INTO thirdparty (idthirdparty, nom) VALUES (7, 'Société');
         UPDATE imports SET idthirdparty = 7 WHERE idimport = %1;
-    )").arg(matched).arg(open).arg(locked));
+    )")
+                  .arg(matched)
+                  .arg(open)
+                  .arg(locked));
     db::Query q(*d.c, ImportsListSql());
     auto list = [&](bool inactive, bool detailed) {
         q.close();
@@ -117,8 +124,9 @@ void TestImportsList::rowStyles()
     const QString sql = QStringLiteral("SELECT %1 FROM (VALUES ($1::timestamp, $2::timestamp, $3::text)) v (u, l, s)")
                             .arg(RowStyleExpression(QStringLiteral("u"), QStringLiteral("l"), QStringLiteral("s")));
     const QVariant now = QDateTime::currentDateTime();
-    const db::Result r = d.c->exec(sql, {db::toWire(unimported ? now : QVariant()), db::toWire(locked ? now : QVariant()),
-                                         db::toWire(state.isEmpty() ? QVariant() : QVariant(state))});
+    const db::Result r =
+        d.c->exec(sql, {db::toWire(unimported ? now : QVariant()), db::toWire(locked ? now : QVariant()),
+                        db::toWire(state.isEmpty() ? QVariant() : QVariant(state))});
     QCOMPARE(r.value(0, 0).toInt(), style);
 }
 
@@ -128,19 +136,31 @@ void TestImportsList::commandsOfASelection_data()
     QTest::addColumn<QString>("itype");
     QTest::addColumn<QString>("isubtype");
     QTest::addColumn<bool>("active");
-    QTest::addColumn<QString>("allowed");  // m: matching, d: rights date, u: unimport
-    QTest::newRow("nothing selected") << 0 << "RIGHTS" << "" << true << "";
-    QTest::newRow("one royalty import") << 1 << "RIGHTS" << "SACEM" << true << "mdu";
-    QTest::newRow("two royalty imports") << 2 << "RIGHTS" << "SACEM" << true << "du";
-    QTest::newRow("older distribution") << 1 << "REPARTDG" << "" << true << "mdu";
-    QTest::newRow("locked royalty import") << 1 << "DDIRECTS" << "" << false << "md";
-    QTest::newRow("raw rows") << 1 << "BulkImport" << "" << true << "u";
-    QTest::newRow("locked raw rows") << 1 << "BulkImport" << "" << false << "";
-    QTest::newRow("main catalogue") << 1 << "CATALOGUE" << "Principale" << true << "u";
-    QTest::newRow("main catalogue, inactive") << 3 << "CATALOGUE" << "Principale" << false << "u";
-    QTest::newRow("other catalogue") << 1 << "CATALOGUE" << "Autre" << true << "";
-    QTest::newRow("orders") << 1 << "ORDRES T+" << "" << true << "";
-    QTest::newRow("type in other case") << 1 << "rights" << "" << true << "";
+    QTest::addColumn<QString>("allowed"); // m: matching, d: rights date, u: unimport
+    QTest::newRow("nothing selected") << 0 << "RIGHTS"
+                                      << "" << true << "";
+    QTest::newRow("one royalty import") << 1 << "RIGHTS"
+                                        << "SACEM" << true << "mdu";
+    QTest::newRow("two royalty imports") << 2 << "RIGHTS"
+                                         << "SACEM" << true << "du";
+    QTest::newRow("older distribution") << 1 << "REPARTDG"
+                                        << "" << true << "mdu";
+    QTest::newRow("locked royalty import") << 1 << "DDIRECTS"
+                                           << "" << false << "md";
+    QTest::newRow("raw rows") << 1 << "BulkImport"
+                              << "" << true << "u";
+    QTest::newRow("locked raw rows") << 1 << "BulkImport"
+                                     << "" << false << "";
+    QTest::newRow("main catalogue") << 1 << "CATALOGUE"
+                                    << "Principale" << true << "u";
+    QTest::newRow("main catalogue, inactive") << 3 << "CATALOGUE"
+                                              << "Principale" << false << "u";
+    QTest::newRow("other catalogue") << 1 << "CATALOGUE"
+                                     << "Autre" << true << "";
+    QTest::newRow("orders") << 1 << "ORDRES T+"
+                            << "" << true << "";
+    QTest::newRow("type in other case") << 1 << "rights"
+                                        << "" << true << "";
 }
 
 void TestImportsList::commandsOfASelection()
@@ -152,9 +172,12 @@ void TestImportsList::commandsOfASelection()
     QFETCH(QString, allowed);
     const ImportsSelection s{selected, itype, isubtype, active};
     QString got;
-    if (CanMatch(s)) got += u'm';
-    if (CanChangeRightsDate(s)) got += u'd';
-    if (CanUnimport(s)) got += u'u';
+    if (CanMatch(s))
+        got += u'm';
+    if (CanChangeRightsDate(s))
+        got += u'd';
+    if (CanUnimport(s))
+        got += u'u';
     QCOMPARE(got, allowed);
 }
 
@@ -167,26 +190,40 @@ void TestImportsList::lockUnlockAndCleanUp()
     const int bulk = d.import(QStringLiteral("BulkImport"));
     d.c->exec(QStringLiteral("INSERT INTO rights (idimport) VALUES (%1), (%2)").arg(a).arg(b));
     LockImports(*d.c, {a, b});
-    QCOMPARE(d.rows(QStringLiteral("SELECT idimport || '=' || lockeddate FROM imports WHERE idimport IN (%1, %2) ORDER BY 1").arg(a).arg(b)),
-             QStringLiteral("%1=%2 00:00:00 %3=2020-01-02 10:00:00").arg(a).arg(QDate::currentDate().toString(Qt::ISODate)).arg(b));
+    QCOMPARE(
+        d.rows(QStringLiteral("SELECT idimport || '=' || lockeddate FROM imports WHERE idimport IN (%1, %2) ORDER BY 1")
+                   .arg(a)
+                   .arg(b)),
+        QStringLiteral("%1=%2 00:00:00 %3=2020-01-02 10:00:00")
+            .arg(a)
+            .arg(QDate::currentDate().toString(Qt::ISODate))
+            .arg(b));
     UnlockImports(*d.c, {a});
-    QCOMPARE(d.scalar(QStringLiteral("SELECT lockeddate IS NULL FROM imports WHERE idimport = %1").arg(a)), QStringLiteral("t"));
+    QCOMPARE(d.scalar(QStringLiteral("SELECT lockeddate IS NULL FROM imports WHERE idimport = %1").arg(a)),
+             QStringLiteral("t"));
     CleanUpImports(*d.c);
-    QCOMPARE(d.rows(QStringLiteral("SELECT idimport FROM imports WHERE unimportdate > now() - interval '1 minute' ORDER BY 1")),
+    QCOMPARE(d.rows(QStringLiteral(
+                 "SELECT idimport FROM imports WHERE unimportdate > now() - interval '1 minute' ORDER BY 1")),
              QString::number(empty));
-    QCOMPARE(d.scalar(QStringLiteral("SELECT unimportdate IS NULL FROM imports WHERE idimport = %1").arg(bulk)), QStringLiteral("t"));
+    QCOMPARE(d.scalar(QStringLiteral("SELECT unimportdate IS NULL FROM imports WHERE idimport = %1").arg(bulk)),
+             QStringLiteral("t"));
 }
 
 void TestImportsList::rightsDate()
 {
     Db d;
-    const int a = d.import(QStringLiteral("RIGHTS")), b = d.import(QStringLiteral("RIGHTS")), c = d.import(QStringLiteral("RIGHTS"));
-    d.c->exec(QStringLiteral("INSERT INTO rights (idimport, date_paid) VALUES (%1, '2020-01-01'), (%2, '2020-01-01'), (%3, '2020-01-01')")
-                  .arg(a).arg(b).arg(c));
+    const int a = d.import(QStringLiteral("RIGHTS")), b = d.import(QStringLiteral("RIGHTS")),
+              c = d.import(QStringLiteral("RIGHTS"));
+    d.c->exec(QStringLiteral("INSERT INTO rights (idimport, date_paid) VALUES (%1, '2020-01-01'), (%2, '2020-01-01'), "
+                             "(%3, '2020-01-01')")
+                  .arg(a)
+                  .arg(b)
+                  .arg(c));
     ChangeRightsDate(*d.c, {a, b}, QDate(2024, 6, 30));
-    QCOMPARE(d.rows(QStringLiteral("SELECT i.idimport || '=' || COALESCE(i.rightsdate::text, '-') || '/' || r.date_paid "
-                                   "FROM imports i JOIN rights r USING (idimport) ORDER BY 1")),
-             QStringLiteral("%1=2024-06-30/2024-06-30 %2=2024-06-30/2024-06-30 %3=-/2020-01-01").arg(a).arg(b).arg(c));
+    QCOMPARE(
+        d.rows(QStringLiteral("SELECT i.idimport || '=' || COALESCE(i.rightsdate::text, '-') || '/' || r.date_paid "
+                              "FROM imports i JOIN rights r USING (idimport) ORDER BY 1")),
+        QStringLiteral("%1=2024-06-30/2024-06-30 %2=2024-06-30/2024-06-30 %3=-/2020-01-01").arg(a).arg(b).arg(c));
 }
 
 void TestImportsList::counterValue()
@@ -194,17 +231,20 @@ void TestImportsList::counterValue()
     Db d;
     const int a = d.import(QStringLiteral("RIGHTS"), QStringLiteral("montant=100"));
     d.c->exec(QStringLiteral("INSERT INTO rights (idimport, amountpaid, amountpaidincurrency, currency) VALUES "
-                             "(%1, 10, 30, 'USD'), (%1, 20, 70, 'GBP')").arg(a));
+                             "(%1, 10, 30, 'USD'), (%1, 20, 70, 'GBP')")
+                  .arg(a));
     CounterValueInfo info = ReadCounterValue(*d.c, a);
     QCOMPARE(info.amount, 30.0);
     QCOMPARE(info.inCurrency, 100.0);
     QCOMPARE(info.currencies, QStringLiteral("{GBP,USD}"));
-    QCOMPARE(info.singleCurrency(), QString());  // two currencies: none offered
+    QCOMPARE(info.singleCurrency(), QString()); // two currencies: none offered
     ApplyCounterValue(*d.c, a, info, 500.0, QString());
-    QCOMPARE(d.rows(QStringLiteral("SELECT amountpaid || currency FROM rights ORDER BY 1")), QStringLiteral("150USD 350GBP"));
+    QCOMPARE(d.rows(QStringLiteral("SELECT amountpaid || currency FROM rights ORDER BY 1")),
+             QStringLiteral("150USD 350GBP"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT montant FROM imports WHERE idimport = %1").arg(a)), QStringLiteral("500"));
     ApplyCounterValue(*d.c, a, ReadCounterValue(*d.c, a), std::nullopt, QStringLiteral("EUR"));
-    QCOMPARE(d.rows(QStringLiteral("SELECT amountpaid || currency FROM rights ORDER BY 1")), QStringLiteral("150EUR 350EUR"));
+    QCOMPARE(d.rows(QStringLiteral("SELECT amountpaid || currency FROM rights ORDER BY 1")),
+             QStringLiteral("150EUR 350EUR"));
     QCOMPARE(ReadCounterValue(*d.c, a).singleCurrency(), QStringLiteral("EUR"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT montant FROM imports WHERE idimport = %1").arg(a)), QStringLiteral("500"));
 }
@@ -213,7 +253,9 @@ void TestImportsList::counterValueOverZeroRefused()
 {
     Db d;
     const int a = d.import(QStringLiteral("RIGHTS"), QStringLiteral("montant=5"));
-    d.c->exec(QStringLiteral("INSERT INTO rights (idimport, amountpaid, amountpaidincurrency) VALUES (%1, 5, 5), (%1, 0, -5)").arg(a));
+    d.c->exec(
+        QStringLiteral("INSERT INTO rights (idimport, amountpaid, amountpaidincurrency) VALUES (%1, 5, 5), (%1, 0, -5)")
+            .arg(a));
     const CounterValueInfo info = ReadCounterValue(*d.c, a);
     QCOMPARE(info.inCurrency, 0.0);
     try {
@@ -222,7 +264,8 @@ void TestImportsList::counterValueOverZeroRefused()
     } catch (const Failure& e) {
         QCOMPARE(e.message(), QStringLiteral("Le montant en devises est nul, opération impossible."));
     }
-    QCOMPARE(d.rows(QStringLiteral("SELECT amountpaid || COALESCE(currency, '-') FROM rights ORDER BY 1")), QStringLiteral("0- 5-"));
+    QCOMPARE(d.rows(QStringLiteral("SELECT amountpaid || COALESCE(currency, '-') FROM rights ORDER BY 1")),
+             QStringLiteral("0- 5-"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT montant FROM imports")), QStringLiteral("5"));
 }
 
@@ -237,13 +280,20 @@ void TestImportsList::groupsPerImport()
                              "UPDATE imports SET libelle = ' ', nomfic = NULL WHERE idimport = %3; "
                              "INSERT INTO oeu (idoeu) VALUES (1), (2); "
                              "INSERT INTO rights (idimport, idoeu) VALUES (%2, 1), (%2, 2), (%2, 2), (%3, NULL)")
-                  .arg(ids[1]).arg(ids[0]).arg(ids[2]));
+                  .arg(ids[1])
+                  .arg(ids[0])
+                  .arg(ids[2]));
     const QList<int> groups = CreateImportGroups(*d.c, ids);
     QCOMPARE(groups.size(), 3);
-    QCOMPARE(d.rows(QStringLiteral("SELECT COALESCE(nom, '-') || '|' || dynamiccondition || '|' || idtypegroupe || '|' || "
-                                   "(SELECT count(*) FROM oegroupes o WHERE o.idgroupe = g.idgroupe) FROM groupes g ORDER BY idgroupe")),
-             QStringLiteral("Import %1 - SACEM - f.csv|IDIMPORT=%1|9|2 Import %2 - f.csv|IDIMPORT=%2|9|0 Import %3|IDIMPORT=%3|9|0")
-                 .arg(ids[0]).arg(ids[1]).arg(ids[2]));
+    QCOMPARE(
+        d.rows(QStringLiteral(
+            "SELECT COALESCE(nom, '-') || '|' || dynamiccondition || '|' || idtypegroupe || '|' || "
+            "(SELECT count(*) FROM oegroupes o WHERE o.idgroupe = g.idgroupe) FROM groupes g ORDER BY idgroupe")),
+        QStringLiteral(
+            "Import %1 - SACEM - f.csv|IDIMPORT=%1|9|2 Import %2 - f.csv|IDIMPORT=%2|9|0 Import %3|IDIMPORT=%3|9|0")
+            .arg(ids[0])
+            .arg(ids[1])
+            .arg(ids[2]));
 }
 
 void TestImportsList::matchingOfWorks()
@@ -263,32 +313,42 @@ void TestImportsList::matchingOfWorks()
             (%1, 1, 'Titre', 'Auteur', NULL, NULL, NULL, NULL),
             (%1, 2, 'Titre', 'Auteur', NULL, NULL, NULL, NULL),
             (%1, 1, 'l6', NULL, 'C404', 'CoCv', 'T13', 'ISWC');
-    )").arg(a));
+    )")
+                  .arg(a));
     AutoMatchWorks(*d.c, {a});
     // by code, by the payer's internal code only, by title and authors for
     // the payer only, by the second code
-    QCOMPARE(d.rows(QStringLiteral("SELECT title || '>' || COALESCE(idoeu::text, '-') || CASE WHEN idcodeoeuvre IS NOT NULL THEN '@code' ELSE '' END "
+    QCOMPARE(d.rows(QStringLiteral("SELECT title || '>' || COALESCE(idoeu::text, '-') || CASE WHEN idcodeoeuvre IS NOT "
+                                   "NULL THEN '@code' ELSE '' END "
                                    "FROM rights ORDER BY idright")),
              QStringLiteral("l1>10@code l2>11@code l3>- Titre>12@code Titre>- l6>13@code"));
     // the codes the matched lines carry, added to their works
-    QCOMPARE(d.rows(QStringLiteral("SELECT idoeu || ':' || codetype || ':' || code FROM codesoeuvres WHERE idimport = %1 ORDER BY 1").arg(a)),
-             QStringLiteral("10:ISWC:T99 13:CoCv:C404"));
+    QCOMPARE(
+        d.rows(QStringLiteral(
+                   "SELECT idoeu || ':' || codetype || ':' || code FROM codesoeuvres WHERE idimport = %1 ORDER BY 1")
+                   .arg(a)),
+        QStringLiteral("10:ISWC:T99 13:CoCv:C404"));
     // what still has no work gets one, marked with the import
     d.c->exec(QStringLiteral("SELECT autocreateworks($1)"), {db::toWire(KeysLiteral({a}))});
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu IS NULL")), QStringLiteral("0"));
-    QCOMPARE(d.rows(QStringLiteral("SELECT titrelong FROM oeu WHERE idimport = %1 ORDER BY 1").arg(a)), QStringLiteral("Titre l3"));
-    QVERIFY_THROWS_EXCEPTION(db::Error, d.c->exec(QStringLiteral("SELECT automatchworks($1)"), {db::toWire(QStringLiteral("{1}); DROP TABLE oeu; --"))}));
+    QCOMPARE(d.rows(QStringLiteral("SELECT titrelong FROM oeu WHERE idimport = %1 ORDER BY 1").arg(a)),
+             QStringLiteral("Titre l3"));
+    QVERIFY_THROWS_EXCEPTION(db::Error, d.c->exec(QStringLiteral("SELECT automatchworks($1)"),
+                                                  {db::toWire(QStringLiteral("{1}); DROP TABLE oeu; --"))}));
     QCOMPARE(KeysLiteral({3, 12}), QStringLiteral("{3,12}"));
 }
 
 void TestImportsList::distributionDatesAndShares()
 {
     Db d;
-    QCOMPARE(d.rows(QStringLiteral("SELECT sacem_premjourrepart(n)::text FROM unnest(ARRAY[501, 502, 504, 505, 667, 500, 150, 149]) n")),
+    QCOMPARE(d.rows(QStringLiteral(
+                 "SELECT sacem_premjourrepart(n)::text FROM unnest(ARRAY[501, 502, 504, 505, 667, 500, 150, 149]) n")),
              QStringLiteral("1983-01-01 1983-04-01 1983-10-01 1984-01-01 2024-07-01 1982-10-01 1895-04-01 1899-12-30"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT sacem_premjourrepart(NULL) IS NULL")), QStringLiteral("t"));
-    QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[1, 1, 1]::float8[])::text")), QStringLiteral("{33.34,33.33,33.33}"));
-    QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[50, 25, NULL]::float8[])::text")), QStringLiteral("{66.67,33.33,NULL}"));
+    QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[1, 1, 1]::float8[])::text")),
+             QStringLiteral("{33.34,33.33,33.33}"));
+    QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[50, 25, NULL]::float8[])::text")),
+             QStringLiteral("{66.67,33.33,NULL}"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT normalizeshares(ARRAY[0, 0]::float8[])::text")), QStringLiteral("{0,0}"));
 }
 

@@ -30,8 +30,7 @@ using namespace vesk::royalty;
 namespace {
 
 // Runs the step once the next modal dialog of type T is on screen.
-template<typename T>
-void whenShown(const std::function<void(T*)>& step, int attempts = 200)
+template<typename T> void whenShown(const std::function<void(T*)>& step, int attempts = 200)
 {
     QTimer::singleShot(25, [=] {
         T* d = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -106,7 +105,9 @@ void TestMatchWindows::initTestCase()
         INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (100, 'ISRC', 'FRZ1');
         CREATE TABLE slow (v integer); INSERT INTO slow SELECT 0 FROM generate_series(1, 300);
     )"));
-    m_import = q("INSERT INTO imports (itype, nomfic, libelle, idthirdparty) VALUES ('RIGHTS', 'releve.csv', NULL, 1) RETURNING idimport").toInt();
+    m_import = q("INSERT INTO imports (itype, nomfic, libelle, idthirdparty) VALUES ('RIGHTS', 'releve.csv', NULL, 1) "
+                 "RETURNING idimport")
+                   .toInt();
     m_f->exec(QStringLiteral(R"(
         INSERT INTO rights (idimport, idthirdparty, typeofrights_text, familyofrights_text, country_text, tisn, songbook_text,
                             title, authors, codetype, code, amountpaid, sharecollected, filmtitle) VALUES
@@ -115,7 +116,8 @@ void TestMatchWindows::initTestCase()
             (%1, 1, NULL, NULL, NULL, NULL, 'Bleu', NULL, NULL, NULL, NULL, 1, 100, NULL),
             (%1, 1, 'DRM', 'TV', 'Nowhere', NULL, NULL, 'Milo', 'Moustaki', NULL, NULL, 2, 100, 'Un film'),
             (%1, 1, 'DRM', 'TV', 'Nowhere', NULL, NULL, 'Zebre', NULL, NULL, NULL, 3, 100, NULL);
-    )").arg(m_import));
+    )")
+                  .arg(m_import));
 }
 
 void TestMatchWindows::elapsedTime_data()
@@ -151,7 +153,8 @@ void TestMatchWindows::runnerDialog()
 
 void TestMatchWindows::runnerDialogInterrupted()
 {
-    db::Query slow(m_f->dm->PgConnection1, QStringLiteral("UPDATE slow SET v = v + 1 WHERE pg_sleep(0.05) IS NOT NULL"));
+    db::Query slow(m_f->dm->PgConnection1,
+                   QStringLiteral("UPDATE slow SET v = v + 1 WHERE pg_sleep(0.05) IS NOT NULL"));
     bool clicked = false;
     QString shownTime;
     whenShown<TfExecQuery>([&](TfExecQuery* d) {
@@ -171,7 +174,7 @@ void TestMatchWindows::runnerDialogInterrupted()
     QVERIFY(clicked);
     QVERIFY2(shownTime.startsWith(QStringLiteral("00:00:00:")) && shownTime != u"00:00:00:000", qPrintable(shownTime));
     QCOMPARE(message, QStringLiteral("Interruption utilisateur"));
-    QCOMPARE(q("SELECT sum(v) FROM slow"), QStringLiteral("600"));  // nothing of the interrupted update
+    QCOMPARE(q("SELECT sum(v) FROM slow"), QStringLiteral("600")); // nothing of the interrupted update
 }
 
 void TestMatchWindows::importWithoutPayer()
@@ -207,9 +210,12 @@ void TestMatchWindows::matchingTabs()
     QStringList tabs;
     for (int i = 0; i < w->pcMain->count(); ++i)
         tabs << w->pcMain->tabText(i);
-    QCOMPARE(tabs, QStringList({"Types of rights", "Families of rights", "Territories", "Matched works", "Created works", "Recueils"}));
+    QCOMPARE(tabs, QStringList({"Types of rights", "Families of rights", "Territories", "Matched works",
+                                "Created works", "Recueils"}));
     QCOMPARE(w->pcMain->currentIndex(), 0);
-    QCOMPARE(w->lSummary->text(), QStringLiteral("Reste : 3 type(s) de droits, 2 famille(s) de droits, 4 territoire(s), 4 œuvre(s), 1 recueil(s)"));
+    QCOMPARE(w->lSummary->text(),
+             QStringLiteral(
+                 "Reste : 3 type(s) de droits, 2 famille(s) de droits, 4 territoire(s), 4 œuvre(s), 1 recueil(s)"));
 
     // types: the placeholder of the null text, the translated labels
     QTableWidget* types = w->vtTypeOfRights.grid;
@@ -219,10 +225,13 @@ void TestMatchWindows::matchingTabs()
     choose(types, rowOf(types, QStringLiteral("DRM")), QStringLiteral("Droits de reproduction mécanique (test)"));
     test::Screenshot(w.get(), QStringLiteral("matchrights_types"));
     w->bApplyTORMatchs->click();
-    QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idtypeofright::text, '-'), ',' ORDER BY idright) FROM rights WHERE idimport = %1").arg(m_import)),
+    QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idtypeofright::text, '-'), ',' ORDER BY idright) FROM rights "
+                              "WHERE idimport = %1")
+                   .arg(m_import)),
              QStringLiteral("901,901,-,902,902"));
     QCOMPARE(w->vtTypeOfRights.counter->text(), QStringLiteral("1 type(s) de droits sans correspondance"));
-    QCOMPARE(types->item(rowOf(types, QStringLiteral("DEP")), 1)->text(), QStringLiteral("Droits d'exécution publique (test)"));
+    QCOMPARE(types->item(rowOf(types, QStringLiteral("DEP")), 1)->text(),
+             QStringLiteral("Droits d'exécution publique (test)"));
 
     // territories: a known TIS-N code is not edited; guess, force, apply
     w->pcMain->setCurrentIndex(2);
@@ -242,7 +251,9 @@ void TestMatchWindows::matchingTabs()
     QCOMPARE(picked(QStringLiteral("Belgium")), QStringLiteral("Belgique"));
     test::Screenshot(w.get(), QStringLiteral("matchrights_territories"));
     w->bApplyTerritoriesMatch->click();
-    QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idterritoire::text, '-'), ',' ORDER BY idright) FROM rights WHERE idimport = %1").arg(m_import)),
+    QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idterritoire::text, '-'), ',' ORDER BY idright) FROM rights "
+                              "WHERE idimport = %1")
+                   .arg(m_import)),
              QStringLiteral("2,1,1,1,1"));
 
     // families: a typed family that does not exist is offered for creation
@@ -254,12 +265,15 @@ void TestMatchWindows::matchingTabs()
     tv->lineEdit()->setText(QStringLiteral("Télévision"));
     Q_EMIT tv->lineEdit()->editingFinished();
     QVERIFY(m_p->messages.contains(QStringLiteral("Voulez-vous créer une nouvelle famille \"Télévision\" ?")));
-    QCOMPARE(q("SELECT name || '|' || name_en FROM familiesofrights WHERE idfamilyofrights > 10"), QStringLiteral("Télévision|Télévision"));
+    QCOMPARE(q("SELECT name || '|' || name_en FROM familiesofrights WHERE idfamilyofrights > 10"),
+             QStringLiteral("Télévision|Télévision"));
     tv = qobject_cast<QComboBox*>(fam->cellWidget(rowOf(fam, QStringLiteral("TV")), 2));
     QCOMPARE(tv->currentText(), QStringLiteral("Télévision"));
     choose(fam, rowOf(fam, QStringLiteral("RADIO")), QStringLiteral("Radio"));
-    w->bApplyFamilies->click();  // each line update through the runner's dialog, which closes by itself
-    QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idfamilyofrights::text, '-'), ',' ORDER BY idright) FROM rights WHERE idimport = %1").arg(m_import)),
+    w->bApplyFamilies->click(); // each line update through the runner's dialog, which closes by itself
+    QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idfamilyofrights::text, '-'), ',' ORDER BY idright) FROM "
+                              "rights WHERE idimport = %1")
+                   .arg(m_import)),
              QStringLiteral("1,1,-,11,11"));
     QCOMPARE(q("SELECT count(*) FROM correspfamilies"), QStringLiteral("2"));
     QCOMPARE(w->vtFamilies.counter->text(), QStringLiteral("0 famille(s) de droits sans correspondance"));
@@ -268,19 +282,27 @@ void TestMatchWindows::matchingTabs()
     w->pcMain->setCurrentIndex(5);
     choose(w->vtSongbooks.grid, 0, QStringLiteral("Recueil bleu"));
     w->bApplyRecueils->click();
-    QCOMPARE(q(QStringLiteral("SELECT idgroupe FROM rights WHERE idimport = %1 AND songbook_text = 'Bleu'").arg(m_import)), QStringLiteral("50"));
-    QCOMPARE(w->lSummary->text(), QStringLiteral("Reste : 1 type(s) de droits, 0 famille(s) de droits, 0 territoire(s), 4 œuvre(s), 0 recueil(s)"));
+    QCOMPARE(
+        q(QStringLiteral("SELECT idgroupe FROM rights WHERE idimport = %1 AND songbook_text = 'Bleu'").arg(m_import)),
+        QStringLiteral("50"));
+    QCOMPARE(w->lSummary->text(),
+             QStringLiteral(
+                 "Reste : 1 type(s) de droits, 0 famille(s) de droits, 0 territoire(s), 4 œuvre(s), 0 recueil(s)"));
 
     // a failed apply shows its error and keeps the choices
     m_p->messages.clear();
-    m_f->exec(QStringLiteral("ALTER TABLE corresptypesdroits ADD CONSTRAINT refuse CHECK (idtypevesk <> 902) NOT VALID"));
+    m_f->exec(
+        QStringLiteral("ALTER TABLE corresptypesdroits ADD CONSTRAINT refuse CHECK (idtypevesk <> 902) NOT VALID"));
     w->pcMain->setCurrentIndex(0);
-    choose(types, rowOf(types, QStringLiteral("<--Type de droits non défini-->")), QStringLiteral("Droits de reproduction mécanique (test)"));
+    choose(types, rowOf(types, QStringLiteral("<--Type de droits non défini-->")),
+           QStringLiteral("Droits de reproduction mécanique (test)"));
     w->bApplyTORMatchs->click();
     QCOMPARE(m_p->messages.size(), 1);
     QVERIFY2(m_p->messages.first().startsWith(QStringLiteral("Erreur: ")), qPrintable(m_p->messages.first()));
-    QCOMPARE(qobject_cast<QComboBox*>(types->cellWidget(rowOf(types, QStringLiteral("<--Type de droits non défini-->")), 2))->currentText(),
-             QStringLiteral("Droits de reproduction mécanique (test)"));
+    QCOMPARE(
+        qobject_cast<QComboBox*>(types->cellWidget(rowOf(types, QStringLiteral("<--Type de droits non défini-->")), 2))
+            ->currentText(),
+        QStringLiteral("Droits de reproduction mécanique (test)"));
     m_f->exec(QStringLiteral("ALTER TABLE corresptypesdroits DROP CONSTRAINT refuse"));
 }
 
@@ -317,11 +339,14 @@ void TestMatchWindows::worksPassWithTheDialog()
     whenShown<TFAskIdentifieOeuvre>(answer);
     w->bStartWorksMatch->click();
     QCOMPARE(seen, QStringList({"La Boheme", "Milo", "Zebre"}));
-    QCOMPARE(q(QStringLiteral("SELECT string_agg(title || '>' || COALESCE((SELECT titrelong FROM oeu o WHERE o.idoeu = r.idoeu), '-'), ',' ORDER BY idright) "
-                              "FROM rights r WHERE idimport = %1 AND title IS NOT NULL").arg(m_import)),
+    QCOMPARE(q(QStringLiteral("SELECT string_agg(title || '>' || COALESCE((SELECT titrelong FROM oeu o WHERE o.idoeu = "
+                              "r.idoeu), '-'), ',' ORDER BY idright) "
+                              "FROM rights r WHERE idimport = %1 AND title IS NOT NULL")
+                   .arg(m_import)),
              QStringLiteral("La vie en rose>La Vie en rose,La Boheme>La Boheme,Milo>-,Zebre>-"));
     // the created work carries the line's code and the import; the code is learnt
-    QCOMPARE(q(QStringLiteral("SELECT cocv || '|' || idimport FROM oeu WHERE titrelong = 'La Boheme'")), QStringLiteral("FRZ2|%1").arg(m_import));
+    QCOMPARE(q(QStringLiteral("SELECT cocv || '|' || idimport FROM oeu WHERE titrelong = 'La Boheme'")),
+             QStringLiteral("FRZ2|%1").arg(m_import));
     QCOMPARE(w->vPrevWorksMatch->rowCount(), 1);
     QCOMPARE(w->vPrevWorksMatch->item(0, 2)->text(), QStringLiteral("FRZ2"));
     QCOMPARE(w->lWorksLeft->text(), QStringLiteral("2 œuvre(s) sans correspondance"));
@@ -340,7 +365,8 @@ void TestMatchWindows::groupAndUndo()
     m_p->messages.clear();
     w->bCreateGroup->click();
     // the import has no label: the group is named all the same
-    QCOMPARE(q(QStringLiteral("SELECT nom || '|' || dynamiccondition || '|' || idtypegroupe FROM groupes WHERE idtypegroupe = 9")),
+    QCOMPARE(q(QStringLiteral(
+                 "SELECT nom || '|' || dynamiccondition || '|' || idtypegroupe FROM groupes WHERE idtypegroupe = 9")),
              QStringLiteral("Import %1 - releve.csv|IDIMPORT=%1|9").arg(m_import));
     QCOMPARE(m_p->messages, QStringList({"Groupe créé / Le groupe a été créé"}));
     // undoing the learnt code unmatches its lines; Cancel first changes nothing
@@ -351,7 +377,8 @@ void TestMatchWindows::groupAndUndo()
     m_p->answers.enqueue(Answer::Yes);
     w->bDeletePrevMatch->click();
     QCOMPARE(w->vPrevWorksMatch->rowCount(), 0);
-    QCOMPARE(q(QStringLiteral("SELECT COALESCE(idoeu::text, '-') FROM rights WHERE title = 'La Boheme'")), QStringLiteral("-"));
+    QCOMPARE(q(QStringLiteral("SELECT COALESCE(idoeu::text, '-') FROM rights WHERE title = 'La Boheme'")),
+             QStringLiteral("-"));
     QCOMPARE(w->lWorksLeft->text(), QStringLiteral("3 œuvre(s) sans correspondance"));
 }
 

@@ -19,23 +19,33 @@ using namespace vesk::royalty;
 namespace {
 
 struct Db : test::ConnectedDatabase {
-    QString rows(const QString& sql) { return scalar(QStringLiteral("SELECT string_agg(x::text, ' ') FROM (%1) s (x)").arg(sql)); }
+    QString rows(const QString& sql)
+    {
+        return scalar(QStringLiteral("SELECT string_agg(x::text, ' ') FROM (%1) s (x)").arg(sql));
+    }
     int import(int payer)
     {
-        return scalar(QStringLiteral("INSERT INTO imports (itype, libelle, nomfic, idthirdparty) VALUES ('RIGHTS', 'L', 'f.csv', %1) "
-                                     "RETURNING idimport").arg(payer)).toInt();
+        return scalar(
+                   QStringLiteral(
+                       "INSERT INTO imports (itype, libelle, nomfic, idthirdparty) VALUES ('RIGHTS', 'L', 'f.csv', %1) "
+                       "RETURNING idimport")
+                       .arg(payer))
+            .toInt();
     }
     // "label>work" for each line of the import, in order of insertion
     QString matches(int idimport)
     {
         return rows(QStringLiteral("SELECT COALESCE(notes, title) || '>' || COALESCE(idoeu::text, '-') FROM rights "
-                                   "WHERE idimport = %1 ORDER BY idright").arg(idimport));
+                                   "WHERE idimport = %1 ORDER BY idright")
+                        .arg(idimport));
     }
     // lines whose code row belongs to another work than theirs
     int inconsistent()
     {
-        return scalar(QStringLiteral("SELECT count(*) FROM rights r LEFT JOIN codesoeuvres c ON c.idcodeoeuvre = r.idcodeoeuvre "
-                                     "WHERE (r.idoeu IS NULL) <> (r.idcodeoeuvre IS NULL) OR c.idoeu IS DISTINCT FROM r.idoeu")).toInt();
+        return scalar(QStringLiteral(
+                          "SELECT count(*) FROM rights r LEFT JOIN codesoeuvres c ON c.idcodeoeuvre = r.idcodeoeuvre "
+                          "WHERE (r.idoeu IS NULL) <> (r.idcodeoeuvre IS NULL) OR c.idoeu IS DISTINCT FROM r.idoeu"))
+            .toInt();
     }
 };
 
@@ -111,28 +121,37 @@ void TestMatchWorks::serverMatching()
             (%2, 2, 'otherpayer', 'Sous le ciel de Paris', 'Giraud / Dréjac', NULL, NULL),
             (%2, 2, 'isrc2', 'x', NULL, 'ISRC', 'FRZ039800001');
         INSERT INTO rights (idimport, idthirdparty, notes, idoeu, code, codetype) VALUES (%2, 2, 'kept', 104, 'FRZ039800001', 'ISRC');
-    )").arg(a).arg(b));
+    )")
+                  .arg(a)
+                  .arg(b));
     MatchKnownWorks(*d.c, a);
     MatchKnownWorks(*d.c, b);
     // computed by hand: codes exactly, in slot order, an internal code for its
     // payer only, titles and authors learnt for the payer with accents, case,
     // blanks and punctuation ignored, the oldest of two rows of a code
-    QCOMPARE(d.matches(a), QStringLiteral("isrc>100 second>102 third>101 internal>103 case>105 punct>101 authors>- dup>106 "
-                                          "codecase>- typecase>- orphan>- firstwins>100 notitle>-"));
+    QCOMPARE(d.matches(a),
+             QStringLiteral("isrc>100 second>102 third>101 internal>103 case>105 punct>101 authors>- dup>106 "
+                            "codecase>- typecase>- orphan>- firstwins>100 notitle>-"));
     QCOMPARE(d.matches(b), QStringLiteral("internal2>104 otherpayer>- isrc2>100 kept>104"));
-    QCOMPARE(d.inconsistent(), 1);  // only the line that came matched without a code row
-    QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idcodeoeuvre IS NULL AND idoeu IS NOT NULL")), QStringLiteral("1"));
+    QCOMPARE(d.inconsistent(), 1); // only the line that came matched without a code row
+    QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idcodeoeuvre IS NULL AND idoeu IS NOT NULL")),
+             QStringLiteral("1"));
     // the codes the lines carry given to their works: the second code of
     // "firstwins" (the work holds no ISWC yet), the unknown first code of "second"
-    QCOMPARE(d.rows(QStringLiteral("SELECT idoeu || ':' || codetype || ':' || code FROM codesoeuvres WHERE idimport = %1 ORDER BY 1").arg(a)),
-             QStringLiteral("100:ISWC:T-000.000.001-0 102:CoCv:9999999"));
+    QCOMPARE(
+        d.rows(QStringLiteral(
+                   "SELECT idoeu || ':' || codetype || ':' || code FROM codesoeuvres WHERE idimport = %1 ORDER BY 1")
+                   .arg(a)),
+        QStringLiteral("100:ISWC:T-000.000.001-0 102:CoCv:9999999"));
     // the folding itself
     QCOMPARE(d.scalar(QStringLiteral("SELECT matchingkey('Œuvre d''Été, n° 2 !')")), QStringLiteral("oeuvredeten2"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT matchingkey(NULL)")), QString());
 
     // with creation: every line still unmatched outside songbooks gets a work
     MatchAndCreateWorks(*d.c, a);
-    QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idimport = %1 AND idoeu IS NULL AND title IS NOT NULL").arg(a)),
+    QCOMPARE(d.scalar(QStringLiteral(
+                          "SELECT count(*) FROM rights WHERE idimport = %1 AND idoeu IS NULL AND title IS NOT NULL")
+                          .arg(a)),
              QStringLiteral("0"));
     QCOMPARE(d.matches(b), QStringLiteral("internal2>104 otherpayer>- isrc2>100 kept>104"));
 }
@@ -153,7 +172,8 @@ void TestMatchWorks::interactivePass()
             (%1, 1, 'Epsilon', NULL, 'ISRC', 'X5', NULL, NULL, 6, 100),
             (%1, 1, 'Zeta', NULL, 'ISRC', 'FRZ039800001', NULL, NULL, 7, 100);
         INSERT INTO rights (idimport, idthirdparty, title, songbook_text) VALUES (%1, 1, 'In a songbook', 'Recueil');
-    )").arg(a));
+    )")
+                  .arg(a));
     // the list: one row per distinct work, amounts and shares gathered
     const db::Result list = d.c->exec(MissingWorksSql(), {db::toWire(a)});
     QCOMPARE(list.rowCount(), 6);
@@ -173,9 +193,14 @@ void TestMatchWorks::interactivePass()
     QVERIFY(r.cancelled);
     QCOMPARE(r.identified, 2);
     QCOMPARE(r.skipped, 1);
-    QCOMPARE(d.rows(QStringLiteral("SELECT title || '>' || COALESCE(idoeu::text, '-') FROM rights WHERE idimport = %1 ORDER BY idright").arg(a)),
-             QStringLiteral("Alpha>200 Beta>200 Gamma>- Gamma>- Delta>- Epsilon>- Zeta>100 In a songbook>-"));
-    QCOMPARE(d.rows(QStringLiteral("SELECT codetype || ':' || code || ':' || idoeu FROM codesoeuvres WHERE idimport = %1 ORDER BY idcodeoeuvre").arg(a)),
+    QCOMPARE(
+        d.rows(QStringLiteral(
+                   "SELECT title || '>' || COALESCE(idoeu::text, '-') FROM rights WHERE idimport = %1 ORDER BY idright")
+                   .arg(a)),
+        QStringLiteral("Alpha>200 Beta>200 Gamma>- Gamma>- Delta>- Epsilon>- Zeta>100 In a songbook>-"));
+    QCOMPARE(d.rows(QStringLiteral("SELECT codetype || ':' || code || ':' || idoeu FROM codesoeuvres WHERE idimport = "
+                                   "%1 ORDER BY idcodeoeuvre")
+                        .arg(a)),
              QStringLiteral("ISRC:X1:200 ISWC:W1:200"));
     QCOMPARE(d.inconsistent(), 0);
 
@@ -187,11 +212,14 @@ void TestMatchWorks::interactivePass()
     QVERIFY(!r2.cancelled);
     QCOMPARE(user.asked, QStringList({"Delta", "Epsilon", "Gamma"}));
     QCOMPARE(r2.linesMatched, 2);
-    QCOMPARE(d.scalar(QStringLiteral("SELECT codetype || '|' || titre || '|' || auteur || '|' || idthirdparty FROM codesoeuvres "
-                                     "WHERE idoeu = 201")), QStringLiteral("T+A|Gamma|G|1"));
+    QCOMPARE(d.scalar(QStringLiteral(
+                 "SELECT codetype || '|' || titre || '|' || auteur || '|' || idthirdparty FROM codesoeuvres "
+                 "WHERE idoeu = 201")),
+             QStringLiteral("T+A|Gamma|G|1"));
     // and a later import of the payer finds it on the server, whatever the case
     const int b = d.import(1);
-    d.c->exec(QStringLiteral("INSERT INTO rights (idimport, idthirdparty, title, authors) VALUES (%1, 1, 'GAMMA', 'g')").arg(b));
+    d.c->exec(QStringLiteral("INSERT INTO rights (idimport, idthirdparty, title, authors) VALUES (%1, 1, 'GAMMA', 'g')")
+                  .arg(b));
     MatchKnownWorks(*d.c, b);
     QCOMPARE(d.scalar(QStringLiteral("SELECT idoeu FROM rights WHERE idimport = %1").arg(b)), QStringLiteral("201"));
 }
@@ -202,7 +230,8 @@ void TestMatchWorks::passWithNothingLeftAsksNothing()
     d.c->exec(QString::fromUtf8(Catalogue));
     const int a = d.import(1);
     d.c->exec(QStringLiteral("INSERT INTO rights (idimport, idthirdparty, title, codetype, code) VALUES "
-                             "(%1, 1, 'a', 'ISRC', 'FRZ039800001'), (%1, 1, 'b', 'CoCv', '1234567')").arg(a));
+                             "(%1, 1, 'a', 'ISRC', 'FRZ039800001'), (%1, 1, 'b', 'CoCv', '1234567')")
+                  .arg(a));
     ScriptedAsker user;
     const WorksPassReport r = RunWorksPass(*d.c, a, 1, -1, user);
     QCOMPARE(r.rows, 0);
@@ -266,7 +295,8 @@ void TestMatchWorks::identificationByCodesAndTitles()
     two.codeType[1] = QStringLiteral("ISWC");
     QCOMPARE(pass.identify(two, idCode, slot, true, false, true), 102);
     QVERIFY(idCode > 100);
-    QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idoeu = 102 AND code LIKE 'NEW-%' AND idimport IS NULL")),
+    QCOMPARE(d.scalar(QStringLiteral(
+                 "SELECT count(*) FROM codesoeuvres WHERE idoeu = 102 AND code LIKE 'NEW-%' AND idimport IS NULL")),
              QStringLiteral("2"));
     LineToIdentify again;
     again.idThirdParty = 1;
@@ -294,7 +324,8 @@ void TestMatchWorks::identificationByCodesAndTitles()
     const int before = d.scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres")).toInt();
     QCOMPARE(pass.identify(known, idCode, slot, true, false, true), 100);
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres")).toInt(), before);
-    QCOMPARE(d.scalar(QStringLiteral("SELECT idoeu FROM codesoeuvres WHERE idcodeoeuvre = %1").arg(idCode)), QStringLiteral("100"));
+    QCOMPARE(d.scalar(QStringLiteral("SELECT idoeu FROM codesoeuvres WHERE idcodeoeuvre = %1").arg(idCode)),
+             QStringLiteral("100"));
 }
 
 void TestMatchWorks::workCreatedFromALine()
@@ -304,7 +335,10 @@ void TestMatchWorks::workCreatedFromALine()
     WorkIdentification ident(*d.c, 1, QStringLiteral("ISRC"));
     const QString title = QString(150, u'é');
     const QString authors = QString(80, u'a');
-    ident.FieldList = {{"code", ""}, {"code2", "C2"}, {"sacem_creator1_name", "Piaf"}, {"sacem_creator1_role", "CA"},
+    ident.FieldList = {{"code", ""},
+                       {"code2", "C2"},
+                       {"sacem_creator1_name", "Piaf"},
+                       {"sacem_creator1_role", "CA"},
                        {"filmtitle", QString(90, u'f')}};
     LineToIdentify l;
     l.idThirdParty = 1;
@@ -316,20 +350,29 @@ void TestMatchWorks::workCreatedFromALine()
     QVERIFY(w > 0);
     // cut to 100 and 50; cocv from the line's first code even when empty;
     // the one company
-    QCOMPARE(d.scalar(QStringLiteral("SELECT length(titrelong) || '|' || cocv || '|' || idsociete || '|' || idimport || '|' || repnom1 "
-                                     "|| '|' || reprole1 || '|' || length(contrattiredufilm) FROM oeu WHERE idoeu = %1").arg(w)),
-             QStringLiteral("100||7|5|Piaf|CA|60"));
-    QCOMPARE(d.scalar(QStringLiteral("SELECT codetype || '|' || length(titre) || '|' || length(auteur) || '|' || idimport "
-                                     "FROM codesoeuvres WHERE idcodeoeuvre = %1").arg(idCode)),
-             QStringLiteral("T+A|100|50|5"));
+    QCOMPARE(
+        d.scalar(QStringLiteral(
+                     "SELECT length(titrelong) || '|' || cocv || '|' || idsociete || '|' || idimport || '|' || repnom1 "
+                     "|| '|' || reprole1 || '|' || length(contrattiredufilm) FROM oeu WHERE idoeu = %1")
+                     .arg(w)),
+        QStringLiteral("100||7|5|Piaf|CA|60"));
+    QCOMPARE(
+        d.scalar(QStringLiteral("SELECT codetype || '|' || length(titre) || '|' || length(auteur) || '|' || idimport "
+                                "FROM codesoeuvres WHERE idcodeoeuvre = %1")
+                     .arg(idCode)),
+        QStringLiteral("T+A|100|50|5"));
     // found again by the cut title and authors
     QCOMPARE(ident.identify(l, idCode, slot, false, false, true), w);
     // two companies: none chosen; no "code": the second code
     d.c->exec(QStringLiteral("INSERT INTO societes (idsociete, nom) VALUES (8, 'Autre')"));
     ident.FieldList = {{"code2", "C2"}, {"code3", "C3"}};
     const int w2 = ident.createWorkFromLine(QStringLiteral("Deux"), -1);
-    QCOMPARE(d.scalar(QStringLiteral("SELECT COALESCE(idsociete::text, '-') || '|' || cocv || '|' || COALESCE(idimport::text, '-') "
-                                     "FROM oeu WHERE idoeu = %1").arg(w2)), QStringLiteral("-|C2|-"));
+    QCOMPARE(
+        d.scalar(QStringLiteral(
+                     "SELECT COALESCE(idsociete::text, '-') || '|' || cocv || '|' || COALESCE(idimport::text, '-') "
+                     "FROM oeu WHERE idoeu = %1")
+                     .arg(w2)),
+        QStringLiteral("-|C2|-"));
 }
 
 void TestMatchWorks::foundCodes()
@@ -346,12 +389,15 @@ void TestMatchWorks::foundCodes()
             (%1, 1, 2, 'Deux', NULL, 'ISRC', 'HAVE', NULL, NULL),
             (%1, 1, 2, 'Deux', NULL, 'internal', '77', NULL, NULL),
             (%1, 1, NULL, 'Sans', NULL, 'ISRC', 'NONE', NULL, NULL);
-    )").arg(a));
+    )")
+                  .arg(a));
     // one code per work, only the first slot, none for lines without work
     QCOMPARE(CreateFoundCodes(*d.c, a), 2);
-    QCOMPARE(d.rows(QStringLiteral("SELECT idoeu || ':' || codetype || ':' || code || ':' || titre || ':' || idthirdparty || ':' || idimport "
-                                   "FROM codesoeuvres WHERE idimport IS NOT NULL ORDER BY 1")),
-             QStringLiteral("1:ISRC:C1:Un:1:%1 2:internal:77:Deux:1:%1").arg(a));
+    QCOMPARE(
+        d.rows(QStringLiteral(
+            "SELECT idoeu || ':' || codetype || ':' || code || ':' || titre || ':' || idthirdparty || ':' || idimport "
+            "FROM codesoeuvres WHERE idimport IS NOT NULL ORDER BY 1")),
+        QStringLiteral("1:ISRC:C1:Un:1:%1 2:internal:77:Deux:1:%1").arg(a));
     QCOMPARE(CreateFoundCodes(*d.c, a), 0);
 }
 
@@ -359,9 +405,11 @@ void TestMatchWorks::foundCodesFailureNamesTheWork()
 {
     Db d;
     const int a = d.import(1);
-    d.c->exec(QStringLiteral("INSERT INTO oeu (idoeu) VALUES (9); "
-                             "INSERT INTO rights (idimport, idoeu, title, codetype, code) VALUES (%1, 9, 'T', 'ISRC', 'BAD'); "
-                             "ALTER TABLE codesoeuvres ADD CONSTRAINT no_bad CHECK (code <> 'BAD')").arg(a));
+    d.c->exec(QStringLiteral(
+                  "INSERT INTO oeu (idoeu) VALUES (9); "
+                  "INSERT INTO rights (idimport, idoeu, title, codetype, code) VALUES (%1, 9, 'T', 'ISRC', 'BAD'); "
+                  "ALTER TABLE codesoeuvres ADD CONSTRAINT no_bad CHECK (code <> 'BAD')")
+                  .arg(a));
     try {
         CreateFoundCodes(*d.c, a);
         QFAIL("no failure");
@@ -378,12 +426,15 @@ void TestMatchWorks::undoCorrespondence()
     const int a = d.import(1), b = d.import(2);
     d.c->exec(QStringLiteral("INSERT INTO rights (idimport, idthirdparty, title, codetype, code) VALUES "
                              "(%1, 1, 'a', 'ISRC', 'FRZ039800001'), (%2, 2, 'b', 'ISRC', 'FRZ039800001'), "
-                             "(%1, 1, 'c', 'CoCv', '1234567')").arg(a).arg(b));
+                             "(%1, 1, 'c', 'CoCv', '1234567')")
+                  .arg(a)
+                  .arg(b));
     MatchKnownWorks(*d.c, a);
     MatchKnownWorks(*d.c, b);
     UndoCorrespondence(*d.c, 1);
-    QCOMPARE(d.rows(QStringLiteral("SELECT title || '>' || COALESCE(idoeu::text, '-') || '/' || COALESCE(idcodeoeuvre::text, '-') "
-                                   "FROM rights ORDER BY idright")),
+    QCOMPARE(d.rows(QStringLiteral(
+                 "SELECT title || '>' || COALESCE(idoeu::text, '-') || '/' || COALESCE(idcodeoeuvre::text, '-') "
+                 "FROM rights ORDER BY idright")),
              QStringLiteral("a>-/- b>-/- c>101/2"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM codesoeuvres WHERE idcodeoeuvre = 1")), QStringLiteral("0"));
 }
@@ -395,11 +446,12 @@ void TestMatchWorks::cancelledMatchLeavesNoHalfUpdate()
     const int a = d.import(1);
     // a statement of the size of a large import: 60 000 lines, a third of
     // them known by code, a third by title and authors
-    d.c->exec(QStringLiteral(
-        "INSERT INTO rights (idimport, idthirdparty, title, authors, codetype, code) "
-        "SELECT %1, 1, CASE g % 3 WHEN 1 THEN 'Ça plane pour moi' ELSE 't' || g END, "
-        "CASE g % 3 WHEN 1 THEN 'Plastic Bertrand' END, 'ISRC', CASE g % 3 WHEN 0 THEN 'FRZ039800001' ELSE 'N' || g END "
-        "FROM generate_series(1, 60000) g").arg(a));
+    d.c->exec(QStringLiteral("INSERT INTO rights (idimport, idthirdparty, title, authors, codetype, code) "
+                             "SELECT %1, 1, CASE g % 3 WHEN 1 THEN 'Ça plane pour moi' ELSE 't' || g END, "
+                             "CASE g % 3 WHEN 1 THEN 'Plastic Bertrand' END, 'ISRC', CASE g % 3 WHEN 0 THEN "
+                             "'FRZ039800001' ELSE 'N' || g END "
+                             "FROM generate_series(1, 60000) g")
+                  .arg(a));
     // the match, kept on the server by a wait after it within the same
     // statement, as a slow match would be
     db::Query q(*d.c, QStringLiteral("SELECT automatchworks(:keys), pg_sleep(30)"));
@@ -409,7 +461,9 @@ void TestMatchWorks::cancelledMatchLeavesNoHalfUpdate()
     t.start();
     task.start();
     while (d.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
-                                   "AND datname = current_database()")) == u"0" && t.elapsed() < 20000)
+                                   "AND datname = current_database()"))
+               == u"0"
+           && t.elapsed() < 20000)
         QThread::msleep(20);
     QVERIFY(task.running());
     task.interrupt();
@@ -418,7 +472,8 @@ void TestMatchWorks::cancelledMatchLeavesNoHalfUpdate()
     QCOMPARE(task.result(), TExecQueryResult::eqrAbort);
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu IS NOT NULL")), QStringLiteral("0"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND state = 'active' AND pid <> pg_backend_pid()")), QStringLiteral("0"));
+                                     "AND state = 'active' AND pid <> pg_backend_pid()")),
+             QStringLiteral("0"));
     // run to its end, the same match does its whole work
     QCOMPARE(d.scalar(QStringLiteral("SELECT automatchworks('{%1}')").arg(a)), QStringLiteral("40000"));
 }

@@ -19,13 +19,19 @@ using namespace vesk::royalty;
 namespace {
 
 struct Db : test::ConnectedDatabase {
-    Db() { c->exec(QStringLiteral("CREATE TABLE t (id integer, v integer); INSERT INTO t SELECT g, 0 FROM generate_series(1, 400) g")); }
+    Db()
+    {
+        c->exec(QStringLiteral(
+            "CREATE TABLE t (id integer, v integer); INSERT INTO t SELECT g, 0 FROM generate_series(1, 400) g"));
+    }
     int sum() { return scalar(QStringLiteral("SELECT sum(v) FROM t")).toInt(); }
     // running statements of the other sessions that touch t
     int activeOnT()
     {
-        return scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
-                                     "AND datname = current_database() AND state = 'active' AND query LIKE 'UPDATE t %'")).toInt();
+        return scalar(
+                   QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                                  "AND datname = current_database() AND state = 'active' AND query LIKE 'UPDATE t %'"))
+            .toInt();
     }
 };
 
@@ -50,14 +56,16 @@ void TestQueryTask::statementsAndTheirResults_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("message");  // a part of it
+    QTest::addColumn<QString>("message"); // a part of it
     QTest::addColumn<int>("sum");
-    QTest::newRow("update") << QStringLiteral("UPDATE t SET v = :v") << 1 << int(TExecQueryResult::eqrOk) << QString() << 2000;
-    QTest::newRow("open") << QStringLiteral("SELECT * FROM t WHERE v <> :v") << 0 << int(TExecQueryResult::eqrOk) << QString() << 0;
+    QTest::newRow("update") << QStringLiteral("UPDATE t SET v = :v") << 1 << int(TExecQueryResult::eqrOk) << QString()
+                            << 2000;
+    QTest::newRow("open") << QStringLiteral("SELECT * FROM t WHERE v <> :v") << 0 << int(TExecQueryResult::eqrOk)
+                          << QString() << 0;
     QTest::newRow("failing") << QStringLiteral("UPDATE t SET v = :v / 0") << 1 << int(TExecQueryResult::eqrError)
                              << QStringLiteral("division by zero") << 0;
-    QTest::newRow("no such table") << QStringLiteral("UPDATE nothere SET v = :v") << 1 << int(TExecQueryResult::eqrError)
-                                   << QStringLiteral("nothere") << 0;
+    QTest::newRow("no such table") << QStringLiteral("UPDATE nothere SET v = :v") << 1
+                                   << int(TExecQueryResult::eqrError) << QStringLiteral("nothere") << 0;
     QTest::newRow("unknown action") << QStringLiteral("UPDATE t SET v = :v") << 2 << int(TExecQueryResult::eqrError)
                                     << QStringLiteral("WantedAction inconnue") << 0;
 }
@@ -85,7 +93,7 @@ void TestQueryTask::statementsAndTheirResults()
             QVERIFY2(task.message().contains(message), qPrintable(task.message()));
         QCOMPARE(done.size(), 1);
     }
-    QCOMPARE(&q.connection(), d.c.get());  // given back
+    QCOMPARE(&q.connection(), d.c.get()); // given back
     QCOMPARE(d.sum(), sum);
     if (action == 0)
         QCOMPARE(q.rowCount(), 400);

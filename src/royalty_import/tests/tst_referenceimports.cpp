@@ -2,8 +2,8 @@
 // completed, the iNumerica sheet's columns and CoCv codes, order numbers
 // made into groups through the shipped filter, works filed into groups from
 // a code-links workbook; each failure keeps nothing.
-#include "royalty_import/ReferenceImports.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
+#include "royalty_import/ReferenceImports.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -17,11 +17,20 @@ using spreadsheet::Sheet;
 namespace {
 
 struct Db : test::ConnectedDatabase {
-    QString rows(const QString& sql) { return scalar(QStringLiteral("SELECT string_agg(x::text, ' ') FROM (%1) s (x)").arg(sql)); }
+    QString rows(const QString& sql)
+    {
+        return scalar(QStringLiteral("SELECT string_agg(x::text, ' ') FROM (%1) s (x)").arg(sql));
+    }
 };
 
-Cell num(double v) { return Cell::ofNumber(v, {}, false); }
-Cell text(const QString& s) { return Cell::ofText(s); }
+Cell num(double v)
+{
+    return Cell::ofNumber(v, {}, false);
+}
+Cell text(const QString& s)
+{
+    return Cell::ofText(s);
+}
 Cell formula(Cell c)
 {
     c.formula = true;
@@ -39,7 +48,10 @@ Sheet sheetOf(const QList<QList<Cell>>& rows)
     return s;
 }
 
-QString filter() { return QStringLiteral(VESK_FILTERS_DIR "/ordrestessaro.specialfilter"); }
+QString filter()
+{
+    return QStringLiteral(VESK_FILTERS_DIR "/ordrestessaro.specialfilter");
+}
 
 QString workbook(const QTemporaryDir& dir, const QString& name, const QList<QStringList>& rows)
 {
@@ -72,11 +84,12 @@ private Q_SLOTS:
 void TestReferenceImports::categoryCodes()
 {
     Db d;
-    d.c->exec(QStringLiteral("INSERT INTO rubriques (code, scode, nom, descr) VALUES (10, '10', 'Dix', 'Dix long'), (11, '11', 'Onze', NULL), "
+    d.c->exec(QStringLiteral("INSERT INTO rubriques (code, scode, nom, descr) VALUES (10, '10', 'Dix', 'Dix long'), "
+                             "(11, '11', 'Onze', NULL), "
                              "(12, '12', '', 'Douze')"));
     const Sheet s = sheetOf({
         {text(QStringLiteral("Liste des rubriques"))},
-        {text(QStringLiteral("Code")), text(QStringLiteral("Libellé"))},  // the header: A is not a number
+        {text(QStringLiteral("Code")), text(QStringLiteral("Libellé"))}, // the header: A is not a number
         {num(1001), text(QStringLiteral("Radio locale"))},
         {num(500), text(QStringLiteral("Inconnue sous 1000"))},
         {text(QStringLiteral("1002")), text(QStringLiteral("Code en texte"))},
@@ -92,16 +105,22 @@ void TestReferenceImports::categoryCodes()
     QCOMPARE(r.added, 3);
     QCOMPARE(r.completed, 2);
     QCOMPARE(r.unchanged, 1);
-    QCOMPARE(d.rows(QStringLiteral("SELECT code || '|' || scode || '|' || COALESCE(nom, '-') || '|' || COALESCE(descr, '-') FROM rubriques ORDER BY code")),
-             QStringLiteral("10|10|Dix|Dix long 11|11|Onze|Sans description 12|12|Sans nom|Douze 1001|1001|Radio locale|Radio locale "
-                            "1004|1004|Code calculé|Code calculé 2000|2000|%1|%1").arg(QString(50, u'x')));
+    QCOMPARE(
+        d.rows(QStringLiteral("SELECT code || '|' || scode || '|' || COALESCE(nom, '-') || '|' || COALESCE(descr, '-') "
+                              "FROM rubriques ORDER BY code")),
+        QStringLiteral(
+            "10|10|Dix|Dix long 11|11|Onze|Sans description 12|12|Sans nom|Douze 1001|1001|Radio locale|Radio locale "
+            "1004|1004|Code calculé|Code calculé 2000|2000|%1|%1")
+            .arg(QString(50, u'x')));
 }
 
 void TestReferenceImports::categoryCodesFailureKeepsNothing()
 {
     Db d;
     // a code too long for its short code fails the import: nothing is kept
-    const Sheet s = sheetOf({{text(QStringLiteral("Code"))}, {num(1001), text(QStringLiteral("A"))}, {num(123456), text(QStringLiteral("B"))}});
+    const Sheet s = sheetOf({{text(QStringLiteral("Code"))},
+                             {num(1001), text(QStringLiteral("A"))},
+                             {num(123456), text(QStringLiteral("B"))}});
     QVERIFY_THROWS_EXCEPTION(db::Error, ImportCategoryCodes(*d.c, s));
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rubriques")), QStringLiteral("0"));
     QVERIFY(!d.c->inTransaction());
@@ -112,7 +131,8 @@ void TestReferenceImports::iNumericaColumns_data()
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<QString>("missing");
     QTest::newRow("all") << INumericaColumns << QString();
-    QTest::newRow("another order") << QStringList({"Label", "Piste", "Duree", "SocGes Code", "ISRC Code", "Titre", "Date Fixation", "Alb Ref", "Alb Titre"})
+    QTest::newRow("another order") << QStringList(
+        {"Label", "Piste", "Duree", "SocGes Code", "ISRC Code", "Titre", "Date Fixation", "Alb Ref", "Alb Titre"})
                                    << QString();
     QStringList noDuree = INumericaColumns;
     noDuree.removeAll(QStringLiteral("Duree"));
@@ -146,12 +166,13 @@ void TestReferenceImports::iNumericaColumns()
 void TestReferenceImports::iNumericaCodes()
 {
     Db d;
-    d.c->exec(QStringLiteral("INSERT INTO oeu (idoeu) VALUES (1), (2); INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES "
-                             "(1, 'CoCv', '111'), (2, 'CoCv', '222'), (2, 'ISRC', '333')"));
+    d.c->exec(QStringLiteral(
+        "INSERT INTO oeu (idoeu) VALUES (1), (2); INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES "
+        "(1, 'CoCv', '111'), (2, 'CoCv', '222'), (2, 'ISRC', '333')"));
     QList<Cell> head;
     for (const QString& h : INumericaColumns)
         head << text(h);
-    head << text(QStringLiteral("SocGes Code"));  // twice: the last one counts
+    head << text(QStringLiteral("SocGes Code")); // twice: the last one counts
     const int col = int(head.size()) - 1;
     auto line = [&](const QString& code) {
         QList<Cell> row;
@@ -162,11 +183,13 @@ void TestReferenceImports::iNumericaCodes()
     };
     // three times the same code in a row: sought and counted once; the same
     // code again later: twice; an ISRC is not a CoCv; blanks are skipped
-    const Sheet s = sheetOf({head, line(QStringLiteral("111")), line(QStringLiteral(" 111 ")), line(QStringLiteral("111")),
-                             line(QStringLiteral("999")), line(QString()), line(QStringLiteral("999")), line(QStringLiteral("222")),
-                             line(QStringLiteral("111")), line(QStringLiteral("333"))});
+    const Sheet s =
+        sheetOf({head, line(QStringLiteral("111")), line(QStringLiteral(" 111 ")), line(QStringLiteral("111")),
+                 line(QStringLiteral("999")), line(QString()), line(QStringLiteral("999")), line(QStringLiteral("222")),
+                 line(QStringLiteral("111")), line(QStringLiteral("333"))});
     QList<int> progress;
-    const INumericaReport r = CheckINumerica(*d.c, s, QStringLiteral("f.xlsx"), [&](int pos, int max) { progress << pos << max; });
+    const INumericaReport r =
+        CheckINumerica(*d.c, s, QStringLiteral("f.xlsx"), [&](int pos, int max) { progress << pos << max; });
     QCOMPARE(r.found, 3);
     QCOMPARE(r.notFound, 2);
     QCOMPARE(r.lines, QStringList({"CoCv 999 : introuvable", "CoCv 333 : introuvable", "ok: 3, non trouvés: 2"}));
@@ -179,17 +202,20 @@ void TestReferenceImports::orders()
     Db d;
     QTemporaryDir dir;
     d.c->exec(QStringLiteral("INSERT INTO groupes (nom, codecomptable1) VALUES ('Existant', 'O-1')"));
-    const QString file = workbook(dir, QStringLiteral("ordres.xlsx"),
-                                  {{"Ordre", "Nom"}, {"O-1", "Film A"}, {"O-2", "Film B"}, {"O-3", ""}, {"O-2", "Film B encore"}});
+    const QString file =
+        workbook(dir, QStringLiteral("ordres.xlsx"),
+                 {{"Ordre", "Nom"}, {"O-1", "Film A"}, {"O-2", "Film B"}, {"O-3", ""}, {"O-2", "Film B encore"}});
     QStringList statuses, log;
-    const OrdersReport r = ImportOrders(*d.c, filter(), file, [&](const QString& s) { statuses << s; }, [&](const QString& l) { log << l; });
+    const OrdersReport r = ImportOrders(
+        *d.c, filter(), file, [&](const QString& s) { statuses << s; }, [&](const QString& l) { log << l; });
     QCOMPARE(int(r.status), int(prsOk));
     QVERIFY(r.committed);
     QCOMPARE(r.groupsAdded, 2);
     QCOMPARE(statuses.first(), QStringLiteral("Lecture de ") + file);
     QVERIFY(statuses.contains(QStringLiteral("Import de l'onglet Ordres")));
     QCOMPARE(statuses.last(), QStringLiteral("Import terminé"));
-    QCOMPARE(d.rows(QStringLiteral("SELECT codecomptable1 || '|' || COALESCE(nom, '-') || '|' || idtypegroupe FROM groupes ORDER BY idgroupe")),
+    QCOMPARE(d.rows(QStringLiteral("SELECT codecomptable1 || '|' || COALESCE(nom, '-') || '|' || idtypegroupe FROM "
+                                   "groupes ORDER BY idgroupe")),
              QStringLiteral("O-1|Existant|1 O-2|Film B|3 O-3|-|3"));
     QCOMPARE(d.scalar(QStringLiteral("SELECT itype || '|' || nomfic FROM imports WHERE idimport = %1").arg(r.idimport)),
              QStringLiteral("ORDRES T+|") + file);
@@ -249,16 +275,19 @@ void TestReferenceImports::codeLinks()
     QCOMPARE(r.present, 1);
     QCOMPARE(r.lines, QStringList({"Code 43 inconnu", "Code comptable inconnu : SAP-Z"}));
     // CoCv codes: "CODE" in B1 does not make it the other layout
-    r = LinkCodes(*d.c, sheetOf({{text(QStringLiteral("COCV")), text(QStringLiteral("CODE")), text(QStringLiteral("CODE SAP"))},
-                                 {text(QStringLiteral("C3")), text(QString()), text(QStringLiteral("SAP-A"))},
-                                 {text(QStringLiteral("C3")), text(QString()), text(QStringLiteral("SAP-B"))},
-                                 {text(QStringLiteral("C9")), text(QString()), text(QStringLiteral("SAP-Q"))},
-                                 {text(QStringLiteral("C3")), text(QString()), text(QString())}}));
+    r = LinkCodes(
+        *d.c, sheetOf({{text(QStringLiteral("COCV")), text(QStringLiteral("CODE")), text(QStringLiteral("CODE SAP"))},
+                       {text(QStringLiteral("C3")), text(QString()), text(QStringLiteral("SAP-A"))},
+                       {text(QStringLiteral("C3")), text(QString()), text(QStringLiteral("SAP-B"))},
+                       {text(QStringLiteral("C9")), text(QString()), text(QStringLiteral("SAP-Q"))},
+                       {text(QStringLiteral("C3")), text(QString()), text(QString())}}));
     QCOMPARE(r.added, 1);
     QCOMPARE(r.present, 1);
     QCOMPARE(r.lines, QStringList({"Code COCV inconnu : C9", "Code SAP inconnu : SAP-Q"}));
-    QCOMPARE(d.rows(QStringLiteral("SELECT idgroupe || ':' || idoeu FROM oegroupes ORDER BY 1")), QStringLiteral("10:1 10:3 11:3"));
-    r = LinkCodes(*d.c, sheetOf({{text(QStringLiteral("X")), text(QStringLiteral("CODE")), text(QStringLiteral("CODE SAP"))}}));
+    QCOMPARE(d.rows(QStringLiteral("SELECT idgroupe || ':' || idoeu FROM oegroupes ORDER BY 1")),
+             QStringLiteral("10:1 10:3 11:3"));
+    r = LinkCodes(
+        *d.c, sheetOf({{text(QStringLiteral("X")), text(QStringLiteral("CODE")), text(QStringLiteral("CODE SAP"))}}));
     QVERIFY(r.badLayout);
     QCOMPARE(r.lines, QStringList({Msg_BadCodeLinksLayout}));
 }
@@ -273,8 +302,9 @@ void TestReferenceImports::codeLinksFailureKeepsNothing()
     )"));
     // an internal code of the third party that is not a whole number fails
     // the file with the database's error; the row linked before is not kept
-    QVERIFY_THROWS_EXCEPTION(db::Error, LinkCodes(*d.c, sheetOf({{text(QStringLiteral("CODE GROUPE")), text(QStringLiteral("CODE"))},
-                                                                  {text(QStringLiteral("SAP-A")), num(42)}})));
+    QVERIFY_THROWS_EXCEPTION(
+        db::Error, LinkCodes(*d.c, sheetOf({{text(QStringLiteral("CODE GROUPE")), text(QStringLiteral("CODE"))},
+                                            {text(QStringLiteral("SAP-A")), num(42)}})));
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM oegroupes")), QStringLiteral("0"));
     QVERIFY(!d.c->inTransaction());
 }

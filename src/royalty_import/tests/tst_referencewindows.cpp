@@ -2,10 +2,10 @@
 // database: category codes imported (and a failed import that says so and
 // keeps nothing), the iNumerica check and its messages, Tessaro's orders and
 // code links.
+#include "platform/spreadsheet/WorkbookWriter.h"
 #include "royalty_import/MatchRights.h"
 #include "royalty_import/ReferenceImportWindows.h"
 #include "royalty_import/ReferenceImports.h"
-#include "platform/spreadsheet/WorkbookWriter.h"
 #include "shell/FormHost.h"
 #include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
@@ -84,7 +84,8 @@ void TestReferenceWindows::categoryCodes()
     // a failed import says so, keeps nothing and leaves the window open
     QPointer<TFImportCodesRubriques> w = new TFImportCodesRubriques;
     w->show();
-    w->eFile->edit->setText(workbook(m_dir, QStringLiteral("bad.xlsx"), {{"Code", "Libellé"}, {"1001", "A"}, {"123456", "B"}}));
+    w->eFile->edit->setText(
+        workbook(m_dir, QStringLiteral("bad.xlsx"), {{"Code", "Libellé"}, {"1001", "A"}, {"123456", "B"}}));
     m_p->messages.clear();
     w->bImport->click();
     QCOMPARE(m_p->messages.size(), 1);
@@ -97,17 +98,20 @@ void TestReferenceWindows::categoryCodes()
     w->bImport->click();
     QVERIFY(m_p->messages.isEmpty());
     // a good one: done, and the window closes
-    w->eFile->edit->setText(workbook(m_dir, QStringLiteral("ok.xlsx"), {{"Code", "Libellé"}, {"1001", "Radio"}, {"1002", "Télévision"}}));
+    w->eFile->edit->setText(
+        workbook(m_dir, QStringLiteral("ok.xlsx"), {{"Code", "Libellé"}, {"1001", "Radio"}, {"1002", "Télévision"}}));
     test::Screenshot(w, QStringLiteral("importcodesrubriques"));
     w->bImport->click();
     QCOMPARE(m_p->messages, QStringList({"Import terminé"}));
-    QCOMPARE(q("SELECT string_agg(code || ':' || nom, ' ' ORDER BY code) FROM rubriques"), QStringLiteral("1001:Radio 1002:Télévision"));
+    QCOMPARE(q("SELECT string_agg(code || ':' || nom, ' ' ORDER BY code) FROM rubriques"),
+             QStringLiteral("1001:Radio 1002:Télévision"));
     QTRY_VERIFY(!w);
 }
 
 void TestReferenceWindows::iNumerica()
 {
-    m_f->exec(QStringLiteral("INSERT INTO oeu (idoeu) VALUES (1); INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (1, 'CoCv', '111')"));
+    m_f->exec(QStringLiteral("INSERT INTO oeu (idoeu) VALUES (1); INSERT INTO codesoeuvres (idoeu, codetype, code) "
+                             "VALUES (1, 'CoCv', '111')"));
     auto w = std::make_unique<TFINumericaImport>();
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
@@ -124,9 +128,11 @@ void TestReferenceWindows::iNumerica()
     w->eFile->edit->setText(garbage);
     w->bImport->click();
     QCOMPARE(m_p->messages.size(), 1);
-    QVERIFY2(m_p->messages.first().startsWith(QStringLiteral("Erreur de lecture : ")), qPrintable(m_p->messages.first()));
+    QVERIFY2(m_p->messages.first().startsWith(QStringLiteral("Erreur de lecture : ")),
+             qPrintable(m_p->messages.first()));
     QStringList header = royalty::INumericaColumns;
-    const QString noDuree = workbook(m_dir, QStringLiteral("noduree.xlsx"), {QStringList(header).filter(QRegularExpression(QStringLiteral("^(?!Duree$)")))});
+    const QString noDuree = workbook(m_dir, QStringLiteral("noduree.xlsx"),
+                                     {QStringList(header).filter(QRegularExpression(QStringLiteral("^(?!Duree$)")))});
     m_p->messages.clear();
     w->eFile->edit->setText(noDuree);
     w->bImport->click();
@@ -137,7 +143,8 @@ void TestReferenceWindows::iNumerica()
             l << (h == u"SocGes Code" ? code : QStringLiteral("x"));
         return l;
     };
-    w->eFile->edit->setText(workbook(m_dir, QStringLiteral("inumerica.xlsx"), {header, line("111"), line("111"), line("222")}));
+    w->eFile->edit->setText(
+        workbook(m_dir, QStringLiteral("inumerica.xlsx"), {header, line("111"), line("111"), line("222")}));
     w->bImport->click();
     QCOMPARE(w->mLog->toPlainText(), QStringLiteral("CoCv 222 : introuvable\nok: 1, non trouvés: 1"));
     test::Screenshot(w.get(), QStringLiteral("inumericaimport"));
@@ -145,16 +152,19 @@ void TestReferenceWindows::iNumerica()
 
 void TestReferenceWindows::tessaro()
 {
-    m_f->exec(QStringLiteral("INSERT INTO oeu (idoeu) VALUES (5); INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (5, 'CoCv', 'C5')"));
+    m_f->exec(QStringLiteral("INSERT INTO oeu (idoeu) VALUES (5); INSERT INTO codesoeuvres (idoeu, codetype, code) "
+                             "VALUES (5, 'CoCv', 'C5')"));
     auto w = std::make_unique<TFImportOrdresTessaro>();
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
-    w->eOrders->edit->setText(workbook(m_dir, QStringLiteral("ordres.xlsx"), {{"Ordre", "Nom"}, {"SAP-1", "Film un"}, {"SAP-2", "Film deux"}}));
+    w->eOrders->edit->setText(workbook(m_dir, QStringLiteral("ordres.xlsx"),
+                                       {{"Ordre", "Nom"}, {"SAP-1", "Film un"}, {"SAP-2", "Film deux"}}));
     m_p->messages.clear();
     w->bImportOrders->click();
     QVERIFY2(m_p->messages.isEmpty(), qPrintable(m_p->messages.join(u'|')));
     QCOMPARE(w->lStatus->text(), QStringLiteral("Import terminé"));
-    QCOMPARE(q("SELECT string_agg(codecomptable1 || ':' || nom, ' ' ORDER BY codecomptable1) FROM groupes WHERE idtypegroupe = 3"),
+    QCOMPARE(q("SELECT string_agg(codecomptable1 || ':' || nom, ' ' ORDER BY codecomptable1) FROM groupes WHERE "
+               "idtypegroupe = 3"),
              QStringLiteral("SAP-1:Film un SAP-2:Film deux"));
     // a file without its header line: the failure is shown, nothing recorded
     w->eOrders->edit->setText(workbook(m_dir, QStringLiteral("sans.xlsx"), {{"A", "B"}, {"SAP-3", "x"}}));
@@ -162,11 +172,13 @@ void TestReferenceWindows::tessaro()
     QCOMPARE(m_p->messages.size(), 1);
     QCOMPARE(q("SELECT count(*) FROM imports WHERE itype = 'ORDRES T+'"), QStringLiteral("1"));
     // the code links
-    w->eLinks->edit->setText(workbook(m_dir, QStringLiteral("liens.xlsx"), {{"COCV", "Titre", "CODE SAP"}, {"C5", "t", "SAP-2"}, {"C6", "t", "SAP-1"}}));
+    w->eLinks->edit->setText(workbook(m_dir, QStringLiteral("liens.xlsx"),
+                                      {{"COCV", "Titre", "CODE SAP"}, {"C5", "t", "SAP-2"}, {"C6", "t", "SAP-1"}}));
     w->bImportLinks->click();
     QVERIFY(w->mMessages->toPlainText().contains(QStringLiteral("Code COCV inconnu : C6")));
     QVERIFY(w->mMessages->toPlainText().contains(QStringLiteral("1 lien(s) créé(s), 0 déjà présent(s)")));
-    QCOMPARE(q("SELECT g.codecomptable1 FROM oegroupes o JOIN groupes g ON g.idgroupe = o.idgroupe WHERE o.idoeu = 5"), QStringLiteral("SAP-2"));
+    QCOMPARE(q("SELECT g.codecomptable1 FROM oegroupes o JOIN groupes g ON g.idgroupe = o.idgroupe WHERE o.idoeu = 5"),
+             QStringLiteral("SAP-2"));
     test::Screenshot(w.get(), QStringLiteral("importordrestessaro"));
     w->close();
     // the file names are kept for the next window

@@ -77,9 +77,9 @@ private Q_SLOTS:
 void TestRoyaltyRun::layoutMatchesTheRightsTable()
 {
     ConnectedDatabase d;
-    const db::Result r = d.c->exec(QStringLiteral(
-        "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
-        "WHERE attrelid = 'rights'::regclass AND attnum > 0 AND NOT attisdropped"));
+    const db::Result r =
+        d.c->exec(QStringLiteral("SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
+                                 "WHERE attrelid = 'rights'::regclass AND attnum > 0 AND NOT attisdropped"));
     QHash<QString, QString> types;
     for (int i = 0; i < r.rowCount(); ++i)
         types.insert(r.text(i, 0), r.text(i, 1));
@@ -109,7 +109,8 @@ void TestRoyaltyRun::layoutMatchesTheRightsTable()
         }
     QCOMPARE(int(royalty::LayoutFields().size()), 180);
     QCOMPARE(bound, 180 - 17);
-    QCOMPARE(QString::fromLatin1(royalty::LineColumns()[size_t(royalty::BoundColumn({"dateorigin", iftDate, 0, true}))].name),
+    QCOMPARE(QString::fromLatin1(
+                 royalty::LineColumns()[size_t(royalty::BoundColumn({"dateorigin", iftDate, 0, true}))].name),
              QStringLiteral("date_origin"));
 }
 
@@ -142,7 +143,8 @@ void TestRoyaltyRun::statementEndToEnd_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::newRow("csv") << CsvFilter << QStringLiteral("SACEM - relevé trimestriel (CSV)") << DataFile("sacem_trimestriel.csv");
+    QTest::newRow("csv") << CsvFilter << QStringLiteral("SACEM - relevé trimestriel (CSV)")
+                         << DataFile("sacem_trimestriel.csv");
     QTest::newRow("fixed") << FixedFilter << QStringLiteral("SACEM - relevé trimestriel (format fixe)")
                            << DataFile("sacem_trimestriel.txt");
 }
@@ -164,16 +166,18 @@ void TestRoyaltyRun::statementEndToEnd()
     QCOMPARE(QString::number(r.Montant, 'f', 2), QStringLiteral("690.04"));
     QCOMPARE(QString::number(r.montantendevise, 'f', 2), QStringLiteral("690.04"));
     QCOMPARE(r.date_paid, QDate(2024, 7, 5));
-    QVERIFY(f.run.tabs.empty());  // text files have no sheets
+    QVERIFY(f.run.tabs.empty()); // text files have no sheets
     QCOMPARE(f.count("SELECT count(*) FROM tmpdd"), 8);
     QCOMPARE(f.count("SELECT count(*) FROM imports"), 0);
 
     f.run.Validate();
     QCOMPARE(f.run.storedImports().size(), 1);
     const int id = f.run.storedImports()[0];
-    const db::Result imp = f.c->exec(QStringLiteral(
-        "SELECT itype, isubtype, filtername, libelle, idthirdparty, nomfic, fullfilename, montant, montantdevise, "
-        "rightsdate FROM imports WHERE idimport = %1").arg(id));
+    const db::Result imp = f.c->exec(
+        QStringLiteral(
+            "SELECT itype, isubtype, filtername, libelle, idthirdparty, nomfic, fullfilename, montant, montantdevise, "
+            "rightsdate FROM imports WHERE idimport = %1")
+            .arg(id));
     QCOMPARE(imp.text(0, 0), QStringLiteral("RIGHTS"));
     QCOMPARE(imp.text(0, 1), name.left(10));
     QCOMPARE(imp.text(0, 2), name);
@@ -184,16 +188,19 @@ void TestRoyaltyRun::statementEndToEnd()
     QCOMPARE(imp.value(0, 9).toDate(), QDate(2024, 7, 5));
     // the lines: their sum is the statement's total and the import's amount
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idimport = %1").arg(id)), QStringLiteral("8"));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT round(sum(amountpaid)::numeric, 2) FROM rights WHERE idimport = %1").arg(id)),
-             QStringLiteral("690.04"));
+    QCOMPARE(
+        f.scalar(QStringLiteral("SELECT round(sum(amountpaid)::numeric, 2) FROM rights WHERE idimport = %1").arg(id)),
+        QStringLiteral("690.04"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT round(sum(amountpaid)::numeric, 2) = round(montant::numeric, 2) "
-                                     "FROM rights JOIN imports USING (idimport) WHERE idimport = %1 GROUP BY montant").arg(id)),
+                                     "FROM rights JOIN imports USING (idimport) WHERE idimport = %1 GROUP BY montant")
+                          .arg(id)),
              QStringLiteral("t"));
     QCOMPARE(f.count("SELECT count(*) FROM tmpdd"), 0);
     // what every line gets
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idthirdparty = %1 AND tmpzoneid = '0--Lignes' "
                                      "AND currency = 'EUR' AND source = 'SACEM' AND amountpaid = amountpaidincurrency "
-                                     "AND codetype = 'CoCv' AND idoeu IS NULL AND created IS NOT NULL").arg(f.idthirdparty)),
+                                     "AND codetype = 'CoCv' AND idoeu IS NULL AND created IS NOT NULL")
+                          .arg(f.idthirdparty)),
              QStringLiteral("8"));
     // one line as read
     const db::Result l = f.c->exec(QStringLiteral(
@@ -210,7 +217,7 @@ void TestRoyaltyRun::statementEndToEnd()
     QCOMPARE(l.value(0, 7).toInt(), 664);
     QCOMPARE(l.value(0, 8).toInt(), 1);
     QCOMPARE(l.text(0, 9), QStringLiteral("0600"));
-    QCOMPARE(l.text(0, 10), QStringLiteral("UN FILM TRES LONG AU TITR"));  // the field's 25 characters
+    QCOMPARE(l.text(0, 10), QStringLiteral("UN FILM TRES LONG AU TITR")); // the field's 25 characters
     QCOMPARE(l.value(0, 11).toInt(), 250);
     QCOMPARE(l.text(0, 12), QStringLiteral("04567890144"));
     QCOMPARE(l.text(0, 13), QStringLiteral("T0000000044"));
@@ -219,7 +226,8 @@ void TestRoyaltyRun::statementEndToEnd()
     QCOMPARE(l.text(0, 16).size(), 6);
     QCOMPARE(f.scalar(QStringLiteral("SELECT sacem_nomadorigine FROM rights WHERE sacem_paysorigine = 56")),
              QStringLiteral("SABAM"));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT amountpaid FROM rights WHERE sacem_typerepart = 2")), QStringLiteral("-4.1"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT amountpaid FROM rights WHERE sacem_typerepart = 2")),
+             QStringLiteral("-4.1"));
 }
 
 void TestRoyaltyRun::csvAndFixedGiveTheSameLines()
@@ -234,7 +242,8 @@ void TestRoyaltyRun::csvAndFixedGiveTheSameLines()
     QVERIFY(f.run.Run());
     f.run.Validate();
     const QString projection = QStringLiteral(
-        "SELECT string_agg(concat_ws('|', title, authors, typeofrights_text, qty, amountpaid, date_paid, sacem_numrepart, "
+        "SELECT string_agg(concat_ws('|', title, authors, typeofrights_text, qty, amountpaid, date_paid, "
+        "sacem_numrepart, "
         "sacem_repartorigine, sacem_typerepart, sacem_coderubrique, sacem_rubrique4car, sacem_rubnom, code, codetype, "
         "code2, codetype2, sacem_cocv, sacem_iswc, sacem_paysorigine, sacem_codefilm, sacem_titrefilm, "
         "sacem_indicatifordre, sacem_genre, sacem_adapayer, accountpaidcode, sacem_adorigine, sacem_nomadorigine, "
@@ -261,10 +270,11 @@ void TestRoyaltyRun::twoFilesTwoImports()
     QCOMPARE(f.run.files[1].Montant, 0.75);
     f.run.Validate();
     QCOMPARE(f.run.storedImports().size(), 2);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(i.nomfic || ':' || i.montant || ':' || "
-                                     "(SELECT count(*) FROM rights r WHERE r.idimport = i.idimport) || ':' || "
-                                     "(SELECT string_agg(r.tmpzoneid, ',') FROM rights r WHERE r.idimport = i.idimport), ' ' "
-                                     "ORDER BY i.idimport) FROM imports i")),
+    QCOMPARE(f.scalar(QStringLiteral(
+                 "SELECT string_agg(i.nomfic || ':' || i.montant || ':' || "
+                 "(SELECT count(*) FROM rights r WHERE r.idimport = i.idimport) || ':' || "
+                 "(SELECT string_agg(r.tmpzoneid, ',') FROM rights r WHERE r.idimport = i.idimport), ' ' "
+                 "ORDER BY i.idimport) FROM imports i")),
              QStringLiteral("a.csv:12.5:2:0--Lignes,0--Lignes b.csv:0.75:1:1--Lignes"));
 }
 
@@ -337,9 +347,12 @@ void TestRoyaltyRun::shareAndCounterValue_data()
     QTest::addColumn<QString>("montant"); // the report's sum of them
     QTest::newRow("all kept") << 100.0 << QVariant() << QStringLiteral("30,70") << QStringLiteral("100.00");
     QTest::newRow("half kept") << 50.0 << QVariant() << QStringLiteral("15,35") << QStringLiteral("50.00");
-    QTest::newRow("counter-value") << 100.0 << QVariant(1000.0) << QStringLiteral("300,700") << QStringLiteral("1000.00");
-    QTest::newRow("counter-value of a half") << 50.0 << QVariant(1000.0) << QStringLiteral("150,350") << QStringLiteral("500.00");
-    QTest::newRow("negative counter-value") << 100.0 << QVariant(-10.0) << QStringLiteral("-3,-7") << QStringLiteral("-10.00");
+    QTest::newRow("counter-value") << 100.0 << QVariant(1000.0) << QStringLiteral("300,700")
+                                   << QStringLiteral("1000.00");
+    QTest::newRow("counter-value of a half")
+        << 50.0 << QVariant(1000.0) << QStringLiteral("150,350") << QStringLiteral("500.00");
+    QTest::newRow("negative counter-value")
+        << 100.0 << QVariant(-10.0) << QStringLiteral("-3,-7") << QStringLiteral("-10.00");
 }
 
 void TestRoyaltyRun::shareAndCounterValue()
@@ -349,7 +362,8 @@ void TestRoyaltyRun::shareAndCounterValue()
     QFETCH(QString, kept);
     QFETCH(QString, montant);
     RunFixture f;
-    f.statement(QStringLiteral("s.csv"), {line(QStringLiteral("Trente"), 3000), line(QStringLiteral("Soixante-dix"), 7000)});
+    f.statement(QStringLiteral("s.csv"),
+                {line(QStringLiteral("Trente"), 3000), line(QStringLiteral("Soixante-dix"), 7000)});
     f.addFile(f.dir.filePath(QStringLiteral("s.csv")));
     f.run.options.shareToKeep = share;
     if (counterValue.isValid())
@@ -357,9 +371,11 @@ void TestRoyaltyRun::shareAndCounterValue()
     QVERIFY(f.run.Run());
     QCOMPARE(QString::number(f.run.files[0].Montant, 'f', 2), montant);
     QCOMPARE(f.run.files[0].montantendevise, 100.0);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(round(amountpaid::numeric, 6)::float8::text, ',' ORDER BY amountpaidincurrency) FROM tmpdd")),
+    QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(round(amountpaid::numeric, 6)::float8::text, ',' ORDER BY "
+                                     "amountpaidincurrency) FROM tmpdd")),
              kept);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(amountpaidincurrency::text, ',' ORDER BY amountpaidincurrency) FROM tmpdd")),
+    QCOMPARE(f.scalar(QStringLiteral(
+                 "SELECT string_agg(amountpaidincurrency::text, ',' ORDER BY amountpaidincurrency) FROM tmpdd")),
              QStringLiteral("30,70"));
 }
 
@@ -380,7 +396,8 @@ void TestRoyaltyRun::counterValueOverZeroRefused()
     QVERIFY(!f.run.succeeded());
     QVERIFY_THROWS_EXCEPTION(Failure, f.run.Validate());
     QCOMPARE(f.count("SELECT count(*) FROM imports"), 0);
-    QCOMPARE(f.count("SELECT count(*) FROM tmpdd WHERE amountpaid IS NOT NULL AND amountpaid <> amountpaidincurrency"), 0);
+    QCOMPARE(f.count("SELECT count(*) FROM tmpdd WHERE amountpaid IS NOT NULL AND amountpaid <> amountpaidincurrency"),
+             0);
 }
 
 // The share kept is computed as the lines are posted when nothing needs
@@ -398,7 +415,9 @@ void TestRoyaltyRun::linesFoldedAsTheServerComputes()
     QVERIFY(f.run.Run());
     f.exec("CREATE TABLE folded AS SELECT title, amountpaid FROM tmpdd");
     const int cond = f.count("INSERT INTO dynconditions (name) VALUES ('toutes') RETURNING iddyncondition");
-    f.exec(QStringLiteral("INSERT INTO dyncondfields (iddyncondition, fieldname, condop) VALUES (%1, 'title', 'IS NOT NULL')").arg(cond));
+    f.exec(QStringLiteral(
+               "INSERT INTO dyncondfields (iddyncondition, fieldname, condop) VALUES (%1, 'title', 'IS NOT NULL')")
+               .arg(cond));
     f.run.options.idCondition = cond;
     QVERIFY(f.run.Run());
     QCOMPARE(f.count("SELECT count(*) FROM tmpdd"), 200);
@@ -419,7 +438,8 @@ void TestRoyaltyRun::optionsOverrideTheStatement()
     QCOMPARE(f.run.files[0].date_paid, QDate(2024, 9, 30));
     f.run.Validate();
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE currency = 'CHF' AND date_paid = '2024-09-30' "
-                                     "AND idtag = %1").arg(tag)),
+                                     "AND idtag = %1")
+                          .arg(tag)),
              QStringLiteral("8"));
     QCOMPARE(f.scalar("SELECT rightsdate FROM imports"), QStringLiteral("2024-09-30"));
 }
@@ -429,12 +449,17 @@ void TestRoyaltyRun::dynamicCondition_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("kept");
-    QTest::newRow("DEP only") << "=" << "DEP" << 1;
-    QTest::newRow("in a list") << "IN" << "DEP;DRM" << 8;
-    QTest::newRow("not in a list") << "NOT IN" << "DRM" << 1;
+    QTest::newRow("DEP only") << "="
+                              << "DEP" << 1;
+    QTest::newRow("in a list") << "IN"
+                               << "DEP;DRM" << 8;
+    QTest::newRow("not in a list") << "NOT IN"
+                                   << "DRM" << 1;
     // stored values are operands, never SQL: this one matches no line
-    QTest::newRow("quote in a value") << "=" << "DRM' OR '1'='1" << 0;
-    QTest::newRow("statement in a value") << "=" << "x'; DELETE FROM thirdparty; --" << 0;
+    QTest::newRow("quote in a value") << "="
+                                      << "DRM' OR '1'='1" << 0;
+    QTest::newRow("statement in a value") << "="
+                                          << "x'; DELETE FROM thirdparty; --" << 0;
 }
 
 void TestRoyaltyRun::dynamicCondition()
@@ -443,9 +468,11 @@ void TestRoyaltyRun::dynamicCondition()
     QFETCH(QString, value);
     QFETCH(int, kept);
     RunFixture f;
-    const db::Result r = f.c->exec(QStringLiteral("INSERT INTO dynconditions (name) VALUES ('cond') RETURNING iddyncondition"));
+    const db::Result r =
+        f.c->exec(QStringLiteral("INSERT INTO dynconditions (name) VALUES ('cond') RETURNING iddyncondition"));
     const int cond = r.value(0, 0).toInt();
-    f.c->exec(QStringLiteral("INSERT INTO dyncondfields (iddyncondition, fieldname, condop, value1) VALUES ($1, 'typeofrights_text', $2, $3)"),
+    f.c->exec(QStringLiteral("INSERT INTO dyncondfields (iddyncondition, fieldname, condop, value1) VALUES ($1, "
+                             "'typeofrights_text', $2, $3)"),
               {db::toWire(cond), db::toWire(op), db::toWire(value)});
     f.addFile(DataFile("sacem_trimestriel.csv"));
     f.run.options.idCondition = cond;
@@ -465,22 +492,27 @@ void TestRoyaltyRun::dynamicCondition()
 void TestRoyaltyRun::forcedDatesOfOneFile()
 {
     RunFixture f;
-    const QString filter = f.filter(QStringLiteral("force.veskrightsfilter"), smallFilter(
-        QStringLiteral("begin if not IsNull('dat1') then begin PutDate('%forcerightsdate', GetDate('dat1')); "
-                       "PutInteger('%force_sacem_numrepart', 668); end; end."),
-        QStringLiteral("<field name=\"dat1\" col=\"auto\" ghregex=\"^Forcer$\"/>"
-                       "<field name=\"date_paid\" col=\"auto\" ghregex=\"^Date$\"/>"
-                       "<field name=\"SACEM_repartorigine\" col=\"auto\" ghregex=\"^Origine$\"/>")));
+    const QString filter = f.filter(
+        QStringLiteral("force.veskrightsfilter"),
+        smallFilter(
+            QStringLiteral("begin if not IsNull('dat1') then begin PutDate('%forcerightsdate', GetDate('dat1')); "
+                           "PutInteger('%force_sacem_numrepart', 668); end; end."),
+            QStringLiteral("<field name=\"dat1\" col=\"auto\" ghregex=\"^Forcer$\"/>"
+                           "<field name=\"date_paid\" col=\"auto\" ghregex=\"^Date$\"/>"
+                           "<field name=\"SACEM_repartorigine\" col=\"auto\" ghregex=\"^Origine$\"/>")));
     f.run.options.filterFile = filter;
-    writeText(f.dir.filePath(QStringLiteral("a.csv")),
-              QStringLiteral("Titre;Montant;Date;Origine;Forcer\nA;1;01/01/2024;665;\nB;2;01/01/2024;666;15/08/2024\n"));
-    writeText(f.dir.filePath(QStringLiteral("b.csv")), QStringLiteral("Titre;Montant;Date;Origine;Forcer\nC;3;02/02/2024;667;\n"));
+    writeText(
+        f.dir.filePath(QStringLiteral("a.csv")),
+        QStringLiteral("Titre;Montant;Date;Origine;Forcer\nA;1;01/01/2024;665;\nB;2;01/01/2024;666;15/08/2024\n"));
+    writeText(f.dir.filePath(QStringLiteral("b.csv")),
+              QStringLiteral("Titre;Montant;Date;Origine;Forcer\nC;3;02/02/2024;667;\n"));
     f.addFile(f.dir.filePath(QStringLiteral("a.csv")));
     f.addFile(f.dir.filePath(QStringLiteral("b.csv")));
     QVERIFY(f.run.Run());
     QCOMPARE(f.run.files[0].ForceRightsDate, QDate(2024, 8, 15));
     QCOMPARE(f.run.files[1].ForceRightsDate, QDate());
-    QCOMPARE(f.scalar("SELECT string_agg(concat_ws('|', title, date_paid, date_origin, sacem_numrepart), ' ' ORDER BY title) FROM tmpdd"),
+    QCOMPARE(f.scalar("SELECT string_agg(concat_ws('|', title, date_paid, date_origin, sacem_numrepart), ' ' ORDER BY "
+                      "title) FROM tmpdd"),
              QStringLiteral("A|2024-08-15|2024-01-01|668 B|2024-08-15|2024-04-01|668 C|2024-02-02"));
     QCOMPARE(f.run.files[0].date_paid, QDate(2024, 8, 15));
 }
@@ -491,7 +523,8 @@ void TestRoyaltyRun::zoneMadeInvalidIsRemoved()
 {
     RunFixture f;
     f.run.options.filterFile =
-        f.filter(QStringLiteral("stop.veskrightsfilter"), smallFilter(QStringLiteral("begin if GetString('title') = 'STOP' then abortzone; end.")));
+        f.filter(QStringLiteral("stop.veskrightsfilter"),
+                 smallFilter(QStringLiteral("begin if GetString('title') = 'STOP' then abortzone; end.")));
     writeText(f.dir.filePath(QStringLiteral("a.csv")), QStringLiteral("Titre;Montant\nA;1\nSTOP;2\nB;3\n"));
     writeText(f.dir.filePath(QStringLiteral("b.csv")), QStringLiteral("Titre;Montant\nC;4\n"));
     f.addFile(f.dir.filePath(QStringLiteral("a.csv")));
@@ -511,8 +544,9 @@ void TestRoyaltyRun::zoneMadeInvalidIsRemoved()
 void TestRoyaltyRun::valueThatDoesNotConvert()
 {
     RunFixture f;
-    f.run.options.filterFile = f.filter(QStringLiteral("qty.veskrightsfilter"),
-                                        smallFilter({}, QStringLiteral("<field name=\"qty\" col=\"auto\" ghregex=\"^Qte$\"/>")));
+    f.run.options.filterFile =
+        f.filter(QStringLiteral("qty.veskrightsfilter"),
+                 smallFilter({}, QStringLiteral("<field name=\"qty\" col=\"auto\" ghregex=\"^Qte$\"/>")));
     auto w = spreadsheet::WorkbookWriter::create(spreadsheet::WorkbookWriter::Kind::Xlsx);
     const int s = w->addSheet(QStringLiteral("Relevé"));
     const QStringList head{QStringLiteral("Titre"), QStringLiteral("Montant"), QStringLiteral("Qte")};
@@ -529,11 +563,12 @@ void TestRoyaltyRun::valueThatDoesNotConvert()
         f.run.Run();
         QFAIL("the run went on");
     } catch (const std::exception& e) {
-        QVERIFY2(FailureText(e).startsWith(QStringLiteral("Post: Erreur sur le champ qty ligne 2 : ")), qPrintable(FailureText(e)));
+        QVERIFY2(FailureText(e).startsWith(QStringLiteral("Post: Erreur sur le champ qty ligne 2 : ")),
+                 qPrintable(FailureText(e)));
     }
     QVERIFY(!f.run.succeeded());
     QVERIFY(f.c->isConnected());
-    QCOMPARE(f.count("SELECT count(*) FROM tmpdd"), 0);  // the load was abandoned as a whole
+    QCOMPARE(f.count("SELECT count(*) FROM tmpdd"), 0); // the load was abandoned as a whole
 }
 
 // A script adds each line's amount to the first line of its work: the
@@ -541,21 +576,22 @@ void TestRoyaltyRun::valueThatDoesNotConvert()
 // back; once it went to the server, reloading it answers false.
 void TestRoyaltyRun::reloadAndResave()
 {
-    const QString script = QStringLiteral(
-        "var added: Double; "
-        "begin if not (GetString('str1') = '') then begin "
-        "  added := GetFloat('amountpaid'); "
-        "  if reload('Lignes', StrToInt(GetString('str1'))) then begin "
-        "    PutFloat('amountpaid', GetFloat('amountpaid') + added); resave; end "
-        "  else log('introuvable'); "
-        "  AbortThisLine; "
-        "end; end.");
+    const QString script = QStringLiteral("var added: Double; "
+                                          "begin if not (GetString('str1') = '') then begin "
+                                          "  added := GetFloat('amountpaid'); "
+                                          "  if reload('Lignes', StrToInt(GetString('str1'))) then begin "
+                                          "    PutFloat('amountpaid', GetFloat('amountpaid') + added); resave; end "
+                                          "  else log('introuvable'); "
+                                          "  AbortThisLine; "
+                                          "end; end.");
     for (int window : {100, 1}) {
         RunFixture f;
         f.run.reloadWindow = window;
-        f.run.options.filterFile = f.filter(QStringLiteral("r.veskrightsfilter"),
-                                            smallFilter(script, QStringLiteral("<field name=\"str1\" col=\"auto\" ghregex=\"^Ajouter$\"/>")));
-        writeText(f.dir.filePath(QStringLiteral("a.csv")), QStringLiteral("Titre;Montant;Ajouter\nA;1;\nB;10;\nA+;5;1\nA++;7;1\n"));
+        f.run.options.filterFile =
+            f.filter(QStringLiteral("r.veskrightsfilter"),
+                     smallFilter(script, QStringLiteral("<field name=\"str1\" col=\"auto\" ghregex=\"^Ajouter$\"/>")));
+        writeText(f.dir.filePath(QStringLiteral("a.csv")),
+                  QStringLiteral("Titre;Montant;Ajouter\nA;1;\nB;10;\nA+;5;1\nA++;7;1\n"));
         f.addFile(f.dir.filePath(QStringLiteral("a.csv")));
         QVERIFY(f.run.Run());
         if (window == 100) {
@@ -576,7 +612,8 @@ void TestRoyaltyRun::debugLog()
     QVERIFY(f.run.Run());
     QVERIFY(!f.logs.join(u'\n').contains(QStringLiteral("=== POST")));
     QVERIFY(f.logs.contains(QStringLiteral("Import du fichier ") + f.dir.filePath(QStringLiteral("d.csv"))));
-    QVERIFY(f.logs.contains(QStringLiteral("Filtre : SACEM - relevé trimestriel (CSV) (%1)").arg(f.run.options.filterFile)));
+    QVERIFY(f.logs.contains(
+        QStringLiteral("Filtre : SACEM - relevé trimestriel (CSV) (%1)").arg(f.run.options.filterFile)));
     f.logs.clear();
     f.run.options.debug = true;
     QVERIFY(f.run.Run());

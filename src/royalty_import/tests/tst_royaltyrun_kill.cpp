@@ -31,7 +31,8 @@ bool othersGone(ConnectedDatabase& d)
     t.start();
     while (t.elapsed() < 20000) {
         if (d.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                    "AND pid <> pg_backend_pid()")) == u"0")
+                                    "AND pid <> pg_backend_pid()"))
+            == u"0")
             return true;
         QThread::msleep(50);
     }
@@ -64,9 +65,13 @@ void TestRoyaltyRunKill::processKilled_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("said");
-    QTest::addColumn<QString>("state");  // of the import's session when it is killed
-    QTest::newRow("during the COPY") << "copy" << "COPYING" << "active:COPY";
-    QTest::newRow("during the validation") << "validate" << "VALIDATING" << "idle in transaction:INSERT INTO rights";
+    QTest::addColumn<QString>("state"); // of the import's session when it is killed
+    QTest::newRow("during the COPY") << "copy"
+                                     << "COPYING"
+                                     << "active:COPY";
+    QTest::newRow("during the validation") << "validate"
+                                           << "VALIDATING"
+                                           << "idle in transaction:INSERT INTO rights";
 }
 
 void TestRoyaltyRunKill::processKilled()
@@ -89,9 +94,10 @@ void TestRoyaltyRunKill::processKilled()
     }
     // the import's session is there, in the middle of its work
     QCOMPARE(f.scalar("SELECT state || ':' || left(query, 18) FROM pg_stat_activity WHERE datname = current_database() "
-                      "AND pid <> pg_backend_pid()").left(state.size()),
+                      "AND pid <> pg_backend_pid()")
+                 .left(state.size()),
              state);
-    QCOMPARE(f.scalar("SELECT count(*) FROM imports"), QStringLiteral("0"));  // nothing seen from outside
+    QCOMPARE(f.scalar("SELECT count(*) FROM imports"), QStringLiteral("0")); // nothing seen from outside
     victim.kill();
     QVERIFY(victim.waitForFinished());
     QVERIFY(othersGone(f));

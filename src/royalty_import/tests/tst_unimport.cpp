@@ -17,9 +17,21 @@ struct Answers : UnimportQuestions {
     bool file = true, unmatch = true;
     std::optional<RightsUnimportChoice> rights = RightsUnimportChoice{};
     QStringList asked;
-    bool confirmFile() override { asked << QStringLiteral("file"); return file; }
-    bool confirmUnmatchRights() override { asked << QStringLiteral("unmatch"); return unmatch; }
-    std::optional<RightsUnimportChoice> askRightsImport(int) override { asked << QStringLiteral("rights"); return rights; }
+    bool confirmFile() override
+    {
+        asked << QStringLiteral("file");
+        return file;
+    }
+    bool confirmUnmatchRights() override
+    {
+        asked << QStringLiteral("unmatch");
+        return unmatch;
+    }
+    std::optional<RightsUnimportChoice> askRightsImport(int) override
+    {
+        asked << QStringLiteral("rights");
+        return rights;
+    }
 };
 
 // Import A (the one unimported) and import B beside it, with data of every
@@ -28,10 +40,12 @@ struct Seed : test::ConnectedDatabase {
     int a = 0, b = 0;
     Seed(const QString& itype, const QString& isubtype, bool locked)
     {
-        a = c->exec(QStringLiteral("INSERT INTO imports (itype, isubtype, lockeddate) VALUES ($1, $2, %1) RETURNING idimport")
+        a = c->exec(QStringLiteral(
+                        "INSERT INTO imports (itype, isubtype, lockeddate) VALUES ($1, $2, %1) RETURNING idimport")
                         .arg(locked ? QStringLiteral("now()") : QStringLiteral("NULL")),
                     {db::toWire(itype), db::toWire(isubtype.isEmpty() ? QVariant() : QVariant(isubtype))})
-                .value(0, 0).toInt();
+                .value(0, 0)
+                .toInt();
         b = scalar(QStringLiteral("INSERT INTO imports (itype) VALUES ('RIGHTS') RETURNING idimport")).toInt();
         c->exec(QStringLiteral(R"(
             INSERT INTO oeu (idoeu, titrelong, idimport) VALUES (101, 'wA1', %1), (102, 'wA2', %1), (103, 'wB', %2), (104, 'w0', NULL);
@@ -44,7 +58,9 @@ struct Seed : test::ConnectedDatabase {
             INSERT INTO copyrightad (idoeu, idad, idimport) VALUES (101, 201, %1), (102, 202, %1), (103, 202, %2);
             INSERT INTO codesad (idad, codetype, code, idimport) VALUES (201, 'IPI', '1', %1);
             INSERT INTO importdetails (idoeu, idimport) VALUES (101, %1);
-        )").arg(a).arg(b));
+        )")
+                    .arg(a)
+                    .arg(b));
     }
     // Rows per table: of import A / of all.
     QMap<QString, QString> counts()
@@ -52,10 +68,14 @@ struct Seed : test::ConnectedDatabase {
         QMap<QString, QString> m;
         for (const char* t : {"repartdg", "repartphono", "bulkdata", "rights", "oeu", "codesoeuvres", "codesad",
                               "importdetails", "ad", "copyrightad"})
-            m[QLatin1String(t)] = scalar(QStringLiteral("SELECT count(*) FILTER (WHERE idimport = %1) || '/' || count(*) FROM %2")
-                                             .arg(a).arg(QLatin1String(t)));
-        m[QStringLiteral("matched")] = scalar(QStringLiteral("SELECT string_agg(title, ',' ORDER BY title) FROM rights WHERE idoeu IS NOT NULL"));
-        m[QStringLiteral("marked")] = scalar(QStringLiteral("SELECT unimportdate IS NOT NULL FROM imports WHERE idimport = %1").arg(a));
+            m[QLatin1String(t)] =
+                scalar(QStringLiteral("SELECT count(*) FILTER (WHERE idimport = %1) || '/' || count(*) FROM %2")
+                           .arg(a)
+                           .arg(QLatin1String(t)));
+        m[QStringLiteral("matched")] =
+            scalar(QStringLiteral("SELECT string_agg(title, ',' ORDER BY title) FROM rights WHERE idoeu IS NOT NULL"));
+        m[QStringLiteral("marked")] =
+            scalar(QStringLiteral("SELECT unimportdate IS NOT NULL FROM imports WHERE idimport = %1").arg(a));
         return m;
     }
 };
@@ -78,45 +98,65 @@ void TestUnimport::unimportByType_data()
     QTest::addColumn<QString>("itype");
     QTest::addColumn<QString>("isubtype");
     QTest::addColumn<bool>("locked");
-    QTest::addColumn<int>("answers");  // 0 yes to all, 1 no to the first, 2 no to the second; rights: works/codes bits
+    QTest::addColumn<int>("answers"); // 0 yes to all, 1 no to the first, 2 no to the second; rights: works/codes bits
     QTest::addColumn<QString>("asked");
-    QTest::addColumn<Changes>("changes");  // tables whose counts change, with their new counts
+    QTest::addColumn<Changes>("changes"); // tables whose counts change, with their new counts
     QTest::addColumn<int>("outcome");
 
     const auto U = int(UnimportOutcome::Unimported), L = int(UnimportOutcome::Locked),
                C = int(UnimportOutcome::Cancelled), N = int(UnimportOutcome::NotHandled);
     const Changes linesGone{{"rights", "0/1"}, {"marked", "t"}, {"matched", "rB"}};
-    QTest::newRow("general distribution") << "REPARTDG" << "" << false << 0 << "file"
-                                          << Changes{{"repartdg", "0/1"}, {"rights", "0/1"}, {"marked", "t"}, {"matched", "rB"}} << U;
-    QTest::newRow("phonographic distribution") << "REPARTPHO" << "" << false << 0 << "file"
-                                               << Changes{{"repartphono", "0/1"}, {"rights", "0/1"}, {"marked", "t"}, {"matched", "rB"}} << U;
-    QTest::newRow("raw rows") << "BulkImport" << "" << false << 0 << "file" << Changes{{"bulkdata", "0/1"}, {"marked", "t"}} << U;
-    QTest::newRow("raw rows, no") << "BulkImport" << "" << false << 1 << "file" << Changes{} << C;
-    QTest::newRow("main catalogue") << "CATALOGUE" << "Principale" << false << 0 << "file,unmatch"
+    QTest::newRow("general distribution")
+        << "REPARTDG"
+        << "" << false << 0 << "file"
+        << Changes{{"repartdg", "0/1"}, {"rights", "0/1"}, {"marked", "t"}, {"matched", "rB"}} << U;
+    QTest::newRow("phonographic distribution")
+        << "REPARTPHO"
+        << "" << false << 0 << "file"
+        << Changes{{"repartphono", "0/1"}, {"rights", "0/1"}, {"marked", "t"}, {"matched", "rB"}} << U;
+    QTest::newRow("raw rows") << "BulkImport"
+                              << "" << false << 0 << "file" << Changes{{"bulkdata", "0/1"}, {"marked", "t"}} << U;
+    QTest::newRow("raw rows, no") << "BulkImport"
+                                  << "" << false << 1 << "file" << Changes{} << C;
+    QTest::newRow("main catalogue") << "CATALOGUE"
+                                    << "Principale" << false << 0 << "file,unmatch"
                                     << Changes{{"codesad", "0/0"}, {"importdetails", "0/0"}, {"copyrightad", "0/1"},
-                                               {"ad", "0/2"}, {"oeu", "0/2"}, {"codesoeuvres", "1/2"},
-                                               {"matched", ""}, {"marked", "t"}}
+                                               {"ad", "0/2"},      {"oeu", "0/2"},           {"codesoeuvres", "1/2"},
+                                               {"matched", ""},    {"marked", "t"}}
                                     << U;
-    QTest::newRow("main catalogue, no to the lines") << "CATALOGUE" << "Principale" << false << 2 << "file,unmatch" << Changes{} << C;
-    QTest::newRow("main catalogue, no") << "CATALOGUE" << "Principale" << false << 1 << "file" << Changes{} << C;
-    QTest::newRow("other catalogue") << "CATALOGUE" << "Secondaire" << false << 0 << "" << Changes{} << N;
-    QTest::newRow("orders") << "ORDRES T+" << "" << false << 0 << "" << Changes{} << N;
-    QTest::newRow("royalties, lines only") << "RIGHTS" << "SACEM" << false << 0 << "rights" << linesGone << U;
-    QTest::newRow("royalties and works") << "RIGHTS" << "SACEM" << false << 0x10 << "rights"
-                                         << Changes{{"rights", "0/1"}, {"oeu", "0/2"}, {"codesoeuvres", "1/2"},
-                                                    {"copyrightad", "0/1"}, {"importdetails", "0/0"}, {"codesad", "1/1"},
-                                                    {"matched", ""}, {"marked", "t"}}
+    QTest::newRow("main catalogue, no to the lines") << "CATALOGUE"
+                                                     << "Principale" << false << 2 << "file,unmatch" << Changes{} << C;
+    QTest::newRow("main catalogue, no") << "CATALOGUE"
+                                        << "Principale" << false << 1 << "file" << Changes{} << C;
+    QTest::newRow("other catalogue") << "CATALOGUE"
+                                     << "Secondaire" << false << 0 << "" << Changes{} << N;
+    QTest::newRow("orders") << "ORDRES T+"
+                            << "" << false << 0 << "" << Changes{} << N;
+    QTest::newRow("royalties, lines only") << "RIGHTS"
+                                           << "SACEM" << false << 0 << "rights" << linesGone << U;
+    QTest::newRow("royalties and works") << "RIGHTS"
+                                         << "SACEM" << false << 0x10 << "rights"
+                                         << Changes{{"rights", "0/1"},        {"oeu", "0/2"},
+                                                    {"codesoeuvres", "1/2"},  {"copyrightad", "0/1"},
+                                                    {"importdetails", "0/0"}, {"codesad", "1/1"},
+                                                    {"matched", ""},          {"marked", "t"}}
                                          << U;
-    QTest::newRow("royalties and codes") << "RIGHTS" << "SACEM" << false << 0x20 << "rights"
-                                         << Changes{{"rights", "0/1"}, {"codesoeuvres", "0/1"}, {"marked", "t"}, {"matched", "rB"}} << U;
-    QTest::newRow("direct rights, everything") << "DDIRECTS" << "" << false << 0x30 << "rights"
-                                               << Changes{{"rights", "0/1"}, {"oeu", "0/2"}, {"codesoeuvres", "0/1"},
-                                                          {"copyrightad", "0/1"}, {"importdetails", "0/0"},
-                                                          {"matched", ""}, {"marked", "t"}}
-                                               << U;
-    QTest::newRow("royalties, cancelled") << "RIGHTS" << "SACEM" << false << 1 << "rights" << Changes{} << C;
-    QTest::newRow("locked royalties") << "RIGHTS" << "SACEM" << true << 0x30 << "" << Changes{} << L;
-    QTest::newRow("locked catalogue") << "CATALOGUE" << "Principale" << true << 0 << "" << Changes{} << L;
+    QTest::newRow("royalties and codes")
+        << "RIGHTS"
+        << "SACEM" << false << 0x20 << "rights"
+        << Changes{{"rights", "0/1"}, {"codesoeuvres", "0/1"}, {"marked", "t"}, {"matched", "rB"}} << U;
+    QTest::newRow("direct rights, everything")
+        << "DDIRECTS"
+        << "" << false << 0x30 << "rights"
+        << Changes{{"rights", "0/1"},        {"oeu", "0/2"},  {"codesoeuvres", "0/1"}, {"copyrightad", "0/1"},
+                   {"importdetails", "0/0"}, {"matched", ""}, {"marked", "t"}}
+        << U;
+    QTest::newRow("royalties, cancelled") << "RIGHTS"
+                                          << "SACEM" << false << 1 << "rights" << Changes{} << C;
+    QTest::newRow("locked royalties") << "RIGHTS"
+                                      << "SACEM" << true << 0x30 << "" << Changes{} << L;
+    QTest::newRow("locked catalogue") << "CATALOGUE"
+                                      << "Principale" << true << 0 << "" << Changes{} << L;
 }
 
 void TestUnimport::unimportByType()
@@ -146,7 +186,8 @@ void TestUnimport::unimportByType()
     QCOMPARE(s.counts(), expected);
     if (itype == u"CATALOGUE" && outcome == int(UnimportOutcome::Unimported))
         // the holder another import's share chain uses stays, detached
-        QCOMPARE(s.scalar("SELECT nom || ':' || COALESCE(idimport::text, '-') FROM ad WHERE idad = 202"), QStringLiteral("adA2:-"));
+        QCOMPARE(s.scalar("SELECT nom || ':' || COALESCE(idimport::text, '-') FROM ad WHERE idad = 202"),
+                 QStringLiteral("adA2:-"));
     QCOMPARE(s.scalar("SELECT current_setting('myvars.skipaudit')"), QStringLiteral("FALSE"));
 
     // unimporting again deletes nothing more and dates the import anew
@@ -155,7 +196,8 @@ void TestUnimport::unimportByType()
         s.c->exec(QStringLiteral("UPDATE imports SET unimportdate = '2000-01-01' WHERE idimport = %1").arg(s.a));
         QCOMPARE(int(UnimportImport(*s.c, s.a, q)), outcome);
         QCOMPARE(s.counts(), after);
-        QVERIFY(s.scalar(QStringLiteral("SELECT unimportdate > '2000-01-01' FROM imports WHERE idimport = %1").arg(s.a)) == u"t");
+        QVERIFY(s.scalar(QStringLiteral("SELECT unimportdate > '2000-01-01' FROM imports WHERE idimport = %1").arg(s.a))
+                == u"t");
     }
 }
 

@@ -1,5 +1,5 @@
-#include "shell/DataModule.h"
 #include "platform/core/Currency.h"
+#include "shell/DataModule.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -53,8 +53,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, serverType);
-        const QVariant t = m_dm->GetValueP("SELECT pg_typeof(x)::text FROM (SELECT :v AS x) s",
-                                           {"v"}, {value});
+        const QVariant t = m_dm->GetValueP("SELECT pg_typeof(x)::text FROM (SELECT :v AS x) s", {"v"}, {value});
         QCOMPARE(t.toString(), serverType);
         QVERIFY(m_prompts->messages.isEmpty());
     }
@@ -72,13 +71,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("count mismatch") << QStringList{"a", "b"} << QVariantList{1}
-                                        << "ExecRequete: Nombre de paramètres incohérent INSERT INTO probe (titre) SELECT :a::text || :b";
+        QTest::newRow("count mismatch")
+            << QStringList{"a", "b"} << QVariantList{1}
+            << "ExecRequete: Nombre de paramètres incohérent INSERT INTO probe (titre) SELECT :a::text || :b";
         QTest::newRow("beyond 32 bits") << QStringList{"a", "b"} << QVariantList{qlonglong(3000000000LL), "x"}
                                         << "Range check error (a)";
         QTest::newRow("unhandled variant") << QStringList{"a", "b"} << QVariantList{QVariantList{1, 2}, "x"}
                                            << "ExecRequete: type de variant \"QVariantList\" non géré pour a";
-        QTest::newRow("pointer") << QStringList{"a", "b"} << QVariantList{1, QVariant::fromValue(static_cast<QObject*>(this))}
+        QTest::newRow("pointer") << QStringList{"a", "b"}
+                                 << QVariantList{1, QVariant::fromValue(static_cast<QObject*>(this))}
                                  << "doPrepareRequeteP: paramValues[1] : type inconnu QObject*";
     }
     void bindingFailuresRunNothing()
@@ -93,18 +94,19 @@ private Q_SLOTS:
             QCOMPARE(e.message(), message);
         }
         QCOMPARE(count(), QString("0"));
-        QVERIFY(m_prompts->messages.isEmpty());  // binding failures reach the caller without a message
+        QVERIFY(m_prompts->messages.isEmpty()); // binding failures reach the caller without a message
     }
 
     void serverFailureIsShownAndTheCallerGoesOn()
     {
         const QString sql = "INSERT INTO probe (titre) VALUES (:t)";
         m_dm->ExecRequeteP(sql, {"t"}, {"Same"});
-        m_dm->ExecRequeteP(sql, {"t"}, {"Same"});  // no exception
+        m_dm->ExecRequeteP(sql, {"t"}, {"Same"}); // no exception
         QCOMPARE(m_prompts->messages.size(), 1);
         QCOMPARE(m_prompts->messages[0],
                  "Erreur SQL (23505) : duplicate key value violates unique constraint \"probe_titre_key\" \r\n"
-                 "Key (titre)=(Same) already exists.\r\n" + sql);
+                 "Key (titre)=(Same) already exists.\r\n"
+                     + sql);
     }
 
     void failureFormats()
@@ -143,14 +145,14 @@ private Q_SLOTS:
         QCOMPARE(m_prompts->messages.size(), 1);
         QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL\r\nSELECT nosuch FROM probe\r\n"));
 
-        m_dm->ExecRequete1("INSERT INTO nowhere VALUES (:v)", "v", 1);  // shown, not raised
+        m_dm->ExecRequete1("INSERT INTO nowhere VALUES (:v)", "v", 1); // shown, not raised
         QCOMPARE(m_prompts->messages.size(), 2);
 
-        QVERIFY(!m_dm->GetValueP("SELECT bad(", {}, {}).isValid());  // failure: unassigned
+        QVERIFY(!m_dm->GetValueP("SELECT bad(", {}, {}).isValid()); // failure: unassigned
         QCOMPARE(m_prompts->messages.size(), 3);
 
         const QVariant none = m_dm->GetValueP("SELECT titre FROM probe WHERE idp = :id", {"id"}, {99});
-        QVERIFY(none.isValid() && none.isNull());  // no row: Null
+        QVERIFY(none.isValid() && none.isNull()); // no row: Null
 
         m_dm->ExecRequete1("INSERT INTO probe (titre) VALUES (:t)", "t", "Un");
         m_dm->ExecRequete1("INSERT INTO probe (titre) VALUES (:t)", "t", "Deux");

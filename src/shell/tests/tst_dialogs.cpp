@@ -1,8 +1,8 @@
+#include "platform/grid/DataGrid.h"
+#include "platform/i18n/Translations.h"
 #include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/SmallDialogs.h"
-#include "platform/i18n/Translations.h"
-#include "platform/grid/DataGrid.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -40,7 +40,7 @@ class TestDialogs : public QObject {
                     m->bMerge->click();
                     return;
                 }
-            answerMerge(keepRow);  // not shown yet
+            answerMerge(keepRow); // not shown yet
         });
     }
 
@@ -52,7 +52,7 @@ class TestDialogs : public QObject {
         QTimer::singleShot(0, [&captions] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal) {
-                readButtons(captions);  // not shown yet
+                readButtons(captions); // not shown yet
                 return;
             }
             QList<QAbstractButton*> buttons;
@@ -60,9 +60,8 @@ class TestDialogs : public QObject {
                 buttons = box->buttons();
             else if (auto* bar = modal->findChild<QDialogButtonBox*>())
                 buttons = bar->buttons();
-            std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
-                return a->x() < b->x();
-            });
+            std::sort(buttons.begin(), buttons.end(),
+                      [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
             for (QAbstractButton* b : buttons)
                 captions << b->text();
             if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::No))
@@ -107,7 +106,7 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         prompts.texts << QString("Nouveau nom") << std::optional<QString>();
         QCOMPARE(AskText("Renommer", "Nom", "Ancien"), QString("Nouveau nom"));
-        QCOMPARE(AskText("Renommer", "Nom", "Ancien"), QString());  // cancelled
+        QCOMPARE(AskText("Renommer", "Nom", "Ancien"), QString()); // cancelled
     }
 
     void mergeThroughTheWindow()
@@ -117,12 +116,14 @@ private Q_SLOTS:
         c->exec("CREATE TABLE h (idh int PRIMARY KEY, nom text, ville text);"
                 "INSERT INTO h VALUES (1, 'Dupont', NULL), (2, 'Dupont', 'Paris'), (3, 'Dupond', 'Lyon')");
         const MergeStatements sql{"SELECT idh AS id, nom, ville FROM h WHERE idh IN (&list) ORDER BY idh",
-                                  "SELECT * FROM h WHERE idh = :keep", "h", "idh",
+                                  "SELECT * FROM h WHERE idh = :keep",
+                                  "h",
+                                  "idh",
                                   "SELECT * FROM h WHERE idh IN (&list) AND idh <> :keep ORDER BY idh",
                                   "DELETE FROM h WHERE idh IN (&list) AND idh <> :keep"};
         answerMerge(-1);
         QVERIFY(!MergeDuplicates(*c, "Fusionner", "Choisissez", "1,2,3", sql, {}));
-        QCOMPARE(c->exec("SELECT count(*) FROM h").text(0, 0), QString("3"));  // cancelled: nothing changed
+        QCOMPARE(c->exec("SELECT count(*) FROM h").text(0, 0), QString("3")); // cancelled: nothing changed
         answerMerge(0);
         QVERIFY(MergeDuplicates(*c, "Fusionner", "Choisissez", "1,2,3", sql, {}));
         QCOMPARE(c->exec("SELECT idh || ville FROM h").text(0, 0), QString("1Paris"));
@@ -138,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(date.windowTitle(), QString("Date input"));
         QCOMPARE(date.EDate->date(), QDate::currentDate());
         TFChooseFile choose;
-        QVERIFY(choose.EFileName->text().isEmpty());  // OK with an empty edit hands an empty name
+        QVERIFY(choose.EFileName->text().isEmpty()); // OK with an empty edit hands an empty name
     }
 };
 

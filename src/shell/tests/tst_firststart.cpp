@@ -1,11 +1,11 @@
 // The first start of a new installation, as the program block runs it, on
 // an empty database: the offer to create it, the reference files the
 // program ships, the main window with its icons. Nothing shows an error.
+#include "platform/ui/Ribbon.h"
 #include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
-#include "platform/ui/Ribbon.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -56,7 +56,8 @@ private Q_SLOTS:
         const db::ConnectionParams p = db.params();
         dm.DMCreate({"srv=" + p.host, "db=" + db.name(), "user=" + p.user, "owner=" + p.user});
         QVERIFY2(!dm.AbortStart, qPrintable((user.errors + user.others).join("\n")));
-        QCOMPARE(user.questions.value(0), QString("Votre base de données semble vide, voulez-vous créer une base vierge ?"));
+        QCOMPARE(user.questions.value(0),
+                 QString("Votre base de données semble vide, voulez-vous créer une base vierge ?"));
         // the reference files of the program folder are in their tables
         QVERIFY(dm.PgConnection1.exec("SELECT count(*) FROM territoires").text(0, 0).toInt() > 200);
         QVERIFY(dm.PgConnection1.exec("SELECT count(*) FROM sprd").text(0, 0).toInt() > 300);

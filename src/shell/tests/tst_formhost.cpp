@@ -28,13 +28,13 @@ private Q_SLOTS:
     {
         FListA* a = ShowOrCreateForm<FListA>();
         QVERIFY(a->isVisible());
-        QCOMPARE(ShowOrCreateForm<FListA>(), a);  // brought to front, not opened twice
+        QCOMPARE(ShowOrCreateForm<FListA>(), a); // brought to front, not opened twice
         FListB* b = ShowOrCreateForm<FListB>(QStringLiteral("given"));
         QVERIFY(b != nullptr);
         QCOMPARE(b->text(), QString("given"));
         QCOMPARE(FormHost::current().forms().size(), 2);
 
-        b->close();  // frees itself
+        b->close(); // frees itself
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(FormHost::current().forms().size(), 1);
         FListB* again = ShowOrCreateForm<FListB>();

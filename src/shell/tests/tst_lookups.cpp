@@ -1,7 +1,7 @@
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
-#include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -31,11 +31,12 @@ private Q_SLOTS:
     {
         exec("INSERT INTO periodes (idperiode, datemin, datemax) VALUES (1, '2022-07-01', '2022-12-31'), "
              "(2, '2022-07-01', '2022-09-30')");
-        exec("INSERT INTO periodes (idperiode, datemin, datemax, subtitle_lo) VALUES (3, '2023-01-01', '2023-06-30', 'S1')");
+        exec("INSERT INTO periodes (idperiode, datemin, datemax, subtitle_lo) VALUES (3, '2023-01-01', '2023-06-30', "
+             "'S1')");
         m_dm->OpenLookups();
         db::Query& p = m_dm->qPeriodes;
         QCOMPARE(p.rowCount(), 3);
-        QCOMPARE(p.value(u"idperiode").toInt(), 3);  // newest first
+        QCOMPARE(p.value(u"idperiode").toInt(), 3); // newest first
         QCOMPARE(p.text(u"subtitle_lo"), QString("S1"));
         QCOMPARE(p.text(u"subtitle_en"), QString("2023Q1-2023Q2"));
         p.next();
@@ -50,12 +51,13 @@ private Q_SLOTS:
 
     void languageSwitchOfTheLookups()
     {
-        exec("INSERT INTO territoires (tisn, nom, nom_en) VALUES (250, 'FRANCE', 'France'), (276, 'ALLEMAGNE', 'Germany')");
+        exec("INSERT INTO territoires (tisn, nom, nom_en) VALUES (250, 'FRANCE', 'France'), (276, 'ALLEMAGNE', "
+             "'Germany')");
         exec("INSERT INTO typescontrats (idtypecontrat, name, name_en) VALUES (1, 'Cession', 'Assignment')");
         m_dm->OpenLookups();
         QVERIFY(m_dm->qLuTerritoires.locate({"tisn"}, {276}));
         QCOMPARE(m_dm->qLuTerritoires.text(u"nom"), QString("ALLEMAGNE"));
-        m_dm->plsController1LanguageChanged("de");  // any language but French shows the English names
+        m_dm->plsController1LanguageChanged("de"); // any language but French shows the English names
         QVERIFY(m_dm->qLuTerritoires.locate({"tisn"}, {276}));
         QCOMPARE(m_dm->qLuTerritoires.text(u"nom"), QString("Germany"));
         QCOMPARE(m_dm->qLuTerritoires.text(u"nom_fr"), QString("ALLEMAGNE"));
@@ -85,9 +87,11 @@ private Q_SLOTS:
         exec("INSERT INTO ad (idad, nom) VALUES (7, 'Dupont')");
         int id = 0;
         QCOMPARE(m_dm->CreerGroupeDynamique("Acteurs", 4, "IDAD=7", id), QString("Acteurs (3)"));
-        QCOMPARE(scalar(QString("SELECT nom || '|' || idtypegroupe || '|' || dynamiccondition FROM groupes WHERE idgroupe=%1")
-                            .arg(id)),
-                 QString("Acteurs (3)|4|IDAD=7"));
+        QCOMPARE(
+            scalar(
+                QString("SELECT nom || '|' || idtypegroupe || '|' || dynamiccondition FROM groupes WHERE idgroupe=%1")
+                    .arg(id)),
+            QString("Acteurs (3)|4|IDAD=7"));
         QVERIFY(m_dm->qListeGroupesOeuvres.isActive());
     }
 
@@ -100,8 +104,10 @@ private Q_SLOTS:
         const int id = m_dm->CreateGroupFromSelection({2, 1, 2}, "Choix", true);
         QVERIFY(id > 0);
         QCOMPARE(opened, id);
-        QCOMPARE(scalar(QString("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(id)),
-                 QString("1,2"));
+        QCOMPARE(
+            scalar(
+                QString("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1").arg(id)),
+            QString("1,2"));
         QCOMPARE(prompts.messages, QStringList{"Création de groupe / Groupe Choix créé"});
         // A work that does not exist: nothing of the group stays.
         const QString before = scalar("SELECT count(*) FROM groupes");
@@ -180,7 +186,7 @@ private Q_SLOTS:
         SetSetting("W.userdir", user.path());
         test::RecordingPrompter prompts;
         m_dm->RefreshRightsFiltersList();
-        QCOMPARE(prompts.messages.size(), 1);  // the unreadable file, named
+        QCOMPARE(prompts.messages.size(), 1); // the unreadable file, named
         QVERIFY(prompts.messages[0].startsWith(program.filePath("Filters/bad.veskrightsfilter") + ": "));
         db::MemTable& f = m_dm->vtFiltres;
         QCOMPARE(f.rowCount(), 2);

@@ -1,17 +1,17 @@
-#include "shell/Application.h"
-#include "shell/DataModule.h"
-#include "shell/Main.h"
-#include "shell/Utils.h"
-#include "shell/Utils_Registry.h"
 #include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SkinTable.h"
 #include "platform/ui/Skins.h"
-#include "testsupport/RecordingPrompter.h"
+#include "shell/Application.h"
+#include "shell/DataModule.h"
+#include "shell/Main.h"
+#include "shell/Utils.h"
+#include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/HttpsPeer.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 #include <QAction>
@@ -23,9 +23,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
-#include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,35 +73,82 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
-        QTest::addColumn<QString>("place");  // tab/group/menu path of the first place
-        QTest::newRow("aListeAD") << "aListeAD" << "Acteurs" << "" << "rtMain/Base de données";
-        QTest::newRow("aListWorks") << "aListWorks" << "Œuvres" << "" << "rtMain/Base de données";
-        QTest::newRow("aImpressionCatalogues") << "aImpressionCatalogues" << "   Impression de catalogues" << ""
+        QTest::addColumn<QString>("place"); // tab/group/menu path of the first place
+        QTest::newRow("aListeAD") << "aListeAD"
+                                  << "Acteurs"
+                                  << ""
+                                  << "rtMain/Base de données";
+        QTest::newRow("aListWorks") << "aListWorks"
+                                    << "Œuvres"
+                                    << ""
+                                    << "rtMain/Base de données";
+        QTest::newRow("aImpressionCatalogues") << "aImpressionCatalogues"
+                                               << "   Impression de catalogues"
+                                               << ""
                                                << "rtMain/Base de données/Rapports";
-        QTest::newRow("aListeImports") << "aListeImports" << "Liste des imports" << "" << "rtMain/Base de données";
-        QTest::newRow("aCatalogExportv3") << "aCatalogExportv3" << "Export de catalogue (new)" << ""
+        QTest::newRow("aListeImports") << "aListeImports"
+                                       << "Liste des imports"
+                                       << ""
+                                       << "rtMain/Base de données";
+        QTest::newRow("aCatalogExportv3") << "aCatalogExportv3"
+                                          << "Export de catalogue (new)"
+                                          << ""
                                           << "rtMain/Catalogues & copyright";
-        QTest::newRow("aImprimerDecomptes") << "aImprimerDecomptes" << "Décomptes de royalties" << "Ctrl+I"
+        QTest::newRow("aImprimerDecomptes") << "aImprimerDecomptes"
+                                            << "Décomptes de royalties"
+                                            << "Ctrl+I"
                                             << "rtMain/Droits et décomptes";
-        QTest::newRow("aListeDevis") << "aListeDevis" << "Devis" << "" << "rtMain/Gestion commerciale";
-        QTest::newRow("aRembAvance") << "aRembAvance" << "Liste des remboursements d'avance" << ""
+        QTest::newRow("aListeDevis") << "aListeDevis"
+                                     << "Devis"
+                                     << ""
+                                     << "rtMain/Gestion commerciale";
+        QTest::newRow("aRembAvance") << "aRembAvance"
+                                     << "Liste des remboursements d'avance"
+                                     << ""
                                      << "rtMain/Analyse / tracking/Analyses/SACEM";
-        QTest::newRow("aRequeteSQL") << "aRequeteSQL" << "Requête SQL" << "" << "rtMain/Analyse / tracking/Analyses";
-        QTest::newRow("aSwitchLanguageToEnglish") << "aSwitchLanguageToEnglish" << "Switch to english" << ""
+        QTest::newRow("aRequeteSQL") << "aRequeteSQL"
+                                     << "Requête SQL"
+                                     << ""
+                                     << "rtMain/Analyse / tracking/Analyses";
+        QTest::newRow("aSwitchLanguageToEnglish") << "aSwitchLanguageToEnglish"
+                                                  << "Switch to english"
+                                                  << ""
                                                   << "rtMain/Language";
-        QTest::newRow("aBackup") << "aBackup" << "Sauvegarde" << "" << "rtMain/Utilitaires";
-        QTest::newRow("aFixSequences") << "aFixSequences" << "Réparer les séquences" << ""
+        QTest::newRow("aBackup") << "aBackup"
+                                 << "Sauvegarde"
+                                 << ""
+                                 << "rtMain/Utilitaires";
+        QTest::newRow("aFixSequences") << "aFixSequences"
+                                       << "Réparer les séquences"
+                                       << ""
                                        << "rtMain/Utilitaires/Autres/Nettoyages";
-        QTest::newRow("bBulkImport") << "bBulkImport" << "Bulk import" << "Ctrl+Alt+B" << "rtMain/Utilitaires/Autres/DANGER";
-        QTest::newRow("ainumericaImport") << "ainumericaImport" << "Import des codes ISRC iNumerica" << ""
+        QTest::newRow("bBulkImport") << "bBulkImport"
+                                     << "Bulk import"
+                                     << "Ctrl+Alt+B"
+                                     << "rtMain/Utilitaires/Autres/DANGER";
+        QTest::newRow("ainumericaImport") << "ainumericaImport"
+                                          << "Import des codes ISRC iNumerica"
+                                          << ""
                                           << "rtMain/Utilitaires/Autres/DANGER/Autres logiciels";
-        QTest::newRow("aImportOrdresTessaro") << "aImportOrdresTessaro" << "Import des ordres Tessaro" << ""
+        QTest::newRow("aImportOrdresTessaro") << "aImportOrdresTessaro"
+                                              << "Import des ordres Tessaro"
+                                              << ""
                                               << "rtMain/Utilitaires/Autres/Spécial Tessaro";
-        QTest::newRow("aSaveTranslations") << "aSaveTranslations" << "Enregistrer translations.csv" << ""
+        QTest::newRow("aSaveTranslations") << "aSaveTranslations"
+                                           << "Enregistrer translations.csv"
+                                           << ""
                                            << "rtMain/Utilitaires/Autres/BTavrinMenu";
-        QTest::newRow("aQuitter") << "aQuitter" << "&Quitter" << "Alt+X" << "rtMain/Système";
-        QTest::newRow("aAPropos") << "aAPropos" << "A propos..." << "" << "rtMain/Système";
-        QTest::newRow("aReinitRegistry") << "aReinitRegistry" << "Réinitialiser les préférences personnelles" << ""
+        QTest::newRow("aQuitter") << "aQuitter"
+                                  << "&Quitter"
+                                  << "Alt+X"
+                                  << "rtMain/Système";
+        QTest::newRow("aAPropos") << "aAPropos"
+                                  << "A propos..."
+                                  << ""
+                                  << "rtMain/Système";
+        QTest::newRow("aReinitRegistry") << "aReinitRegistry"
+                                         << "Réinitialiser les préférences personnelles"
+                                         << ""
                                          << "rtSecondary/Rarement utilisé";
     }
     void actionsAndPlaces()
@@ -118,7 +165,8 @@ private Q_SLOTS:
         const QList<ui::RibbonPlace> places = w.ribbon()->places(a);
         QVERIFY(!places.isEmpty());
         const ui::RibbonPlace& p = places.first();
-        QCOMPARE(QStringList({p.tab, p.groupTitle}).join('/') + (p.menuPath.isEmpty() ? QString() : QString("/" + p.menuPath.join(QChar(47)))),
+        QCOMPARE(QStringList({p.tab, p.groupTitle}).join('/')
+                     + (p.menuPath.isEmpty() ? QString() : QString("/" + p.menuPath.join(QChar(47)))),
                  place);
     }
 
@@ -140,7 +188,7 @@ private Q_SLOTS:
         }
         QCOMPARE(names.size(), 73);
         for (QAction* a : {w.tileVerticalAction(), w.tileHorizontalAction(), w.cascadeAction(), w.arrangeAction()})
-            QVERIFY(!a->isEnabled());  // no child window yet
+            QVERIFY(!a->isEnabled()); // no child window yet
         QCOMPARE(w.ribbon()->quickAccessActions().size(), 8);
     }
 
@@ -176,7 +224,7 @@ private Q_SLOTS:
         {
             TFMain w;
             QVERIFY(w.FormShow());
-            QCOMPARE(ui::CurrentSkinName(), QString("Flat"));  // the workstation's choice wins
+            QCOMPARE(ui::CurrentSkinName(), QString("Flat")); // the workstation's choice wins
             QCOMPARE(ui::CurrentSkinPaletteName(), QString("Dark"));
             QVERIFY(w.bPalettes->menuAction()->isVisible());
         }
@@ -327,11 +375,10 @@ private Q_SLOTS:
     void constraintValidation()
     {
         test::RecordingPrompter prompts;
-        m_dm->PgConnection1.exec(
-            "CREATE TABLE cv (a int, b int); INSERT INTO cv VALUES (1, 1), (-1, 2);"
-            "ALTER TABLE cv ADD CONSTRAINT c1 CHECK (a > 0) NOT VALID;"
-            "ALTER TABLE cv ADD CONSTRAINT c2 CHECK (b > 0) NOT VALID;"
-            "ALTER TABLE cv ADD CONSTRAINT c3 CHECK (b < 10) NOT VALID;");
+        m_dm->PgConnection1.exec("CREATE TABLE cv (a int, b int); INSERT INTO cv VALUES (1, 1), (-1, 2);"
+                                 "ALTER TABLE cv ADD CONSTRAINT c1 CHECK (a > 0) NOT VALID;"
+                                 "ALTER TABLE cv ADD CONSTRAINT c2 CHECK (b > 0) NOT VALID;"
+                                 "ALTER TABLE cv ADD CONSTRAINT c3 CHECK (b < 10) NOT VALID;");
         TFMain w;
         prompts.answers << Answer::Yes;
         w.OfferConstraintValidation();
@@ -353,7 +400,8 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         m_dm->PgConnection1.exec(
             "INSERT INTO oeu (idoeu) VALUES (1);"
-            "INSERT INTO disques (id_disque, refprefixe, refsuffixe) VALUES (1, ' A ', '1'), (2, 'A', '1'), (3, 'B', '2');"
+            "INSERT INTO disques (id_disque, refprefixe, refsuffixe) VALUES (1, ' A ', '1'), (2, 'A', '1'), (3, 'B', "
+            "'2');"
             "INSERT INTO doeu (iddoeu, id_disque, idoeu, refprefixe, refsuffixe) VALUES (1, 1, 1, 'A', '1'), "
             "(2, 1, 1, 'A', '1'), (3, 1, 1, NULL, NULL);");
         TFMain w;
@@ -427,7 +475,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("asPlainUser");
-        QTest::addColumn<QString>("shown");  // a part of the failure's text
+        QTest::addColumn<QString>("shown"); // a part of the failure's text
         QTest::newRow("holder names view") << "BRefreshMaterializedViewNomsAd" << true << "nomsad";
         QTest::newRow("forced database update") << "aForceDBUpdate" << true << "config";
         QTest::newRow("sequences") << "aFixSequences" << true << "_seq";
@@ -480,7 +528,7 @@ private Q_SLOTS:
         w.skinGallery->setCurrentIndex(0);
         QTRY_VERIFY(w.skinGallery->isVisible());
         m_dm->PgConnection1.exec("ALTER TABLE settings RENAME TO settings_away");
-        QTest::keyClick(w.skinGallery, Qt::Key_Down);  // another skin, stored at once
+        QTest::keyClick(w.skinGallery, Qt::Key_Down); // another skin, stored at once
         m_dm->PgConnection1.exec("ALTER TABLE settings_away RENAME TO settings");
         QCOMPARE(prompts.messages.size(), 2);
         QVERIFY2(prompts.messages.last().contains("settings"), qPrintable(prompts.messages.last()));
@@ -612,7 +660,8 @@ private Q_SLOTS:
                 ++counts[shot.pixel(x, y)];
             }
         int most = 0;
-        for (int c : counts) most = std::max(most, c);
+        for (int c : counts)
+            most = std::max(most, c);
         QVERIFY2(colours.size() > 16, qPrintable(QString::number(colours.size())));
         QVERIFY(most < 0.9 * (shot.width() / 3 + 1) * (shot.height() / 3 + 1));
         shot.save(QDir::temp().filePath("vesk-main-window.png"));

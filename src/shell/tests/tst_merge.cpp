@@ -14,7 +14,9 @@ class TestMerge : public QObject {
     static MergeStatements statements()
     {
         return {"SELECT idh AS id, nom FROM holders WHERE idh IN (&list) ORDER BY idh",
-                "SELECT * FROM holders WHERE idh = :keep", "holders", "idh",
+                "SELECT * FROM holders WHERE idh = :keep",
+                "holders",
+                "idh",
                 "SELECT * FROM holders WHERE idh IN (&list) AND idh <> :keep ORDER BY idh",
                 "DELETE FROM holders WHERE idh IN (&list) AND idh <> :keep"};
     }

@@ -1,6 +1,6 @@
-#include "shell/frameUtilPeriodSelector.h"
-#include "shell/Utils_Registry.h"
 #include "platform/grid/LookupCombo.h"
+#include "shell/Utils_Registry.h"
+#include "shell/frameUtilPeriodSelector.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -21,7 +21,7 @@ private Q_SLOTS:
         c->exec("INSERT INTO periodes (idperiode, datemin, datemax, subtitle_lo) VALUES "
                 "(1, '2022-01-01', '2022-06-30', 'S1 2022'), (2, '2022-07-01', '2022-12-31', 'S2 2022')");
         TfrmUtilPeriodSelector f(*c);
-        QVERIFY(f.lgDates->isHidden());  // absent preferences: both groups hidden
+        QVERIFY(f.lgDates->isHidden()); // absent preferences: both groups hidden
         QVERIFY(f.lgSACEMDist->isHidden());
         // nothing chosen: no bounds
         QCOMPARE(f.datemin(), QDateTime(QDate(100, 1, 1), QTime(0, 0)));
@@ -45,7 +45,7 @@ private Q_SLOTS:
         TfrmUtilPeriodSelector shown(*c);
         QVERIFY(!shown.lgDates->isHidden());
         QVERIFY(shown.lgSACEMDist->isHidden());
-        QCOMPARE(shown.qPeriodes.value(u"idperiode").toInt(), 2);  // newest first
+        QCOMPARE(shown.qPeriodes.value(u"idperiode").toInt(), 2); // newest first
     }
 };
 

@@ -1,6 +1,6 @@
+#include "platform/i18n/Translations.h"
 #include "shell/Application.h"
 #include "shell/zelQueryBot.h"
-#include "platform/i18n/Translations.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -48,19 +48,18 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         QStringList cte;
         TfrmQueryBot bot;
-        bot.Setup(*c, rules(), "idgroupe", 7, [&](QObject*, const QString& param, const QString& sql) {
-            cte << param + "|" + sql;
-        });
+        bot.Setup(*c, rules(), "idgroupe", 7,
+                  [&](QObject*, const QString& param, const QString& sql) { cte << param + "|" + sql; });
         QCOMPARE(bot.lErrors->text(), QString("Appuyez sur \"Tester\""));
         QCOMPARE(bot.checks().size(), 3);  // the blank name is not listed
-        QCOMPARE(bot.actions().size(), 4);  // but its action stays
+        QCOMPARE(bot.actions().size(), 4); // but its action stays
         QCOMPARE(bot.actions()[2].caption, QString("Une légende de quarante caract"));
 
         bot.bTesterClick();
-        QCOMPARE(bot.vTests->item(0, 0)->text(), QString("Beaucoup de défauts"));  // most defects first
+        QCOMPARE(bot.vTests->item(0, 0)->text(), QString("Beaucoup de défauts")); // most defects first
         QCOMPARE(bot.checks()[0].TestResult, 2);
         QCOMPARE(bot.checks()[1].TestResult, 1);
-        QCOMPARE(bot.checks()[2].TestIcon, 0);  // a null count is no defect
+        QCOMPARE(bot.checks()[2].TestIcon, 0); // a null count is no defect
 
         prompts.answers << Answer::Cancel;
         bot.RunAction(1);
@@ -78,7 +77,7 @@ private Q_SLOTS:
         bot.RunAction(99);
         QCOMPARE(prompts.messages.last(), QString("vt2/action introuvable ?!?"));
 
-        i18n::Translations::instance().setLanguage("en");  // the list is read again in English
+        i18n::Translations::instance().setLanguage("en"); // the list is read again in English
         QCOMPARE(bot.checks()[0].QueryName, QString("Few defects"));
         QCOMPARE(bot.checks()[0].TestIcon, -1);
         i18n::Translations::instance().setLanguage("fr");

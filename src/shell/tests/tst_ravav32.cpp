@@ -18,8 +18,9 @@ namespace {
 // any other shape.
 QString plainLettersNamed(const QString& name)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "^LATIN (CAPITAL|SMALL) (?:LETTER|LIGATURE) ([A-Z]|AE|OE|IJ|DZ|LJ|NJ)(?: WITH (?:SMALL LETTER ([A-Z])\\b)?.*)?$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^LATIN (CAPITAL|SMALL) (?:LETTER|LIGATURE) ([A-Z]|AE|OE|IJ|DZ|LJ|NJ)(?: WITH (?:SMALL LETTER "
+                       "([A-Z])\\b)?.*)?$"));
     const QRegularExpressionMatch m = shape.match(name);
     if (!m.hasMatch())
         return {};
@@ -63,12 +64,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("hex set $7C is |") << "a|b" << 2 << "$7C" << "b";
-        QTest::newRow("hex set $09 is TAB") << "a\tb$09" << 2 << "$09" << "b$09";
-        QTest::newRow("$$$ used unchanged") << "a$b" << 2 << "$$$" << "b";
-        QTest::newRow("any of the set") << "a,b;c d" << 3 << ",; " << "c";
-        QTest::newRow("escaped member of the set") << "a\\,b;c" << 1 << ",;" << "a,b";
-        QTest::newRow("outside ANSI is ?") << "ж|b" << 1 << "|" << "?";
+        QTest::newRow("hex set $7C is |") << "a|b" << 2 << "$7C"
+                                          << "b";
+        QTest::newRow("hex set $09 is TAB") << "a\tb$09" << 2 << "$09"
+                                            << "b$09";
+        QTest::newRow("$$$ used unchanged") << "a$b" << 2 << "$$$"
+                                            << "b";
+        QTest::newRow("any of the set") << "a,b;c d" << 3 << ",; "
+                                        << "c";
+        QTest::newRow("escaped member of the set") << "a\\,b;c" << 1 << ",;"
+                                                   << "a,b";
+        QTest::newRow("outside ANSI is ?") << "ж|b" << 1 << "|"
+                                           << "?";
     }
     void getFieldAnySep()
     {
@@ -87,25 +94,42 @@ private Q_SLOTS:
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("all");
-        QTest::newRow("quoted separator") << "\"a;b\";c" << 1 << "a;b" << "a;b|c";
-        QTest::newRow("after quoted field") << "\"a;b\";c" << 2 << "c" << "a;b|c";
-        QTest::newRow("doubled quote") << "\"a\"\"b\";c" << 1 << "a\"b" << "a\"b|c";
-        QTest::newRow("quote inside quotes before a letter stays") << "\"a\"b\";c" << 1 << "a\"b" << "a\"b|c";
-        QTest::newRow("quote inside unquoted field") << "ab\"c;d" << 1 << "ab\"c" << "ab\"c|d";
+        QTest::newRow("quoted separator") << "\"a;b\";c" << 1 << "a;b"
+                                          << "a;b|c";
+        QTest::newRow("after quoted field") << "\"a;b\";c" << 2 << "c"
+                                            << "a;b|c";
+        QTest::newRow("doubled quote") << "\"a\"\"b\";c" << 1 << "a\"b"
+                                       << "a\"b|c";
+        QTest::newRow("quote inside quotes before a letter stays") << "\"a\"b\";c" << 1 << "a\"b"
+                                                                   << "a\"b|c";
+        QTest::newRow("quote inside unquoted field") << "ab\"c;d" << 1 << "ab\"c"
+                                                     << "ab\"c|d";
         // kept: a doubled quote is one quote outside quotes as well
-        QTest::newRow("doubled quote in unquoted field") << "ab\"\"c;d" << 1 << "ab\"c" << "ab\"c|d";
-        QTest::newRow("empty quoted field") << "\"\";z" << 1 << "" << "|z";
-        QTest::newRow("field after empty quoted") << "\"\";z" << 2 << "z" << "|z";
-        QTest::newRow("unclosed quote runs to the end") << "\"a;b" << 1 << "a;b" << "a;b";
+        QTest::newRow("doubled quote in unquoted field") << "ab\"\"c;d" << 1 << "ab\"c"
+                                                         << "ab\"c|d";
+        QTest::newRow("empty quoted field") << "\"\";z" << 1 << ""
+                                            << "|z";
+        QTest::newRow("field after empty quoted") << "\"\";z" << 2 << "z"
+                                                  << "|z";
+        QTest::newRow("unclosed quote runs to the end") << "\"a;b" << 1 << "a;b"
+                                                        << "a;b";
         // kept: a line of one character is each of its fields, whatever it holds
-        QTest::newRow("one char, field 1") << ";" << 1 << ";" << "|";
-        QTest::newRow("one char, field 5") << ";" << 5 << ";" << "|";
-        QTest::newRow("empty line") << "" << 1 << "" << "";
-        QTest::newRow("quoted last field") << "a;\"x;y\"" << 2 << "x;y" << "a|x;y";
-        QTest::newRow("missing field") << "a;b" << 3 << "" << "a|b";
-        QTest::newRow("field 0") << "a;b" << 0 << "" << "a|b";
-        QTest::newRow("empty middle field") << "a;;c" << 2 << "" << "a||c";
-        QTest::newRow("separator at the end") << "a;b;" << 3 << "" << "a|b|";
+        QTest::newRow("one char, field 1") << ";" << 1 << ";"
+                                           << "|";
+        QTest::newRow("one char, field 5") << ";" << 5 << ";"
+                                           << "|";
+        QTest::newRow("empty line") << "" << 1 << ""
+                                    << "";
+        QTest::newRow("quoted last field") << "a;\"x;y\"" << 2 << "x;y"
+                                           << "a|x;y";
+        QTest::newRow("missing field") << "a;b" << 3 << ""
+                                       << "a|b";
+        QTest::newRow("field 0") << "a;b" << 0 << ""
+                                 << "a|b";
+        QTest::newRow("empty middle field") << "a;;c" << 2 << ""
+                                            << "a||c";
+        QTest::newRow("separator at the end") << "a;b;" << 3 << ""
+                                              << "a|b|";
     }
     void icwq()
     {
@@ -201,15 +225,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("French") << "Noël à l'Hôtel, Ça va, l'été ! Œuvre" << "Noel a l'Hotel, Ca va, l'ete ! OEuvre";
-        QTest::newRow("acute forms") << "ÁÍÓÚÝ áíóúý Martínez" << "AIOUY aiouy Martinez";
-        QTest::newRow("Latin Extended") << "Łódź Dvořák Đorđević Ōtomo Şahin Ǆ ǅ ǆ" << "Lodz Dvorak Dordevic Otomo Sahin DZ Dz dz";
-        QTest::newRow("no decomposition") << "Æsir Øre Straße Þór ıi Ħal" << "AEsir Ore Strasse THor ii Hal";
+        QTest::newRow("French") << "Noël à l'Hôtel, Ça va, l'été ! Œuvre"
+                                << "Noel a l'Hotel, Ca va, l'ete ! OEuvre";
+        QTest::newRow("acute forms") << "ÁÍÓÚÝ áíóúý Martínez"
+                                     << "AIOUY aiouy Martinez";
+        QTest::newRow("Latin Extended") << "Łódź Dvořák Đorđević Ōtomo Şahin Ǆ ǅ ǆ"
+                                        << "Lodz Dvorak Dordevic Otomo Sahin DZ Dz dz";
+        QTest::newRow("no decomposition") << "Æsir Øre Straße Þór ıi Ħal"
+                                          << "AEsir Ore Strasse THor ii Hal";
         QTest::newRow("written decomposed") << QString("Zoe\u0308 Mu\u0308ller q\u0303") << "Zoe Muller q";
         QTest::newRow("ligatures of other blocks") << QString("\uFB01n \uFB00") << "fin ff";
-        QTest::newRow("other scripts and signs stay") << "Ωμέγα Ёлка 東京 € ™ ∞ × ÷ ¿ µ 🎵" << "Ωμέγα Ёлка 東京 € ™ ∞ × ÷ ¿ µ 🎵";
-        QTest::newRow("letters that are no accented form stay") << "Əli ʒ Ʃ ƿ" << "Əli ʒ Ʃ ƿ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("other scripts and signs stay") << "Ωμέγα Ёлка 東京 € ™ ∞ × ÷ ¿ µ 🎵"
+                                                      << "Ωμέγα Ёлка 東京 € ™ ∞ × ÷ ¿ µ 🎵";
+        QTest::newRow("letters that are no accented form stay") << "Əli ʒ Ʃ ƿ"
+                                                                << "Əli ʒ Ʃ ƿ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void removeAccents()
     {
@@ -235,12 +266,12 @@ private Q_SLOTS:
 
         // Letters whose name names no plain letter, and what each becomes.
         const QHash<char16_t, QString> decided{
-            {u'ª', "a"}, {u'º', "o"}, {u'Ð', "D"}, {u'ð', "d"}, {u'Þ', "TH"}, {u'þ', "th"}, {u'ß', "ss"},
-            {u'ẞ', "SS"}, {u'ı', "i"}, {u'ȷ', "j"}, {u'ĸ', "q"}, {u'ŉ', "'n"}, {u'Ŋ', "N"}, {u'ŋ', "n"},
-            {u'ſ', "s"}, {u'ẛ', "s"}, {u'ẜ', "s"}, {u'ẝ', "s"}, {u'Ɔ', "O"}, {u'Ɖ', "D"}, {u'Ǝ', "E"},
-            {u'ǝ', "e"}, {u'Ƣ', "OI"}, {u'ƣ', "oi"}, {u'Ȣ', "OU"}, {u'ȣ', "ou"}, {u'ƕ', "hv"}, {u'Ƕ', "HV"},
-            {u'ȸ', "db"}, {u'ȹ', "qp"}, {u'Ỻ', "LL"}, {u'ỻ', "ll"}, {u'Ỽ', "V"}, {u'ỽ', "v"}, {u'Ɋ', "Q"},
-            {u'Ʉ', "U"},
+            {u'ª', "a"},  {u'º', "o"},  {u'Ð', "D"},  {u'ð', "d"},  {u'Þ', "TH"}, {u'þ', "th"},
+            {u'ß', "ss"}, {u'ẞ', "SS"}, {u'ı', "i"},  {u'ȷ', "j"},  {u'ĸ', "q"},  {u'ŉ', "'n"},
+            {u'Ŋ', "N"},  {u'ŋ', "n"},  {u'ſ', "s"},  {u'ẛ', "s"},  {u'ẜ', "s"},  {u'ẝ', "s"},
+            {u'Ɔ', "O"},  {u'Ɖ', "D"},  {u'Ǝ', "E"},  {u'ǝ', "e"},  {u'Ƣ', "OI"}, {u'ƣ', "oi"},
+            {u'Ȣ', "OU"}, {u'ȣ', "ou"}, {u'ƕ', "hv"}, {u'Ƕ', "HV"}, {u'ȸ', "db"}, {u'ȹ', "qp"},
+            {u'Ỻ', "LL"}, {u'ỻ', "ll"}, {u'Ỽ', "V"},  {u'ỽ', "v"},  {u'Ɋ', "Q"},  {u'Ʉ', "U"},
         };
         // Latin letters that are no accented form of a plain letter: tone
         // letters, deltas, schwa, open E, gamma, iota, lambda, turned M and
@@ -256,7 +287,8 @@ private Q_SLOTS:
             return plainLettersNamed(names.value(c));
         };
         QStringList wrong;
-        for (const auto& [first, last] : {std::pair{0x0080, 0x00FF}, {0x0100, 0x017F}, {0x0180, 0x024F}, {0x1E00, 0x1EFF}})
+        for (const auto& [first, last] :
+             {std::pair{0x0080, 0x00FF}, {0x0100, 0x017F}, {0x0180, 0x024F}, {0x1E00, 0x1EFF}})
             for (int code = first; code <= last; ++code) {
                 const QChar c(code);
                 const QString expected = expectedOf(char16_t(code));
@@ -265,7 +297,9 @@ private Q_SLOTS:
                 if (expected.isEmpty())
                     wrong << QStringLiteral("U+%1 %2: nobody decided").arg(code, 4, 16, QChar(u'0')).arg(name);
                 else if (got != expected)
-                    wrong << QStringLiteral("U+%1 %2: %3, expected %4").arg(code, 4, 16, QChar(u'0')).arg(name, got, expected);
+                    wrong << QStringLiteral("U+%1 %2: %3, expected %4")
+                                 .arg(code, 4, 16, QChar(u'0'))
+                                 .arg(name, got, expected);
                 if (!names.contains(char16_t(code)) && !decided.contains(char16_t(code)))
                     continue;
                 for (const QChar other : {c.toLower(), c.toUpper()}) {
@@ -275,7 +309,8 @@ private Q_SLOTS:
                     const QString otherGot = RemoveAccents(QString(other));
                     if (otherGot != otherExpected)
                         wrong << QStringLiteral("U+%1, other case of %2: %3, expected %4")
-                                     .arg(other.unicode(), 4, 16, QChar(u'0')).arg(name, otherGot, otherExpected);
+                                     .arg(other.unicode(), 4, 16, QChar(u'0'))
+                                     .arg(name, otherGot, otherExpected);
                 }
             }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
@@ -364,14 +399,20 @@ private Q_SLOTS:
             const QString expected = shortForms.value(u, QString("\\u%1").arg(int(u), 4, 16, QChar('0')));
             QTest::addRow("U+%04X", int(u)) << QString(QChar(u)) << expected;
         }
-        QTest::newRow("quote") << "\"" << "\\\"";
-        QTest::newRow("backslash") << "\\" << "\\\\";
-        QTest::newRow("space and slash stay") << " /" << " /";
+        QTest::newRow("quote") << "\""
+                               << "\\\"";
+        QTest::newRow("backslash") << "\\"
+                                   << "\\\\";
+        QTest::newRow("space and slash stay") << " /"
+                                              << " /";
         QTest::newRow("DEL stays") << QString(QChar(0x7F)) << QString(QChar(0x7F));
         QTest::newRow("C1 control stays") << QString(QChar(0x85)) << QString(QChar(0x85));
-        QTest::newRow("accented letters stay") << "été à l'Œuvre" << "été à l'Œuvre";
-        QTest::newRow("surrogate pair stays") << QString::fromUtf8("\xF0\x9F\x8E\xB5") << QString::fromUtf8("\xF0\x9F\x8E\xB5");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("accented letters stay") << "été à l'Œuvre"
+                                               << "été à l'Œuvre";
+        QTest::newRow("surrogate pair stays")
+            << QString::fromUtf8("\xF0\x9F\x8E\xB5") << QString::fromUtf8("\xF0\x9F\x8E\xB5");
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("mixed") << QString("a\"b\\c\b\t\n\f\r") + QChar(1) + "z"
                                << "a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001z";
     }
@@ -399,13 +440,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("four dots") << "a....b" << "a.b";
-        QTest::newRow("six dots") << "x......y" << "xy";
-        QTest::newRow("separators") << "a/b:c" << "a_b_c";
-        QTest::newRow("every forbidden") << "\"*/:<>?\\|" << "_________";
-        QTest::newRow("control characters") << QString("a\tb") + QChar(31) + "c" << "a_b_c";
-        QTest::newRow("replaced first, then dots") << "a.?..b" << "a._..b";
-        QTest::newRow("accents stay") << "Décompte 2024.pdf" << "Décompte 2024.pdf";
+        QTest::newRow("four dots") << "a....b"
+                                   << "a.b";
+        QTest::newRow("six dots") << "x......y"
+                                  << "xy";
+        QTest::newRow("separators") << "a/b:c"
+                                    << "a_b_c";
+        QTest::newRow("every forbidden") << "\"*/:<>?\\|"
+                                         << "_________";
+        QTest::newRow("control characters") << QString("a\tb") + QChar(31) + "c"
+                                            << "a_b_c";
+        QTest::newRow("replaced first, then dots") << "a.?..b"
+                                                   << "a._..b";
+        QTest::newRow("accents stay") << "Décompte 2024.pdf"
+                                      << "Décompte 2024.pdf";
     }
     void sanitizeFileName()
     {
@@ -420,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(ExtractFolder("C:\\file.txt"), QString("C:\\"));
         QCOMPARE(ExtractFolder("C:file"), QString("C:"));
         QCOMPARE(ExtractFolder("file.txt"), QString());
-        QCOMPARE(ExtractFolder(QString(300, 'a') + "\\f"), QString(300, 'a'));   // no length limit
+        QCOMPARE(ExtractFolder(QString(300, 'a') + "\\f"), QString(300, 'a')); // no length limit
         QCOMPARE(RemoveTrailingBackslash("C:\\dir\\"), QString("C:\\dir"));
         QCOMPARE(RemoveTrailingBackslash("C:\\"), QString("C:\\"));
         QCOMPARE(RemoveTrailingBackslash("\\"), QString("\\"));
@@ -455,8 +503,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString content = QString::fromUtf8(f.readAll());
         QVERIFY(!FolderExists(plain));
-        static const QRegularExpression re(
-            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: first\r\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: second é\r\n$");
+        static const QRegularExpression re("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: first\r\n\\d{4}-\\d\\d-\\d\\d "
+                                           "\\d\\d:\\d\\d:\\d\\d: second é\r\n$");
         QVERIFY2(re.match(content).hasMatch(), qPrintable(content));
 
         QVERIFY(GetTempFolder().endsWith('/'));
@@ -477,7 +525,7 @@ private Q_SLOTS:
         h.SetValue("Key", "1");
         QCOMPARE(h.GetValue("KEY"), QString("1"));
         QCOMPARE(h.IndexOf("key"), 0);
-        h.SetValue("kEy", "2");   // same key: replaced, not added
+        h.SetValue("kEy", "2"); // same key: replaced, not added
         QCOMPARE(h.GetCount(), 1);
         QCOMPARE(h.GetValue("Key"), QString("2"));
         QCOMPARE(h.GetValue("absent"), QString());
@@ -488,9 +536,9 @@ private Q_SLOTS:
         QString key = "untouched";
         QCOMPARE(h.GetIndexed(1, key), QString("long"));
         QCOMPARE(key, QString(255, 'k'));
-        QCOMPARE(h.GetValue(QString(255, 'K')), QString("long"));   // and found by its cut form
+        QCOMPARE(h.GetValue(QString(255, 'K')), QString("long")); // and found by its cut form
 
-        h.SetValue("Ā", "macron");   // outside the code page: stored as "?"
+        h.SetValue("Ā", "macron"); // outside the code page: stored as "?"
         QCOMPARE(h.GetIndexed(2, key), QString("macron"));
         QCOMPARE(key, QString("?"));
         h.SetValue("Été", "summer");
@@ -516,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(h.GetValue("absent"), 0.0);
         QString key = "untouched";
         QCOMPARE(h.GetIndexed(1, key), 3.0);
-        QCOMPARE(key, QString("Ā"));   // full Unicode keys
+        QCOMPARE(key, QString("Ā")); // full Unicode keys
         h.SetValue(QString(300, 'k'), 4.0);
         QCOMPARE(h.GetIndexed(2, key), 4.0);
         QCOMPARE(key.size(), 300);

@@ -1,6 +1,6 @@
 #include "shell/DataModule.h"
-#include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -51,11 +51,13 @@ private Q_SLOTS:
                           "2137\tOB\tOBS\tOBSOL\xC8TE\tObsolete\tt\t\r\n");
         const QString before = scalar("SELECT xmin::text FROM territoires WHERE tisn = 250");
         m_dm->LoadTerritories(m_dm->ProgramFile("tis2.csv"));
-        QCOMPARE(scalar("SELECT count(*) FROM territoires WHERE tisn = 104"), QString("0"));  // the fixed deletion
-        QCOMPARE(scalar("SELECT xmin::text FROM territoires WHERE tisn = 250"), before);     // same values: not rewritten
-        QCOMPARE(scalar("SELECT nom_en || '|' || nom_fr FROM territoires WHERE tisn = 20"), QString("Andorra|untouched"));
-        QCOMPARE(scalar("SELECT smallcode || '|' || nom || '|' || isobsolete || '|' || members FROM territoires WHERE tisn = 2136"),
-                 QString("2W|ÉTATS \"X\"|false|4 250 20"));  // only "t" is true
+        QCOMPARE(scalar("SELECT count(*) FROM territoires WHERE tisn = 104"), QString("0")); // the fixed deletion
+        QCOMPARE(scalar("SELECT xmin::text FROM territoires WHERE tisn = 250"), before); // same values: not rewritten
+        QCOMPARE(scalar("SELECT nom_en || '|' || nom_fr FROM territoires WHERE tisn = 20"),
+                 QString("Andorra|untouched"));
+        QCOMPARE(scalar("SELECT smallcode || '|' || nom || '|' || isobsolete || '|' || members FROM territoires WHERE "
+                        "tisn = 2136"),
+                 QString("2W|ÉTATS \"X\"|false|4 250 20")); // only "t" is true
         QCOMPARE(scalar("SELECT isobsolete::text || nom FROM territoires WHERE tisn = 2137"), QString("trueOBSOLÈTE"));
     }
 
@@ -74,11 +76,13 @@ private Q_SLOTS:
                           "58\tsacem\tx\t\tfr\t0,75\t1.5\t0\t0\t250\t\n"
                           "99\t soci\xC3\xA9t\xC3\xA9 \t \tx\tde\t\t\t\t\t\tx\n");
         m_dm->LoadSprd();
-        QCOMPARE(scalar("SELECT concat_ws('|', name, doesperf, doesmech, country, perflocalclaim, mechlocalclaim, tisn, "
-                        "wantsagreement) FROM sprd WHERE idsprd = 58"),
-                 QString("SACEM|t|f|FR|0.75|1.5|250|f"));
-        QCOMPARE(scalar("SELECT concat_ws('|', name, doesperf, doesmech, tisn, wantsagreement) FROM sprd WHERE idsprd = 99"),
-                 QString("SOCIÉTÉ|f|t|1|t"));
+        QCOMPARE(
+            scalar("SELECT concat_ws('|', name, doesperf, doesmech, country, perflocalclaim, mechlocalclaim, tisn, "
+                   "wantsagreement) FROM sprd WHERE idsprd = 58"),
+            QString("SACEM|t|f|FR|0.75|1.5|250|f"));
+        QCOMPARE(
+            scalar("SELECT concat_ws('|', name, doesperf, doesmech, tisn, wantsagreement) FROM sprd WHERE idsprd = 99"),
+            QString("SOCIÉTÉ|f|t|1|t"));
         QVERIFY_THROWS_EXCEPTION(db::Error, (QFile::remove(m_dm->ProgramFile("sprd.csv")), m_dm->LoadSprd()));
         QVERIFY(!m_dm->PgConnection1.inTransaction());
     }
@@ -89,10 +93,10 @@ private Q_SLOTS:
         write("translations.csv", "language\tcontext\ttoken\ttranslation\textra\r\n"
                                   "en\tc\tTitre\tTitle\r\nen\tc\tAuteur\tAuthor\r\n");
         m_dm->LoadTranslations();
-        m_dm->LoadTranslations();  // the second run adds nothing
+        m_dm->LoadTranslations(); // the second run adds nothing
         QCOMPARE(scalar("SELECT count(*) FROM translations WHERE context = 'c'"), QString("2"));
         write("translations.csv", "language\tcontext\ttoken\ttranslation\r\nen\tc\tTitre\tHeading\r\n");
-        m_dm->LoadTranslations();  // a stored text is never changed
+        m_dm->LoadTranslations(); // a stored text is never changed
         QCOMPARE(scalar("SELECT translation FROM translations WHERE token = 'Titre'"), QString("Title"));
         write("translations.csv", "Language\tcontext\ttoken\ttranslation\r\nen\tc\tNew\tNew\r\n");
         m_dm->LoadTranslations();
@@ -109,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray saved = out.readAll();
         QVERIFY(saved.startsWith("idlanguage\tcode639_1\tcode639_2t\tcode639_2b\tname_en\tcodeboem\r\n"));
-        QVERIFY(saved.contains("2\tde\tdeu\tger\tGerman\t\r\n"));  // a null code as an empty last field
+        QVERIFY(saved.contains("2\tde\tdeu\tger\tGerman\t\r\n")); // a null code as an empty last field
     }
 
     // The files the program ships load as they are, without a message, and a
@@ -128,16 +132,18 @@ private Q_SLOTS:
         load();
         QCOMPARE(prompts.messages, QStringList());
         QVERIFY(scalar("SELECT count(*) FROM territoires WHERE NOT isobsolete").toInt() > 230);
-        QCOMPARE(scalar("SELECT concat_ws('|', smallcode, longcode, nom, nom_en, isobsolete) FROM territoires WHERE tisn = 250"),
+        QCOMPARE(scalar("SELECT concat_ws('|', smallcode, longcode, nom, nom_en, isobsolete) FROM territoires WHERE "
+                        "tisn = 250"),
                  QString("FR|FRA|FRANCE|FRANCE|f"));
-        QCOMPARE(scalar("SELECT concat_ws('|', nom, isobsolete) FROM territoires WHERE tisn = 276"), QString("ALLEMAGNE|f"));
+        QCOMPARE(scalar("SELECT concat_ws('|', nom, isobsolete) FROM territoires WHERE tisn = 276"),
+                 QString("ALLEMAGNE|f"));
         QCOMPARE(scalar("SELECT concat_ws('|', nom, isobsolete) FROM territoires WHERE tisn = 810"), QString("URSS|t"));
         QCOMPARE(scalar("SELECT nom FROM territoires WHERE tisn = 104"), QString("BIRMANIE"));
         QCOMPARE(scalar("SELECT nom FROM territoires WHERE tisn = 2136"), QString("MONDE"));
         QVERIFY(scalar("SELECT members FROM territoires WHERE tisn = 2131").contains("752"));
         QCOMPARE(scalar("SELECT concat_ws('|', name, doesperf, doesmech, country, tisn) FROM sprd WHERE idsprd = 58"),
                  QString("SACEM|t|t|FRANCE|250"));
-        QCOMPARE(scalar("SELECT count(*) FROM sprd WHERE tisn = 1"), QString("0"));  // every society has its territory
+        QCOMPARE(scalar("SELECT count(*) FROM sprd WHERE tisn = 1"), QString("0")); // every society has its territory
         QCOMPARE(scalar("SELECT concat_ws('|', code639_1, code639_2t, code639_2b, name_en) FROM languages "
                         "WHERE code639_2t = 'fra'"),
                  QString("fr|fra|fre|French"));
@@ -148,9 +154,10 @@ private Q_SLOTS:
                         "AND context = 'TypeOfRights_Copyright' AND token = 'Special split'"),
                  QString("Répartition spéciale"));
 
-        const QString counts = "SELECT (SELECT count(*) FROM territoires) || ',' || (SELECT count(*) FROM sprd) || ',' || "
-                               "(SELECT count(*) FROM languages) || ',' || (SELECT count(*) FROM translations) || ',' || "
-                               "(SELECT max(xmin::text::bigint) FROM territoires)";
+        const QString counts =
+            "SELECT (SELECT count(*) FROM territoires) || ',' || (SELECT count(*) FROM sprd) || ',' || "
+            "(SELECT count(*) FROM languages) || ',' || (SELECT count(*) FROM translations) || ',' || "
+            "(SELECT max(xmin::text::bigint) FROM territoires)";
         const QString before = scalar(counts);
         m_dm->qTranslations.refresh();
         load();
@@ -163,15 +170,16 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         write("prod.txt", "header\n");
         m_dm->RemplisProdMarques(m_dm->ProgramFile("prod.txt"));
-        QVERIFY(prompts.messages.isEmpty());  // only a header: nothing added, no notice
+        QVERIFY(prompts.messages.isEmpty()); // only a header: nothing added, no notice
         // unsorted producers, a repeated pair, a short line
         write("prod.txt", "code\tmarque\tprod\tnom\nP1\tM1\tProd 1\tMarque 1\nP2\tM2\tProd 2\tMarque 2\n"
                           "P1\tM3\tProd 1\tMarque 3\nP1\tM1\tProd 1\tMarque 1\nP3\n");
         m_dm->RemplisProdMarques(m_dm->ProgramFile("prod.txt"));
         QCOMPARE(scalar("SELECT string_agg(code, ',' ORDER BY code) FROM codesproducteurs"), QString("P1,P2,P3"));
         QCOMPARE(scalar("SELECT count(*) FROM codesmarques"), QString("4"));
-        QCOMPARE(scalar("SELECT nomprod || '|' || nommarque || '|' || codemarque FROM codesmarques WHERE codeprod = 'P3'"),
-                 QString("||"));
+        QCOMPARE(
+            scalar("SELECT nomprod || '|' || nommarque || '|' || codemarque FROM codesmarques WHERE codeprod = 'P3'"),
+            QString("||"));
         QCOMPARE(prompts.messages,
                  QStringList{"Producteurs et marques / Nouveaux codes ajoutés\r\n3 producteur(s)\r\n4 marque(s)"});
     }
@@ -191,7 +199,7 @@ private Q_SLOTS:
                                     "f654-321.dg", "r25c0465rp5743123456"}));
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0], "Le fichier " + dir + "\\f111-222.pho existe déjà.");
-        m_dm->RenameRepartFiles(m_folder->filePath("Repartitions"));  // missing folder: nothing happens
+        m_dm->RenameRepartFiles(m_folder->filePath("Repartitions")); // missing folder: nothing happens
         QCOMPARE(prompts.messages.size(), 1);
     }
 };

@@ -200,7 +200,8 @@ private Q_SLOTS:
         m_c->exec("UPDATE payments SET idsociete = 1");
         m_c->exec("DELETE FROM copyrightad");
         test::runUpgradeScripts(*m_c, programFolder());
-        QCOMPARE(q("SELECT string_agg(attname, ',' ORDER BY attname) FROM pg_attribute WHERE attnotnull AND attname IN ('idsociete', 'idoeu') "
+        QCOMPARE(q("SELECT string_agg(attname, ',' ORDER BY attname) FROM pg_attribute WHERE attnotnull AND attname IN "
+                   "('idsociete', 'idoeu') "
                    "AND attrelid IN ('payments'::regclass, 'copyrightad'::regclass)"),
                  QString("idoeu,idsociete"));
     }
@@ -208,21 +209,25 @@ private Q_SLOTS:
     void everyKeyOwnsItsSequence()
     {
         // rows are copied with nextval(pg_get_serial_sequence(table, key))
-        Result r = m_c->exec(
-            "SELECT c.table_name || '.' || c.column_name FROM information_schema.columns c "
-            "WHERE c.table_schema = 'public' AND c.column_default LIKE 'nextval(%' "
-            "AND pg_get_serial_sequence(quote_ident(c.table_name), c.column_name) IS NULL");
+        Result r = m_c->exec("SELECT c.table_name || '.' || c.column_name FROM information_schema.columns c "
+                             "WHERE c.table_schema = 'public' AND c.column_default LIKE 'nextval(%' "
+                             "AND pg_get_serial_sequence(quote_ident(c.table_name), c.column_name) IS NULL");
         QStringList orphans;
         for (int i = 0; i < r.rowCount(); ++i)
             orphans << r.text(i, 0);
         QVERIFY2(orphans.isEmpty(), qPrintable(orphans.join(", ")));
         // the names the program and the other modules use
         for (const auto& [table, key, seq] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
-                 {"oeu", "idoeu", "oeu_idoeu_seq"}, {"copyrightad", "idcopyright", "copyrightad_id_seq"},
-                 {"royaltiesad", "idroyalty", "royaltiesad_id_seq"}, {"ad", "idad", "ad_id_seq"},
-                 {"thirdparty", "idthirdparty", "providers_id_seq"}, {"soldes", "idsolde", "comptes_id_seq"},
-                 {"translations", "idtrad", "translations_idtrad_seq"}, {"groupes", "idgroupe", "groupes_id_seq"},
-                 {"periodes", "idperiode", "periodes_id_periode_seq"}, {"bmdocs", "idbmdoc", "bmdocs_idbmdoc_seq"}})
+                 {"oeu", "idoeu", "oeu_idoeu_seq"},
+                 {"copyrightad", "idcopyright", "copyrightad_id_seq"},
+                 {"royaltiesad", "idroyalty", "royaltiesad_id_seq"},
+                 {"ad", "idad", "ad_id_seq"},
+                 {"thirdparty", "idthirdparty", "providers_id_seq"},
+                 {"soldes", "idsolde", "comptes_id_seq"},
+                 {"translations", "idtrad", "translations_idtrad_seq"},
+                 {"groupes", "idgroupe", "groupes_id_seq"},
+                 {"periodes", "idperiode", "periodes_id_periode_seq"},
+                 {"bmdocs", "idbmdoc", "bmdocs_idbmdoc_seq"}})
             QCOMPARE(q(QStringLiteral("SELECT pg_get_serial_sequence('%1', '%2')").arg(table, key)),
                      QStringLiteral("public.%1").arg(seq));
     }
@@ -232,15 +237,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("changed"); // a column the copy replaces, and its new value
-        QTest::newRow("works") << "oeu" << "idoeu" << "titrelong";
-        QTest::newRow("share chain") << "copyrightad" << "idcopyright" << "tmpmatchparent";
-        QTest::newRow("rates") << "royaltiesad" << "idroyalty" << "condition_pays_dd";
-        QTest::newRow("contracts") << "contrats" << "idcontrat" << "libelle";
-        QTest::newRow("holders") << "ad" << "idad" << "nom";
-        QTest::newRow("royalty lines") << "rights" << "idright" << "title";
-        QTest::newRow("advertising uses") << "exploitations_pubs" << "id_exploit_pub" << "titrespot";
-        QTest::newRow("general agreements") << "extcg" << "idcg" << "code";
-        QTest::newRow("invoice lines") << "bmdocitem" << "idbmdocitem" << "oldsongref";
+        QTest::newRow("works") << "oeu"
+                               << "idoeu"
+                               << "titrelong";
+        QTest::newRow("share chain") << "copyrightad"
+                                     << "idcopyright"
+                                     << "tmpmatchparent";
+        QTest::newRow("rates") << "royaltiesad"
+                               << "idroyalty"
+                               << "condition_pays_dd";
+        QTest::newRow("contracts") << "contrats"
+                                   << "idcontrat"
+                                   << "libelle";
+        QTest::newRow("holders") << "ad"
+                                 << "idad"
+                                 << "nom";
+        QTest::newRow("royalty lines") << "rights"
+                                       << "idright"
+                                       << "title";
+        QTest::newRow("advertising uses") << "exploitations_pubs"
+                                          << "id_exploit_pub"
+                                          << "titrespot";
+        QTest::newRow("general agreements") << "extcg"
+                                            << "idcg"
+                                            << "code";
+        QTest::newRow("invoice lines") << "bmdocitem"
+                                       << "idbmdocitem"
+                                       << "oldsongref";
     }
     void rowsAreDuplicatedInsideTheServer()
     {
@@ -255,23 +278,27 @@ private Q_SLOTS:
         m_c->exec("SELECT fixsequence(t) FROM unnest(ARRAY['oeu','ad','societes','bmdocs']) t");
         const QHash<QString, QString> firstRow{
             {"oeu", "INSERT INTO oeu (titrelong, cocv) VALUES ('Titre', 'X1') RETURNING idoeu"},
-            {"copyrightad", "INSERT INTO copyrightad (idoeu, idad, role, perfowned) VALUES (10, 20, 'A', 50) RETURNING idcopyright"},
-            {"royaltiesad", "INSERT INTO royaltiesad (idoeu, idad, qpdep, condition_pays_dd) VALUES (10, 20, 12.5, 'x') RETURNING idroyalty"},
+            {"copyrightad",
+             "INSERT INTO copyrightad (idoeu, idad, role, perfowned) VALUES (10, 20, 'A', 50) RETURNING idcopyright"},
+            {"royaltiesad", "INSERT INTO royaltiesad (idoeu, idad, qpdep, condition_pays_dd) VALUES (10, 20, 12.5, "
+                            "'x') RETURNING idroyalty"},
             {"contrats", "INSERT INTO contrats (libelle, idtypecontrat) VALUES ('Contrat', 3) RETURNING idcontrat"},
             {"ad", "INSERT INTO ad (nom, codecae) VALUES ('Nom', '123') RETURNING idad"},
             {"rights", "INSERT INTO rights (idoeu, title, amountpaid) VALUES (10, 'Ligne', 3.5) RETURNING idright"},
-            {"exploitations_pubs", "INSERT INTO exploitations_pubs (idoeu, titrespot, montant) VALUES (10, 'Spot', 100) RETURNING id_exploit_pub"},
+            {"exploitations_pubs", "INSERT INTO exploitations_pubs (idoeu, titrespot, montant) VALUES (10, 'Spot', "
+                                   "100) RETURNING id_exploit_pub"},
             {"extcg", "INSERT INTO extcg (code, idsprd) VALUES ('CG1', 58) RETURNING idcg"},
-            {"bmdocitem", "INSERT INTO bmdocitem (idbmdoc, idoeu, oldsongref) VALUES (1, 10, 'ref') RETURNING idbmdocitem"},
+            {"bmdocitem",
+             "INSERT INTO bmdocitem (idbmdoc, idoeu, oldsongref) VALUES (1, 10, 'ref') RETURNING idbmdocitem"},
         };
         const QString source = q(firstRow.value(table));
         QVERIFY(!source.isEmpty());
         // the copy of a bmdocitem row must name another work (one work per document)
         const QString extra = table == "bmdocitem" ? QStringLiteral(" #= hstore('idoeu', NULL)") : QString();
-        const QString copy = q(QStringLiteral(
-            "INSERT INTO %1 SELECT (r #= hstore('%2', nextval(pg_get_serial_sequence('%1', '%2'))::text)"
-            " #= hstore('%3', 'copie')%5).* FROM %1 r WHERE %2 = %4 RETURNING %2")
-                                   .arg(table, key, changed, source, extra));
+        const QString copy = q(
+            QStringLiteral("INSERT INTO %1 SELECT (r #= hstore('%2', nextval(pg_get_serial_sequence('%1', '%2'))::text)"
+                           " #= hstore('%3', 'copie')%5).* FROM %1 r WHERE %2 = %4 RETURNING %2")
+                .arg(table, key, changed, source, extra));
         QVERIFY(!copy.isEmpty());
         QVERIFY(copy != source);
         QCOMPARE(q(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(changed, table, key, copy)), QString("copie"));
@@ -292,8 +319,9 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT count(*) FROM audit.tableslist WHERE auditedtable = 'oeu'"), QString("1"));
         const QString id = q("INSERT INTO oeu (titrelong) VALUES ('Avant') RETURNING idoeu");
         m_c->exec("UPDATE oeu SET titrelong = 'Après' WHERE idoeu = " + id);
-        QCOMPARE(q("SELECT string_agg(action, '' ORDER BY event_id) FROM audit.logged_actions WHERE table_name = 'oeu'"),
-                 QString("IU"));
+        QCOMPARE(
+            q("SELECT string_agg(action, '' ORDER BY event_id) FROM audit.logged_actions WHERE table_name = 'oeu'"),
+            QString("IU"));
         QCOMPARE(q("SELECT changed_fields::text FROM audit.logged_actions WHERE action = 'U'"),
                  QString(R"({"titrelong": "Après"})"));
         QCOMPARE(q("SELECT row_key || ' ' || (row_data ->> 'titrelong') FROM audit.logged_actions WHERE action = 'U'"),
@@ -324,23 +352,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("works"); // titles of the member works
-        QTest::newRow("holders") << "IDAD=1" << "w1,w2,w4";
-        QTest::newRow("holders, several") << "IDAD=1, 2" << "w1,w2,w3,w4";
-        QTest::newRow("share chain only") << "IDADCOPYRIGHT=1,2" << "w1,w2,w3";
-        QTest::newRow("as publisher") << "IDADCOPYRIGHT=1,2&ROLE=E" << "w2";
-        QTest::newRow("as sub-publisher") << "IDADCOPYRIGHT=1,2&ROLE=SE" << "w3";
-        QTest::newRow("as administrator") << "IDADCOPYRIGHT=1,2&ROLE=ADM" << "";
-        QTest::newRow("group tag") << "IDTAGGRP=2" << "w2,w3";
-        QTest::newRow("work tag") << "TAG=1" << "w1,w5";
-        QTest::newRow("export") << "IDEXPORT=1" << "w4,w5";
-        QTest::newRow("company") << "IDSOC=1" << "w1,w2";
-        QTest::newRow("disc") << "DISQUE=1" << "w3";
-        QTest::newRow("film") << "FILM=1" << "w4";
-        QTest::newRow("royalty import") << "IDIMPORT=1" << "w1,w5";
-        QTest::newRow("all works") << "ALL" << "w1,w2,w3,w4,w5";
-        QTest::newRow("kept from exports") << "DONOTEXPORT" << "w5";
-        QTest::newRow("pairs are all met") << "IDSOC=1&TAG=1" << "w1";
-        QTest::newRow("key case and blanks") << " idsoc = 1 " << "w1,w2";
+        QTest::newRow("holders") << "IDAD=1"
+                                 << "w1,w2,w4";
+        QTest::newRow("holders, several") << "IDAD=1, 2"
+                                          << "w1,w2,w3,w4";
+        QTest::newRow("share chain only") << "IDADCOPYRIGHT=1,2"
+                                          << "w1,w2,w3";
+        QTest::newRow("as publisher") << "IDADCOPYRIGHT=1,2&ROLE=E"
+                                      << "w2";
+        QTest::newRow("as sub-publisher") << "IDADCOPYRIGHT=1,2&ROLE=SE"
+                                          << "w3";
+        QTest::newRow("as administrator") << "IDADCOPYRIGHT=1,2&ROLE=ADM"
+                                          << "";
+        QTest::newRow("group tag") << "IDTAGGRP=2"
+                                   << "w2,w3";
+        QTest::newRow("work tag") << "TAG=1"
+                                  << "w1,w5";
+        QTest::newRow("export") << "IDEXPORT=1"
+                                << "w4,w5";
+        QTest::newRow("company") << "IDSOC=1"
+                                 << "w1,w2";
+        QTest::newRow("disc") << "DISQUE=1"
+                              << "w3";
+        QTest::newRow("film") << "FILM=1"
+                              << "w4";
+        QTest::newRow("royalty import") << "IDIMPORT=1"
+                                        << "w1,w5";
+        QTest::newRow("all works") << "ALL"
+                                   << "w1,w2,w3,w4,w5";
+        QTest::newRow("kept from exports") << "DONOTEXPORT"
+                                           << "w5";
+        QTest::newRow("pairs are all met") << "IDSOC=1&TAG=1"
+                                           << "w1";
+        QTest::newRow("key case and blanks") << " idsoc = 1 "
+                                             << "w1,w2";
     }
     void dynamicGroupsFollowTheirCondition()
     {
@@ -348,7 +393,8 @@ private Q_SLOTS:
         QFETCH(QString, works);
         for (const char* sql : {
                  "INSERT INTO oeu (idoeu, titrelong, idsociete, donotexport) VALUES"
-                 " (1, 'w1', 1, false), (2, 'w2', 1, false), (3, 'w3', 2, false), (4, 'w4', NULL, false), (5, 'w5', NULL, true)",
+                 " (1, 'w1', 1, false), (2, 'w2', 1, false), (3, 'w3', 2, false), (4, 'w4', NULL, false), (5, 'w5', "
+                 "NULL, true)",
                  "INSERT INTO ad (idad, nom) VALUES (1, 'a1'), (2, 'a2')",
                  "INSERT INTO copyrightad (idoeu, idad, role) VALUES (1, 1, 'A'), (2, 1, 'E'), (3, 2, 'SE')",
                  "INSERT INTO royaltiesad (idoeu, idad) VALUES (4, 1)",
@@ -411,19 +457,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clauses"); // fieldname|condop|value1|value2|nullvalue # ...
         QTest::addColumn<QString>("lines");   // the titles of the selected lines
         // same field: OR; fields: AND (the example the editor shows)
-        QTest::newRow("or within, and across") << "idimport|>|100||#idthirdparty|=|1||#idthirdparty|=|2||#idthirdparty|=|3||" << "b,c";
-        QTest::newRow("equal text") << "title|=|a||" << "a";
-        QTest::newRow("different") << "title|<>|a||" << "b,c,d";
-        QTest::newRow("empty") << "idthirdparty|IS NULL|||" << "d";
-        QTest::newRow("not empty") << "idthirdparty|IS NOT NULL|||" << "a,b,c";
-        QTest::newRow("between") << "amountpaid|BETWEEN|2|3.5|" << "b,c";
-        QTest::newRow("not between") << "amountpaid|NOT BETWEEN|2|3.5|" << "a,d";
-        QTest::newRow("among") << "idthirdparty|IN|1;3||" << "a,c";
-        QTest::newRow("not among") << "idthirdparty|NOT IN|1,3||" << "b";
-        QTest::newRow("null replaced") << "idthirdparty|=|9||9" << "d";
-        QTest::newRow("dates") << "date_paid|>=|2024-01-01||" << "c,d";
-        QTest::newRow("no clause") << "" << "a,b,c,d";
-        QTest::newRow("quote in a value") << "title|=|a' OR 'x'='x||" << "";
+        QTest::newRow("or within, and across")
+            << "idimport|>|100||#idthirdparty|=|1||#idthirdparty|=|2||#idthirdparty|=|3||"
+            << "b,c";
+        QTest::newRow("equal text") << "title|=|a||"
+                                    << "a";
+        QTest::newRow("different") << "title|<>|a||"
+                                   << "b,c,d";
+        QTest::newRow("empty") << "idthirdparty|IS NULL|||"
+                               << "d";
+        QTest::newRow("not empty") << "idthirdparty|IS NOT NULL|||"
+                                   << "a,b,c";
+        QTest::newRow("between") << "amountpaid|BETWEEN|2|3.5|"
+                                 << "b,c";
+        QTest::newRow("not between") << "amountpaid|NOT BETWEEN|2|3.5|"
+                                     << "a,d";
+        QTest::newRow("among") << "idthirdparty|IN|1;3||"
+                               << "a,c";
+        QTest::newRow("not among") << "idthirdparty|NOT IN|1,3||"
+                                   << "b";
+        QTest::newRow("null replaced") << "idthirdparty|=|9||9"
+                                       << "d";
+        QTest::newRow("dates") << "date_paid|>=|2024-01-01||"
+                               << "c,d";
+        QTest::newRow("no clause") << ""
+                                   << "a,b,c,d";
+        QTest::newRow("quote in a value") << "title|=|a' OR 'x'='x||"
+                                          << "";
     }
     void storedConditionsSelectRoyaltyLines()
     {
@@ -440,14 +500,16 @@ private Q_SLOTS:
                       {toWire(id), toWire(f[0]), toWire(f[1]), toWire(f[2]), toWire(f[3]), toWire(f[4])});
         }
         QCOMPARE(q("SELECT string_agg(r.title, ',' ORDER BY r.title) FROM rights r "
-                   "JOIN dynamiccondition_byid(" + id + ",NULL,NULL,NULL) dc ON dc.id = r.idright"),
+                   "JOIN dynamiccondition_byid("
+                   + id + ",NULL,NULL,NULL) dc ON dc.id = r.idright"),
                  lines);
         // against a temporary table of new lines, as the royalty import does
         m_c->exec("CREATE TEMP TABLE tmpdd (LIKE rights INCLUDING ALL)");
         m_c->exec("INSERT INTO tmpdd SELECT * FROM rights");
         m_c->exec("DELETE FROM rights");
         QCOMPARE(q("SELECT string_agg(t.title, ',' ORDER BY t.title) FROM tmpdd t "
-                   "JOIN dynamiccondition_byid(" + id + ",NULL,NULL,'tmpdd') dc ON dc.id = t.idright"),
+                   "JOIN dynamiccondition_byid("
+                   + id + ",NULL,NULL,'tmpdd') dc ON dc.id = t.idright"),
                  lines);
     }
 
@@ -471,10 +533,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("key"); // empty: matches no number
-        QTest::newRow("valid") << "00014107338" << "38";
-        QTest::newRow("same, wrong digits") << "00014107339" << "38";
-        QTest::newRow("one digit body") << "100" << "99";
-        QTest::newRow("too short") << "99" << "";
+        QTest::newRow("valid") << "00014107338"
+                               << "38";
+        QTest::newRow("same, wrong digits") << "00014107339"
+                                            << "38";
+        QTest::newRow("one digit body") << "100"
+                                        << "99";
+        QTest::newRow("too short") << "99"
+                                   << "";
         QTest::newRow("key 100") << referenceBody(100) << "";
         QTest::newRow("key 101") << referenceBody(101) << "";
     }
@@ -506,10 +572,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("short") << "14107338" << "00014107338";
-        QTest::newRow("separators") << " 141.073.38 " << "00014107338";
-        QTest::newRow("full") << "00014107338" << "00014107338";
-        QTest::newRow("no digit") << "n/a" << "";
+        QTest::newRow("short") << "14107338"
+                               << "00014107338";
+        QTest::newRow("separators") << " 141.073.38 "
+                                    << "00014107338";
+        QTest::newRow("full") << "00014107338"
+                              << "00014107338";
+        QTest::newRow("no digit") << "n/a"
+                                  << "";
     }
     void ipiNumbersAreComparedPadded()
     {
@@ -522,7 +592,8 @@ private Q_SLOTS:
     void searchTextsAndRounding()
     {
         QCOMPARE(q("SELECT onlyasciiandpercent(unaccent('Été 100% « Noël » !'))"), QString("Ete100%Noel"));
-        QCOMPARE(q("SELECT lower(onlyasciiandpercent(unaccent('L''Œuvre'))) LIKE lower(onlyasciiandpercent(unaccent('%oeu%')))"),
+        QCOMPARE(q("SELECT lower(onlyasciiandpercent(unaccent('L''Œuvre'))) LIKE "
+                   "lower(onlyasciiandpercent(unaccent('%oeu%')))"),
                  QString("t"));
         Result r = m_c->exec("SELECT arrondis(0.125), arrondis(-0.125), arrondis(2.675::float8), arrondis4(1.00005),"
                              " arrondis(sum(x)) FROM (VALUES (33.333::float8), (33.333), (33.333)) v(x)");
@@ -535,16 +606,24 @@ private Q_SLOTS:
 
     void documentsAreNumberedByTheDatabase()
     {
-        m_c->exec("INSERT INTO societes (idsociete, nom, format_numerofacture) VALUES (1, 'A', 'FA%annee%-%seq%'), (2, 'B', NULL)");
-        const QString a = q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (1, 'F', '2025-11-30') RETURNING number");
-        const QString b = q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (1, 'F', '2026-01-02') RETURNING number");
-        const QString quote = q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (1, 'D', '2026-01-02') RETURNING number");
-        const QString other = q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (2, 'F', '2026-01-02') RETURNING number");
-        QCOMPARE(QStringList({a, b, quote, other}), QStringList({"FA2025-0001", "FA2026-0002", "D2026-0001", "F2026-0001"}));
+        m_c->exec("INSERT INTO societes (idsociete, nom, format_numerofacture) VALUES (1, 'A', 'FA%annee%-%seq%'), (2, "
+                  "'B', NULL)");
+        const QString a =
+            q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (1, 'F', '2025-11-30') RETURNING number");
+        const QString b =
+            q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (1, 'F', '2026-01-02') RETURNING number");
+        const QString quote =
+            q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (1, 'D', '2026-01-02') RETURNING number");
+        const QString other =
+            q("INSERT INTO bmdocs (idsociete, doctype, datedoc) VALUES (2, 'F', '2026-01-02') RETURNING number");
+        QCOMPARE(QStringList({a, b, quote, other}),
+                 QStringList({"FA2025-0001", "FA2026-0002", "D2026-0001", "F2026-0001"}));
         // a copy is stored without number: it gets the next one
-        const QString copy = q("INSERT INTO bmdocs SELECT (t #= hstore('idbmdoc', nextval(pg_get_serial_sequence('bmdocs','idbmdoc'))::text)"
-                               " #= hstore('number', NULL) #= hstore('uniqueseq', NULL)).* FROM bmdocs t WHERE number = 'FA2026-0002'"
-                               " RETURNING number || ' ' || uniqueseq");
+        const QString copy =
+            q("INSERT INTO bmdocs SELECT (t #= hstore('idbmdoc', "
+              "nextval(pg_get_serial_sequence('bmdocs','idbmdoc'))::text)"
+              " #= hstore('number', NULL) #= hstore('uniqueseq', NULL)).* FROM bmdocs t WHERE number = 'FA2026-0002'"
+              " RETURNING number || ' ' || uniqueseq");
         QCOMPARE(copy, QString("FA2026-0003 3"));
     }
 
@@ -552,14 +631,16 @@ private Q_SLOTS:
     {
         QCOMPARE(q("INSERT INTO exports (nomfichier) VALUES ('C:\\Exports\\CW250101.V21') RETURNING canonicalname"),
                  QString("CW250101.V21"));
-        QCOMPARE(q("INSERT INTO exports (nomfichier) VALUES ('/srv/exports/a.xml') RETURNING canonicalname"), QString("a.xml"));
+        QCOMPARE(q("INSERT INTO exports (nomfichier) VALUES ('/srv/exports/a.xml') RETURNING canonicalname"),
+                 QString("a.xml"));
     }
 
     void viewsGatherNames()
     {
         m_c->exec("INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'w1'), (2, 'w2')");
         m_c->exec("INSERT INTO ad (idad, nom) VALUES (1, 'Zoé'), (2, 'Albert'), (3, 'Éditions')");
-        m_c->exec("INSERT INTO copyrightad (idoeu, idad, role) VALUES (1, 1, 'C'), (1, 2, 'A'), (1, 3, 'E'), (2, 3, 'E'), (1, 2, 'AR')");
+        m_c->exec("INSERT INTO copyrightad (idoeu, idad, role) VALUES (1, 1, 'C'), (1, 2, 'A'), (1, 3, 'E'), (2, 3, "
+                  "'E'), (1, 2, 'AR')");
         m_c->exec("REFRESH MATERIALIZED VIEW nomsad");
         m_c->exec("REFRESH MATERIALIZED VIEW authorsnames");
         QCOMPARE(q("SELECT string_agg(idoeu || ':' || aggname, ' | ' ORDER BY idoeu) FROM nomsad"),
@@ -583,7 +664,8 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT string_agg(code, ',') FROM codesoeuvres"), QString("FR2"));
         QCOMPARE(q("SELECT count(*) FROM rights WHERE idoeu IS NULL"), QString("1"));
         // the same code once per work
-        QVERIFY_THROWS_EXCEPTION(Error, m_c->exec("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (2, 'ISRC', 'FR2')"));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, m_c->exec("INSERT INTO codesoeuvres (idoeu, codetype, code) VALUES (2, 'ISRC', 'FR2')"));
     }
 
 private:

@@ -30,19 +30,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("defaults server") << QStringList{} << "srv" << "localhost";
-        QTest::newRow("defaults database") << QStringList{} << "db" << "vesk";
-        QTest::newRow("defaults user") << QStringList{} << "user" << "postgres";
-        QTest::newRow("defaults schema") << QStringList{} << "schema" << "public";
-        QTest::newRow("later wins") << QStringList{"db=a", "DB=b"} << "db" << "b";
-        QTest::newRow("value as typed") << QStringList{"SRV=Host.Example"} << "srv" << "Host.Example";
-        QTest::newRow("user loses dots") << QStringList{"USER=jean.dupont@Example.com"} << "user" << "jeandupont@Examplecom";
-        QTest::newRow("sslmode lower case") << QStringList{"sslmode=verifyfull"} << "sslmode" << "verify-full";
-        QTest::newRow("sslmode unknown") << QStringList{"sslmode=verify-full"} << "sslmode" << "require";
+        QTest::newRow("defaults server") << QStringList{} << "srv"
+                                         << "localhost";
+        QTest::newRow("defaults database") << QStringList{} << "db"
+                                           << "vesk";
+        QTest::newRow("defaults user") << QStringList{} << "user"
+                                       << "postgres";
+        QTest::newRow("defaults schema") << QStringList{} << "schema"
+                                         << "public";
+        QTest::newRow("later wins") << QStringList{"db=a", "DB=b"} << "db"
+                                    << "b";
+        QTest::newRow("value as typed") << QStringList{"SRV=Host.Example"} << "srv"
+                                        << "Host.Example";
+        QTest::newRow("user loses dots") << QStringList{"USER=jean.dupont@Example.com"} << "user"
+                                         << "jeandupont@Examplecom";
+        QTest::newRow("sslmode lower case") << QStringList{"sslmode=verifyfull"} << "sslmode"
+                                            << "verify-full";
+        QTest::newRow("sslmode unknown") << QStringList{"sslmode=verify-full"} << "sslmode"
+                                         << "require";
         QTest::newRow("backup date") << QStringList{"backup=/b/vesk_%DATE%_%DATE%.backup"} << "backup"
                                      << "/b/vesk_20230228-210509_%DATE%.backup";
-        QTest::newRow("backup lower marker") << QStringList{"backup=x_%date%"} << "backup" << "x_%date%";
-        QTest::newRow("other ignored") << QStringList{"--verbose", "db=z"} << "db" << "z";
+        QTest::newRow("backup lower marker") << QStringList{"backup=x_%date%"} << "backup"
+                                             << "x_%date%";
+        QTest::newRow("other ignored") << QStringList{"--verbose", "db=z"} << "db"
+                                       << "z";
     }
     void commandLine()
     {
@@ -52,7 +63,7 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         TDM dm;
         dm.ReadCommandLine(args, QDateTime(QDate(2023, 2, 28), QTime(21, 5, 9)));
-        const QHash<QString, QString> got{{"srv", dm.DBServer}, {"db", dm.DBName}, {"user", dm.DBUser},
+        const QHash<QString, QString> got{{"srv", dm.DBServer},    {"db", dm.DBName},       {"user", dm.DBUser},
                                           {"schema", dm.DBSchema}, {"sslmode", dm.SSLMode}, {"backup", dm.BackupName}};
         QCOMPARE(got.value(field), expected);
         QVERIFY(prompts.messages.isEmpty());
@@ -89,8 +100,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no CA") << QStringList{"ssl=client", "root=missing.crt"} << "Certificat de la CA non trouvé : %1/missing.crt";
-        QTest::newRow("no certificate") << QStringList{"ssl=nobody"} << "Certificat personnel non trouvé : %1/nobody.crt";
+        QTest::newRow("no CA") << QStringList{"ssl=client", "root=missing.crt"}
+                               << "Certificat de la CA non trouvé : %1/missing.crt";
+        QTest::newRow("no certificate") << QStringList{"ssl=nobody"}
+                                        << "Certificat personnel non trouvé : %1/nobody.crt";
         QTest::newRow("no key") << QStringList{"ssl=keyless"} << "Clé privée non trouvée : %1/keyless.key";
         QTest::newRow("CA alone missing") << QStringList{"sslmode=VERIFYFULL", "root=missing.crt"}
                                           << "Certificat de la CA non trouvé : %1/missing.crt";
@@ -122,18 +135,19 @@ private Q_SLOTS:
         prompts.texts << QString("wrong") << QString("still wrong") << password();
         TDM dm;
         dm.CurrentFolder = dir.path() + "/";
-        dm.ReadCommandLine({"srv=localhost", "db=" + fresh.name(), "user=certuser", "ssl=client",
-                            "sslmode=VERIFYFULL"}, QDateTime::currentDateTime());
+        dm.ReadCommandLine({"srv=localhost", "db=" + fresh.name(), "user=certuser", "ssl=client", "sslmode=VERIFYFULL"},
+                           QDateTime::currentDateTime());
         dm.PrepareSSL();
         // The prompt comes back after each wrong password.
         QCOMPARE(prompts.messages.size(), 3);
-        QCOMPARE(prompts.messages[0], QString("Déchiffrer votre clé privée / Entrez le mot de passe de votre clé privée"));
+        QCOMPARE(prompts.messages[0],
+                 QString("Déchiffrer votre clé privée / Entrez le mot de passe de votre clé privée"));
         QCOMPARE(dm.SSLPrefix, QString("client"));
-        dm.Connect();  // the port comes from PGPORT, as libpq reads it
+        dm.Connect(); // the port comes from PGPORT, as libpq reads it
         QCOMPARE(dm.PgConnection1.exec("SELECT ssl::text FROM pg_stat_ssl WHERE pid = pg_backend_pid()").text(0, 0),
                  QString("true"));
         QCOMPARE(dm.PgConnection1.exec("SELECT current_setting('myvars.owner')").text(0, 0), QString("postgres"));
-        QCOMPARE(prompts.messages.size(), 3);  // a silent connect: no "Reconnect !"
+        QCOMPARE(prompts.messages.size(), 3); // a silent connect: no "Reconnect !"
     }
 
     void cancelledPromptGivesUpSsl()
@@ -141,7 +155,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         for (const char* f : {"rootca.crt", "client.crt", "client.key"})
             QVERIFY(QFile::copy(QDir(certs()).filePath(f), dir.filePath(f)));
-        test::RecordingPrompter prompts;  // no answer queued: the prompt is cancelled
+        test::RecordingPrompter prompts; // no answer queued: the prompt is cancelled
         TDM dm;
         dm.CurrentFolder = dir.path() + "/";
         dm.ReadCommandLine({"ssl=client"}, QDateTime::currentDateTime());
@@ -158,15 +172,18 @@ private Q_SLOTS:
         TDM dm;
         const db::ConnectionParams server = fresh.params();
         dm.ReadCommandLine({"srv=" + server.host, "db=" + fresh.name(), "user=" + server.user, "owner=vesk_test_owner",
-                            "schema=public"}, QDateTime::currentDateTime());
+                            "schema=public"},
+                           QDateTime::currentDateTime());
         dm.Connect();
         dm.PgConnection1.exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname='vesk_test_owner') "
                               "THEN CREATE ROLE vesk_test_owner; END IF; END $$");
         QVERIFY(dm.PrepareSession());
         QVERIFY(!dm.ServerVersion.isEmpty());
         QCOMPARE(dm.PgConnection1.exec("SELECT current_user").text(0, 0), QString("vesk_test_owner"));
-        QCOMPARE(dm.PgConnection1.exec("SELECT current_setting('myvars.owner') || ' ' || current_setting('myvars.schema')")
-                     .text(0, 0), QString("vesk_test_owner public"));
+        QCOMPARE(
+            dm.PgConnection1.exec("SELECT current_setting('myvars.owner') || ' ' || current_setting('myvars.schema')")
+                .text(0, 0),
+            QString("vesk_test_owner public"));
         dm.SetUserRole();
         QCOMPARE(dm.PgConnection1.exec("SELECT current_user").text(0, 0), server.user);
 
@@ -198,7 +215,7 @@ private Q_SLOTS:
         dm.Connect();
         dm.PgConnection1.exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname='vesk_test_owner') "
                               "THEN CREATE ROLE vesk_test_owner; END IF; END $$");
-        QVERIFY(dm.PrepareSession());  // the owner role, as during the schema work
+        QVERIFY(dm.PrepareSession()); // the owner role, as during the schema work
         SetSkipAuditOn();
         SetJitOff();
         db::Connection admin(server);
@@ -209,9 +226,10 @@ private Q_SLOTS:
             pollfd p{PQsocket(dm.PgConnection1.handle()), POLLIN, 0};
             QVERIFY(::poll(&p, 1, 10000) == 1);
         };
-        const QString state = "SELECT current_user || ' ' || current_setting('myvars.owner') || ' ' "
-                              "|| current_setting('myvars.schema') || ' ' || current_setting('myvars.skipaudit') || ' ' "
-                              "|| current_setting('jit')";
+        const QString state =
+            "SELECT current_user || ' ' || current_setting('myvars.owner') || ' ' "
+            "|| current_setting('myvars.schema') || ' ' || current_setting('myvars.skipaudit') || ' ' "
+            "|| current_setting('jit')";
         const QString before = dm.PgConnection1.exec(state).text(0, 0);
         QCOMPARE(before, QString("vesk_test_owner vesk_test_owner public TRUE off"));
         prompts.messages.clear();

@@ -23,7 +23,8 @@ class TestStartup : public QObject {
         m_steps.clear();
         auto dm = std::make_unique<TDM>();
         DM = dm.get();
-        dm->ProgramFolder = (programFolder.isEmpty() ? qEnvironmentVariable("VESK_PROGRAM_FOLDER") : programFolder) + "/";
+        dm->ProgramFolder =
+            (programFolder.isEmpty() ? qEnvironmentVariable("VESK_PROGRAM_FOLDER") : programFolder) + "/";
         dm->ProgramVersion = "11.1.0";
         dm->reportStep = [this](const QString& s) { m_steps << s; };
         const db::ConnectionParams p = m_db->params();
@@ -39,7 +40,8 @@ private Q_SLOTS:
         m_db = std::make_unique<test::FreshDatabase>(test::FreshDatabase::Content::Empty);
         auto c = m_db->connect();
         c->exec(QString("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname='%1') THEN "
-                        "CREATE ROLE %1; END IF; END $$").arg(Owner));
+                        "CREATE ROLE %1; END IF; END $$")
+                    .arg(Owner));
         c->exec(QString("ALTER DATABASE \"%1\" OWNER TO %2").arg(m_db->name(), Owner));
         c->exec(QString("ALTER SCHEMA public OWNER TO %1").arg(Owner));
     }
@@ -59,18 +61,19 @@ private Q_SLOTS:
             QVERIFY(!dm->UpgradeFailed);
             QCOMPARE(scalar(*dm, "SELECT value FROM settings WHERE token='ReadyForV10'"), QString("TRUE"));
             QCOMPARE(scalar(*dm, "SELECT lastversiondbupdate FROM config"), QString("11.1.0"));
-            QCOMPARE(scalar(*dm, QString("SELECT count(*) FROM pg_tables WHERE schemaname='public' AND tableowner<>'%1'")
-                                     .arg(Owner)),
-                     QString("0"));
+            QCOMPARE(
+                scalar(*dm, QString("SELECT count(*) FROM pg_tables WHERE schemaname='public' AND tableowner<>'%1'")
+                                .arg(Owner)),
+                QString("0"));
             QVERIFY(scalar(*dm, "SELECT count(*) FROM pg_tables WHERE schemaname='public'").toInt() > 50);
-            QCOMPARE(scalar(*dm, "SELECT current_user"), dm->DBUser);  // back to the user role
+            QCOMPARE(scalar(*dm, "SELECT current_user"), dm->DBUser); // back to the user role
             QVERIFY(m_steps.contains("Mise à jour de la base de données"));
         }
         {
             test::RecordingPrompter again;
             auto dm = start(again);
             QVERIFY2(!dm->AbortStart, qPrintable(again.messages.join("\n")));
-            QVERIFY(again.messages.isEmpty());  // no offer: the tables exist
+            QVERIFY(again.messages.isEmpty()); // no offer: the tables exist
             QVERIFY(!dm->UpgradeRan);
             QVERIFY(!m_steps.contains("Mise à jour de la base de données"));
             QVERIFY(!m_steps.contains("Définition des fonctions SQL 1/2"));
@@ -92,8 +95,9 @@ private Q_SLOTS:
         {
             auto dm = start(prompts, {}, partial.path());
             QVERIFY(dm->UpgradeFailed);
-            QCOMPARE(scalar(*dm, "SELECT lastversiondbupdate FROM config"), QString("x"));  // not reached
-            QVERIFY(prompts.messages.contains("Fichier introuvable : " + QDir(partial.path()).filePath("sql-functions2.sql")));
+            QCOMPARE(scalar(*dm, "SELECT lastversiondbupdate FROM config"), QString("x")); // not reached
+            QVERIFY(prompts.messages.contains("Fichier introuvable : "
+                                              + QDir(partial.path()).filePath("sql-functions2.sql")));
         }
         test::RecordingPrompter again;
         auto dm = start(again);
@@ -107,7 +111,7 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         prompts.answers << Answer::No;
         auto dm = start(prompts);
-        QVERIFY(dm->AbortStart);  // nothing to start on: no configuration table
+        QVERIFY(dm->AbortStart); // nothing to start on: no configuration table
         QCOMPARE(prompts.messages.size(), 2);
     }
 

@@ -38,7 +38,8 @@ struct Sample {
         row.addText(QStringLiteral("Memo4"), {0, 0, 100, 5}, QStringLiteral("Sans traduction"), Style());
         row.addText({}, {0, 0, 100, 5}, QStringLiteral("Sans nom"), Style());
         auto sub = std::make_unique<DataList>(QStringLiteral("d"), &details);
-        sub->header(5).addText(QStringLiteral("Memo5"), {0, 0, 100, 5}, QStringLiteral("Crédits exceptionnels"), Style());
+        sub->header(5).addText(QStringLiteral("Memo5"), {0, 0, 100, 5}, QStringLiteral("Crédits exceptionnels"),
+                               Style());
         row.children().push_back(std::make_unique<Node>(std::move(sub)));
     }
     QStringList texts() { return report.prepare().pages.at(0).texts(); }
@@ -54,7 +55,7 @@ private Q_SLOTS:
         auto& t = i18n::Translations::instance();
         t.clear();
         t.setText("en", "TFListeAD.Memo1.Memo.UTF8W", "Account statement");
-        t.setText("en", "tflistead.memo2.memo.utf8w", "Page [Page#] (English)");  // keys ignore case
+        t.setText("en", "tflistead.memo2.memo.utf8w", "Page [Page#] (English)"); // keys ignore case
         t.setText("en", "TFListeAD.Memo3.Memo.UTF8W", "Group");
         t.setText("en", "TFListeAD.Memo5.Memo.UTF8W", "Exceptional credits");
         t.setText("en", "TFAutre.Memo4.Memo.UTF8W", "Other window");

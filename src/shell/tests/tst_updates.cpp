@@ -64,7 +64,10 @@ class TestUpdates : public QObject {
         UpgradeHooks h;
         h.memo = [&memo](const QString& l) { memo << l; };
         h.confirm = [confirm] { return confirm; };
-        h.open = [&opened](const QString& p) { opened << p; return true; };
+        h.open = [&opened](const QString& p) {
+            opened << p;
+            return true;
+        };
         return h;
     }
 
@@ -75,9 +78,11 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
         QVERIFY2(!test::HttpsPeer::certificates().isEmpty(), "VESK_TEST_CERTS names the test certificates");
-        QCOMPARE(QProcess::execute("openssl", {"genpkey", "-algorithm", "ed25519", "-out", m_keys.filePath("key.pem")}), 0);
+        QCOMPARE(QProcess::execute("openssl", {"genpkey", "-algorithm", "ed25519", "-out", m_keys.filePath("key.pem")}),
+                 0);
         QCOMPARE(QProcess::execute("openssl", {"pkey", "-in", m_keys.filePath("key.pem"), "-pubout", "-out",
-                                               m_keys.filePath("pub.pem")}), 0);
+                                               m_keys.filePath("pub.pem")}),
+                 0);
     }
     void init()
     {
@@ -108,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(sent.path(), QString("/files/vesk/program/v11/latest"));
         const QUrlQuery q(sent);
         QCOMPARE(q.queryItems(QUrl::FullyDecoded).value(0).first, QString("pgver"));
-        QCOMPARE(q.queryItemValue("pgver", QUrl::FullyDecoded), QString("15.4 (Debian)"));  // encoded, arrives whole
+        QCOMPARE(q.queryItemValue("pgver", QUrl::FullyDecoded), QString("15.4 (Debian)")); // encoded, arrives whole
         QCOMPARE(q.queryItemValue("currver"), QString("11.001.22k"));
         QVERIFY(!q.queryItemValue("WinVer").isEmpty());
         QVERIFY(!q.queryItemValue("WinVer", QUrl::FullyDecoded).contains(' '));
@@ -117,11 +122,11 @@ private Q_SLOTS:
     void failuresGiveNoVersion()
     {
         test::RecordingPrompter prompts;
-        QCOMPARE(CheckLatestVersion(), QString());  // nothing served: 404
+        QCOMPARE(CheckLatestVersion(), QString()); // nothing served: 404
         QCOMPARE(prompts.messages, QStringList{"Recherche de mise à jour... / 404 File not found"});
-        setInstallation("UpdateBaseUrl", "https://localhost:1/files/");  // nobody listens
+        setInstallation("UpdateBaseUrl", "https://localhost:1/files/"); // nobody listens
         QCOMPARE(CheckLatestVersion(), QString());
-        QCOMPARE(prompts.messages.size(), 1);  // no toast for a transport failure
+        QCOMPARE(prompts.messages.size(), 1); // no toast for a transport failure
         setInstallation("UpdateCAFile", "");  // the system's anchors do not know the test CA
         setInstallation("UpdateBaseUrl", m_peer->baseUrl() + "files/vesk/program/v11/");
         serve("latest", "11.002.1\tx.bin");
@@ -148,11 +153,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("goodSignature");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("savedAs");
-        QTest::newRow("bad signature") << "11.002.1\tsetup.bin" << false << int(UpgradeResult::CheckFailed) << "setup.bin";
+        QTest::newRow("bad signature") << "11.002.1\tsetup.bin" << false << int(UpgradeResult::CheckFailed)
+                                       << "setup.bin";
         QTest::newRow("same version") << "11.001.22k\tsetup.bin" << true << int(UpgradeResult::AlreadyLatest) << "";
         QTest::newRow("no file name") << "11.002.1" << true << int(UpgradeResult::DownloadFailed) << "";
-        QTest::newRow("path in the name") << "11.002.1\t../../tmp/x/setup.bin" << true << int(UpgradeResult::Declined)
-                                          << "setup.bin";
+        QTest::newRow("path in the name")
+            << "11.002.1\t../../tmp/x/setup.bin" << true << int(UpgradeResult::Declined) << "setup.bin";
     }
     void upgradeRefusesWhatItCannotTrust()
     {
@@ -168,13 +174,13 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         if (result == int(UpgradeResult::CheckFailed)) {
             QVERIFY(memo.last().startsWith("Le fichier téléchargé n'est pas signé"));
-            QVERIFY(!QFile::exists(QDir::temp().filePath(savedAs)));  // deleted, never offered
+            QVERIFY(!QFile::exists(QDir::temp().filePath(savedAs))); // deleted, never offered
         }
         if (result == int(UpgradeResult::AlreadyLatest))
             QCOMPARE(memo.last(), QString("Vous utilisez déjà la version la plus récente"));
         if (result == int(UpgradeResult::DownloadFailed)) {
             QCOMPARE(prompts.messages.size(), 1);
-            QCOMPARE(m_peer->requests().size(), 1);  // stopped before any download
+            QCOMPARE(m_peer->requests().size(), 1); // stopped before any download
         }
         if (result == int(UpgradeResult::Declined)) {
             QVERIFY(QFile::exists(QDir::temp().filePath(savedAs)));
@@ -250,7 +256,8 @@ private Q_SLOTS:
         RegistryPrefix = "Software\\Zel\\Vesk";
         WriteUserConfigSecret("MantisToken", "very-secret-token");
         QCOMPARE(ReadUserConfigSecret("MantisToken"), QString("very-secret-token"));
-        for (const QFileInfo& fi : QDir(m_settings.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& fi :
+             QDir(m_settings.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
             QFile f(fi.filePath());
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY2(!f.readAll().contains("very-secret-token"), qPrintable(fi.filePath()));

@@ -35,16 +35,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("key");
         // 1, 2, 3 weighted 4, 3, 2 from the right sum to 16: key 101 - 16.
-        QTest::newRow("small") << "12300" << "85";
-        QTest::newRow("leading zeros ignored") << "0000012300" << "85";
-        QTest::newRow("blanks and dashes ignored") << "1-2 3 00" << "85";
-        QTest::newRow("eleven digits") << "00014107338" << "38";
-        QTest::newRow("key below 10 has its zero") << "5" + QString(18, '0') + "00" << "01";
-        QTest::newRow("sum a multiple of 101: key 101") << "3" + QString(30, '0') + "100" << "++";
-        QTest::newRow("sum 1 modulo 101: key 100") << "589900" << "++";
-        QTest::newRow("too short") << "012" << "";
-        QTest::newRow("only zeros") << "0000" << "";
-        QTest::newRow("no digits") << "ab-cd" << "";
+        QTest::newRow("small") << "12300"
+                               << "85";
+        QTest::newRow("leading zeros ignored") << "0000012300"
+                                               << "85";
+        QTest::newRow("blanks and dashes ignored") << "1-2 3 00"
+                                                   << "85";
+        QTest::newRow("eleven digits") << "00014107338"
+                                       << "38";
+        QTest::newRow("key below 10 has its zero") << "5" + QString(18, '0') + "00"
+                                                   << "01";
+        QTest::newRow("sum a multiple of 101: key 101") << "3" + QString(30, '0') + "100"
+                                                        << "++";
+        QTest::newRow("sum 1 modulo 101: key 100") << "589900"
+                                                   << "++";
+        QTest::newRow("too short") << "012"
+                                   << "";
+        QTest::newRow("only zeros") << "0000"
+                                    << "";
+        QTest::newRow("no digits") << "ab-cd"
+                                   << "";
     }
     void ipiKey()
     {
@@ -59,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(CheckIPI("00014107338"));
         QVERIFY(CheckIPI("000-141-073 38"));
         QVERIFY(!CheckIPI("00014107339"));
-        QVERIFY(!CheckIPI("589900"));   // key "++": no check digits equal it
+        QVERIFY(!CheckIPI("589900")); // key "++": no check digits equal it
         QVERIFY(!CheckIPI("85"));
         QVERIFY(!CheckIPI(""));
     }
@@ -111,16 +121,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("same") << "11.001.22k" << "11.001.22k" << false;
-        QTest::newRow("older major") << "10.9" << "11.0" << false;
-        QTest::newRow("newer minor") << "11.1" << "11.0" << true;
-        QTest::newRow("suffix beats none") << "11.001.22k" << "11.001.22" << true;
-        QTest::newRow("none is not newer than suffix") << "11.001.22" << "11.001.22k" << false;
-        QTest::newRow("third part") << "11.001.22k" << "11.000.30" << true;
-        QTest::newRow("minor as integer") << "11.10" << "11.9" << true;
-        QTest::newRow("third as integer") << "11.1.10" << "11.1.9" << true;
-        QTest::newRow("newer major") << "12.0" << "11.99" << true;
-        QTest::newRow("older minor, newer third") << "11.0.9" << "11.1.0" << false;
+        QTest::newRow("same") << "11.001.22k"
+                              << "11.001.22k" << false;
+        QTest::newRow("older major") << "10.9"
+                                     << "11.0" << false;
+        QTest::newRow("newer minor") << "11.1"
+                                     << "11.0" << true;
+        QTest::newRow("suffix beats none") << "11.001.22k"
+                                           << "11.001.22" << true;
+        QTest::newRow("none is not newer than suffix") << "11.001.22"
+                                                       << "11.001.22k" << false;
+        QTest::newRow("third part") << "11.001.22k"
+                                    << "11.000.30" << true;
+        QTest::newRow("minor as integer") << "11.10"
+                                          << "11.9" << true;
+        QTest::newRow("third as integer") << "11.1.10"
+                                          << "11.1.9" << true;
+        QTest::newRow("newer major") << "12.0"
+                                     << "11.99" << true;
+        QTest::newRow("older minor, newer third") << "11.0.9"
+                                                  << "11.1.0" << false;
     }
     void isNewer()
     {
@@ -164,7 +184,7 @@ private Q_SLOTS:
     {
         QProgressBar bar;
         bar.setRange(0, 7);
-        UpdateProgressBar(&bar, 3);   // under 100 steps: every call moves
+        UpdateProgressBar(&bar, 3); // under 100 steps: every call moves
         QCOMPARE(bar.value(), 3);
         QCOMPARE(bar.text(), QString("3/7 (42 %)"));
         // The last step of an uneven range still moves.
@@ -209,7 +229,7 @@ private Q_SLOTS:
     {
         QCOMPARE(ExecuteAndWait("/bin/sh", QDir::tempPath(), {"-c", "exit 0"}, 50), 0);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();   // runs the quit, so aboutToQuit has been sent
+        QCoreApplication::exec(); // runs the quit, so aboutToQuit has been sent
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(ExecuteAndWait("/bin/sh", QDir::tempPath(), {"-c", "sleep 1"}, 50), 259);

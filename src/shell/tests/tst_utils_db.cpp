@@ -1,7 +1,7 @@
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
-#include "testsupport/RecordingPrompter.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 using namespace vesk;
@@ -31,7 +31,7 @@ private Q_SLOTS:
         SetSetting(token, "Office2007Blue");
         QVERIFY(SettingExists(token));
         QCOMPARE(GetSetting(token), QString("Office2007Blue"));
-        SetSetting(token, "Black");  // a second write updates the one row
+        SetSetting(token, "Black"); // a second write updates the one row
         QCOMPARE(GetSetting(token), QString("Black"));
         QCOMPARE(scalar("SELECT count(*) FROM settings WHERE token = '" + token + "'"), QString("1"));
         SetSetting("quote's;token", "'); DROP TABLE settings; --");
@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         SetSkipAuditOn();
         QCOMPARE(scalar("SELECT current_setting('myvars.skipaudit')"), QString("TRUE"));
-        m_dm->PgConnection1.exec("BEGIN; ROLLBACK");  // for the whole session, not one transaction
+        m_dm->PgConnection1.exec("BEGIN; ROLLBACK"); // for the whole session, not one transaction
         QCOMPARE(scalar("SELECT current_setting('myvars.skipaudit')"), QString("TRUE"));
         SetSkipAuditOff();
         QCOMPARE(scalar("SELECT current_setting('myvars.skipaudit')"), QString("FALSE"));
@@ -78,10 +78,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Perf Owned" << "Perf Owned";
-        QTest::newRow("prefix") << "_sacem_DEP" << "DEP";
-        QTest::newRow("last underscore of the run") << "_a_b_Texte libre" << "Texte libre";
-        QTest::newRow("no closing underscore") << "_abc" << "_abc";
+        QTest::newRow("plain") << "Perf Owned"
+                               << "Perf Owned";
+        QTest::newRow("prefix") << "_sacem_DEP"
+                                << "DEP";
+        QTest::newRow("last underscore of the run") << "_a_b_Texte libre"
+                                                    << "Texte libre";
+        QTest::newRow("no closing underscore") << "_abc"
+                                               << "_abc";
     }
     void translationDefaults()
     {
@@ -109,7 +113,8 @@ private Q_SLOTS:
     {
         test::RecordingPrompter prompts;
         m_dm->qTranslations.open();
-        m_dm->PgConnection1.exec("INSERT INTO translations (language,context,token,translation) VALUES ('fr','c','t','x')");
+        m_dm->PgConnection1.exec(
+            "INSERT INTO translations (language,context,token,translation) VALUES ('fr','c','t','x')");
         // The open query does not know the row: the insert meets the unique key.
         QVERIFY_THROWS_EXCEPTION(db::Error, GetTranslation("fr", "c", "t"));
         QCOMPARE(prompts.messages.size(), 1);

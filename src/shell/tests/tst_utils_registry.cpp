@@ -59,13 +59,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "language" << "en";
-        QTest::newRow("backslash name") << "FListWorks\\ActiveTemplate" << "Mes oeuvres";
-        QTest::newRow("slash and percent in name") << "a/b%2Fc\\d" << "x";
-        QTest::newRow("empty value") << "ImportsDroits_Last_Filter" << "";
-        QTest::newRow("value looking like a number") << "n" << "1";
-        QTest::newRow("value looking like a tag") << "t" << "dword:00000001";
-        QTest::newRow("value with separators") << "v" << "C:\\Filtres/sacem;x=1 é";
+        QTest::newRow("plain") << "language"
+                               << "en";
+        QTest::newRow("backslash name") << "FListWorks\\ActiveTemplate"
+                                        << "Mes oeuvres";
+        QTest::newRow("slash and percent in name") << "a/b%2Fc\\d"
+                                                   << "x";
+        QTest::newRow("empty value") << "ImportsDroits_Last_Filter"
+                                     << "";
+        QTest::newRow("value looking like a number") << "n"
+                                                     << "1";
+        QTest::newRow("value looking like a tag") << "t"
+                                                  << "dword:00000001";
+        QTest::newRow("value with separators") << "v"
+                                               << "C:\\Filtres/sacem;x=1 é";
     }
     void roundTrips()
     {
@@ -74,7 +81,7 @@ private Q_SLOTS:
         WriteUserConfigString(name, value);
         QVERIFY(UserConfigValueExists(name));
         QCOMPARE(ReadUserConfigString(name), value);
-        QVERIFY(!ReadUserConfigBool(name));   // a string read as a Boolean is false
+        QVERIFY(!ReadUserConfigBool(name)); // a string read as a Boolean is false
     }
 
     void backslashNameIsOneValue()
@@ -97,7 +104,7 @@ private Q_SLOTS:
     {
         WriteUserConfigBool("Period_ViewDates", true);
         QVERIFY(ReadUserConfigBool("Period_ViewDates"));
-        QCOMPARE(ReadUserConfigString("Period_ViewDates"), QString());   // not a string
+        QCOMPARE(ReadUserConfigString("Period_ViewDates"), QString()); // not a string
         WriteUserConfigBool("Period_ViewDates", false);
         QVERIFY(UserConfigValueExists("Period_ViewDates"));
         QVERIFY(!ReadUserConfigBool("Period_ViewDates"));
@@ -172,7 +179,7 @@ private Q_SLOTS:
 
         WriteUserConfigSecret("MantisToken", "secret");
         const QString stored = ReadUserConfigString("MantisToken");
-        QFile::remove(UserSecretKeyFile());   // another user's key, in effect
+        QFile::remove(UserSecretKeyFile()); // another user's key, in effect
         QCOMPARE(ReadUserConfigSecret("MantisToken"), stored);
     }
 

@@ -33,7 +33,7 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QString("Initialisations..."));
         QCOMPARE(w->size(), QSize(300, 90));
         QVERIFY(!w->findChild<QProgressBar*>());
-        SetWaitProgress(w, 50);  // nothing to move
+        SetWaitProgress(w, 50); // nothing to move
         CloseWaitWindow(w);
     }
     void withProgress()
@@ -78,8 +78,7 @@ private Q_SLOTS:
             }
             if (end == End::ByException)
                 throw std::runtime_error("échec");
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         QCOMPARE(overrideShape(), before);
         if (outerOverride)
             QGuiApplication::restoreOverrideCursor();

@@ -11,8 +11,8 @@
 
 #include <functional>
 
-using vesk::TabularExportError;
 using vesk::ExporterTextTooLong;
+using vesk::TabularExportError;
 using vesk::TZelExporter;
 using namespace vesk::spreadsheet;
 
@@ -119,14 +119,14 @@ private Q_SLOTS:
             e.AddString("Code", "Code");
             e.AddString("code", "Code bis");
             e.AddInteger("n", "N");
-            e.SetValue("a", "avant l'en-tête");  // cleared by the header
+            e.SetValue("a", "avant l'en-tête"); // cleared by the header
             e.WriteHeader();
-            e.NewLine();                          // nothing set: no row
-            e.SetValue("CODE", "seul");           // the first column of that token
+            e.NewLine();                // nothing set: no row
+            e.SetValue("CODE", "seul"); // the first column of that token
             e.NewLine();
             e.NewLine();
             e.SetValue("A", "dernier");
-            e.SetValue("n", 5);                   // no NewLine: SaveFile writes it
+            e.SetValue("n", 5); // no NewLine: SaveFile writes it
         }) << "partial.txt";
 
         QTest::newRow("UTF-8 with a byte-order mark") << Script([](TZelExporter& e) {
@@ -169,16 +169,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<Script>("script");
         QTest::addColumn<QString>("message");
-        QTest::newRow("header without columns") << Script([](TZelExporter& e) { e.WriteHeader(); })
-                                                << "zelCSV.WriteHeader: No fields defined";
-        QTest::newRow("line without columns") << Script([](TZelExporter& e) { e.WriteLine(); })
-                                              << "zelCSV.WriteLine: No fields defined";
-        QTest::newRow("new line without columns") << Script([](TZelExporter& e) { e.NewLine(); })
-                                                  << "zelCSV.NewLine: No fields defined";
-        QTest::newRow("clear fields without columns") << Script([](TZelExporter& e) { e.ClearFields(); })
-                                                      << "zelCSV.NewLine: No fields defined";
-        QTest::newRow("value without columns") << Script([](TZelExporter& e) { e.SetValue("a", 1); })
-                                               << "zelCSV: No fields defined";
+        QTest::newRow("header without columns")
+            << Script([](TZelExporter& e) { e.WriteHeader(); }) << "zelCSV.WriteHeader: No fields defined";
+        QTest::newRow("line without columns")
+            << Script([](TZelExporter& e) { e.WriteLine(); }) << "zelCSV.WriteLine: No fields defined";
+        QTest::newRow("new line without columns")
+            << Script([](TZelExporter& e) { e.NewLine(); }) << "zelCSV.NewLine: No fields defined";
+        QTest::newRow("clear fields without columns")
+            << Script([](TZelExporter& e) { e.ClearFields(); }) << "zelCSV.NewLine: No fields defined";
+        QTest::newRow("value without columns")
+            << Script([](TZelExporter& e) { e.SetValue("a", 1); }) << "zelCSV: No fields defined";
         QTest::newRow("value after clearing the columns") << Script([](TZelExporter& e) {
             e.AddString("a", "A");
             e.SetValue("a", "x");
@@ -248,19 +248,25 @@ private Q_SLOTS:
         QTest::addColumn<Script>("script");
         QTest::addColumn<int>("nextRow");
         QTest::addColumn<QString>("message");
-        QTest::newRow("value") << Script([tooLong](TZelExporter& e) {
-            e.WriteHeader();
-            e.SetValue("n", 7);
-            e.SetValue("t", tooLong);
-            e.NewLine();
-        }) << 1 << "Ligne 2, colonne 2 (Texte) : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus";
-        QTest::newRow("raw line") << Script([tooLong](TZelExporter& e) { e.WriteRaw(tooLong); }) << 0
-                                  << "Ligne 1, colonne 1 : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus";
+        QTest::newRow("value")
+            << Script([tooLong](TZelExporter& e) {
+                   e.WriteHeader();
+                   e.SetValue("n", 7);
+                   e.SetValue("t", tooLong);
+                   e.NewLine();
+               })
+            << 1
+            << "Ligne 2, colonne 2 (Texte) : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus";
+        QTest::newRow("raw line") << Script([tooLong](TZelExporter& e) {
+            e.WriteRaw(tooLong);
+        }) << 0 << "Ligne 1, colonne 1 : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus";
         QTest::newRow("header") << Script([tooLong](TZelExporter& e) {
             e.AddString("u", tooLong);
             e.WriteHeader();
-        }) << 0 << QStringLiteral("Ligne 1, colonne 3 (%1…) : texte de 32768 caractères, une cellule de classeur en tient 32767 au plus")
-                       .arg(QString(40, u'é'));
+        }) << 0
+                                << QStringLiteral("Ligne 1, colonne 3 (%1…) : texte de 32768 caractères, une cellule "
+                                                  "de classeur en tient 32767 au plus")
+                                       .arg(QString(40, u'é'));
     }
     void workbookTextTooLong()
     {
@@ -279,7 +285,7 @@ private Q_SLOTS:
             QCOMPARE(error.message(), message);
         }
         e.ClearValues();
-        e.SetValue("t", QString(32767, u'é'));  // the longest text a cell holds
+        e.SetValue("t", QString(32767, u'é')); // the longest text a cell holds
         e.NewLine();
         e.SaveFile();
         auto reader = WorkbookReader::open(e.FFileName);
@@ -312,12 +318,12 @@ private Q_SLOTS:
         e.WriteHeader();
         e.SetValue("s", "Élodie");
         e.SetValue("f", 1.0 / 3);
-        e.SetValue("i", Q_INT64_C(1099511627776));  // 2^40: more than 32 bits
+        e.SetValue("i", Q_INT64_C(1099511627776)); // 2^40: more than 32 bits
         e.SetValue("d", QDateTime(QDate(2024, 2, 29), QTime(8, 30)));
         e.SetValue("b", true);
         e.NewLine();
-        e.NewLine();  // nothing set: no row
-        e.SetValue("f", 2.5);  // the others stay unset; saved without NewLine
+        e.NewLine();          // nothing set: no row
+        e.SetValue("f", 2.5); // the others stay unset; saved without NewLine
         e.SaveFile();
 
         auto reader = WorkbookReader::open(e.FFileName);

@@ -20,17 +20,20 @@ struct BMdocsFixture : DataModuleFixture {
             "INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'La Nuit'), (2, 'Le Jour'), (3, 'L''Aube');"
             "INSERT INTO codesoeuvres (idcodeoeuvre, idoeu, codetype, code, titre, albumref) VALUES "
             "  (50, 1, 'ISRC', 'FRZ032400001', 'La Nuit (radio edit)', 'ALB-1');"
-            "INSERT INTO bmactivities (idbmactivity, description, doctitle) VALUES (3, 'Synchronisation', 'Synchro film');"
+            "INSERT INTO bmactivities (idbmactivity, description, doctitle) VALUES (3, 'Synchronisation', 'Synchro "
+            "film');"
             "INSERT INTO bmactproperties (idbmactivity, description, sortorder) VALUES (3, 'Film', 0), (3, 'Durée', 1);"
             "INSERT INTO lists (listname) VALUES ('supports'), ('autre');"
-            "INSERT INTO listitems (listname, key, value) VALUES ('supports', 'F', 'Film'), ('supports', 'P', 'Publicité'),"
+            "INSERT INTO listitems (listname, key, value) VALUES ('supports', 'F', 'Film'), ('supports', 'P', "
+            "'Publicité'),"
             "  ('autre', 'X', 'Autre');"
             "REFRESH MATERIALIZED VIEW authorsnames;"));
         for (const char* v : {"devis", "factures"}) {
-            exec(QStringLiteral("INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('default', 'bmdocs', '%1')")
+            exec(QStringLiteral(
+                     "INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('default', 'bmdocs', '%1')")
                      .arg(QLatin1String(v)));
-            for (const char* f : {"idbmdoc", "bmdocnumber", "datedoc", "clientname", "title", "amountgross", "amountit",
-                                  "amountdue"})
+            for (const char* f :
+                 {"idbmdoc", "bmdocnumber", "datedoc", "clientname", "title", "amountgross", "amountit", "amountdue"})
                 exec(QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) SELECT max(idlisttemplate), '%1' "
                                     "FROM listtemplates")
                          .arg(QLatin1String(f)));
@@ -42,12 +45,13 @@ struct BMdocsFixture : DataModuleFixture {
     // A document made by SQL (numbered by the database).
     int document(const QString& kind, double gross = 300, bool generateRights = true)
     {
-        return scalar(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, datedoc, datedue, title, ordernumber, "
-                                     "amountgross, vatrate, amountvat, amountit, generaterights) VALUES ('%1', 1, 6, "
-                                     "'2024-03-05', '2024-04-05', 'Synchro', 'BC-7', %2, 0, 0, %2, %3) RETURNING idbmdoc")
-                          .arg(kind)
-                          .arg(gross)
-                          .arg(generateRights ? "true" : "false"))
+        return scalar(
+                   QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, idad, datedoc, datedue, title, ordernumber, "
+                                  "amountgross, vatrate, amountvat, amountit, generaterights) VALUES ('%1', 1, 6, "
+                                  "'2024-03-05', '2024-04-05', 'Synchro', 'BC-7', %2, 0, 0, %2, %3) RETURNING idbmdoc")
+                       .arg(kind)
+                       .arg(gross)
+                       .arg(generateRights ? "true" : "false"))
             .toInt();
     }
 };

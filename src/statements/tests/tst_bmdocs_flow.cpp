@@ -33,8 +33,7 @@ using namespace vesk;
 using namespace vesk::test;
 
 namespace {
-template<typename T>
-QList<T*> open()
+template<typename T> QList<T*> open()
 {
     QList<T*> list;
     for (QWidget* w : FormHost::current().forms())
@@ -149,11 +148,13 @@ private Q_SLOTS:
         QVERIFY(refused);
         QCOMPARE(refusal, QStringLiteral("Vous devez indiquer une date pour le règlement"));
         QCOMPARE(f.scalar(QStringLiteral("SELECT concat_ws('|', datepaid, amount) FROM bmdocspayments WHERE idbmdoc=%1")
-                               .arg(invoice)),
+                              .arg(invoice)),
                  QStringLiteral("2024-07-01|360"));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(idoeu||':'||amountpaid||':'||date_paid, ',' ORDER BY idoeu) "
-                                         "FROM rights WHERE idtypeofright=21 AND idbmdoc=%1").arg(invoice)),
-                 QStringLiteral("1:100:2024-06-30,2:200:2024-06-30"));
+        QCOMPARE(
+            f.scalar(QStringLiteral("SELECT string_agg(idoeu||':'||amountpaid||':'||date_paid, ',' ORDER BY idoeu) "
+                                    "FROM rights WHERE idtypeofright=21 AND idbmdoc=%1")
+                         .arg(invoice)),
+            QStringLiteral("1:100:2024-06-30,2:200:2024-06-30"));
         QCOMPARE(invoices->frame->qList().value("amountdue").toDouble(), 0.0);
         QCOMPARE(invoices->frame->qList().value("bmdocnumber").toString(),
                  QStringLiteral("FA%1-0001").arg(QDate::currentDate().year()));

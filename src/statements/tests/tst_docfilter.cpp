@@ -31,7 +31,8 @@ Run translate(const QString& filter, const QString& table = QStringLiteral("base
     QDomDocument doc;
     doc.setContent(QByteArray(kXml));
     QDomElement t;
-    for (QDomElement e = doc.documentElement().firstChildElement("table"); !e.isNull(); e = e.nextSiblingElement("table"))
+    for (QDomElement e = doc.documentElement().firstChildElement("table"); !e.isNull();
+         e = e.nextSiblingElement("table"))
         if (e.attribute("name") == table)
             t = e;
     Run r;
@@ -69,39 +70,60 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("values");
         using L = QStringList;
         // every operator; the value is a parameter
-        QTest::newRow("=") << "duree=3" << "o.duree=:p1" << L{"p1=3"};
-        QTest::newRow("<>") << "duree<>3" << "o.duree<>:p1" << L{"p1=3"};
-        QTest::newRow("<") << "duree<3" << "o.duree<:p1" << L{"p1=3"};
-        QTest::newRow(">") << "duree>3" << "o.duree>:p1" << L{"p1=3"};
-        QTest::newRow("<=") << "duree<=3" << "o.duree<=:p1" << L{"p1=3"};
-        QTest::newRow(">=") << "duree>=3" << "o.duree>=:p1" << L{"p1=3"};
-        QTest::newRow("~") << "titre~'^A'" << "o.titre~:p1" << L{"p1=^A"};
-        QTest::newRow("~~ is case-insensitive") << "titre~~'amour'" << "o.titre~*:p1" << L{"p1=amour"};
-        QTest::newRow("!=") << "duree!=3" << "o.duree!=:p1" << L{"p1=3"};
-        QTest::newRow("!~") << "titre!~'x'" << "o.titre!~:p1" << L{"p1=x"};
-        QTest::newRow("!~~") << "titre!~~'x'" << "o.titre!~*:p1" << L{"p1=x"};
-        QTest::newRow("!< passes the check") << "duree!<3" << "o.duree!<:p1" << L{"p1=3"};
+        QTest::newRow("=") << "duree=3"
+                           << "o.duree=:p1" << L{"p1=3"};
+        QTest::newRow("<>") << "duree<>3"
+                            << "o.duree<>:p1" << L{"p1=3"};
+        QTest::newRow("<") << "duree<3"
+                           << "o.duree<:p1" << L{"p1=3"};
+        QTest::newRow(">") << "duree>3"
+                           << "o.duree>:p1" << L{"p1=3"};
+        QTest::newRow("<=") << "duree<=3"
+                            << "o.duree<=:p1" << L{"p1=3"};
+        QTest::newRow(">=") << "duree>=3"
+                            << "o.duree>=:p1" << L{"p1=3"};
+        QTest::newRow("~") << "titre~'^A'"
+                           << "o.titre~:p1" << L{"p1=^A"};
+        QTest::newRow("~~ is case-insensitive") << "titre~~'amour'"
+                                                << "o.titre~*:p1" << L{"p1=amour"};
+        QTest::newRow("!=") << "duree!=3"
+                            << "o.duree!=:p1" << L{"p1=3"};
+        QTest::newRow("!~") << "titre!~'x'"
+                            << "o.titre!~:p1" << L{"p1=x"};
+        QTest::newRow("!~~") << "titre!~~'x'"
+                             << "o.titre!~*:p1" << L{"p1=x"};
+        QTest::newRow("!< passes the check") << "duree!<3"
+                                             << "o.duree!<:p1" << L{"p1=3"};
         // null tests
-        QTest::newRow("IS NULL") << "(!duree)" << "(o.duree IS NULL )" << L{};
-        QTest::newRow("IS NOT NULL") << "(duree)" << "(o.duree IS NOT NULL )" << L{};
+        QTest::newRow("IS NULL") << "(!duree)"
+                                 << "(o.duree IS NULL )" << L{};
+        QTest::newRow("IS NOT NULL") << "(duree)"
+                                     << "(o.duree IS NOT NULL )" << L{};
         // logical operators after closed groups
-        QTest::newRow("and") << "(a=1)&(b='x')" << "(t.a=:p1) AND (t.b=:p2)" << L{"p1=1", "p2=x"};
-        QTest::newRow("or") << "(a=1)|(b=2)" << "(t.a=:p1) OR (t.b=:p2)" << L{"p1=1", "p2=2"};
-        QTest::newRow("nested") << "((a=1)|(a=2))&(b>0)" << "((t.a=:p1) OR (t.a=:p2)) AND (t.b>:p3)"
-                                << L{"p1=1", "p2=2", "p3=0"};
+        QTest::newRow("and") << "(a=1)&(b='x')"
+                             << "(t.a=:p1) AND (t.b=:p2)" << L{"p1=1", "p2=x"};
+        QTest::newRow("or") << "(a=1)|(b=2)"
+                            << "(t.a=:p1) OR (t.b=:p2)" << L{"p1=1", "p2=2"};
+        QTest::newRow("nested") << "((a=1)|(a=2))&(b>0)"
+                                << "((t.a=:p1) OR (t.a=:p2)) AND (t.b>:p3)" << L{"p1=1", "p2=2", "p3=0"};
         // quotes: doubled quotes, logical operators, parentheses and ! stay in the value
-        QTest::newRow("doubled quote") << "titre='C''est'" << "o.titre=:p1" << L{"p1=C'est"};
-        QTest::newRow("specials in quotes") << "titre='a&b(c)|d'" << "o.titre=:p1" << L{"p1=a&b(c)|d"};
-        QTest::newRow("exclamation in quotes") << "titre='Allez!'" << "o.titre=:p1" << L{"p1=Allez!"};
-        QTest::newRow("SQL in a value stays a value")
-            << "titre='x'' OR 1=1 --'" << "o.titre=:p1" << L{"p1=x' OR 1=1 --"};
-        QTest::newRow("unquoted SQL stays a value") << "duree=1;DROP TABLE oeu" << "o.duree=:p1"
-                                                    << L{"p1=1;DROP TABLE oeu"};
+        QTest::newRow("doubled quote") << "titre='C''est'"
+                                       << "o.titre=:p1" << L{"p1=C'est"};
+        QTest::newRow("specials in quotes") << "titre='a&b(c)|d'"
+                                            << "o.titre=:p1" << L{"p1=a&b(c)|d"};
+        QTest::newRow("exclamation in quotes") << "titre='Allez!'"
+                                               << "o.titre=:p1" << L{"p1=Allez!"};
+        QTest::newRow("SQL in a value stays a value") << "titre='x'' OR 1=1 --'"
+                                                      << "o.titre=:p1" << L{"p1=x' OR 1=1 --"};
+        QTest::newRow("unquoted SQL stays a value") << "duree=1;DROP TABLE oeu"
+                                                    << "o.duree=:p1" << L{"p1=1;DROP TABLE oeu"};
         // aliases of a clone are looked up in the cloned table
-        QTest::newRow("clone alias") << "(a=1)" << "(t.a=:p1)" << L{"p1=1"};
-        QTest::newRow("empty") << "" << "" << L{};
-        QTest::newRow("29 levels") << QString(28, u'(') + "a=1" + QString(28, u')') << QString(28, u'(') + "t.a=:p1" + QString(28, u')')
-                                   << L{"p1=1"};
+        QTest::newRow("clone alias") << "(a=1)"
+                                     << "(t.a=:p1)" << L{"p1=1"};
+        QTest::newRow("empty") << ""
+                               << "" << L{};
+        QTest::newRow("29 levels") << QString(28, u'(') + "a=1" + QString(28, u')')
+                                   << QString(28, u'(') + "t.a=:p1" + QString(28, u')') << L{"p1=1"};
     }
     void translation()
     {
@@ -122,17 +144,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("logical operator") << "a=1&b=2" << "Logical operator & forbidden here"
+        QTest::newRow("logical operator") << "a=1&b=2"
+                                          << "Logical operator & forbidden here"
                                           << "a=1[B][COLOR=red]&[/COLOR][/B]b=2";
-        QTest::newRow("logical operator |") << "a=1|b=2" << "Logical operator | forbidden here"
+        QTest::newRow("logical operator |") << "a=1|b=2"
+                                            << "Logical operator | forbidden here"
                                             << "a=1[B][COLOR=red]|[/COLOR][/B]b=2";
-        QTest::newRow("single quote") << "'a'=1" << "Single quote invalid here" << "[B][COLOR=red]'[/COLOR][/B]a'=1";
-        QTest::newRow("operator after value") << "a=1=" << "Operator = forbidden here" << "a=1[B][COLOR=red]=[/COLOR][/B]";
-        QTest::newRow("operator after group") << "(a=1)<" << "Operator < forbidden here"
+        QTest::newRow("single quote") << "'a'=1"
+                                      << "Single quote invalid here"
+                                      << "[B][COLOR=red]'[/COLOR][/B]a'=1";
+        QTest::newRow("operator after value") << "a=1="
+                                              << "Operator = forbidden here"
+                                              << "a=1[B][COLOR=red]=[/COLOR][/B]";
+        QTest::newRow("operator after group") << "(a=1)<"
+                                              << "Operator < forbidden here"
                                               << "(a=1)[B][COLOR=red]<[/COLOR][/B]";
-        QTest::newRow("character after group") << "(a=1) " << "Character   invalid here"
+        QTest::newRow("character after group") << "(a=1) "
+                                               << "Character   invalid here"
                                                << "(a=1)[B][COLOR=red] [/COLOR][/B]";
-        QTest::newRow("not enough closing") << "((a=1)" << "Not enough closing parenthesis" << "((a=1)";
+        QTest::newRow("not enough closing") << "((a=1)"
+                                            << "Not enough closing parenthesis"
+                                            << "((a=1)";
     }
     void syntaxErrors()
     {
@@ -150,8 +182,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("error");
         QTest::newRow("30 levels") << QString(30, u'(') + "a=1" + QString(30, u')') << "MaxLevel (30) reached";
-        QTest::newRow("too many closing") << "(a=1))" << "Too many closing parenthesis";
-        QTest::newRow("closing first") << ")" << "Too many closing parenthesis";
+        QTest::newRow("too many closing") << "(a=1))"
+                                          << "Too many closing parenthesis";
+        QTest::newRow("closing first") << ")"
+                                       << "Too many closing parenthesis";
     }
     void abandoned()
     {
@@ -168,15 +202,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("unknown alias") << "(zz=1)" << "filter/GetFieldName: champ inconnu : \"zz\""
+        QTest::newRow("unknown alias") << "(zz=1)"
+                                       << "filter/GetFieldName: champ inconnu : \"zz\""
                                        << "(ERR \"zz\" notfound=:p1)";
-        QTest::newRow("space before the operator") << "(a =1)" << "filter/GetFieldName: champ inconnu : \"a \""
+        QTest::newRow("space before the operator") << "(a =1)"
+                                                   << "filter/GetFieldName: champ inconnu : \"a \""
                                                    << "(ERR \"a \" notfound=:p1)";
-        QTest::newRow("alias with a quote") << "(z\"z)" << "filter/GetFieldName: champ inconnu : \"z\"z\""
+        QTest::newRow("alias with a quote") << "(z\"z)"
+                                            << "filter/GetFieldName: champ inconnu : \"z\"z\""
                                             << "(ERR \"z\"\"z\" notfound IS NOT NULL )";
-        QTest::newRow("bad operator") << "(a=>1)" << "filter: invalid compare operator : =>" << "(t.aERROP:p1)";
-        QTest::newRow("bad negated operator") << "(a!=~1)" << "filter: invalid compare operator : =~" << "(t.aERROP:p1)";
-        QTest::newRow("only !") << "(!)" << "filter: invalid fieldname !" << "(ERR)";
+        QTest::newRow("bad operator") << "(a=>1)"
+                                      << "filter: invalid compare operator : =>"
+                                      << "(t.aERROP:p1)";
+        QTest::newRow("bad negated operator") << "(a!=~1)"
+                                              << "filter: invalid compare operator : =~"
+                                              << "(t.aERROP:p1)";
+        QTest::newRow("only !") << "(!)"
+                                << "filter: invalid fieldname !"
+                                << "(ERR)";
     }
     void messages()
     {
@@ -193,16 +236,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("old");
         QTest::addColumn<QString>("converted");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("roles") << "ROLE:e,se" << "(cop_role~'^(E|SE)$')" << QStringList{};
-        QTest::newRow("ctrl") << "CTRL" << "(cop_iscontrolled=TRUE)" << QStringList{};
-        QTest::newRow("notctrl") << "NOTCTRL" << "(cop_iscontrolled<>TRUE)" << QStringList{};
-        QTest::newRow("chain") << "chain:a" << "(cop_chain='A')" << QStringList{};
-        QTest::newRow("coed") << "ISCOEDMANAGER:true" << "(cop_iscoedmanager=TRUE)" << QStringList{};
-        QTest::newRow("coed bad") << "ROLE:E&ISCOEDMANAGER:oui" << "(cop_role~'^(E)$')"
-                                  << QStringList{"the ISCOEDMANAGER filter must be either TRUE or FALSE, you indicated OUI"};
-        QTest::newRow("several, unknown skipped") << "ROLE:CA,A&CTRL&FOO&CHAIN:B"
-                                                  << "(cop_role~'^(CA|A)$')&(cop_iscontrolled=TRUE)&(cop_chain='B')"
-                                                  << QStringList{};
+        QTest::newRow("roles") << "ROLE:e,se"
+                               << "(cop_role~'^(E|SE)$')" << QStringList{};
+        QTest::newRow("ctrl") << "CTRL"
+                              << "(cop_iscontrolled=TRUE)" << QStringList{};
+        QTest::newRow("notctrl") << "NOTCTRL"
+                                 << "(cop_iscontrolled<>TRUE)" << QStringList{};
+        QTest::newRow("chain") << "chain:a"
+                               << "(cop_chain='A')" << QStringList{};
+        QTest::newRow("coed") << "ISCOEDMANAGER:true"
+                              << "(cop_iscoedmanager=TRUE)" << QStringList{};
+        QTest::newRow("coed bad") << "ROLE:E&ISCOEDMANAGER:oui"
+                                  << "(cop_role~'^(E)$')"
+                                  << QStringList{
+                                         "the ISCOEDMANAGER filter must be either TRUE or FALSE, you indicated OUI"};
+        QTest::newRow("several, unknown skipped")
+            << "ROLE:CA,A&CTRL&FOO&CHAIN:B"
+            << "(cop_role~'^(CA|A)$')&(cop_iscontrolled=TRUE)&(cop_chain='B')" << QStringList{};
     }
     void legacy()
     {

@@ -18,8 +18,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("n");
         QTest::addColumn<bool>("france");
         QTest::addColumn<QString>("words");
-        auto fr = [](const char* name, int n, const char* w) { QTest::newRow(name) << n << true << QString::fromUtf8(w); };
-        auto be = [](const char* name, int n, const char* w) { QTest::newRow(name) << n << false << QString::fromUtf8(w); };
+        auto fr = [](const char* name, int n, const char* w) {
+            QTest::newRow(name) << n << true << QString::fromUtf8(w);
+        };
+        auto be = [](const char* name, int n, const char* w) {
+            QTest::newRow(name) << n << false << QString::fromUtf8(w);
+        };
         // zero keeps its leading space
         fr("0", 0, " zéro");
         be("0 be", 0, " zéro");
@@ -66,7 +70,8 @@ private Q_SLOTS:
            "deux milliards cent quarante sept millions quatre cent quatre-vingt trois mille six cent quarante sept");
         fr("-5", -5, "moins cinq");
         fr("min", -2147483647 - 1,
-           "moins deux milliards cent quarante sept millions quatre cent quatre-vingt trois mille six cent quarante huit");
+           "moins deux milliards cent quarante sept millions quatre cent quatre-vingt trois mille six cent quarante "
+           "huit");
         // Belgian/Swiss style
         be("70 be", 70, "septante");
         be("71 be", 71, "septante et un");
@@ -92,18 +97,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("cents");
         QTest::addColumn<QString>("words");
-        QTest::newRow("12") << 12.0 << "" << "virgule" << "" << "douze";
-        QTest::newRow("12.5") << 12.5 << "" << "virgule" << "" << "douze virgule cinquante";
-        QTest::newRow("12.05") << 12.05 << "" << "virgule" << "" << QString::fromUtf8("douze virgule zéro cinq");
-        QTest::newRow("0.5") << 0.5 << "" << "virgule" << "" << QString::fromUtf8("zéro virgule cinquante");
-        QTest::newRow("0 euros") << 0.0 << "euros" << "et" << "centimes" << QString::fromUtf8("zéro euros");
-        QTest::newRow("euros et centimes") << 1280.81 << "euros" << "et" << "centimes"
+        QTest::newRow("12") << 12.0 << ""
+                            << "virgule"
+                            << ""
+                            << "douze";
+        QTest::newRow("12.5") << 12.5 << ""
+                              << "virgule"
+                              << ""
+                              << "douze virgule cinquante";
+        QTest::newRow("12.05") << 12.05 << ""
+                               << "virgule"
+                               << "" << QString::fromUtf8("douze virgule zéro cinq");
+        QTest::newRow("0.5") << 0.5 << ""
+                             << "virgule"
+                             << "" << QString::fromUtf8("zéro virgule cinquante");
+        QTest::newRow("0 euros") << 0.0 << "euros"
+                                 << "et"
+                                 << "centimes" << QString::fromUtf8("zéro euros");
+        QTest::newRow("euros et centimes") << 1280.81 << "euros"
+                                           << "et"
+                                           << "centimes"
                                            << "mille deux cent quatre-vingts euros et quatre-vingt un centimes";
-        QTest::newRow("cents below ten") << 3.09 << "euros" << "et" << "centimes"
-                                         << QString::fromUtf8("trois euros et zéro neuf centimes");
+        QTest::newRow("cents below ten") << 3.09 << "euros"
+                                         << "et"
+                                         << "centimes" << QString::fromUtf8("trois euros et zéro neuf centimes");
         // empty unit and separator leave two inner spaces
-        QTest::newRow("empty names") << 7.25 << "" << "" << "" << "sept  vingt cinq";
-        QTest::newRow("largest") << 21474836.47 << "" << "virgule" << ""
+        QTest::newRow("empty names") << 7.25 << ""
+                                     << ""
+                                     << ""
+                                     << "sept  vingt cinq";
+        QTest::newRow("largest") << 21474836.47 << ""
+                                 << "virgule"
+                                 << ""
                                  << "vingt et un millions quatre cent soixante quatorze mille huit cent trente six "
                                     "virgule quarante sept";
     }
@@ -187,14 +212,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("text");
-        QTest::newRow("three") << "a|b|c" << "a, b et c";
-        QTest::newRow("two") << "a|b" << "a et b";
-        QTest::newRow("leading bar") << "|a|b" << "a et b";
-        QTest::newRow("one") << "a" << "a";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("only a bar") << "|" << "";
-        QTest::newRow("escaped bar") << "a\\|b|c" << "a|b et c";
-        QTest::newRow("four") << "Nuit|Jour|Aube|Midi" << "Nuit, Jour, Aube et Midi";
+        QTest::newRow("three") << "a|b|c"
+                               << "a, b et c";
+        QTest::newRow("two") << "a|b"
+                             << "a et b";
+        QTest::newRow("leading bar") << "|a|b"
+                                     << "a et b";
+        QTest::newRow("one") << "a"
+                             << "a";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("only a bar") << "|"
+                                    << "";
+        QTest::newRow("escaped bar") << "a\\|b|c"
+                                     << "a|b et c";
+        QTest::newRow("four") << "Nuit|Jour|Aube|Midi"
+                              << "Nuit, Jour, Aube et Midi";
     }
     void virgulesEt()
     {

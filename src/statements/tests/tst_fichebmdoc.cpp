@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         const int id = f->document("D");
         TFFicheBMdoc sheet("D", id);
-        sheet.cbClient->setKeyValue(8);  // no VAT rate of its own
+        sheet.cbClient->setKeyValue(8); // no VAT rate of its own
         QCOMPARE(sheet.qBMdocs.value("vatrate").toDouble(), 5.5);
         sheet.cbClient->setKeyValue(6);
         QCOMPARE(sheet.qBMdocs.value("vatrate").toDouble(), 20.0);
@@ -136,7 +136,8 @@ private Q_SLOTS:
     {
         const int id = f->document("D", 10);
         for (int w = 1; w <= 3; ++w)
-            f->exec(QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu, duration) VALUES (%1, %2, 1)").arg(id).arg(w));
+            f->exec(
+                QStringLiteral("INSERT INTO bmdocitem (idbmdoc, idoeu, duration) VALUES (%1, %2, 1)").arg(id).arg(w));
         TFFicheBMdoc sheet("D", id);
         sheet.ProrataTemporis();
         QCOMPARE(f->scalar(QStringLiteral("SELECT string_agg(price::text, ' ' ORDER BY idoeu) FROM bmdocitem")),
@@ -168,7 +169,7 @@ private Q_SLOTS:
             sheet.cbActivity->setKeyValue(3);
             Q_EMIT sheet.cbActivity->activated(sheet.cbActivity->currentIndex());
             QCOMPARE(sheet.vtProps.rowCount(), 2);
-            QCOMPARE(sheet.qBMdocs.text("title"), QStringLiteral("Synchro"));  // not blank: kept
+            QCOMPARE(sheet.qBMdocs.text("title"), QStringLiteral("Synchro")); // not blank: kept
             sheet.vtProps.first();
             sheet.vtProps.edit();
             sheet.vtProps.setValue("value", "Le \"Grand\" film");
@@ -198,7 +199,8 @@ private Q_SLOTS:
         for (int row : {0, 1}) {
             sheet.vtProps.moveTo(row);
             const QModelIndex index = view->model()->index(row, col);
-            std::unique_ptr<QWidget> editor(view->itemDelegateForColumn(col)->createEditor(view->viewport(), option, index));
+            std::unique_ptr<QWidget> editor(
+                view->itemDelegateForColumn(col)->createEditor(view->viewport(), option, index));
             auto* combo = qobject_cast<QComboBox*>(editor.get());
             if (row == 1) {
                 QVERIFY(!combo);
@@ -207,7 +209,7 @@ private Q_SLOTS:
             QVERIFY(combo);
             QCOMPARE(combo->count(), 2);
             QCOMPARE(combo->itemText(1), QStringLiteral("Publicité"));
-            combo->setEditText("Série");  // free text is allowed too
+            combo->setEditText("Série"); // free text is allowed too
             view->itemDelegateForColumn(col)->setModelData(combo, view->model(), index);
             QCOMPARE(sheet.vtProps.value("value").toString(), QStringLiteral("Série"));
         }

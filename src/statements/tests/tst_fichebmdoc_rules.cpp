@@ -72,8 +72,8 @@ private Q_SLOTS:
         // lines without duration keep their price; the last line with one
         // takes the rest, so nothing of the total is lost
         QTest::newRow("without duration") << 10.0 << Durations{1, std::nullopt, 2} << Prices{3.33, std::nullopt, 6.67};
-        QTest::newRow("last without duration") << 10.0 << Durations{1, 2, std::nullopt}
-                                               << Prices{3.33, 6.67, std::nullopt};
+        QTest::newRow("last without duration")
+            << 10.0 << Durations{1, 2, std::nullopt} << Prices{3.33, 6.67, std::nullopt};
         QTest::newRow("durations add up to 0") << 10.0 << Durations{0, 0} << Prices{std::nullopt, std::nullopt};
         QTest::newRow("no line") << 10.0 << Durations{} << Prices{};
     }

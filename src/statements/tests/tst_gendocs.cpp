@@ -9,8 +9,8 @@
 
 #include "platform/core/Failure.h"
 
-#include "testsupport/RecordingPrompter.h"
 #include "testsupport/PdfText.h"
+#include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 #include <QProcess>
@@ -22,7 +22,10 @@ using namespace vesk::test;
 
 namespace {
 
-QString programFolder() { return qEnvironmentVariable("VESK_PROGRAM_FOLDER"); }
+QString programFolder()
+{
+    return qEnvironmentVariable("VESK_PROGRAM_FOLDER");
+}
 
 QString pdfText(const QString& pdf)
 {
@@ -72,7 +75,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("id");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("errors");
-        QTest::newRow("work letter") << "lettre_oeuvre.docx" << "oeuvre" << 1
+        QTest::newRow("work letter") << "lettre_oeuvre.docx"
+                                     << "oeuvre" << 1
                                      << QStringList{"Objet : La Nuit",
                                                     "Auteurs : Alain Auteur, Claire Compositrice",
                                                     "Éditeurs :",
@@ -100,7 +104,8 @@ private Q_SLOTS:
                                                     "Boîte : La Nuit",
                                                     "Fin."}
                                      << 1;
-        QTest::newRow("group") << "groupe.docx" << "groupe" << 1
+        QTest::newRow("group") << "groupe.docx"
+                               << "groupe" << 1
                                << QStringList{"Groupe : Best of: vol. 2 (3 œuvres)",
                                               "L'Aube\t\t02:10",
                                               "La Nuit\tAlain Auteur, Claire Compositrice\t03:00",
@@ -108,20 +113,19 @@ private Q_SLOTS:
                                               "",
                                               "Fin du relevé"}
                                << 0;
-        QTest::newRow("tag") << "tag.docx" << "tag" << 7
-                             << QStringList{"Tag : Pop", "- Best of: vol. 2", "- Zénith", "Groupes : 2"} << 0;
+        QTest::newRow("tag") << "tag.docx"
+                             << "tag" << 7 << QStringList{"Tag : Pop", "- Best of: vol. 2", "- Zénith", "Groupes : 2"}
+                             << 0;
         // a quote and an invoice of the same lines
-        const QStringList body{"Client : Agence Lumière",
-                               "La Nuit\t2\t100,00\t200,00",
-                               "Le Jour\t1\t867,34\t867,34",
-                               "",
-                               "Total HT : 1067,34",
-                               "TVA : 213,47",
-                               "Total TTC : 1280,81",
-                               "Soit mille deux cent quatre-vingts virgule quatre-vingt un euros"};
-        QTest::newRow("quote") << "devis.docx" << "devis" << 1
-                               << QStringList{"Devis n° DV2024-0001 du 05/03/2024"} + body << 0;
-        QTest::newRow("invoice") << "facture.docx" << "facture" << 2
+        const QStringList body{
+            "Client : Agence Lumière",    "La Nuit\t2\t100,00\t200,00",
+            "Le Jour\t1\t867,34\t867,34", "",
+            "Total HT : 1067,34",         "TVA : 213,47",
+            "Total TTC : 1280,81",        "Soit mille deux cent quatre-vingts virgule quatre-vingt un euros"};
+        QTest::newRow("quote") << "devis.docx"
+                               << "devis" << 1 << QStringList{"Devis n° DV2024-0001 du 05/03/2024"} + body << 0;
+        QTest::newRow("invoice") << "facture.docx"
+                                 << "facture" << 2
                                  << QStringList{"Facture n° F2024-0001 du 05/03/2024"} + body
                                         + QStringList{"Déjà réglé : 300,00", "Règlement du 01/04/2024 : 100,00",
                                                       "Règlement du 02/05/2024 : 200,00"}
@@ -149,7 +153,8 @@ private Q_SLOTS:
         info.start("pdfinfo", {pdf});
         info.waitForFinished(30000);
         const QString meta = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(meta.contains(QRegularExpression("Title: +" + QRegularExpression::escape(templateName) + "\n")), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression("Title: +" + QRegularExpression::escape(templateName) + "\n")),
+                 qPrintable(meta));
         QVERIFY2(meta.contains(QRegularExpression("Author: +Vesk\n")), qPrintable(meta));
         QVERIFY2(meta.contains(QRegularExpression("Creator: +Vesk 11.1.0\n")), qPrintable(meta));
         QVERIFY2(g->nbErrors == errors, qPrintable(g->messages().join("\n")));
@@ -191,8 +196,9 @@ private Q_SLOTS:
         QVERIFY(m.contains("  count: 5"));
         QVERIFY(m.contains("  select: nom -> Alain Auteur et Claire Compositrice"));
         QVERIFY(m.contains("Erreur:   DOCVARIABLE champ inexistant NON TROUVÉ !"));
-        QVERIFY(m.contains(QString("DOCVARIABLE doc: \"%1\" oeuvre:copyright id=1 filter=(cop_role~'^(E|CE)$') distinct=")
-                               .arg(f->tmpl("editeurs.docx"))));
+        QVERIFY(
+            m.contains(QString("DOCVARIABLE doc: \"%1\" oeuvre:copyright id=1 filter=(cop_role~'^(E|CE)$') distinct=")
+                           .arg(f->tmpl("editeurs.docx"))));
         QVERIFY(m.contains(QString("Loading %1").arg(f->tmpl("sous/par_role.docx"))));
         // nested contexts went when their fields were done; the main one stays
         QCOMPARE(g->adsl.Count(), 1);
@@ -306,8 +312,8 @@ private Q_SLOTS:
         const QByteArray saved = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
         const QString out = f->out("T7_Pop (2).pdf");
-        g->GenerateAssembled({{f->tmpl("groupe.docx"), {}, "groupe", 1}, {f->tmpl("groupe.docx"), {}, "groupe", 2}}, "PDF",
-                             out, false);
+        g->GenerateAssembled({{f->tmpl("groupe.docx"), {}, "groupe", 1}, {f->tmpl("groupe.docx"), {}, "groupe", 2}},
+                             "PDF", out, false);
         QVERIFY2(g->nbErrors == 0, qPrintable(g->messages().join("\n")));
         const QStringList text = lines(pdfText(out));
         QCOMPARE(text.first(), QStringLiteral("Groupe : Best of: vol. 2 (3 œuvres)"));

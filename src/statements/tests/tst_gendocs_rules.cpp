@@ -4,8 +4,8 @@
 // contexts, failures contained or ending the merge).
 #include "statements/GenDocs.h"
 
-#include "testsupport/TestDatabase.h"
 #include "testsupport/RecordingPrompter.h"
+#include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
@@ -40,13 +40,23 @@ const char* const kDefinitions =
     "<table name=\"badclone\" clone=\"absent\"/>"
     "</gendocs>";
 
-const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+const char* const kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
 const char* const kTail = "<w:sectPr/></w:body></w:document>";
 
-QString esc(QString s) { return s.replace("&", "&amp;").replace("<", "&lt;").replace("\"", "&quot;"); }
-QString run(const QString& t) { return "<w:r><w:t xml:space=\"preserve\">" + esc(t) + "</w:t></w:r>"; }
-QString instr(const QString& t) { return "<w:r><w:instrText xml:space=\"preserve\">" + esc(t) + "</w:instrText></w:r>"; }
+QString esc(QString s)
+{
+    return s.replace("&", "&amp;").replace("<", "&lt;").replace("\"", "&quot;");
+}
+QString run(const QString& t)
+{
+    return "<w:r><w:t xml:space=\"preserve\">" + esc(t) + "</w:t></w:r>";
+}
+QString instr(const QString& t)
+{
+    return "<w:r><w:instrText xml:space=\"preserve\">" + esc(t) + "</w:instrText></w:r>";
+}
 // A complex field of instruction pieces (texts, or nested fields made by fld).
 QString fld(const QStringList& parts)
 {
@@ -55,7 +65,10 @@ QString fld(const QStringList& parts)
         x += p.startsWith("<w:r>") ? p : instr(p);
     return x + "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
 }
-QString p(const QString& inner) { return "<w:p>" + inner + "</w:p>"; }
+QString p(const QString& inner)
+{
+    return "<w:p>" + inner + "</w:p>";
+}
 
 void writeTemplate(const QString& file, const QString& body)
 {
@@ -138,7 +151,7 @@ private Q_SLOTS:
         QVERIFY2(q.expandedSql().contains("SELECT DISTINCT ON (t.cat) t.id AS id,"), qPrintable(q.expandedSql()));
         QVERIFY2(q.expandedSql().contains("ORDER BY t.cat, t.id DESC"), qPrintable(q.expandedSql()));
         QCOMPARE(q.rowCount(), 2);
-        QCOMPARE(q.value("id").toInt(), 3);  // the last id of category x
+        QCOMPARE(q.value("id").toInt(), 3); // the last id of category x
     }
 
     void distinctRows()
@@ -191,30 +204,44 @@ private Q_SLOTS:
         const QString dv = "DOCVARIABLE ";
         QTest::newRow("doc with two arguments") << p(run("[") + fld({dv + "doc inner w"}) + run("]")) << "[]"
                                                 << "Erreur: DOCVARIABLE doc: pas assez d'arguments";
-        QTest::newRow("template without extension") << p(fld({dv + "doc inner ids 1"})) << "intérieur" << "";
-        QTest::newRow("folder with a dot") << p(fld({dv + "doc v1.2/inner2 ids 1"})) << "deux" << "";
-        QTest::newRow("template not found") << p(fld({dv + "doc absent ids 1"})) << "Fichier absent.docx non trouvé" << "";
+        QTest::newRow("template without extension") << p(fld({dv + "doc inner ids 1"})) << "intérieur"
+                                                    << "";
+        QTest::newRow("folder with a dot") << p(fld({dv + "doc v1.2/inner2 ids 1"})) << "deux"
+                                           << "";
+        QTest::newRow("template not found") << p(fld({dv + "doc absent ids 1"})) << "Fichier absent.docx non trouvé"
+                                            << "";
         QTest::newRow("inner field first, then outer")
-            << p(fld({dv + "doc champs ids ", fld({" MERGEFIELD id "}), " 5 7"})) << "intérieur/1/5/7/1" << "";
-        QTest::newRow("0 counts as an id") << p(fld({dv + "doc champs ids 9 0 3"})) << "intérieur/9/0/3/1" << "";
-        QTest::newRow("double quote of a text") << p(fld({dv + "champ note"})) << "a''b" << "";
-        QTest::newRow("float in English") << p(fld({dv + "champ montant english"})) << "10.50" << "";
-        QTest::newRow("float") << p(fld({dv + "champ montant"})) << "10,5" << "";
-        QTest::newRow("capitals unknown") << p(fld({dv + "IMAGE x.jpg"})) << "Fonction inconnue IMAGE (x.jpg)" << "";
-        QTest::newRow("unknown without argument") << p(fld({dv + "rien"})) << "Fonction inconnue rien ()" << "";
+            << p(fld({dv + "doc champs ids ", fld({" MERGEFIELD id "}), " 5 7"})) << "intérieur/1/5/7/1"
+            << "";
+        QTest::newRow("0 counts as an id") << p(fld({dv + "doc champs ids 9 0 3"})) << "intérieur/9/0/3/1"
+                                           << "";
+        QTest::newRow("double quote of a text") << p(fld({dv + "champ note"})) << "a''b"
+                                                << "";
+        QTest::newRow("float in English") << p(fld({dv + "champ montant english"})) << "10.50"
+                                          << "";
+        QTest::newRow("float") << p(fld({dv + "champ montant"})) << "10,5"
+                               << "";
+        QTest::newRow("capitals unknown") << p(fld({dv + "IMAGE x.jpg"})) << "Fonction inconnue IMAGE (x.jpg)"
+                                          << "";
+        QTest::newRow("unknown without argument") << p(fld({dv + "rien"})) << "Fonction inconnue rien ()"
+                                                  << "";
         QTest::newRow("get unknown") << p(run("[") + fld({dv + "get jamais"}) + run("]")) << "[]"
                                      << "Erreur: DOCVARIABLE get: unknown variable jamais";
         QTest::newRow("image not found") << p(fld({dv + "image nope.jpg"})) << ""
                                          << "Erreur: DOCVARIABLE image: image introuvable : nope.jpg";
         QTest::newRow("match") << p(fld({dv + "match Nocturne ^noc"}) + run(" ") + fld({dv + "match Nocturne x$"}))
-                               << "True False" << "";
-        QTest::newRow("unknown context") << p(fld({dv + "count x nulle 1"})) << "" << "Erreur: Contexte inconnu: nulle";
-        QTest::newRow("select joins") << p(fld({dv + "select titre w 1 :actifs virgules_et"})) << "Nuit et Jour" << "";
-        QTest::newRow("log of the contexts")
-            << p(fld({dv + "doc logs ids 1"})) << "" << "    ids";
+                               << "True False"
+                               << "";
+        QTest::newRow("unknown context") << p(fld({dv + "count x nulle 1"})) << ""
+                                         << "Erreur: Contexte inconnu: nulle";
+        QTest::newRow("select joins") << p(fld({dv + "select titre w 1 :actifs virgules_et"})) << "Nuit et Jour"
+                                      << "";
+        QTest::newRow("log of the contexts") << p(fld({dv + "doc logs ids 1"})) << ""
+                                             << "    ids";
         // an evaluator failure inside a nested template is contained by its doc field
-        QTest::newRow("failure in a nested template") << p(run("a") + fld({dv + "doc evalfails ids 1"}) + run("b")) << "ab"
-                                                      << "Erreur: EXCEPTION: Eval error: 1+ : unexpected end of expression";
+        QTest::newRow("failure in a nested template")
+            << p(run("a") + fld({dv + "doc evalfails ids 1"}) + run("b")) << "ab"
+            << "Erreur: EXCEPTION: Eval error: 1+ : unexpected end of expression";
     }
     void evaluatorEdges()
     {
@@ -225,7 +252,7 @@ private Q_SLOTS:
         QTemporaryDir t;
         const QString mainFile = t.filePath("a/b/main.docx");
         writeTemplate(mainFile, body);
-        writeTemplate(t.filePath("inner.docx"), p(fld({" MERGEFIELD titre "})));  // two folders above
+        writeTemplate(t.filePath("inner.docx"), p(fld({" MERGEFIELD titre "}))); // two folders above
         writeTemplate(t.filePath("a/b/v1.2/inner2.docx"), p(run("deux")));
         writeTemplate(t.filePath("a/champs.docx"),
                       p(fld({" DOCVARIABLE champ titre "}) + run("/") + fld({" DOCVARIABLE champ a "}) + run("/")
@@ -252,11 +279,12 @@ private Q_SLOTS:
         writeTemplate(t.filePath("m.docx"), p(run("a") + fld({" DOCVARIABLE eval 2*(3 "}) + run("b")));
         g->Generate(t.filePath("m.docx"), t.filePath("o.docx"), "wfirst", "DOCX", 1, false);
         const QStringList m = g->messages();
-        QVERIFY2(m.contains("CalcDocVar EXCEPTION !!! : Eval error: 2*(3 : ')' expected at 5\r\nstep=0 var=eval Args=2*(3"),
-                 qPrintable(m.join("\n")));
+        QVERIFY2(
+            m.contains("CalcDocVar EXCEPTION !!! : Eval error: 2*(3 : ')' expected at 5\r\nstep=0 var=eval Args=2*(3"),
+            qPrintable(m.join("\n")));
         QVERIFY(m.contains("Erreur: Exception/MailMerge: Eval error: 2*(3 : ')' expected at 5"));
         QCOMPARE(g->nbErrors, 1);
-        QVERIFY(QFile::exists(t.filePath("o.docx")));  // the partly filled document is saved
+        QVERIFY(QFile::exists(t.filePath("o.docx"))); // the partly filled document is saved
     }
 
     void threeRecordsThreeCopies()
@@ -264,7 +292,8 @@ private Q_SLOTS:
         QTemporaryDir t;
         writeTemplate(t.filePath("m.docx"), p(run("Titre ") + fld({" MERGEFIELD titre "})));
         g->Generate(t.filePath("m.docx"), t.filePath("o.docx"), "w", "DOCX", 1, false);
-        QCOMPARE(docs::WordDocument::load(t.filePath("o.docx")).plainText(), QStringLiteral("Titre Nuit\nTitre Jour\nTitre Aube"));
+        QCOMPARE(docs::WordDocument::load(t.filePath("o.docx")).plainText(),
+                 QStringLiteral("Titre Nuit\nTitre Jour\nTitre Aube"));
     }
 
 private:

@@ -47,7 +47,10 @@ QList<QAction*> entries(QMenu* menu)
     return menu->actions();
 }
 
-QString documentText(const QString& file) { return docs::WordDocument::load(file).plainText(); }
+QString documentText(const QString& file)
+{
+    return docs::WordDocument::load(file).plainText();
+}
 } // namespace
 
 class TestGroupDocumentsFlow : public QObject {
@@ -123,7 +126,8 @@ INSERT INTO documenttemplates (name, path, objecttype, fileformat, prefix, assem
         QVERIFY(list.first()->isEnabled());
         list.first()->trigger();
         QCOMPARE(written(), QStringList{"G1_Fiche_Best of_ vol. 2.docx"});
-        QVERIFY(documentText(out("G1_Fiche_Best of_ vol. 2.docx")).startsWith(QStringLiteral("Groupe : Best of: vol. 2 (3 œuvres)")));
+        QVERIFY(documentText(out("G1_Fiche_Best of_ vol. 2.docx"))
+                    .startsWith(QStringLiteral("Groupe : Best of: vol. 2 (3 œuvres)")));
         // left open on its result
         QCOMPARE(generators().size(), 1);
         Screenshot(m_w.get(), "groupdocuments_list");
@@ -142,12 +146,13 @@ INSERT INTO documenttemplates (name, path, objecttype, fileformat, prefix, assem
 
     void oneDocumentPerVisibleGroup()
     {
-        m_w->EFiltre->setText(QStringLiteral("best"));  // not Autre
+        m_w->EFiltre->setText(QStringLiteral("best")); // not Autre
         QCoreApplication::processEvents();
         QCOMPARE(m_w->vGroupes->rowCount(), 2);
         entries(m_w->barGenOneDocPerGroup).first()->trigger();
         QCOMPARE(written(), (QStringList{"G1_Fiche_Best of_ vol. 2.docx", "G2_Fiche_Best seller_.docx"}));
-        QVERIFY(documentText(out("G2_Fiche_Best seller_.docx")).startsWith(QStringLiteral("Groupe : Best seller? (1 œuvres)")));
+        QVERIFY(documentText(out("G2_Fiche_Best seller_.docx"))
+                    .startsWith(QStringLiteral("Groupe : Best seller? (1 œuvres)")));
         QVERIFY(generators().isEmpty());
 
         // in the order shown: the latest group first, then as sorted
@@ -185,7 +190,8 @@ INSERT INTO documenttemplates (name, path, objecttype, fileformat, prefix, assem
         QCOMPARE(pages.size(), 2);
         // the groups in the order they were linked to the tag
         QVERIFY2(pages.at(0).startsWith(QStringLiteral("Groupe : Best seller? (1 œuvres)")), qPrintable(pages.at(0)));
-        QVERIFY2(pages.at(1).startsWith(QStringLiteral("Groupe : Best of: vol. 2 (3 œuvres)")), qPrintable(pages.at(1)));
+        QVERIFY2(pages.at(1).startsWith(QStringLiteral("Groupe : Best of: vol. 2 (3 œuvres)")),
+                 qPrintable(pages.at(1)));
         QVERIFY(generators().isEmpty());
     }
 

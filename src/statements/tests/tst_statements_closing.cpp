@@ -2,10 +2,10 @@
 // balance of each case, a second closing that replaces the first, one
 // transaction for the run (a failure writes nothing), an interruption that
 // keeps what was done and says where it stopped, and a run without outputs.
+#include "StatementsFixture.h"
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementProduction.h"
-#include "StatementsFixture.h"
 
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -55,8 +55,8 @@ class TestStatementsClosing : public QObject {
         options.DateDecompte = QDate(2024, 4, 15);
         ProductionHooks hooks;
         hooks.journal = [this](const QString& l) { m_journal << l; };
-        return RunStatements(*m_conn, dm, m_rows, produce, close, letters, options, StatementPeriod::load(*m_conn, 2), hooks,
-                             keepGoing);
+        return RunStatements(*m_conn, dm, m_rows, produce, close, letters, options, StatementPeriod::load(*m_conn, 2),
+                             hooks, keepGoing);
     }
     // The closings of the period's end: holder|newbalance|laststatementnet|uc_net|oldbalance.
     QStringList closings()
@@ -82,8 +82,9 @@ private Q_SLOTS:
         m_db = std::make_unique<test::FreshDatabase>();
         m_conn = m_db->connect();
         m_conn->exec(test::StatementsFixtureSql());
-        m_conn->exec(QStringLiteral("UPDATE periodes SET subtitle_lo = '1er trimestre 2024', subtitle_lo_short = '2024T1' "
-                                    "WHERE idperiode = 2"));
+        m_conn->exec(
+            QStringLiteral("UPDATE periodes SET subtitle_lo = '1er trimestre 2024', subtitle_lo_short = '2024T1' "
+                           "WHERE idperiode = 2"));
         CalculationOptions o = CalculationOptions::allTypes(QDate(2024, 1, 1), QDate(2024, 3, 31));
         o.ignorecp = true;
         RunCalculeDecomptes(*m_conn, o);
@@ -159,7 +160,8 @@ private Q_SLOTS:
         const RunResult r = run(false, true);
         QVERIFY(!r.error.isEmpty());
         QCOMPARE(closings(), QStringList());
-        QVERIFY(m_journal.last().startsWith(QStringLiteral("=== Erreur pendant la validation === : Le montant net de")));
+        QVERIFY(
+            m_journal.last().startsWith(QStringLiteral("=== Erreur pendant la validation === : Le montant net de")));
     }
 
     // Interrupted: the rows before it are closed, the journal names the last.
@@ -201,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(r.error, QString());
         QCOMPARE(closings().size(), 1);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
-        QCOMPARE(m_journal, QStringList({"=== Clôtures/validations ===", "  * Auteur A", "    Export PDF", "    Export CSV"}));
+        QCOMPARE(m_journal,
+                 QStringList({"=== Clôtures/validations ===", "  * Auteur A", "    Export PDF", "    Export CSV"}));
     }
 
     void letters()

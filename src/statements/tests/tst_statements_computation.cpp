@@ -3,9 +3,9 @@
 // the work tables, the estimate's every figure for each holder, the net
 // amount's deductions for every kind of holder, and the background task's
 // notices and cancel.
+#include "StatementsFixture.h"
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
-#include "StatementsFixture.h"
 
 #include "platform/core/Failure.h"
 #include "platform/db/Query.h"
@@ -53,7 +53,8 @@ class TestStatementsComputation : public QObject {
     QStringList shares()
     {
         return rows(QStringLiteral(
-            "SELECT d.idright, q.idad, q.idsoc, round(q.selectedqp::numeric, 6), q.baseredevance, q.comesfrom, q.poids2 "
+            "SELECT d.idright, q.idad, q.idsoc, round(q.selectedqp::numeric, 6), q.baseredevance, q.comesfrom, "
+            "q.poids2 "
             "FROM zdroits d JOIN zquoteparts q ON q.idzdroits = d.idzdroits ORDER BY d.idright, q.idad"));
     }
     // The estimate's row of a holder: field -> text of the value.
@@ -65,9 +66,10 @@ class TestStatementsComputation : public QObject {
                 continue;
             for (int f = 0; f < q.fieldCount(); ++f) {
                 const QVariant v = q.valueAt(r, f);
-                out.insert(q.field(f).name, v.isNull() ? QStringLiteral("-")
-                                            : (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4)
-                                                                                : v.toString()));
+                out.insert(q.field(f).name,
+                           v.isNull() ? QStringLiteral("-")
+                                      : (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4)
+                                                                         : v.toString()));
             }
         }
         return out;
@@ -96,8 +98,8 @@ private Q_SLOTS:
     {
         RunCalculeDecomptes(*m_conn, quarter());
         QCOMPARE(rows(QStringLiteral("SELECT idright, montant, devise, typedroits FROM zdroits ORDER BY idright")),
-                 QStringList({"1|100|EUR|1", "2|33.33|EUR|2", "3|10|USD|4", "4|200|EUR|1", "5|50|EUR|1",
-                              "6|7.77|EUR|3", "10|100|EUR|1", "11|30|EUR|1"}));
+                 QStringList({"1|100|EUR|1", "2|33.33|EUR|2", "3|10|USD|4", "4|200|EUR|1", "5|50|EUR|1", "6|7.77|EUR|3",
+                              "10|100|EUR|1", "11|30|EUR|1"}));
         QCOMPARE(shares(), QStringList({
                                "1|1|1|50.000000|100|Œuvre|1",
                                "1|2|1|25.000000|80|Œuvre|1",
@@ -119,7 +121,7 @@ private Q_SLOTS:
     // Which lines a choice of types and of private copying takes.
     void typesAndPrivateCopy_data()
     {
-        QTest::addColumn<QList<int>>("ticked");  // positions of the list; empty: all
+        QTest::addColumn<QList<int>>("ticked"); // positions of the list; empty: all
         QTest::addColumn<bool>("ignorecp");
         QTest::addColumn<QString>("lines");
         QTest::newRow("all, private copy kept") << QList<int>{} << false << "1,2,3,4,5,6,9,10,11";
@@ -139,8 +141,9 @@ private Q_SLOTS:
             o.flags = FlagsOfTicked(kCalculationFlagCount, ticked);
         o.ignorecp = ignorecp;
         RunCalculeDecomptes(*m_conn, o);
-        QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(string_agg(idright::text, ',' ORDER BY idright), '') FROM zdroits")),
-                 lines);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT COALESCE(string_agg(idright::text, ',' ORDER BY idright), '') FROM zdroits")),
+            lines);
     }
 
     // Type 5, the undivided foreign rights, goes with the foreign flags;
@@ -177,7 +180,8 @@ private Q_SLOTS:
     {
         RunCalculeDecomptes(*m_conn, quarter());
         RunCalculeDecomptes(*m_conn, CalculationOptions::allTypes(kFrom, kTo, 2));
-        QCOMPARE(scalar(QStringLiteral("SELECT string_agg(DISTINCT idoeu::text, ',') FROM zdroits")), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("SELECT string_agg(DISTINCT idoeu::text, ',') FROM zdroits")),
+                 QStringLiteral("2"));
         QCOMPARE(scalar(QStringLiteral("SELECT min(idzdroits) FROM zdroits")), QStringLiteral("1"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM zquoteparts WHERE idoeu <> 2")), QStringLiteral("0"));
     }
@@ -186,27 +190,35 @@ private Q_SLOTS:
     // line the rates of the greatest weight among those that hold count.
     void rateConditions_data()
     {
-        QTest::addColumn<QString>("condition");  // SQL setting the conditional rate row 4
-        QTest::addColumn<QString>("expected");   // line 4 and 5: holder's share
-        QTest::newRow("payer") << "idthirdparty = 2" << "4|30|1;5|70|5";
-        QTest::newRow("another payer") << "idthirdparty = 1, qpdep = 10" << "4|10|5;5|30|1";
-        QTest::newRow("holder to pay") << "idthirdparty = NULL, adapayer = '000000042'" << "4|70|17;5|30|1";
-        QTest::newRow("country of origin") << "idthirdparty = NULL, paysorigine = 250" << "4|30|1;5|70|33";
-        QTest::newRow("share received, bounds") << "idthirdparty = NULL, tauxmin = 40, tauxmax = 60" << "4|70|65;5|30|1";
-        QTest::newRow("dynamic condition") << "idthirdparty = NULL, iddyncondition = 1" << "4|30|1;5|70|3";
-        QTest::newRow("dynamic condition inverted")
-            << "idthirdparty = NULL, iddyncondition = 1, negatecondition = true" << "4|70|3;5|30|1";
+        QTest::addColumn<QString>("condition"); // SQL setting the conditional rate row 4
+        QTest::addColumn<QString>("expected");  // line 4 and 5: holder's share
+        QTest::newRow("payer") << "idthirdparty = 2"
+                               << "4|30|1;5|70|5";
+        QTest::newRow("another payer") << "idthirdparty = 1, qpdep = 10"
+                                       << "4|10|5;5|30|1";
+        QTest::newRow("holder to pay") << "idthirdparty = NULL, adapayer = '000000042'"
+                                       << "4|70|17;5|30|1";
+        QTest::newRow("country of origin") << "idthirdparty = NULL, paysorigine = 250"
+                                           << "4|30|1;5|70|33";
+        QTest::newRow("share received, bounds") << "idthirdparty = NULL, tauxmin = 40, tauxmax = 60"
+                                                << "4|70|65;5|30|1";
+        QTest::newRow("dynamic condition") << "idthirdparty = NULL, iddyncondition = 1"
+                                           << "4|30|1;5|70|3";
+        QTest::newRow("dynamic condition inverted") << "idthirdparty = NULL, iddyncondition = 1, negatecondition = true"
+                                                    << "4|70|3;5|30|1";
     }
     void rateConditions()
     {
         QFETCH(QString, condition);
         QFETCH(QString, expected);
-        m_conn->exec(QStringLiteral(
-            "UPDATE rights SET sacem_adapayer = '000000042', sharecollected = 50 WHERE idright = 4; "
-            "UPDATE rights SET sacem_paysorigine = 250 WHERE idright = 5; "
-            "INSERT INTO dynconditions (iddyncondition, name) VALUES (1, 'Montant sous 100'); "
-            "INSERT INTO dyncondfields (iddyncondition, fieldname, condop, value1) VALUES (1, 'amountpaid', '<', '100'); "
-            "UPDATE royaltiesad SET ") + condition + QStringLiteral(" WHERE idroyalty = 4"));
+        m_conn->exec(
+            QStringLiteral("UPDATE rights SET sacem_adapayer = '000000042', sharecollected = 50 WHERE idright = 4; "
+                           "UPDATE rights SET sacem_paysorigine = 250 WHERE idright = 5; "
+                           "INSERT INTO dynconditions (iddyncondition, name) VALUES (1, 'Montant sous 100'); "
+                           "INSERT INTO dyncondfields (iddyncondition, fieldname, condop, value1) VALUES (1, "
+                           "'amountpaid', '<', '100'); "
+                           "UPDATE royaltiesad SET ")
+            + condition + QStringLiteral(" WHERE idroyalty = 4"));
         RunCalculeDecomptes(*m_conn, quarter());
         QCOMPARE(rows(QStringLiteral("SELECT d.idright, q.selectedqp, q.poids2 FROM zdroits d "
                                      "JOIN zquoteparts q USING (idzdroits) WHERE d.idright IN (4, 5) ORDER BY 1"))
@@ -230,8 +242,9 @@ private Q_SLOTS:
         QFETCH(bool, applies);
         m_conn->exec(QStringLiteral("INSERT INTO territoires (idterritoire, tisn, nom) VALUES (1, 250, 'France'); "
                                     "UPDATE rights SET idterritoire = 1 WHERE idright = 3"));
-        m_conn->exec(QStringLiteral("INSERT INTO royaltiesad (idoeu, idad, qpdivers, condition_pays_dd) VALUES (1, 7, 15, $1)"),
-                     {db::toWire(condition)});
+        m_conn->exec(
+            QStringLiteral("INSERT INTO royaltiesad (idoeu, idad, qpdivers, condition_pays_dd) VALUES (1, 7, 15, $1)"),
+            {db::toWire(condition)});
         RunCalculeDecomptes(*m_conn, quarter());
         QCOMPARE(rows(QStringLiteral("SELECT q.idad, q.selectedqp FROM zdroits d JOIN zquoteparts q USING (idzdroits) "
                                      "WHERE d.idright = 3 ORDER BY 1")),
@@ -244,7 +257,7 @@ private Q_SLOTS:
         RunCalculeDecomptes(*m_conn, quarter());
         db::Query q(*m_conn);
         OpenEstimate(q, {kFrom, kTo, false, QStringLiteral("EUR"), ZeroStatements::No});
-        QCOMPARE(q.rowCount(), 5);  // A, B, C, E, F (D's contract is below K2's level)
+        QCOMPARE(q.rowCount(), 5); // A, B, C, E, F (D's contract is below K2's level)
 
         // A: 50 + 13.332 + 9 x 0.6 (10 $ at 0.9) + 12 (two thirds of 60 % of 30)
         // = 80.732; gross due 10 + 80.732 + 5 = 95.732 -> 95.73.
@@ -285,7 +298,7 @@ private Q_SLOTS:
         // threshold of 50: carried over.
         const auto b = estimateRow(q, 2);
         QCOMPARE(b.value("droits"), "28.0000");
-        QCOMPARE(b.value("collectepondere"), "106.6640");  // 80 % of 100 + 33.33
+        QCOMPARE(b.value("collectepondere"), "106.6640"); // 80 % of 100 + 33.33
         QCOMPARE(b.value("deductions"), "0.0000");
         QCOMPARE(b.value("netpayable"), "28.0000");
         QCOMPARE(b.value("apayer"), "0.0000");
@@ -342,40 +355,53 @@ private Q_SLOTS:
     // The net amount's deductions by kind of holder and the rules' table.
     void netAmount_data()
     {
-        QTest::addColumn<QString>("holder");     // SQL of the holder's flags
-        QTest::addColumn<QString>("arguments");  // holder, company, brut, dep, drm, master, external, heir
-        QTest::addColumn<QString>("expected");   // agessa csgi csgni rds formpro vieillesse tva+ tva- wt master... net
+        QTest::addColumn<QString>("holder");    // SQL of the holder's flags
+        QTest::addColumn<QString>("arguments"); // holder, company, brut, dep, drm, master, external, heir
+        QTest::addColumn<QString>("expected");  // agessa csgi csgni rds formpro vieillesse tva+ tva- wt master... net
         // Gross 1000: AGESSA 11.00, CSG 66.81 and 23.58, RDS 4.91, training
         // 3.50, VAT 100.00 and 92.00.
-        QTest::newRow("person") << "" << "1, 1, 1000, 0, 0, 0, NULL, false"
+        QTest::newRow("person") << ""
+                                << "1, 1, 1000, 0, 0, 0, NULL, false"
                                 << "11.00 66.81 23.58 4.91 3.50 4.00 100.00 92.00 0.00 0.00 | 105.80 894.20";
-        QTest::newRow("heir: AGESSA and VAT only") << "" << "1, 1, 1000, 0, 0, 0, NULL, true"
-                                                   << "11.00 0.00 0.00 0.00 0.00 0.00 100.00 92.00 0.00 0.00 | 3.00 997.00";
-        QTest::newRow("company: nothing") << "issociete = true" << "1, 1, 1000, 0, 0, 0, NULL, false"
+        QTest::newRow("heir: AGESSA and VAT only")
+            << ""
+            << "1, 1, 1000, 0, 0, 0, NULL, true"
+            << "11.00 0.00 0.00 0.00 0.00 0.00 100.00 92.00 0.00 0.00 | 3.00 997.00";
+        QTest::newRow("company: nothing") << "issociete = true"
+                                          << "1, 1, 1000, 0, 0, 0, NULL, false"
                                           << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 | 0.00 1000.00";
-        QTest::newRow("deceased: VAT only") << "decede = true" << "1, 1, 1000, 0, 0, 0, NULL, false"
+        QTest::newRow("deceased: VAT only") << "decede = true"
+                                            << "1, 1, 1000, 0, 0, 0, NULL, false"
                                             << "0.00 0.00 0.00 0.00 0.00 0.00 100.00 92.00 0.00 0.00 | -8.00 1008.00";
-        QTest::newRow("dispensed from contributions") << "stmt_dispenseprecompteagessa = true"
-                                                      << "1, 1, 1000, 0, 0, 500, NULL, false"
-                                                      << "0.00 0.00 0.00 0.00 0.00 0.00 100.00 92.00 0.00 0.00 | -8.00 1508.00";
-        QTest::newRow("no French VAT") << "stmt_showfrenchvat = false" << "1, 1, 1000, 0, 0, 0, NULL, false"
+        QTest::newRow("dispensed from contributions")
+            << "stmt_dispenseprecompteagessa = true"
+            << "1, 1, 1000, 0, 0, 500, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 100.00 92.00 0.00 0.00 | -8.00 1508.00";
+        QTest::newRow("no French VAT") << "stmt_showfrenchvat = false"
+                                       << "1, 1, 1000, 0, 0, 0, NULL, false"
                                        << "11.00 66.81 23.58 4.91 3.50 4.00 0.00 0.00 0.00 0.00 | 113.80 886.20";
-        QTest::newRow("VAT not withheld") << "stmt_dispenseretenuetva = true" << "1, 1, 1000, 0, 0, 0, NULL, false"
+        QTest::newRow("VAT not withheld") << "stmt_dispenseretenuetva = true"
+                                          << "1, 1, 1000, 0, 0, 0, NULL, false"
                                           << "11.00 66.81 23.58 4.91 3.50 4.00 100.00 0.00 0.00 0.00 | 13.80 986.20";
-        QTest::newRow("debit: nothing deducted") << "" << "1, 1, -50, 0, 0, 0, NULL, false"
+        QTest::newRow("debit: nothing deducted") << ""
+                                                 << "1, 1, -50, 0, 0, 0, NULL, false"
                                                  << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 | 0.00 -50.00";
         // Old-age insurance 0.4 % up to a ceiling of 1200 less 900 earned
         // elsewhere: 300 x 0.4 % = 1.20.
-        QTest::newRow("old-age ceiling") << "" << "1, 1, 1000, 0, 0, 0, 900, false"
+        QTest::newRow("old-age ceiling") << ""
+                                         << "1, 1, 1000, 0, 0, 0, 900, false"
                                          << "11.00 66.81 23.58 4.91 3.50 1.20 100.00 92.00 0.00 0.00 | 103.00 897.00";
         // Master gross 200: CSG 13.60 and 4.80, RDS 1.00, levy 2 % 4.00.
-        QTest::newRow("master") << "" << "1, 1, 0, 0, 0, 200, NULL, false"
+        QTest::newRow("master") << ""
+                                << "1, 1, 0, 0, 0, 200, NULL, false"
                                 << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 23.40 | 23.40 176.60";
         // Foreign: 15 % on 400 of DEP, 20 % on 100 of DRM, 10 % on the 500 left.
         QTest::newRow("foreign withholding")
             << "etranger = true, retenuesource = 10, retenuesourcedep = 15, retenuesourcedrm = 20"
-            << "1, 1, 1000, 400, 100, 0, NULL, false" << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 130.00 0.00 | 130.00 870.00";
-        QTest::newRow("unknown holder") << "" << "99, 1, 1000, 0, 0, 0, NULL, false"
+            << "1, 1, 1000, 400, 100, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 130.00 0.00 | 130.00 870.00";
+        QTest::newRow("unknown holder") << ""
+                                        << "99, 1, 1000, 0, 0, 0, NULL, false"
                                         << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 | 0.00 1000.00";
     }
     void netAmount()
@@ -387,11 +413,12 @@ private Q_SLOTS:
                                     "decmasterpreluniquesolidarite = 2"));
         if (!holder.isEmpty())
             m_conn->exec(QStringLiteral("UPDATE ad SET %1 WHERE idad = 1").arg(holder));
-        const QStringList got = rows(QStringLiteral(
-            "SELECT agessa, csgi, csgni, rds, formpro, vieillesse, tvaplus, tvamoins, "
-            "witholdingtaxdep + witholdingtaxdrm + witholdingtaxrest, "
-            "csgimaster + csgnimaster + rdsmaster + pusmaster, deductions, netpayable "
-            "FROM calculate_net(%1)").arg(arguments));
+        const QStringList got =
+            rows(QStringLiteral("SELECT agessa, csgi, csgni, rds, formpro, vieillesse, tvaplus, tvamoins, "
+                                "witholdingtaxdep + witholdingtaxdrm + witholdingtaxrest, "
+                                "csgimaster + csgnimaster + rdsmaster + pusmaster, deductions, netpayable "
+                                "FROM calculate_net(%1)")
+                     .arg(arguments));
         QCOMPARE(got.size(), 1);
         QStringList cells = got.first().split(QLatin1Char('|'));
         for (QString& c : cells)
@@ -409,10 +436,10 @@ private Q_SLOTS:
                  QStringLiteral("100.00"));
         QCOMPARE(scalar(QStringLiteral("SELECT paymentthreshold FROM calculate_net(3, 1, 1000, 0, 0, 0, NULL, false)")),
                  QStringLiteral("100"));
-        QCOMPARE(scalar(QStringLiteral("SELECT paymentthreshold FROM calculate_net(1, NULL, 1000, 0, 0, 0, NULL, false)")),
-                 QStringLiteral("0"));
-        QCOMPARE(scalar(QStringLiteral("SELECT date2repartsacem('1983-02-01')")),
-                 QStringLiteral("501"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT paymentthreshold FROM calculate_net(1, NULL, 1000, 0, 0, 0, NULL, false)")),
+            QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("SELECT date2repartsacem('1983-02-01')")), QStringLiteral("501"));
         QCOMPARE(scalar(QStringLiteral("SELECT date2repartsacem('2024-12-31')")), QStringLiteral("668"));
     }
 
@@ -424,7 +451,7 @@ private Q_SLOTS:
         QSignalSpy messages(&task, &CalculationTask::message);
         QSignalSpy ended(&task, &CalculationTask::terminated);
         QVERIFY(task.start(quarter()));
-        QVERIFY(!task.start(quarter()));  // one at a time
+        QVERIFY(!task.start(quarter())); // one at a time
         QVERIFY(ended.wait(30000));
         QStringList progress, others;
         for (const QList<QVariant>& m : std::as_const(messages)) {
@@ -457,9 +484,10 @@ private Q_SLOTS:
         QSignalSpy messages(&task, &CalculationTask::message);
         QSignalSpy ended(&task, &CalculationTask::terminated);
         QVERIFY(task.start(quarter()));
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.begin(), messages.end(),
-                                             [](const QList<QVariant>& m) { return m.at(1).toString() == QLatin1String("progress: 3"); }),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(messages.begin(), messages.end(),
+                        [](const QList<QVariant>& m) { return m.at(1).toString() == QLatin1String("progress: 3"); }),
+            20000);
         QVERIFY(task.interrupt());
         QVERIFY(ended.wait(20000));
         blocker->exec(QStringLiteral("ROLLBACK"));
@@ -467,7 +495,8 @@ private Q_SLOTS:
         QCOMPARE(last.at(0).toInt(), int(CalculationTask::ErrorMessage));
         QVERIFY2(last.at(1).toString().contains(QLatin1String("cancel")), qPrintable(last.at(1).toString()));
         QCOMPARE(shares(), before);
-        QCOMPARE(scalar(QStringLiteral("SELECT string_agg(DISTINCT idoeu::text, ',') FROM zdroits")), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("SELECT string_agg(DISTINCT idoeu::text, ',') FROM zdroits")),
+                 QStringLiteral("2"));
     }
 
     // Two computations never mix: one waits while another holds the work
@@ -482,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(task.start(quarter()));
         QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 20000);
         QTest::qWait(200);
-        QCOMPARE(messages.size(), 1);  // still at its first step
+        QCOMPARE(messages.size(), 1); // still at its first step
         QVERIFY(ended.isEmpty());
         other->exec(QStringLiteral("ROLLBACK"));
         QVERIFY(ended.wait(20000));
@@ -494,7 +523,7 @@ private Q_SLOTS:
     void noticeProgress_data()
     {
         QTest::addColumn<QString>("notice");
-        QTest::addColumn<int>("position");  // -1: not a progress notice
+        QTest::addColumn<int>("position"); // -1: not a progress notice
         QTest::newRow("four") << "progress: 4" << 4;
         QTest::newRow("a letter") << "progress: x" << 0;
         QTest::newRow("another notice") << "8 lignes de droits" << -1;

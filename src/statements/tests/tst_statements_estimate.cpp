@@ -32,7 +32,8 @@ INSERT INTO royaltiesad (idoeu, idad, qpdep) VALUES (1, 1, 50), (1, 2, 50);
 
 QString line(int amount, int type = 1, int work = 1)
 {
-    return QStringLiteral("INSERT INTO rights (idoeu, idtypeofright, amountpaid, date_paid) VALUES (%1, %2, %3, '2024-02-01');")
+    return QStringLiteral(
+               "INSERT INTO rights (idoeu, idtypeofright, amountpaid, date_paid) VALUES (%1, %2, %3, '2024-02-01');")
         .arg(work)
         .arg(type)
         .arg(amount);
@@ -52,39 +53,43 @@ private Q_SLOTS:
         // last closing|opening balance|credits|advances|group, heir, heir's contributions
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("above the threshold") << line(200) << 0
-            << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
-        QTest::newRow("below the threshold") << line(60) << 0
-            << QStringList{"1|1|30|0|30|-|-|0|0|0|fff", "2|1|30|0|30|-|-|0|0|0|fff"};
-        QTest::newRow("on the threshold") << line(100) << 0
-            << QStringList{"1|1|50|50|0|-|-|0|0|0|fff", "2|1|50|50|0|-|-|0|0|0|fff"};
+        QTest::newRow("above the threshold")
+            << line(200) << 0 << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
+        QTest::newRow("below the threshold")
+            << line(60) << 0 << QStringList{"1|1|30|0|30|-|-|0|0|0|fff", "2|1|30|0|30|-|-|0|0|0|fff"};
+        QTest::newRow("on the threshold")
+            << line(100) << 0 << QStringList{"1|1|50|50|0|-|-|0|0|0|fff", "2|1|50|50|0|-|-|0|0|0|fff"};
         // A closing on the period's first day is not brought forward, but it
         // is the last closing, and the payments after it count.
         QTest::newRow("closing on the first day")
-            << line(20) + QStringLiteral(
-                   "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
-                   "VALUES (1, 1, '2024-01-01', 40, 5);"
-                   "INSERT INTO payments (idad, idsociete, dateinperiod, amount) VALUES (1, 1, '2024-02-01', 3);")
+            << line(20)
+                   + QStringLiteral(
+                       "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
+                       "VALUES (1, 1, '2024-01-01', 40, 5);"
+                       "INSERT INTO payments (idad, idsociete, dateinperiod, amount) VALUES (1, 1, '2024-02-01', 3);")
             << 0 << QStringList{"1|1|10|0|10|-|2024-01-01|-3|0|0|fff", "2|1|10|0|10|-|-|0|0|0|fff"};
         QTest::newRow("closing the day before")
-            << line(20) + QStringLiteral(
-                   "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
-                   "VALUES (1, 1, '2023-12-31', 40, 5);")
+            << line(20)
+                   + QStringLiteral(
+                       "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
+                       "VALUES (1, 1, '2023-12-31', 40, 5);")
             << 0 << QStringList{"1|1|50|55|0|40|2023-12-31|5|0|0|fff", "2|1|10|0|10|-|-|0|0|0|fff"};
         // Payments of a holder who was never closed are not counted; those
         // after the period are not either.
         QTest::newRow("payments since the last closing")
-            << line(200) + QStringLiteral(
-                   "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
-                   "VALUES (1, 1, '2023-12-31', 0, 30);"
-                   "INSERT INTO payments (idad, idsociete, dateinperiod, amount) VALUES "
-                   "(1, 1, '2023-12-31', 100), (1, 1, '2024-01-10', 30), (1, 1, '2024-04-01', 7), "
-                   "(2, 1, '2024-01-10', 9);")
+            << line(200)
+                   + QStringLiteral(
+                       "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
+                       "VALUES (1, 1, '2023-12-31', 0, 30);"
+                       "INSERT INTO payments (idad, idsociete, dateinperiod, amount) VALUES "
+                       "(1, 1, '2023-12-31', 100), (1, 1, '2024-01-10', 30), (1, 1, '2024-04-01', 7), "
+                       "(2, 1, '2024-01-10', 9);")
             << 0 << QStringList{"1|1|100|100|0|0|2023-12-31|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
         QTest::newRow("negative last net balance")
-            << line(200) + QStringLiteral(
-                   "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
-                   "VALUES (1, 1, '2023-12-31', 0, -20);")
+            << line(200)
+                   + QStringLiteral(
+                       "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
+                       "VALUES (1, 1, '2023-12-31', 0, -20);")
             << 0 << QStringList{"1|1|100|80|0|0|2023-12-31|-20|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
         // Credits alone give a statement: the credits that are not net are
         // due, the net ones are advances; those outside the period do not count.
@@ -113,35 +118,41 @@ private Q_SLOTS:
                                         << QStringList{"3|2|0|0|0|-|-|0|0|0|fff"};
         // A group's statement sums its members' rights and adds its own
         // credits; the members keep their own.
-        QTest::newRow("group")
-            << line(200) + QStringLiteral(
-                   "INSERT INTO ad (idad, nom, isgroupead) VALUES (4, 'Groupe', true);"
-                   "INSERT INTO groupesadlink (idadgroupe, idadmembre) VALUES (4, 1), (4, 2);"
-                   "INSERT INTO creditsex (idad, idsociete, datecredit, montant, isnet) VALUES (4, 1, '2024-02-01', 7, false);")
-            << 0
-            << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff", "4|1|207|207|0|-|-|0|7|0|tff"};
+        QTest::newRow("group") << line(200)
+                                      + QStringLiteral(
+                                          "INSERT INTO ad (idad, nom, isgroupead) VALUES (4, 'Groupe', true);"
+                                          "INSERT INTO groupesadlink (idadgroupe, idadmembre) VALUES (4, 1), (4, 2);"
+                                          "INSERT INTO creditsex (idad, idsociete, datecredit, montant, isnet) VALUES "
+                                          "(4, 1, '2024-02-01', 7, false);")
+                               << 0
+                               << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff",
+                                              "4|1|207|207|0|-|-|0|7|0|tff"};
         // A deceased holder's rights go to the living heirs by their shares;
         // the deceased's own statement stays, an heir has no ordinary one.
         QTest::newRow("heirs")
-            << line(200) + QStringLiteral(
-                   "UPDATE ad SET decede = true WHERE idad = 1;"
-                   "INSERT INTO ad (idad, nom, isheritier) VALUES (5, 'Héritier X', true), (6, 'Héritier Y', true);"
-                   "INSERT INTO deceasedadlinks (idaddeceased, idadalive, share, is_heir) VALUES "
-                   "(1, 5, 60, true), (1, 6, 40, false);"
-                   "INSERT INTO creditsex (idad, idsociete, datecredit, montant, isnet) VALUES "
-                   "(5, 1, '2024-02-01', 4, false);")
+            << line(200)
+                   + QStringLiteral(
+                       "UPDATE ad SET decede = true WHERE idad = 1;"
+                       "INSERT INTO ad (idad, nom, isheritier) VALUES (5, 'Héritier X', true), (6, 'Héritier Y', true);"
+                       "INSERT INTO deceasedadlinks (idaddeceased, idadalive, share, is_heir) VALUES "
+                       "(1, 5, 60, true), (1, 6, 40, false);"
+                       "INSERT INTO creditsex (idad, idsociete, datecredit, montant, isnet) VALUES "
+                       "(5, 1, '2024-02-01', 4, false);")
             << 0
             << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff", "5|1|64|64|0|-|-|0|4|0|ftt",
                            "6|1|40|0|40|-|-|0|0|0|ftf"};
         // Two closings of one date: the statement is not repeated; the one
         // written last is the balance.
         QTest::newRow("two closings of one date")
-            << line(200) + QStringLiteral(
-                   "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
-                   "VALUES (1, 1, '2023-12-31', 10, 0), (1, 1, '2023-12-31', 30, 0);")
+            << line(200)
+                   + QStringLiteral(
+                       "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
+                       "VALUES (1, 1, '2023-12-31', 10, 0), (1, 1, '2023-12-31', 30, 0);")
             << 0 << QStringList{"1|1|130|130|0|30|2023-12-31|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
         QTest::newRow("unknown company")
-            << line(100, 2) + QStringLiteral("INSERT INTO royaltiesad (idoeu, idad, qpdrm, controllingsoc) VALUES (1, 3, 50, 99);")
+            << line(100, 2)
+                   + QStringLiteral(
+                       "INSERT INTO royaltiesad (idoeu, idad, qpdrm, controllingsoc) VALUES (1, 3, 50, 99);")
             << 0 << QStringList{"3|99|50|50|0|-|-|0|0|0|fff"};
         QTest::newRow("holder without statements")
             << line(200) + QStringLiteral("UPDATE ad SET calculatestatements = false WHERE idad = 2;") << 0
@@ -171,8 +182,8 @@ private Q_SLOTS:
         };
         for (int r = 0; r < q.rowCount(); ++r) {
             QStringList cells;
-            for (const char* f : {"idad", "idsoc", "montantdu", "apayer", "areporter", "newbalance", "date_closingperiod",
-                                  "openingbalance", "credex", "avances"})
+            for (const char* f : {"idad", "idsoc", "montantdu", "apayer", "areporter", "newbalance",
+                                  "date_closingperiod", "openingbalance", "credex", "avances"})
                 cells << text(r, f);
             cells << text(r, "isgroup") + text(r, "isheritier") + text(r, "cotisationsheritier");
             got << cells.join(QLatin1Char('|'));
@@ -190,7 +201,8 @@ private Q_SLOTS:
         auto c = fresh.connect();
         c->exec(QStringLiteral("DROP FUNCTION calculate_net"));
         db::Query q(*c);
-        QVERIFY_THROWS_EXCEPTION(db::Error, OpenEstimate(q, {kFrom, kTo, false, QStringLiteral("EUR"), ZeroStatements::No}));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 OpenEstimate(q, {kFrom, kTo, false, QStringLiteral("EUR"), ZeroStatements::No}));
         QCOMPARE(c->exec(QStringLiteral("SHOW jit")).text(0, 0), QStringLiteral("on"));
     }
 };

@@ -2,12 +2,12 @@
 // and the Maestro file byte for byte against files made by hand, the
 // workbooks read back cell by cell, the file names, and a statement without
 // lines that writes none.
+#include "StatementsFixture.h"
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementData.h"
 #include "statements/StatementExports.h"
 #include "statements/StatementProduction.h"
-#include "StatementsFixture.h"
 
 #include "platform/core/Ansi.h"
 #include "platform/spreadsheet/WorkbookReader.h"
@@ -76,9 +76,12 @@ private Q_SLOTS:
             "UPDATE periodes SET subtitle_lo = '1er trimestre 2024', subtitle_en = 'First quarter 2024', "
             "subtitle_lo_short = '2024T1', subtitle_en_short = '2024Q1' WHERE idperiode = 2;"
             "UPDATE societes SET initiales = 'ZM';"
-            "UPDATE oeu SET iswc = 'T-123.456.789-0', codecocv = '123456', contrattiredufilm = 'Le film' WHERE idoeu = 1;"
-            "UPDATE oeu SET titrelong = 'Un titre partagé qui dépasse de beaucoup les cinquante caractères' WHERE idoeu = 4;"
-            "INSERT INTO territoires (idterritoire, nom, nom_en, smallcode, longcode, tisn) VALUES (900, 'France', 'France', 'FR', 'FRA', 250);"
+            "UPDATE oeu SET iswc = 'T-123.456.789-0', codecocv = '123456', contrattiredufilm = 'Le film' WHERE idoeu = "
+            "1;"
+            "UPDATE oeu SET titrelong = 'Un titre partagé qui dépasse de beaucoup les cinquante caractères' WHERE "
+            "idoeu = 4;"
+            "INSERT INTO territoires (idterritoire, nom, nom_en, smallcode, longcode, tisn) VALUES (900, 'France', "
+            "'France', 'FR', 'FRA', 250);"
             "UPDATE rights SET idterritoire = 900, source = 'SACEM 2024-1', recordref = 'ALB 01', qty = 12, "
             "sharecollected = 100 WHERE idright = 1;"
             "UPDATE rights SET idterritoire = 900, source = 'SACEM 2024-1', qty = -3 WHERE idright = 2;"));
@@ -94,9 +97,10 @@ private Q_SLOTS:
     // workbook of income codes.
     void textAndMaestroFiles()
     {
-        m_conn->exec(QStringLiteral("INSERT INTO translations (language, context, token, translation) VALUES "
-                                    "('en', 'Statement', '_tor_DEP', 'PERF'), ('en', 'Statement', '_tor_long_DEP', 'Performance'),"
-                                    "('lo', 'Statement', '_tor_long_DEP', 'Exécution publique')"));
+        m_conn->exec(QStringLiteral(
+            "INSERT INTO translations (language, context, token, translation) VALUES "
+            "('en', 'Statement', '_tor_DEP', 'PERF'), ('en', 'Statement', '_tor_long_DEP', 'Performance'),"
+            "('lo', 'Statement', '_tor_long_DEP', 'Exécution publique')"));
         produce(QStringLiteral("VY"));
         QCOMPARE(readAll(file(QStringLiteral(".csv"))), readAll(reference("statement.csv")));
         QCOMPARE(readAll(file(QStringLiteral(".roy"))), readAll(reference("statement-musicmaestro.roy")));
@@ -106,7 +110,8 @@ private Q_SLOTS:
         QStringList heads;
         for (int c = 0; c < 5; ++c)
             heads << types.cell(2, c).text();
-        QCOMPARE(heads, QStringList({"Type of Right", "English code", "English description", "Local code", "Local description"}));
+        QCOMPARE(heads, QStringList({"Type of Right", "English code", "English description", "Local code",
+                                     "Local description"}));
         // DEP is type 1: income code 21, its captions, the code where none.
         QStringList dep;
         for (int c = 0; c < 5; ++c)
@@ -148,7 +153,7 @@ private Q_SLOTS:
             QCOMPARE(s.cell(1, 10).text(), QStringLiteral("Premier titre"));
             QCOMPARE(s.cell(1, 23).text(), QStringLiteral("12"));
             QCOMPARE(s.cell(3, 27).text(), QStringLiteral("13.332"));
-            QVERIFY(!s.cell(3, 24).hasValue());  // no share collected
+            QVERIFY(!s.cell(3, 24).hasValue()); // no share collected
         }
         {
             auto book = spreadsheet::WorkbookReader::open(file(QStringLiteral("-maestro.xls")));
@@ -174,9 +179,11 @@ private Q_SLOTS:
             QStringList first;
             for (int c = 0; c < 25; ++c)
                 first << s.cell(1, c).text();
-            QCOMPARE(first, QStringList({"Auteur A", "2024T11", "1", "Auteur A", "1", "Auteur A", "20240101", "20240331",
-                                         "idoeu1", "Premier titre", "", "1", "DEP", "DEP", "ALB 01", "SACEM 2024-1", "",
-                                         "12", "100.0000%", "100", "0", "100", "50.0000%", "50", "1"}));
+            QCOMPARE(first, QStringList({"Auteur A",  "2024T11",  "1",      "Auteur A",      "1",        "Auteur A",
+                                         "20240101",  "20240331", "idoeu1", "Premier titre", "",         "1",
+                                         "DEP",       "DEP",      "ALB 01", "SACEM 2024-1",  "",         "12",
+                                         "100.0000%", "100",      "0",      "100",           "50.0000%", "50",
+                                         "1"}));
             QVERIFY(!s.cell(2, 18).hasValue());
         }
     }
@@ -185,7 +192,8 @@ private Q_SLOTS:
     // country names and Counterpoint's type labels.
     void englishHolder()
     {
-        m_conn->exec(QStringLiteral("UPDATE ad SET enanglais = true WHERE idad = 1; UPDATE territoires SET nom_en = 'France (en)'"));
+        m_conn->exec(QStringLiteral(
+            "UPDATE ad SET enanglais = true WHERE idad = 1; UPDATE territoires SET nom_en = 'France (en)'"));
         produce(QStringLiteral("xV"));
         const QString base = m_dir->filePath(QStringLiteral("ZM_Auteur A_Royalty statement_2024Q1_EUR"));
         auto book = spreadsheet::WorkbookReader::open(base + QStringLiteral("-maestro.xls"));

@@ -23,7 +23,7 @@ QString pad(const QString& s, int width)
 MaestroLine sampleLine()
 {
     MaestroLine l;
-    l.titrefull = QStringLiteral("Une chanson dont le titre est bien trop long pour la fiche!!");  // 60
+    l.titrefull = QStringLiteral("Une chanson dont le titre est bien trop long pour la fiche!!"); // 60
     l.idoeu = 12345678;
     l.codetypedroits = QStringLiteral("DEP");
     l.nomsauteurs = QStringLiteral("Dupont, Martin");
@@ -58,12 +58,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ffloat");
         QTest::addColumn<QString>("ffloat4");
         QTest::addColumn<QString>("fcurrpm");
-        QTest::newRow("zero") << 0.0 << false << "0,00" << "0,0000" << "0,00 €";
-        QTest::newRow("thousands") << 1234567.891 << false << "1 234 567,89" << "1 234 567,8910" << "+ 1 234 567,89 €";
-        QTest::newRow("negative") << -1234.5 << false << "-1 234,50" << "-1 234,5000" << "- 1 234,50 €";
-        QTest::newRow("english") << 1234.5 << true << "1,234.50" << "1,234.5000" << "+ 1,234.50 €";
-        QTest::newRow("tiny negative") << -0.001 << false << "0,00" << "-0,0010" << "- 0,00 €";
-        QTest::newRow("hundreds") << 999.995 << false << "1 000,00" << "999,9950" << "+ 1 000,00 €";
+        QTest::newRow("zero") << 0.0 << false << "0,00"
+                              << "0,0000"
+                              << "0,00 €";
+        QTest::newRow("thousands") << 1234567.891 << false << "1 234 567,89"
+                                   << "1 234 567,8910"
+                                   << "+ 1 234 567,89 €";
+        QTest::newRow("negative") << -1234.5 << false << "-1 234,50"
+                                  << "-1 234,5000"
+                                  << "- 1 234,50 €";
+        QTest::newRow("english") << 1234.5 << true << "1,234.50"
+                                 << "1,234.5000"
+                                 << "+ 1,234.50 €";
+        QTest::newRow("tiny negative") << -0.001 << false << "0,00"
+                                       << "-0,0010"
+                                       << "- 0,00 €";
+        QTest::newRow("hundreds") << 999.995 << false << "1 000,00"
+                                  << "999,9950"
+                                  << "+ 1 000,00 €";
     }
     void numbers()
     {
@@ -90,10 +102,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("sign");
         QTest::addColumn<bool>("before");
-        QTest::newRow("euro") << "EUR" << "€" << false;
-        QTest::newRow("pound") << "gbp" << "£" << true;
-        QTest::newRow("dollar") << "USD" << "$" << true;
-        QTest::newRow("other") << "CHF" << "CHF" << true;
+        QTest::newRow("euro") << "EUR"
+                              << "€" << false;
+        QTest::newRow("pound") << "gbp"
+                               << "£" << true;
+        QTest::newRow("dollar") << "USD"
+                                << "$" << true;
+        QTest::newRow("other") << "CHF"
+                               << "CHF" << true;
     }
     void currencySigns()
     {
@@ -133,8 +149,8 @@ private Q_SLOTS:
         QTest::newRow("september") << QVariant(QDate(2022, 9, 30)) << QVariant() << false << "3T2022";
         QTest::newRow("december") << QVariant(QDate(2022, 12, 1)) << QVariant() << false << "4T2022";
         QTest::newRow("no origin: payment date") << QVariant() << QVariant(QDate(2023, 7, 1)) << false << "3T2023";
-        QTest::newRow("day zero: payment date") << QVariant(QDate(1899, 12, 30)) << QVariant(QDate(2023, 2, 1)) << true
-                                                << "1Q2023";
+        QTest::newRow("day zero: payment date")
+            << QVariant(QDate(1899, 12, 30)) << QVariant(QDate(2023, 2, 1)) << true << "1Q2023";
         QTest::newRow("no date") << QVariant() << QVariant() << false << "";
     }
     void quarters()
@@ -151,30 +167,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("templ");
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no template") << "" << "01/02/2024" << "SACEM 2024";
-        QTest::newRow("source, payer, initial date") << "%p% %tp% %dpi%" << "01/02/2024" << "SACEM 2024 Sony [01/02/2024]";
-        QTest::newRow("payment date when no initial date") << "%p% %tp% %dpi%" << "" << "SACEM 2024 Sony [15/03/2024]";
-        QTest::newRow("initial date only when there is one") << "%P%%DPIM%" << "" << "SACEM 2024";
-        QTest::newRow("initial date, any case") << "%TP% %Dpim%" << "01/02/2024" << "Sony [01/02/2024]";
+        QTest::newRow("no template") << ""
+                                     << "01/02/2024"
+                                     << "SACEM 2024";
+        QTest::newRow("source, payer, initial date") << "%p% %tp% %dpi%"
+                                                     << "01/02/2024"
+                                                     << "SACEM 2024 Sony [01/02/2024]";
+        QTest::newRow("payment date when no initial date") << "%p% %tp% %dpi%"
+                                                           << ""
+                                                           << "SACEM 2024 Sony [15/03/2024]";
+        QTest::newRow("initial date only when there is one") << "%P%%DPIM%"
+                                                             << ""
+                                                             << "SACEM 2024";
+        QTest::newRow("initial date, any case") << "%TP% %Dpim%"
+                                                << "01/02/2024"
+                                                << "Sony [01/02/2024]";
     }
     void sources()
     {
         QFETCH(QString, templ);
         QFETCH(QString, initial);
         QFETCH(QString, expected);
-        QCOMPARE(SourceText(templ, QStringLiteral("SACEM 2024"), QStringLiteral("Sony"), initial, QStringLiteral("15/03/2024")),
+        QCOMPARE(SourceText(templ, QStringLiteral("SACEM 2024"), QStringLiteral("Sony"), initial,
+                            QStringLiteral("15/03/2024")),
                  expected);
     }
 
     void captions()
     {
-        QCOMPARE(FillPercentCaption(QStringLiteral("CSG (%2.2f%% from %2.2f%% of gross)"), {6.8, 98.25}, QLatin1Char(',')),
-                 QStringLiteral("CSG (6,80% from 98,25% of gross)"));
+        QCOMPARE(
+            FillPercentCaption(QStringLiteral("CSG (%2.2f%% from %2.2f%% of gross)"), {6.8, 98.25}, QLatin1Char(',')),
+            QStringLiteral("CSG (6,80% from 98,25% of gross)"));
         QCOMPARE(FillPercentCaption(QStringLiteral("Training (%2.2f%%)"), {0.35}, QLatin1Char('.')),
                  QStringLiteral("Training (0.35%)"));
         // Built-in texts in both languages; a type's caption defaults to its code.
-        QCOMPARE(StatementDefaultText(QStringLiteral("lo"), QStringLiteral("Royalty statement")), QStringLiteral("Décompte de droits"));
-        QCOMPARE(StatementDefaultText(QStringLiteral("en"), QStringLiteral("Royalty statement")), QStringLiteral("Royalty statement"));
+        QCOMPARE(StatementDefaultText(QStringLiteral("lo"), QStringLiteral("Royalty statement")),
+                 QStringLiteral("Décompte de droits"));
+        QCOMPARE(StatementDefaultText(QStringLiteral("en"), QStringLiteral("Royalty statement")),
+                 QStringLiteral("Royalty statement"));
         QCOMPARE(StatementDefaultText(QStringLiteral("en"), QStringLiteral("_tor_long_DEP")), QStringLiteral("DEP"));
         QCOMPARE(StatementDefaultText(QStringLiteral("lo"), QStringLiteral("_tor_ETDRM")), QStringLiteral("ETDRM"));
         QCOMPARE(TDMDecomptes::REPLACE(QStringLiteral("Below %Threshold, nothing"), QStringLiteral("%threshold"),
@@ -186,11 +216,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("english");
-        for (const auto& [c, e] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"DEP", "PERF"}, {"ETDEP", "PERF"}, {"DRM", "MCHPRF"}, {"ETDRM", "MCHPRF"}, {"PHO", "MECH"},
-                 {"PHONO", "MECH"}, {"ETPHO", "MECH"}, {"ETPHONO", "MECH"}, {"DIV", "OTHER"}, {"ETDIV", "OTHER"},
-                 {"ETR", "FORGN"}, {"PAP", "SHEET"}, {"ETPAP", "SHEET"}, {"ALB", "FOLIO"}, {"ETALB", "FOLIO"},
-                 {"LIC", "LICEN"}, {"ETLIC", "LICEN"}, {"MAS", "MAS"}, {"???", "???"}})
+        for (const auto& [c, e] : std::initializer_list<std::pair<const char*, const char*>>{{"DEP", "PERF"},
+                                                                                             {"ETDEP", "PERF"},
+                                                                                             {"DRM", "MCHPRF"},
+                                                                                             {"ETDRM", "MCHPRF"},
+                                                                                             {"PHO", "MECH"},
+                                                                                             {"PHONO", "MECH"},
+                                                                                             {"ETPHO", "MECH"},
+                                                                                             {"ETPHONO", "MECH"},
+                                                                                             {"DIV", "OTHER"},
+                                                                                             {"ETDIV", "OTHER"},
+                                                                                             {"ETR", "FORGN"},
+                                                                                             {"PAP", "SHEET"},
+                                                                                             {"ETPAP", "SHEET"},
+                                                                                             {"ALB", "FOLIO"},
+                                                                                             {"ETALB", "FOLIO"},
+                                                                                             {"LIC", "LICEN"},
+                                                                                             {"ETLIC", "LICEN"},
+                                                                                             {"MAS", "MAS"},
+                                                                                             {"???", "???"}})
             QTest::newRow(c) << QString::fromLatin1(c) << QString::fromLatin1(e);
     }
     void exportLabels()
@@ -210,31 +254,31 @@ private Q_SLOTS:
     // The whole records, laid out field by field from the two layouts.
     void maestroRecords()
     {
-        const QString as400 = QStringLiteral("0000") + QStringLiteral("000000") + QStringLiteral("1") + QStringLiteral("000000")
-                              + kTitle50 + QStringLiteral("2345678") + pad(QStringLiteral("DEP"), 40)
-                              + pad(QStringLiteral("Dupont, Martin"), 40) + QStringLiteral("DEP ") + QStringLiteral("21")
-                              + QString(15, QLatin1Char(' ')) + QStringLiteral("00000000") + QStringLiteral("0000")
-                              + QStringLiteral("005000") + QStringLiteral("0000") + QStringLiteral("000000000001234")
-                              + QStringLiteral("-") + QStringLiteral("0000003") + QStringLiteral("+")
-                              + QStringLiteral("000000000000617") + QStringLiteral("+") + QStringLiteral("050000")
-                              + QStringLiteral("000000") + QStringLiteral("005000") + QStringLiteral("  ") + QStringLiteral("00")
-                              + pad(QStringLiteral("SACEM 2024"), 240) + QString(24, QLatin1Char(' '))
-                              + pad(QStringLiteral("France"), 20) + QString(101, QLatin1Char(' '))
-                              + pad(QStringLiteral("Dupont, Martin"), 100) + QStringLiteral("0000000");
+        const QString as400 =
+            QStringLiteral("0000") + QStringLiteral("000000") + QStringLiteral("1") + QStringLiteral("000000")
+            + kTitle50 + QStringLiteral("2345678") + pad(QStringLiteral("DEP"), 40)
+            + pad(QStringLiteral("Dupont, Martin"), 40) + QStringLiteral("DEP ") + QStringLiteral("21")
+            + QString(15, QLatin1Char(' ')) + QStringLiteral("00000000") + QStringLiteral("0000")
+            + QStringLiteral("005000") + QStringLiteral("0000") + QStringLiteral("000000000001234")
+            + QStringLiteral("-") + QStringLiteral("0000003") + QStringLiteral("+") + QStringLiteral("000000000000617")
+            + QStringLiteral("+") + QStringLiteral("050000") + QStringLiteral("000000") + QStringLiteral("005000")
+            + QStringLiteral("  ") + QStringLiteral("00") + pad(QStringLiteral("SACEM 2024"), 240)
+            + QString(24, QLatin1Char(' ')) + pad(QStringLiteral("France"), 20) + QString(101, QLatin1Char(' '))
+            + pad(QStringLiteral("Dupont, Martin"), 100) + QStringLiteral("0000000");
         QCOMPARE(as400.size(), 751);
         QCOMPARE(MaestroRecord(sampleLine(), true), as400);
 
-        const QString mm = QStringLiteral("0000") + QStringLiteral("000000") + QStringLiteral("3") + QStringLiteral("0000")
-                           + kTitle50 + QStringLiteral("345678") + pad(QStringLiteral("DEP"), 35)
-                           + pad(QStringLiteral("Dupont, Martin"), 40) + QStringLiteral("DEP") + QStringLiteral("21")
-                           + pad(QStringLiteral("ALB-001"), 15) + QStringLiteral("0124") + QStringLiteral("0324")
-                           + QStringLiteral("FRA ") + QStringLiteral("Vesk") + QStringLiteral("010000")
-                           + QStringLiteral("05000") + QStringLiteral("-") + QStringLiteral("0000001234")
-                           + QStringLiteral("-") + QStringLiteral("0000000003") + QStringLiteral("+")
-                           + QStringLiteral("0000000617") + QStringLiteral("00000") + QStringLiteral("50000")
-                           + QStringLiteral("EUR") + pad(QStringLiteral("Le film"), 60) + QStringLiteral("2345678")
-                           + QStringLiteral("0000000000000000000000000000") + QStringLiteral("DEP ")
-                           + QStringLiteral("0000") + QStringLiteral("0000000");
+        const QString mm =
+            QStringLiteral("0000") + QStringLiteral("000000") + QStringLiteral("3") + QStringLiteral("0000") + kTitle50
+            + QStringLiteral("345678") + pad(QStringLiteral("DEP"), 35) + pad(QStringLiteral("Dupont, Martin"), 40)
+            + QStringLiteral("DEP") + QStringLiteral("21") + pad(QStringLiteral("ALB-001"), 15) + QStringLiteral("0124")
+            + QStringLiteral("0324") + QStringLiteral("FRA ") + QStringLiteral("Vesk") + QStringLiteral("010000")
+            + QStringLiteral("05000") + QStringLiteral("-") + QStringLiteral("0000001234") + QStringLiteral("-")
+            + QStringLiteral("0000000003") + QStringLiteral("+") + QStringLiteral("0000000617")
+            + QStringLiteral("00000") + QStringLiteral("50000") + QStringLiteral("EUR")
+            + pad(QStringLiteral("Le film"), 60) + QStringLiteral("2345678")
+            + QStringLiteral("0000000000000000000000000000") + QStringLiteral("DEP ") + QStringLiteral("0000")
+            + QStringLiteral("0000000");
         QCOMPARE(mm.size(), 349);
         QCOMPARE(MaestroRecord(sampleLine(), false), mm);
     }

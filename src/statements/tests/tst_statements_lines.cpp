@@ -2,9 +2,9 @@
 // quarter: the holder's own shares converted to the statement's currency,
 // a group's members' shares, an heir's part of a deceased holder's, the
 // types in the holder's language, and a group made of the statement's works.
+#include "StatementsFixture.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementLines.h"
-#include "StatementsFixture.h"
 
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -28,9 +28,9 @@ class TestStatementsLines : public QObject {
             QStringList cells;
             for (const char* f : {"cocv", "codetypedroits", "torshort", "montant", "qp", "du", "devise", "nomadreel"}) {
                 const QVariant v = q.valueAt(r, q.fieldNo(QLatin1String(f)));
-                cells << (v.isNull() ? QStringLiteral("-")
-                                     : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4)
-                                                                        : v.toString());
+                cells << (v.isNull()                        ? QStringLiteral("-")
+                          : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4)
+                                                            : v.toString());
             }
             out << cells.join(QLatin1Char('|'));
         }
@@ -102,9 +102,11 @@ private Q_SLOTS:
         db::Query q(*m_conn);
         OpenStatementLines(q, {1, 1, QStringLiteral("EUR")}, false, QStringLiteral("EUR"));
         const int id = CreateGroupOfStatementWorks(*m_conn, QStringLiteral("Œuvres du décompte"), q);
-        QCOMPARE(m_conn->exec(QStringLiteral("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) || ' ' || min(g.idtypegroupe) "
-                                             "FROM oegroupes og JOIN groupes g USING (idgroupe) WHERE idgroupe = %1")
-                                  .arg(id))
+        QCOMPARE(m_conn
+                     ->exec(QStringLiteral(
+                                "SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) || ' ' || min(g.idtypegroupe) "
+                                "FROM oegroupes og JOIN groupes g USING (idgroupe) WHERE idgroupe = %1")
+                                .arg(id))
                      .text(0, 0),
                  QStringLiteral("1,4 1"));
     }

@@ -2,10 +2,10 @@
 // with or without its payment date, the date within the period required,
 // the payment of every statement handled and paid among the rows shown in
 // one transaction, and a failure that writes none and names the holder.
+#include "StatementsFixture.h"
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementPayments.h"
-#include "StatementsFixture.h"
 
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -39,9 +39,10 @@ class TestStatementsPayments : public QObject {
     }
     QStringList payments()
     {
-        const db::Result r = m_conn->exec(QStringLiteral(
-            "SELECT idad, idsociete, COALESCE(paymentdate::text, '-'), dateinperiod, COALESCE(description, '-'), amount "
-            "FROM payments WHERE dateinperiod > '2024-03-31' ORDER BY idad"));
+        const db::Result r =
+            m_conn->exec(QStringLiteral("SELECT idad, idsociete, COALESCE(paymentdate::text, '-'), dateinperiod, "
+                                        "COALESCE(description, '-'), amount "
+                                        "FROM payments WHERE dateinperiod > '2024-03-31' ORDER BY idad"));
         QStringList out;
         for (int i = 0; i < r.rowCount(); ++i) {
             QStringList cells;
@@ -112,9 +113,9 @@ private Q_SLOTS:
     // Only the rows shown that are both handled and paid.
     void payAll()
     {
-        tick(1, true, true);   // paid: 66.97
-        tick(3, true, false);  // handled, not paid
-        tick(5, true, true);   // paid, hidden by the grid's filter
+        tick(1, true, true);  // paid: 66.97
+        tick(3, true, false); // handled, not paid
+        tick(5, true, true);  // paid, hidden by the grid's filter
         tick(7, false, false);
         QList<int> shown = allRows();
         shown.removeAll(rowOf(5));

@@ -3,9 +3,9 @@
 // the grid's filter), its journal and files, the estimate reopened with the
 // closings; the preview of one row; an interruption; the payment dialog's
 // checks, one holder's payment and the payment of the rows shown.
+#include "StatementsFixture.h"
 #include "statements/AskReglement.h"
 #include "statements/DecomptesV10.h"
-#include "StatementsFixture.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportPreview.h"
@@ -70,8 +70,9 @@ private Q_SLOTS:
     {
         m_f = std::make_unique<test::DataModuleFixture>();
         m_f->exec(test::StatementsFixtureSql());
-        m_f->exec(QStringLiteral("UPDATE periodes SET subtitle_lo = '1er trimestre 2024', subtitle_lo_short = '2024T1', "
-                                 "messagedecompte = 'Bonne année' WHERE idperiode = 2"));
+        m_f->exec(
+            QStringLiteral("UPDATE periodes SET subtitle_lo = '1er trimestre 2024', subtitle_lo_short = '2024T1', "
+                           "messagedecompte = 'Bonne année' WHERE idperiode = 2"));
         m_f->dm->OpenLookups();
         m_f->dm->fCfg.setSql(QStringLiteral("SELECT * FROM config"));
         m_f->dm->fCfg.open();
@@ -84,8 +85,11 @@ private Q_SLOTS:
         m_prompter.reset();
         m_f.reset();
     }
-    void cleanup() { m_f->exec(QStringLiteral("DELETE FROM soldes WHERE date_closingperiod = '2024-03-31'; "
-                                              "DELETE FROM payments WHERE dateinperiod > '2024-03-31'")); }
+    void cleanup()
+    {
+        m_f->exec(QStringLiteral("DELETE FROM soldes WHERE date_closingperiod = '2024-03-31'; "
+                                 "DELETE FROM payments WHERE dateinperiod > '2024-03-31'"));
+    }
 
     void produceAndClose()
     {
@@ -109,8 +113,8 @@ private Q_SLOTS:
         w.EDirRoyal->setText(m_dir.filePath(QStringLiteral("missing")));
         m_prompter->messages.clear();
         w.bValider->click();
-        QCOMPARE(m_prompter->messages,
-                 QStringList{QStringLiteral("Le répertoire d'export %1 n'existe pas/plus").arg(m_dir.filePath(QStringLiteral("missing")))});
+        QCOMPARE(m_prompter->messages, QStringList{QStringLiteral("Le répertoire d'export %1 n'existe pas/plus")
+                                                       .arg(m_dir.filePath(QStringLiteral("missing")))});
         QCOMPARE(closings(), QStringList());
 
         const QString out = m_dir.filePath(QStringLiteral("out"));
@@ -230,9 +234,9 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         compute(w);
-        w.SetValider(rowOf(w, 1), true);  // paid: 66.97
+        w.SetValider(rowOf(w, 1), true); // paid: 66.97
         w.SetValider(rowOf(w, 5), true);
-        w.SetWePay(rowOf(w, 5), true);    // paid, then hidden
+        w.SetWePay(rowOf(w, 5), true); // paid, then hidden
         QList<bool> editable;
         w.askPayment = [&](double& amount, bool amountEditable) -> std::optional<statements::PaymentDetails> {
             editable << amountEditable;
@@ -259,7 +263,8 @@ private Q_SLOTS:
         // Refused at the question: nothing more.
         m_prompter->answers.enqueue(Answer::Cancel);
         w.bPayAll->click();
-        QCOMPARE(m_f->db.connect()->exec(QStringLiteral("SELECT count(*) FROM payments WHERE dateinperiod = '2024-04-01'"))
+        QCOMPARE(m_f->db.connect()
+                     ->exec(QStringLiteral("SELECT count(*) FROM payments WHERE dateinperiod = '2024-04-01'"))
                      .text(0, 0),
                  QStringLiteral("2"));
     }

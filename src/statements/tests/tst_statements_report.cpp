@@ -2,11 +2,11 @@
 // read back with pdftotext, in French and in English: the figures of the
 // first page, the summaries with their rest rule, the lines by work with
 // their quarters and totals; a group's cross table, an heir's share.
+#include "StatementsFixture.h"
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementData.h"
 #include "statements/StatementProduction.h"
-#include "StatementsFixture.h"
 
 #include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
@@ -57,8 +57,8 @@ class TestStatementsReport : public QObject {
         m_rows.post();
         options.exportDir = m_dir.path();
         options.DateDecompte = QDate(2024, 4, 15);
-        ProduceStatement(dm, RequestFromEstimateRow(m_rows, r, options), StatementPeriod::load(*m_conn, 2), QStringLiteral("F"),
-                         options, {}, false);
+        ProduceStatement(dm, RequestFromEstimateRow(m_rows, r, options), StatementPeriod::load(*m_conn, 2),
+                         QStringLiteral("F"), options, {}, false);
         return test::PdfPages(dm.exPDF.fileName);
     }
 
@@ -88,30 +88,55 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("firstPage");
         QTest::addColumn<QStringList>("detail");
         QTest::newRow("French") << false
-            << QStringList{"Paris, le 15/04/2024", "Auteur A", "DÉCOMPTE DE DROITS", "1er trimestre 2024",
-                           "Numéro de compte : 1", "Droits de la période 80,73 €", "Crédit 01/03/2024 + 5,00 €",
-                           "Droits bruts reportés 31/12/2023 10,00 €", "Total brut 95,73 €", "TVA (10,00 %) + 9,57 €",
-                           "TVA reversée pour vous au Trésor public - 8,81 €", "95,73 € x (10,00% - 0,80% = 9,20%)",
-                           "TOTAL TAXES + 0,76 €", "Cotisation sécurité sociale précomptée (1,10 %) - 1,05 €",
-                           "CSG déductible précomptée (6,80% sur 98,25% du brut) - 6,40 €",
-                           "CSG non déductible précomptée (2,40% sur 98,25% du brut) - 2,26 €",
-                           "CRDS précomptée (0,50% sur 98,25% du brut) - 0,47 €",
-                           "Formation professionnelle précomptée (0,35%) - 0,34 €", "TOTAL COTISATIONS - 10,52 €",
-                           "Sous-total net 85,97 €", "Solde à nouveau (Décompte précédent) 31/12/2023 -4,00 €",
-                           "Avance 02/03/2024 -15,00 €", "Total des avances -15,00 €", "Solde en votre faveur 66,97 €"}
-            << QStringList{"Premier titre - W001", "DEP 1T2024 0 100,0000 50,00 % 50,0000",
-                           "DIV 1T2024 0 9,0000 60,00 % 5,4000", "DRM 1T2024 0 33,3300 40,00 % 13,3320",
-                           "Total de l'œuvre Premier titre 142,3300 68,7320", "DEP 1T2024 0 30,0000 40,00 % 12,0000",
-                           "Total brut 80,73 €"};
+                                << QStringList{"Paris, le 15/04/2024",
+                                               "Auteur A",
+                                               "DÉCOMPTE DE DROITS",
+                                               "1er trimestre 2024",
+                                               "Numéro de compte : 1",
+                                               "Droits de la période 80,73 €",
+                                               "Crédit 01/03/2024 + 5,00 €",
+                                               "Droits bruts reportés 31/12/2023 10,00 €",
+                                               "Total brut 95,73 €",
+                                               "TVA (10,00 %) + 9,57 €",
+                                               "TVA reversée pour vous au Trésor public - 8,81 €",
+                                               "95,73 € x (10,00% - 0,80% = 9,20%)",
+                                               "TOTAL TAXES + 0,76 €",
+                                               "Cotisation sécurité sociale précomptée (1,10 %) - 1,05 €",
+                                               "CSG déductible précomptée (6,80% sur 98,25% du brut) - 6,40 €",
+                                               "CSG non déductible précomptée (2,40% sur 98,25% du brut) - 2,26 €",
+                                               "CRDS précomptée (0,50% sur 98,25% du brut) - 0,47 €",
+                                               "Formation professionnelle précomptée (0,35%) - 0,34 €",
+                                               "TOTAL COTISATIONS - 10,52 €",
+                                               "Sous-total net 85,97 €",
+                                               "Solde à nouveau (Décompte précédent) 31/12/2023 -4,00 €",
+                                               "Avance 02/03/2024 -15,00 €",
+                                               "Total des avances -15,00 €",
+                                               "Solde en votre faveur 66,97 €"}
+                                << QStringList{"Premier titre - W001",
+                                               "DEP 1T2024 0 100,0000 50,00 % 50,0000",
+                                               "DIV 1T2024 0 9,0000 60,00 % 5,4000",
+                                               "DRM 1T2024 0 33,3300 40,00 % 13,3320",
+                                               "Total de l'œuvre Premier titre 142,3300 68,7320",
+                                               "DEP 1T2024 0 30,0000 40,00 % 12,0000",
+                                               "Total brut 80,73 €"};
         QTest::newRow("English") << true
-            << QStringList{"Paris, 04/15/2024", "ROYALTY STATEMENT", "First quarter 2024", "Account number : 1",
-                           "Royalties earned for the period 80.73 €", "Crédit 03/01/2024 + 5.00 €",
-                           "Postponed gross royalties 12/31/2023 10.00 €", "Gross total 95.73 €", "TOTAL TAXES + 0.76 €",
-                           "Taxable deducted CSG (6.80% from 98.25% of gross) - 6.40 €", "TOTAL CONTRIBUTIONS - 10.52 €",
-                           "Subtotal net 85.97 €", "Opening balance (Previous statement) 12/31/2023 -4.00 €",
-                           "Total advances -15.00 €", "Balance in your favour 66.97 €"}
-            << QStringList{"DEP 1Q2024 0 100.0000 50.00 % 50.0000", "Total for work Premier titre 142.3300 68.7320",
-                           "Gross total 80.73 €"};
+                                 << QStringList{"Paris, 04/15/2024",
+                                                "ROYALTY STATEMENT",
+                                                "First quarter 2024",
+                                                "Account number : 1",
+                                                "Royalties earned for the period 80.73 €",
+                                                "Crédit 03/01/2024 + 5.00 €",
+                                                "Postponed gross royalties 12/31/2023 10.00 €",
+                                                "Gross total 95.73 €",
+                                                "TOTAL TAXES + 0.76 €",
+                                                "Taxable deducted CSG (6.80% from 98.25% of gross) - 6.40 €",
+                                                "TOTAL CONTRIBUTIONS - 10.52 €",
+                                                "Subtotal net 85.97 €",
+                                                "Opening balance (Previous statement) 12/31/2023 -4.00 €",
+                                                "Total advances -15.00 €",
+                                                "Balance in your favour 66.97 €"}
+                                 << QStringList{"DEP 1Q2024 0 100.0000 50.00 % 50.0000",
+                                                "Total for work Premier titre 142.3300 68.7320", "Gross total 80.73 €"};
     }
     void paidStatement()
     {
@@ -134,9 +159,11 @@ private Q_SLOTS:
         const QStringList last = pages.last().split(QLatin1Char('\n'));
         for (const QString& l : detail)
             QVERIFY2(last.contains(l), qPrintable(QStringLiteral("%1 missing in\n%2").arg(l, pages.last())));
-        QVERIFY(pages.at(1).contains(english ? QStringLiteral("INCOME TYPE SUMMARY") : QStringLiteral("SYNTHÈSE PAR TYPE DE REVENU")));
+        QVERIFY(pages.at(1).contains(english ? QStringLiteral("INCOME TYPE SUMMARY")
+                                             : QStringLiteral("SYNTHÈSE PAR TYPE DE REVENU")));
         QVERIFY(pages.at(1).contains(english ? QStringLiteral("DEP 62.00") : QStringLiteral("DEP 62,00")));
-        QVERIFY(pages.at(3).contains(english ? QStringLiteral("1 Premier titre 68.73") : QStringLiteral("1 Premier titre 68,73")));
+        QVERIFY(pages.at(3).contains(english ? QStringLiteral("1 Premier titre 68.73")
+                                             : QStringLiteral("1 Premier titre 68,73")));
         // The file's name: initials, holder, caption, period, currency.
         QCOMPARE(QFileInfo(dm.exPDF.fileName).fileName(),
                  english ? QStringLiteral("ZM_Auteur A_Royalty statement_2024Q1_EUR.pdf")
@@ -165,7 +192,8 @@ private Q_SLOTS:
         TDMDecomptes dm(*m_conn);
         const QString first = statement(dm, 1, true).value(0);
         QVERIFY(first.contains(QStringLiteral("Total brut 95,73 €")));
-        for (const char* absent : {"Montants nets", "Solde en votre faveur", "Montant brut reporté", "Total des avances"})
+        for (const char* absent :
+             {"Montants nets", "Solde en votre faveur", "Montant brut reporté", "Total des avances"})
             QVERIFY2(!first.contains(QLatin1String(absent)), absent);
     }
 
@@ -177,13 +205,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("update");
         QTest::addColumn<QStringList>("graph");
         QTest::addColumn<QStringList>("table");
-        QTest::newRow("every key above 2 %") << QString()
-            << QStringList{"DEP|62", "DRM|13.33", "DIV|5.4"} << QStringList{"DEP|62", "DRM|13.33", "DIV|5.4"};
+        QTest::newRow("every key above 2 %") << QString() << QStringList{"DEP|62", "DRM|13.33", "DIV|5.4"}
+                                             << QStringList{"DEP|62", "DRM|13.33", "DIV|5.4"};
         QTest::newRow("two keys under 2 %")
             << QStringLiteral("UPDATE zdroits SET montant = 10000 WHERE typedroits = 1 AND idoeu = 1")
             << QStringList{"DEP|5012", "Autres|18.73"} << QStringList{"DEP|5012", "DRM|13.33", "DIV|5.4"};
-        QTest::newRow("total zero") << QStringLiteral("UPDATE zdroits SET montant = 0")
-            << QStringList{"Autres|0"} << QStringList{"DEP|0", "DIV|0", "DRM|0"};
+        QTest::newRow("total zero") << QStringLiteral("UPDATE zdroits SET montant = 0") << QStringList{"Autres|0"}
+                                    << QStringList{"DEP|0", "DIV|0", "DRM|0"};
     }
     void summaryRest()
     {
@@ -235,7 +263,8 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("Auteur A 80,73")));
         QVERIFY(all.contains(QStringLiteral("Editions B 28,00")));
         // The cross table: A's DEP 62, DRM 13.33, DIV 6 (10 USD unconverted), total 81.33.
-        QVERIFY2(all.contains(QStringLiteral("Auteur A 62.00 13.33 0.00 6.00 0.00 0.00 0.00 0.00 81.33")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Auteur A 62.00 13.33 0.00 6.00 0.00 0.00 0.00 0.00 81.33")),
+                 qPrintable(all));
         QVERIFY(dm.qSummaryCrossTab.rowCount() == 2);
     }
 

@@ -67,25 +67,31 @@ private Q_SLOTS:
         negative.avances = -5.0;
         negative.netpayable = 20.0;
         negative.montantdu = 20.0;
-        QTest::newRow("negative last net balance: paid") << negative << false << true << "-15.00" << "-";
+        QTest::newRow("negative last net balance: paid") << negative << false << true << "-15.00"
+                                                         << "-";
         Row payable;
         payable.apayer = 80.0;
         payable.netpayable = 80.0;
         payable.montantdu = 90.0;
         payable.avances = -10.0;
-        QTest::newRow("something to pay") << payable << false << true << "70.00" << "-";
+        QTest::newRow("something to pay") << payable << false << true << "70.00"
+                                          << "-";
         Row notPayable = payable;
         notPayable.ispayable = false;
-        QTest::newRow("holder not payable: carried") << notPayable << false << false << "-" << "90.00";
+        QTest::newRow("holder not payable: carried") << notPayable << false << false << "-"
+                                                     << "90.00";
         Row below;
         below.montantdu = 30.0;
         below.montantdumaster = 12.5;
-        QTest::newRow("nothing to pay: carried, master included") << below << false << false << "-" << "42.50";
-        QTest::newRow("nothing to pay, WePay kept") << below << true << true << "0.00" << "-";
+        QTest::newRow("nothing to pay: carried, master included") << below << false << false << "-"
+                                                                  << "42.50";
+        QTest::newRow("nothing to pay, WePay kept") << below << true << true << "0.00"
+                                                    << "-";
         Row noMaster;
         noMaster.montantdu = 30.0;
         noMaster.montantdumaster = QVariant();
-        QTest::newRow("empty master amount") << noMaster << false << false << "-" << "30.00";
+        QTest::newRow("empty master amount") << noMaster << false << false << "-"
+                                             << "30.00";
     }
     void tickValider()
     {

@@ -3,10 +3,10 @@
 // threshold (per import, per company, per group), the detail of a work's
 // shares with the report printed from it, the workbook of the check, groups
 // made from it and payment dates moved.
+#include "StatementsFixture.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementReports.h"
 #include "statements/Verifications.h"
-#include "StatementsFixture.h"
 
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "testsupport/TestDatabase.h"
@@ -41,8 +41,9 @@ QString cells(const db::DataSet& q, int row, const QStringList& fields)
     QStringList out;
     for (const QString& f : fields) {
         const QVariant v = q.valueAt(row, q.fieldNo(f));
-        out << (v.isNull() ? QStringLiteral("-")
-                           : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4) : v.toString());
+        out << (v.isNull()                        ? QStringLiteral("-")
+                : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 4)
+                                                  : v.toString());
     }
     return out.join(QLatin1Char('|'));
 }
@@ -108,12 +109,13 @@ private Q_SLOTS:
     {
         db::Query q(*m_conn);
         OpenVerifsGlobal(q, kDefaultThreshold, true, {});
-        const QStringList w2 = allRows(q, {"cocv", "idimport", "tiers", "montanterreur"}).filter(QStringLiteral("W002"));
+        const QStringList w2 =
+            allRows(q, {"cocv", "idimport", "tiers", "montanterreur"}).filter(QStringLiteral("W002"));
         QCOMPARE(w2.size(), 2);
         QVERIFY(w2.contains(QStringLiteral("W002|1|SACEM|-143.8850")));
         QVERIFY(w2.contains(QStringLiteral("W002|2|Sony|-15.0000")));
         OpenVerifsGlobal(q, kDefaultThreshold, false, {WorksScope::Kind::Company, 2});
-        QCOMPARE(q.rowCount(), 0);  // work 5, the company's only one, is shared out in full
+        QCOMPARE(q.rowCount(), 0); // work 5, the company's only one, is shared out in full
         OpenVerifsGlobal(q, kDefaultThreshold, false, {WorksScope::Kind::Group, 1});
         QCOMPARE(allRows(q, {"cocv"}), QStringList({"W003"}));
     }
@@ -124,15 +126,15 @@ private Q_SLOTS:
     {
         db::Query q(*m_conn);
         OpenVerifsDetail(q, kDefaultThreshold, 2);
-        const QStringList fields{"idright", "code", "montant", "nom", "nomadreel", "reversement", "montanterreur",
-                                 "selectedqp", "finalqp", "condition", "numrepart"};
+        const QStringList fields{"idright",       "code",       "montant", "nom",       "nomadreel", "reversement",
+                                 "montanterreur", "selectedqp", "finalqp", "condition", "numrepart"};
         QStringList w2 = allRows(q, fields);
-        w2.sort();  // amounts in the order of their numbers, which the lines' do not fix
+        w2.sort(); // amounts in the order of their numbers, which the lines' do not fix
         QCOMPARE(w2, QStringList({
-                                         "4|DEP|200.0000|Foreign C|Foreign C|60.0000|-140.0000|30.0000|30.0000|--|665",
-                                         "5|DEP|50.0000|Foreign C|Foreign C|35.0000|-15.0000|70.0000|70.0000|5|665",
-                                         "6|PHO|7.7700|Foreign C|Foreign C|3.8850|-3.8850|50.0000|50.0000|--|665",
-                                     }));
+                         "4|DEP|200.0000|Foreign C|Foreign C|60.0000|-140.0000|30.0000|30.0000|--|665",
+                         "5|DEP|50.0000|Foreign C|Foreign C|35.0000|-15.0000|70.0000|70.0000|5|665",
+                         "6|PHO|7.7700|Foreign C|Foreign C|3.8850|-3.8850|50.0000|50.0000|--|665",
+                     }));
         OpenVerifsDetail(q, kDefaultThreshold, 6);
         QCOMPARE(allRows(q, {"idright", "nomadreel", "reversement", "montanterreur", "selectedqp"}),
                  QStringList({"21|-|0.0000|-12.5000|0.0000"}));
@@ -203,8 +205,11 @@ private Q_SLOTS:
     void groupOfWorks()
     {
         const int id = CreateGroupOfWorks(*m_conn, QStringLiteral("Vérifs 2024T1"), {2, 1, 2, 6});
-        QCOMPARE(m_conn->exec(QStringLiteral("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes "
-                                             "WHERE idgroupe = %1").arg(id)).text(0, 0),
+        QCOMPARE(m_conn
+                     ->exec(QStringLiteral("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes "
+                                           "WHERE idgroupe = %1")
+                                .arg(id))
+                     .text(0, 0),
                  QStringLiteral("1,2,6"));
         QCOMPARE(m_conn->exec(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe = %1").arg(id)).text(0, 0),
                  QStringLiteral("Vérifs 2024T1"));
@@ -223,10 +228,12 @@ private Q_SLOTS:
         QCOMPARE(ShiftRightsDate(*m_conn, {}, QDate(2024, 6, 30)), 0);
         QCOMPARE(ShiftRightsDate(*m_conn, {4, 5, 6}, QDate(2024, 6, 30)), 3);
         QCOMPARE(ShiftRightsDate(*m_conn, {4}, QDate(2024, 9, 30)), 1);
-        QCOMPARE(m_conn->exec(QStringLiteral("SELECT string_agg(idright || '=' || date_paid || '/' || date_paid_initial, ' ' "
-                                             "ORDER BY idright) FROM rights WHERE idright IN (4, 5, 6)"))
-                     .text(0, 0),
-                 QStringLiteral("4=2024-09-30/2024-01-01 5=2024-06-30/2024-02-01 6=2024-06-30/2024-02-01"));
+        QCOMPARE(
+            m_conn
+                ->exec(QStringLiteral("SELECT string_agg(idright || '=' || date_paid || '/' || date_paid_initial, ' ' "
+                                      "ORDER BY idright) FROM rights WHERE idright IN (4, 5, 6)"))
+                .text(0, 0),
+            QStringLiteral("4=2024-09-30/2024-01-01 5=2024-06-30/2024-02-01 6=2024-06-30/2024-02-01"));
         RunCalculeDecomptes(*m_conn, CalculationOptions::allTypes(kFrom, kTo));
         QCOMPARE(m_conn->exec(QStringLiteral("SELECT count(*) FROM zdroits WHERE idoeu = 2")).text(0, 0),
                  QStringLiteral("0"));

@@ -3,9 +3,9 @@
 // interrupted one that leaves the estimate as it was, the estimate's boxes
 // and amounts through the grid, its workbook and print, the verifications
 // with their workbook and group, the payout check through its command.
+#include "StatementsFixture.h"
 #include "statements/DecomptesV10.h"
 #include "statements/VerifReversements.h"
-#include "StatementsFixture.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
@@ -118,13 +118,13 @@ private Q_SLOTS:
         w.ShowMoreOptions(true);
         QVERIFY(w.ECalculationDAZ->isVisible());
         QVERIFY(!w.lMoreOptions->isVisible());
-        w.TypeButtons[0]->click();  // Effacer
+        w.TypeButtons[0]->click(); // Effacer
         QCOMPARE(w.TickedTypes(), QList<int>());
-        w.TypeButtons[1]->click();  // SACEM
-        w.TypeButtons[2]->click();  // Directs
+        w.TypeButtons[1]->click(); // SACEM
+        w.TypeButtons[2]->click(); // Directs
         QCOMPARE(w.TickedTypes(), QList<int>({0, 1, 2, 3, 4, 5, 6}));
         w.TypeButtons[0]->click();
-        w.TypeButtons[4]->click();  // Tous
+        w.TypeButtons[4]->click(); // Tous
         QCOMPARE(w.TickedTypes().size(), 21);
         // Nothing ticked: nothing starts.
         w.TypeButtons[0]->click();
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(journal.contains(QStringLiteral("Calcul des vérifications")));
         QCOMPARE(w.EstimRows.rowCount(), 5);
         QVERIFY(w.vEstim->isVisible());
-        QVERIFY(w.lWarningDevises->isVisible());  // euros and dollars, one currency configured
+        QVERIFY(w.lWarningDevises->isVisible()); // euros and dollars, one currency configured
         QCOMPARE(w.qVerifsGlobal.rowCount(), 4);
         QCOMPARE(w.Tabs->currentWidget(), w.tabEstimation);
 
@@ -260,9 +260,10 @@ private Q_SLOTS:
         w.GVerifsView->selectSourceRows({w.GVerifsView->currentSourceRow()});
         const QString work = w.qVerifsGlobal.valueAt(0, w.qVerifsGlobal.fieldNo(u"idoeu")).toString();
         w.bVerifsShiftRightsDateClick();
-        QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu = %1 AND date_paid = '2024-06-30'")
-                                 .arg(work)),
-                 m_f->scalar(QStringLiteral("SELECT count(*) FROM zdroits WHERE idoeu = %1").arg(work)));
+        QCOMPARE(
+            m_f->scalar(
+                QStringLiteral("SELECT count(*) FROM rights WHERE idoeu = %1 AND date_paid = '2024-06-30'").arg(work)),
+            m_f->scalar(QStringLiteral("SELECT count(*) FROM zdroits WHERE idoeu = %1").arg(work)));
         m_f->exec(QStringLiteral("UPDATE rights SET date_paid = date_paid_initial, date_paid_initial = NULL "
                                  "WHERE date_paid_initial IS NOT NULL"));
         test::Screenshot(&w, QStringLiteral("statements_verifications"));
@@ -287,7 +288,8 @@ private Q_SLOTS:
         blocker->exec(QStringLiteral("ROLLBACK"));
         QCOMPARE(w.FinalResult, 1);
         QCOMPARE(m_prompter->messages.size(), 1);
-        QVERIFY2(m_prompter->messages.first().contains(QLatin1String("cancel")), qPrintable(m_prompter->messages.first()));
+        QVERIFY2(m_prompter->messages.first().contains(QLatin1String("cancel")),
+                 qPrintable(m_prompter->messages.first()));
         QCOMPARE(w.EstimRows.rowCount(), 5);
         QVERIFY(w.vEstim->isVisible());
         QCOMPARE(m_f->scalar(QStringLiteral("SELECT count(*) FROM zquoteparts")), QStringLiteral("13"));

@@ -40,15 +40,16 @@ private Q_SLOTS:
     void passwordLeavesTheProcessList_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QStringList>("seen");  // the arguments as the system shows them afterwards
+        QTest::addColumn<QStringList>("seen"); // the arguments as the system shows them afterwards
         QTest::newRow("among others") << QStringList{"db=vesk", "pwd=s3cr3t", "user=alice"}
                                       << QStringList{"db=vesk", "pwd=", "", "", "", "", "", "", "user=alice"};
-        QTest::newRow("any letter case, each one") << QStringList{"PWD=first", "Pwd=x"}
-                                                   << QStringList{"PWD=", "", "", "", "", "", "Pwd=", ""};
+        QTest::newRow("any letter case, each one")
+            << QStringList{"PWD=first", "Pwd=x"} << QStringList{"PWD=", "", "", "", "", "", "Pwd=", ""};
         QTest::newRow("empty value") << QStringList{"pwd=", "srv=h"} << QStringList{"pwd=", "srv=h"};
-        QTest::newRow("other switches kept") << QStringList{"pwd", "xpwd=keep", "owner=pwd=no"}
-                                             << QStringList{"pwd", "xpwd=keep", "owner=pwd=no"};
-        QTest::newRow("spaces and signs") << QStringList{"pwd=a b=c;d"} << QStringList{"pwd=", "", "", "", "", "", "", ""};
+        QTest::newRow("other switches kept")
+            << QStringList{"pwd", "xpwd=keep", "owner=pwd=no"} << QStringList{"pwd", "xpwd=keep", "owner=pwd=no"};
+        QTest::newRow("spaces and signs")
+            << QStringList{"pwd=a b=c;d"} << QStringList{"pwd=", "", "", "", "", "", "", ""};
     }
     void passwordLeavesTheProcessList()
     {
@@ -67,8 +68,8 @@ private Q_SLOTS:
             QStringList out;
             for (const QByteArray& a : QByteArray::fromHex(hex).split('\0'))
                 out << QString::fromUtf8(a);
-            out.removeFirst();  // the program
-            out.removeLast();   // after the closing NUL
+            out.removeFirst(); // the program
+            out.removeLast();  // after the closing NUL
             return out;
         };
         QCOMPARE(args(lines[0]), arguments);

@@ -62,7 +62,9 @@ private Q_SLOTS:
                                                        "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C \x9E\x9F");
         QTest::newRow("outside") << QString("Ā ж 漢") << QByteArray("? ? ?");
         QTest::newRow("C1 controls are not cp1252") << QString(QChar(0x80)) + QChar(0x9F) << QByteArray("??");
-        QTest::newRow("surrogate pair is one char") << QString::fromUtf8("a\xF0\x9F\x8E\xB5" "b") << QByteArray("a?b");
+        QTest::newRow("surrogate pair is one char") << QString::fromUtf8("a\xF0\x9F\x8E\xB5"
+                                                                         "b")
+                                                    << QByteArray("a?b");
     }
     void ansiText()
     {
@@ -130,14 +132,20 @@ private Q_SLOTS:
         QTest::addColumn<Thrown>("thrown");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("what");
-        QTest::newRow("failure") << Thrown::Failure << "Fichier introuvable : é.csv" << "Fichier introuvable : é.csv";
-        QTest::newRow("code only in what()") << Thrown::Coded << "clé en double" << "23505: clé en double";
-        QTest::newRow("derived class") << Thrown::Derived << "refusé" << "refusé";
+        QTest::newRow("failure") << Thrown::Failure << "Fichier introuvable : é.csv"
+                                 << "Fichier introuvable : é.csv";
+        QTest::newRow("code only in what()") << Thrown::Coded << "clé en double"
+                                             << "23505: clé en double";
+        QTest::newRow("derived class") << Thrown::Derived << "refusé"
+                                       << "refusé";
         QTest::newRow("standard exception, UTF-8") << Thrown::Standard << "Index hors limites (é)"
                                                    << "Index hors limites (é)";
-        QTest::newRow("library exception") << Thrown::BadAlloc << "std::bad_alloc" << "std::bad_alloc";
-        QTest::newRow("not an exception") << Thrown::NotAnException << "Erreur inconnue" << "";
-        QTest::newRow("nothing thrown") << Thrown::Nothing << "" << "";
+        QTest::newRow("library exception") << Thrown::BadAlloc << "std::bad_alloc"
+                                           << "std::bad_alloc";
+        QTest::newRow("not an exception") << Thrown::NotAnException << "Erreur inconnue"
+                                          << "";
+        QTest::newRow("nothing thrown") << Thrown::Nothing << ""
+                                        << "";
     }
     void failureText()
     {

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(r.value(0, 4), QVariant(true));
         QVERIFY(r.isNull(1, 0));
         QVERIFY(r.isNull(1, 2));
-        QCOMPARE(r.text(1, 5), QString("2"));  // the serial default applied
+        QCOMPARE(r.text(1, 5), QString("2")); // the serial default applied
     }
 
     void hundredThousandRows()
@@ -80,7 +80,7 @@ private Q_SLOTS:
         BulkLoader l(*m_c, "rights_t", 4096);
         l.setColumns({"idoeu", "titre"});
         for (int i = 0; i < 20000; ++i)
-            l.addRow({i == 15000 ? QVariant() : QVariant(i), "row"});  // idoeu is NOT NULL
+            l.addRow({i == 15000 ? QVariant() : QVariant(i), "row"}); // idoeu is NOT NULL
         try {
             l.finish();
             QFAIL("the load went through");

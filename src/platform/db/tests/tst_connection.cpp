@@ -130,12 +130,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("largest 64-bit") << QVariant::fromValue(std::numeric_limits<quint64>::max()) << "18446744073709551615";
+        QTest::newRow("largest 64-bit") << QVariant::fromValue(std::numeric_limits<quint64>::max())
+                                        << "18446744073709551615";
         QTest::newRow("one past bigint") << QVariant::fromValue(quint64(1) << 63) << "9223372036854775808";
-        QTest::newRow("largest bigint") << QVariant::fromValue(quint64(std::numeric_limits<qint64>::max())) << "9223372036854775807";
+        QTest::newRow("largest bigint") << QVariant::fromValue(quint64(std::numeric_limits<qint64>::max()))
+                                        << "9223372036854775807";
         QTest::newRow("small 64-bit") << QVariant::fromValue(quint64(7)) << "7";
-        QTest::newRow("largest unsigned long") << QVariant::fromValue(std::numeric_limits<unsigned long>::max())
-                                               << "18446744073709551615";
+        QTest::newRow("largest unsigned long")
+            << QVariant::fromValue(std::numeric_limits<unsigned long>::max()) << "18446744073709551615";
         QTest::newRow("largest 32-bit") << QVariant::fromValue(std::numeric_limits<quint32>::max()) << "4294967295";
     }
     void unsignedValuesKeepTheirSign()
@@ -179,8 +181,7 @@ private Q_SLOTS:
             m_c->exec("INSERT INTO victim (t) VALUES ('lost too')");
             m_c->exec("INSERT INTO nowhere VALUES (1)");
             g.commit();
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
         QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("0"));
         {
             TransactionGuard outer(*m_c);
@@ -203,10 +204,14 @@ private Q_SLOTS:
         QElapsedTimer clock;
         std::atomic<qint64> firstNotice{-1};
         QStringList texts;
-        QObject::connect(worker.get(), &Connection::notice, worker.get(), [&](const Notice& n) {
-            if (firstNotice < 0) firstNotice = clock.elapsed();
-            texts << n.message;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            worker.get(), &Connection::notice, worker.get(),
+            [&](const Notice& n) {
+                if (firstNotice < 0)
+                    firstNotice = clock.elapsed();
+                texts << n.message;
+            },
+            Qt::DirectConnection);
         clock.start();
         worker->exec("DO $$ BEGIN RAISE NOTICE 'step 1'; PERFORM pg_sleep(0.6); RAISE NOTICE 'step 2'; END $$");
         const qint64 total = clock.elapsed();
@@ -232,7 +237,8 @@ private Q_SLOTS:
         worker->moveToThread(t);
         clock.start();
         t->start();
-        while (!started) QThread::msleep(5);
+        while (!started)
+            QThread::msleep(5);
         // The request may reach the server before the statement does on a
         // busy machine: ask again until the statement ends.
         bool sent = false;
@@ -263,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(r.text(0, 0), QString("again"));
         QVERIFY(r.text(0, 1) != pid);
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(connected.count(), 1);  // the user is told through it
+        QCOMPARE(connected.count(), 1); // the user is told through it
         QCOMPARE(restored, 1);
         QVERIFY(victim->isConnected());
         QCOMPARE(victim->exec("SELECT 2").text(0, 0), QString("2"));
@@ -375,7 +381,7 @@ private Q_SLOTS:
         p.sslPassword = "wrong";
         Connection bad(p);
         QVERIFY_THROWS_EXCEPTION(Error, bad.connect());
-        p.sslMode.clear();  // no TLS: the server refuses this role
+        p.sslMode.clear(); // no TLS: the server refuses this role
         Connection plain(p);
         QVERIFY_THROWS_EXCEPTION(Error, plain.connect());
     }

@@ -21,7 +21,7 @@ class TestDataSet : public QObject {
         t.open();
         t.appendRow({1, "Alpha", 1.5});
         t.appendRow({2, "beta", QVariant()});
-        t.appendRow({"3", "Gamma", "2.25"});  // converted to the field types
+        t.appendRow({"3", "Gamma", "2.25"}); // converted to the field types
     }
 
 private Q_SLOTS:
@@ -52,7 +52,7 @@ private Q_SLOTS:
         MemTable t;
         fill(t);
         QSignalSpy states(&t, &DataSet::stateChanged);
-        QVERIFY_THROWS_EXCEPTION(Error, t.setValue("name", "x"));  // not editing
+        QVERIFY_THROWS_EXCEPTION(Error, t.setValue("name", "x")); // not editing
         t.first();
         t.edit();
         QCOMPARE(t.state(), DataSet::State::Edit);
@@ -66,7 +66,7 @@ private Q_SLOTS:
         t.append();
         QCOMPARE(t.state(), DataSet::State::Insert);
         t.setValue("name", "no id");
-        QVERIFY_THROWS_EXCEPTION(Error, t.post());  // required field left empty
+        QVERIFY_THROWS_EXCEPTION(Error, t.post()); // required field left empty
         QCOMPARE(t.state(), DataSet::State::Insert);
         t.setValue("id", 4);
         t.post();
@@ -93,13 +93,13 @@ private Q_SLOTS:
         c->exec("INSERT INTO oeu_t (titre, duree) VALUES ('Un', 60), ('Deux', 120)");
 
         Query q(*c, "SELECT o.*, length(o.titre) AS len FROM oeu_t o ORDER BY idoeu");
-        q.setUpdateTable("oeu_t");  // the primary key identifies the rows
+        q.setUpdateTable("oeu_t"); // the primary key identifies the rows
         q.open();
         QCOMPARE(q.rowCount(), 2);
 
         q.append();
         q.setValue("titre", "Trois");
-        q.post();  // the server's defaults come back: new key and creation time
+        q.post(); // the server's defaults come back: new key and creation time
         QCOMPARE(q.value("idoeu"), QVariant(3));
         QVERIFY(!q.value("created").isNull());
 

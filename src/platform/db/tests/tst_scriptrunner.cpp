@@ -25,18 +25,18 @@ private Q_SLOTS:
         test::FreshDatabase fresh;
         auto c = fresh.connect();
         QTemporaryDir dir;
-        const QString path = writeFile(dir,
-            "/* a script as the program ships them */\n"
-            "CREATE TABLE s (v text);\n"
-            "INSERT INTO s VALUES ('semi;colon'), ($$dollar ; quoted$$); -- trailing ; comment\n"
-            "CREATE OR REPLACE FUNCTION twice(x int) RETURNS int LANGUAGE plpgsql AS $fn$\n"
-            "DECLARE r int;\nBEGIN\n  r := x * 2; -- inside the body ;\n  RETURN r;\nEND;\n$fn$;\n"
-            "COPY s (v) FROM stdin;\n"
-            "from copy\n"
-            "\\.\n"
-            "INSERT INTO s VALUES (twice(21)::text);\n"
-            "INSERT INTO nowhere VALUES (1);\n"
-            "INSERT INTO s VALUES ('never');\n");
+        const QString path =
+            writeFile(dir, "/* a script as the program ships them */\n"
+                           "CREATE TABLE s (v text);\n"
+                           "INSERT INTO s VALUES ('semi;colon'), ($$dollar ; quoted$$); -- trailing ; comment\n"
+                           "CREATE OR REPLACE FUNCTION twice(x int) RETURNS int LANGUAGE plpgsql AS $fn$\n"
+                           "DECLARE r int;\nBEGIN\n  r := x * 2; -- inside the body ;\n  RETURN r;\nEND;\n$fn$;\n"
+                           "COPY s (v) FROM stdin;\n"
+                           "from copy\n"
+                           "\\.\n"
+                           "INSERT INTO s VALUES (twice(21)::text);\n"
+                           "INSERT INTO nowhere VALUES (1);\n"
+                           "INSERT INTO s VALUES ('never');\n");
         ScriptRunner runner(*c);
         try {
             runner.runFile(path);
@@ -74,7 +74,7 @@ private Q_SLOTS:
         test::FreshDatabase fresh;
         auto c = fresh.connect();
         ScriptRunner runner(*c);
-        QTemporaryDir dir;  // a folder where a file is expected cannot be read
+        QTemporaryDir dir; // a folder where a file is expected cannot be read
         for (const QString& path : {QString("/nonexistent/sql-extensions.sql"), dir.path()}) {
             try {
                 runner.runFile(path);

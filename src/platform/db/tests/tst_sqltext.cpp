@@ -12,19 +12,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("params");
-        QTest::newRow("plain") << "SELECT * FROM oeu WHERE idoeu=:id" << "SELECT * FROM oeu WHERE idoeu=$1"
-                               << QStringList{"id"};
-        QTest::newRow("repeated, any case") << "SELECT :a, :B, :A" << "SELECT $1, $2, $1" << QStringList{"a", "B"};
-        QTest::newRow("cast is no parameter") << "SELECT :v::int, x::text" << "SELECT $1::int, x::text"
-                                              << QStringList{"v"};
-        QTest::newRow("inside literal") << "SELECT ':nope', \":nope\", :yes" << "SELECT ':nope', \":nope\", $1"
-                                        << QStringList{"yes"};
-        QTest::newRow("inside comments") << "SELECT 1 -- :c\n/* :d /* :e */ */, :f" << "SELECT 1 -- :c\n/* :d /* :e */ */, $1"
-                                         << QStringList{"f"};
-        QTest::newRow("dollar body") << "SELECT $q$ :x $q$, $$:y$$, :z" << "SELECT $q$ :x $q$, $$:y$$, $1"
-                                     << QStringList{"z"};
-        QTest::newRow("escape string") << "SELECT E'it\\':s', :p" << "SELECT E'it\\':s', $1" << QStringList{"p"};
-        QTest::newRow("array slice") << "SELECT a[1:2] FROM t" << "SELECT a[1:2] FROM t" << QStringList{};
+        QTest::newRow("plain") << "SELECT * FROM oeu WHERE idoeu=:id"
+                               << "SELECT * FROM oeu WHERE idoeu=$1" << QStringList{"id"};
+        QTest::newRow("repeated, any case") << "SELECT :a, :B, :A"
+                                            << "SELECT $1, $2, $1" << QStringList{"a", "B"};
+        QTest::newRow("cast is no parameter") << "SELECT :v::int, x::text"
+                                              << "SELECT $1::int, x::text" << QStringList{"v"};
+        QTest::newRow("inside literal") << "SELECT ':nope', \":nope\", :yes"
+                                        << "SELECT ':nope', \":nope\", $1" << QStringList{"yes"};
+        QTest::newRow("inside comments") << "SELECT 1 -- :c\n/* :d /* :e */ */, :f"
+                                         << "SELECT 1 -- :c\n/* :d /* :e */ */, $1" << QStringList{"f"};
+        QTest::newRow("dollar body") << "SELECT $q$ :x $q$, $$:y$$, :z"
+                                     << "SELECT $q$ :x $q$, $$:y$$, $1" << QStringList{"z"};
+        QTest::newRow("escape string") << "SELECT E'it\\':s', :p"
+                                       << "SELECT E'it\\':s', $1" << QStringList{"p"};
+        QTest::newRow("array slice") << "SELECT a[1:2] FROM t"
+                                     << "SELECT a[1:2] FROM t" << QStringList{};
     }
     void placeholders()
     {
@@ -55,19 +58,18 @@ private Q_SLOTS:
 
     void splitting()
     {
-        const QString script =
-            "-- header comment\n"
-            "CREATE TABLE t (a text);\n"
-            "INSERT INTO t VALUES ('a;b'), (\"x;y\");  /* ; */\n"
-            "CREATE FUNCTION f() RETURNS int LANGUAGE plpgsql AS $body$\n"
-            "BEGIN\n  PERFORM 1; RETURN 2;\nEND $body$;\n"
-            "\\connect somewhere\n"
-            "CREATE RULE r AS ON INSERT TO t DO ALSO (SELECT 1; SELECT 2);\n"
-            "COPY t (a) FROM stdin;\n"
-            "one\n"
-            "t;wo\n"
-            "\\.\n"
-            "SELECT 'last'\n";
+        const QString script = "-- header comment\n"
+                               "CREATE TABLE t (a text);\n"
+                               "INSERT INTO t VALUES ('a;b'), (\"x;y\");  /* ; */\n"
+                               "CREATE FUNCTION f() RETURNS int LANGUAGE plpgsql AS $body$\n"
+                               "BEGIN\n  PERFORM 1; RETURN 2;\nEND $body$;\n"
+                               "\\connect somewhere\n"
+                               "CREATE RULE r AS ON INSERT TO t DO ALSO (SELECT 1; SELECT 2);\n"
+                               "COPY t (a) FROM stdin;\n"
+                               "one\n"
+                               "t;wo\n"
+                               "\\.\n"
+                               "SELECT 'last'\n";
         const QList<ScriptStatement> st = splitScript(script);
         QCOMPARE(st.size(), 6);
         QCOMPARE(st[0].sql, QString("CREATE TABLE t (a text)"));
@@ -95,7 +97,8 @@ private Q_SLOTS:
     void splittingMetaCommands()
     {
         // Skipped only between statements: after comments, never inside a statement.
-        const QList<ScriptStatement> st = splitScript("SELECT 1;\n-- c\n/* d */\n\\set x 1\nSELECT\n\\x\n;\n\\unset x\nSELECT 3;");
+        const QList<ScriptStatement> st =
+            splitScript("SELECT 1;\n-- c\n/* d */\n\\set x 1\nSELECT\n\\x\n;\n\\unset x\nSELECT 3;");
         QCOMPARE(st.size(), 3);
         QCOMPARE(st[1].sql, QString("SELECT\n\\x"));
         QCOMPARE(st[1].line, 5);

@@ -31,15 +31,39 @@ const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\
 const char* const kTail = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:left=\"1134\" "
                           "w:right=\"1134\" w:top=\"1134\" w:bottom=\"1134\"/></w:sectPr></w:body></w:document>";
 
-QString para(const QString& inner) { return u"<w:p>" + inner + u"</w:p>"; }
-QString run(const QString& text) { return u"<w:r><w:t xml:space=\"preserve\">" + text + u"</w:t></w:r>"; }
-QString simple(const QString& instr) { return u"<w:fldSimple w:instr=\"" + instr + u"\"><w:r><w:t>«x»</w:t></w:r></w:fldSimple>"; }
+QString para(const QString& inner)
+{
+    return u"<w:p>" + inner + u"</w:p>";
+}
+QString run(const QString& text)
+{
+    return u"<w:r><w:t xml:space=\"preserve\">" + text + u"</w:t></w:r>";
+}
+QString simple(const QString& instr)
+{
+    return u"<w:fldSimple w:instr=\"" + instr + u"\"><w:r><w:t>«x»</w:t></w:r></w:fldSimple>";
+}
 // A complex field; inner holds more instruction runs or nested fields.
-QString begin() { return QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"); }
-QString instr(const QString& t) { return u"<w:r><w:instrText xml:space=\"preserve\">" + t + u"</w:instrText></w:r>"; }
-QString sep() { return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>old</w:t></w:r>"); }
-QString end() { return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"); }
-QString complexField(const QString& inner) { return begin() + inner + sep() + end(); }
+QString begin()
+{
+    return QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>");
+}
+QString instr(const QString& t)
+{
+    return u"<w:r><w:instrText xml:space=\"preserve\">" + t + u"</w:instrText></w:r>";
+}
+QString sep()
+{
+    return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>old</w:t></w:r>");
+}
+QString end()
+{
+    return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+}
+QString complexField(const QString& inner)
+{
+    return begin() + inner + sep() + end();
+}
 
 WordDocument docOf(const QString& bodyXml)
 {
@@ -109,9 +133,9 @@ private Q_SLOTS:
         QTest::newRow("escaped quote") << "DOCVARIABLE set nom \"dit \\\"non\\\"\""
                                        << QStringList{"DOCVARIABLE", "set", "nom", "dit \"non\""};
         QTest::newRow("empty quoted word") << "DOCVARIABLE get \"\"" << QStringList{"DOCVARIABLE", "get", ""};
-        QTest::newRow("filter keeps its quotes") << "DOCVARIABLE doc e oeuvre/copyright 3 FILTER=(cop_role~~'^E')"
-                                                 << QStringList{"DOCVARIABLE", "doc", "e", "oeuvre/copyright", "3",
-                                                                "FILTER=(cop_role~~'^E')"};
+        QTest::newRow("filter keeps its quotes")
+            << "DOCVARIABLE doc e oeuvre/copyright 3 FILTER=(cop_role~~'^E')"
+            << QStringList{"DOCVARIABLE", "doc", "e", "oeuvre/copyright", "3", "FILTER=(cop_role~~'^E')"};
     }
     void splitInstruction()
     {
@@ -134,8 +158,8 @@ private Q_SLOTS:
         QTest::newRow("double 2 decimals") << QVariant(1234.5) << QStringList{"\\#", "0.00"} << "1234,50";
         QTest::newRow("blank") << QVariant(" ") << QStringList{} << " ";
         QTest::newRow("boolean") << QVariant(true) << QStringList{} << "True";
-        QTest::newRow("upper, before, after") << QVariant("nuit") << QStringList{"\\*", "Upper", "\\b", "(", "\\f", ")"}
-                                              << "(NUIT)";
+        QTest::newRow("upper, before, after")
+            << QVariant("nuit") << QStringList{"\\*", "Upper", "\\b", "(", "\\f", ")"} << "(NUIT)";
     }
     void mergeFieldText()
     {
@@ -150,8 +174,7 @@ private Q_SLOTS:
     void mergeCopiesPerRecord()
     {
         WordDocument d = docOf(para(run("Titre : ") + simple(" MERGEFIELD titre ") + run(" / ")
-                                    + complexField(instr(" MERGEFIELD  duree "))
-                                    + complexField(instr(" PAGE "))));
+                                    + complexField(instr(" MERGEFIELD  duree ")) + complexField(instr(" PAGE "))));
         Rows rows;
         rows.names = QStringList{"titre", "duree"};
         rows.rows = {{"Nuit", 180}, {"Jour", 200}, {"Aube", QVariant()}};
@@ -169,8 +192,8 @@ private Q_SLOTS:
 
     void blankRunsKept()
     {
-        WordDocument d = docOf(para(run("a") + run(" ") + run("b") + u"<w:r><w:t xml:space=\"preserve\">\t </w:t></w:r>"_s
-                                    + run("c")));
+        WordDocument d = docOf(
+            para(run("a") + run(" ") + run("b") + u"<w:r><w:t xml:space=\"preserve\">\t </w:t></w:r>"_s + run("c")));
         QCOMPARE(d.plainText(), QStringLiteral("a b\t c"));
         QTemporaryDir dir;
         d.save(dir.filePath("s.docx"));
@@ -207,7 +230,7 @@ private Q_SLOTS:
         Rows none;
         mergeDocument(e, &none, nullptr);
         QCOMPARE(e.plainText(), QString());
-        QCOMPARE(e.blocks().size(), 1);  // a body keeps one paragraph
+        QCOMPARE(e.blocks().size(), 1); // a body keeps one paragraph
     }
 
     // DOCVARIABLE arguments: nested fields' results are single words even
@@ -233,8 +256,8 @@ private Q_SLOTS:
         WordDocument d = docOf(para(run("Avant ") + simple("DOCVARIABLE doc x") + run(" après")) + para(run("Fin")));
         Handler h;
         h.answer = [&](const QString&, const QStringList&) {
-            return FieldValue::ofBlocks({d.makeTextParagraph("un"), d.makeTextParagraph("deux"),
-                                         d.makeTextParagraph("trois")});
+            return FieldValue::ofBlocks(
+                {d.makeTextParagraph("un"), d.makeTextParagraph("deux"), d.makeTextParagraph("trois")});
         };
         mergeDocument(d, nullptr, &h);
         QCOMPARE(d.plainText(), QStringLiteral("Avant un\ndeux\ntrois après\nFin"));
@@ -263,7 +286,8 @@ private Q_SLOTS:
 
     void markersRemovedWithTheFollowingCharacter()
     {
-        const QString box = QStringLiteral("<w:r><w:pict><v:shape><w:txbxContent>") + para(run("Boîte&amp;&amp;RemoveMe&amp;&amp;X"))
+        const QString box = QStringLiteral("<w:r><w:pict><v:shape><w:txbxContent>")
+                            + para(run("Boîte&amp;&amp;RemoveMe&amp;&amp;X"))
                             + QStringLiteral("</w:txbxContent></v:shape></w:pict></w:r>");
         const QString body = para(run("Un&amp;&amp;RemoveMe&amp;&amp;")) + para(run("Deux"))
                              + para(run("Trois&amp;&amp;RemoveMe&amp;&amp;!")) + para(box);
@@ -307,9 +331,9 @@ private Q_SLOTS:
         const QImage img = QrCodeImage("https://example.org/é", 1);
         QVERIFY(!img.isNull());
         QCOMPARE(img.width(), img.height());
-        QCOMPARE((img.width() - 8 - 21) % 4, 0);  // versions grow by 4 modules
-        QCOMPARE(img.pixel(0, 0), qRgb(255, 255, 255));   // quiet zone
-        QCOMPARE(img.pixel(4, 4), qRgb(0, 0, 0));         // finder pattern
+        QCOMPARE((img.width() - 8 - 21) % 4, 0);        // versions grow by 4 modules
+        QCOMPARE(img.pixel(0, 0), qRgb(255, 255, 255)); // quiet zone
+        QCOMPARE(img.pixel(4, 4), qRgb(0, 0, 0));       // finder pattern
         QVERIFY_THROWS_EXCEPTION(Failure, QrCodeImage("x", 4));
         QVERIFY_THROWS_EXCEPTION(Failure, QrCodeImage("x", -1));
     }
@@ -336,7 +360,8 @@ private Q_SLOTS:
         a.save(dir.filePath("a.docx"));
         WordDocument b = docOf(para(run("Lettre à Zoé")));
         b.save(dir.filePath("b.docx"));
-        const QStringList pdfs = PdfConverter::toPdf({dir.filePath("a.docx"), dir.filePath("b.docx")}, dir.filePath("out"));
+        const QStringList pdfs =
+            PdfConverter::toPdf({dir.filePath("a.docx"), dir.filePath("b.docx")}, dir.filePath("out"));
         QCOMPARE(pdfs, (QStringList{dir.filePath("out/a.pdf"), dir.filePath("out/b.pdf")}));
         QCOMPARE(pdfText(pdfs.at(0)).trimmed(), QStringLiteral("Lettre à Émile"));
         QCOMPARE(pdfText(pdfs.at(1)).trimmed(), QStringLiteral("Lettre à Zoé"));

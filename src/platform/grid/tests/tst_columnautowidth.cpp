@@ -32,7 +32,7 @@ class TestColumnAutoWidth : public QObject {
             view.header()->setStretchLastSection(false);
             view.resize(600, 200);
             for (int c = 0; c < 4; ++c)
-                view.header()->resizeSection(c, 50 * (c + 1));  // 50 100 150 200
+                view.header()->resizeSection(c, 50 * (c + 1)); // 50 100 150 200
             fit = new ColumnAutoWidth(&view);
             view.show();
             (void)QTest::qWaitForWindowExposed(&view);
@@ -45,15 +45,15 @@ private Q_SLOTS:
     void fillsAndKeepsShares()
     {
         Fixture f;
-        QCOMPARE(shownTotal(f.view), 500);  // off: widths as set
+        QCOMPARE(shownTotal(f.view), 500); // off: widths as set
         f.fit->setEnabled(true);
         QCOMPARE(shownTotal(f.view), f.width());
-        QVERIFY(qAbs(f.size(3) - 4 * f.size(0)) <= 4);  // shares kept
+        QVERIFY(qAbs(f.size(3) - 4 * f.size(0)) <= 4); // shares kept
         QCOMPARE(f.view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
         f.view.resize(900, 200);
         QTRY_COMPARE(shownTotal(f.view), f.width());
-        f.view.header()->resizeSection(1, 400);  // by the program
+        f.view.header()->resizeSection(1, 400); // by the program
         QTRY_COMPARE(shownTotal(f.view), f.width());
         f.view.header()->setSectionHidden(2, true);
         QTRY_COMPARE(shownTotal(f.view), f.width());
@@ -61,7 +61,7 @@ private Q_SLOTS:
         f.fit->setEnabled(false);
         f.view.header()->resizeSection(0, 30);
         QTest::qWait(10);
-        QCOMPARE(f.size(0), 30);  // off again: nothing rescales
+        QCOMPARE(f.size(0), 30); // off again: nothing rescales
         QCOMPARE(f.view.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
 
@@ -74,8 +74,8 @@ private Q_SLOTS:
         const int edge = f.view.header()->sectionViewportPosition(1) + f.size(1) - 1;
         const int y = f.view.header()->height() / 2;
         QTest::mousePress(hv, Qt::LeftButton, {}, QPoint(edge, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(edge + 60, y), hv->mapToGlobal(QPointF(edge + 60, y)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + 60, y), hv->mapToGlobal(QPointF(edge + 60, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(hv, &move);
         QTest::mouseRelease(hv, Qt::LeftButton, {}, QPoint(edge + 60, y));
         QVERIFY2(f.size(1) > before + 40, qPrintable(QString::number(f.size(1))));
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
         // Dragged past the room there is: the columns on the right keep
         // their smallest width.
-        f.view.header()->resizeSection(0, 10);  // the program again: refit
+        f.view.header()->resizeSection(0, 10); // the program again: refit
         QTRY_COMPARE(shownTotal(f.view), f.width());
         QTest::mousePress(hv, Qt::LeftButton, {}, QPoint(5, y));
         f.view.header()->resizeSection(0, 5000);

@@ -1,22 +1,22 @@
+#include "WorksFixture.h"
+#include "platform/db/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridBars.h"
 #include "platform/grid/LookupCombo.h"
-#include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
-#include "WorksFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <QMenu>
-#include <QSignalSpy>
-#include <QContextMenuEvent>
 
 using namespace vesk;
 using namespace vesk::grid;
@@ -83,7 +83,8 @@ private Q_SLOTS:
         QTest::newRow("equals") << "editeur" << FilterOp::Equals << "durand" << QList<int>{12, 40, 9};
         QTest::newRow("starts with") << "titre" << FilterOp::StartsWith << "g" << QList<int>{5};
         QTest::newRow("less, as numbers") << "montant" << FilterOp::Less << "30" << QList<int>{5, 9};
-        QTest::newRow("greater with decimal comma") << "montant" << FilterOp::Greater << "20,4" << QList<int>{12, 5, 40};
+        QTest::newRow("greater with decimal comma")
+            << "montant" << FilterOp::Greater << "20,4" << QList<int>{12, 5, 40};
         QTest::newRow("between") << "montant" << FilterOp::Between << "5,25;30" << QList<int>{5, 40, 9};
         QTest::newRow("empty") << "montant" << FilterOp::Empty << "" << QList<int>{7};
         QTest::newRow("not empty") << "montant" << FilterOp::NotEmpty << "" << QList<int>{12, 5, 40, 9};
@@ -120,11 +121,11 @@ private Q_SLOTS:
         const int col = grid->columnOfField("montant");
         const QPoint at(h->sectionViewportPosition(col) + 10, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(shownKeys(*grid), (QList<int>{7, 9, 5, 40, 12}));  // empty first
+        QCOMPARE(shownKeys(*grid), (QList<int>{7, 9, 5, 40, 12})); // empty first
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(shownKeys(*grid), (QList<int>{12, 40, 5, 9, 7}));
         grid->sortBy("titre");
-        QCOMPARE(shownKeys(*grid), (QList<int>{12, 40, 5, 9, 7}));  // Boléro, Clair, Gymnopédie, La mer, Pavane
+        QCOMPARE(shownKeys(*grid), (QList<int>{12, 40, 5, 9, 7})); // Boléro, Clair, Gymnopédie, La mer, Pavane
     }
 
     void footerTotals_data()
@@ -169,10 +170,12 @@ private Q_SLOTS:
                 sum += grid->dataSet()->valueAt(grid->sourceRowAt(i), 3).toDouble();
             return col == 3 ? sum : -1.0;
         };
-        grid->addFooterLine({[&](int col) { return col == 1 ? QString("Total taux")
-                                                           : col == montant ? QString::number(total(col)) : QString(); },
-                             [&](int col) { return col == montant && total(col) != 100 ? QColor(Qt::red) : QColor(); }});
-        QCOMPARE(grid->footerLineCount(), 1);  // no summary: only the owner's line
+        grid->addFooterLine(
+            {[&](int col) {
+                 return col == 1 ? QString("Total taux") : col == montant ? QString::number(total(col)) : QString();
+             },
+             [&](int col) { return col == montant && total(col) != 100 ? QColor(Qt::red) : QColor(); }});
+        QCOMPARE(grid->footerLineCount(), 1); // no summary: only the owner's line
         QCOMPARE(grid->footerLineText(0, "titre"), QString("Total taux"));
         QCOMPARE(grid->footerLineText(0, "montant"), QString("155.75"));
         QCOMPARE(grid->footerLineColor(0, "montant"), QColor(Qt::red));
@@ -180,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(grid->footerLineText(0, "montant"), QString("100"));
         QVERIFY(!grid->footerLineColor(0, "montant").isValid());
         grid->setFooterSummary("montant", SummaryKind::Count);
-        QCOMPARE(grid->footerLineCount(), 2);  // the summaries come first
+        QCOMPARE(grid->footerLineCount(), 2); // the summaries come first
         QCOMPARE(grid->footerLineText(0, "montant"), QString("Nb : 1"));
         QCOMPARE(grid->footerLineText(1, "montant"), QString("100"));
     }
@@ -188,7 +191,9 @@ private Q_SLOTS:
     void ownerTakesTheTotalsMenu()
     {
         QList<QPair<int, bool>> asked;
-        grid->setSummaryMenuHandler([&](int col, bool groupFooter, const QPoint&) { asked.append({col, groupFooter}); });
+        grid->setSummaryMenuHandler([&](int col, bool groupFooter, const QPoint&) {
+            asked.append({col, groupFooter});
+        });
         grid->setGroupField("editeur");
         grid->setGroupFootersVisible(true);
         grid->setFooterVisible(true);
@@ -237,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(grid->groupCount(), 3);
         QCOMPARE(grid->groupKey(0), QVariant("Durand"));
         QCOMPARE(grid->groupSummaryValue(0, "montant"), QVariant(135.25));
-        QCOMPARE(grid->groupSummaryValue(1, "titre"), QVariant(qint64(1)));  // Heugel
+        QCOMPARE(grid->groupSummaryValue(1, "titre"), QVariant(qint64(1))); // Heugel
         QCOMPARE(grid->groupSummaryValue(1, "montant"), QVariant());
         // The tree shows group rows, then each group's rows and its footer.
         GridModel* m = grid->gridModel();
@@ -296,11 +301,11 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), 2);
         const QModelIndex b = m->index(1, 0);
         QCOMPARE(m->data(b).toString(), QString("contrat : Contrat B (3)"));
-        QCOMPARE(m->rowCount(b), 3);  // France, Monde, the footer of B
+        QCOMPARE(m->rowCount(b), 3); // France, Monde, the footer of B
         const QModelIndex france = m->index(0, 0, b);
         QCOMPARE(m->kindOf(france), GridModel::NodeKind::Group);
         QCOMPARE(m->data(france).toString(), QString("condition : France (2)"));
-        QCOMPARE(m->rowCount(france), 3);  // two rows and the footer
+        QCOMPARE(m->rowCount(france), 3); // two rows and the footer
         QCOMPARE(m->parent(m->index(1, 0, france)), france);
         QCOMPARE(m->parent(france), b);
         QCOMPARE(m->data(m->index(2, 2, france)).toString(), QString("Σ 100"));
@@ -317,24 +322,23 @@ private Q_SLOTS:
         works.moveTo(2);
         QCOMPARE(grid->currentSourceRow(), 2);
         grid->sortBy("montant", Qt::DescendingOrder);
-        QCOMPARE(grid->currentSourceRow(), 2);  // the same row, elsewhere
+        QCOMPARE(grid->currentSourceRow(), 2); // the same row, elsewhere
         const QModelIndex first = grid->gridModel()->index(0, 1);
         grid->view()->setCurrentIndex(first);
-        QCOMPARE(works.recNo(), 0);  // 100,00 is first
+        QCOMPARE(works.recNo(), 0); // 100,00 is first
     }
 
     // A program walking the data set moves the view once, where it stops.
     void walkingTheDataSetMovesTheViewOnce()
     {
         QSignalSpy moves(grid->view()->selectionModel(), &QItemSelectionModel::currentChanged);
-        for (works.first(); !works.eof(); works.next()) {
-        }
+        for (works.first(); !works.eof(); works.next()) {}
         QCOMPARE(moves.size(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(moves.size(), 1);
         QCOMPARE(grid->view()->currentIndex().row(), 4);
         works.moveTo(1);
-        QCOMPARE(grid->currentSourceRow(), 1);  // asking the grid brings it there at once
+        QCOMPARE(grid->currentSourceRow(), 1); // asking the grid brings it there at once
     }
 
     void editingGoesThroughTheEditCycle()
@@ -344,11 +348,11 @@ private Q_SLOTS:
         QVERIFY(m->setData(cell, 42.0));
         QCOMPARE(works.state(), MemTable::State::Edit);
         QCOMPARE(works.recNo(), 3);
-        QCOMPARE(m->data(cell).toString(), QString("42,00"));  // shown from the edit buffer
-        QVERIFY(!m->setData(m->index(3, grid->columnOfField("idoeu")), 1));  // read-only column
-        QCoreApplication::processEvents();  // the view has followed to row 3
+        QCOMPARE(m->data(cell).toString(), QString("42,00"));               // shown from the edit buffer
+        QVERIFY(!m->setData(m->index(3, grid->columnOfField("idoeu")), 1)); // read-only column
+        QCoreApplication::processEvents();                                  // the view has followed to row 3
         QCOMPARE(grid->view()->currentIndex().row(), 3);
-        grid->view()->setCurrentIndex(m->index(0, 0));  // leaving the row posts it
+        grid->view()->setCurrentIndex(m->index(0, 0)); // leaving the row posts it
         QCOMPARE(works.state(), MemTable::State::Browse);
         QCOMPARE(works.valueAt(3, 3), QVariant(42.0));
     }
@@ -364,13 +368,13 @@ private Q_SLOTS:
         grid->setColumns(cols);
         GridModel* m = grid->gridModel();
         const int c = grid->columnOfField("barre");
-        QVERIFY(m->flags(m->index(0, c)) & Qt::ItemIsEditable);       // 100
-        QVERIFY(!(m->flags(m->index(3, c)) & Qt::ItemIsEditable));    // no amount
+        QVERIFY(m->flags(m->index(0, c)) & Qt::ItemIsEditable);    // 100
+        QVERIFY(!(m->flags(m->index(3, c)) & Qt::ItemIsEditable)); // no amount
         QVERIFY(!m->setData(m->index(3, c), Qt::Checked, Qt::CheckStateRole));
         QVERIFY(m->setData(m->index(0, c), Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(works.value(u"barre"), QVariant(true));
         QCOMPARE(m->data(m->index(1, c), Qt::CheckStateRole).toInt(), int(Qt::Checked));
-        QVERIFY(!m->data(m->index(4, c), Qt::CheckStateRole).isValid());  // no box
+        QVERIFY(!m->data(m->index(4, c), Qt::CheckStateRole).isValid()); // no box
         QVERIFY(!(m->flags(m->index(4, c)) & Qt::ItemIsUserCheckable));
         works.cancel();
     }
@@ -391,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(5, titre)).toString(), QString("Ondine"));
         works.post();
         QCOMPARE(grid->rowCount(), 6);
-        QCOMPARE(works.valueAt(1, 1), QVariant("Ondine"));  // inserted before the row that was current
+        QCOMPARE(works.valueAt(1, 1), QVariant("Ondine")); // inserted before the row that was current
         QCOMPARE(m->data(m->index(1, titre)).toString(), QString("Ondine"));
         QCOMPARE(grid->currentSourceRow(), 1);
 
@@ -419,7 +423,7 @@ private Q_SLOTS:
         publishers.reset();
         grid->setDataSet(nullptr);
         grid->setDataSet(&works);
-        QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Durand"));  // the key itself, without its list
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Durand")); // the key itself, without its list
     }
 
     void lookupColumnShowsTheListText()
@@ -435,7 +439,7 @@ private Q_SLOTS:
         grid->setColumns(cols);
         GridModel* m = grid->gridModel();
         QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Éditions Durand & Cie"));
-        QCOMPARE(m->data(m->index(1, 2)).toString(), QString());  // Salabert is not in the list
+        QCOMPARE(m->data(m->index(1, 2)).toString(), QString()); // Salabert is not in the list
         QCOMPARE(m->data(m->index(0, 2), Qt::EditRole), QVariant("Durand"));
         publishers.moveTo(1);
         publishers.edit();
@@ -443,7 +447,7 @@ private Q_SLOTS:
         QSignalSpy repaint(m, &QAbstractItemModel::dataChanged);
         publishers.post();
         QVERIFY(!repaint.isEmpty());
-        QCOMPARE(m->data(m->index(3, 2)).toString(), QString("Au Ménestrel"));  // the list changed
+        QCOMPARE(m->data(m->index(3, 2)).toString(), QString("Au Ménestrel")); // the list changed
 
         // Its editor is a lookup combo on the list, deaf to the wheel.
         grid->view()->setCurrentIndex(m->index(0, 2));
@@ -456,7 +460,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(combo, &wheel);
         QCOMPARE(combo->keyValue(), QVariant("Durand"));
         combo->setCurrentIndex(1);
-        grid->view()->setCurrentIndex(m->index(1, 2));  // the editor commits on leaving
+        grid->view()->setCurrentIndex(m->index(1, 2)); // the editor commits on leaving
         QCOMPARE(works.valueAt(0, 2), QVariant("Heugel"));
     }
 
@@ -466,7 +470,7 @@ private Q_SLOTS:
         grid->selectSourceRows({2, 0, 1});
         QCOMPARE(grid->selectedKeys(), (QVariantList{12, 5, 40}));
         grid->sortBy("idoeu");
-        QCOMPARE(grid->selectedKeys(), (QVariantList{5, 12, 40}));  // the selection survives the sort
+        QCOMPARE(grid->selectedKeys(), (QVariantList{5, 12, 40})); // the selection survives the sort
         grid->view()->clearSelection();
         QVERIFY(grid->selectedKeys().isEmpty());
     }
@@ -504,13 +508,13 @@ private Q_SLOTS:
         QTest::qWait(20);
         counter.paints = 0;
         grid->setStyleRules({struck, durand});
-        QTRY_VERIFY(counter.paints > 0);  // the rows on screen take the new rules
+        QTRY_VERIFY(counter.paints > 0); // the rows on screen take the new rules
         GridModel* m = grid->gridModel();
         const int titre = grid->columnOfField("titre"), montant = grid->columnOfField("montant");
         QVERIFY(m->data(m->index(1, montant), Qt::FontRole).value<QFont>().strikeOut());
         QVERIFY(!m->data(m->index(0, montant), Qt::FontRole).isValid());
         QCOMPARE(m->data(m->index(0, titre), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
-        QVERIFY(!m->data(m->index(0, montant), Qt::BackgroundRole).isValid());  // that rule is for one cell
+        QVERIFY(!m->data(m->index(0, montant), Qt::BackgroundRole).isValid()); // that rule is for one cell
         QVERIFY(!m->data(m->index(1, titre), Qt::BackgroundRole).isValid());
     }
 
@@ -559,7 +563,7 @@ private Q_SLOTS:
         QCOMPARE(other.visibleFields(), (QStringList{"montant", "idoeu", "titre"}));
         QCOMPARE(other.view()->header()->sectionSize(other.columnOfField("titre")), 333);
         QVERIFY(other.isFilterRowVisible());
-        QCOMPARE(other.columnFilter("titre").operand, QString());  // the filter itself is not kept
+        QCOMPARE(other.columnFilter("titre").operand, QString()); // the filter itself is not kept
         QCOMPARE(other.footerText("montant"), QString("Σ 155,75"));
     }
 
@@ -572,7 +576,7 @@ private Q_SLOTS:
         grid->restoreLayout(s);
         QVERIFY(grid->isFilterRowVisible());
         QCOMPARE(grid->visibleFields().size(), 4);
-        s.setValue("ViewFilterBox", false);  // the value alone, without a layout
+        s.setValue("ViewFilterBox", false); // the value alone, without a layout
         grid->restoreLayout(s);
         QVERIFY(!grid->isFilterRowVisible());
     }
@@ -626,7 +630,7 @@ private Q_SLOTS:
         grid->setFooterSummary("montant", SummaryKind::Sum);
         grid->view()->header()->moveSection(3, 0);
         std::vector<GridColumn> cols = workColumns();
-        std::swap(cols[1], cols[3]);  // montant where titre was
+        std::swap(cols[1], cols[3]); // montant where titre was
         grid->setColumns(cols);
         QCOMPARE(grid->rowCount(), 5);
         QCOMPARE(shownKeys(*grid), (QList<int>{12, 5, 40, 7, 9}));
@@ -655,7 +659,7 @@ private Q_SLOTS:
     {
         grid->sortBy("idoeu");
         works.moveTo(0);
-        works.deleteRecord();  // 12
+        works.deleteRecord(); // 12
         QCOMPARE(shownKeys(*grid), (QList<int>{5, 7, 9, 40}));
         works.append();
         works.setValue("idoeu", 1);

@@ -11,8 +11,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QSignalSpy>
+#include <QTreeView>
 
 using namespace vesk;
 using namespace vesk::grid;
@@ -47,12 +47,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("stored");
         using K = DbEdit::Kind;
-        QTest::newRow("text") << "nom" << int(K::Text) << "Dupont" << "Durand" << QVariant("Durand");
-        QTest::newRow("text emptied is null") << "nom" << int(K::Text) << "Dupont" << "" << QVariant();
-        QTest::newRow("integer") << "annee" << int(K::Integer) << "1950" << "1962" << QVariant(1962);
-        QTest::newRow("number with a decimal comma") << "taux" << int(K::Number) << "12,50" << "7,25" << QVariant(7.25);
-        QTest::newRow("number with a point") << "taux" << int(K::Number) << "12,50" << "7.5" << QVariant(7.5);
-        QTest::newRow("date") << "ne" << int(K::Date) << "04/03/1950" << "01/02/2003" << QVariant(QDate(2003, 2, 1));
+        QTest::newRow("text") << "nom" << int(K::Text) << "Dupont"
+                              << "Durand" << QVariant("Durand");
+        QTest::newRow("text emptied is null") << "nom" << int(K::Text) << "Dupont"
+                                              << "" << QVariant();
+        QTest::newRow("integer") << "annee" << int(K::Integer) << "1950"
+                                 << "1962" << QVariant(1962);
+        QTest::newRow("number with a decimal comma") << "taux" << int(K::Number) << "12,50"
+                                                     << "7,25" << QVariant(7.25);
+        QTest::newRow("number with a point") << "taux" << int(K::Number) << "12,50"
+                                             << "7.5" << QVariant(7.5);
+        QTest::newRow("date") << "ne" << int(K::Date) << "04/03/1950"
+                              << "01/02/2003" << QVariant(QDate(2003, 2, 1));
     }
     void editShowsAndWritesEachKind()
     {
@@ -69,15 +75,15 @@ private Q_SLOTS:
         e.selectAll();
         QTest::keyClick(&e, Qt::Key_Backspace);
         QTest::keyClicks(&e, typed);
-        QCOMPARE(t->state(), db::DataSet::State::Edit);  // typing edits the row
+        QCOMPARE(t->state(), db::DataSet::State::Edit); // typing edits the row
         if (stored.isValid())
             QCOMPARE(t->value(field), stored);
         else
             QVERIFY(t->value(field).isNull());
         t->cancel();
-        QCOMPARE(e.text(), shown);  // the stored value again
+        QCOMPARE(e.text(), shown); // the stored value again
         t->next();
-        QVERIFY(e.text().isEmpty());  // a null value
+        QVERIFY(e.text().isEmpty()); // a null value
     }
 
     void unreadableTextIsNotWritten()
@@ -87,7 +93,7 @@ private Q_SLOTS:
         e.bindField(t.get(), "annee", DbEdit::Kind::Integer);
         e.selectAll();
         QTest::keyClicks(&e, "19x");
-        QCOMPARE(t->value("annee"), QVariant(19));  // "19" was read, "19x" is not
+        QCOMPARE(t->value("annee"), QVariant(19)); // "19" was read, "19x" is not
         QCOMPARE(e.text(), QString("19x"));
         QFocusEvent out(QEvent::FocusOut);
         QCoreApplication::sendEvent(&e, &out);
@@ -108,7 +114,7 @@ private Q_SLOTS:
         t->setValue("actif", true);
         QCOMPARE(e.text(), QString("Martin"));
         QVERIFY(box.isChecked());
-        QVERIFY(changed.count() >= 2);  // the grid's row too
+        QVERIFY(changed.count() >= 2); // the grid's row too
         QCOMPARE(model.data(model.index(0, 0)).toString(), QString("Martin"));
     }
 
@@ -118,7 +124,7 @@ private Q_SLOTS:
         DbCheckBox box("Actif");
         box.bindField(t.get(), "actif");
         QVERIFY(!box.isChecked());
-        QVERIFY(t->value("actif").isNull());  // showing a null writes nothing
+        QVERIFY(t->value("actif").isNull()); // showing a null writes nothing
         box.click();
         QCOMPARE(t->value("actif"), QVariant(true));
         t->post();
@@ -143,10 +149,10 @@ private Q_SLOTS:
         QCOMPARE(t->value("periode"), QVariant(90));
         t->cancel();
         c.setEditable(true);
-        c.setEditText("45");  // set in code: nothing written
+        c.setEditText("45"); // set in code: nothing written
         QVERIFY(!t->isEditing());
         c.lineEdit()->clear();
-        QTest::keyClicks(c.lineEdit(), "45");  // a value the list lacks, typed
+        QTest::keyClicks(c.lineEdit(), "45"); // a value the list lacks, typed
         QCOMPARE(t->value("periode"), QVariant(45));
     }
 
@@ -157,7 +163,7 @@ private Q_SLOTS:
         for (int v = 0; v < 4; ++v)
             g.addValue(v * 10, QString::number(v));
         g.bindField(t.get(), "annee");
-        QVERIFY(!g.button(0)->isChecked() && !g.button(3)->isChecked());  // 1950 is none of them
+        QVERIFY(!g.button(0)->isChecked() && !g.button(3)->isChecked()); // 1950 is none of them
         g.button(2)->click();
         QCOMPARE(t->value("annee"), QVariant(20));
         t->post();
@@ -221,7 +227,7 @@ private Q_SLOTS:
         bool ask = false;
         nav.setConfirmDelete([&] { return ask; });
         nav.click(DataNavigator::Delete);
-        QCOMPARE(t->rowCount(), 3);  // refused
+        QCOMPARE(t->rowCount(), 3); // refused
         ask = true;
         nav.click(DataNavigator::Delete);
         QCOMPARE(t->rowCount(), 2);
@@ -235,7 +241,7 @@ private Q_SLOTS:
         nav.click(DataNavigator::Insert);
         nav.button(DataNavigator::Custom + mine)->click();
         QCOMPARE(seen, (QList<int>{DataNavigator::Insert, DataNavigator::Custom}));
-        QVERIFY(!t->isEditing());  // the owner took the insertion
+        QVERIFY(!t->isEditing()); // the owner took the insertion
     }
 };
 

@@ -1,5 +1,5 @@
-#include "platform/grid/DataGrid.h"
 #include "platform/db/Query.h"
+#include "platform/grid/DataGrid.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -30,18 +30,18 @@ private Q_SLOTS:
         QCOMPARE(grid.rowCount(), 20000);
 
         grid.setFooterSummary("taux", SummaryKind::Sum);
-        const double serverSum = c->exec("SELECT sum((i % 100)::numeric / 4) FROM generate_series(1, 20000) i")
-                                     .value(0, 0).toDouble();
+        const double serverSum =
+            c->exec("SELECT sum((i % 100)::numeric / 4) FROM generate_series(1, 20000) i").value(0, 0).toDouble();
         QCOMPARE(grid.footerValue("taux").toDouble(), serverSum);
 
         grid.sortBy("taux", Qt::DescendingOrder);
         QCOMPARE(q.valueAt(grid.sourceRowAt(0), 2).toDouble(), 24.75);
         grid.setColumnFilter("titre", {FilterOp::StartsWith, "titre 1999", {}});
-        QCOMPARE(grid.rowCount(), 11);  // 1999 and 19990 to 19999
-        const double filteredSum =
-            c->exec("SELECT sum((i % 100)::numeric / 4) FROM generate_series(1, 20000) i "
-                    "WHERE ('Titre ' || i) ILIKE 'titre 1999%'")
-                .value(0, 0).toDouble();
+        QCOMPARE(grid.rowCount(), 11); // 1999 and 19990 to 19999
+        const double filteredSum = c->exec("SELECT sum((i % 100)::numeric / 4) FROM generate_series(1, 20000) i "
+                                           "WHERE ('Titre ' || i) ILIKE 'titre 1999%'")
+                                       .value(0, 0)
+                                       .toDouble();
         QCOMPARE(grid.footerValue("taux").toDouble(), filteredSum);
     }
 

@@ -1,12 +1,12 @@
 // What the user does with the mouse and the keyboard in a DataGrid: the
 // group-by box, check boxes, incremental search, pinned group rows, cell
 // hints, dragging rows, the filter button and the header menus.
+#include "WorksFixture.h"
+#include "platform/db/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridBars.h"
 #include "platform/grid/GridHeader.h"
-#include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
-#include "WorksFixture.h"
 
 #include <QDrag>
 #include <QHeaderView>
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(!grid->isGroupByBoxVisible());
         grid->setGroupByBoxVisible(true);
         QVERIFY(box()->isVisible());
-        QVERIFY(box()->items().isEmpty());  // the hint shows instead
+        QVERIFY(box()->items().isEmpty()); // the hint shows instead
         QVERIFY(box()->y() < header()->mapTo(grid.get(), QPoint()).y());
         grid->setGroupFields({"editeur", "titre"});
         QCOMPARE(box()->items(), (QStringList{"Éditeur", "Titre"}));
@@ -100,9 +100,9 @@ private Q_SLOTS:
         const int editeur = grid->columnOfField("editeur");
         dragHeaderTo("editeur", box()->rect().center(), box());
         QCOMPARE(grid->groupFields(), QStringList{"editeur"});
-        QCOMPARE(grid->gridModel()->rowCount(), 3);  // Durand, Heugel, Salabert
-        QCOMPARE(header()->visualIndex(editeur), editeur);  // the header did not move it
-        QVERIFY(!header()->isSortIndicatorShown());       // nor take it for a click
+        QCOMPARE(grid->gridModel()->rowCount(), 3);        // Durand, Heugel, Salabert
+        QCOMPARE(header()->visualIndex(editeur), editeur); // the header did not move it
+        QVERIFY(!header()->isSortIndicatorShown());        // nor take it for a click
         // Before the first item, then at the end.
         dragHeaderTo("titre", box()->itemRect(0).topLeft() + QPoint(2, 2), box());
         QCOMPARE(grid->groupFields(), (QStringList{"titre", "editeur"}));
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(grid->groupFields().isEmpty());
         QCOMPARE(grid->visibleFields(), (QStringList{"idoeu", "titre", "editeur", "montant"}));
         grid->setGroupByBoxVisible(false);
-        dragHeaderTo("editeur", QPoint(5, 5), header());  // the box hidden: no grouping
+        dragHeaderTo("editeur", QPoint(5, 5), header()); // the box hidden: no grouping
         QVERIFY(grid->groupFields().isEmpty());
     }
 
@@ -177,10 +177,10 @@ private Q_SLOTS:
     void dataRowCheckBoxesToggleTheirRow()
     {
         grid->setCheckBoxSelection(true);
-        view()->clearSelection();  // of the current row
+        view()->clearSelection(); // of the current row
         auto* m = grid->gridModel();
         QCOMPARE(grid->rowCheckState(m->index(0, 0)), std::optional(Qt::Unchecked));
-        QVERIFY(!grid->rowCheckState(m->index(0, 1)));  // in the first shown column only
+        QVERIFY(!grid->rowCheckState(m->index(0, 1))); // in the first shown column only
         auto clickBox = [&](int row) {
             const QModelIndex i = m->index(row, 0);
             const QRect r = view()->visualRect(i);
@@ -188,14 +188,15 @@ private Q_SLOTS:
         };
         clickBox(1);
         clickBox(2);
-        QCOMPARE(grid->selectedKeys(), (QVariantList{5, 40}));  // the second box kept the first row
+        QCOMPARE(grid->selectedKeys(), (QVariantList{5, 40})); // the second box kept the first row
         QCOMPARE(grid->rowCheckState(m->index(2, 0)), std::optional(Qt::Checked));
         QCOMPARE(grid->headerCheckState(), Qt::PartiallyChecked);
         clickBox(1);
         QCOMPARE(grid->selectedKeys(), (QVariantList{40}));
         // Clicks beside the boxes select as before.
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(m->index(4, 1)).center());
-        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view()->visualRect(m->index(2, 1)).center());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view()->visualRect(m->index(2, 1)).center());
         QCOMPARE(grid->selectedKeys(), (QVariantList{40, 7, 9}));
         QCOMPARE(grid->rowCheckState(m->index(3, 0)), std::optional(Qt::Checked));
         // The box follows the first shown column.
@@ -226,9 +227,10 @@ private Q_SLOTS:
         QCOMPARE(grid->selectedKeys(), (QVariantList{12, 40, 9}));
         QCOMPARE(grid->rowCheckState(durand), std::optional(Qt::Checked));
         QCOMPARE(header()->checkState(), Qt::PartiallyChecked);
-        view()->selectionModel()->select(m->index(1, 0, durand), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        view()->selectionModel()->select(m->index(1, 0, durand),
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         QCOMPARE(grid->rowCheckState(durand), std::optional(Qt::PartiallyChecked));
-        clickAt(view()->viewport(), groupBox(durand));  // partly checked: all again
+        clickAt(view()->viewport(), groupBox(durand)); // partly checked: all again
         QCOMPARE(grid->selectedKeys(), (QVariantList{12, 40, 9}));
         clickAt(view()->viewport(), groupBox(durand));
         QVERIFY(grid->selectedKeys().isEmpty());
@@ -237,8 +239,8 @@ private Q_SLOTS:
         clickAt(header()->viewport(), header()->checkBoxRect());
         QCOMPARE(grid->selectedKeys(), (QVariantList{12, 40, 5}));
         QCOMPARE(header()->checkState(), Qt::Checked);
-        QCOMPARE(grid->rowCheckState(m->index(1, 0)), std::optional(Qt::Checked));  // Salabert
-        QVERIFY(!header()->isSortIndicatorShown());  // the box is not a click on the column
+        QCOMPARE(grid->rowCheckState(m->index(1, 0)), std::optional(Qt::Checked)); // Salabert
+        QVERIFY(!header()->isSortIndicatorShown()); // the box is not a click on the column
         clickAt(header()->viewport(), header()->checkBoxRect());
         QVERIFY(grid->selectedKeys().isEmpty());
         QCOMPARE(header()->checkState(), Qt::Unchecked);
@@ -253,14 +255,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("first that starts so") << 0 << "titre" << "cla" << 40 << "cla";
-        QTest::newRow("case ignored") << 0 << "titre" << "GYM" << 5 << "GYM";
-        QTest::newRow("from the current row on") << 2 << "editeur" << "d" << 40 << "d";
-        QTest::newRow("round to the start") << 3 << "titre" << "b" << 12 << "b";
-        QTest::newRow("a character no row continues is not taken") << 0 << "titre" << "clx" << 40 << "cl";
-        QTest::newRow("accumulates across rows") << 0 << "titre" << "la " << 9 << "la ";
-        QTest::newRow("the focused column") << 0 << "montant" << "30" << 40 << "30";
-        QTest::newRow("nothing at all") << 1 << "titre" << "z" << 5 << "";
+        QTest::newRow("first that starts so") << 0 << "titre"
+                                              << "cla" << 40 << "cla";
+        QTest::newRow("case ignored") << 0 << "titre"
+                                      << "GYM" << 5 << "GYM";
+        QTest::newRow("from the current row on") << 2 << "editeur"
+                                                 << "d" << 40 << "d";
+        QTest::newRow("round to the start") << 3 << "titre"
+                                            << "b" << 12 << "b";
+        QTest::newRow("a character no row continues is not taken") << 0 << "titre"
+                                                                   << "clx" << 40 << "cl";
+        QTest::newRow("accumulates across rows") << 0 << "titre"
+                                                 << "la " << 9 << "la ";
+        QTest::newRow("the focused column") << 0 << "montant"
+                                            << "30" << 40 << "30";
+        QTest::newRow("nothing at all") << 1 << "titre"
+                                        << "z" << 5 << "";
     }
 
     void incrementalSearch()
@@ -294,11 +304,11 @@ private Q_SLOTS:
         QCOMPARE(grid->incrementalSearchText(), QString());
         QTest::keyClicks(view(), "p");
         QCOMPARE(currentKey(), 7);
-        view()->setCurrentIndex(cell(3, "editeur"));  // another column: a new search
+        view()->setCurrentIndex(cell(3, "editeur")); // another column: a new search
         QCOMPARE(grid->incrementalSearchText(), QString());
         QTest::keyClicks(view(), "s");
         QCOMPARE(currentKey(), 5);
-        QTest::qWait(1200);  // a pause: a new search
+        QTest::qWait(1200); // a pause: a new search
         QTest::keyClicks(view(), "h");
         QCOMPARE(grid->incrementalSearchText(), QString("h"));
         QCOMPARE(currentKey(), 7);
@@ -329,7 +339,7 @@ private Q_SLOTS:
         QTest::keyClick(view(), Qt::Key_F2);
         auto* editor = view()->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
-        QTest::keyClicks(editor, "x");  // the editor takes the keys, the search does not
+        QTest::keyClicks(editor, "x"); // the editor takes the keys, the search does not
         QCOMPARE(grid->incrementalSearchText(), QString("pa"));
     }
 
@@ -359,13 +369,13 @@ private Q_SLOTS:
         QCOMPARE(pinned->groups(), QList<int>{1});
         QVERIFY(pinned->isVisible());
         QVERIFY(pinned->height() > 0);
-        g.view()->scrollTo(m->groupIndex(2), QAbstractItemView::PositionAtTop);  // its own row in sight
+        g.view()->scrollTo(m->groupIndex(2), QAbstractItemView::PositionAtTop); // its own row in sight
         QVERIFY(pinned->groups().isEmpty());
         QVERIFY(pinned->isHidden());
         // Groups within groups stack, outermost first.
         g.setGroupFields({"g", "h"});
         QCoreApplication::processEvents();
-        const int row = 70;  // G1, H1
+        const int row = 70; // G1, H1
         g.view()->scrollTo(m->indexOfSourceRow(row), QAbstractItemView::PositionAtTop);
         QCOMPARE(pinned->groups().size(), 2);
         QCOMPARE(g.groupKey(pinned->groups()[0]), QVariant("G1"));
@@ -398,7 +408,7 @@ private Q_SLOTS:
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         // None shown first: a tooltip takes a while to go away.
-        QCOMPARE(hintAt(grid->gridModel()->index(2, grid->columnOfField("editeur"))), QString());  // fully shown
+        QCOMPARE(hintAt(grid->gridModel()->index(2, grid->columnOfField("editeur"))), QString()); // fully shown
         grid->setColumnWidth("titre", 300);
         QCOMPARE(hintAt(grid->gridModel()->index(2, titre)), QString());
         grid->setColumnWidth("titre", 45);
@@ -504,8 +514,9 @@ private Q_SLOTS:
              {"part", "Part", {}, 60, true, {}, {}, false, {}}});
         QSignalSpy created(grid.get(), &DataGrid::detailGridCreated);
         QList<QPair<DataGrid*, int>> headerAsked, totalsAsked;
-        connect(grid.get(), &DataGrid::detailHeaderMenuRequested, this,
-                [&](DataGrid* d, int col, const QPoint&) { headerAsked.append({d, col}); });
+        connect(grid.get(), &DataGrid::detailHeaderMenuRequested, this, [&](DataGrid* d, int col, const QPoint&) {
+            headerAsked.append({d, col});
+        });
         connect(grid.get(), &DataGrid::detailSummaryMenuRequested, this,
                 [&](DataGrid* d, int col, bool groupFooter, const QPoint&) {
                     totalsAsked.append({d, col});
@@ -518,7 +529,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         rightClick(detail->view()->header(), 1);
         QCOMPARE(headerAsked, (QList<QPair<DataGrid*, int>>{{detail, 1}}));
-        QCOMPARE(menus.size(), 1);  // not the master's own header
+        QCOMPARE(menus.size(), 1); // not the master's own header
         detail->setFooterVisible(true);
         QCoreApplication::processEvents();
         auto* footer = detail->findChild<GridFooter*>();

@@ -1,14 +1,14 @@
+#include "platform/db/MemTable.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
-#include "platform/db/MemTable.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QLineEdit>
 #include <QWheelEvent>
 
 using namespace vesk;
@@ -45,8 +45,8 @@ void fillWork(MemTable& t)
 // A wheel turn over a widget; true when someone took it.
 bool wheelTaken(QWidget* w)
 {
-    QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
     return e.isAccepted();
 }
@@ -65,9 +65,9 @@ class TestVerticalGrid : public QObject {
         g.addRow({"ESearchCode", "Code", {}, RowEditor::Text, 0, false, {}, {}, {}});
         g.addRow({"ESearchCotage", "N° cotage", {}, RowEditor::Text, 1, false, {}, {}, {}});
         QTreeWidgetItem* cat = g.addCategory("Dates", true, 1);
-        g.addRow({"ESearchCreatedSince", "Créées entre le...", {}, RowEditor::Date, 1, false, {}, {},
-                  QDate(1900, 1, 1)},
-                 cat);
+        g.addRow(
+            {"ESearchCreatedSince", "Créées entre le...", {}, RowEditor::Date, 1, false, {}, {}, QDate(1900, 1, 1)},
+            cat);
     }
 
 private Q_SLOTS:
@@ -103,8 +103,8 @@ private Q_SLOTS:
         else
             ShowAllRows(&g);
         QCOMPARE(g.shownRows().size(), shownRows);
-        const int h = (lines == VerticalGrid::GridLines::Horizontal || lines == VerticalGrid::GridLines::Both)
-                          ? lineWidth : 0;
+        const int h =
+            (lines == VerticalGrid::GridLines::Horizontal || lines == VerticalGrid::GridLines::Both) ? lineWidth : 0;
         QCOMPARE(g.height(), shownRows * (20 + h) + 2 * lineWidth + h);
         // The rows fit exactly: nothing to scroll.
         QCoreApplication::processEvents();
@@ -145,8 +145,15 @@ private Q_SLOTS:
         fillWork(work);
         VerticalGrid g;
         g.addRow({"titre", "Titre", "titrelong", RowEditor::Text, 0, false, {}, {}, {}});
-        g.addRow({"societe", "Société", "idsociete", RowEditor::Lookup, 0, false, {},
-                  {&companies, "idsociete", {"nom"}}, {}});
+        g.addRow({"societe",
+                  "Société",
+                  "idsociete",
+                  RowEditor::Lookup,
+                  0,
+                  false,
+                  {},
+                  {&companies, "idsociete", {"nom"}},
+                  {}});
         g.addRow({"duree", "Durée", "duree", RowEditor::Number, 0, false, DisplayFormat::number(2), {}, {}});
         g.addRow({"created", "Créée le", "created", RowEditor::Date, 0, true, {}, {}, {}});
         g.addRow({"inedite", "Inédite", "inedite", RowEditor::Check, 0, false, {}, {}, {}});
@@ -185,14 +192,13 @@ private Q_SLOTS:
         g.addRow({"titre", "Titre", "titrelong", RowEditor::Text, 0, false, {}, {}, {}});
         g.setDataSet(&work);
         QSignalSpy shown(&g, &QTreeWidget::itemChanged);
-        for (work.first(); !work.eof(); work.next()) {
-        }
+        for (work.first(); !work.eof(); work.next()) {}
         QCOMPARE(shown.size(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(g.rowItem("titre")->text(1), QString("Pavane"));
         work.first();
-        QCOMPARE(g.displayText("titre"), QString("Boléro"));  // asking shows it at once
+        QCOMPARE(g.displayText("titre"), QString("Boléro")); // asking shows it at once
     }
 
     void editorsIgnoreTheWheel()
@@ -224,12 +230,12 @@ private Q_SLOTS:
         combo.setKeyValue(8);
         QCOMPARE(combo.shownText(), QString("Heugel"));
         QCOMPARE(combo.keyValue(), QVariant(8));
-        combo.setKeyValue(99);  // not in the list
+        combo.setKeyValue(99); // not in the list
         QCOMPARE(combo.shownText(), QString("<NULL>"));
         combo.setKeyValue(3);
         QVERIFY(wheelTaken(&combo));
-        QCOMPARE(combo.keyValue(), QVariant(3));  // the wheel changed nothing
-        QCOMPARE(combo.view()->model()->columnCount(), 2);  // both list fields in the drop-down
+        QCOMPARE(combo.keyValue(), QVariant(3));           // the wheel changed nothing
+        QCOMPARE(combo.view()->model()->columnCount(), 2); // both list fields in the drop-down
     }
 
     void lookupComboBoundToAField()
@@ -243,8 +249,8 @@ private Q_SLOTS:
         QCOMPARE(combo.shownText(), QString("Durand"));
         work.next();
         QCOMPARE(combo.shownText(), QString("<NULL>"));
-        QCOMPARE(work.state(), MemTable::State::Browse);  // showing is not editing
-        combo.setCurrentIndex(1);  // the user picks Heugel
+        QCOMPARE(work.state(), MemTable::State::Browse); // showing is not editing
+        combo.setCurrentIndex(1);                        // the user picks Heugel
         QCOMPARE(work.state(), MemTable::State::Edit);
         QCOMPARE(work.value("idsociete"), QVariant(8));
         work.post();

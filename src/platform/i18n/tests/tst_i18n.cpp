@@ -45,7 +45,7 @@ private Q_SLOTS:
         t.setLanguage("en");
         QCOMPARE(LookupKey("@dbWorks.IsMusicLibrary_Long"), QString("Music library"));
         QCOMPARE(LookupKey("@DBWORKS.ismusiclibrary_long"), QString("Music library"));
-        QCOMPARE(LookupKey("@dbWorks.familyofrights_text_short"), QString());   // not held: empty
+        QCOMPARE(LookupKey("@dbWorks.familyofrights_text_short"), QString()); // not held: empty
         // A registered string without English text gives its French text.
         QCOMPARE(LookupKey("@dbworks.TITRE_SHORT"), QString("Titre"));
         t.setLanguage("fr");
@@ -59,15 +59,15 @@ private Q_SLOTS:
         t.setText("en", "@DATAMODULE.msg_readingparameters", "Reading parameters...");
         QSignalSpy spy(&t, &Translations::languageChanged);
         QString seenBySlot;
-        const auto c = connect(&t, &Translations::languageChanged, this,
-                               [&seenBySlot] { seenBySlot = Msg_ReadingParameters; });
+        const auto c =
+            connect(&t, &Translations::languageChanged, this, [&seenBySlot] { seenBySlot = Msg_ReadingParameters; });
 
         t.setLanguage("en");
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QString("en"));
-        QCOMPARE(seenBySlot, QString("Reading parameters..."));   // texts re-read before the signal
+        QCOMPARE(seenBySlot, QString("Reading parameters...")); // texts re-read before the signal
         QCOMPARE(QString(Msg_ReadingParameters), QString("Reading parameters..."));
-        QCOMPARE(QString(Err_Http), QString("Erreur HTTP : %s"));   // no English text: French stays
+        QCOMPARE(QString(Err_Http), QString("Erreur HTTP : %s")); // no English text: French stays
 
         t.setLanguage("fr");
         QCOMPARE(QString(Msg_ReadingParameters), QString("Lecture des paramètres..."));
@@ -79,7 +79,7 @@ private Q_SLOTS:
         Translations& t = Translations::instance();
         t.setLanguage("en");
         t.setText("en", "@About.Err_Http", "HTTP error: %s");
-        QCOMPARE(QString(Err_Http), QString("Erreur HTTP : %s"));   // not re-read yet
+        QCOMPARE(QString(Err_Http), QString("Erreur HTTP : %s")); // not re-read yet
         TranslateResourceStrings();
         QCOMPARE(QString(Err_Http), QString("HTTP error: %s"));
     }

@@ -7,5 +7,8 @@ VESK_RESOURCESTRING(About, Err_Http, "Erreur HTTP : %s");
 VESK_RESOURCESTRING(dbWorks, titre_short, "Titre");
 // Used by a static initialiser of the test's unit before it may have been
 // registered: the French text must already be there.
-QString earlyUse() { return Err_Http; }
+QString earlyUse()
+{
+    return Err_Http;
+}
 } // namespace vesk::test

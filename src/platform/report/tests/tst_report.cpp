@@ -29,14 +29,18 @@ std::unique_ptr<db::MemTable> works(int n, int perCompany = 0)
     t->addField(QStringLiteral("montant"), db::FieldType::Float);
     t->open();
     for (int i = 1; i <= n; ++i) {
-        const QString soc = perCompany > 0 ? QStringLiteral("Soc%1").arg((i - 1) / perCompany + 1, 2, 10, QLatin1Char('0'))
-                                           : QStringLiteral("Soc");
+        const QString soc = perCompany > 0
+                                ? QStringLiteral("Soc%1").arg((i - 1) / perCompany + 1, 2, 10, QLatin1Char('0'))
+                                : QStringLiteral("Soc");
         t->appendRow({i, QStringLiteral("Oeuvre %1").arg(i, 4, 10, QLatin1Char('0')), soc, i * 1.5});
     }
     return t;
 }
 
-Style plain() { return Style(); }
+Style plain()
+{
+    return Style();
+}
 
 // The page texts of a prepared report, one string a page.
 QStringList pageTexts(const PreparedReport& r)
@@ -127,12 +131,15 @@ void TestReport::templates()
     r.addDataSet(QStringLiteral("frdbdsAD"), &holder);
     Section& s = r.addSection();
     s.title(10).addText(QStringLiteral("mTitle"), {0, 0, 190, 5},
-                        QStringLiteral("Pour : [frdbdsAD.nom] - [groupe] le [<Date>] à [Time], [[crochet], [inconnu]"), plain());
+                        QStringLiteral("Pour : [frdbdsAD.nom] - [groupe] le [<Date>] à [Time], [[crochet], [inconnu]"),
+                        plain());
     DataList& l = s.addList(QStringLiteral("works"), t.get());
-    l.row(5).addText(QStringLiteral("mRow"), {0, 0, 190, 5}, QStringLiteral("[Line#]. [titre] [works.montant]"), plain());
+    l.row(5).addText(QStringLiteral("mRow"), {0, 0, 190, 5}, QStringLiteral("[Line#]. [titre] [works.montant]"),
+                     plain());
     const PreparedReport p = r.prepare();
     const QStringList texts = p.pages.at(0).texts();
-    QCOMPARE(texts.value(0), QStringLiteral("Pour : Dupont - Société A le 05/03/2024 à 14:07:09, [crochet], [inconnu]"));
+    QCOMPARE(texts.value(0),
+             QStringLiteral("Pour : Dupont - Société A le 05/03/2024 à 14:07:09, [crochet], [inconnu]"));
     QCOMPARE(texts.value(1), QStringLiteral("1. Oeuvre 0001 1,5"));
     QCOMPARE(texts.value(3), QStringLiteral("3. Oeuvre 0003 4,5"));
 }
@@ -147,8 +154,10 @@ void TestReport::longListBreaksPages()
     Report r;
     r.title = QStringLiteral("Liste longue");
     Section& s = r.addSection();
-    s.title(12).addText(QStringLiteral("mTitre"), {0, 0, 190, 8}, QStringLiteral("LISTE DES OEUVRES"), plain().size(14).bold());
-    s.pageHeader(6).addText(QStringLiteral("mEntete"), {0, 0, 190, 6}, QStringLiteral("Catalogue Vesk"), plain().italic());
+    s.title(12).addText(QStringLiteral("mTitre"), {0, 0, 190, 8}, QStringLiteral("LISTE DES OEUVRES"),
+                        plain().size(14).bold());
+    s.pageHeader(6).addText(QStringLiteral("mEntete"), {0, 0, 190, 6}, QStringLiteral("Catalogue Vesk"),
+                            plain().italic());
     s.pageFooter(6).addText(QStringLiteral("mPage"), {0, 0, 190, 6}, QStringLiteral("Page [Page#] sur [TotalPages#]"),
                             plain().right());
     DataList& l = s.addList(QStringLiteral("works"), t.get());
@@ -158,12 +167,14 @@ void TestReport::longListBreaksPages()
     h.addText(QStringLiteral("mColMontant"), {100, 0, 40, 6}, QStringLiteral("Montant"), plain().bold().right());
     Band& row = l.row(5);
     row.addField(QStringLiteral("mTitreOeuvre"), {0, 0, 100, 5}, QStringLiteral("titre"), plain());
-    row.addField(QStringLiteral("mMontant"), {100, 0, 40, 5}, QStringLiteral("montant"), plain().right(), NumberFormat::money());
+    row.addField(QStringLiteral("mMontant"), {100, 0, 40, 5}, QStringLiteral("montant"), plain().right(),
+                 NumberFormat::money());
     Band& f = l.footer(6);
     f.addText(QStringLiteral("mTotal"), {0, 0, 100, 6}, QStringLiteral("TOTAL"), plain().bold());
-    f.addValue(QStringLiteral("mSomme"), {100, 0, 40, 6},
-               [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::money()); },
-               plain().bold().right());
+    f.addValue(
+        QStringLiteral("mSomme"), {100, 0, 40, 6},
+        [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::money()); },
+        plain().bold().right());
 
     const PreparedReport p = r.prepare();
     QVERIFY2(p.pageCount() >= 5, qPrintable(QString::number(p.pageCount())));
@@ -187,9 +198,10 @@ void TestReport::longListBreaksPages()
         for (int k = at; k < lines.size() - 1; ++k) {
             const QRegularExpressionMatch match = rowLine.match(lines[k]);
             if (!match.hasMatch()) {
-                QCOMPARE(i, m - 1);  // only the totals line is not a row
+                QCOMPARE(i, m - 1); // only the totals line is not a row
                 QCOMPARE(k, lines.size() - 2);
-                QCOMPARE(lines[k], QStringLiteral("TOTAL ") + formatNumber(1.5 * n * (n + 1) / 2, NumberFormat::money()));
+                QCOMPARE(lines[k],
+                         QStringLiteral("TOTAL ") + formatNumber(1.5 * n * (n + 1) / 2, NumberFormat::money()));
                 continue;
             }
             QCOMPARE(match.captured(1).toInt(), expectedRow);
@@ -204,40 +216,64 @@ void TestReport::longListBreaksPages()
 // numbered; the first row of a group knows it; footers sum their group.
 void TestReport::groupsSumsAndRanks()
 {
-    auto t = works(7, 3);  // Soc01: 1-3, Soc02: 4-6, Soc03: 7
+    auto t = works(7, 3); // Soc01: 1-3, Soc02: 4-6, Soc03: 7
     Report r;
     Section& s = r.addSection();
     DataList& l = s.addList(QStringLiteral("works"), t.get());
     Group& g = l.addGroup(QStringLiteral("societe"));
     g.header = std::make_unique<Band>(Band::Kind::GroupHeader, 5);
-    g.header->addValue(QStringLiteral("h"), {0, 0, 190, 5}, [](Context& c) -> QString {
-        return QStringLiteral("%1. %2 (%3 lignes, %4)")
-            .arg(c.groupNumber())
-            .arg(c.text(QStringLiteral("societe")))
-            .arg(c.count())
-            .arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
-    }, plain());
+    g.header->addValue(
+        QStringLiteral("h"), {0, 0, 190, 5},
+        [](Context& c) -> QString {
+            return QStringLiteral("%1. %2 (%3 lignes, %4)")
+                .arg(c.groupNumber())
+                .arg(c.text(QStringLiteral("societe")))
+                .arg(c.count())
+                .arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
+        },
+        plain());
     g.footer = std::make_unique<Band>(Band::Kind::GroupFooter, 5);
-    g.footer->addValue(QStringLiteral("f"), {0, 0, 190, 5}, [](Context& c) -> QString {
-        return QStringLiteral("Total %1 = %2, cumul %3")
-            .arg(c.text(QStringLiteral("societe")))
-            .arg(formatNumber(c.sum([](const Context::Row& row) { return 2 * row.number(QStringLiteral("montant")); }),
-                              NumberFormat::plain()))
-            .arg(formatNumber(c.runningSum(QStringLiteral("montant")), NumberFormat::plain()));
-    }, plain());
-    l.row(5).addValue(QStringLiteral("r"), {0, 0, 190, 5}, [](Context& c) -> QString {
-        return (c.firstInGroup() ? c.text(QStringLiteral("societe")) + QStringLiteral(" ") : QStringLiteral("- "))
-               + QString::number(c.line());
-    }, plain());
+    g.footer->addValue(
+        QStringLiteral("f"), {0, 0, 190, 5},
+        [](Context& c) -> QString {
+            return QStringLiteral("Total %1 = %2, cumul %3")
+                .arg(c.text(QStringLiteral("societe")))
+                .arg(formatNumber(
+                    c.sum([](const Context::Row& row) { return 2 * row.number(QStringLiteral("montant")); }),
+                    NumberFormat::plain()))
+                .arg(formatNumber(c.runningSum(QStringLiteral("montant")), NumberFormat::plain()));
+        },
+        plain());
+    l.row(5).addValue(
+        QStringLiteral("r"), {0, 0, 190, 5},
+        [](Context& c) -> QString {
+            return (c.firstInGroup() ? c.text(QStringLiteral("societe")) + QStringLiteral(" ") : QStringLiteral("- "))
+                   + QString::number(c.line());
+        },
+        plain());
     Band& sum = s.summary(5);
-    sum.addValue(QStringLiteral("s"), {0, 0, 190, 5}, [](Context& c) -> QString {
-        return QStringLiteral("Total général %1").arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
-    }, plain());
+    sum.addValue(
+        QStringLiteral("s"), {0, 0, 190, 5},
+        [](Context& c) -> QString {
+            return QStringLiteral("Total général %1")
+                .arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
+        },
+        plain());
     const QStringList texts = r.prepare().pages.at(0).texts();
     const QStringList expected = {
-        "1. Soc01 (3 lignes, 9,00)", "Soc01 1", "- 2", "- 3", "Total Soc01 = 18,00, cumul 9,00",
-        "2. Soc02 (3 lignes, 22,50)", "Soc02 4", "- 5", "- 6", "Total Soc02 = 45,00, cumul 31,50",
-        "3. Soc03 (1 lignes, 10,50)", "Soc03 7", "Total Soc03 = 21,00, cumul 42,00",
+        "1. Soc01 (3 lignes, 9,00)",
+        "Soc01 1",
+        "- 2",
+        "- 3",
+        "Total Soc01 = 18,00, cumul 9,00",
+        "2. Soc02 (3 lignes, 22,50)",
+        "Soc02 4",
+        "- 5",
+        "- 6",
+        "Total Soc02 = 45,00, cumul 31,50",
+        "3. Soc03 (1 lignes, 10,50)",
+        "Soc03 7",
+        "Total Soc03 = 21,00, cumul 42,00",
         "Total général 42,00",
     };
     QCOMPARE(texts, expected);
@@ -248,18 +284,21 @@ void TestReport::groupsSumsAndRanks()
 void TestReport::groupKeptTogether()
 {
     for (const bool keep : {true, false}) {
-        auto t = works(60, 12);  // 5 groups of 12 rows of 5 mm: 65 mm a group
+        auto t = works(60, 12); // 5 groups of 12 rows of 5 mm: 65 mm a group
         Report r;
         Section& s = r.addSection();
-        s.paper = QSizeF(210, 160);  // 140 mm of body: two groups fit, a third is cut
+        s.paper = QSizeF(210, 160); // 140 mm of body: two groups fit, a third is cut
         DataList& l = s.addList(QStringLiteral("works"), t.get());
         Group& g = l.addGroup(QStringLiteral("societe"));
         g.keepTogether = keep;
         g.header = std::make_unique<Band>(Band::Kind::GroupHeader, 5);
         g.header->repeatOnNewPage = true;
-        g.header->addValue(QStringLiteral("h"), {0, 0, 190, 5}, [](Context& c) -> QString {
-            return c.text(QStringLiteral("societe")) + (c.reprinting() ? QStringLiteral(" (suite)") : QString());
-        }, plain());
+        g.header->addValue(
+            QStringLiteral("h"), {0, 0, 190, 5},
+            [](Context& c) -> QString {
+                return c.text(QStringLiteral("societe")) + (c.reprinting() ? QStringLiteral(" (suite)") : QString());
+            },
+            plain());
         l.row(5).addField(QStringLiteral("r"), {0, 0, 190, 5}, QStringLiteral("idoeu"), plain());
         const QStringList pages = pageTexts(r.prepare());
         if (keep) {
@@ -319,14 +358,19 @@ void TestReport::subReports()
             if (id == c.value(QStringLiteral("ad.idad")).toInt())
                 credits.appendRow({id, amount});
     };
-    detail->row(4).addField(QStringLiteral("m"), {10, 0, 40, 4}, QStringLiteral("montant"), plain(), NumberFormat::plain());
-    detail->footer(4).addValue(QStringLiteral("t"), {10, 0, 40, 4}, [](Context& c) -> QString {
-        return QStringLiteral("= %1").arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
-    }, plain());
+    detail->row(4).addField(QStringLiteral("m"), {10, 0, 40, 4}, QStringLiteral("montant"), plain(),
+                            NumberFormat::plain());
+    detail->footer(4).addValue(
+        QStringLiteral("t"), {10, 0, 40, 4},
+        [](Context& c) -> QString {
+            return QStringLiteral("= %1").arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
+        },
+        plain());
     row.children().push_back(std::make_unique<Node>(std::move(detail)));
 
     const PreparedReport p = r.prepare();
-    QCOMPARE(p.pages.at(0).texts(), QStringList({"Alpha", "10,00", "5,50", "= 15,50", "Beta", "Gamma", "7,00", "= 7,00"}));
+    QCOMPARE(p.pages.at(0).texts(),
+             QStringList({"Alpha", "10,00", "5,50", "= 15,50", "Beta", "Gamma", "7,00", "= 7,00"}));
     // Beta's empty list took no room: Gamma sits right under Beta.
     double beta = -1, gamma = -1;
     for (const PreparedItem& i : p.pages.at(0).items) {
@@ -366,7 +410,8 @@ void TestReport::visibility()
     int grey = 0;
     for (const PreparedItem& i : p.pages.at(0).items)
         if (i.kind == PreparedItem::Kind::Text && i.style->background.isValid()) {
-            QVERIFY2(i.text.endsWith(QLatin1Char('2')) || i.text.endsWith(QLatin1Char('4')) || i.text.endsWith(QLatin1Char('6')),
+            QVERIFY2(i.text.endsWith(QLatin1Char('2')) || i.text.endsWith(QLatin1Char('4'))
+                         || i.text.endsWith(QLatin1Char('6')),
                      qPrintable(i.text));
             ++grey;
         }
@@ -382,16 +427,22 @@ void TestReport::emptySectionDropped()
         Section& s = r.addSection();
         s.printWhenEmpty = false;
         s.title(5).addText(QStringLiteral("t"), {0, 0, 50, 5}, QStringLiteral("Section"), plain());
-        s.addList(QStringLiteral("l"), data).row(5).addField(QStringLiteral("r"), {0, 0, 50, 5}, QStringLiteral("idoeu"), plain());
+        s.addList(QStringLiteral("l"), data)
+            .row(5)
+            .addField(QStringLiteral("r"), {0, 0, 50, 5}, QStringLiteral("idoeu"), plain());
     }
     // An empty list prints its header and footer only when asked to.
     Section& last = r.addSection();
     DataList& l = last.addList(QStringLiteral("vide"), none.get());
     l.printWhenEmpty = true;
     l.header(5).addText(QStringLiteral("h"), {0, 0, 50, 5}, QStringLiteral("Titre"), plain());
-    l.footer(5).addValue(QStringLiteral("f"), {0, 0, 50, 5}, [](Context& c) -> QString {
-        return QStringLiteral("Total %1").arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
-    }, plain());
+    l.footer(5).addValue(
+        QStringLiteral("f"), {0, 0, 50, 5},
+        [](Context& c) -> QString {
+            return QStringLiteral("Total %1")
+                .arg(formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::plain()));
+        },
+        plain());
     QCOMPARE(pageTexts(r.prepare()), QStringList({"Section|1|2", "Titre|Total 0,00"}));
 }
 
@@ -404,15 +455,21 @@ void TestReport::twoPassesCarryVariables()
     r.doublePass = true;
     r.onStart = [](Context& c) { c.setVar(QStringLiteral("totbrut"), 0.0); };
     Section& main = r.addSection(QStringLiteral("Main"));
-    main.addBand(5).addValue(QStringLiteral("brut"), {0, 0, 100, 5}, [](Context& c) -> QString {
-        return QStringLiteral("Brut %1 / %2 pages").arg(formatNumber(c.var(QStringLiteral("totbrut")).toDouble(), NumberFormat::plain())).arg(c.totalPages());
-    }, plain());
+    main.addBand(5).addValue(
+        QStringLiteral("brut"), {0, 0, 100, 5},
+        [](Context& c) -> QString {
+            return QStringLiteral("Brut %1 / %2 pages")
+                .arg(formatNumber(c.var(QStringLiteral("totbrut")).toDouble(), NumberFormat::plain()))
+                .arg(c.totalPages());
+        },
+        plain());
     Section& detail = r.addSection(QStringLiteral("StatementDetail"));
     detail.landscape = true;
     Band& row = detail.addList(QStringLiteral("l"), t.get()).row(5);
     row.beforePrint = [](Context& c) {
         if (!c.finalPass())
-            c.setVar(QStringLiteral("totbrut"), c.var(QStringLiteral("totbrut")).toDouble() + c.number(QStringLiteral("montant")));
+            c.setVar(QStringLiteral("totbrut"),
+                     c.var(QStringLiteral("totbrut")).toDouble() + c.number(QStringLiteral("montant")));
     };
     row.addField(QStringLiteral("m"), {0, 0, 50, 5}, QStringLiteral("montant"), plain());
     const PreparedReport p = r.prepare();
@@ -433,16 +490,16 @@ void TestReport::sectionsOfTheirOwnPaper()
     QStringList pages;
     const QString file = writeAndRead(p, dir, &pages);
     QCOMPARE(pages, QStringList({"Portrait", "Paysage"}));
-    const QString info = test::runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                                    QStringLiteral("2"), file});
+    const QString info = test::runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                   QStringLiteral("-l"), QStringLiteral("2"), file});
     static const QRegularExpression size(QStringLiteral("Page +(\\d) size: +([\\d.]+) x ([\\d.]+) pts"));
     auto it = size.globalMatch(info);
     QVERIFY(it.hasNext());
     auto m1 = it.next();
     QVERIFY(it.hasNext());
     auto m2 = it.next();
-    QVERIFY2(m1.captured(2).toDouble() < m1.captured(3).toDouble(), qPrintable(info));  // A4 portrait
-    QVERIFY2(m2.captured(2).toDouble() > m2.captured(3).toDouble(), qPrintable(info));  // A4 landscape
+    QVERIFY2(m1.captured(2).toDouble() < m1.captured(3).toDouble(), qPrintable(info)); // A4 portrait
+    QVERIFY2(m2.captured(2).toDouble() > m2.captured(3).toDouble(), qPrintable(info)); // A4 landscape
     QVERIFY(std::abs(m1.captured(2).toDouble() - 595.0) < 2);
 }
 

@@ -2,8 +2,8 @@
 // keys, zooming, exporting to PDF and printing to a PDF printer, failures
 // shown, not raised. Saves a screenshot of a page beside the test log.
 #include "platform/db/MemTable.h"
-#include "platform/report/ReportPreview.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/TestMain.h"
 
@@ -33,7 +33,8 @@ PreparedReport sample(db::MemTable& t)
     Report r;
     r.title = QStringLiteral("Aperçu d'essai");
     Section& s = r.addSection();
-    s.title(12).addText(QStringLiteral("t"), {0, 0, 190, 10}, QStringLiteral("ÉTAT D'ESSAI"), Style().size(16).bold().center());
+    s.title(12).addText(QStringLiteral("t"), {0, 0, 190, 10}, QStringLiteral("ÉTAT D'ESSAI"),
+                        Style().size(16).bold().center());
     Band& ph = s.pageHeader(7);
     ph.background = QColor(0xE9, 0xE9, 0xE9);
     ph.addText(QStringLiteral("h1"), {0, 0, 20, 7}, QStringLiteral("N°"), Style().bold().center());
@@ -44,7 +45,8 @@ PreparedReport sample(db::MemTable& t)
     Band& row = s.addList(QStringLiteral("l"), &t).row(5);
     row.addField(QStringLiteral("n"), {0, 0, 20, 5}, QStringLiteral("n"), Style().center());
     row.addField(QStringLiteral("titre"), {20, 0, 120, 5}, QStringLiteral("titre"), Style());
-    row.addField(QStringLiteral("m"), {140, 0, 50, 5}, QStringLiteral("montant"), Style().right(), NumberFormat::money());
+    row.addField(QStringLiteral("m"), {140, 0, 50, 5}, QStringLiteral("montant"), Style().right(),
+                 NumberFormat::money());
     row.addLine({0, 5, 190, 0}, 0.1, Qt::gray);
     return r.prepare();
 }
@@ -88,7 +90,7 @@ void TestReportPreview::pagesThrough()
     action(w, QStringLiteral("Dernière page"))->trigger();
     QCOMPARE(w.currentPage(), n - 1);
     QVERIFY(!action(w, QStringLiteral("Page suivante"))->isEnabled());
-    QTest::keyClick(&w, Qt::Key_PageDown);  // stays on the last page
+    QTest::keyClick(&w, Qt::Key_PageDown); // stays on the last page
     QCOMPARE(w.currentPage(), n - 1);
     box->setValue(2);
     QCOMPARE(w.currentPage(), 1);
@@ -147,7 +149,8 @@ void TestReportPreview::exportsAndPrints()
     QCOMPARE(suggested, QStringLiteral("Aperçu d'essai.pdf"));
     const QStringList pages = test::PdfPages(asked);
     QCOMPARE(pages.size(), w.pageCount());
-    QVERIFY2(pages.first().startsWith(QStringLiteral("ÉTAT D'ESSAI\nN° Titre Montant\n1 Chanson numéro 1 10,25 €")), qPrintable(pages.first().left(200)));
+    QVERIFY2(pages.first().startsWith(QStringLiteral("ÉTAT D'ESSAI\nN° Titre Montant\n1 Chanson numéro 1 10,25 €")),
+             qPrintable(pages.first().left(200)));
 
     // Printing pages 2 to 3 on a printer writing PDF.
     QPrinter printer(QPrinter::HighResolution);

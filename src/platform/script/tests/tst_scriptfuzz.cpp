@@ -16,37 +16,49 @@ using namespace vesk::script;
 namespace {
 
 const char* const Corpus[] = {
-    "var i, s: Integer; t: String;\nbegin\n  s := 0;\n  for i := 1 to 20 do begin s := s + i * 2; t := t + IntToStr(i mod 3); end;\n"
+    "var i, s: Integer; t: String;\nbegin\n  s := 0;\n  for i := 1 to 20 do begin s := s + i * 2; t := t + IntToStr(i "
+    "mod 3); end;\n"
     "  if (s > 10) and (Length(t) > 0) then r := Copy(t, 2, 5) else r := 'x';\nend.",
     "function fact(n: Integer): Integer;\nbegin\n  if n <= 1 then Result := 1 else Result := n * fact(n - 1);\nend;\n"
     "begin r := IntToStr(fact(6)); end.",
     "procedure swap(var a, b: String); var t: String; begin t := a; a := b; b := t; end;\n"
     "var x, y: String;\nbegin x := 'a'; y := 'b'; swap(x, y); r := x + y; end.",
-    "var v: Variant;\nbegin\n  v := Null;\n  try\n    v := v + 1; r := VarToStr(v) + IntToStr(StrToInt('z'));\n  except\n    on E: Exception do r := E.Message;\n"
+    "var v: Variant;\nbegin\n  v := Null;\n  try\n    v := v + 1; r := VarToStr(v) + IntToStr(StrToInt('z'));\n  "
+    "except\n    on E: Exception do r := E.Message;\n"
     "  end;\nend.",
-    "var s: String; c: Char;\nbegin\n  s := 'Hello';\n  for c := 'a' to 'f' do\n    case c of\n      'a'..'c': s := s + c;\n      'd': s := UpperCase(s);\n"
-    "    else s := StringReplace(s, 'L', '_', [rfReplaceAll]);\n    end;\n  r := Format('%s-%d', [s, Length(s)]);\nend.",
-    "var d: TDateTime; y, m, dd: Integer;\nbegin\n  d := EncodeDate(2024, 2, 29) + EncodeTime(12, 0, 0, 0);\n  DecodeDate(d, y, m, dd);\n"
+    "var s: String; c: Char;\nbegin\n  s := 'Hello';\n  for c := 'a' to 'f' do\n    case c of\n      'a'..'c': s := s "
+    "+ c;\n      'd': s := UpperCase(s);\n"
+    "    else s := StringReplace(s, 'L', '_', [rfReplaceAll]);\n    end;\n  r := Format('%s-%d', [s, "
+    "Length(s)]);\nend.",
+    "var d: TDateTime; y, m, dd: Integer;\nbegin\n  d := EncodeDate(2024, 2, 29) + EncodeTime(12, 0, 0, 0);\n  "
+    "DecodeDate(d, y, m, dd);\n"
     "  r := FormatDateTime('yyyy-mm-dd hh:nn', d) + DateToStr(d);\n  repeat dd := dd - 7 until dd < 0;\nend.",
-    "function outer(n: Integer): Integer; var acc: Integer;\n  procedure add(k: Integer); begin acc := acc + k; if k > 0 then add(k - 1); end;\n"
+    "function outer(n: Integer): Integer; var acc: Integer;\n  procedure add(k: Integer); begin acc := acc + k; if k > "
+    "0 then add(k - 1); end;\n"
     "begin acc := 0; add(n); Result := acc; end;\nbegin while Length(r) < 5 do r := r + IntToStr(outer(3)); end.",
-    "const N = 5; S = 'ab';\nvar i: Integer;\nbegin\n  i := 0;\n  while i < N do begin Inc(i); if i = 2 then Continue; if i = 4 then Break; r := r + S; end;\n"
+    "const N = 5; S = 'ab';\nvar i: Integer;\nbegin\n  i := 0;\n  while i < N do begin Inc(i); if i = 2 then Continue; "
+    "if i = 4 then Break; r := r + S; end;\n"
     "  try r := r + 'x'; finally r := r + 'y'; end;\nend.",
     "function pad(s: String; n: Integer = 3; c: Char = '0'): String; forward;\n"
     "function pad(s: String; n: Integer = 3; c: Char = '0'): String;\n"
     "  procedure grow(var t: String); begin t := c + t; end;\n"
     "begin Result := s; while Length(Result) < n do grow(Result); end;\n"
-    "function half(d: Double = 2.5; b: Boolean = True): Double; begin if b then Result := d / 2 else Result := d; end;\n"
+    "function half(d: Double = 2.5; b: Boolean = True): Double; begin if b then Result := d / 2 else Result := d; "
+    "end;\n"
     "begin r := pad('7') + pad('12', 5, 'x') + FloatToStr(half) + FloatToStr(half(3, False)); end.",
 };
 
 const char* const Vocabulary[] = {
-    "begin", "end", ";", ":=", "if", "then", "else", "while", "do", "for", "to", "downto", "repeat", "until", "case", "of",
-    ":", "try", "except", "finally", "raise", "var", "const", "procedure", "function", "(", ")", "[", "]", ",", ".", "..",
-    "+", "-", "*", "/", "div", "mod", "and", "or", "not", "xor", "shl", "shr", "=", "<>", "<", ">", "<=", ">=", "in",
-    "r", "i", "s", "x", "Result", "Exit", "Break", "Continue", "IntToStr", "Copy", "Length", "Format", "StrToInt", "Null",
-    "Integer", "String", "Variant", "Double", "Boolean", "Char", "TDateTime", "1", "0", "3.5", "'a'", "'xyz'", "#13", "True",
-    "False", "{c}", "(*c*)", "//c\n", "\n", "on", "E", "Exception", "array", "forward", "$FF", "'", "{", "(*",
+    "begin", "end",       ";",      ":=",        "if",       "then",    "else",      "while",   "do",       "for",
+    "to",    "downto",    "repeat", "until",     "case",     "of",      ":",         "try",     "except",   "finally",
+    "raise", "var",       "const",  "procedure", "function", "(",       ")",         "[",       "]",        ",",
+    ".",     "..",        "+",      "-",         "*",        "/",       "div",       "mod",     "and",      "or",
+    "not",   "xor",       "shl",    "shr",       "=",        "<>",      "<",         ">",       "<=",       ">=",
+    "in",    "r",         "i",      "s",         "x",        "Result",  "Exit",      "Break",   "Continue", "IntToStr",
+    "Copy",  "Length",    "Format", "StrToInt",  "Null",     "Integer", "String",    "Variant", "Double",   "Boolean",
+    "Char",  "TDateTime", "1",      "0",         "3.5",      "'a'",     "'xyz'",     "#13",     "True",     "False",
+    "{c}",   "(*c*)",     "//c\n",  "\n",        "on",       "E",       "Exception", "array",   "forward",  "$FF",
+    "'",     "{",         "(*",
 };
 
 // Random programs of the dialect, from its grammar: mostly well typed, with
@@ -82,44 +94,72 @@ private:
     std::vector<Routine> m_routines;
 
     bool chance(int oneIn) { return m_rng.bounded(oneIn) == 0; }
-    template<size_t N>
-    QString pick(const char* const (&words)[N])
+    template<size_t N> QString pick(const char* const (&words)[N])
     {
         return QString::fromLatin1(words[m_rng.bounded(int(N))]);
     }
     QString type()
     {
-        static const char* const types[] = {"Integer", "String", "Double", "Boolean", "Char", "TDateTime", "Variant",
-                                            "Int64", "Currency", "array of const"};
+        static const char* const types[] = {"Integer",   "String",  "Double", "Boolean",  "Char",
+                                            "TDateTime", "Variant", "Int64",  "Currency", "array of const"};
         return chance(20) ? pick(types) : pick(types).replace("array of const", "String");
     }
     // The global of that type, for var arguments and assignments.
     static QString variable(const QString& type)
     {
-        if (type == u"Integer" || type == u"Int64") return "n";
-        if (type == u"String") return "s";
-        if (type == u"Double" || type == u"Currency") return "d";
-        if (type == u"Boolean") return "b";
-        if (type == u"Char") return "c";
-        if (type == u"TDateTime") return "w";
+        if (type == u"Integer" || type == u"Int64")
+            return "n";
+        if (type == u"String")
+            return "s";
+        if (type == u"Double" || type == u"Currency")
+            return "d";
+        if (type == u"Boolean")
+            return "b";
+        if (type == u"Char")
+            return "c";
+        if (type == u"TDateTime")
+            return "w";
         return "v";
     }
     QString anyLiteral()
     {
-        static const char* const literals[] = {"1", "0", "-7", "2.5", "1e300", "'ab'", "'x'", "''", "True", "False",
-                                               "#65", "$FF", "9223372036854775807", "Null", "r", "[1, 'a']",
-                                               "(1 + 2)", "'a' + 'b'", "1 div 0", "Length('abc')", "-9.5e-300"};
+        static const char* const literals[] = {"1",
+                                               "0",
+                                               "-7",
+                                               "2.5",
+                                               "1e300",
+                                               "'ab'",
+                                               "'x'",
+                                               "''",
+                                               "True",
+                                               "False",
+                                               "#65",
+                                               "$FF",
+                                               "9223372036854775807",
+                                               "Null",
+                                               "r",
+                                               "[1, 'a']",
+                                               "(1 + 2)",
+                                               "'a' + 'b'",
+                                               "1 div 0",
+                                               "Length('abc')",
+                                               "-9.5e-300"};
         return pick(literals);
     }
     QString literal(const QString& type)
     {
         if (chance(8))
             return anyLiteral();
-        if (type == u"Integer" || type == u"Int64") return QString::number(qint64(m_rng.generate()) - 0x7fffffff);
-        if (type == u"String") return chance(2) ? "'x'" : "'it''s'";
-        if (type == u"Double" || type == u"Currency" || type == u"TDateTime") return chance(2) ? "2.5" : "45000";
-        if (type == u"Boolean") return chance(2) ? "True" : "False";
-        if (type == u"Char") return "'c'";
+        if (type == u"Integer" || type == u"Int64")
+            return QString::number(qint64(m_rng.generate()) - 0x7fffffff);
+        if (type == u"String")
+            return chance(2) ? "'x'" : "'it''s'";
+        if (type == u"Double" || type == u"Currency" || type == u"TDateTime")
+            return chance(2) ? "2.5" : "45000";
+        if (type == u"Boolean")
+            return chance(2) ? "True" : "False";
+        if (type == u"Char")
+            return "'c'";
         return anyLiteral();
     }
     QString routine(int depth)
@@ -286,7 +326,9 @@ private Q_SLOTS:
                 }
                 switch (rng.bounded(5)) {
                 case 0: s.remove(p, 1 + rng.bounded(6)); break;
-                case 1: s.insert(p, QString::fromLatin1(Vocabulary[rng.bounded(int(std::size(Vocabulary)))]) + u' '); break;
+                case 1:
+                    s.insert(p, QString::fromLatin1(Vocabulary[rng.bounded(int(std::size(Vocabulary)))]) + u' ');
+                    break;
                 case 2: s.insert(p, s.mid(rng.bounded(int(s.size())), rng.bounded(30))); break;
                 case 3: s[p] = QChar(char16_t(32 + rng.bounded(95))); break;
                 default: s.insert(p, QChar(char16_t(rng.bounded(0x3000)))); break;
@@ -336,7 +378,8 @@ private Q_SLOTS:
     void pathologicalShapes_data()
     {
         QTest::addColumn<QString>("source");
-        QTest::newRow("deep parentheses") << "begin r := IntToStr(" + QString(5000, u'(') + "1" + QString(5000, u')') + "); end.";
+        QTest::newRow("deep parentheses")
+            << "begin r := IntToStr(" + QString(5000, u'(') + "1" + QString(5000, u')') + "); end.";
         QTest::newRow("deep blocks") << QString("begin ").repeated(5000) + QString("end ").repeated(5000) + ".";
         QTest::newRow("long sum") << "begin r := IntToStr(1" + QString("+1").repeated(20000) + "); end.";
         QTest::newRow("long concatenation") << "begin r := 'a'" + QString("+r").repeated(20000) + "; end.";

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QtEndian>
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace biff {
@@ -91,8 +91,8 @@ inline Bytes cell(int row, int column, int xf)
 // sheet (its position filled in), then the sheets' records.
 struct SheetRecords {
     QString name;
-    QByteArray records;  // between the sheet's BOF and EOF
-    int type = 0;        // 0 worksheet, 2 chart
+    QByteArray records; // between the sheet's BOF and EOF
+    int type = 0;       // 0 worksheet, 2 chart
 };
 
 inline QByteArray workbook(const QByteArray& globals, const std::vector<SheetRecords>& sheets)
@@ -222,16 +222,24 @@ inline QByteArray richGlobals()
     Bytes sst;
     sst.u32(5).u32(4).string(QStringLiteral("court"), false).u16(10).u8(0).chars(QStringLiteral("abcd"), false);
     Bytes c1;
-    c1.u8(1).chars(QStringLiteral("éfg東hi"), true).u16(3).u8(0x0C).u16(2).u32(10).chars(QStringLiteral("xyz"), false).u32(0x00010000);
+    c1.u8(1)
+        .chars(QStringLiteral("éfg東hi"), true)
+        .u16(3)
+        .u8(0x0C)
+        .u16(2)
+        .u32(10)
+        .chars(QStringLiteral("xyz"), false)
+        .u32(0x00010000);
     Bytes c2;
     c2.u32(0x00020001).raw(QByteArray(10, '\x07'));
-    g += record(0x00FC, sst) + record(0x003C, c1) + record(0x003C, c2) + record(0x003C, Bytes().string(QStringLiteral("suite"), false));
+    g += record(0x00FC, sst) + record(0x003C, c1) + record(0x003C, c2)
+         + record(0x003C, Bytes().string(QStringLiteral("suite"), false));
     return g;
 }
 
 inline QByteArray richSheet()
 {
-    QByteArray s = record(0x0200, Bytes().u32(0).u32(0xFFFFFFFF).u16(0).u16(0xFFFF).u16(0));  // no size is trusted
+    QByteArray s = record(0x0200, Bytes().u32(0).u32(0xFFFFFFFF).u16(0).u16(0xFFFF).u16(0)); // no size is trusted
     for (int i = 0; i < 4; ++i)
         s += record(0x00FD, Bytes().raw(cell(0, i, kGeneral)).u32(quint32(i)));
     s += record(0x0204, Bytes().raw(cell(1, 0, kGeneral)).string(QStringLiteral("étiquette"), false));
@@ -242,8 +250,16 @@ inline QByteArray richSheet()
     s += record(0x027E, Bytes().raw(cell(2, 2, kGeneral)).u32(rk(0.5, false)));
     s += record(0x027E, Bytes().raw(cell(2, 3, kGeneral)).u32(rk(1234, true)));
     s += record(0x027E, Bytes().raw(cell(2, 4, kGeneral)).u32(rkInteger(-7, false)));
-    s += record(0x00BD, Bytes().u16(3).u16(0).u16(kGeneral).u32(rkInteger(1, false)).u16(kDate).u32(rkInteger(45351, false))
-                             .u16(kPercent).u32(rkInteger(25, true)).u16(2));
+    s += record(0x00BD, Bytes()
+                            .u16(3)
+                            .u16(0)
+                            .u16(kGeneral)
+                            .u32(rkInteger(1, false))
+                            .u16(kDate)
+                            .u32(rkInteger(45351, false))
+                            .u16(kPercent)
+                            .u32(rkInteger(25, true))
+                            .u16(2));
     s += record(0x0203, Bytes().raw(cell(4, 0, kDateTime)).f64(45351.5));
     s += record(0x0203, Bytes().raw(cell(4, 1, kGeneral)).f64(-0.1));
     s += record(0x0205, Bytes().raw(cell(5, 0, kGeneral)).u8(1).u8(0));
@@ -259,20 +275,21 @@ inline QByteArray richSheet()
     s += formula(7, 3, kGeneral, resultOf(1, 1));
     s += formula(7, 4, kGeneral, resultOf(2, 0x17));
     s += formula(7, 5, kGeneral, resultOf(3));
-    s += formula(7, 6, kGeneral, resultOf(0));  // its text never comes
-    s += bof(0x0020) + record(0x0203, Bytes().raw(cell(8, 0, kGeneral)).f64(99)) + eof();  // an embedded chart
+    s += formula(7, 6, kGeneral, resultOf(0));                                            // its text never comes
+    s += bof(0x0020) + record(0x0203, Bytes().raw(cell(8, 0, kGeneral)).f64(99)) + eof(); // an embedded chart
     s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(1));
     s += record(0x0203, Bytes().raw(cell(9, 0, kGeneral)).f64(2));
     s += record(0x0203, Bytes().raw(cell(10, 1, kGeneral)).f64(3));
-    s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(4));  // the same cell again
+    s += record(0x0203, Bytes().raw(cell(10, 5, kGeneral)).f64(4)); // the same cell again
     return s;
 }
 
 inline QByteArray richStream()
 {
-    return workbook(richGlobals(), {{QStringLiteral("Données"), richSheet()},
-                                          {QStringLiteral("Graphique"), {}, 2},
-                                          {QStringLiteral("Deuxième"), record(0x0203, Bytes().raw(cell(0, 0, kGeneral)).f64(1))}});
+    return workbook(richGlobals(),
+                    {{QStringLiteral("Données"), richSheet()},
+                     {QStringLiteral("Graphique"), {}, 2},
+                     {QStringLiteral("Deuxième"), record(0x0203, Bytes().raw(cell(0, 0, kGeneral)).f64(1))}});
 }
 
 } // namespace biff

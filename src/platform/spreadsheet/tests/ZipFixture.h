@@ -19,7 +19,7 @@ inline void writeZip(const QString& fileName, const QList<QPair<QString, QByteAr
     zip_t* z = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!z)
         throw std::runtime_error("zip_open failed");
-    std::vector<QByteArray> keep;  // libzip reads the buffers at zip_close()
+    std::vector<QByteArray> keep; // libzip reads the buffers at zip_close()
     keep.reserve(size_t(members.size()));
     for (const auto& [name, data] : members) {
         keep.push_back(data);
@@ -52,7 +52,8 @@ inline QByteArray readZipMember(const QString& fileName, const QString& member)
     if (!z)
         throw std::runtime_error("zip_open failed");
     zip_stat_t st;
-    zip_file_t* f = zip_stat(z, member.toUtf8().constData(), 0, &st) == 0 ? zip_fopen(z, member.toUtf8().constData(), 0) : nullptr;
+    zip_file_t* f =
+        zip_stat(z, member.toUtf8().constData(), 0, &st) == 0 ? zip_fopen(z, member.toUtf8().constData(), 0) : nullptr;
     QByteArray data;
     if (f) {
         data.resize(qsizetype(st.size));

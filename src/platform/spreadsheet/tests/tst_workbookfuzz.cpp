@@ -44,15 +44,14 @@ quint32 seed()
 // deletions, copies and a cut end.
 QByteArray mutateBytes(QByteArray b, QRandomGenerator& rng)
 {
-    static const quint32 values[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x3FFF, 0x4000, 0x7FFF, 0x8000, 0xFFFF,
+    static const quint32 values[] = {0,       1,          2,           0x7F,        0x80,       0xFF,
+                                     0x100,   0x3FFF,     0x4000,      0x7FFF,      0x8000,     0xFFFF,
                                      0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
     const int edits = 1 + int(rng.bounded(4));
     for (int e = 0; e < edits && !b.isEmpty(); ++e) {
         const qsizetype at = qsizetype(rng.bounded(quint32(b.size())));
         switch (rng.bounded(6)) {
-        case 0:
-            b[at] = char(b[at] ^ char(1 << rng.bounded(8)));
-            break;
+        case 0: b[at] = char(b[at] ^ char(1 << rng.bounded(8))); break;
         case 1: {
             const quint32 v = values[rng.bounded(quint32(std::size(values)))];
             const int width = rng.bounded(2) ? 4 : 2;
@@ -61,17 +60,13 @@ QByteArray mutateBytes(QByteArray b, QRandomGenerator& rng)
                     b[at + i] = char((v >> (8 * i)) & 0xFF);
             break;
         }
-        case 2:
-            b.remove(at, 1 + qsizetype(rng.bounded(16)));
-            break;
+        case 2: b.remove(at, 1 + qsizetype(rng.bounded(16))); break;
         case 3: {
             const qsizetype n = std::min<qsizetype>(1 + qsizetype(rng.bounded(64)), b.size() - at);
             b.insert(qsizetype(rng.bounded(quint32(b.size()))), b.mid(at, n));
             break;
         }
-        case 4:
-            b[at] = char(rng.bounded(256));
-            break;
+        case 4: b[at] = char(rng.bounded(256)); break;
         default:
             if (rng.bounded(4) == 0)
                 b.truncate(at);
@@ -85,26 +80,51 @@ QByteArray mutateBytes(QByteArray b, QRandomGenerator& rng)
 // characters taken out.
 QByteArray mutateXml(QByteArray s, QRandomGenerator& rng)
 {
-    static const QByteArray pieces[] = {"\"", "<", ">", "/", "=", "&", "&amp;", "&#0;", "</c>", "</row>", "<row>", "<c>", "<v>",
-                                        "</v>", "t=\"s\"", "t=\"b\"", "t=\"d\"", "t=\"inlineStr\"", "r=\"XFD1048576\"",
-                                        "r=\"A0\"", "r=\"4294967297\"", "s=\"99\"", "-1", "999999999999", "1e308", "NaN",
-                                        "_x0000_", "_xD800_", "_x005F_", "_x", "table:number-rows-repeated=\"4294967297\" ",
-                                        "table:number-columns-repeated=\"16385\" ", "<text:s text:c=\"1000\"/>",
+    static const QByteArray pieces[] = {"\"",
+                                        "<",
+                                        ">",
+                                        "/",
+                                        "=",
+                                        "&",
+                                        "&amp;",
+                                        "&#0;",
+                                        "</c>",
+                                        "</row>",
+                                        "<row>",
+                                        "<c>",
+                                        "<v>",
+                                        "</v>",
+                                        "t=\"s\"",
+                                        "t=\"b\"",
+                                        "t=\"d\"",
+                                        "t=\"inlineStr\"",
+                                        "r=\"XFD1048576\"",
+                                        "r=\"A0\"",
+                                        "r=\"4294967297\"",
+                                        "s=\"99\"",
+                                        "-1",
+                                        "999999999999",
+                                        "1e308",
+                                        "NaN",
+                                        "_x0000_",
+                                        "_xD800_",
+                                        "_x005F_",
+                                        "_x",
+                                        "table:number-rows-repeated=\"4294967297\" ",
+                                        "table:number-columns-repeated=\"16385\" ",
+                                        "<text:s text:c=\"1000\"/>",
                                         "office:value-type=\"date\" office:date-value=\"0000-13-45T25:61\" ",
-                                        "office:value-type=\"time\" office:time-value=\"PT99999999H\" ", "\xC3", "\xFF", ""};
+                                        "office:value-type=\"time\" office:time-value=\"PT99999999H\" ",
+                                        "\xC3",
+                                        "\xFF",
+                                        ""};
     const int edits = 1 + int(rng.bounded(5));
     for (int e = 0; e < edits && !s.isEmpty(); ++e) {
         const qsizetype at = qsizetype(rng.bounded(quint32(s.size())));
         switch (rng.bounded(3)) {
-        case 0:
-            s.remove(at, 1 + qsizetype(rng.bounded(12)));
-            break;
-        case 1:
-            s.insert(at, pieces[rng.bounded(quint32(std::size(pieces)))]);
-            break;
-        default:
-            s[at] = char(' ' + rng.bounded(95));
-            break;
+        case 0: s.remove(at, 1 + qsizetype(rng.bounded(12))); break;
+        case 1: s.insert(at, pieces[rng.bounded(quint32(std::size(pieces)))]); break;
+        default: s[at] = char(' ' + rng.bounded(95)); break;
         }
     }
     return s;
@@ -170,14 +190,8 @@ class TestWorkbookFuzz : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_read = m_refused = 0;
-    }
-    void cleanup()
-    {
-        qInfo("%d read, %d refused", m_read, m_refused);
-    }
+    void init() { m_read = m_refused = 0; }
+    void cleanup() { qInfo("%d read, %d refused", m_read, m_refused); }
 
     void xls()
     {
@@ -191,7 +205,7 @@ private Q_SLOTS:
                 w.writeNumber(s, r, 1, r * 0.1, {false, r % 2 ? QStringLiteral("dd/mm/yyyy") : QString()});
                 w.writeBoolean(s, r, 2, r % 3 == 0);
             }
-            w.writeText(s, 41, 0, QString(9000, u'é'));  // continued strings
+            w.writeText(s, 41, 0, QString(9000, u'é')); // continued strings
             streams.push_back(w.workbookStream());
         }
         QFile lo(QStringLiteral(VESK_SPREADSHEET_DATA "/libreoffice-1904.xls"));
@@ -202,23 +216,21 @@ private Q_SLOTS:
         for (int i = 0; i < n; ++i) {
             QByteArray bytes;
             switch (i % 4) {
-            case 0:  // damaged records in a sound container, regular or mini
+            case 0: // damaged records in a sound container, regular or mini
             case 1: {
                 const QByteArray stream = mutateBytes(streams[size_t(rng.bounded(quint32(streams.size())))], rng);
                 bytes = i % 4 == 0 && stream.size() < 4096 ? biff::miniContainer(stream) : biff::container(stream);
                 break;
             }
-            case 2:  // a damaged container
+            case 2: // a damaged container
                 bytes = mutateBytes(biff::miniContainer(biff::richStream()), rng);
                 break;
-            default:
-                bytes = mutateBytes(libreOffice, rng);
-                break;
+            default: bytes = mutateBytes(libreOffice, rng); break;
             }
             write(file, bytes);
             QVERIFY2(tryOne(file, QStringLiteral("xls")), qPrintable(QStringLiteral("round %1").arg(i)));
         }
-        QVERIFY(m_read > 0 && m_refused > 0);  // the mutations reach past the first checks
+        QVERIFY(m_read > 0 && m_refused > 0); // the mutations reach past the first checks
     }
 
     void xlsx()
@@ -250,7 +262,8 @@ private Q_SLOTS:
         const QString file = m_dir.filePath(QStringLiteral("fuzz.ods"));
         const int n = rounds() / 3;
         for (int i = 0; i < n; ++i) {
-            writeZip(file, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", mutateXml(kOdsContent, rng)}});
+            writeZip(file, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                            {"content.xml", mutateXml(kOdsContent, rng)}});
             QVERIFY2(tryOne(file, QStringLiteral("ods")), qPrintable(QStringLiteral("round %1").arg(i)));
         }
         QVERIFY(m_read > 0 && m_refused > 0);

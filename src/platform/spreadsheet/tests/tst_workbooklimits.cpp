@@ -28,7 +28,7 @@ namespace {
 constexpr qint64 kMemoryBudget = qint64(1) << 30;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitAddressSpace = false;  // the sanitizer reserves terabytes of it
+constexpr bool kLimitAddressSpace = false; // the sanitizer reserves terabytes of it
 #else
 constexpr bool kLimitAddressSpace = true;
 #endif
@@ -113,31 +113,44 @@ private Q_SLOTS:
 
         QTest::newRow("ods: a value repeated over the whole sheet")
             << "whole.ods"
-            << Members{{"content.xml", kOdsHead + odsTable(R"(<table:table-row table:number-rows-repeated="1048576">)"
-                                                                                   R"(<table:table-cell table:number-columns-repeated="16384" )" + value + "/>"
-                                                                                   "</table:table-row>") + kOdsTail}}
+            << Members{{"content.xml", kOdsHead
+                                           + odsTable(R"(<table:table-row table:number-rows-repeated="1048576">)"
+                                                      R"(<table:table-cell table:number-columns-repeated="16384" )"
+                                                      + value
+                                                      + "/>"
+                                                        "</table:table-row>")
+                                           + kOdsTail}}
             << refusedBudget;
         QTest::newRow("ods: repeat counts past 32 bits")
             << "counts.ods"
-            << Members{{"content.xml", kOdsHead + odsTable(R"(<table:table-row table:number-rows-repeated="4294967297">)"
-                                                                                   R"(<table:table-cell table:number-columns-repeated="4294967297" )" + value + "/>"
-                                                                                   "</table:table-row>") + kOdsTail}}
+            << Members{{"content.xml", kOdsHead
+                                           + odsTable(R"(<table:table-row table:number-rows-repeated="4294967297">)"
+                                                      R"(<table:table-cell table:number-columns-repeated="4294967297" )"
+                                                      + value
+                                                      + "/>"
+                                                        "</table:table-row>")
+                                           + kOdsTail}}
             << refusedBudget;
         {
             // every sheet formatted to its end, as spreadsheet programs write them
             QByteArray tables;
             for (int t = 0; t < 50; ++t)
-                tables += "<table:table table:name=\"S" + QByteArray::number(t) + "\"><table:table-row><table:table-cell " + value
+                tables += "<table:table table:name=\"S" + QByteArray::number(t)
+                          + "\"><table:table-row><table:table-cell " + value
                           + "/><table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
-                            "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell table:number-columns-repeated=\"16384\"/>"
+                            "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
+                            "table:number-columns-repeated=\"16384\"/>"
                             "</table:table-row></table:table>";
             QTest::newRow("ods: empty rows and cells repeated to the end of 50 sheets")
                 << "empty.ods" << Members{{"content.xml", kOdsHead + tables + kOdsTail}} << "read 0 0";
         }
         QTest::newRow("ods: a value repeated down a whole column")
             << "column.ods"
-            << Members{{"content.xml", kOdsHead + odsTable(R"(<table:table-row table:number-rows-repeated="1048576"><table:table-cell )"
-                                                                                   + value + "/></table:table-row>") + kOdsTail}}
+            << Members{{"content.xml",
+                        kOdsHead
+                            + odsTable(R"(<table:table-row table:number-rows-repeated="1048576"><table:table-cell )"
+                                       + value + "/></table:table-row>")
+                            + kOdsTail}}
             << "read 1048575 0";
         {
             QByteArray spaces;
@@ -145,38 +158,45 @@ private Q_SLOTS:
                 spaces += R"(<text:s text:c="1000"/>)";
             QTest::newRow("ods: a text of counted spaces")
                 << "spaces.ods"
-                << Members{{"content.xml", kOdsHead + odsTable("<table:table-row><table:table-cell><text:p>" + spaces
-                                                                                       + "</text:p></table:table-cell></table:table-row>") + kOdsTail}}
-                << QStringLiteral("refused Le fichier %1 ne peut être lu : une cellule y contient plus de 131072 caractères");
+                << Members{{"content.xml", kOdsHead
+                                               + odsTable("<table:table-row><table:table-cell><text:p>" + spaces
+                                                          + "</text:p></table:table-cell></table:table-row>")
+                                               + kOdsTail}}
+                << QStringLiteral(
+                       "refused Le fichier %1 ne peut être lu : une cellule y contient plus de 131072 caractères");
             QByteArray cells;
-            const QByteArray cell = "<table:table-cell><text:p>" + spaces.left(spaces.size() / 2) + "</text:p></table:table-cell>";
+            const QByteArray cell =
+                "<table:table-cell><text:p>" + spaces.left(spaces.size() / 2) + "</text:p></table:table-cell>";
             for (int i = 0; i < 4000; ++i)
                 cells += (i % 100 == 0 ? "</table:table-row><table:table-row>" : "") + cell;
             QTest::newRow("ods: many texts of counted spaces")
                 << "texts.ods"
-                << Members{{"content.xml", kOdsHead + odsTable("<table:table-row>" + cells + "</table:table-row>") + kOdsTail}}
+                << Members{{"content.xml",
+                            kOdsHead + odsTable("<table:table-row>" + cells + "</table:table-row>") + kOdsTail}}
                 << refusedBudget;
         }
         {
             QByteArray rows;
             for (int r = 1; r <= 100000; ++r)
-                rows += "<row><c r=\"XFD1\"><v>1</v></c></row>";  // rows without numbers follow each other
+                rows += "<row><c r=\"XFD1\"><v>1</v></c></row>"; // rows without numbers follow each other
             QTest::newRow("xlsx: a cell in the last column of every row")
                 << "lastcolumn.xlsx"
                 << Members{{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
-                                                     {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}
+                           {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}
                 << "read 99999 16383";
         }
         QTest::newRow("xlsx: a row numbered past 32 bits")
             << "bigrow.xlsx"
             << Members{{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
-                                                 {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="4294967297"><c><v>1</v></c></row></sheetData></worksheet>)"}}
+                       {"xl/worksheets/sheet1.xml",
+                        R"(<worksheet><sheetData><row r="4294967297"><c><v>1</v></c></row></sheetData></worksheet>)"}}
             << QStringLiteral("refused Le fichier %1 ne peut être lu : cellule hors des limites de la feuille « S »");
         QTest::newRow("xlsx: a string table announcing a billion strings")
             << "announced.xlsx"
             << Members{{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>"},
-                                                 {"xl/sharedStrings.xml", R"(<sst uniqueCount="1000000000"><si><t>a</t></si></sst>)"},
-                                                 {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row><c t="s"><v>0</v></c></row></sheetData></worksheet>)"}}
+                       {"xl/sharedStrings.xml", R"(<sst uniqueCount="1000000000"><si><t>a</t></si></sst>)"},
+                       {"xl/worksheets/sheet1.xml",
+                        R"(<worksheet><sheetData><row><c t="s"><v>0</v></c></row></sheetData></worksheet>)"}}
             << "read 0 0";
     }
     void amplification()
@@ -186,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         const QString file = m_dir.filePath(name);
         writeZip(file, members);
-        QVERIFY(QFileInfo(file).size() < 64 * 1024);  // small files all
+        QVERIFY(QFileInfo(file).size() < 64 * 1024); // small files all
         const QString got = openWithin(file);
         QVERIFY2(got.startsWith(outcome.arg(file)), qPrintable(got));
     }
@@ -194,7 +214,8 @@ private Q_SLOTS:
     void xlsStringTableAnnouncingBillions()
     {
         using namespace biff;
-        const QByteArray sst = record(0x00FC, Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF).string(QStringLiteral("seul"), false));
+        const QByteArray sst =
+            record(0x00FC, Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF).string(QStringLiteral("seul"), false));
         const QByteArray sheet = record(0x00FD, Bytes().raw(cell(0, 0, 15)).u32(0));
         const QString file = m_dir.filePath("announced.xls");
         QFile f(file);

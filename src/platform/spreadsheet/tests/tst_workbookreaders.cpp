@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(vesk::spreadsheet::CellType)
 
 namespace {
 
-QPoint ref(const char* a1)  // "B3" -> (column 1, row 2)
+QPoint ref(const char* a1) // "B3" -> (column 1, row 2)
 {
     int col = 0, i = 0;
     while (a1[i] >= 'A' && a1[i] <= 'Z')
@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("formula");
         QTest::addColumn<bool>("percent");
-        QTest::newRow("shared string of runs, phonetic hint left out") << "A1" << CellType::Text << "Bonjour le monde" << false << false;
+        QTest::newRow("shared string of runs, phonetic hint left out")
+            << "A1" << CellType::Text << "Bonjour le monde" << false << false;
         QTest::newRow("inline string") << "B1" << CellType::Text << "en ligne" << false << false;
         QTest::newRow("inline string of runs") << "C1" << CellType::Text << "ab" << false << false;
         QTest::newRow("string result of a formula") << "D1" << CellType::Text << "Bonjour le monde!" << true << false;
@@ -78,15 +79,18 @@ private Q_SLOTS:
         QTest::newRow("built-in date format") << "A2" << CellType::Date << "2023-03-15" << false << false;
         QTest::newRow("custom date-time format") << "B2" << CellType::Date << "2023-03-15 12:00:00" << false << false;
         QTest::newRow("built-in percent format") << "C2" << CellType::Number << "0.125" << false << true;
-        QTest::newRow("d and s inside a quoted text, whole number") << "D2" << CellType::Integer << "12" << false << false;
+        QTest::newRow("d and s inside a quoted text, whole number")
+            << "D2" << CellType::Integer << "12" << false << false;
         QTest::newRow("colour bracket") << "E2" << CellType::Number << "-1.5" << false << false;
         QTest::newRow("number result of a formula") << "F2" << CellType::Number << "0.333333333333333" << true << false;
         QTest::newRow("gap row stays empty") << "A3" << CellType::Empty << "" << false << false;
         QTest::newRow("Boolean") << "A4" << CellType::Boolean << "TRUE" << false << false;
         QTest::newRow("error") << "B4" << CellType::Error << "#DIV/0!" << true << false;
         QTest::newRow("styled blank") << "C4" << CellType::Blank << "" << false << false;
-        QTest::newRow("cell without reference follows the previous") << "D4" << CellType::Integer << "7" << false << false;
-        QTest::newRow("row without number follows the previous") << "A5" << CellType::Number << "3.25" << false << false;
+        QTest::newRow("cell without reference follows the previous")
+            << "D4" << CellType::Integer << "7" << false << false;
+        QTest::newRow("row without number follows the previous")
+            << "A5" << CellType::Number << "3.25" << false << false;
         QTest::newRow("two-letter column") << "AB5" << CellType::Boolean << "FALSE" << false << false;
         QTest::newRow("beyond the last column") << "AC5" << CellType::Empty << "" << false << false;
         QTest::newRow("beyond the last row") << "A99" << CellType::Empty << "" << false << false;
@@ -136,7 +140,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
-        QTest::newRow("shared string: carriage return and control character") << 0 << QStringLiteral("a\rb") + QChar(1) + u'c';
+        QTest::newRow("shared string: carriage return and control character")
+            << 0 << QStringLiteral("a\rb") + QChar(1) + u'c';
         QTest::newRow("shared string: the escape of the underscore") << 1 << QStringLiteral("_x0041_ et _");
         QTest::newRow("shared string: a run, lower-case digits") << 2 << QStringLiteral("été");
         QTest::newRow("shared string: not escapes") << 3 << QStringLiteral("_x12_ _xZZZZ_ _x00411 _x");
@@ -151,17 +156,20 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QString file = m_dir.filePath("escapes.xlsx");
         if (!QFile::exists(file))
-            writeZip(file, {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"Onglet_x0009_1_x005F_x0032_\"/></sheets></workbook>"},
-                            {"xl/sharedStrings.xml",
-                             "<sst><si><t>a_x000D_b_x0001_c</t></si><si><t>_x005F_x0041_ et _</t></si>"
-                             "<si><r><t>_x00e9_t</t></r><r><t>_x00E9_</t></r></si><si><t>_x12_ _xZZZZ_ _x00411 _x</t></si>"
-                             "<si><t>_xD83C__xDFB5_</t></si><si><t>a_x0000_b</t></si></sst>"},
-                            {"xl/worksheets/sheet1.xml",
-                             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-                             "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" t=\"s\"><v>4</v></c>"
-                             "<c r=\"F1\" t=\"inlineStr\"><is><t>x_x000D_y</t></is></c>"
-                             "<c r=\"G1\" t=\"str\"><f>CHAR(13)&amp;CHAR(10)</f><v>_x000D_\n</v></c>"
-                             "<c r=\"H1\" t=\"s\"><v>5</v></c></row></sheetData></worksheet>"}});
+            writeZip(
+                file,
+                {{"xl/workbook.xml",
+                  "<workbook><sheets><sheet name=\"Onglet_x0009_1_x005F_x0032_\"/></sheets></workbook>"},
+                 {"xl/sharedStrings.xml",
+                  "<sst><si><t>a_x000D_b_x0001_c</t></si><si><t>_x005F_x0041_ et _</t></si>"
+                  "<si><r><t>_x00e9_t</t></r><r><t>_x00E9_</t></r></si><si><t>_x12_ _xZZZZ_ _x00411 _x</t></si>"
+                  "<si><t>_xD83C__xDFB5_</t></si><si><t>a_x0000_b</t></si></sst>"},
+                 {"xl/worksheets/sheet1.xml",
+                  "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                  "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" t=\"s\"><v>4</v></c>"
+                  "<c r=\"F1\" t=\"inlineStr\"><is><t>x_x000D_y</t></is></c>"
+                  "<c r=\"G1\" t=\"str\"><f>CHAR(13)&amp;CHAR(10)</f><v>_x000D_\n</v></c>"
+                  "<c r=\"H1\" t=\"s\"><v>5</v></c></row></sheetData></worksheet>"}});
         auto reader = WorkbookReader::open(file);
         QCOMPARE(reader->sheetNames(), QStringList({"Onglet\t1_x0032_"}));
         QCOMPARE(reader->cell(0, 0, column).type, CellType::Text);
@@ -220,12 +228,15 @@ private Q_SLOTS:
     void lastDataRowSkipsBlankTexts()
     {
         const QString file = m_dir.filePath("blank.xlsx");
-        writeZip(file, {{"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets><sheet name=\"S\"/></sheets></workbook>"},
+        writeZip(file, {{"xl/workbook.xml",
+                         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets><sheet "
+                         "name=\"S\"/></sheets></workbook>"},
                         {"xl/worksheets/sheet1.xml",
                          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>\n"
-"                            <row r=\"2\"><c r=\"B2\"><v>1</v></c></row>\n"
-"                            <row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t xml:space=\"preserve\">   </t></is></c></row>\n"
-"                            </sheetData></worksheet>"}});
+                         "                            <row r=\"2\"><c r=\"B2\"><v>1</v></c></row>\n"
+                         "                            <row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t "
+                         "xml:space=\"preserve\">   </t></is></c></row>\n"
+                         "                            </sheetData></worksheet>"}});
         auto reader = WorkbookReader::open(file);
         QCOMPARE(reader->sheet(0).lastRow(), 2);
         QCOMPARE(reader->sheet(0).lastDataRow(), 1);
@@ -268,7 +279,8 @@ private Q_SLOTS:
         QTest::newRow("shared string index out of range")
             << QByteArray("<worksheet><sheetData><row><c t=\"s\"><v>9</v></c></row></sheetData></worksheet>");
         QTest::newRow("unclosed element") << QByteArray("<worksheet><sheetData><row><c><v>1</v></c>");
-        QTest::newRow("number that is not one") << QByteArray("<worksheet><sheetData><row><c><v>abc</v></c></row></sheetData></worksheet>");
+        QTest::newRow("number that is not one")
+            << QByteArray("<worksheet><sheetData><row><c><v>abc</v></c></row></sheetData></worksheet>");
     }
     void damagedMembers()
     {
@@ -346,15 +358,16 @@ private Q_SLOTS:
             {8, QString(8000, u'é')},
             {9, QString(9000, u'東')},
             {10, QString(32767, u'x')},
-            {11, QString(ods ? 40000 : 32767, u'é')},  // LibreOffice cuts the others
+            {11, QString(ods ? 40000 : 32767, u'é')}, // LibreOffice cuts the others
         };
         for (const Text& t : texts) {
             const Cell& c = s.cell(t.row, 1);
             QCOMPARE(c.type, CellType::Text);
-            QVERIFY2(c.string == t.value, qPrintable(QStringLiteral("row %1: %2 units").arg(t.row).arg(c.string.size())));
+            QVERIFY2(c.string == t.value,
+                     qPrintable(QStringLiteral("row %1: %2 units").arg(t.row).arg(c.string.size())));
             QCOMPARE(c.kind(), CellType::Text);
         }
-        QCOMPARE(s.cell(7, 1).type, CellType::Empty);  // an empty CSV field gives no cell
+        QCOMPARE(s.cell(7, 1).type, CellType::Empty); // an empty CSV field gives no cell
 
         // .xls keeps the double; LibreOffice writes 15 digits to the others
         QCOMPARE(s.cell(12, 1).type, CellType::Number);
@@ -386,7 +399,7 @@ private Q_SLOTS:
             QCOMPARE(s.cell(row, 1).kind(), CellType::Formula);
         QCOMPARE(s.cell(24, 1).type, CellType::Integer);
         QCOMPARE(s.cell(24, 1).number, 42.0);
-        if (xls) {  // LibreOffice stores no text result in .xls, a zero instead
+        if (xls) { // LibreOffice stores no text result in .xls, a zero instead
             QCOMPARE(s.cell(25, 1).type, CellType::Integer);
             QCOMPARE(s.cell(26, 1).type, CellType::Integer);
         } else {
@@ -395,7 +408,7 @@ private Q_SLOTS:
             QCOMPARE(s.cell(26, 1).type, CellType::Text);
             QCOMPARE(s.cell(26, 1).string, QString());
         }
-        QCOMPARE(s.cell(27, 1).type, CellType::Integer);  // a comparison gives 1
+        QCOMPARE(s.cell(27, 1).type, CellType::Integer); // a comparison gives 1
         QCOMPARE(s.cell(27, 1).number, 1.0);
         QCOMPARE(s.cell(28, 1).type, CellType::Error);
         QCOMPARE(s.cell(28, 1).string, QString("#DIV/0!"));
@@ -423,7 +436,7 @@ private Q_SLOTS:
             QCOMPARE(s.cell(1 + i, 1).type, CellType::Date);
             QCOMPARE(s.cell(1 + i, 1).dateTime(), dates[i]);
         }
-        QCOMPARE(s.cell(5, 1).type, CellType::Number);  // a number is no date: not moved
+        QCOMPARE(s.cell(5, 1).type, CellType::Number); // a number is no date: not moved
         QCOMPARE(s.cell(5, 1).number, 42.5);
     }
 
@@ -438,7 +451,8 @@ private Q_SLOTS:
             xml += "<row r=\"" + QByteArray::number(r + 1) + "\">";
             for (int c = 0; c < cols; ++c) {
                 if (c % 2)
-                    xml += "<c t=\"inlineStr\"><is><t>r" + QByteArray::number(r) + "c" + QByteArray::number(c) + "</t></is></c>";
+                    xml += "<c t=\"inlineStr\"><is><t>r" + QByteArray::number(r) + "c" + QByteArray::number(c)
+                           + "</t></is></c>";
                 else
                     xml += "<c><v>" + QByteArray::number(r * cols + c) + "</v></c>";
             }

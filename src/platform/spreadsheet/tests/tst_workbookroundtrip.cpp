@@ -31,12 +31,30 @@ struct Value {
     QDateTime date;
 };
 
-Value text(const QString& t) { return {Value::Text, t, 0, {}}; }
-Value number(double n) { return {Value::Number, {}, n, {}}; }
-Value boolean(bool b) { return {Value::Boolean, {}, b ? 1.0 : 0.0, {}}; }
-Value date(QDate d, QTime t = QTime(0, 0)) { return {Value::Date, {}, 0, QDateTime(d, t, Qt::UTC)}; }
-Value none() { return {}; }
-Value refused() { return {Value::Refused, {}, 0, {}}; }
+Value text(const QString& t)
+{
+    return {Value::Text, t, 0, {}};
+}
+Value number(double n)
+{
+    return {Value::Number, {}, n, {}};
+}
+Value boolean(bool b)
+{
+    return {Value::Boolean, {}, b ? 1.0 : 0.0, {}};
+}
+Value date(QDate d, QTime t = QTime(0, 0))
+{
+    return {Value::Date, {}, 0, QDateTime(d, t, Qt::UTC)};
+}
+Value none()
+{
+    return {};
+}
+Value refused()
+{
+    return {Value::Refused, {}, 0, {}};
+}
 
 // A cell written, and what reads back where that is not what was written.
 struct Put {
@@ -60,7 +78,7 @@ struct Case {
     QString name;
     std::vector<SheetCase> sheets;
     bool date1904 = false;
-    bool xmlCannotCarry = false;  // characters no XML text holds: not for .ods
+    bool xmlCannotCarry = false; // characters no XML text holds: not for .ods
 };
 
 Case single(const QString& name, std::vector<Put> cells)
@@ -89,51 +107,55 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = [] {
         std::vector<Case> c;
-        c.push_back(texts(QStringLiteral("accented text"), {QStringLiteral("Élodie Müller-Çağlar, ñ ø å œ ß"), QStringLiteral("à l'été")}));
-        c.push_back(texts(QStringLiteral("CJK text"), {QStringLiteral("東京の音楽出版社"), QStringLiteral("한국어 中文")}));
-        c.push_back(texts(QStringLiteral("emoji"), {QStringLiteral("🎵🎶 👩‍🎤 🇫🇷"), QStringLiteral("a😀b")}));
+        c.push_back(texts(QStringLiteral("accented text"),
+                          {QStringLiteral("Élodie Müller-Çağlar, ñ ø å œ ß"), QStringLiteral("à l'été")}));
+        c.push_back(
+            texts(QStringLiteral("CJK text"), {QStringLiteral("東京の音楽出版社"), QStringLiteral("한국어 中文")}));
+        c.push_back(
+            texts(QStringLiteral("emoji"), {QStringLiteral("🎵🎶 👩‍🎤 🇫🇷"), QStringLiteral("a😀b")}));
         c.push_back(texts(QStringLiteral("CR, LF and TAB"),
-                          {QStringLiteral("a\rb"), QStringLiteral("c\nd"), QStringLiteral("e\r\nf"), QStringLiteral("g\th"),
-                           QStringLiteral("  deux espaces  ")}));
+                          {QStringLiteral("a\rb"), QStringLiteral("c\nd"), QStringLiteral("e\r\nf"),
+                           QStringLiteral("g\th"), QStringLiteral("  deux espaces  ")}));
         c.push_back(texts(QStringLiteral("quotes"), {QStringLiteral("\"guillemets\" 'apostrophes' « français » `x`"),
-                                                      QStringLiteral("<b>&amp;</b>")}));
-        Case ctl = texts(QStringLiteral("control characters"), {controls(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
-                                                                QString(QChar(0)), QString(QChar(0xFFFE)) + QChar(0xFFFF),
-                                                                QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b") + QChar(0xDFB5)});
+                                                     QStringLiteral("<b>&amp;</b>")}));
+        Case ctl = texts(QStringLiteral("control characters"),
+                         {controls(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(QChar(0)),
+                          QString(QChar(0xFFFE)) + QChar(0xFFFF),
+                          QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b") + QChar(0xDFB5)});
         ctl.xmlCannotCarry = true;
         c.push_back(ctl);
         c.push_back(texts(QStringLiteral("escape-like texts"),
-                          {QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_"), QStringLiteral("a_x000D_b_x00e9_"),
-                           QStringLiteral("_x12_ _xZZZZ_ _x")}));
-        c.push_back(single(QStringLiteral("empty text"), {{0, 0, text(QString())}, {0, 1, text(QStringLiteral("après"))}}));
+                          {QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_"),
+                           QStringLiteral("a_x000D_b_x00e9_"), QStringLiteral("_x12_ _xZZZZ_ _x")}));
+        c.push_back(
+            single(QStringLiteral("empty text"), {{0, 0, text(QString())}, {0, 1, text(QStringLiteral("après"))}}));
         c.push_back(texts(QStringLiteral("8 000 and 9 000 characters"),
                           {QString(8000, u'é'), QString(9000, u'東'), QString(4500, u'a') + QString(4500, u'東')}));
         c.push_back(texts(QStringLiteral("32 767 characters"),
                           {QString(32767, u'x'), QString(32767, u'東'), QString(32765, u'a') + QStringLiteral("🎵")}));
         {
             const QString long40(40000, u'é');
-            const QString pairAtEnd = QString(32766, u'a') + QStringLiteral("🎵");  // 32 768 units
+            const QString pairAtEnd = QString(32766, u'a') + QStringLiteral("🎵"); // 32 768 units
             c.push_back(single(QStringLiteral("40 000 characters"),
                                {{0, 0, text(long40), text(long40.left(32767)), refused()},
                                 {1, 0, text(pairAtEnd), text(QString(32766, u'a')), refused()}}));
         }
-        c.push_back(single(QStringLiteral("numbers of 17 digits"),
-                           {{0, 0, number(0.1 + 0.2)},
-                            {1, 0, number(1.0 / 3)},
-                            {2, 0, number(2.0 / 3)},
-                            {3, 0, number(123456789.12345678)},
-                            {4, 0, number(-9.8765432109876543e-300)},
-                            {5, 0, number(5e-324)},
-                            {6, 0, number(1.7976931348623157e308)},
-                            {7, 0, number(0.1)},
-                            {8, 0, number(-0.0)}}));
+        c.push_back(single(QStringLiteral("numbers of 17 digits"), {{0, 0, number(0.1 + 0.2)},
+                                                                    {1, 0, number(1.0 / 3)},
+                                                                    {2, 0, number(2.0 / 3)},
+                                                                    {3, 0, number(123456789.12345678)},
+                                                                    {4, 0, number(-9.8765432109876543e-300)},
+                                                                    {5, 0, number(5e-324)},
+                                                                    {6, 0, number(1.7976931348623157e308)},
+                                                                    {7, 0, number(0.1)},
+                                                                    {8, 0, number(-0.0)}}));
         c.push_back(single(QStringLiteral("whole numbers"),
                            {{0, 0, number(0)},
                             {1, 0, number(-45)},
-                            {2, 0, number(536870911)},   // the largest compressed integer of .xls
+                            {2, 0, number(536870911)}, // the largest compressed integer of .xls
                             {3, 0, number(1099511627776.0)},
-                            {4, 0, number(9007199254740992.0)},   // 2^53
-                            {5, 0, number(9007199254740994.0)},   // past 2^53: a Number
+                            {4, 0, number(9007199254740992.0)}, // 2^53
+                            {5, 0, number(9007199254740994.0)}, // past 2^53: a Number
                             {6, 0, number(1e20)}}));
         c.push_back(single(QStringLiteral("dates"),
                            {{0, 0, date(QDate(1900, 1, 1))},
@@ -141,22 +163,24 @@ const std::vector<Case>& cases()
                             {2, 0, date(QDate(1900, 3, 1))},
                             {3, 0, date(QDate(1899, 12, 30))},
                             {4, 0, date(QDate(2024, 2, 29))},
-                            {5, 0, date(QDate(2024, 3, 31), QTime(2, 30))},   // in the summer-time gap of Paris
+                            {5, 0, date(QDate(2024, 3, 31), QTime(2, 30))}, // in the summer-time gap of Paris
                             {6, 0, date(QDate(2023, 12, 31), QTime(0, 0))},
                             {7, 0, date(QDate(2023, 12, 31), QTime(23, 59, 59, 500))},
                             {8, 0, date(QDate(2099, 12, 31), QTime(12, 0, 0, 1))}}));
         {
-            Case d = single(QStringLiteral("1904 date system"),
-                            {{0, 0, date(QDate(1904, 1, 2))},
-                             {1, 0, date(QDate(2024, 2, 29), QTime(23, 59, 59, 500))},
-                             {2, 0, number(42.5)}});
+            Case d =
+                single(QStringLiteral("1904 date system"), {{0, 0, date(QDate(1904, 1, 2))},
+                                                            {1, 0, date(QDate(2024, 2, 29), QTime(23, 59, 59, 500))},
+                                                            {2, 0, number(42.5)}});
             d.date1904 = true;
             c.push_back(d);
         }
         c.push_back(single(QStringLiteral("Booleans"), {{0, 0, boolean(true)}, {0, 1, boolean(false)}}));
-        c.push_back(single(QStringLiteral("empty cells between values"),
-                           {{0, 0, text(QStringLiteral("a"))}, {0, 1, none()}, {0, 3, number(1)}, {1, 0, none()},
-                            {2, 2, boolean(true)}}));
+        c.push_back(single(QStringLiteral("empty cells between values"), {{0, 0, text(QStringLiteral("a"))},
+                                                                          {0, 1, none()},
+                                                                          {0, 3, number(1)},
+                                                                          {1, 0, none()},
+                                                                          {2, 2, boolean(true)}}));
         c.push_back({QStringLiteral("sheets with accented names"),
                      {{QStringLiteral("Données"), {{0, 0, text(QStringLiteral("un"))}}},
                       {QStringLiteral("Été 2024"), {{1, 1, number(2)}}},
@@ -164,7 +188,8 @@ const std::vector<Case>& cases()
                       {QStringLiteral("東京"), {{0, 0, text(QStringLiteral("trois"))}}}}});
         {
             // two sheets of 50 000 rows: an .xls sheet holds 65 536
-            Case big{QStringLiteral("100 000 rows"), {{QStringLiteral("Lignes 1"), {}}, {QStringLiteral("Lignes 2"), {}}}};
+            Case big{QStringLiteral("100 000 rows"),
+                     {{QStringLiteral("Lignes 1"), {}}, {QStringLiteral("Lignes 2"), {}}}};
             for (int r = 0; r < 100000; ++r) {
                 auto& cells = big.sheets[size_t(r / 50000)].cells;
                 const int row = r % 50000;
@@ -187,24 +212,17 @@ void write(WorkbookWriter& w, const Case& c, Format f)
             const Value& v = p.written;
             auto put = [&] {
                 switch (v.kind) {
-                case Value::Text:
-                    w.writeText(sheet, p.row, p.column, v.text);
-                    break;
-                case Value::Number:
-                    w.writeNumber(sheet, p.row, p.column, v.number);
-                    break;
-                case Value::Boolean:
-                    w.writeBoolean(sheet, p.row, p.column, v.number != 0);
-                    break;
+                case Value::Text: w.writeText(sheet, p.row, p.column, v.text); break;
+                case Value::Number: w.writeNumber(sheet, p.row, p.column, v.number); break;
+                case Value::Boolean: w.writeBoolean(sheet, p.row, p.column, v.number != 0); break;
                 case Value::Date:
-                    if (c.date1904)  // the day count of that system
+                    if (c.date1904) // the day count of that system
                         w.writeNumber(sheet, p.row, p.column, dateTimeToSerial(v.date) - kDate1904Offset,
                                       {false, QStringLiteral("yyyy-mm-dd hh:mm:ss")});
                     else
                         w.writeDateTime(sheet, p.row, p.column, v.date);
                     break;
-                default:
-                    break;
+                default: break;
                 }
             };
             if (p.expected(f).kind == Value::Refused)
@@ -303,11 +321,13 @@ QByteArray odsContent(const Case& c)
                     break;
                 case Value::Number:
                     x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("float"));
-                    x.writeAttribute(office, QStringLiteral("value"), QString::fromLatin1(shortestNumberText(v->number)));
+                    x.writeAttribute(office, QStringLiteral("value"),
+                                     QString::fromLatin1(shortestNumberText(v->number)));
                     break;
                 case Value::Boolean:
                     x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("boolean"));
-                    x.writeAttribute(office, QStringLiteral("boolean-value"), v->number != 0 ? QStringLiteral("true") : QStringLiteral("false"));
+                    x.writeAttribute(office, QStringLiteral("boolean-value"),
+                                     v->number != 0 ? QStringLiteral("true") : QStringLiteral("false"));
                     break;
                 case Value::Date:
                     x.writeAttribute(office, QStringLiteral("value-type"), QStringLiteral("date"));
@@ -316,8 +336,7 @@ QByteArray odsContent(const Case& c)
                                          ? v->date.date().toString(Qt::ISODate)
                                          : v->date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
                     break;
-                default:
-                    break;
+                default: break;
                 }
                 x.writeEndElement();
                 column = col + 1;
@@ -347,27 +366,25 @@ QString mismatch(const Cell& c, const Value& v)
     bool same = false;
     switch (v.kind) {
     case Value::None:
-    case Value::Refused:
-        same = c.type == CellType::Empty;
-        break;
+    case Value::Refused: same = c.type == CellType::Empty; break;
     case Value::Text:
         same = c.type == CellType::Text && c.string == v.text;
         if (c.type == CellType::Text && !same) {
             qsizetype i = 0;
             while (i < c.string.size() && i < v.text.size() && c.string[i] == v.text[i])
                 ++i;
-            return QStringLiteral("text of %1 units instead of %2, differing from unit %3").arg(c.string.size()).arg(v.text.size()).arg(i);
+            return QStringLiteral("text of %1 units instead of %2, differing from unit %3")
+                .arg(c.string.size())
+                .arg(v.text.size())
+                .arg(i);
         }
         break;
     case Value::Number:
-        same = c.type == Cell::ofNumber(v.number, {}, false).type && std::memcmp(&c.number, &v.number, sizeof(double)) == 0;
+        same = c.type == Cell::ofNumber(v.number, {}, false).type
+               && std::memcmp(&c.number, &v.number, sizeof(double)) == 0;
         break;
-    case Value::Boolean:
-        same = c.type == CellType::Boolean && c.number == v.number;
-        break;
-    case Value::Date:
-        same = c.type == CellType::Date && c.dateTime() == v.date;
-        break;
+    case Value::Boolean: same = c.type == CellType::Boolean && c.number == v.number; break;
+    case Value::Date: same = c.type == CellType::Date && c.dateTime() == v.date; break;
     }
     return same ? QString() : describe(c);
 }
@@ -398,7 +415,9 @@ private Q_SLOTS:
         const Case& c = cases()[size_t(index)];
         const QString file = m_dir.filePath(QStringLiteral("case%1.%2")
                                                 .arg(index)
-                                                .arg(format == Format::Xls ? "xls" : format == Format::Xlsx ? "xlsx" : "ods"));
+                                                .arg(format == Format::Xls    ? "xls"
+                                                     : format == Format::Xlsx ? "xlsx"
+                                                                              : "ods"));
         switch (format) {
         case Format::Xls: {
             XlsWriter w;
@@ -427,7 +446,8 @@ private Q_SLOTS:
             break;
         }
         case Format::Ods:
-            writeZip(file, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", odsContent(c)}});
+            writeZip(file,
+                     {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", odsContent(c)}});
             break;
         }
         if (QTest::currentTestFailed())
@@ -448,7 +468,10 @@ private Q_SLOTS:
             for (const Put& p : c.sheets[s].cells) {
                 const Value& v = p.expected(format);
                 const QString why = mismatch(reader->cell(int(s), p.row, p.column), v);
-                QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("sheet %1, row %2, column %3: %4").arg(s).arg(p.row).arg(p.column).arg(why)));
+                QVERIFY2(
+                    why.isEmpty(),
+                    qPrintable(
+                        QStringLiteral("sheet %1, row %2, column %3: %4").arg(s).arg(p.row).arg(p.column).arg(why)));
                 if (v.kind != Value::None && v.kind != Value::Refused) {
                     lastRow = std::max(lastRow, p.row);
                     lastColumn = std::max(lastColumn, p.column);

@@ -34,7 +34,7 @@ void writeSample(WorkbookWriter& w)
     w.writeNumber(list, 1, 1, 1234.5678, {false, QStringLiteral("0.00")});
     w.writeDate(list, 1, 2, QDate(2024, 2, 29));
     w.writeBoolean(list, 1, 3, true);
-    w.writeText(list, 2, 0, QStringLiteral("Élégie à 5 € — 東京"));  // the same string again
+    w.writeText(list, 2, 0, QStringLiteral("Élégie à 5 € — 東京")); // the same string again
     w.writeNumber(list, 2, 1, -0.25, {false, QStringLiteral("0%")});
     w.writeDateTime(list, 2, 2, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30), Qt::UTC));
     w.writeBoolean(list, 2, 3, false);
@@ -147,8 +147,8 @@ private Q_SLOTS:
                 w.writeText(s, r, cols - 1, QStringLiteral("chaîne n° %1").arg(r));
             w.writeText(s, 3000, cols - 1, QString(10000, u'é') + u'!');
             w.writeText(s, 3001, cols - 1, QString(6000, u'東') + u'!');
-            w.writeNumber(s, rows, 0, 1);   // past the last row
-            w.writeNumber(s, 0, 256, 1);    // past the last column
+            w.writeNumber(s, rows, 0, 1); // past the last row
+            w.writeNumber(s, 0, 256, 1);  // past the last column
             w.save(file);
         }
         QVERIFY(QFileInfo(file).size() > 109 * 128 * 512);
@@ -171,14 +171,16 @@ private Q_SLOTS:
     {
         QFETCH(WorkbookWriter::Kind, kind);
         QRandomGenerator rng(17);
-        std::vector<double> values{0.1 + 0.2, 1.0 / 3, 5e-324, 1.7976931348623157e308, -2.2250738585072014e-308, 0.5, 1e21, 123456789012345680.0};
+        std::vector<double> values{
+            0.1 + 0.2,           1.0 / 3, 5e-324, 1.7976931348623157e308, -2.2250738585072014e-308, 0.5, 1e21,
+            123456789012345680.0};
         while (values.size() < 30000) {
             const quint64 bits = rng.generate64();
             double v;
             std::memcpy(&v, &bits, 8);
             if (std::isfinite(v))
                 values.push_back(v);
-            values.push_back(double(rng.bounded(10000000)) / 100 * 1.196);  // amounts as computed
+            values.push_back(double(rng.bounded(10000000)) / 100 * 1.196); // amounts as computed
         }
         const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "numbers.xls" : "numbers.xlsx");
         {

@@ -94,7 +94,8 @@ private Q_SLOTS:
         };
         for (const char* container : {"regular", "mini stream"})
             for (const Row& r : rows)
-                QTest::addRow("%s: %s", container, r.name) << QString::fromLatin1(container) << r.row << r.column << r.type << r.formula << r.text;
+                QTest::addRow("%s: %s", container, r.name)
+                    << QString::fromLatin1(container) << r.row << r.column << r.type << r.formula << r.text;
     }
     void cells()
     {
@@ -106,7 +107,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const bool mini = container == u"mini stream";
         QVERIFY(richStream().size() < 4096 || !mini);
-        const QString file = save(mini ? "mini.xls" : "regular.xls", mini ? biff::miniContainer(richStream()) : biff::container(richStream()));
+        const QString file = save(mini ? "mini.xls" : "regular.xls",
+                                  mini ? biff::miniContainer(richStream()) : biff::container(richStream()));
         auto reader = WorkbookReader::open(file);
         const Cell& c = reader->cell(0, row, column);
         QCOMPARE(c.type, type);
@@ -118,10 +120,10 @@ private Q_SLOTS:
     {
         auto reader = WorkbookReader::open(save("sheets.xls", container(richStream())));
         QCOMPARE(reader->sheetNames(), QStringList({"Données", "Graphique", "Deuxième"}));
-        QCOMPARE(reader->sheet(1).lastRow(), -1);  // a chart sheet holds no cells
+        QCOMPARE(reader->sheet(1).lastRow(), -1); // a chart sheet holds no cells
         const Sheet& s = reader->sheet(0);
         QCOMPARE(s.lastRow(), 10);
-        QCOMPARE(s.lastColumn(), 5);  // the blank and the formula without its text do not count
+        QCOMPARE(s.lastColumn(), 5); // the blank and the formula without its text do not count
         QVERIFY(s.cell(3, 2).isPercent());
         QCOMPARE(s.cell(4, 0).format, QString("yyyy-mm-dd hh:mm"));
         QCOMPARE(reader->cell(2, 0, 0).number, 1.0);
@@ -132,9 +134,10 @@ private Q_SLOTS:
         QByteArray globals = record(0x0022, Bytes().u16(1)) + formats({14});
         const QByteArray sheet = record(0x027E, Bytes().raw(cell(0, 0, kDate)).u32(rkInteger(0, false)))
                                  + record(0x0203, Bytes().raw(cell(0, 1, kGeneral)).f64(5));
-        auto reader = WorkbookReader::open(save("1904.xls", container(workbook(globals, {{QStringLiteral("S"), sheet}}))));
+        auto reader =
+            WorkbookReader::open(save("1904.xls", container(workbook(globals, {{QStringLiteral("S"), sheet}}))));
         QCOMPARE(reader->cell(0, 0, 0).date(), QDate(1904, 1, 1));
-        QCOMPARE(reader->cell(0, 0, 1).number, 5.0);  // not a date: not moved
+        QCOMPARE(reader->cell(0, 0, 1).number, 5.0); // not a date: not moved
     }
 
     // Damaged files: each is refused with a message naming the file, never
@@ -144,7 +147,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         const QByteArray good = container(richStream());
-        const int streamSectors = int((good.size() / 512) - 3);  // header, directory and allocation sectors
+        const int streamSectors = int((good.size() / 512) - 3); // header, directory and allocation sectors
         const int dirOffset = (streamSectors + 1) * 512;
         const int fatOffset = dirOffset + 512;
         auto patched = [&](int at, const QByteArray& with) {
@@ -163,40 +166,52 @@ private Q_SLOTS:
         QTest::newRow("sector size") << patched(30, Bytes().u16(20)) << "conteneur endommagé";
         QTest::newRow("allocation sectors past the file") << patched(44, u32(100000)) << "conteneur endommagé";
         QTest::newRow("allocation sector outside the file") << patched(76, u32(0x7FFFFFF0)) << "conteneur endommagé";
-        QByteArray longer = good + QByteArray(200 * 512, '\0');  // room for 110 allocation sectors
+        QByteArray longer = good + QByteArray(200 * 512, '\0'); // room for 110 allocation sectors
         longer.replace(44, 4, u32(110)).replace(68, 4, u32(5000));
         QTest::newRow("extension chain outside the file") << longer << "table d'allocation étendue";
         QTest::newRow("stream chain in a loop") << patched(fatOffset + 4, u32(0)) << "conteneur endommagé";
         QTest::newRow("stream chain outside the table") << patched(fatOffset, u32(0x00FFFFFF)) << "conteneur endommagé";
-        QTest::newRow("directory chain in a loop") << patched(fatOffset + 4 * streamSectors, u32(quint32(streamSectors))) << "conteneur endommagé";
-        QTest::newRow("stream longer than the file") << patched(dirOffset + 128 + 120, u32(0x7FFFFFFF)) << "conteneur endommagé";
-        QTest::newRow("no workbook stream") << patched(dirOffset + 128, Bytes().chars(QStringLiteral("Workbooq"), true)) << "pas de classeur";
-        QTest::newRow("Excel 5 stream") << patched(dirOffset + 128, Bytes().chars(QStringLiteral("Book"), true).u16(0).u16(0).u16(0).u16(0))
-                                                .replace(dirOffset + 128 + 64, 2, Bytes().u16(10).data) << "Excel 5.0/95";
-        QTest::newRow("not a compound document") << QByteArray("\xD0\xCF\x11\xE0 pas vraiment") << "pas un classeur Excel 97-2003";
+        QTest::newRow("directory chain in a loop")
+            << patched(fatOffset + 4 * streamSectors, u32(quint32(streamSectors))) << "conteneur endommagé";
+        QTest::newRow("stream longer than the file")
+            << patched(dirOffset + 128 + 120, u32(0x7FFFFFFF)) << "conteneur endommagé";
+        QTest::newRow("no workbook stream")
+            << patched(dirOffset + 128, Bytes().chars(QStringLiteral("Workbooq"), true)) << "pas de classeur";
+        QTest::newRow("Excel 5 stream") << patched(
+                                               dirOffset + 128,
+                                               Bytes().chars(QStringLiteral("Book"), true).u16(0).u16(0).u16(0).u16(0))
+                                               .replace(dirOffset + 128 + 64, 2, Bytes().u16(10).data)
+                                        << "Excel 5.0/95";
+        QTest::newRow("not a compound document")
+            << QByteArray("\xD0\xCF\x11\xE0 pas vraiment") << "pas un classeur Excel 97-2003";
         QTest::newRow("first record not the start") << stream(richSheet()) << "début du classeur absent";
         QTest::newRow("Excel 5 records") << stream(bof(0x0005, 0x0500) + eof()) << "version 0x0500";
-        QTest::newRow("password") << stream(workbook(record(0x002F, QByteArray(6, '\0')) + globals, {})) << "mot de passe";
-        QTest::newRow("end of the globals missing") << stream(bof(0x0005) + globals) << "fin des données du classeur absente";
+        QTest::newRow("password") << stream(workbook(record(0x002F, QByteArray(6, '\0')) + globals, {}))
+                                  << "mot de passe";
+        QTest::newRow("end of the globals missing")
+            << stream(bof(0x0005) + globals) << "fin des données du classeur absente";
         QByteArray cutRecord = workbook(globals, {{QStringLiteral("S"), sheet}});
         cutRecord.chop(40);
         cutRecord += Bytes().u16(0x0203).u16(65000).data;
         QTest::newRow("record longer than the stream") << stream(cutRecord) << "tronqué";
         QTest::newRow("record shorter than its cell")
-            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().u16(0).u16(0))}})) << "0x0203 de 4 octets";
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().u16(0).u16(0))}}))
+            << "0x0203 de 4 octets";
         QTest::newRow("several compressed numbers, odd length")
-            << stream(workbook(globals, {{QStringLiteral("S"), record(0x00BD, QByteArray(13, '\0'))}})) << "0x00bd de 13 octets";
+            << stream(workbook(globals, {{QStringLiteral("S"), record(0x00BD, QByteArray(13, '\0'))}}))
+            << "0x00bd de 13 octets";
         QTest::newRow("shared string missing")
             << stream(workbook(globals, {{QStringLiteral("S"), record(0x00FD, Bytes().raw(cell(0, 0, 15)).u32(4))}}))
             << "chaîne partagée 4 inexistante";
-        QTest::newRow("text longer than its records")
-            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0204, Bytes().raw(cell(0, 0, 15)).u16(60000).u8(1).u16(65))}}))
-            << "texte tronqué";
+        QTest::newRow("text longer than its records") << stream(workbook(
+            globals, {{QStringLiteral("S"), record(0x0204, Bytes().raw(cell(0, 0, 15)).u16(60000).u8(1).u16(65))}}))
+                                                      << "texte tronqué";
         QTest::newRow("phonetic data longer than the table")
             << stream(workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(1).u8(0x04).u32(0x7FFFFFFF).u8(65)), {}))
             << "texte tronqué";
         QTest::newRow("character cut by the record")
-            << stream(workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(2).u8(1).u16(65).u8(66)), {})) << "caractère coupé";
+            << stream(workbook(record(0x00FC, Bytes().u32(1).u32(1).u16(2).u8(1).u16(65).u8(66)), {}))
+            << "caractère coupé";
         QByteArray beyond = workbook(globals, {{QStringLiteral("S"), sheet}});
         qToLittleEndian(quint32(beyond.size() + 100), beyond.data() + beyond.indexOf(QByteArray("\x85\x00", 2)) + 4);
         QTest::newRow("sheet past the stream") << stream(beyond) << "début de la feuille « S » absent";
@@ -205,11 +220,12 @@ private Q_SLOTS:
         QTest::newRow("sheet inside the globals") << stream(inside) << "position déjà lue";
         QByteArray twice = workbook(globals, {{QStringLiteral("A"), sheet}, {QStringLiteral("B"), sheet}});
         const qsizetype first = twice.indexOf(QByteArray("\x85\x00", 2));
-        std::memcpy(twice.data() + twice.indexOf(QByteArray("\x85\x00", 2), first + 1) + 4, twice.constData() + first + 4, 4);
+        std::memcpy(twice.data() + twice.indexOf(QByteArray("\x85\x00", 2), first + 1) + 4,
+                    twice.constData() + first + 4, 4);
         QTest::newRow("two sheets at one place") << stream(twice) << "position déjà lue";
-        QTest::newRow("cell past the sheet's columns")
-            << stream(workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().raw(cell(0, 20000, 15)).f64(1))}}))
-            << "hors des limites";
+        QTest::newRow("cell past the sheet's columns") << stream(
+            workbook(globals, {{QStringLiteral("S"), record(0x0203, Bytes().raw(cell(0, 20000, 15)).f64(1))}}))
+                                                       << "hors des limites";
     }
     void damaged()
     {

@@ -3,12 +3,12 @@
 // and sheet as the template had them; a formula written over leaves no
 // calculation chain behind; failures leave the destination alone.
 
+#include "ZipFixture.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "platform/spreadsheet/XlsxTemplate.h"
 #include "platform/spreadsheet/ZipArchive.h"
 #include "testsupport/TestMain.h"
-#include "ZipFixture.h"
 
 #include <QTemporaryDir>
 
@@ -27,9 +27,9 @@ class TestXlsxTemplate : public QObject {
         const int form = w->addSheet(QStringLiteral("Bulletin"));
         const int other = w->addSheet(QStringLiteral("Notes"));
         w->writeText(form, 0, 0, QStringLiteral("DÉCLARATION"), {true, {}});
-        w->writeNumber(form, 7, 2, 12.5, {false, QStringLiteral("0.00")});  // C8
-        w->writeText(form, 15, 0, QStringLiteral("Auteurs"));                 // A16
-        w->writeText(form, 31, 4, QStringLiteral("Monde"));                   // E32
+        w->writeNumber(form, 7, 2, 12.5, {false, QStringLiteral("0.00")}); // C8
+        w->writeText(form, 15, 0, QStringLiteral("Auteurs"));              // A16
+        w->writeText(form, 31, 4, QStringLiteral("Monde"));                // E32
         w->writeNumber(other, 2, 1, 42);
         const QString file = path(QStringLiteral("modele.xlsx"));
         w->save(file);
@@ -41,7 +41,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("row");
-        QTest::addColumn<int>("column");  // -1: not a cell
+        QTest::addColumn<int>("column"); // -1: not a cell
         QTest::newRow("A1") << "A1" << 0 << 0;
         QTest::newRow("C8") << "C8" << 7 << 2;
         QTest::newRow("Z9") << "Z9" << 8 << 25;
@@ -73,14 +73,15 @@ private Q_SLOTS:
     void filledCellByCell()
     {
         XlsxTemplate t(makeTemplate());
-        t.setText(QStringLiteral("C8"), QStringLiteral("Au clair de la lune"));  // over a styled number
-        t.setText(QStringLiteral("B8"), QStringLiteral("avant"));                // before it in its row
+        t.setText(QStringLiteral("C8"), QStringLiteral("Au clair de la lune")); // over a styled number
+        t.setText(QStringLiteral("B8"), QStringLiteral("avant"));               // before it in its row
         t.setText(QStringLiteral("D8"), QStringLiteral("après"));
-        t.setText(QStringLiteral("A10"), QStringLiteral("A & B < C > D \"q\" 'a'"));  // a new row between
+        t.setText(QStringLiteral("A10"), QStringLiteral("A & B < C > D \"q\" 'a'")); // a new row between
         t.setText(QStringLiteral("M40"), QStringLiteral("ligne 1\nligne 2 — ✓ 𝄞"));  // after every row
         t.setText(QStringLiteral("A1"), QStringLiteral("premier"));
-        t.setText(QStringLiteral("A1"), QStringLiteral("DÉCLARATION D'ŒUVRE"));      // the last text wins
-        t.setText(QStringLiteral("F12"), QStringLiteral("sans\x01" "contrôle"));
+        t.setText(QStringLiteral("A1"), QStringLiteral("DÉCLARATION D'ŒUVRE")); // the last text wins
+        t.setText(QStringLiteral("F12"), QStringLiteral("sans\x01"
+                                                        "contrôle"));
         const QString out = path(QStringLiteral("rempli.xlsx"));
         t.save(out);
 
@@ -89,7 +90,7 @@ private Q_SLOTS:
         auto text = [&](int row, int col) { return book->cell(0, row, col).string; };
         QCOMPARE(text(7, 2), QStringLiteral("Au clair de la lune"));
         QCOMPARE(book->cell(0, 7, 2).type, CellType::Text);
-        QCOMPARE(book->cell(0, 7, 2).format, QStringLiteral("0.00"));  // the cell's style stayed
+        QCOMPARE(book->cell(0, 7, 2).format, QStringLiteral("0.00")); // the cell's style stayed
         QCOMPARE(text(7, 1), QStringLiteral("avant"));
         QCOMPARE(text(7, 3), QStringLiteral("après"));
         QCOMPARE(text(9, 0), QStringLiteral("A & B < C > D \"q\" 'a'"));
@@ -110,30 +111,41 @@ private Q_SLOTS:
     void formulaWrittenOver()
     {
         const QByteArray types =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-            "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-            "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-            "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>"
+            "<Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+            "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+            "<Override PartName=\"/xl/calcChain.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>"
             "</Types>";
-        const QByteArray workbook =
-            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-            "<sheets><sheet name=\"F\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-        const QByteArray rels =
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/>"
-            "</Relationships>";
+        const QByteArray workbook = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                    "<sheets><sheet name=\"F\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"rId1\" "
+                                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                "<Relationship Id=\"rId2\" "
+                                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                "calcChain\" Target=\"calcChain.xml\"/>"
+                                "</Relationships>";
         // A prefixed namespace, a row without spans, a self-closing row and cell.
         const QByteArray sheet =
             "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-            "<x:sheetData><x:row r=\"1\" spans=\"1:2\"><x:c r=\"A1\"><x:v>2</x:v></x:c><x:c r=\"B1\"><x:f>A1*2</x:f><x:v>4</x:v></x:c></x:row>"
+            "<x:sheetData><x:row r=\"1\" spans=\"1:2\"><x:c r=\"A1\"><x:v>2</x:v></x:c><x:c "
+            "r=\"B1\"><x:f>A1*2</x:f><x:v>4</x:v></x:c></x:row>"
             "<x:row r=\"3\"/><x:row r=\"4\"><x:c r=\"A4\" s=\"0\"/></x:row></x:sheetData></x:worksheet>";
-        const QByteArray chain = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"B1\" i=\"1\"/></calcChain>";
+        const QByteArray chain = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c "
+                                 "r=\"B1\" i=\"1\"/></calcChain>";
         const QString file = path(QStringLiteral("formule.xlsx"));
-        writeZip(file, {{"[Content_Types].xml", types}, {"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", rels},
-                        {"xl/worksheets/sheet1.xml", sheet}, {"xl/calcChain.xml", chain}});
+        writeZip(file, {{"[Content_Types].xml", types},
+                        {"xl/workbook.xml", workbook},
+                        {"xl/_rels/workbook.xml.rels", rels},
+                        {"xl/worksheets/sheet1.xml", sheet},
+                        {"xl/calcChain.xml", chain}});
         XlsxTemplate t(file);
         t.setText(QStringLiteral("B1"), QStringLiteral("texte"));
         t.setText(QStringLiteral("A3"), QStringLiteral("dans la ligne vide"));
@@ -156,7 +168,7 @@ private Q_SLOTS:
         // Nothing over the formula: the chain stays.
         XlsxTemplate keep(file);
         keep.setText(QStringLiteral("C1"), QStringLiteral("à côté"));
-        keep.save(out);  // over the earlier file
+        keep.save(out); // over the earlier file
         QVERIFY(ZipArchive(out).contains(QStringLiteral("xl/calcChain.xml")));
         QCOMPARE(WorkbookReader::open(out)->cell(0, 0, 1).number, 4.0);
     }
@@ -179,7 +191,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dest + QStringLiteral("/dedans")));
         QVERIFY_THROWS_EXCEPTION(SpreadsheetError, t.save(dest));
         QVERIFY(QFileInfo(dest).isDir());
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files).filter(QStringLiteral("XXXXXX")).size(), 0);
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList({QStringLiteral("*.xlsx")}, QDir::Files)
+                     .filter(QStringLiteral("XXXXXX"))
+                     .size(),
+                 0);
     }
 };
 

@@ -31,13 +31,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short notice") << "Nettoyage" << "La liste des imports a été nettoyée"
+        QTest::newRow("short notice") << "Nettoyage"
+                                      << "La liste des imports a été nettoyée"
                                       << "La liste des imports a été nettoyée";
         QTest::newRow("CR LF lines") << "Producteurs et marques"
                                      << "Nouveaux codes ajoutés\r\n3 producteur(s)\r\n2 marque(s)"
                                      << "Nouveaux codes ajoutés\n3 producteur(s)\n2 marque(s)";
-        QTest::newRow("no caption") << "" << "Opération terminée" << "Opération terminée";
-        QTest::newRow("markup shown as typed") << "Bulletin jaune" << "<b>a.xlsx</b> créé"
+        QTest::newRow("no caption") << ""
+                                    << "Opération terminée"
+                                    << "Opération terminée";
+        QTest::newRow("markup shown as typed") << "Bulletin jaune"
+                                               << "<b>a.xlsx</b> créé"
                                                << "<b>a.xlsx</b> créé";
     }
     void appearsInTheCorner()

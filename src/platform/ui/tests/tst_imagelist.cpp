@@ -11,8 +11,8 @@ using namespace vesk::ui;
 
 namespace {
 struct Ink {
-    int painted = 0;     // pixels not transparent
-    int saturated = 0;   // pixels with a visible colour
+    int painted = 0;   // pixels not transparent
+    int saturated = 0; // pixels with a visible colour
 };
 Ink inkOf(const QPixmap& pm)
 {
@@ -43,7 +43,8 @@ private Q_SLOTS:
             QVERIFY2(!icon.isNull(), qPrintable(QString::number(index)));
             for (int side : {16, 32}) {
                 const Ink normal = inkOf(icon.pixmap(side, side));
-                QVERIFY2(normal.painted > side * side / 20, qPrintable(QStringLiteral("glyph %1 at %2 px").arg(index).arg(side)));
+                QVERIFY2(normal.painted > side * side / 20,
+                         qPrintable(QStringLiteral("glyph %1 at %2 px").arg(index).arg(side)));
                 const Ink disabled = inkOf(icon.pixmap(QSize(side, side), QIcon::Disabled));
                 QCOMPARE(disabled.saturated, 0);
                 QVERIFY(disabled.painted > 0);

@@ -59,8 +59,8 @@ struct Fixture {
         onglets->setCheckable(true);
         QAction* cascade = action("WindowCascade1", "&Cascade");
         QAction* configuration = action("aConfiguration", "Configuration");
-        QAction* reinit = action("aReinitRegistry", "Réinitialiser les préférences personnelles",
-                                 QKeySequence("Ctrl+Shift+R"));
+        QAction* reinit =
+            action("aReinitRegistry", "Réinitialiser les préférences personnelles", QKeySequence("Ctrl+Shift+R"));
 
         RibbonTab* main = ribbon->addTab("rtMain", "Fonctions principales");
         RibbonGroup* base = main->addGroup("rgBase", "Base de données");
@@ -131,8 +131,8 @@ struct Fixture {
     }
 };
 
-RibbonPlace onTab(const QString& tab, const QString& tabTitle, const QString& group,
-                  const QString& groupTitle, const QStringList& path = {})
+RibbonPlace onTab(const QString& tab, const QString& tabTitle, const QString& group, const QString& groupTitle,
+                  const QStringList& path = {})
 {
     return {Area::Tab, tab, tabTitle, group, groupTitle, path};
 }
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QStringList groups;
         for (RibbonGroup* g : main->groups())
             groups << g->title();
-        QCOMPARE(groups, QStringList({"Base de données", "Droits et décomptes", "Analyse / tracking",
-                                      "Utilitaires", "Système"}));
+        QCOMPARE(groups, QStringList({"Base de données", "Droits et décomptes", "Analyse / tracking", "Utilitaires",
+                                      "Système"}));
         QCOMPARE(f.ribbon->tab("nope"), nullptr);
 
         // Items keep their order; a sub-menu button stands for its menu.
@@ -202,9 +202,9 @@ private Q_SLOTS:
             << "aHitParade"
             << QList<RibbonPlace>{onTab("rtMain", main, "rgAnalyse", "Analyse / tracking"),
                                   onTab("rtMain", main, "rgAnalyse", "Analyse / tracking", {"Analyses"})};
-        QTest::newRow("nested sub-menu")
-            << "aCumulRepart"
-            << QList<RibbonPlace>{onTab("rtMain", main, "rgAnalyse", "Analyse / tracking", {"Analyses", "SACEM"})};
+        QTest::newRow("nested sub-menu") << "aCumulRepart"
+                                         << QList<RibbonPlace>{onTab("rtMain", main, "rgAnalyse", "Analyse / tracking",
+                                                                     {"Analyses", "SACEM"})};
         QTest::newRow("drop-down of a checked button")
             << "WindowCascade1"
             << QList<RibbonPlace>{onTab("rtMain", main, "rgUtilitaires", "Utilitaires", {"Onglets"})};
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QAction* decomptes = f.actions["aImprimerDecomptes"];
         QToolButton* b = buttonOf(f.ribbon, decomptes);
         QVERIFY(b);
-        QCOMPARE(b->text(), QString("Décomptes de\nroyalties"));  // a large button: on two lines
+        QCOMPARE(b->text(), QString("Décomptes de\nroyalties")); // a large button: on two lines
         QVERIFY2(b->toolTip().contains(QKeySequence("Ctrl+I").toString(QKeySequence::NativeText)),
                  qPrintable(b->toolTip()));
         QToolButton* ad = buttonOf(f.ribbon, f.actions["aListeAD"]);
@@ -316,8 +316,7 @@ private Q_SLOTS:
         QCOMPARE(menu->actions().first()->text(), first);
         menu->actions().first()->trigger();
         menu->close();
-        QCOMPARE(f.ribbon->quickAccessActions().contains(f.actions[action]),
-                 first.startsWith("Ajouter"));
+        QCOMPARE(f.ribbon->quickAccessActions().contains(f.actions[action]), first.startsWith("Ajouter"));
     }
 
     void shortcutsTrigger_data()

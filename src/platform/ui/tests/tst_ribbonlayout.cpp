@@ -17,8 +17,7 @@ private Q_SLOTS:
         QTest::newRow("built-in") << RibbonLayout{};
         QTest::newRow("minimised on a tab") << RibbonLayout{true, "rtMain", {}};
         QTest::newRow("quick access kept in order")
-            << RibbonLayout{false, "Royalties & décomptes",
-                            {"aListeAD", "aListWorks", "aRequeteSQL2", "aListeDIS"}};
+            << RibbonLayout{false, "Royalties & décomptes", {"aListeAD", "aListWorks", "aRequeteSQL2", "aListeDIS"}};
         QTest::newRow("names with accents and blanks")
             << RibbonLayout{true, "Copyright & dépôt", {"aŒuvres", " a b ", ""}};
     }

@@ -7,19 +7,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
-#include <QMimeData>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 
-#include <algorithm>
 #include <QTabBar>
+#include <algorithm>
 
 using namespace vesk::ui;
 
@@ -207,8 +207,8 @@ private Q_SLOTS:
         w.resize(900, 600);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QList<QAction*> arrangement = {w.tileVerticalAction(), w.tileHorizontalAction(),
-                                             w.cascadeAction(), w.arrangeAction()};
+        const QList<QAction*> arrangement = {w.tileVerticalAction(), w.tileHorizontalAction(), w.cascadeAction(),
+                                             w.arrangeAction()};
         QCOMPARE(w.cascadeAction()->text(), QString("&Cascade"));
         for (QAction* a : arrangement)
             QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
@@ -257,9 +257,8 @@ private Q_SLOTS:
     {
         RibbonMainWindow w;
         w.resize(800, 600);
-        w.setBackgroundPainter([](QPainter& p, const QRect& area) {
-            p.fillRect(QRect(area.center(), QSize(20, 20)), QColor(255, 0, 0));
-        });
+        w.setBackgroundPainter(
+            [](QPainter& p, const QRect& area) { p.fillRect(QRect(area.center(), QSize(20, 20)), QColor(255, 0, 0)); });
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QImage image = w.mdiArea()->viewport()->grab().toImage();
@@ -311,7 +310,9 @@ private Q_SLOTS:
         auto* autres = new QMenu("Autres", &w);
         autres->addAction(act("Calculette répartitions"));
         main->addGroup("utils", "Utilitaires")->addLargeMenu(autres);
-        r->addTab("rtCopyright", "Copyright & dépôt")->addGroup("cat", "Catalogues & copyright")->addLargeAction(act("Import de catalogues"));
+        r->addTab("rtCopyright", "Copyright & dépôt")
+            ->addGroup("cat", "Catalogues & copyright")
+            ->addLargeAction(act("Import de catalogues"));
         r->addTab("rtRoyalties", "Royalties & décomptes");
         r->addQuickAccessAction(made.first());
         w.addChildWindow(child("Liste des œuvres"));
@@ -341,8 +342,7 @@ private Q_SLOTS:
         QCOMPARE(QColor(ribbon.pixel(ribbon.width() - 5, ribbon.height() / 2)),
                  QApplication::palette().color(QPalette::Button));
         const QImage mdi = w.mdiArea()->viewport()->grab().toImage();
-        QCOMPARE(QColor(mdi.pixel(mdi.width() - 5, mdi.height() - 5)),
-                 QApplication::palette().color(QPalette::Dark));
+        QCOMPARE(QColor(mdi.pixel(mdi.width() - 5, mdi.height() - 5)), QApplication::palette().color(QPalette::Dark));
     }
 };
 

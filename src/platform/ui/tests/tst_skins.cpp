@@ -19,17 +19,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("palette");
         QTest::addColumn<bool>("skinKnown");
         QTest::addColumn<bool>("paletteKnown");
-        QTest::newRow("default skin") << "Office2007Blue" << "" << "Office2007Blue" << "Default" << true << true;
-        QTest::newRow("other skin") << "Office2007Black" << "" << "Office2007Black" << "Default" << true << true;
-        QTest::newRow("skin with palettes, first") << "Flat" << "" << "Flat" << "Light" << true << true;
-        QTest::newRow("skin with palettes, chosen") << "Flat" << "Dark" << "Flat" << "Dark" << true << true;
-        QTest::newRow("palette the skin lacks") << "Flat" << "Pink" << "Flat" << "Light" << true << false;
-        QTest::newRow("unknown skin") << "Caramel" << "" << "Office2007Blue" << "Default" << false << true;
-        QTest::newRow("unknown skin, its palette") << "Caramel" << "Dark" << "Office2007Blue" << "Default"
-                                                   << false << false;
-        QTest::newRow("empty name") << "" << "" << "Office2007Blue" << "Default" << false << true;
-        QTest::newRow("name in other case") << "office2007black" << "" << "Office2007Blue" << "Default"
-                                            << false << true;
+        QTest::newRow("default skin") << "Office2007Blue"
+                                      << ""
+                                      << "Office2007Blue"
+                                      << "Default" << true << true;
+        QTest::newRow("other skin") << "Office2007Black"
+                                    << ""
+                                    << "Office2007Black"
+                                    << "Default" << true << true;
+        QTest::newRow("skin with palettes, first") << "Flat"
+                                                   << ""
+                                                   << "Flat"
+                                                   << "Light" << true << true;
+        QTest::newRow("skin with palettes, chosen") << "Flat"
+                                                    << "Dark"
+                                                    << "Flat"
+                                                    << "Dark" << true << true;
+        QTest::newRow("palette the skin lacks") << "Flat"
+                                                << "Pink"
+                                                << "Flat"
+                                                << "Light" << true << false;
+        QTest::newRow("unknown skin") << "Caramel"
+                                      << ""
+                                      << "Office2007Blue"
+                                      << "Default" << false << true;
+        QTest::newRow("unknown skin, its palette") << "Caramel"
+                                                   << "Dark"
+                                                   << "Office2007Blue"
+                                                   << "Default" << false << false;
+        QTest::newRow("empty name") << ""
+                                    << ""
+                                    << "Office2007Blue"
+                                    << "Default" << false << true;
+        QTest::newRow("name in other case") << "office2007black"
+                                            << ""
+                                            << "Office2007Blue"
+                                            << "Default" << false << true;
     }
     void applied()
     {
@@ -76,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(LegibleOn(QColor(0, 128, 0), Qt::white), QColor(0, 128, 0));
         const QColor lighter = LegibleOn(QColor(0, 128, 0), QColor(0x20, 0x20, 0x20));
         QVERIFY(ContrastRatio(lighter, QColor(0x20, 0x20, 0x20)) >= 4.5);
-        QVERIFY(lighter.green() > lighter.red() && lighter.green() > lighter.blue());  // still green
+        QVERIFY(lighter.green() > lighter.red() && lighter.green() > lighter.blue()); // still green
     }
 
     // The green and red status lines of the main window's background read

@@ -42,8 +42,8 @@ private Q_SLOTS:
         // The palette sub-menu only shows for a skin with several palettes:
         // both kinds must exist.
         QCOMPARE(SkinPaletteNames(DefaultSkinName()).size(), 1);
-        QVERIFY(std::any_of(names.begin(), names.end(),
-                            [](const QString& n) { return SkinPaletteNames(n).size() > 1; }));
+        QVERIFY(
+            std::any_of(names.begin(), names.end(), [](const QString& n) { return SkinPaletteNames(n).size() > 1; }));
     }
 
     void lookupIsExact_data()
@@ -76,8 +76,7 @@ private Q_SLOTS:
                 QVERIFY2(contrast(p.color(QPalette::Text), p.color(QPalette::Base)) >= 4.5, where);
                 QVERIFY2(contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)) >= 4.5, where);
                 QVERIFY2(contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)) >= 4.5, where);
-                QVERIFY2(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)) >= 3.0,
-                         where);
+                QVERIFY2(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)) >= 3.0, where);
                 QVERIFY2(p.color(QPalette::Disabled, QPalette::Text) != p.color(QPalette::Active, QPalette::Text),
                          where);
                 QVERIFY2(p.color(QPalette::Inactive, QPalette::Window) == QColor::fromRgba(entry.colours.window),
