@@ -81,10 +81,49 @@ void BulkLoader::beginWith(const QStringList& columns)
     m_buffer.reserve(m_bufferSize + 4096);
 }
 
-void BulkLoader::appendValue(const QVariant& v)
+namespace {
+
+// A text as UTF-8 with COPY's escapes, written straight into `out`. False,
+// with nothing written, when the text holds a surrogate: the caller then
+// goes the general way, which converts a pair and a lone half alike.
+bool appendPlainText(QByteArray& out, QStringView s)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 3 * s.size()); // the most a character takes, escaped or not
+    char* const begin = out.data() + at;
+    char* p = begin;
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'\\': *p++ = '\\', *p++ = '\\'; break;
+            case u'\t': *p++ = '\\', *p++ = 't'; break;
+            case u'\n': *p++ = '\\', *p++ = 'n'; break;
+            case u'\r': *p++ = '\\', *p++ = 'r'; break;
+            default: *p++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            out.resize(at);
+            return false;
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(at + (p - begin));
+    return true;
+}
+
+} // namespace
+
+void BulkLoader::appendValue(QByteArray& out, const QVariant& v, const QString& table)
 {
     if (!v.isValid() || v.isNull()) {
-        m_buffer.append("\\N", 2);
+        out.append("\\N", 2);
         return;
     }
     char num[40];
@@ -98,29 +137,31 @@ void BulkLoader::appendValue(const QVariant& v)
     case QMetaType::SChar:
     case QMetaType::UShort: {
         auto res = std::to_chars(num, num + sizeof num, v.toLongLong());
-        m_buffer.append(num, res.ptr - num);
+        out.append(num, res.ptr - num);
         return;
     }
-    case QMetaType::Bool: m_buffer.append(v.toBool() ? 't' : 'f'); return;
+    case QMetaType::Bool: out.append(v.toBool() ? 't' : 'f'); return;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
         if (std::isnan(d)) {
-            m_buffer.append("NaN");
+            out.append("NaN");
             return;
         }
         if (std::isinf(d)) {
-            m_buffer.append(d < 0 ? "-Infinity" : "Infinity");
+            out.append(d < 0 ? "-Infinity" : "Infinity");
             return;
         }
         auto res = std::to_chars(num, num + sizeof num, d);
-        m_buffer.append(num, res.ptr - num);
+        out.append(num, res.ptr - num);
         return;
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        if (d.year() < 1 || d.year() > 9999) {
-            m_buffer.append(d.toString(Qt::ISODate).toLatin1());
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day);
+        if (year < 1 || year > 9999) {
+            out.append(d.toString(Qt::ISODate).toLatin1());
             return;
         }
         char text[10];
@@ -128,23 +169,27 @@ void BulkLoader::appendValue(const QVariant& v)
             at[0] = char('0' + n / 10);
             at[1] = char('0' + n % 10);
         };
-        two(text, d.year() / 100);
-        two(text + 2, d.year() % 100);
+        two(text, year / 100);
+        two(text + 2, year % 100);
         text[4] = '-';
-        two(text + 5, d.month());
+        two(text + 5, month);
         text[7] = '-';
-        two(text + 8, d.day());
-        m_buffer.append(text, 10);
+        two(text + 8, day);
+        out.append(text, 10);
         return;
     }
     case QMetaType::QDateTime:
-        m_buffer.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+        out.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
         return;
-    case QMetaType::QTime: m_buffer.append(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1()); return;
+    case QMetaType::QTime: out.append(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1()); return;
     case QMetaType::QByteArray:
-        m_buffer.append("\\\\x");
-        m_buffer.append(v.toByteArray().toHex());
+        out.append("\\\\x");
+        out.append(v.toByteArray().toHex());
         return;
+    case QMetaType::QString:
+        if (appendPlainText(out, *static_cast<const QString*>(v.constData())))
+            return;
+        break;
     default: break;
     }
     QByteArray text;
@@ -155,7 +200,7 @@ void BulkLoader::appendValue(const QVariant& v)
     else
         throw Error::client(ClientCode::UnsupportedValue,
                             QStringLiteral("Type de valeur non géré (%1)").arg(QString::fromLatin1(v.typeName())),
-                            m_table);
+                            table);
     // Runs without a character to escape go in whole.
     const char* p = text.constData();
     const char* const end = p + text.size();
@@ -163,29 +208,52 @@ void BulkLoader::appendValue(const QVariant& v)
         const char* run = p;
         while (p < end && *p != '\\' && *p != '\t' && *p != '\n' && *p != '\r')
             ++p;
-        m_buffer.append(run, p - run);
+        out.append(run, p - run);
         if (p == end)
             break;
         switch (*p++) {
-        case '\\': m_buffer.append("\\\\", 2); break;
-        case '\t': m_buffer.append("\\t", 2); break;
-        case '\n': m_buffer.append("\\n", 2); break;
-        default: m_buffer.append("\\r", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        default: out.append("\\r", 2); break;
         }
     }
+}
+
+void BulkLoader::encodeRow(QByteArray& out, const QVariantList& values, qsizetype columns, const QString& table)
+{
+    for (qsizetype i = 0; i < columns; ++i) {
+        if (i)
+            out.append('\t');
+        if (i < values.size())
+            appendValue(out, values[i], table);
+        else
+            out.append("\\N", 2);
+    }
+    out.append('\n');
 }
 
 void BulkLoader::addRow(const QVariantList& values)
 {
     if (!m_active)
         begin();
-    for (qsizetype i = 0; i < m_sending.size(); ++i) {
-        if (i)
-            m_buffer.append('\t');
-        appendValue(i < values.size() ? values[i] : QVariant());
-    }
-    m_buffer.append('\n');
+    encodeRow(m_buffer, values, m_sending.size(), m_table);
     ++m_rows;
+    if (m_buffer.size() >= m_bufferSize)
+        flush();
+}
+
+void BulkLoader::addEncoded(const QByteArray& rows, qint64 count)
+{
+    if (!m_active)
+        begin();
+    if (rows.size() < m_bufferSize - m_buffer.size()) {
+        m_buffer.append(rows);
+    } else {
+        flush();
+        sendData(rows);
+    }
+    m_rows += count;
     if (m_buffer.size() >= m_bufferSize)
         flush();
 }
@@ -194,13 +262,18 @@ void BulkLoader::flush()
 {
     if (m_buffer.isEmpty())
         return;
-    if (PQputCopyData(m_conn.handle(), m_buffer.constData(), int(m_buffer.size())) != 1) {
+    sendData(m_buffer);
+    m_buffer.resize(0); // keeps its room for the next rows
+}
+
+void BulkLoader::sendData(const QByteArray& data)
+{
+    if (PQputCopyData(m_conn.handle(), data.constData(), int(data.size())) != 1) {
         m_active = false;
         const QString why = QString::fromUtf8(PQerrorMessage(m_conn.handle())).trimmed();
         Result(PQgetResult(m_conn.handle()));
         throw Error::client(ClientCode::CopyFailed, why, copyStatement());
     }
-    m_buffer.clear();
 }
 
 qint64 BulkLoader::finish()

@@ -38,10 +38,20 @@ public:
     void abort(const QString& reason = QStringLiteral("chargement abandonné"));
     qint64 rowsSent() const { return m_rows; }
 
+    // The text addRow() sends for one row, appended to `out`: the first
+    // `columns` values tab-separated and escaped (a missing one null), then
+    // the end of the line. Lets a caller make the rows on a thread of its
+    // own; raises for a value of a type the loader does not send (`table`
+    // names the load in the failure).
+    static void encodeRow(QByteArray& out, const QVariantList& values, qsizetype columns, const QString& table);
+    // Rows made by encodeRow(), `count` of them, sent as they are.
+    void addEncoded(const QByteArray& rows, qint64 count);
+
 private:
     void beginWith(const QStringList& columns);
-    void appendValue(const QVariant& v);
+    static void appendValue(QByteArray& out, const QVariant& v, const QString& table);
     void flush();
+    void sendData(const QByteArray& data);
     QString copyStatement() const;
 
     Connection& m_conn;

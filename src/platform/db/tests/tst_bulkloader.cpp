@@ -109,6 +109,65 @@ private Q_SLOTS:
         QVERIFY(!m_c->inTransaction());
     }
 
+    void textsAsTheServerStoresThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QString("Titre 12");
+        QTest::newRow("empty") << QString("");
+        QTest::newRow("escapes") << QString("a\\b\tc\nd\re\\N");
+        QTest::newRow("latin") << QString("Œuvre n° 3 de l'été, ÿ");
+        QTest::newRow("three bytes") << QString("€ ‰ 한국어 ﷼ \uFFFD");
+        QTest::newRow("pair") << QString("note 𝄞 and 😀");
+        QTest::newRow("lone high") << QString("x") + QChar(0xD834) + QString("y");
+        QTest::newRow("lone low at end") << QString("x") + QChar(0xDD1E);
+        QTest::newRow("control") << QString("\x01\x1f\x7f") + QChar(0x80) + QChar(0x7FF) + QChar(0x800);
+    }
+    void textsAsTheServerStoresThem()
+    {
+        QFETCH(QString, text);
+        // A row made ahead by encodeRow() is the text addRow() sends.
+        QByteArray encoded;
+        BulkLoader::encodeRow(encoded, {1, text, 2.5}, 4, "rights_t");
+        QByteArray escaped = text.toUtf8();
+        escaped.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r");
+        QCOMPARE(encoded, "1\t" + escaped + "\t2.5\t\\N\n");
+        BulkLoader l(*m_c, "rights_t");
+        l.setColumns({"idoeu", "titre", "montant", "jour"});
+        l.addEncoded(encoded, 1);
+        l.addRow({2, text, 2.5});
+        QCOMPARE(l.finish(), qint64(2));
+        const Result r = m_c->exec("SELECT titre, montant, jour FROM rights_t ORDER BY idoeu");
+        QCOMPARE(r.rowCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(r.text(i, 0), QString::fromUtf8(text.toUtf8()));
+            QCOMPARE(r.value(i, 1).toDouble(), 2.5);
+            QVERIFY(r.isNull(i, 2));
+        }
+    }
+
+    void encodedRowsAroundTheBuffer()
+    {
+        // Chunks smaller and larger than the loader's buffer, in one COPY.
+        BulkLoader l(*m_c, "rights_t", 4096);
+        l.setColumns({"idoeu", "titre"});
+        int next = 0;
+        for (int rows : {1, 10, 300, 2, 1000, 0, 5}) {
+            QByteArray chunk;
+            for (int i = 0; i < rows; ++i, ++next)
+                BulkLoader::encodeRow(chunk, {next, QString("Titre %1").arg(next)}, 2, "rights_t");
+            l.addEncoded(chunk, rows);
+            l.addRow({next, QString("Titre %1").arg(next)});
+            ++next;
+        }
+        QCOMPARE(l.finish(), qint64(next));
+        QCOMPARE(l.rowsSent(), qint64(next));
+        const Result r = m_c->exec("SELECT count(*), sum(idoeu), "
+                                   "count(*) FILTER (WHERE titre = 'Titre ' || idoeu) FROM rights_t");
+        QCOMPARE(r.text(0, 0), QString::number(next));
+        QCOMPARE(r.text(0, 1), QString::number(qint64(next) * (next - 1) / 2));
+        QCOMPARE(r.text(0, 2), QString::number(next));
+    }
+
     void unknownTableIsAClearError()
     {
         BulkLoader l(*m_c, "x; DROP TABLE rights_t");
