@@ -85,10 +85,17 @@ QVariant coerce(const QVariant& v, const LineColumn& c)
         throw Failure(QStringLiteral("« %1 » ne peut pas être stocké dans la colonne %2")
                           .arg(TImporter::ValueToText(v), QString::fromLatin1(c.name)));
     };
+    const int type = v.typeId();
     switch (c.type) {
     case ColumnType::Text:
-        return truncated(v.typeId() == QMetaType::QString ? v.toString() : TImporter::ValueToText(v), c.width);
+        if (type == QMetaType::QString) {
+            const QString& s = *static_cast<const QString*>(v.constData());
+            return c.width > 0 && s.size() > c.width ? QVariant(s.left(c.width)) : v;
+        }
+        return truncated(TImporter::ValueToText(v), c.width);
     case ColumnType::Integer: {
+        if (type == QMetaType::Int)
+            return v; // already whole and in range
         // a fraction is rounded half to even, as the original's variants did
         bool ok = false;
         const double d = std::nearbyint(numberOf(v, ok));
@@ -98,6 +105,8 @@ QVariant coerce(const QVariant& v, const LineColumn& c)
         return std::int32_t(d);
     }
     case ColumnType::Float: {
+        if (type == QMetaType::Double)
+            return v;
         bool ok = false;
         const double d = numberOf(v, ok);
         if (!ok)
@@ -151,29 +160,32 @@ QString capture(const QRegularExpression& re, const QString& text)
 
 } // namespace
 
-// The COPY into tmpdd on a thread of its own, fed with batches of lines
+// The COPY into tmpdd on a thread of its own. The reading makes each line's
+// COPY text itself and hands it over in chunks of some tens of kilobytes
 // through a short queue: the reading waits when the server is behind, and
 // memory stays bounded.
 class LineLoader {
 public:
-    static constexpr int BatchSize = 1000;
-    static constexpr size_t MaxBatches = 16;
+    static constexpr qsizetype ChunkBytes = 65536;
+    static constexpr size_t MaxChunks = 16;
 
     LineLoader(db::Connection& c, const QStringList& columns, std::function<void(qint64)> onLoaded)
-        : m_loader(c, QStringLiteral("tmpdd"), 65536), m_onLoaded(std::move(onLoaded))
+        : m_loader(c, QStringLiteral("tmpdd"), int(ChunkBytes)), m_columns(columns.size()),
+          m_onLoaded(std::move(onLoaded))
     {
         m_loader.setColumns(columns);
-        m_batch.reserve(BatchSize);
+        m_chunk.text.reserve(ChunkBytes + 4096);
         m_thread = std::thread([this] { work(); });
     }
     ~LineLoader() { stop(true); }
 
     // Takes one line; raises the load's failure when it failed.
-    void add(QVariantList&& row)
+    void add(const QVariantList& row)
     {
-        m_batch.push_back(std::move(row));
+        db::BulkLoader::encodeRow(m_chunk.text, row, m_columns, QStringLiteral("tmpdd"));
+        ++m_chunk.rows;
         ++m_queued;
-        if (int(m_batch.size()) >= BatchSize)
+        if (m_chunk.text.size() >= ChunkBytes)
             push();
     }
     qint64 queued() const { return m_queued; }
@@ -183,7 +195,7 @@ public:
     // thread works; raises the load's failure.
     void finish(const std::function<void()>& wait)
     {
-        if (!m_batch.empty())
+        if (m_chunk.rows)
             push();
         {
             std::lock_guard lock(m_mutex);
@@ -207,17 +219,30 @@ public:
     void abort() { stop(true); }
 
 private:
+    struct Chunk {
+        QByteArray text;
+        qint64 rows = 0;
+    };
+
     void push()
     {
         std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_queue.size() < MaxBatches || m_failure; });
+        m_cv.wait(lock, [this] { return m_queue.size() < MaxChunks || m_failure; });
         if (m_failure)
             std::rethrow_exception(m_failure);
-        m_queue.push_back(std::move(m_batch));
-        m_batch = {};
-        m_batch.reserve(BatchSize);
+        const bool wasEmpty = m_queue.empty();
+        m_queue.push_back(std::move(m_chunk));
+        // the room of a chunk the thread is done with, when there is one
+        if (!m_spare.empty()) {
+            m_chunk = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            m_chunk = {};
+            m_chunk.text.reserve(ChunkBytes + 4096);
+        }
         lock.unlock();
-        m_cv.notify_all();
+        if (wasEmpty)
+            m_cv.notify_all();
     }
 
     void work()
@@ -226,7 +251,7 @@ private:
             m_loader.begin();
             qint64 reported = 0;
             for (;;) {
-                std::vector<QVariantList> batch;
+                Chunk chunk;
                 {
                     std::unique_lock lock(m_mutex);
                     m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing || m_aborting; });
@@ -237,13 +262,19 @@ private:
                         m_loader.finish();
                         break;
                     }
-                    batch = std::move(m_queue.front());
+                    chunk = std::move(m_queue.front());
                     m_queue.pop_front();
                 }
                 m_cv.notify_all();
-                for (const QVariantList& row : batch)
-                    m_loader.addRow(row);
-                m_loaded += qint64(batch.size());
+                m_loader.addEncoded(chunk.text, chunk.rows);
+                m_loaded += chunk.rows;
+                chunk.text.resize(0);
+                chunk.rows = 0;
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (m_spare.size() < 2)
+                        m_spare.push_back(std::move(chunk));
+                }
                 if (m_onLoaded && m_loaded - reported >= 10000) {
                     reported = m_loaded;
                     m_onLoaded(m_loaded);
@@ -281,9 +312,11 @@ private:
     }
 
     db::BulkLoader m_loader;
+    qsizetype m_columns;
     std::function<void(qint64)> m_onLoaded;
-    std::vector<QVariantList> m_batch;
-    std::deque<std::vector<QVariantList>> m_queue;
+    Chunk m_chunk;
+    std::deque<Chunk> m_queue;
+    std::vector<Chunk> m_spare;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_closing = false, m_aborting = false, m_finished = false;
@@ -469,6 +502,8 @@ bool RoyaltyRun::Run()
         {
             r->m_loader.reset();
             r->m_pending.clear();
+            r->m_direct = {};
+            r->m_zoneIdFile = -1;
             r->m_current = nullptr;
             r->m_importer.reset();
             r->m_zonesToRemove.clear();
@@ -675,7 +710,15 @@ void RoyaltyRun::onPost(TImporter* imp, TImpZone* zone)
     const int serial = zone->fLevel ? zone->fLevel->Serial : 0;
     if (options.debug)
         log(QStringLiteral("=== POST : zone %1, line %2").arg(zone->fname).arg(serial));
-    Pending row{serial, QVariantList(m_sent.size())};
+    // Without a window the line goes at once: one row is made again and again.
+    Pending kept;
+    Pending& row = m_window == 0 ? m_direct : kept;
+    row.serial = serial;
+    if (row.values.size() != m_sent.size())
+        row.values = QVariantList(m_sent.size());
+    else
+        for (QVariant& x : row.values)
+            x = QVariant();
     QVariantList& v = row.values;
     QVariant amount;
     for (TImpZoneField* f : zone->fFields) {
@@ -688,21 +731,27 @@ void RoyaltyRun::onPost(TImporter* imp, TImpZone* zone)
             storeValue(v, slot, column, f->Value, def->fname, serial);
             if (options.debug)
                 log(QStringLiteral("  %1: %2").arg(def->fname, TImporter::ValueToText(v[slot])));
-            if (def->fname == u"amountpaid")
+            if (def->fname == QLatin1StringView("amountpaid"))
                 amount = v[slot];
         }
-        if (def->fname == u"code")
+        if (def->fname == QLatin1StringView("code"))
             v[m_slotCodeType[0]] = truncated(f->fCodeType, 10);
-        else if (def->fname == u"code2")
+        else if (def->fname == QLatin1StringView("code2"))
             v[m_slotCodeType[1]] = truncated(f->fCodeType, 10);
-        else if (def->fname == u"code3")
+        else if (def->fname == QLatin1StringView("code3"))
             v[m_slotCodeType[2]] = truncated(f->fCodeType, 10);
     }
     const double lineAmount = amount.isValid() ? amount.toDouble() : 0.0;
     m_fileAmount += lineAmount;
     m_tabAmount += lineAmount;
     const QString sheet = imp->status_tabname;
-    v[m_slotZone] = truncated(ZoneId(m_fileNumber, sheet, zone->fname), 200);
+    if (m_zoneIdFile != m_fileNumber || m_zoneIdSheet != sheet || m_zoneIdZone != zone->fname) {
+        m_zoneIdFile = m_fileNumber;
+        m_zoneIdSheet = sheet;
+        m_zoneIdZone = zone->fname;
+        m_zoneId = truncated(ZoneId(m_fileNumber, sheet, zone->fname), 200);
+    }
+    v[m_slotZone] = m_zoneId;
     if (!options.currency.isEmpty())
         v[m_slotCurrency] = truncated(options.currency, 4);
     v[m_slotThirdParty] = options.idthirdparty;
@@ -765,7 +814,7 @@ void RoyaltyRun::onResave(TImporter* imp, TImpZone* zone)
 
 void RoyaltyRun::send(Pending& p)
 {
-    m_loader->add(std::move(p.values));
+    m_loader->add(p.values);
 }
 
 void RoyaltyRun::flushAll()

@@ -215,6 +215,7 @@ private:
         m_slotCodeType[3] = {-1, -1, -1};
 
     std::deque<Pending> m_pending;
+    Pending m_direct;             // the line made when none is kept back
     Pending* m_current = nullptr; // the row a re-save writes
     int m_window = 0;             // records kept back in this run
 
@@ -223,6 +224,9 @@ private:
     QString m_fileName;
     double m_fileAmount = 0, m_tabAmount = 0;
     int m_currentTab = -1; // index in tabs; -1 when the sheet has no name
+    // The zone identifier of the last line, and what it was made of.
+    QString m_zoneId, m_zoneIdSheet, m_zoneIdZone;
+    int m_zoneIdFile = -1;
     QStringList m_zonesToRemove;
     int m_lastFileId = 0;
     int m_lastTabId = 0;
