@@ -7,8 +7,9 @@
 //
 // Lines go to the server while the importer reads: each posted record waits
 // in a short queue (so that a filter's script can still reload and re-save
-// it) and is then handed, in batches, to a thread of its own that feeds one
-// COPY into `tmpdd`; the run finishes the COPY once the importer is done.
+// it), is then made into its COPY text and handed, in chunks, to a thread of
+// its own that feeds one COPY into `tmpdd`; the run finishes the COPY once
+// the importer is done.
 // While the run reads, that thread alone uses the connection. Memory stays
 // flat in the number of lines.
 
