@@ -37,6 +37,32 @@ SELECT CASE
         regexp_split_to_array(btrim(substr(btrim(cond), 2)), '[\s,;]+'))
     ELSE tisn IS NOT NULL AND tisn::text = ANY (regexp_split_to_array(btrim(cond), '[\s,;]+')) END $$;
 
+-- The keys and indexes of a table, dropped: what is returned are the
+-- statements that make them again as they were. A work table filled anew
+-- with millions of rows is filled first and indexed after, which costs a
+-- fraction of keeping its indexes up to date row by row.
+CREATE OR REPLACE FUNCTION stmt_dropindexes(t regclass) RETURNS text[] LANGUAGE plpgsql AS $$
+DECLARE
+    remake text[] := '{}';
+    ix record;
+BEGIN
+    FOR ix IN SELECT i.indexrelid, k.oid AS conoid, k.conname
+              FROM pg_index i
+              LEFT JOIN pg_constraint k ON k.conindid = i.indexrelid AND k.conrelid = i.indrelid
+                                       AND k.contype IN ('p', 'u', 'x')
+              WHERE i.indrelid = t ORDER BY i.indexrelid LOOP
+        IF ix.conoid IS NOT NULL THEN
+            remake := remake || format('ALTER TABLE %s ADD CONSTRAINT %I %s', t, ix.conname,
+                                       pg_get_constraintdef(ix.conoid));
+            EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', t, ix.conname);
+        ELSE
+            remake := remake || pg_get_indexdef(ix.indexrelid);
+            EXECUTE format('DROP INDEX %s', ix.indexrelid::regclass);
+        END IF;
+    END LOOP;
+    RETURN remake;
+END $$;
+
 -- ---------------------------------------------------------------------------
 -- calculedecomptes: the statements of a period.
 --
@@ -106,8 +132,10 @@ CREATE OR REPLACE FUNCTION calculedecomptes(
     doautres3 boolean, doautres4 boolean, doautres5 boolean, domaster boolean, dovoisins boolean,
     ignorecp boolean)
 RETURNS TABLE (lines bigint, shares bigint) LANGUAGE plpgsql
--- room enough for the joins of a quarter's lines with their rates
+-- room enough for the joins of a quarter's lines with their rates and for
+-- the sort that indexes their shares
 SET work_mem TO '128MB'
+SET maintenance_work_mem TO '256MB'
 AS $f$
 DECLARE
     flags boolean[] := ARRAY[dodep, dodrm, dophono, dodivers, dopapier, dorecueils, dolicences, doetdep, doetdrm,
@@ -119,6 +147,10 @@ DECLARE
     cond record;
     nlines bigint;
     nshares bigint;
+    nmore bigint;
+    remakedroits text[];
+    remakeshares text[];
+    ddl text;
     i integer;
 BEGIN
     RAISE NOTICE 'progress: 1';
@@ -139,13 +171,23 @@ BEGIN
     -- this one commits.
     LOCK TABLE zdroits, zquoteparts IN EXCLUSIVE MODE;
     TRUNCATE zquoteparts, zdroits RESTART IDENTITY;
+    -- Both tables are indexed again once filled. Their rows are numbered in
+    -- the order they are written, as their own sequences would number them,
+    -- by private sequences that hand out their numbers without a lock each;
+    -- their own sequences are set after the last number.
+    remakedroits := stmt_dropindexes('zdroits');
+    remakeshares := stmt_dropindexes('zquoteparts');
+    IF to_regclass('pg_temp.stmt_linenumbers') IS NOT NULL THEN DROP SEQUENCE pg_temp.stmt_linenumbers; END IF;
+    IF to_regclass('pg_temp.stmt_sharenumbers') IS NOT NULL THEN DROP SEQUENCE pg_temp.stmt_sharenumbers; END IF;
+    CREATE TEMP SEQUENCE stmt_linenumbers CACHE 100000;
+    CREATE TEMP SEQUENCE stmt_sharenumbers CACHE 100000;
 
     -- Rule 1: the amounts to distribute.
     RAISE NOTICE 'progress: 2';
-    INSERT INTO zdroits (idright, idoeu, idimport, montant, devise, typedroits, date_paid, date_paid_initial,
-                         accountcode, accountpaidcode, idterritoire, qte, idfamilyofrights, qprecue, provenance,
-                         filmtitle, episodetitle, refalbum, idthirdparty, libelle1, libelle2, dateorigine)
-    SELECT r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
+    INSERT INTO zdroits (idzdroits, idright, idoeu, idimport, montant, devise, typedroits, date_paid,
+                         date_paid_initial, accountcode, accountpaidcode, idterritoire, qte, idfamilyofrights, qprecue,
+                         provenance, filmtitle, episodetitle, refalbum, idthirdparty, libelle1, libelle2, dateorigine)
+    SELECT nextval('pg_temp.stmt_linenumbers'), r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
            upper(COALESCE(NULLIF(btrim(r.devise), ''), NULLIF(btrim(r.currency), ''), defaultdevise))::varchar(4),
            r.idtypeofright, r.date_paid, r.date_paid_initial, r.accountcode, r.accountpaidcode, r.idterritoire,
            r.qty, r.idfamilyofrights, r.sharecollected, r.source::varchar(200), r.filmtitle::varchar(200),
@@ -161,6 +203,10 @@ BEGIN
           WHERE ltrim(btrim(pc.rubrique), '0') = ltrim(btrim(COALESCE(r.sacem_coderubrique, '')), '0')
             AND btrim(COALESCE(r.sacem_coderubrique, '')) <> ''));
     GET DIAGNOSTICS nlines = ROW_COUNT;
+    PERFORM setval(pg_get_serial_sequence('zdroits', 'idzdroits'), GREATEST(nlines, 1), nlines > 0);
+    FOREACH ddl IN ARRAY remakedroits LOOP
+        EXECUTE ddl;
+    END LOOP;
 
     -- Rules 2 to 4: the rate rows in force on the works of the lines, one row
     -- per rate row and work, with its rates of the 22 types (r1 ... r22).
@@ -298,8 +344,10 @@ BEGIN
     CREATE TEMP TABLE stmt_conditioned ON COMMIT DROP AS
     SELECT DISTINCT idoeu FROM stmt_rates WHERE poids2 > 1 OR paysdd IS NOT NULL;
     ANALYZE stmt_conditioned;
-    INSERT INTO zquoteparts (idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy, comesfrom, poids2)
-    SELECT x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance, x.idroyalty, x.comesfrom, 1
+    INSERT INTO zquoteparts (idzquotepart, idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy,
+                             comesfrom, poids2)
+    SELECT nextval('pg_temp.stmt_sharenumbers'), x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance,
+           x.idroyalty, x.comesfrom, 1
     FROM (
         SELECT d.idzdroits, d.idoeu, sr.idad, sr.idsoc, sr.baseredevance, sr.idroyalty, sr.comesfrom,
                CASE d.typedroits
@@ -314,8 +362,11 @@ BEGIN
         WHERE NOT EXISTS (SELECT 1 FROM stmt_conditioned c WHERE c.idoeu = d.idoeu)
     ) x
     WHERE x.rate <> 0;
-    INSERT INTO zquoteparts (idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy, comesfrom, poids2)
-    SELECT x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance, x.idroyalty, x.comesfrom, x.poids2
+    GET DIAGNOSTICS nshares = ROW_COUNT;
+    INSERT INTO zquoteparts (idzquotepart, idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy,
+                             comesfrom, poids2)
+    SELECT nextval('pg_temp.stmt_sharenumbers'), x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance,
+           x.idroyalty, x.comesfrom, x.poids2
     FROM (
         SELECT y.*, max(y.poids2) OVER (PARTITION BY y.idzdroits) AS best
         FROM (
@@ -350,7 +401,13 @@ BEGIN
         WHERE y.rate IS NOT NULL
     ) x
     WHERE x.poids2 = x.best AND x.rate <> 0;
-    SELECT count(*) INTO nshares FROM zquoteparts;
+    GET DIAGNOSTICS nmore = ROW_COUNT;
+    nshares := nshares + nmore;
+    PERFORM setval('zquoteparts_idzquotepart_seq', GREATEST(nshares, 1), nshares > 0);
+    FOREACH ddl IN ARRAY remakeshares LOOP
+        EXECUTE ddl;
+    END LOOP;
+    DROP SEQUENCE pg_temp.stmt_linenumbers, pg_temp.stmt_sharenumbers;
 
     RAISE NOTICE 'progress: 7';
     ANALYZE zdroits;

@@ -499,6 +499,42 @@ private Q_SLOTS:
                  QStringLiteral("2"));
     }
 
+    // The work tables are filled, then indexed: computed again on the same
+    // session, and on a period without lines, they keep the keys and indexes
+    // the schema gives them, their rows numbered from 1 without a gap and
+    // their sequences just after the last number.
+    void workTablesKeepKeysAndNumbers()
+    {
+        const QString indexes =
+            QStringLiteral("SELECT string_agg(indexdef, ' / ' ORDER BY indexname) FROM pg_indexes "
+                           "WHERE schemaname = 'public' AND tablename IN ('zdroits', 'zquoteparts')");
+        const QString made = scalar(indexes);
+        QVERIFY2(made.contains(QLatin1String("zdroits_pkey")) && made.contains(QLatin1String("(idad)")),
+                 qPrintable(made));
+        const QString lines = QStringLiteral("SELECT count(*), min(idzdroits), max(idzdroits) FROM zdroits");
+        const QString shareNumbers = QStringLiteral(
+            "SELECT count(DISTINCT idzquotepart), min(idzquotepart), max(idzquotepart) FROM zquoteparts");
+        for (int run = 0; run < 2; ++run) {
+            RunCalculeDecomptes(*m_conn, quarter());
+            QCOMPARE(scalar(indexes), made);
+            QCOMPARE(rows(lines), QStringList({"8|1|8"}));
+            QCOMPARE(rows(shareNumbers), QStringList({"11|1|11"}));
+        }
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) FROM zdroits d JOIN zquoteparts q ON q.idzdroits = d.idzdroits")),
+            QStringLiteral("11"));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval(pg_get_serial_sequence('zdroits', 'idzdroits'))")),
+                 QStringLiteral("9"));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval('zquoteparts_idzquotepart_seq')")), QStringLiteral("12"));
+
+        RunCalculeDecomptes(*m_conn, CalculationOptions::allTypes(QDate(2030, 1, 1), QDate(2030, 3, 31)));
+        QCOMPARE(scalar(indexes), made);
+        QCOMPARE(rows(lines), QStringList({"0|-|-"}));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval(pg_get_serial_sequence('zdroits', 'idzdroits'))")),
+                 QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval('zquoteparts_idzquotepart_seq')")), QStringLiteral("1"));
+    }
+
     // Two computations never mix: one waits while another holds the work
     // tables, and runs once they are free.
     void waitsForAnotherComputation()
