@@ -400,6 +400,25 @@ private Q_SLOTS:
             << "etranger = true, retenuesource = 10, retenuesourcedep = 15, retenuesourcedrm = 20"
             << "1, 1, 1000, 400, 100, 0, NULL, false"
             << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 130.00 0.00 | 130.00 870.00";
+        // No DRM rate: 15 % on 400 of DEP, 10 % on the 600 left.
+        QTest::newRow("withholding on DEP only")
+            << "etranger = true, retenuesource = 10, retenuesourcedep = 15"
+            << "1, 1, 1000, 400, 100, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 120.00 0.00 | 120.00 880.00";
+        // Gross 500: 15 % on 400 of DEP, 20 % on the 100 the DEP leaves of
+        // the 300 of DRM, nothing left.
+        QTest::newRow("DRM base within what DEP leaves")
+            << "etranger = true, retenuesource = 10, retenuesourcedep = 15, retenuesourcedrm = 20"
+            << "1, 1, 500, 400, 300, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 80.00 0.00 | 80.00 420.00";
+        QTest::newRow("DEP below zero counts as none")
+            << "etranger = true, retenuesource = 10, retenuesourcedep = 15"
+            << "1, 1, 1000, -50, 0, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 100.00 0.00 | 100.00 900.00";
+        QTest::newRow("heir: master contributions")
+            << ""
+            << "1, 1, 0, 0, 0, 200, NULL, true"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 23.40 | 23.40 176.60";
         QTest::newRow("unknown holder") << ""
                                         << "99, 1, 1000, 0, 0, 0, NULL, false"
                                         << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 | 0.00 1000.00";
