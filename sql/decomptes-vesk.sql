@@ -475,7 +475,9 @@ RETURNS TABLE (
     netpayable numeric, paymentthreshold numeric)
 LANGUAGE sql STABLE PARALLEL SAFE AS $f$
 -- One query, so that the estimate computes the statements of a period
--- together rather than one call at a time.
+-- together rather than one call at a time. The amounts given are read once
+-- (arg is materialised): the expressions a caller passes are not worked
+-- out again wherever the amounts are used.
 WITH cfg AS (
     SELECT COALESCE(c.decagessa, 0)::numeric AS decagessa, COALESCE(c.deccsgi, 0)::numeric AS deccsgi,
            COALESCE(c.deccsgni, 0)::numeric AS deccsgni, COALESCE(c.decrds, 0)::numeric AS decrds,
@@ -494,14 +496,16 @@ WITH cfg AS (
            COALESCE(a.retenuesource, 0)::numeric AS retenuesource,
            a.retenuesourcedep::numeric AS retenuesourcedep, a.retenuesourcedrm::numeric AS retenuesourcedrm
     FROM ad a WHERE a.idad = calculate_net.p_idad
-), arg AS (
+), arg AS MATERIALIZED (
     SELECT COALESCE(calculate_net.brut, 0)::numeric AS b, COALESCE(calculate_net.brutmaster, 0)::numeric AS bm,
            GREATEST(COALESCE(calculate_net.brutperiodedep, 0), 0)::numeric AS bdep,
-           GREATEST(COALESCE(calculate_net.brutperiodedrm, 0), 0)::numeric AS bdrm
+           GREATEST(COALESCE(calculate_net.brutperiodedrm, 0), 0)::numeric AS bdrm,
+           COALESCE(calculate_net.grossamountearnedexternally, 0)::numeric AS earned
 ), who AS (
     SELECT arg.*, cfg.*, h.*, h.decede IS NOT NULL AS known,
            CASE WHEN h.decede IS NULL THEN 'person' WHEN h.decede THEN 'deceased' WHEN h.issociete THEN 'company'
-                WHEN h.etranger THEN 'foreigner' WHEN COALESCE(calculate_net.isheritier, false) THEN 'heir' ELSE 'person' END AS kind
+                WHEN h.etranger THEN 'foreigner' WHEN COALESCE(calculate_net.isheritier, false) THEN 'heir'
+                ELSE 'person' END AS kind
     FROM arg LEFT JOIN cfg ON true LEFT JOIN holder h ON true
 ), applies AS (
     -- which deductions hold for the kind of holder, and on which gross
@@ -547,9 +551,7 @@ WITH cfg AS (
            CASE WHEN y.social AND y.dformpro THEN arrondis(y.b * y.decformpro / 100) ELSE 0 END AS formpro,
            CASE WHEN y.social AND y.dvieillesse
                 THEN arrondis(LEAST(y.b, CASE WHEN y.plafond IS NULL THEN y.b
-                                              ELSE GREATEST(y.plafond - COALESCE(calculate_net.grossamountearnedexternally,
-                                                                                 0)::numeric, 0) END)
-                              * y.decvieillesse / 100)
+                                              ELSE GREATEST(y.plafond - y.earned, 0) END) * y.decvieillesse / 100)
                 ELSE 0 END AS vieillesse,
            CASE WHEN y.socialmaster AND y.dcsgimaster THEN arrondis(y.bm * y.deccsgi / 100) ELSE 0 END AS csgimaster,
            CASE WHEN y.socialmaster AND y.dcsgnimaster THEN arrondis(y.bm * y.deccsgni / 100) ELSE 0 END AS csgnimaster,
@@ -570,7 +572,8 @@ SELECT m.tvaplus, m.tvamoins, m.agessa, m.csgi, m.csgni, m.rds, m.formpro, m.vie
        m.csgnimaster, m.rdsmaster, m.pusmaster, m.witholdingtaxdep, m.witholdingtaxdrm, m.witholdingtaxrest,
        m.assiettewtdep, m.assiettewtdrm, m.assiettewtrest, t.deductions,
        arrondis(m.b + m.bm - t.deductions) AS netpayable,
-       COALESCE((SELECT COALESCE(CASE WHEN m.known AND m.etranger THEN s.seuiletranger ELSE s.seuillocal END, 0)::numeric
+       COALESCE((SELECT COALESCE(CASE WHEN m.known AND m.etranger THEN s.seuiletranger ELSE s.seuillocal END,
+                                 0)::numeric
                  FROM societes s WHERE s.idsociete = calculate_net.p_idsociete), 0) AS paymentthreshold
 FROM amounts m
 CROSS JOIN LATERAL (
