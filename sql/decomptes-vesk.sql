@@ -37,6 +37,32 @@ SELECT CASE
         regexp_split_to_array(btrim(substr(btrim(cond), 2)), '[\s,;]+'))
     ELSE tisn IS NOT NULL AND tisn::text = ANY (regexp_split_to_array(btrim(cond), '[\s,;]+')) END $$;
 
+-- The keys and indexes of a table, dropped: what is returned are the
+-- statements that make them again as they were. A work table filled anew
+-- with millions of rows is filled first and indexed after, which costs a
+-- fraction of keeping its indexes up to date row by row.
+CREATE OR REPLACE FUNCTION stmt_dropindexes(t regclass) RETURNS text[] LANGUAGE plpgsql AS $$
+DECLARE
+    remake text[] := '{}';
+    ix record;
+BEGIN
+    FOR ix IN SELECT i.indexrelid, k.oid AS conoid, k.conname
+              FROM pg_index i
+              LEFT JOIN pg_constraint k ON k.conindid = i.indexrelid AND k.conrelid = i.indrelid
+                                       AND k.contype IN ('p', 'u', 'x')
+              WHERE i.indrelid = t ORDER BY i.indexrelid LOOP
+        IF ix.conoid IS NOT NULL THEN
+            remake := remake || format('ALTER TABLE %s ADD CONSTRAINT %I %s', t, ix.conname,
+                                       pg_get_constraintdef(ix.conoid));
+            EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', t, ix.conname);
+        ELSE
+            remake := remake || pg_get_indexdef(ix.indexrelid);
+            EXECUTE format('DROP INDEX %s', ix.indexrelid::regclass);
+        END IF;
+    END LOOP;
+    RETURN remake;
+END $$;
+
 -- ---------------------------------------------------------------------------
 -- calculedecomptes: the statements of a period.
 --
@@ -106,8 +132,10 @@ CREATE OR REPLACE FUNCTION calculedecomptes(
     doautres3 boolean, doautres4 boolean, doautres5 boolean, domaster boolean, dovoisins boolean,
     ignorecp boolean)
 RETURNS TABLE (lines bigint, shares bigint) LANGUAGE plpgsql
--- room enough for the joins of a quarter's lines with their rates
+-- room enough for the joins of a quarter's lines with their rates and for
+-- the sort that indexes their shares
 SET work_mem TO '128MB'
+SET maintenance_work_mem TO '256MB'
 AS $f$
 DECLARE
     flags boolean[] := ARRAY[dodep, dodrm, dophono, dodivers, dopapier, dorecueils, dolicences, doetdep, doetdrm,
@@ -119,6 +147,10 @@ DECLARE
     cond record;
     nlines bigint;
     nshares bigint;
+    nmore bigint;
+    remakedroits text[];
+    remakeshares text[];
+    ddl text;
     i integer;
 BEGIN
     RAISE NOTICE 'progress: 1';
@@ -139,13 +171,23 @@ BEGIN
     -- this one commits.
     LOCK TABLE zdroits, zquoteparts IN EXCLUSIVE MODE;
     TRUNCATE zquoteparts, zdroits RESTART IDENTITY;
+    -- Both tables are indexed again once filled. Their rows are numbered in
+    -- the order they are written, as their own sequences would number them,
+    -- by private sequences that hand out their numbers without a lock each;
+    -- their own sequences are set after the last number.
+    remakedroits := stmt_dropindexes('zdroits');
+    remakeshares := stmt_dropindexes('zquoteparts');
+    IF to_regclass('pg_temp.stmt_linenumbers') IS NOT NULL THEN DROP SEQUENCE pg_temp.stmt_linenumbers; END IF;
+    IF to_regclass('pg_temp.stmt_sharenumbers') IS NOT NULL THEN DROP SEQUENCE pg_temp.stmt_sharenumbers; END IF;
+    CREATE TEMP SEQUENCE stmt_linenumbers CACHE 100000;
+    CREATE TEMP SEQUENCE stmt_sharenumbers CACHE 100000;
 
     -- Rule 1: the amounts to distribute.
     RAISE NOTICE 'progress: 2';
-    INSERT INTO zdroits (idright, idoeu, idimport, montant, devise, typedroits, date_paid, date_paid_initial,
-                         accountcode, accountpaidcode, idterritoire, qte, idfamilyofrights, qprecue, provenance,
-                         filmtitle, episodetitle, refalbum, idthirdparty, libelle1, libelle2, dateorigine)
-    SELECT r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
+    INSERT INTO zdroits (idzdroits, idright, idoeu, idimport, montant, devise, typedroits, date_paid,
+                         date_paid_initial, accountcode, accountpaidcode, idterritoire, qte, idfamilyofrights, qprecue,
+                         provenance, filmtitle, episodetitle, refalbum, idthirdparty, libelle1, libelle2, dateorigine)
+    SELECT nextval('pg_temp.stmt_linenumbers'), r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
            upper(COALESCE(NULLIF(btrim(r.devise), ''), NULLIF(btrim(r.currency), ''), defaultdevise))::varchar(4),
            r.idtypeofright, r.date_paid, r.date_paid_initial, r.accountcode, r.accountpaidcode, r.idterritoire,
            r.qty, r.idfamilyofrights, r.sharecollected, r.source::varchar(200), r.filmtitle::varchar(200),
@@ -161,6 +203,10 @@ BEGIN
           WHERE ltrim(btrim(pc.rubrique), '0') = ltrim(btrim(COALESCE(r.sacem_coderubrique, '')), '0')
             AND btrim(COALESCE(r.sacem_coderubrique, '')) <> ''));
     GET DIAGNOSTICS nlines = ROW_COUNT;
+    PERFORM setval(pg_get_serial_sequence('zdroits', 'idzdroits'), GREATEST(nlines, 1), nlines > 0);
+    FOREACH ddl IN ARRAY remakedroits LOOP
+        EXECUTE ddl;
+    END LOOP;
 
     -- Rules 2 to 4: the rate rows in force on the works of the lines, one row
     -- per rate row and work, with its rates of the 22 types (r1 ... r22).
@@ -298,8 +344,10 @@ BEGIN
     CREATE TEMP TABLE stmt_conditioned ON COMMIT DROP AS
     SELECT DISTINCT idoeu FROM stmt_rates WHERE poids2 > 1 OR paysdd IS NOT NULL;
     ANALYZE stmt_conditioned;
-    INSERT INTO zquoteparts (idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy, comesfrom, poids2)
-    SELECT x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance, x.idroyalty, x.comesfrom, 1
+    INSERT INTO zquoteparts (idzquotepart, idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy,
+                             comesfrom, poids2)
+    SELECT nextval('pg_temp.stmt_sharenumbers'), x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance,
+           x.idroyalty, x.comesfrom, 1
     FROM (
         SELECT d.idzdroits, d.idoeu, sr.idad, sr.idsoc, sr.baseredevance, sr.idroyalty, sr.comesfrom,
                CASE d.typedroits
@@ -314,8 +362,11 @@ BEGIN
         WHERE NOT EXISTS (SELECT 1 FROM stmt_conditioned c WHERE c.idoeu = d.idoeu)
     ) x
     WHERE x.rate <> 0;
-    INSERT INTO zquoteparts (idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy, comesfrom, poids2)
-    SELECT x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance, x.idroyalty, x.comesfrom, x.poids2
+    GET DIAGNOSTICS nshares = ROW_COUNT;
+    INSERT INTO zquoteparts (idzquotepart, idzdroits, idoeu, idad, idsoc, selectedqp, baseredevance, idroy,
+                             comesfrom, poids2)
+    SELECT nextval('pg_temp.stmt_sharenumbers'), x.idzdroits, x.idoeu, x.idad, x.idsoc, x.rate, x.baseredevance,
+           x.idroyalty, x.comesfrom, x.poids2
     FROM (
         SELECT y.*, max(y.poids2) OVER (PARTITION BY y.idzdroits) AS best
         FROM (
@@ -350,7 +401,13 @@ BEGIN
         WHERE y.rate IS NOT NULL
     ) x
     WHERE x.poids2 = x.best AND x.rate <> 0;
-    SELECT count(*) INTO nshares FROM zquoteparts;
+    GET DIAGNOSTICS nmore = ROW_COUNT;
+    nshares := nshares + nmore;
+    PERFORM setval('zquoteparts_idzquotepart_seq', GREATEST(nshares, 1), nshares > 0);
+    FOREACH ddl IN ARRAY remakeshares LOOP
+        EXECUTE ddl;
+    END LOOP;
+    DROP SEQUENCE pg_temp.stmt_linenumbers, pg_temp.stmt_sharenumbers;
 
     RAISE NOTICE 'progress: 7';
     ANALYZE zdroits;
@@ -416,20 +473,12 @@ RETURNS TABLE (
     pusmaster numeric, witholdingtaxdep numeric, witholdingtaxdrm numeric, witholdingtaxrest numeric,
     assiettewtdep numeric, assiettewtdrm numeric, assiettewtrest numeric, deductions numeric,
     netpayable numeric, paymentthreshold numeric)
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
-DECLARE
-    cfg record;
-    h record;
-    kind text;
-    b numeric := COALESCE(brut, 0)::numeric;
-    bm numeric := COALESCE(brutmaster, 0)::numeric;
-    bdep numeric := GREATEST(COALESCE(brutperiodedep, 0), 0)::numeric;
-    bdrm numeric := GREATEST(COALESCE(brutperiodedrm, 0), 0)::numeric;
-    ceiling numeric;
-    social boolean;
-    known boolean;
-    rule record;
-BEGIN
+LANGUAGE sql STABLE PARALLEL SAFE AS $f$
+-- One query, so that the estimate computes the statements of a period
+-- together rather than one call at a time. The amounts given are read once
+-- (arg is materialised): the expressions a caller passes are not worked
+-- out again wherever the amounts are used.
+WITH cfg AS (
     SELECT COALESCE(c.decagessa, 0)::numeric AS decagessa, COALESCE(c.deccsgi, 0)::numeric AS deccsgi,
            COALESCE(c.deccsgni, 0)::numeric AS deccsgni, COALESCE(c.decrds, 0)::numeric AS decrds,
            COALESCE(c.decasscsgi, 0)::numeric AS decasscsgi, COALESCE(c.decasscsgni, 0)::numeric AS decasscsgni,
@@ -437,7 +486,8 @@ BEGIN
            COALESCE(c.decvieillesse, 0)::numeric AS decvieillesse, c.decplafondvieillesse::numeric AS plafond,
            COALESCE(c.tauxtva, 0)::numeric AS tauxtva, COALESCE(c.tauxtvareversee, 0)::numeric AS tauxtvareversee,
            COALESCE(c.decmasterpreluniquesolidarite, 0)::numeric AS decpus
-    INTO cfg FROM config c ORDER BY c.idconfig LIMIT 1;
+    FROM config c ORDER BY c.idconfig LIMIT 1
+), holder AS (
     SELECT COALESCE(a.decede, false) AS decede, COALESCE(a.issociete, false) AS issociete,
            COALESCE(a.etranger, false) AS etranger,
            COALESCE(a.stmt_dispenseprecompteagessa, false) AS dispensesocial,
@@ -445,69 +495,90 @@ BEGIN
            COALESCE(a.stmt_showfrenchvat, false) AS showvat,
            COALESCE(a.retenuesource, 0)::numeric AS retenuesource,
            a.retenuesourcedep::numeric AS retenuesourcedep, a.retenuesourcedrm::numeric AS retenuesourcedrm
-    INTO h FROM ad a WHERE a.idad = p_idad;
-    known := FOUND;
-    kind := CASE WHEN NOT known THEN 'person' WHEN h.decede THEN 'deceased' WHEN h.issociete THEN 'company' WHEN h.etranger THEN 'foreigner'
-                 WHEN COALESCE(isheritier, false) THEN 'heir' ELSE 'person' END;
-    social := NOT (known AND h.dispensesocial);
-
-    tvaplus := 0; tvamoins := 0; agessa := 0; csgi := 0; csgni := 0; rds := 0; formpro := 0; vieillesse := 0;
-    csgimaster := 0; csgnimaster := 0; rdsmaster := 0; pusmaster := 0;
-    witholdingtaxdep := 0; witholdingtaxdrm := 0; witholdingtaxrest := 0;
-    assiettewtdep := 0; assiettewtdrm := 0; assiettewtrest := 0;
-
-    FOR rule IN SELECT r.deduction FROM stmt_netrules r
-                WHERE CASE kind WHEN 'deceased' THEN r.fordeceased WHEN 'company' THEN r.forcompany
-                                WHEN 'foreigner' THEN r.forforeigner WHEN 'heir' THEN r.forheir
-                                ELSE r.forperson END LOOP
-        IF b > 0 AND known THEN
-            CASE rule.deduction
-            WHEN 'agessa' THEN IF social THEN agessa := arrondis(b * cfg.decagessa / 100); END IF;
-            WHEN 'csgi' THEN IF social THEN csgi := arrondis(b * cfg.decasscsgi / 100 * cfg.deccsgi / 100); END IF;
-            WHEN 'csgni' THEN IF social THEN csgni := arrondis(b * cfg.decasscsgni / 100 * cfg.deccsgni / 100); END IF;
-            WHEN 'rds' THEN IF social THEN rds := arrondis(b * cfg.decassrds / 100 * cfg.decrds / 100); END IF;
-            WHEN 'formpro' THEN IF social THEN formpro := arrondis(b * cfg.decformpro / 100); END IF;
-            WHEN 'vieillesse' THEN
-                IF social THEN
-                    ceiling := CASE WHEN cfg.plafond IS NULL THEN b
-                                    ELSE GREATEST(cfg.plafond - COALESCE(grossamountearnedexternally, 0)::numeric, 0) END;
-                    vieillesse := arrondis(LEAST(b, ceiling) * cfg.decvieillesse / 100);
-                END IF;
-            WHEN 'tva' THEN IF h.showvat THEN tvaplus := arrondis(b * cfg.tauxtva / 100); END IF;
-            WHEN 'retenuetva' THEN
-                IF h.showvat AND NOT h.dispensetva THEN tvamoins := arrondis(b * cfg.tauxtvareversee / 100); END IF;
-            WHEN 'withholding' THEN
-                IF h.retenuesourcedep IS NOT NULL THEN
-                    assiettewtdep := LEAST(bdep, b);
-                    witholdingtaxdep := arrondis(assiettewtdep * h.retenuesourcedep / 100);
-                END IF;
-                IF h.retenuesourcedrm IS NOT NULL THEN
-                    assiettewtdrm := LEAST(bdrm, b - assiettewtdep);
-                    witholdingtaxdrm := arrondis(assiettewtdrm * h.retenuesourcedrm / 100);
-                END IF;
-                assiettewtrest := b - assiettewtdep - assiettewtdrm;
-                witholdingtaxrest := arrondis(assiettewtrest * h.retenuesource / 100);
-            ELSE NULL;
-            END CASE;
-        END IF;
-        IF bm > 0 AND known AND social THEN
-            CASE rule.deduction
-            WHEN 'csgimaster' THEN csgimaster := arrondis(bm * cfg.deccsgi / 100);
-            WHEN 'csgnimaster' THEN csgnimaster := arrondis(bm * cfg.deccsgni / 100);
-            WHEN 'rdsmaster' THEN rdsmaster := arrondis(bm * cfg.decrds / 100);
-            WHEN 'pusmaster' THEN pusmaster := arrondis(bm * cfg.decpus / 100);
-            ELSE NULL;
-            END CASE;
-        END IF;
-    END LOOP;
-
-    deductions := agessa + csgi + csgni + rds + formpro + vieillesse
-                + witholdingtaxdep + witholdingtaxdrm + witholdingtaxrest
-                + csgimaster + csgnimaster + rdsmaster + pusmaster
-                - tvaplus + tvamoins;
-    netpayable := arrondis(b + bm - deductions);
-    SELECT COALESCE(CASE WHEN known AND h.etranger THEN s.seuiletranger ELSE s.seuillocal END, 0)::numeric
-    INTO paymentthreshold FROM societes s WHERE s.idsociete = p_idsociete;
-    paymentthreshold := COALESCE(paymentthreshold, 0);
-    RETURN NEXT;
-END $f$;
+    FROM ad a WHERE a.idad = calculate_net.p_idad
+), arg AS MATERIALIZED (
+    SELECT COALESCE(calculate_net.brut, 0)::numeric AS b, COALESCE(calculate_net.brutmaster, 0)::numeric AS bm,
+           GREATEST(COALESCE(calculate_net.brutperiodedep, 0), 0)::numeric AS bdep,
+           GREATEST(COALESCE(calculate_net.brutperiodedrm, 0), 0)::numeric AS bdrm,
+           COALESCE(calculate_net.grossamountearnedexternally, 0)::numeric AS earned
+), who AS (
+    SELECT arg.*, cfg.*, h.*, h.decede IS NOT NULL AS known,
+           CASE WHEN h.decede IS NULL THEN 'person' WHEN h.decede THEN 'deceased' WHEN h.issociete THEN 'company'
+                WHEN h.etranger THEN 'foreigner' WHEN COALESCE(calculate_net.isheritier, false) THEN 'heir'
+                ELSE 'person' END AS kind
+    FROM arg LEFT JOIN cfg ON true LEFT JOIN holder h ON true
+), applies AS (
+    -- which deductions hold for the kind of holder, and on which gross
+    SELECT w.*, w.b > 0 AND w.known AS ongross, w.b > 0 AND w.known AND NOT w.dispensesocial AS social,
+           w.bm > 0 AND w.known AND NOT w.dispensesocial AS socialmaster, d.*
+    FROM who w
+    CROSS JOIN LATERAL (
+        SELECT COALESCE(bool_or(r.deduction = 'agessa'), false) AS dagessa,
+               COALESCE(bool_or(r.deduction = 'csgi'), false) AS dcsgi,
+               COALESCE(bool_or(r.deduction = 'csgni'), false) AS dcsgni,
+               COALESCE(bool_or(r.deduction = 'rds'), false) AS drds,
+               COALESCE(bool_or(r.deduction = 'formpro'), false) AS dformpro,
+               COALESCE(bool_or(r.deduction = 'vieillesse'), false) AS dvieillesse,
+               COALESCE(bool_or(r.deduction = 'tva'), false) AS dtva,
+               COALESCE(bool_or(r.deduction = 'retenuetva'), false) AS dretenuetva,
+               COALESCE(bool_or(r.deduction = 'withholding'), false) AS dwithholding,
+               COALESCE(bool_or(r.deduction = 'csgimaster'), false) AS dcsgimaster,
+               COALESCE(bool_or(r.deduction = 'csgnimaster'), false) AS dcsgnimaster,
+               COALESCE(bool_or(r.deduction = 'rdsmaster'), false) AS drdsmaster,
+               COALESCE(bool_or(r.deduction = 'pusmaster'), false) AS dpusmaster
+        FROM stmt_netrules r
+        WHERE CASE w.kind WHEN 'deceased' THEN r.fordeceased WHEN 'company' THEN r.forcompany
+                          WHEN 'foreigner' THEN r.forforeigner WHEN 'heir' THEN r.forheir ELSE r.forperson END) d
+), bases AS (
+    SELECT a.*,
+           CASE WHEN a.ongross AND a.dwithholding AND a.retenuesourcedep IS NOT NULL
+                THEN LEAST(a.bdep, a.b) ELSE 0 END AS wtdep
+    FROM applies a
+), bases2 AS (
+    SELECT x.*,
+           CASE WHEN x.ongross AND x.dwithholding AND x.retenuesourcedrm IS NOT NULL
+                THEN LEAST(x.bdrm, x.b - x.wtdep) ELSE 0 END AS wtdrm
+    FROM bases x
+), amounts AS (
+    SELECT CASE WHEN y.ongross AND y.dtva AND y.showvat THEN arrondis(y.b * y.tauxtva / 100) ELSE 0 END AS tvaplus,
+           CASE WHEN y.ongross AND y.dretenuetva AND y.showvat AND NOT y.dispensetva
+                THEN arrondis(y.b * y.tauxtvareversee / 100) ELSE 0 END AS tvamoins,
+           CASE WHEN y.social AND y.dagessa THEN arrondis(y.b * y.decagessa / 100) ELSE 0 END AS agessa,
+           CASE WHEN y.social AND y.dcsgi THEN arrondis(y.b * y.decasscsgi / 100 * y.deccsgi / 100) ELSE 0 END AS csgi,
+           CASE WHEN y.social AND y.dcsgni THEN arrondis(y.b * y.decasscsgni / 100 * y.deccsgni / 100) ELSE 0 END
+               AS csgni,
+           CASE WHEN y.social AND y.drds THEN arrondis(y.b * y.decassrds / 100 * y.decrds / 100) ELSE 0 END AS rds,
+           CASE WHEN y.social AND y.dformpro THEN arrondis(y.b * y.decformpro / 100) ELSE 0 END AS formpro,
+           CASE WHEN y.social AND y.dvieillesse
+                THEN arrondis(LEAST(y.b, CASE WHEN y.plafond IS NULL THEN y.b
+                                              ELSE GREATEST(y.plafond - y.earned, 0) END) * y.decvieillesse / 100)
+                ELSE 0 END AS vieillesse,
+           CASE WHEN y.socialmaster AND y.dcsgimaster THEN arrondis(y.bm * y.deccsgi / 100) ELSE 0 END AS csgimaster,
+           CASE WHEN y.socialmaster AND y.dcsgnimaster THEN arrondis(y.bm * y.deccsgni / 100) ELSE 0 END AS csgnimaster,
+           CASE WHEN y.socialmaster AND y.drdsmaster THEN arrondis(y.bm * y.decrds / 100) ELSE 0 END AS rdsmaster,
+           CASE WHEN y.socialmaster AND y.dpusmaster THEN arrondis(y.bm * y.decpus / 100) ELSE 0 END AS pusmaster,
+           CASE WHEN y.ongross AND y.dwithholding AND y.retenuesourcedep IS NOT NULL
+                THEN arrondis(y.wtdep * y.retenuesourcedep / 100) ELSE 0 END AS witholdingtaxdep,
+           CASE WHEN y.ongross AND y.dwithholding AND y.retenuesourcedrm IS NOT NULL
+                THEN arrondis(y.wtdrm * y.retenuesourcedrm / 100) ELSE 0 END AS witholdingtaxdrm,
+           CASE WHEN y.ongross AND y.dwithholding
+                THEN arrondis((y.b - y.wtdep - y.wtdrm) * y.retenuesource / 100) ELSE 0 END AS witholdingtaxrest,
+           y.wtdep AS assiettewtdep, y.wtdrm AS assiettewtdrm,
+           CASE WHEN y.ongross AND y.dwithholding THEN y.b - y.wtdep - y.wtdrm ELSE 0 END AS assiettewtrest,
+           y.b, y.bm, y.known, y.etranger
+    FROM bases2 y
+)
+SELECT m.tvaplus, m.tvamoins, m.agessa, m.csgi, m.csgni, m.rds, m.formpro, m.vieillesse, m.csgimaster,
+       m.csgnimaster, m.rdsmaster, m.pusmaster, m.witholdingtaxdep, m.witholdingtaxdrm, m.witholdingtaxrest,
+       m.assiettewtdep, m.assiettewtdrm, m.assiettewtrest, t.deductions,
+       arrondis(m.b + m.bm - t.deductions) AS netpayable,
+       COALESCE((SELECT COALESCE(CASE WHEN m.known AND m.etranger THEN s.seuiletranger ELSE s.seuillocal END,
+                                 0)::numeric
+                 FROM societes s WHERE s.idsociete = calculate_net.p_idsociete), 0) AS paymentthreshold
+FROM amounts m
+CROSS JOIN LATERAL (
+    SELECT m.agessa + m.csgi + m.csgni + m.rds + m.formpro + m.vieillesse
+           + m.witholdingtaxdep + m.witholdingtaxdrm + m.witholdingtaxrest
+           + m.csgimaster + m.csgnimaster + m.rdsmaster + m.pusmaster
+           - m.tvaplus + m.tvamoins AS deductions) t
+$f$;

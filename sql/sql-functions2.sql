@@ -324,22 +324,30 @@ BEGIN
     RETURN QUERY
     WITH
     stored AS (
-        SELECT c.idcopyright AS k, c.idoeu, COALESCE(NULLIF(btrim(c.lettrage), ''), '') AS ch, c.idad,
+        SELECT c.idcopyright AS k, c.idoeu,
+               CASE WHEN c.lettrage IS NULL THEN '' WHEN c.lettrage IN ('A', 'B', 'C', 'D') THEN c.lettrage::text
+                    ELSE COALESCE(NULLIF(btrim(c.lettrage), ''), '') END AS ch, c.idad,
                c.role::text AS role, COALESCE(c.iscontrolled, false) AS ctrl,
                COALESCE(c.iscoedmanager, false) AS manager, c.perfowned AS po, c.mechowned AS mo,
                c.syncowned AS so, c.perfcoll AS pc, c.mechcoll AS mc, c.synccoll AS sc, c.idcg, c.tisn, c.parent,
-               CASE WHEN upper(c.role) IN ('SE', 'ES', 'ADM') THEN 3
-                    WHEN upper(c.role) IN ('E', 'CE', 'XE') THEN 2 ELSE 1 END AS lvl
+               -- the roles as the program writes them are told apart without upper(),
+               -- which costs much more than a comparison
+               CASE c.role WHEN 'A' THEN 1 WHEN 'C' THEN 1 WHEN 'CA' THEN 1 WHEN 'E' THEN 2 WHEN 'SE' THEN 3
+                    WHEN 'AC' THEN 1 WHEN 'AD' THEN 1 WHEN 'AR' THEN 1 WHEN 'CE' THEN 2 WHEN 'ES' THEN 3
+                    WHEN 'ADM' THEN 3
+                    ELSE CASE WHEN upper(c.role) IN ('SE', 'ES', 'ADM') THEN 3
+                              WHEN upper(c.role) IN ('E', 'CE', 'XE') THEN 2 ELSE 1 END END AS lvl,
+               CASE c.role WHEN 'A' THEN true WHEN 'C' THEN true WHEN 'CA' THEN true WHEN 'E' THEN false
+                    WHEN 'SE' THEN false
+                    ELSE upper(c.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC') END AS creator
         FROM copyrightad c
         WHERE c.idoeu = ANY (ids)
     ),
-    agr AS (   -- general agreements in force named by the rows
+    agr AS (   -- general agreements in force
         SELECT e.idcg, e.code, e.cwr_agreementtype, e.idadcedant AS assignor, e.idadcessionnaire AS assignee,
-               e.shareperf, e.sharemech, e.idcountrygroup,
-               CASE WHEN e.idcountrygroup IS NULL THEN NULL ELSE countrygroup_countries(e.idcountrygroup) END AS s
+               e.shareperf, e.sharemech, e.idcountrygroup
         FROM extcg e
-        WHERE e.idcg IN (SELECT s.idcg FROM stored s WHERE s.idcg IS NOT NULL)
-          AND COALESCE(e.isactive, true)
+        WHERE COALESCE(e.isactive, true)
           AND (e.datedebut IS NULL OR e.datedebut <= current_date)
           AND (e.datedefin IS NULL OR e.datedefin >= current_date)
     ),
@@ -348,8 +356,7 @@ BEGIN
     -- all the others hold as stored, on the recipient's whole territory.
     chains AS (
         SELECT s.idoeu, s.ch, max(s.lvl) AS toplvl,
-               (count(*) FILTER (WHERE upper(s.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC')))::integer
-                   AS nbac,
+               (count(*) FILTER (WHERE s.creator))::integer AS nbac,
                bool_or(s.tisn IS NOT NULL OR s.lvl = 3 OR (s.lvl = 2 AND s.idcg IS NOT NULL)) AS complex
         FROM stored s
         GROUP BY s.idoeu, s.ch
@@ -362,23 +369,38 @@ BEGIN
         FROM stored s JOIN chains c ON c.idoeu = s.idoeu AND c.ch = s.ch
         WHERE NOT c.complex
     ),
-    terr AS (   -- each territory code of the rows, once
-        SELECT d.tisn, chain_territory(d.tisn) AS s,
-               EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = d.tisn) AS isgroup
-        FROM (SELECT DISTINCT s.tisn FROM stored s WHERE s.tisn IS NOT NULL) d
+    cstored AS (   -- the rows of the sub-chains resolved country by country
+        SELECT s.* FROM stored s JOIN chains c ON c.idoeu = s.idoeu AND c.ch = s.ch
+        WHERE c.complex
+    ),
+    par AS (   -- holders of the rows named as parents
+        SELECT s.k, s.idad, s.lvl FROM stored s
+        WHERE s.k IN (SELECT q.parent FROM stored q WHERE q.parent IS NOT NULL)
+    ),
+    agrs AS (   -- the agreements that may add a sub-publisher, with their countries
+        SELECT g.*, tis_names(g.s) AS sname
+        FROM (SELECT a.*, CASE WHEN a.idcountrygroup IS NULL THEN NULL
+                               ELSE countrygroup_countries(a.idcountrygroup) END AS s
+              FROM agr a
+              WHERE a.idcg IN (SELECT p.idcg FROM cstored p WHERE p.lvl = 2 AND p.ctrl)) g
+    ),
+    terr AS (   -- each territory code of the rows, once, with the short name of its countries
+        SELECT t.*, tis_names(t.s) AS sname
+        FROM (SELECT d.tisn, chain_territory(d.tisn) AS s,
+                     EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = d.tisn) AS isgroup
+              FROM (SELECT DISTINCT s.tisn FROM cstored s WHERE s.tisn IS NOT NULL) d) t
     ),
     links AS (   -- the links of those sub-chains, and the sub-publishers that agreements add
         SELECT s.k, s.idoeu, s.ch, s.idad, s.role, s.ctrl, s.manager, s.po, s.mo, s.so, s.pc, s.mc,
-               s.sc, s.idcg, s.parent, s.lvl, t.s, CASE WHEN t.isgroup THEN s.tisn END AS grp
-        FROM stored s JOIN chains c ON c.idoeu = s.idoeu AND c.ch = s.ch
+               s.sc, s.idcg, s.parent, s.lvl, s.creator, t.s, t.sname, CASE WHEN t.isgroup THEN s.tisn END AS grp
+        FROM cstored s
         LEFT JOIN terr t ON t.tisn = s.tisn
-        WHERE c.complex
         UNION ALL
         SELECT -p.k, p.idoeu, p.ch, a.assignee, 'SE', p.ctrl, false, 0, 0, 0, a.shareperf, a.sharemech, 0,
-               a.idcg, p.k, 3, a.s, a.idcountrygroup
-        FROM stored p JOIN agr a ON a.idcg = p.idcg
+               a.idcg, p.k, 3, false, a.s, a.sname, a.idcountrygroup
+        FROM cstored p JOIN agrs a ON a.idcg = p.idcg
         WHERE p.lvl = 2 AND p.ctrl AND a.assignee IS NOT NULL AND a.assignor = p.idad
-          AND NOT EXISTS (SELECT 1 FROM stored q WHERE q.idoeu = p.idoeu AND q.ch = p.ch AND q.lvl = 3
+          AND NOT EXISTS (SELECT 1 FROM cstored q WHERE q.idoeu = p.idoeu AND q.ch = p.ch AND q.lvl = 3
                           AND q.idad = a.assignee)
     ),
     cx AS (   -- the links that hold somewhere in the recipient's territory
@@ -386,8 +408,7 @@ BEGIN
     ),
     cxchains AS (
         SELECT x.idoeu, x.ch,
-               (count(*) FILTER (WHERE upper(x.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC')))::integer
-                   AS nbac
+               (count(*) FILTER (WHERE x.creator))::integer AS nbac
         FROM cx x GROUP BY x.idoeu, x.ch
     ),
     -- Regions: each country that a row of the sub-chain names (within the
@@ -422,10 +443,15 @@ BEGIN
         FROM cx x WHERE x.lvl = 2 AND x.k > 0
         ORDER BY x.idoeu, x.ch, x.manager DESC, x.k
     ),
+    pubs AS (   -- the publisher rows a sub-publisher may name as its parent
+        SELECT p.k, p.idad FROM cstored p WHERE p.lvl = 2
+        UNION
+        SELECT p.k, p.idad FROM par p WHERE p.lvl = 2
+    ),
     subof AS (   -- the publisher each sub-publisher descends from
         SELECT x.k, COALESCE(p.idad, d.idad) AS fromholder
         FROM cx x
-        LEFT JOIN stored p ON p.k = x.parent AND p.lvl = 2
+        LEFT JOIN pubs p ON p.k = x.parent
         LEFT JOIN defpub d ON d.idoeu = x.idoeu AND d.ch = x.ch
         WHERE x.lvl = 3
     ),
@@ -477,28 +503,35 @@ BEGIN
     coverage AS (
         SELECT v.k, count(*) AS ncovered FROM covered v GROUP BY v.k
     ),
-    piecesterr AS (
+    piecesof AS (
         SELECT p.*, x.idoeu, x.ch, x.idad, x.role, x.ctrl, x.po, x.mo, x.so, x.idcg, x.parent, x.lvl, x.grp, x.s,
+               x.sname,
                -- a link that holds as stored wherever its territory meets the recipient's
                (p.npieces = 1 AND p.nregs = g.ncovered AND p.rpc IS NOT DISTINCT FROM x.pc
                 AND p.rmc IS NOT DISTINCT FROM x.mc AND p.rsc IS NOT DISTINCT FROM x.sc) AS whole,
-               CASE WHEN NOT p.rest THEN p.regs
-                    WHEN recip IS NOT NULL
-                        THEN ARRAY(SELECT DISTINCT y FROM unnest(recip || p.regs) y
-                                   WHERE y = ANY (p.regs) OR NOT y = ANY (COALESCE(i.ks, '{}')) ORDER BY y)
-                    WHEN COALESCE(i.ks, '{}') <@ p.regs THEN NULL
-                    ELSE ARRAY(SELECT y FROM unnest(allc) y
-                               WHERE y = ANY (p.regs) OR NOT y = ANY (COALESCE(i.ks, '{}')) ORDER BY y) END AS terr,
-               ARRAY(SELECT y FROM unnest(COALESCE(i.ks, '{}')) y WHERE NOT y = ANY (p.regs) ORDER BY y) AS excluded
+               COALESCE(i.ks, '{}') AS ks
         FROM pieces p JOIN cx x ON x.k = p.k
         JOIN coverage g ON g.k = p.k
         LEFT JOIN interest i ON i.idoeu = x.idoeu AND i.ch = x.ch
     ),
-    names AS (   -- the short names of the territories the pieces hold for, once each
-        SELECT d.terr, tis_names(d.terr) AS name
-        FROM (SELECT DISTINCT p.terr FROM piecesterr p WHERE NOT p.whole AND p.terr IS NOT NULL
-              UNION SELECT DISTINCT p.excluded FROM piecesterr p WHERE NOT p.whole AND p.rest AND recip IS NULL
-              UNION SELECT DISTINCT p.s FROM piecesterr p WHERE p.whole AND p.s IS NOT NULL) d
+    shapes AS MATERIALIZED (   -- the territory of a piece and the countries its rest leaves out, once per shape
+        SELECT d.rest, d.regs, d.ks,
+               CASE WHEN NOT d.rest THEN d.regs
+                    WHEN recip IS NOT NULL
+                        THEN ARRAY(SELECT DISTINCT y FROM unnest(recip || d.regs) y
+                                   WHERE y = ANY (d.regs) OR NOT y = ANY (d.ks) ORDER BY y)
+                    WHEN d.ks <@ d.regs THEN NULL
+                    ELSE ARRAY(SELECT y FROM unnest(allc) y
+                               WHERE y = ANY (d.regs) OR NOT y = ANY (d.ks) ORDER BY y) END AS terr,
+               ARRAY(SELECT y FROM unnest(d.ks) y WHERE NOT y = ANY (d.regs) ORDER BY y) AS excluded
+        FROM (SELECT DISTINCT p.rest, p.regs, p.ks FROM piecesof p) d
+    ),
+    shapenames AS MATERIALIZED (   -- with the short names of those territories
+        SELECT h.*, tis_names(h.terr) AS tname, tis_names(h.excluded) AS xname FROM shapes h
+    ),
+    piecesterr AS (
+        SELECT p.*, sh.terr, sh.excluded, sh.tname, sh.xname
+        FROM piecesof p JOIN shapenames sh ON sh.rest = p.rest AND sh.regs = p.regs AND sh.ks = p.ks
     ),
     complexout AS (
         SELECT p.k, p.idoeu, p.ch, p.idad, p.role, p.ctrl, p.po, p.mo, p.so, p.rpc, p.rmc, p.rsc, p.idcg, p.parent,
@@ -507,19 +540,16 @@ BEGIN
                CASE WHEN p.whole AND p.s IS NULL THEN 'WORLD'
                     WHEN p.whole AND p.grp IS NOT NULL
                         THEN (SELECT g.name FROM countrygroups g WHERE g.idcountrygroup = p.grp)
-                    WHEN p.whole THEN ns.name
+                    WHEN p.whole THEN p.sname
                     WHEN p.terr IS NULL THEN 'WORLD'
-                    WHEN p.rest AND recip IS NULL THEN 'WORLD excl. ' || nx.name
+                    WHEN p.rest AND recip IS NULL THEN 'WORLD excl. ' || p.xname
                     WHEN recipgroup IS NOT NULL AND p.terr = recip THEN recipname
-                    ELSE nt.name END,
+                    ELSE p.tname END,
                CASE WHEN p.whole THEN p.grp WHEN recipgroup IS NOT NULL AND p.terr = recip THEN recipgroup END,
                f.fromholder, COALESCE(p.regs[1], 0)
         FROM piecesterr p
         JOIN cxchains c ON c.idoeu = p.idoeu AND c.ch = p.ch
         LEFT JOIN subof f ON f.k = p.k
-        LEFT JOIN names nt ON nt.terr = p.terr
-        LEFT JOIN names nx ON nx.terr = p.excluded
-        LEFT JOIN names ns ON ns.terr = p.s
         WHERE p.whole OR p.terr IS NULL OR cardinality(p.terr) > 0
     ),
     outrows AS (
@@ -527,14 +557,10 @@ BEGIN
         UNION ALL
         SELECT * FROM complexout
     ),
-    par AS (   -- holders of the rows named as parents
-        SELECT s.k, s.idad FROM stored s
-        WHERE s.k IN (SELECT q.parent FROM stored q WHERE q.parent IS NOT NULL)
-    ),
     sprdnames AS (
         SELECT sp.name, min(sp.idsprd) AS idsprd FROM sprd sp WHERE sp.name IS NOT NULL GROUP BY sp.name
     ),
-    holders AS (
+    holders AS MATERIALIZED (   -- looked up once per holder, not once per link
         SELECT a.idad, COALESCE(NULLIF(btrim(a.externalname), ''), a.nom)::text AS fullname, a.lastname::text AS lastname,
                a.firstname::text AS firstname, a.codeipi::text AS codeipi, COALESCE(a.isunknown, false) AS isunknown,
                COALESCE(cl.is_us, false) AS is_us, sde.idsprd AS idsprdde, sdr.idsprd AS idsprddr
@@ -549,10 +575,10 @@ BEGIN
         JOIN groupes g ON g.idgroupe = og.idgroupe
         JOIN contrats ct ON ct.idcontrat = g.idcontrat
         JOIN ctract ca ON ca.idcontrat = ct.idcontrat
-        WHERE og.idoeu = ANY (ids) AND ca.idad IS NOT NULL AND COALESCE(ct.isactive, true)
+        WHERE og.idoeu IN (SELECT unnest(ids)) AND ca.idad IS NOT NULL AND COALESCE(ct.isactive, true)
         ORDER BY og.idoeu, ca.idad, ct.etage DESC, ct.idcontrat
     )
-    SELECT row_number() OVER (),
+    SELECT o.rownum,
            o.idoeu, NULLIF(o.ch, ''),
            CASE WHEN o.lvl = 3 THEN COALESCE(o.fromholder, o.idad) ELSE o.idad END,
            COALESCE(o.fromholder, pr.idad), o.idad, COALESCE(o.fromholder, pr.idad), o.lvl,
@@ -564,7 +590,7 @@ BEGIN
            ag.code::text, ag.cwr_agreementtype::text,
            o.err, COALESCE(o.rpc, 0) > 0 OR COALESCE(o.rmc, 0) > 0 OR COALESCE(o.rsc, 0) > 0, o.last,
            o.rpc, o.rmc, o.rsc, o.nbac
-    FROM outrows o
+    FROM (SELECT row_number() OVER () AS rownum, x.* FROM outrows x) o   -- numbered while still narrow
     LEFT JOIN holders h ON h.idad = o.idad
     LEFT JOIN roles ro ON ro.role = o.role
     LEFT JOIN agr ag ON ag.idcg = o.idcg

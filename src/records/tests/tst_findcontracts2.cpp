@@ -4,7 +4,8 @@
 // territory inside a country group, each resolved for recipients in a
 // country, in a country group and in the whole world. The expected chains
 // are computed by hand from the rule written in the SQL file. Also the tree
-// built from the function's rows.
+// built from the function's rows, roles written in lower case and a
+// sub-publisher that names its publisher in the parent column.
 #include "records/ShareChainResolution.h"
 
 #include "platform/db/Query.h"
@@ -23,20 +24,25 @@ class TestFindContracts2 : public QObject {
 
     QString scalar(const QString& sql) { return m_conn->exec(sql).text(0, 0); }
     int insert(const QString& sql) { return scalar(sql).toInt(); }
-    // A chain row: "holder role letter ctrl|unctrl perfcoll mechcoll [tisn] [cg=idcg]".
+    // A chain row: "holder role letter ctrl|unctrl perfcoll mechcoll [tisn] [cg=idcg] [parent=holder]", the
+    // parent being the first row of that holder in the work.
     void link(const QString& work, const QString& text)
     {
         const QStringList p = text.split(u' ');
-        QVariant tisn, idcg;
+        QVariant tisn, idcg, parent;
         for (const QString& extra : p.mid(6)) {
             if (extra.startsWith(u"cg="))
                 idcg = extra.mid(3).toInt();
+            else if (extra.startsWith(u"parent="))
+                parent = m_ad.value(extra.mid(7));
             else
                 tisn = extra.toInt();
         }
-        db::Query q(*m_conn, QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, "
-                                            "perfowned, perfcoll, mechowned, mechcoll, "
-                                            "tisn, idcg) VALUES (:w, :a, :r, :l, :c, :pc, :pc, :mc, :mc, :t, :g)"));
+        db::Query q(*m_conn,
+                    QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, "
+                                   "perfowned, perfcoll, mechowned, mechcoll, tisn, idcg, parent) "
+                                   "VALUES (:w, :a, :r, :l, :c, :pc, :pc, :mc, :mc, :t, :g, "
+                                   "(SELECT min(idcopyright) FROM copyrightad WHERE idoeu = :w AND idad = :p))"));
         q.setParam("w", m_work.value(work));
         q.setParam("a", m_ad.value(p[0]));
         q.setParam("r", p[1]);
@@ -46,6 +52,7 @@ class TestFindContracts2 : public QObject {
         q.setParam("mc", p[5].toDouble());
         q.setParam("t", tisn);
         q.setParam("g", idcg);
+        q.setParam("p", parent);
         q.exec();
     }
     QString resolved(const QString& works, int tp)
@@ -114,8 +121,8 @@ void TestFindContracts2::initTestCase()
                      .arg(m_ad.value("Editeur"))
                      .arg(m_ad.value("AutreEd"))
                      .arg(assignee));
-    for (const char* w :
-         {"subpublisher", "countryrows", "control", "agreement", "expired", "group", "error", "split", "empty"})
+    for (const char* w : {"subpublisher", "countryrows", "control", "agreement", "expired", "group", "error", "split",
+                          "empty", "lowercase", "parent"})
         m_work.insert(QString::fromLatin1(w),
                       insert(QStringLiteral("INSERT INTO oeu (titrelong) VALUES ('%1') RETURNING idoeu").arg(w)));
     // a sub-publisher in one territory only
@@ -149,6 +156,14 @@ void TestFindContracts2::initTestCase()
     link("split", "Editeur E A ctrl 25 0");
     link("split", "Editeur E A ctrl 25 0");
     link("split", "SousEd SE A ctrl 20 0");
+    // roles in lower case are the same roles
+    link("lowercase", "Auteur ca A ctrl 50 0");
+    link("lowercase", "Editeur e A ctrl 50 100");
+    link("lowercase", "SousEdGB se A ctrl 25 50 826");
+    // a sub-publisher naming the second of two publishers as its parent
+    link("parent", "Editeur E A ctrl 30 60");
+    link("parent", "AutreEd E A ctrl 20 40");
+    link("parent", "SousEd SE A ctrl 10 20 parent=AutreEd");
 }
 
 void TestFindContracts2::chains_data()
@@ -239,6 +254,24 @@ void TestFindContracts2::chains_data()
         << "split"
         << "FR"
         << "Editeur E 2 15/0 {250} FR ctrl; Editeur E 2 15/0 {250} FR ctrl; SousEd SE 3 20/0 {2136} WORLD ctrl top";
+    QTest::newRow("roles in lower case, recipient in the sub-publisher's territory")
+        << "lowercase"
+        << "GB"
+        << "Auteur ca 1 50/0 {2136} WORLD ctrl; Editeur e 2 25/50 {826} GB ctrl; SousEdGB se 3 25/50 {826} GB ctrl top";
+    QTest::newRow("roles in lower case, recipient elsewhere")
+        << "lowercase"
+        << "FR"
+        << "Auteur ca 1 50/0 {2136} WORLD ctrl; Editeur e 2 50/100 {2136} WORLD ctrl top";
+    QTest::newRow("sub-publisher collecting out of the publisher it names")
+        << "parent"
+        << "FR"
+        << "AutreEd E 2 10/20 {250} FR ctrl; Editeur E 2 30/60 {2136} WORLD ctrl; "
+           "SousEd SE 3 10/20 {2136} WORLD ctrl top";
+    QTest::newRow("sub-publisher naming its publisher, world recipient")
+        << "parent"
+        << "World"
+        << "AutreEd E 2 10/20 {2136} WORLD ctrl; Editeur E 2 30/60 {2136} WORLD ctrl; "
+           "SousEd SE 3 10/20 {2136} WORLD ctrl top";
     QTest::newRow("work without chain") << "empty"
                                         << "FR"
                                         << "";
@@ -305,6 +338,12 @@ void TestFindContracts2::otherColumns()
                         .arg(m_work.value("control"))
                         .arg(m_tp.value("FR"))),
              QString("8"));
+    // a sub-publisher descends from the publisher its parent column names
+    q.setParam("w", WorkArrayLiteral(m_work.value("parent")));
+    q.open();
+    QVERIFY(q.locate({"r_fullname"}, {"SousEd"}));
+    QCOMPARE(q.value("r_idadparent").toInt(), m_ad.value("AutreEd"));
+    QCOMPARE(q.value("r_idad_ori").toInt(), m_ad.value("AutreEd"));
 }
 
 void TestFindContracts2::workKeys()

@@ -400,6 +400,25 @@ private Q_SLOTS:
             << "etranger = true, retenuesource = 10, retenuesourcedep = 15, retenuesourcedrm = 20"
             << "1, 1, 1000, 400, 100, 0, NULL, false"
             << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 130.00 0.00 | 130.00 870.00";
+        // No DRM rate: 15 % on 400 of DEP, 10 % on the 600 left.
+        QTest::newRow("withholding on DEP only")
+            << "etranger = true, retenuesource = 10, retenuesourcedep = 15"
+            << "1, 1, 1000, 400, 100, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 120.00 0.00 | 120.00 880.00";
+        // Gross 500: 15 % on 400 of DEP, 20 % on the 100 the DEP leaves of
+        // the 300 of DRM, nothing left.
+        QTest::newRow("DRM base within what DEP leaves")
+            << "etranger = true, retenuesource = 10, retenuesourcedep = 15, retenuesourcedrm = 20"
+            << "1, 1, 500, 400, 300, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 80.00 0.00 | 80.00 420.00";
+        QTest::newRow("DEP below zero counts as none")
+            << "etranger = true, retenuesource = 10, retenuesourcedep = 15"
+            << "1, 1, 1000, -50, 0, 0, NULL, false"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 100.00 0.00 | 100.00 900.00";
+        QTest::newRow("heir: master contributions")
+            << ""
+            << "1, 1, 0, 0, 0, 200, NULL, true"
+            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 23.40 | 23.40 176.60";
         QTest::newRow("unknown holder") << ""
                                         << "99, 1, 1000, 0, 0, 0, NULL, false"
                                         << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 | 0.00 1000.00";
@@ -497,6 +516,42 @@ private Q_SLOTS:
         QCOMPARE(shares(), before);
         QCOMPARE(scalar(QStringLiteral("SELECT string_agg(DISTINCT idoeu::text, ',') FROM zdroits")),
                  QStringLiteral("2"));
+    }
+
+    // The work tables are filled, then indexed: computed again on the same
+    // session, and on a period without lines, they keep the keys and indexes
+    // the schema gives them, their rows numbered from 1 without a gap and
+    // their sequences just after the last number.
+    void workTablesKeepKeysAndNumbers()
+    {
+        const QString indexes =
+            QStringLiteral("SELECT string_agg(indexdef, ' / ' ORDER BY indexname) FROM pg_indexes "
+                           "WHERE schemaname = 'public' AND tablename IN ('zdroits', 'zquoteparts')");
+        const QString made = scalar(indexes);
+        QVERIFY2(made.contains(QLatin1String("zdroits_pkey")) && made.contains(QLatin1String("(idad)")),
+                 qPrintable(made));
+        const QString lines = QStringLiteral("SELECT count(*), min(idzdroits), max(idzdroits) FROM zdroits");
+        const QString shareNumbers = QStringLiteral(
+            "SELECT count(DISTINCT idzquotepart), min(idzquotepart), max(idzquotepart) FROM zquoteparts");
+        for (int run = 0; run < 2; ++run) {
+            RunCalculeDecomptes(*m_conn, quarter());
+            QCOMPARE(scalar(indexes), made);
+            QCOMPARE(rows(lines), QStringList({"8|1|8"}));
+            QCOMPARE(rows(shareNumbers), QStringList({"11|1|11"}));
+        }
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) FROM zdroits d JOIN zquoteparts q ON q.idzdroits = d.idzdroits")),
+            QStringLiteral("11"));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval(pg_get_serial_sequence('zdroits', 'idzdroits'))")),
+                 QStringLiteral("9"));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval('zquoteparts_idzquotepart_seq')")), QStringLiteral("12"));
+
+        RunCalculeDecomptes(*m_conn, CalculationOptions::allTypes(QDate(2030, 1, 1), QDate(2030, 3, 31)));
+        QCOMPARE(scalar(indexes), made);
+        QCOMPARE(rows(lines), QStringList({"0|-|-"}));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval(pg_get_serial_sequence('zdroits', 'idzdroits'))")),
+                 QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT nextval('zquoteparts_idzquotepart_seq')")), QStringLiteral("1"));
     }
 
     // Two computations never mix: one waits while another holds the work
