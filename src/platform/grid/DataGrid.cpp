@@ -1027,7 +1027,9 @@ QDialog* DataGrid::showColumnChooser()
     connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         m_view->header()->setSectionHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
     });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dlg);
+    // labelled by the program rather than by Qt, whose texts stay English
+    auto* buttons = new QDialogButtonBox(dlg);
+    buttons->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::close);
     auto* lay = new QVBoxLayout(dlg);
     lay->addWidget(list);

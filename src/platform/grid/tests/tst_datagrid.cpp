@@ -5,13 +5,16 @@
 #include "platform/grid/LookupCombo.h"
 #include "testsupport/TestMain.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -528,7 +531,12 @@ private Q_SLOTS:
         QCOMPARE(grid->visibleFields(), (QStringList{"idoeu", "titre", "montant"}));
         list->item(2)->setCheckState(Qt::Checked);
         QVERIFY(grid->isColumnVisible("editeur"));
-        dlg->close();
+        const QList<QAbstractButton*> buttons = dlg->findChild<QDialogButtonBox*>()->buttons();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), QStringLiteral("Fermer"));
+        QPointer<QDialog> open(dlg);
+        buttons.first()->click();
+        QTRY_VERIFY(open.isNull()); // closed and deleted
     }
 
     void layoutSurvivesSaveAndRestore()
