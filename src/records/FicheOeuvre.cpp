@@ -553,42 +553,30 @@ void TFFicheOeuvre::createContractFromRates()
 void TFFicheOeuvre::fillDocumentsMenu()
 {
     m_documents->clear();
-    try {
-        db::Query q(m_conn, QStringLiteral("SELECT iddocumenttemplate, name, path FROM documenttemplates "
-                                           "WHERE objecttype='W' ORDER BY name"));
-        q.open();
-        const bool generator = FormClassRegistered(QStringLiteral("TFGenDocs"));
-        for (q.first(); !q.eof(); q.next()) {
-            QAction* a = m_documents->addAction(q.text(u"name"));
-            a->setToolTip(q.text(u"path"));
-            a->setData(q.value(u"iddocumenttemplate"));
+    ShowFailures([this] {
+        const bool generator = DocumentGeneratorRegistered();
+        for (const DocumentTemplate& t : DocumentTemplatesOf(m_conn, QStringLiteral("W"))) {
+            QAction* a = m_documents->addAction(t.name);
+            a->setToolTip(t.path);
+            a->setData(t.id);
             a->setEnabled(generator);
-            connect(a, &QAction::triggered, this,
-                    [this, id = q.value(u"iddocumenttemplate").toInt(), path = q.text(u"path")] {
-                        try {
-                            db::Query t(m_conn, QStringLiteral("SELECT COALESCE(prefix,'') AS prefix, fileformat FROM "
-                                                               "documenttemplates WHERE iddocumenttemplate=:id"));
-                            t.setParam(u"id", id);
-                            t.open();
-                            const QString format = t.text(u"fileformat");
-                            const QString file = DocumentsFolder()
-                                                 + DocumentFileName(u'W' + QString::number(idoeu()), t.text(u"prefix"),
-                                                                    qOeuvres.text(u"titrelong"), format);
-                            if (QWidget* gen = otherWindow("TFGenDocs")) {
-                                FormHost::current().addForm(gen);
-                                QMetaObject::invokeMethod(gen, "Generate", Q_ARG(QString, path), Q_ARG(QString, file),
-                                                          Q_ARG(QString, QStringLiteral("oeuvre")),
-                                                          Q_ARG(QString, format), Q_ARG(int, idoeu()),
-                                                          Q_ARG(bool, false));
-                            }
-                        } catch (const std::exception& e) {
-                            ShowFailure(e);
-                        }
-                    });
+            connect(a, &QAction::triggered, this, [this, id = t.id] {
+                ShowFailures([this, id] {
+                    // read again: the template may have changed since the menu opened
+                    const DocumentTemplate t = DocumentTemplateById(m_conn, id);
+                    DocumentRequest r;
+                    r.fileFormat = t.fileFormat;
+                    r.caption = qOeuvres.text(u"titrelong");
+                    r.jobs << DocumentJob{t.path,
+                                          DocumentsFolder()
+                                              + DocumentFileName(u'W' + QString::number(idoeu()), t.prefix,
+                                                                 qOeuvres.text(u"titrelong"), t.fileFormat),
+                                          QStringLiteral("oeuvre"), idoeu()};
+                    GenerateDocuments(r);
+                });
+            });
         }
-    } catch (const std::exception& e) {
-        ShowFailure(e);
-    }
+    });
 }
 
 void TFFicheOeuvre::previewRequested(int work, int)

@@ -1,9 +1,10 @@
 // Documents from the list of groups, offscreen through the real windows and
 // the real generator: one document for the current group, one per work of
 // it, one per group the filter leaves visible (in their order), a tag's
-// groups assembled into one PDF; the entries stay disabled without a
-// generator.
+// groups assembled into one PDF; the work sheet's document of its work;
+// the entries stay disabled without a generator.
 #include "groups/ListeGroupesOeuvres.h"
+#include "records/FicheOeuvre.h"
 #include "statements/FicheBMdoc.h"
 #include "statements/GenDocsWindow.h"
 
@@ -193,6 +194,26 @@ INSERT INTO documenttemplates (name, path, objecttype, fileformat, prefix, assem
         QVERIFY2(pages.at(1).startsWith(QStringLiteral("Groupe : Best of: vol. 2 (3 œuvres)")),
                  qPrintable(pages.at(1)));
         QVERIFY(generators().isEmpty());
+    }
+
+    // The work sheet's documents go through the same generator and names.
+    void aDocumentFromTheWorkSheet()
+    {
+        auto* sheet = TFFicheOeuvre::CreateNonMDI(3);
+        QMenu* documents = nullptr;
+        for (QAction* a : sheet->menu()->actions())
+            if (a->menu() && a->text() == QStringLiteral("Générer des documents"))
+                documents = a->menu();
+        QVERIFY(documents);
+        const QList<QAction*> list = entries(documents);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first()->text(), QStringLiteral("Ligne"));
+        QVERIFY(list.first()->isEnabled());
+        list.first()->trigger();
+        QCOMPARE(written(), QStringList{"W3_Aube_.docx"});
+        QVERIFY(documentText(out("W3_Aube_.docx")).contains(QStringLiteral("Aube?")));
+        QCOMPARE(generators().size(), 1); // left open on its single document
+        delete sheet;
     }
 
     void entriesDisabledWithoutAGenerator()
