@@ -259,16 +259,16 @@ void CatalogueLayout::DeclareImportSchema(TImporter& importer, CatalogueTables& 
         l.Clear();
     workhasoneprimarykey = shhasoneprimarykey = false;
     scoreKeyField = nullptr;
-    for (const LevelSpec& spec : Levels)
-        for (const FieldSpec& f : fieldsOf(spec.level))
-            list(spec.level)
+    for (const LevelSpec& def : Levels)
+        for (const FieldSpec& f : fieldsOf(def.level))
+            list(def.level)
                 .Add(std::make_unique<TInternalField>(QString::fromLatin1(f.name), f.type, f.column,
                                                       f.database ? QString::fromLatin1(f.database) : QString()));
-    for (const LevelSpec& spec : Levels) {
-        TImpLevel* parent = spec.parent < 0 ? nullptr : levels[size_t(Levels[spec.parent].level)];
-        TImpLevel* l = importer.AddLevel(parent, QString::fromLatin1(spec.name));
-        levels[size_t(spec.level)] = l;
-        for (const auto& field : list(spec.level))
+    for (const LevelSpec& def : Levels) {
+        TImpLevel* parent = def.parent < 0 ? nullptr : levels[size_t(Levels[def.parent].level)];
+        TImpLevel* l = importer.AddLevel(parent, QString::fromLatin1(def.name));
+        levels[size_t(def.level)] = l;
+        for (const auto& field : list(def.level))
             field->fFieldDef = importer.AddFieldDef(l, field->fname, field->ftype,
                                                     field->hasColumn() ? static_cast<void*>(field.get()) : nullptr, 0);
     }

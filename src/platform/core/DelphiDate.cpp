@@ -18,7 +18,7 @@ double DateTimeToDelphi(const QDateTime& dt)
     return days >= 0 ? double(days) + time : double(days) - time;
 }
 
-QDateTime DelphiToDateTime(double value, Qt::TimeSpec spec)
+QDateTime DelphiToDateTime(double value, Qt::TimeSpec kind)
 {
     if (!std::isfinite(value) || std::fabs(value) > 3.0e6 * 365.0)
         return {};
@@ -30,7 +30,7 @@ QDateTime DelphiToDateTime(double value, Qt::TimeSpec spec)
     const QDate date = DelphiDayToDate(day);
     if (!date.isValid())
         return {};
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(time)), spec);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(time)), kind);
 }
 
 } // namespace vesk

@@ -25,9 +25,9 @@ inline QDate DelphiDayToDate(qint64 days)
 // An invalid date-time gives 0 (1899-12-30 00:00).
 double DateTimeToDelphi(const QDateTime& dt);
 // Rounded to the millisecond as Delphi's decoding does; the result is in
-// local time unless another spec is asked (Qt::UTC holds the wall clock
+// local time unless another time kind is asked (Qt::UTC holds the wall clock
 // without consulting any time zone). A value out of QDate's range gives an
 // invalid date-time.
-QDateTime DelphiToDateTime(double value, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime DelphiToDateTime(double value, Qt::TimeSpec kind = Qt::LocalTime);
 
 } // namespace vesk
