@@ -443,7 +443,13 @@ void TFListeAD::aCalculRentabiliteNetteExecute()
 {
     // The profitability window computes and prints it for the focused holder.
     guard([this] {
-        RunCommand(QStringLiteral("TFCalculDeRentabilite"), this, {frmSmartList1->GetSelectedPrimaryKey()});
+        const int idad = frmSmartList1->GetSelectedPrimaryKey();
+        QWidget* w = CreateForm(ProfitabilityClass);
+        if (!w)
+            return;
+        w->setParent(this, Qt::Window); // lives until the list closes
+        w->hide();
+        QMetaObject::invokeMethod(w, "CalculateHolder", Q_ARG(int, idad));
     });
 }
 
@@ -489,7 +495,7 @@ void TFListeAD::PrepareContextMenu()
     aModifier->setEnabled(n == 1);
     aCloneAD->setEnabled(n == 1);
     const bool focused = frmSmartList1->qList().isActive() && frmSmartList1->grid()->currentSourceRow() >= 0;
-    aCalculRentabiliteNette->setEnabled(focused && CommandRegistered(QStringLiteral("TFCalculDeRentabilite")));
+    aCalculRentabiliteNette->setEnabled(focused && FormClassRegistered(ProfitabilityClass));
     aCalculRentabilitePonderee->setEnabled(focused);
     mListTemplates->clear();
     guard([this] {
