@@ -2,7 +2,10 @@
 // the ISRC panel, the questions of closing, the tags panel, the film and
 // disc pages, and the works page with its filters, feedback menus,
 // templates, query-bot hand-over, actions, dropped works and chain tree.
+#include "app/Registration.h"
 #include "groups/Atelier2.h"
+#include "groups/frameFicheGroupeActeursDuGroupe.h"
+#include "records/frameArboOeuvre.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "groups/frameFicheGroupeDisque.h"
 #include "groups/frameFicheGroupeFilm.h"
@@ -37,34 +40,9 @@
 
 using namespace vesk;
 
-// Stands for the chain tree of the work records: it remembers what it was asked.
-class FakeChainTree : public QWidget {
-    Q_OBJECT
-public:
-    static inline QList<QPair<int, int>> shown; // (work, third party) of each Fill
-    static inline int selected = 0;
-    int work = 0, tp = 0;
-    Q_INVOKABLE void initializeWork(int idoeu, int idthirdparty)
-    {
-        work = idoeu;
-        tp = idthirdparty;
-    }
-    Q_INVOKABLE void Fill() { shown << qMakePair(work, tp); }
-    Q_INVOKABLE void selectThirdParty(int id) { selected = id; }
-    Q_INVOKABLE int thirdParty() const { return selected; }
-};
-
-// Stands for the holders page.
-class FakeHoldersPage : public QWidget, public TGroupHoldersPage {
-    Q_OBJECT
-public:
-    static inline QStringList received;
-    void FrameEnter(TFAtelierCatalogue*) override { received << QStringLiteral("enter"); }
-    void LimitToHolders(const QString& cte, const QString& join) override { received << cte << join; }
-};
-
-// Stands for the catalogue export window.
-class FakeExport : public QWidget {
+// Stands for the catalogue export window, which no subsystem builds yet
+// (issue 38): it remembers the group it was given.
+class UnbuiltCatalogueExport : public QWidget {
     Q_OBJECT
 public:
     static inline QList<int> groups;
@@ -136,6 +114,7 @@ private Q_SLOTS:
     {
         RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
         QVERIFY(m_folder.isValid());
+        RegisterAllSubsystems();
     }
     void init()
     {
@@ -175,9 +154,6 @@ private Q_SLOTS:
                  "setval('tags_idtag_seq', 100)",
              })
             exec(QString::fromUtf8(sql));
-        FakeChainTree::shown.clear();
-        FakeChainTree::selected = 0;
-        FakeHoldersPage::received.clear();
     }
     void cleanup()
     {
@@ -204,8 +180,9 @@ private Q_SLOTS:
         QVERIFY(s->worksPage());
         QCOMPARE(listed(s.get()), QString("Alpha,Beta,Delta,Gamma"));
         QVERIFY(!s->tile(TFAtelierCatalogue::TileSongbook)->isEnabled());
-        QVERIFY(!s->tile(TFAtelierCatalogue::TileHolders)->isEnabled()); // not registered here
-        QVERIFY(!s->tile(TFAtelierCatalogue::TileWorkshop)->isEnabled());
+        // the holders and workshop pages are the program's own
+        QVERIFY(s->tile(TFAtelierCatalogue::TileHolders)->isEnabled());
+        QVERIFY(s->tile(TFAtelierCatalogue::TileWorkshop)->isEnabled());
         QVERIFY(!s->BExportCatalogue->isEnabled());
         QCOMPARE(s->vCodesISRC.rowCount(), 1);
         QVERIFY(s->BAttribuerCodesIsrc->isEnabled());
@@ -350,7 +327,7 @@ private Q_SLOTS:
     {
         QList<int> contracts;
         RegisterRecordOpener("idcontrat", [&contracts](int id) { contracts << id; });
-        RegisterFormClass(TFAtelierCatalogue::CatalogueExportClass, [] { return new FakeExport; });
+        RegisterFormClass(TFAtelierCatalogue::CatalogueExportClass, [] { return new UnbuiltCatalogueExport; });
         auto s = open(10);
         s->bVoirContrat->click(); // no contract: nothing
         s->cbContrat->setKeyValue(3);
@@ -358,9 +335,9 @@ private Q_SLOTS:
         QCOMPARE(contracts, QList<int>({3}));
         QVERIFY(s->BExportCatalogue->isEnabled());
         s->BExportCatalogue->click();
-        QCOMPARE(FakeExport::groups, QList<int>({10}));
+        QCOMPARE(UnbuiltCatalogueExport::groups, QList<int>({10}));
         for (QWidget* w : FormHost::current().forms())
-            if (qobject_cast<FakeExport*>(w))
+            if (qobject_cast<UnbuiltCatalogueExport*>(w))
                 w->close();
         RegisterRecordOpener("idcontrat", {});
         RegisterFormClass(TFAtelierCatalogue::CatalogueExportClass, [] { return nullptr; });
@@ -584,35 +561,36 @@ private Q_SLOTS:
 
     void chainTreeFollowsTheFocus()
     {
-        RegisterFormClass(TfrmFicheGroupeOeuvresDuGroupe::ChainTreeClass, [] { return new FakeChainTree; });
         m_f->dm->OpenLookups();
         const QString token = DM->WorkstationId + ".defaultthirdparty";
         {
             auto s = open(10);
             TfrmFicheGroupeOeuvresDuGroupe* w = s->worksPage();
             QVERIFY(w->hasChainTree());
+            // the work records' own tree, made by its registration
+            auto* tree = qobject_cast<TfrmArboOeuvre*>(w->frmArboOeuvre1);
+            QVERIFY(tree);
             QTest::qWait(400);
-            FakeChainTree::shown.clear();
             grid::DataGrid* g = w->frmSmartList1->grid();
             for (int i = 0; i < 10; ++i)
                 g->setCurrentSourceRow(i % 4);
             const int refreshes = w->chainTreeRefreshes();
             QTest::qWait(450);
             QCOMPARE(w->chainTreeRefreshes(), refreshes + 1); // once, after the last move
-            QCOMPARE(FakeChainTree::shown.size(), 1);
             const int last =
                 w->frmSmartList1->qList().valueAt(1, w->frmSmartList1->qList().fieldIndex("idoeu")).toInt();
+            QCOMPARE(tree->idoeu, last);
             // no setting, no choice: the first third party of the lookup (by name)
-            QCOMPARE(FakeChainTree::shown.first(), qMakePair(last, 1));
+            QCOMPARE(tree->thirdParty(), 1);
             // the tree's choice is kept for this workstation when the sheet closes
-            FakeChainTree::selected = 2;
+            tree->selectThirdParty(2);
             QVERIFY(s->close());
         }
         QCOMPARE(GetSetting(token), QString("2"));
-        FakeChainTree::selected = 0;
         auto s = open(10);
-        QCOMPARE(FakeChainTree::selected, 2); // preselected from the setting
-        RegisterFormClass(TfrmFicheGroupeOeuvresDuGroupe::ChainTreeClass, [] { return nullptr; });
+        auto* tree = qobject_cast<TfrmArboOeuvre*>(s->worksPage()->frmArboOeuvre1);
+        QVERIFY(tree);
+        QCOMPARE(tree->thirdParty(), 2); // preselected from the setting
     }
 
     void queryBotHandOver()
@@ -629,7 +607,6 @@ private Q_SLOTS:
 </checks>
 )");
         rules.close();
-        RegisterFormClass(TFAtelierCatalogue::HoldersPageClass, [] { return new FakeHoldersPage; });
         auto s = open(10);
         TfrmFicheGroupeOeuvresDuGroupe* w = s->worksPage();
         QCOMPARE(w->frmQueryBot1->actions().size(), 2);
@@ -639,10 +616,12 @@ private Q_SLOTS:
         QVERIFY(!w->pFilterWarning->isHidden());
         w->frmQueryBot1->RunAction(2);
         QCOMPARE(s->activeTile(), int(TFAtelierCatalogue::TileHolders));
-        QCOMPARE(FakeHoldersPage::received,
-                 QStringList({"enter", " querybotcte AS (SELECT idad FROM ad WHERE idad IN (2)), ",
-                              "JOIN querybotcte qbc ON qbc.idad=a.idad "}));
-        RegisterFormClass(TFAtelierCatalogue::HoldersPageClass, [] { return nullptr; });
+        // the holders page lists the rule's holders only: the publisher
+        auto* holders = s->findChild<TfrmFicheGroupeActeursDuGroupe*>();
+        QVERIFY(holders);
+        QCOMPARE(holders->FicheGroupe, s.get());
+        QCOMPARE(holders->qAdDuGroupe.rowCount(), 1);
+        QCOMPARE(holders->qAdDuGroupe.value(u"idad").toInt(), 2);
         // without the rule file the panel says why, and the page works on
         QFile::remove(rules.fileName());
         auto other = open(10);

@@ -19,8 +19,9 @@
 
 using namespace vesk;
 
-// Stands for the profitability window of the analyses.
-class FakeProfitability : public QWidget {
+// Stands for the profitability window of the analyses, which no subsystem
+// builds yet (issue 42).
+class UnbuiltProfitabilityWindow : public QWidget {
     Q_OBJECT
 public:
     static inline QStringList asked;
@@ -356,7 +357,7 @@ private Q_SLOTS:
         RegisterRecordOpener("idcontrat", {});
 
         QVERIFY(!m_w->aRentabilite->isEnabled()); // the analyses are not there
-        RegisterFormClass(TFListeGroupesOeuvres::ProfitabilityClass, [] { return new FakeProfitability; });
+        RegisterFormClass(TFListeGroupesOeuvres::ProfitabilityClass, [] { return new UnbuiltProfitabilityWindow; });
         TFListeGroupesOeuvres w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
@@ -364,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(w.qGroupes.locate({"idgroupe"}, {1}));
         w.vGroupes->setCurrentSourceRow(w.qGroupes.recNo());
         w.aRentabilite->trigger();
-        QCOMPARE(FakeProfitability::asked, QStringList({"1/Groupe Album"}));
+        QCOMPARE(UnbuiltProfitabilityWindow::asked, QStringList({"1/Groupe Album"}));
         RegisterFormClass(TFListeGroupesOeuvres::ProfitabilityClass, [] { return nullptr; });
     }
 

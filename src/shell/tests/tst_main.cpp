@@ -4,6 +4,7 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SkinTable.h"
 #include "platform/ui/Skins.h"
+#include "app/Registration.h"
 #include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/Main.h"
@@ -32,14 +33,6 @@
 #include <QToolButton>
 
 using namespace vesk;
-
-namespace {
-class FListeADStub : public QLabel {
-    Q_OBJECT
-public:
-    FListeADStub() : QLabel(QStringLiteral("acteurs")) {}
-};
-} // namespace
 
 // The main window under a real X server when one is given (the test suite
 // runs under a virtual one): actions, places, first show, background.
@@ -194,11 +187,14 @@ private Q_SLOTS:
 
     void singleWindowsComeToFront()
     {
-        RegisterFormClass("TFListeAD", [] { return new FListeADStub; });
+        RegisterAllSubsystems();
+        test::RecordingPrompter prompts; // a new database has no holders' list template yet
         TFMain w;
         w.show();
         QAction* a = w.action("aListeAD");
         QVERIFY(a->isEnabled());
+        // the lists of quotes and invoices are registered under their own names
+        QVERIFY(w.action("aListeDevis")->isEnabled() && w.action("aListeFactures")->isEnabled());
         a->trigger();
         a->trigger();
         QCOMPARE(w.childWindows().size(), 1);
