@@ -3,6 +3,7 @@
 // and folders of generated documents, and the window offscreen (its
 // catalogue, its buttons, its menus) with the sheet, the payment dialog
 // and the generator stood in for by recorders.
+#include "app/Registration.h"
 #include "lists/ListeBMDocs.h"
 #include "lists/ListeBMDocs_Rules.h"
 #include "lists/dbBmDocs.h"
@@ -12,44 +13,42 @@
 #include "shell/FormHost.h"
 #include "shell/Main.h"
 
+#include "statements/AskReglement.h"
+#include "statements/FicheBMdoc.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vesk;
 using namespace vesk::test;
 
 namespace {
 
-// Stands in for the payment dialog: the same properties, accepted at once.
-class FakePayment : public QDialog {
-    Q_OBJECT
-    Q_PROPERTY(QDate datePaid MEMBER datePaid)
-    Q_PROPERTY(QDate dateInPeriod MEMBER dateInPeriod)
-    Q_PROPERTY(double amount MEMBER amount)
-    Q_PROPERTY(QString label MEMBER label)
-public:
-    QDate datePaid, dateInPeriod;
-    double amount = 0;
-    QString label;
-    static inline double shownAmount = -1;
-    static inline QDate answerDate;
-    int exec() override
-    {
-        shownAmount = amount;
-        amount = 100;
-        datePaid = answerDate;
-        label = QStringLiteral("Virement");
-        return QDialog::Accepted;
-    }
-};
+// Answers the program's payment dialog once it shows: notes the amount it
+// offers, then pays 100 on the given day by "Virement".
+void answerPaymentDialog(double* offered, QDate day)
+{
+    QTimer::singleShot(0, [offered, day] {
+        auto* dialog = qobject_cast<TFAskReglement*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        *offered = dialog->amount();
+        dialog->setAmount(100);
+        dialog->setDate(day);
+        dialog->setLabel(QStringLiteral("Virement"));
+        dialog->bEnregistrer->click();
+    });
+}
 
 struct Fixture : DataModuleFixture {
     Fixture()
@@ -97,24 +96,14 @@ class TestListeBMDocs : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        RegisterBMdocsLists();
+        RegisterAllSubsystems();
         RegisterRecordOpener("idbmdoc", [this](int id) { opened << id; });
-        RegisterFormClass("TFAskReglement", [] { return new FakePayment; });
-        RegisterFormClass("TFFicheBMdoc:D", [this]() -> QWidget* {
-            created << "D";
-            return nullptr;
-        });
-        RegisterFormClass("TFFicheBMdoc:F", [this]() -> QWidget* {
-            created << "F";
-            return nullptr;
-        });
         RegisterDocumentGenerator([this](const DocumentRequest& r) { requests << r; });
     }
     void init()
     {
         f = std::make_unique<Fixture>();
         opened.clear();
-        created.clear();
         requests.clear();
     }
     void cleanup()
@@ -301,7 +290,17 @@ private Q_SLOTS:
         QCOMPARE(list->frame->qList().value("activityname").toString(), QStringLiteral("Synchronisation"));
         // navigator: insert makes a new quote, edit opens the focused one
         QTest::mouseClick(list->frame->navButton(6), Qt::LeftButton);
-        QCOMPARE(created, QStringList{"D"});
+        // the program's sheet of a new quote
+        TFFicheBMdoc* created = nullptr;
+        for (QWidget* w : FormHost::current().forms())
+            if (auto* sheet = qobject_cast<TFFicheBMdoc*>(w))
+                created = sheet;
+        QVERIFY(created);
+        QCOMPARE(created->DocType, QStringLiteral("D"));
+        QVERIFY(created->qBMdocs.isEditing());
+        created->qBMdocs.cancel();
+        created->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete created;
         QTest::mouseClick(list->frame->navButton(9), Qt::LeftButton);
         QCOMPARE(opened, QList<int>{quote});
         // the quote made an invoice, opened as an invoice
@@ -332,14 +331,16 @@ private Q_SLOTS:
         QCOMPARE(list->windowTitle(), QStringLiteral("Liste des factures"));
         QCOMPARE(list->NavBtn_ConvertToInvoice, -1);
         QVERIFY(list->frame->rowButtonsColumn() >= 0);
-        FakePayment::answerDate = QDate(2024, 7, 1);
+        double offered = -1;
+        answerPaymentDialog(&offered, QDate(2024, 7, 1));
         list->RegisterPayment();
-        QCOMPARE(FakePayment::shownAmount, 300.0);
+        QCOMPARE(offered, 300.0);
         QCOMPARE(prompter.messages.join("\n"), QString());
         QCOMPARE(f->scalar("SELECT string_agg(amount::text, ',') FROM bmdocspayments"), QStringLiteral("100"));
         QCOMPARE(list->frame->qList().value("amountdue").toDouble(), 200.0);
+        answerPaymentDialog(&offered, QDate(2024, 7, 1));
         list->RegisterPayment();
-        QCOMPARE(FakePayment::shownAmount, 200.0);
+        QCOMPARE(offered, 200.0);
         QCOMPARE(list->frame->qList().value("amountdue").toDouble(), 100.0);
         QCOMPARE(f->scalar("SELECT count(*) FROM rights WHERE idbmdoc=" + QString::number(id)), QStringLiteral("6"));
         QCOMPARE(f->scalar("SELECT string_agg(description, ',') FROM bmdocspayments"),
@@ -392,7 +393,6 @@ private Q_SLOTS:
 private:
     std::unique_ptr<Fixture> f;
     QList<int> opened;
-    QStringList created;
     QList<DocumentRequest> requests;
 };
 
