@@ -2,9 +2,11 @@
 // modes and values, the search through the frame, the actions on a
 // selection (open, create, duplicate, delete, merge, static group), the
 // context menu and its templates, the active template kept per user.
+#include "app/Registration.h"
 #include "lists/AskMemo.h"
 #include "lists/ListWorks.h"
 #include "platform/grid/VerticalGrid.h"
+#include "records/FusionOeuvres.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/Utils_Registry.h"
@@ -14,8 +16,10 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,10 +129,10 @@ void TestListWorks::initTestCase()
                          "RETURNING idlisttemplate");
     m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'titrelong')").arg(other));
 
+    RegisterAllSubsystems();
     RegisterRecordOpener(QStringLiteral("idoeu"), [this](int k) { m_opened << qMakePair(QStringLiteral("idoeu"), k); });
     RegisterRecordOpener(QStringLiteral("idgroupe"),
                          [this](int k) { m_opened << qMakePair(QStringLiteral("idgroupe"), k); });
-    RegisterCommand(QStringLiteral("TFFusionOeuvres"), [this](QWidget*, const QVariantList& args) { m_merged = args; });
 }
 
 void TestListWorks::searchModes()
@@ -323,6 +327,13 @@ void TestListWorks::mergeAndGroup()
         QVERIFY(m_merged.isEmpty());
     }
     select(*w, works({"Delta", "Beta"}));
+    QTimer::singleShot(0, this, [this] {
+        // the program's merge dialog, on the two works; closed without merging
+        if (auto* d = qobject_cast<TFFusionOeuvres*>(QApplication::activeModalWidget())) {
+            m_merged = QVariantList{d->eKeepId->text().toInt(), d->eDelId->text().toInt()};
+            d->reject();
+        }
+    });
     w->aMergeWorksExecute();
     QCOMPARE(m_merged.size(), 2);
     QCOMPARE(QSet<int>({m_merged[0].toInt(), m_merged[1].toInt()}), QSet<int>({m_id["Beta"], m_id["Delta"]}));
@@ -361,8 +372,8 @@ void TestListWorks::contextMenuAndTemplates()
     select(*w, works({"Alpha"}));
     w->PrepareListMenu();
     QVERIFY(!w->aMergeWorks->isEnabled() && w->aEditWork->isEnabled() && w->aCloneWork->isEnabled());
-    // No payout check registered yet: its entry stays off.
-    QVERIFY(!w->aVerifyPayouts->isEnabled());
+    // The statements' payout check is registered: its entry is on for one work.
+    QVERIFY(w->aVerifyPayouts->isEnabled() && w->aApplyTemplate->isEnabled());
 
     QStringList templates;
     for (QAction* a : w->mTemplates->actions())
