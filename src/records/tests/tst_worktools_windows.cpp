@@ -5,18 +5,24 @@
 #include "platform/grid/LookupCombo.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "records/AppliquerModeleOeuvre.h"
+#include "records/FicheOeuvre.h"
 #include "records/FusionOeuvres.h"
 #include "records/WorkTools.h"
+#include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,12 +48,14 @@ private Q_SLOTS:
     void refusedMerge();
     void modelWindow();
     void declarationForm();
+    void declarationFormFromTheWorkSheet();
 };
 
 void TestWorkToolsWindows::initTestCase()
 {
     m_f = std::make_unique<test::DataModuleFixture>();
     RegisterWorkTools();
+    RegisterWorkSheet();
 }
 
 void TestWorkToolsWindows::mergeDialog()
@@ -207,6 +215,35 @@ void TestWorkToolsWindows::declarationForm()
     GenereBJ(w, none);
     QVERIFY(prompts.messages.last().contains(QStringLiteral("BulletinJaune.xlsx")));
     QVERIFY(!QFileInfo::exists(none));
+}
+
+// The work sheet's "Bulletin jaune" writes the form into the current folder,
+// named after the work's title made safe for a file name.
+void TestWorkToolsWindows::declarationFormFromTheWorkSheet()
+{
+    test::RecordingPrompter prompts;
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QDir::current().filePath(QStringLiteral("BulletinJaune.xlsx")),
+                        dir.filePath(QStringLiteral("BulletinJaune.xlsx"))));
+    m_f->dm->CurrentFolder = dir.path() + u'/';
+    const int w = work(QStringLiteral("Déclarée: A/B"), QStringLiteral("D2"));
+    OpenRecordByKey(QStringLiteral("idoeu"), w);
+    TFFicheOeuvre* sheet = nullptr;
+    for (QWidget* f : FormHost::current().forms())
+        if (auto* s = qobject_cast<TFFicheOeuvre*>(f); s && s->idoeu() == w)
+            sheet = s;
+    QVERIFY(sheet);
+    QAction* declaration = nullptr;
+    for (QAction* a : sheet->menu()->actions())
+        if (a->text() == u"Bulletin jaune")
+            declaration = a;
+    QVERIFY(declaration && declaration->isEnabled());
+    declaration->trigger();
+    const QString out = dir.filePath(QStringLiteral("Déclarée_ A_B.xlsx"));
+    QVERIFY2(QFileInfo::exists(out), qPrintable(prompts.messages.join(u'\n')));
+    QCOMPARE(prompts.messages.last(), QStringLiteral("Bulletin jaune / ") + out + QStringLiteral(" créé"));
+    QCOMPARE(spreadsheet::WorkbookReader::open(out)->cell(0, 7, 2).string, QStringLiteral("Déclarée: A/B"));
+    sheet->close();
 }
 
 VESK_GUI_TEST_MAIN(TestWorkToolsWindows)
