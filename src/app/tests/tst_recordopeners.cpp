@@ -14,6 +14,8 @@
 #include "records/FicheContrat.h"
 #include "records/FicheDroits.h"
 #include "records/FicheOeuvre.h"
+#include "records/SheetWidgets.h"
+#include "records/frameFicheOeuvreCopyright11.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/Utils_Registry.h"
@@ -48,6 +50,7 @@ struct NewRecordCase {
     std::function<void(QWidget*)> fillAndSave;
     const char* table;         // gains one row
     const char* savedRow = ""; // a WHERE clause the new row meets
+    const char* detail = "";   // a count of rows stored with it, which must be 1
 };
 
 // A list window made through the registry, kept until the case ends.
@@ -63,10 +66,19 @@ template<typename T> T* listWindow(const char* className)
     return list;
 }
 
+// The holder the new works' share lines name.
+int shareHolder = 0;
+
 void saveWork(QWidget* w)
 {
     auto* sheet = qobject_cast<TFFicheOeuvre*>(w);
     QVERIFY(sheet);
+    QVERIFY(sheet->idoeu() > 0); // a row to hang the share lines on
+    // a share line before the title, as a user may
+    sheet->frmCopyright->navigator()->click(RecordNavigator::Insert);
+    sheet->frmCopyright->qCopyright.setValue(u"idad", shareHolder);
+    sheet->frmCopyright->qCopyright.setValue(u"role", QStringLiteral("CA"));
+    sheet->frmCopyright->navigator()->click(RecordNavigator::Post);
     sheet->ETitre->setText(QStringLiteral("Été indien"));
     Q_EMIT sheet->ETitre->textEdited(sheet->ETitre->text());
     sheet->bOk->click();
@@ -115,11 +127,14 @@ void saveGroup(QWidget*)
     // The list stores the group before its sheet opens.
 }
 
+const char* const workShares = "SELECT count(*) FROM copyrightad c JOIN oeu o USING (idoeu) "
+                               "WHERE o.titrelong='Été indien' AND c.role='CA'";
+
 QList<NewRecordCase> newRecordCases()
 {
     const auto opener = [](const char* key) { return [key] { OpenRecordByKey(QString::fromLatin1(key), -1); }; };
     return {
-        {"opener idoeu", opener("idoeu"), "vesk::TFFicheOeuvre", saveWork, "oeu", "titrelong='Été indien'"},
+        {"opener idoeu", opener("idoeu"), "vesk::TFFicheOeuvre", saveWork, "oeu", "titrelong='Été indien'", workShares},
         {"opener idad", opener("idad"), "vesk::TFSaisieAD", saveHolder, "ad", "nom='Durand Paul'"},
         {"opener idcontrat", opener("idcontrat"), "vesk::TFFicheContrat", saveContract, "contrats",
          "libelle='Edition X'"},
@@ -130,7 +145,7 @@ QList<NewRecordCase> newRecordCases()
              if (auto* l = listWindow<TFListWorks>("TFListWorks"))
                  l->aNewWorkExecute();
          },
-         "vesk::TFFicheOeuvre", saveWork, "oeu", "titrelong='Été indien'"},
+         "vesk::TFFicheOeuvre", saveWork, "oeu", "titrelong='Été indien'", workShares},
         {"holders list: Ajouter",
          [] {
              if (auto* l = listWindow<TFListeAD>("TFListeAD"))
@@ -225,6 +240,7 @@ private slots:
                   "(SELECT 1 FROM societes);"
                   "UPDATE societes SET caninvoice=true;"
                   "INSERT INTO clients (name) VALUES ('Client 1')");
+        shareHolder = m_f->scalar("INSERT INTO ad (nom) VALUES ('Auteur A') RETURNING idad").toInt();
         m_f->dm->OpenLookups();
         m_f->dm->RefreshLookupAD();
     }
@@ -277,9 +293,12 @@ private slots:
         QCOMPARE(count(table), before + 1);
         if (*c.savedRow)
             QCOMPARE(count(table, QString::fromUtf8(c.savedRow)), 1);
+        if (*c.detail)
+            QCOMPARE(m_f->scalar(QString::fromUtf8(c.detail)), QStringLiteral("1"));
         // no database error on the way
         for (const QString& m : std::as_const(prompter.messages))
             QVERIFY2(!m.contains(QStringLiteral("violates")) && !m.contains(QStringLiteral("ERROR")), qPrintable(m));
+        m_f->exec("DELETE FROM copyrightad");
         m_f->exec(QStringLiteral("DELETE FROM ") + table
                   + (*c.savedRow ? QStringLiteral(" WHERE ") + QString::fromUtf8(c.savedRow) : QString()));
     }
