@@ -71,12 +71,6 @@ QString placementKey()
 {
     return RegistryPrefix + QStringLiteral("\\") + QString::fromLatin1(WorkSheetName);
 }
-
-// The windows of other subsystems that the menu opens, when they exist.
-QWidget* otherWindow(const char* className)
-{
-    return FormClassRegistered(QString::fromLatin1(className)) ? CreateForm(QString::fromLatin1(className)) : nullptr;
-}
 } // namespace
 
 TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* parent)
@@ -211,7 +205,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     QAction* exportWork = m_menu->addAction(Cap_ExportWork);
     exportWork->setEnabled(FormClassRegistered(QStringLiteral("TFExportCatalogueV3")));
     connect(exportWork, &QAction::triggered, this, [this] {
-        if (QWidget* w = otherWindow("TFExportCatalogueV3")) {
+        if (QWidget* w = CreateForm(QStringLiteral("TFExportCatalogueV3"))) {
             FormHost::current().addForm(w);
             QMetaObject::invokeMethod(w, "selectOneWork", Q_ARG(int, idoeu()));
         }

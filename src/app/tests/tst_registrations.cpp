@@ -97,8 +97,6 @@ QList<Computed> computedNames()
         {"shell/Main.cpp", "cls", ribbon},
         {"shell/Main.cpp", "QString::fromLatin1(s.windowClass)", ribbon},
         {"lists/ListeBMDocs.cpp", "QStringLiteral(\"TFFicheBMdoc:\") + DocType", {"TFFicheBMdoc:D", "TFFicheBMdoc:F"}},
-        // the work sheet's helper, called with literal names only
-        {"records/FicheOeuvre.cpp", "QString::fromLatin1(className)", {}},
     };
 }
 
@@ -190,6 +188,8 @@ private slots:
         const QRegularExpression literal(
             QStringLiteral("^(?:QStringLiteral|QString::fromLatin1)?\\(?u?\"([^\"]*)\"\\)?$"));
         const QRegularExpression identifier(QStringLiteral("^(?:\\w+::)*(\\w+)$"));
+        // a return type right before the name: the function's declaration
+        const QRegularExpression declaration(QStringLiteral("(QWidget\\s*\\*|bool|void)\\s+$"));
         const QList<Computed> computed = computedNames();
         for (const auto& [rel, text] : files) {
             for (auto m = call.globalMatch(text); m.hasNext();) {
@@ -203,7 +203,7 @@ private slots:
                 const QString where = rel + u':' + QString::number(line);
                 // a declaration or definition, not a call
                 const QString before = text.mid(qMax<qsizetype>(0, hit.capturedStart(0) - 12), 12);
-                if (arg.startsWith(u"const ") || before.contains(u"QWidget*") || before.contains(u"bool "))
+                if (arg.startsWith(u"const ") || declaration.match(before).hasMatch())
                     continue;
                 if (const auto l = literal.match(arg); l.hasMatch()) {
                     m_asked.append({l.captured(1), kind, where});
@@ -238,9 +238,10 @@ private slots:
         QSet<QString> found;
         for (const Asked& a : std::as_const(m_asked))
             found << kindName(a.kind) + u' ' + a.name;
-        for (const char* expected : {"record opener idoeu", "record opener idright", "window TFBMdocs:D",
-                                     "window TfrmArboOeuvre", "command TFVerifReversements", "command TFBulletinJaune",
-                                     "window TFCalculDeRentabilite", "command TFMatchRights", "window TFFicheBMdoc:F"})
+        for (const char* expected :
+             {"record opener idoeu", "record opener idright", "window TFBMdocs:D", "window TfrmArboOeuvre",
+              "command TFVerifReversements", "command TFBulletinJaune", "window TFCalculDeRentabilite",
+              "command TFMatchRights", "window TFFicheBMdoc:F", "window TFAskReglement", "window TFExportCatalogueV3"})
             QVERIFY2(found.contains(QString::fromLatin1(expected)), expected);
     }
 
