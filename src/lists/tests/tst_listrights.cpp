@@ -2,9 +2,11 @@
 // empty search and the panel's rows through the frame, the catalogue's
 // categories, lines coloured by tag, duplication, deletion with its two
 // questions, tagging from the context menu, the templates found by name.
+#include "app/Registration.h"
 #include "lists/ListRights.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/VerticalGrid.h"
+#include "records/FicheDroits.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/Utils_Registry.h"
@@ -24,7 +26,23 @@ using namespace vesk;
 class TestListRights : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
-    QList<int> m_opened;
+
+    // The program's royalty-line sheets open now, by their line (-1: a new
+    // line), in opening order; closed without saving.
+    static QList<int> takeOpenedLines()
+    {
+        QList<int> keys;
+        for (QWidget* f : FormHost::current().forms())
+            if (auto* sheet = qobject_cast<TFFicheDroit*>(f)) {
+                const bool fresh = sheet->qRights.state() == db::DataSet::State::Insert;
+                keys << (fresh ? -1 : sheet->qRights.value(u"idright").toInt());
+                if (sheet->qRights.isEditing())
+                    sheet->qRights.cancel();
+                sheet->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return keys;
+    }
     QHash<QString, int> m_id;
 
     int id(const QString& sql) { return m_f->scalar(sql).toInt(); }
@@ -65,7 +83,6 @@ class TestListRights : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void init() { m_opened.clear(); }
     void searchAndPanel();
     void tagColours();
     void openAndDuplicate();
@@ -93,7 +110,7 @@ void TestListRights::initTestCase()
         QStringLiteral(
             "INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'notes'),(%1,'idimport'),(%1,'amountpaid')")
             .arg(tpl));
-    RegisterRecordOpener(QStringLiteral("idright"), [this](int k) { m_opened << k; });
+    RegisterAllSubsystems();
 }
 
 void TestListRights::searchAndPanel()
@@ -173,15 +190,14 @@ void TestListRights::openAndDuplicate()
     w->bSearchClick();
     select(*w, {"Main 1"});
     QTest::mouseClick(w->frmSmartList1->navButton(9), Qt::LeftButton);
-    QCOMPARE(m_opened, QList<int>{m_id["Main 1"]});
+    QCOMPARE(takeOpenedLines(), QList<int>{m_id["Main 1"]});
     QTest::mouseClick(w->frmSmartList1->navButton(6), Qt::LeftButton);
-    QCOMPARE(m_opened.last(), -1);
+    QCOMPARE(takeOpenedLines(), QList<int>{-1});
 
-    m_opened.clear();
     QTest::mouseClick(w->frmSmartList1->navButton(16 + w->NavBtn_Duplicate), Qt::LeftButton);
     const int copy = id("SELECT max(idright) FROM rights WHERE notes='Main 1'");
     QVERIFY(copy != m_id["Main 1"]);
-    QCOMPARE(m_opened, QList<int>{copy});
+    QCOMPARE(takeOpenedLines(), QList<int>{copy});
     QCOMPARE(prompts.messages.last(),
              QStringLiteral("Duplication de droit / Le droit a été dupliqué, actualisez la liste pour le voir"));
     QCOMPARE(lines(*w).size(), 2); // shown at the next search only
