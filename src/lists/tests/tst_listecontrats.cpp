@@ -2,7 +2,10 @@
 // contracts, shows the parties of assignment contracts, marks, deletes and
 // duplicates the selected contracts, opens and creates contracts through
 // the record opener, and a screenshot.
+#include "app/Registration.h"
 #include "lists/ListeContrats.h"
+#include "records/FicheContrat.h"
+#include "shell/FormHost.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
@@ -24,7 +27,6 @@ namespace {
 struct Fixture {
     test::DataModuleFixture f;
     test::RecordingPrompter prompts;
-    QList<int> opened;
     QPointer<TFListeContrats> w;
     int edition = 0, cession = 0, old = 0, a = 0, b = 0;
 
@@ -53,7 +55,7 @@ struct Fixture {
                    .arg(edition));
         f.dm->OpenLookups();
         f.dm->RefreshLookupAD();
-        RegisterRecordOpener("idcontrat", [this](int id) { opened << id; });
+        RegisterAllSubsystems();
         w = new TFListeContrats;
         w->show();
     }
@@ -61,8 +63,23 @@ struct Fixture {
     {
         if (w)
             w->close();
+        takeOpened();
+    }
+    // The program's contract sheets open now, by their contract (-1: a new
+    // one), in opening order; closed without saving.
+    QList<int> takeOpened()
+    {
+        QList<int> keys;
+        for (QWidget* f : FormHost::current().forms())
+            if (auto* sheet = qobject_cast<TFFicheContrat*>(f)) {
+                const bool fresh = sheet->qContrat.state() == db::DataSet::State::Insert;
+                keys << (fresh ? -1 : sheet->qContrat.value(u"idcontrat").toInt());
+                if (sheet->qContrat.isEditing())
+                    sheet->qContrat.cancel();
+                sheet->close();
+            }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RegisterRecordOpener("idcontrat", {});
+        return keys;
     }
     QStringList shown() const
     {
@@ -153,7 +170,7 @@ private Q_SLOTS:
         x.w->navContrats->click(Nav::Custom);
         const int copy = x.f.scalar("SELECT idcontrat FROM contrats WHERE libelle='Edition X (copy)'").toInt();
         QVERIFY(copy > 0);
-        QCOMPARE(x.opened, QList<int>{copy});
+        QCOMPARE(x.takeOpened(), QList<int>{copy});
         QCOMPARE(x.f.scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idcontrat=%1").arg(copy)),
                  QString("1"));
         QVERIFY(x.shown().contains("Edition X (copy)"));
@@ -165,7 +182,7 @@ private Q_SLOTS:
         x.select({x.cession});
         x.w->OpenCurrent();
         x.w->navContrats->click(Nav::Insert);
-        QCOMPARE(x.opened, (QList<int>{x.cession, -1}));
+        QCOMPARE(x.takeOpened(), (QList<int>{x.cession, -1}));
         QVERIFY(!x.w->qContrats.isEditing()); // the list enters no insert
     }
 
