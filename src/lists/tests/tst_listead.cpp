@@ -3,7 +3,11 @@
 // fallback, deleting, duplicating and merging holders, dynamic groups, the
 // navigator and the context menu, and a screenshot. The holder sheet is
 // replaced by a recording opener.
+#include "app/Registration.h"
+#include "groups/Atelier2.h"
 #include "lists/ListeAD.h"
+#include "records/FicheAD.h"
+#include "shell/FormHost.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/VerticalGrid.h"
@@ -31,7 +35,6 @@ namespace {
 struct Fixture {
     test::DataModuleFixture f;
     test::RecordingPrompter prompts;
-    QList<int> opened, groupsOpened;
     QPointer<TFListeAD> w;
     int dupont = 0, durand = 0, used = 0;
 
@@ -41,8 +44,7 @@ struct Fixture {
         DeleteRegistryKey(RegistryPrefix);
         f.dm->OpenLookups();
         f.dm->RefreshLookupAD();
-        RegisterRecordOpener("idad", [this](int id) { opened << id; });
-        RegisterRecordOpener("idgroupe", [this](int id) { groupsOpened << id; });
+        RegisterAllSubsystems();
         const int tpl = f.scalar("INSERT INTO listtemplates (name,maintable,virtualtablename) VALUES "
                                  "('default','ad','ad') RETURNING idlisttemplate")
                             .toInt();
@@ -73,9 +75,39 @@ struct Fixture {
     {
         if (w)
             w->close();
+        takeOpened();
+        takeOpenedGroups();
+    }
+    // The program's holder sheets open now, by their holder (-1: a new one),
+    // in opening order; closed without saving.
+    QList<int> takeOpened()
+    {
+        QList<int> keys;
+        for (QWidget* f : FormHost::current().forms())
+            if (auto* sheet = qobject_cast<TFSaisieAD*>(f)) {
+                const bool fresh = sheet->qAd.state() == db::DataSet::State::Insert;
+                keys << (fresh ? -1 : sheet->qAd.value(u"idad").toInt());
+                if (sheet->qAd.isEditing())
+                    sheet->qAd.cancel();
+                sheet->close();
+            }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RegisterRecordOpener("idad", {});
-        RegisterRecordOpener("idgroupe", {});
+        return keys;
+    }
+    // The same for the group sheets, by their group.
+    QList<int> takeOpenedGroups()
+    {
+        QList<int> keys;
+        for (QWidget* f : FormHost::current().forms())
+            if (auto* sheet = qobject_cast<TFAtelierCatalogue*>(f)) {
+                keys << sheet->IdGroupe;
+                if (sheet->qGroupe.isEditing())
+                    sheet->qGroupe.cancel();
+                prompts.answers << Answer::No << Answer::No;
+                sheet->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return keys;
     }
     db::Query& list() const { return w->frmSmartList1->qList(); }
     QStringList names() const
@@ -269,7 +301,7 @@ private Q_SLOTS:
         x.select({x.dupont});
         x.w->frmSmartList1->navButton(9)->click(); // Edit
         x.w->frmSmartList1->navButton(6)->click(); // Insert
-        QCOMPARE(x.opened, (QList<int>{x.dupont, -1}));
+        QCOMPARE(x.takeOpened(), (QList<int>{x.dupont, -1}));
         QCOMPARE(x.list().rowCount(), 1); // the grid itself inserted nothing
     }
 
@@ -303,7 +335,7 @@ private Q_SLOTS:
         x.w->aCloneADExecute();
         const int copy = x.f.scalar("SELECT idad FROM ad WHERE nom='Dupont ((copy))'").toInt();
         QVERIFY(copy > 0);
-        QCOMPARE(x.opened, QList<int>{copy});
+        QCOMPARE(x.takeOpened(), QList<int>{copy});
         QCOMPARE(x.prompts.messages.last(),
                  QString("Duplication d'ayant droit / L'acteur a été dupliqué, actualisez la liste pour le voir"));
         QCOMPARE(x.list().rowCount(), 1); // not rebuilt
@@ -337,7 +369,9 @@ private Q_SLOTS:
                             "WHERE dynamiccondition IS NOT NULL"),
                  QString("Dupont++ (2)|4|IDADCOPYRIGHT=%1,%2&ROLE=E").arg(x.dupont).arg(x.durand));
         QVERIFY(x.prompts.messages.last().startsWith("Groupe Dupont++ (2) créé ! ("));
-        QCOMPARE(x.groupsOpened.size(), 1);
+        const QList<int> sheets = x.takeOpenedGroups();
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(QString::number(sheets.first()), x.f.scalar("SELECT idgroupe FROM groupes WHERE nom='Dupont++ (2)'"));
         x.select({x.used});
         x.prompts.answers << Answer::No;
         x.w->CreateGroup(HolderGroupKind::Works);
@@ -346,8 +380,8 @@ private Q_SLOTS:
                            .arg(x.used)),
             QString("1"));
         QCOMPARE(x.f.scalar("SELECT count(*) FROM oegroupes o JOIN groupes g USING (idgroupe) WHERE g.nom='Martin'"),
-                 QString("2")); // rebuilt by the server
-        QCOMPARE(x.groupsOpened.size(), 1);
+                 QString("2"));                  // rebuilt by the server
+        QVERIFY(x.takeOpenedGroups().isEmpty()); // "No": no sheet
     }
 
     void registered()
