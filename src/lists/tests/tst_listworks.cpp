@@ -3,9 +3,11 @@
 // selection (open, create, duplicate, delete, merge, static group), the
 // context menu and its templates, the active template kept per user.
 #include "app/Registration.h"
+#include "groups/Atelier2.h"
 #include "lists/AskMemo.h"
 #include "lists/ListWorks.h"
 #include "platform/grid/VerticalGrid.h"
+#include "records/FicheOeuvre.h"
 #include "records/FusionOeuvres.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
@@ -46,7 +48,30 @@ void answerMemo(const QString& text, bool ok = true)
 class TestListWorks : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
-    QList<QPair<QString, int>> m_opened; // records opened, by key name
+    // The program's work and group sheets open now, by key name and record,
+    // in opening order; closed without saving.
+    static QList<QPair<QString, int>> takeOpened()
+    {
+        QList<QPair<QString, int>> opened;
+        auto* prompts = dynamic_cast<test::RecordingPrompter*>(&Prompter::current());
+        for (QWidget* f : FormHost::current().forms()) {
+            if (auto* sheet = qobject_cast<TFFicheOeuvre*>(f)) {
+                opened << qMakePair(QStringLiteral("idoeu"), sheet->idoeu());
+                if (sheet->qOeuvres.isEditing())
+                    sheet->qOeuvres.cancel();
+                sheet->close();
+            } else if (auto* group = qobject_cast<TFAtelierCatalogue*>(f)) {
+                opened << qMakePair(QStringLiteral("idgroupe"), group->IdGroupe);
+                if (group->qGroupe.isEditing())
+                    group->qGroupe.cancel();
+                if (prompts)
+                    prompts->answers << Answer::No << Answer::No; // keep the group, drop edits
+                group->close();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return opened;
+    }
     QVariantList m_merged;
     QHash<QString, int> m_id;
 
@@ -92,7 +117,7 @@ private Q_SLOTS:
     void initTestCase();
     void init()
     {
-        m_opened.clear();
+        takeOpened();
         m_merged.clear();
     }
     void searchModes();
@@ -130,9 +155,6 @@ void TestListWorks::initTestCase()
     m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'titrelong')").arg(other));
 
     RegisterAllSubsystems();
-    RegisterRecordOpener(QStringLiteral("idoeu"), [this](int k) { m_opened << qMakePair(QStringLiteral("idoeu"), k); });
-    RegisterRecordOpener(QStringLiteral("idgroupe"),
-                         [this](int k) { m_opened << qMakePair(QStringLiteral("idgroupe"), k); });
 }
 
 void TestListWorks::searchModes()
@@ -212,32 +234,36 @@ void TestListWorks::openSheets()
     w->bSearchClick();
     select(*w, works({"Alpha"}));
     w->aEditWorkExecute();
-    QCOMPARE(m_opened, (QList<QPair<QString, int>>{{"idoeu", m_id["Alpha"]}}));
+    QCOMPARE(takeOpened(), (QList<QPair<QString, int>>{{"idoeu", m_id["Alpha"]}}));
 
-    m_opened.clear();
     select(*w, works({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}));
     w->aEditWorkExecute(); // five: no question
-    QCOMPARE(m_opened.size(), 5);
+    QCOMPARE(takeOpened().size(), 5);
     QVERIFY(prompts.messages.isEmpty());
 
-    m_opened.clear();
     select(*w, works({"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"}));
     prompts.answers << Answer::Cancel;
     w->aEditWorkExecute();
     QCOMPARE(prompts.messages.last(), QStringLiteral("Voulez-vous vraiment ouvrir 6 fiches œuvres ?"));
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(takeOpened().isEmpty());
     prompts.answers << Answer::Yes;
     QTest::mouseClick(w->frmSmartList1->navButton(9), Qt::LeftButton); // the navigator's Edit
-    QCOMPARE(m_opened.size(), 6);
+    QCOMPARE(takeOpened().size(), 6);
 }
 
 void TestListWorks::newWork()
 {
+    test::RecordingPrompter prompts;
     auto w = window();
     w->bSearchClick();
+    const int before = id("SELECT count(*) FROM oeu");
     QTest::mouseClick(w->frmSmartList1->navButton(6), Qt::LeftButton);
-    QCOMPARE(m_opened, (QList<QPair<QString, int>>{{"idoeu", -1}}));
+    // the work sheet on a new work, stored at once
+    const int created = id("SELECT max(idoeu) FROM oeu");
+    QCOMPARE(id("SELECT count(*) FROM oeu"), before + 1);
     QCOMPARE(w->frmSmartList1->qList().rowCount(), 7); // the grid appended nothing
+    QCOMPARE(takeOpened(), (QList<QPair<QString, int>>{{"idoeu", created}}));
+    QCOMPARE(id("SELECT count(*) FROM oeu"), before); // left unsaved: gone
 }
 
 void TestListWorks::duplicate()
@@ -255,28 +281,26 @@ void TestListWorks::duplicate()
         id(QStringLiteral("SELECT idgroupe FROM groupes WHERE nom='Duplication de l''œuvre %1'").arg(m_id["Gamma"]));
     QVERIFY(group > 0);
     QCOMPARE(id(QStringLiteral("SELECT count(*) FROM oegroupes WHERE idgroupe=%1").arg(group)), 2);
-    QCOMPARE(m_opened, (QList<QPair<QString, int>>{{"idgroupe", group}}));
     QCOMPARE(prompts.messages.last(), QStringLiteral("Dupliquer une œuvre / 2 œuvre(s) créée(s)"));
+    QCOMPARE(takeOpened(), (QList<QPair<QString, int>>{{"idgroupe", group}}));
 
     // One title: the new work's sheet.
-    m_opened.clear();
     answerMemo(QStringLiteral("Gamma 4"));
     w->aCloneWorkExecute();
     const int copy = id("SELECT idoeu FROM oeu WHERE titrelong='Gamma 4'");
-    QCOMPARE(m_opened, (QList<QPair<QString, int>>{{"idoeu", copy}}));
+    QCOMPARE(takeOpened(), (QList<QPair<QString, int>>{{"idoeu", copy}}));
 
     // Cancelled: nothing.
-    m_opened.clear();
     answerMemo(QStringLiteral("Gamma 5"), false);
     w->aCloneWorkExecute();
     QCOMPARE(id("SELECT count(*) FROM oeu WHERE titrelong='Gamma 5'"), 0);
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(takeOpened().isEmpty());
 
     // A refused copy: the error, a notice of no work, nothing opened.
     answerMemo(QString(101, u'x'));
     w->aCloneWorkExecute();
     QCOMPARE(prompts.messages.last(), QStringLiteral("Dupliquer une œuvre / 0 œuvre(s) créée(s)"));
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(takeOpened().isEmpty());
     m_f->exec("DELETE FROM oeu WHERE titrelong LIKE 'Gamma %'");
     m_f->exec(QStringLiteral("DELETE FROM groupes WHERE idgroupe=%1").arg(group));
 }
@@ -350,7 +374,7 @@ void TestListWorks::mergeAndGroup()
         m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
                         .arg(group)),
         QStringLiteral("%1,%2").arg(std::min(m_id["Eta"], m_id["Zeta"])).arg(std::max(m_id["Eta"], m_id["Zeta"])));
-    QCOMPARE(m_opened.last(), qMakePair(QStringLiteral("idgroupe"), group));
+    QCOMPARE(takeOpened().last(), qMakePair(QStringLiteral("idgroupe"), group));
 }
 
 void TestListWorks::contextMenuAndTemplates()
