@@ -1,6 +1,8 @@
 // The history of catalogue exports driven offscreen: the catalogue and its
 // count of works, the list built when shown, read-only, the group made of
 // an export's works (twice: a unique name), templates and their menu.
+#include "app/Registration.h"
+#include "groups/Atelier2.h"
 #include "lists/ListeExports.h"
 #include "lists/dbExports.h"
 #include "shell/DataModule_Services.h"
@@ -16,12 +18,35 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include <optional>
+
 using namespace vesk;
 
 class TestListeExports : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
-    QList<int> m_groups;
+
+    // The program's group sheets open now, by their group, in opening order;
+    // closed, keeping their groups.
+    static QList<int> takeOpenedGroups()
+    {
+        QList<int> groups;
+        // the closing questions go to the test's prompter, or to one of our own
+        std::optional<test::RecordingPrompter> own;
+        auto* prompts = dynamic_cast<test::RecordingPrompter*>(&Prompter::current());
+        if (!prompts)
+            prompts = &own.emplace();
+        for (QWidget* f : FormHost::current().forms())
+            if (auto* sheet = qobject_cast<TFAtelierCatalogue*>(f)) {
+                groups << sheet->IdGroupe;
+                if (sheet->qGroupe.isEditing())
+                    sheet->qGroupe.cancel();
+                prompts->answers << Answer::No << Answer::No;
+                sheet->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return groups;
+    }
     QHash<QString, int> m_id;
 
     int id(const QString& sql) { return m_f->scalar(sql).toInt(); }
@@ -75,7 +100,7 @@ void TestListeExports::initTestCase()
        "idlisttemplate");
     m_f->exec(QStringLiteral(
         "INSERT INTO ltfields(idlisttemplate,fieldname) SELECT max(idlisttemplate),'nomfichier' FROM listtemplates"));
-    RegisterRecordOpener(QStringLiteral("idgroupe"), [this](int k) { m_groups << k; });
+    RegisterAllSubsystems();
 }
 
 void TestListeExports::catalogue()
@@ -112,17 +137,19 @@ void TestListeExports::listAndGroups()
     focus(w, m_id["E1"]);
     QTest::mouseClick(w.frmSmartList1->navButton(16 + w.NavBtn_CreateGroup), Qt::LeftButton);
     w.CreateGroupFromExport();
-    QCOMPARE(m_groups.size(), 2);
+    const QList<int> groups = takeOpenedGroups();
+    QCOMPARE(groups.size(), 2);
     const QString name = QStringLiteral("Export %1").arg(m_id["E1"]);
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(m_groups[0])), name);
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(m_groups[1])),
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(groups[0])), name);
+    QCOMPARE(m_f->scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe=%1").arg(groups[1])),
              name + QStringLiteral(" (2)"));
-    QCOMPARE(m_f->scalar(QStringLiteral("SELECT idtypegroupe||' '||dynamiccondition FROM groupes WHERE idgroupe=%1")
-                             .arg(m_groups[0])),
-             QStringLiteral("13 IDEXPORT=%1").arg(m_id["E1"]));
+    QCOMPARE(
+        m_f->scalar(
+            QStringLiteral("SELECT idtypegroupe||' '||dynamiccondition FROM groupes WHERE idgroupe=%1").arg(groups[0])),
+        QStringLiteral("13 IDEXPORT=%1").arg(m_id["E1"]));
     QCOMPARE(
         m_f->scalar(QStringLiteral("SELECT string_agg(idoeu::text,',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
-                        .arg(m_groups[1])),
+                        .arg(groups[1])),
         QStringLiteral("%1,%2").arg(m_id["Un"]).arg(m_id["Deux"]));
 
     // Refresh keeps the focused export.
