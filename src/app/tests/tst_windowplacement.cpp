@@ -380,6 +380,29 @@ private Q_SLOTS:
         }
     }
 
+    // Two sheets of the same kind, with a kept placement, do not open one
+    // exactly over the other; both stay inside.
+    void secondSheetDoesNotHideTheFirst()
+    {
+        showOn(Small);
+        DeleteRegistryKey(RegistryPrefix);
+        const int second =
+            m_f->scalar(QStringLiteral("INSERT INTO ad (nom) VALUES ('Auteur Deux') RETURNING idad")).toInt();
+        QMdiSubWindow* first = opened([&] { OpenRecordByKey(QStringLiteral("idad"), m_id["ad"]); });
+        QVERIFY(first);
+        first->setGeometry(100, 60, 800, 480);
+        closeAll();
+        first = opened([&] { OpenRecordByKey(QStringLiteral("idad"), m_id["ad"]); });
+        QVERIFY(first);
+        OpenRecordByKey(QStringLiteral("idad"), second);
+        settle();
+        QCOMPARE(frames().size(), 2);
+        QMdiSubWindow* other = frames().last() == first ? frames().first() : frames().last();
+        QCOMPARE(first->geometry(), QRect(100, 60, 800, 480));
+        QCOMPARE(other->geometry(), QRect(100 + CascadeStep, 60 + CascadeStep, 800, 480));
+        closeAll();
+    }
+
     // A window that closes, hides or frees itself takes its frame along:
     // the contract sheet after "Enregistrer la fiche", a work sheet closed
     // by its code, a holder sheet freed.
