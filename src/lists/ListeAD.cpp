@@ -273,6 +273,7 @@ void TFListeAD::aRefreshExecute()
         const int id = find.isEmpty() ? -1 : find.value(0).toInt();
         const HolderSearch search = currentSearch();
         const TSLTable catalogue = CreateSLTable_Actors();
+        frmSmartList1->SetFallbackTemplate(QStringLiteral("ad"), QStringLiteral("ad"));
         frmSmartList1->SetupList(
             id, catalogue, QStringLiteral("a"), RegistryPrefix + QStringLiteral("\\ListActors"), ListeADFieldCallback,
             [search](TfrmSmartList& s) {

@@ -125,6 +125,7 @@ private Q_SLOTS:
         DeleteRegistryKey(RegistryPrefix);
         for (const char* sql : {
                  "INSERT INTO societes (idsociete, nom, isrcprefix) VALUES (1, 'ABC', 'FRABC'), (2, 'Sans', NULL)",
+                 "DELETE FROM typesgroupes",
                  "INSERT INTO typesgroupes (idtypegroupe, nom) VALUES (1, 'Standard'), (2, 'Disque')",
                  "INSERT INTO contrats (idcontrat, libelle, codezp, etage) VALUES (3, 'Contrat A', 'ZP', 1)",
                  "INSERT INTO ad (idad, nom) VALUES (1, 'Auteur'), (2, 'Editeur')",
@@ -143,6 +144,7 @@ private Q_SLOTS:
                  "INSERT INTO importdetails (idoeu, idimport, idthirdparty, ackcode, message, detaildate) VALUES "
                  "(1, 10, 1, 'AS', 'ok', '2024-01-10'), (2, 11, 2, 'RJ', 'Doublon', '2024-02-01')",
                  "INSERT INTO tags (idtag, name, objecttype) VALUES (1, 'Pop', 'G'), (2, 'Jazz', 'G')",
+                 "DELETE FROM listtemplates",
                  "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                  "(1, 'default', 'oegroupes', 'oegroupes'), (2, 'Court', 'oegroupes', 'oegroupes'), "
                  "(3, 'copyright', 'copyrightad', 'actorsinworks'), (4, 'messages', 'importdetails', 'actorsinworks')",

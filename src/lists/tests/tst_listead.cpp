@@ -45,6 +45,7 @@ struct Fixture {
         f.dm->OpenLookups();
         f.dm->RefreshLookupAD();
         RegisterAllSubsystems();
+        f.exec("DELETE FROM listtemplates");
         const int tpl = f.scalar("INSERT INTO listtemplates (name,maintable,virtualtablename) VALUES "
                                  "('default','ad','ad') RETURNING idlisttemplate")
                             .toInt();
