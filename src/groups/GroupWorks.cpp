@@ -1,6 +1,7 @@
 #include "GroupWorks.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 
 #include <QSet>
@@ -373,7 +374,7 @@ int DetachWorks(db::Connection& c, int idgroupe, const QList<int>& idoeus)
     db::TransactionGuard tx(c);
     db::Query q(c, QStringLiteral("DELETE FROM oegroupes WHERE idgroupe=:idgroupe AND idoeu = ANY (:list::integer[])"));
     q.setParam("idgroupe", idgroupe);
-    q.setParam("list", IntArrayLiteral(idoeus));
+    q.setParam("list", db::intArrayLiteral(idoeus));
     q.exec();
     tx.commit();
     return int(q.rowsAffected());
@@ -428,7 +429,7 @@ int AddWorksToGroup(db::Connection& c, int idgroupe, const QList<int>& idoeus)
         return 0;
     db::Query q(c, QStringLiteral("INSERT INTO oegroupes (idoeu, idgroupe) SELECT DISTINCT unnest(:list::integer[]), "
                                   ":idgroupe ON CONFLICT (idgroupe, idoeu) DO NOTHING"));
-    q.setParam("list", IntArrayLiteral(idoeus));
+    q.setParam("list", db::intArrayLiteral(idoeus));
     q.setParam("idgroupe", idgroupe);
     q.exec();
     return int(q.rowsAffected());
