@@ -223,11 +223,6 @@ TFListeAD::~TFListeAD()
     vgSearch->setDataSet(nullptr);
 }
 
-bool TFListeAD::guard(const std::function<void()>& step)
-{
-    return ShowFailures(step);
-}
-
 void TFListeAD::SetSimpleSearch(bool simple)
 {
     m_simple = simple;
@@ -254,7 +249,7 @@ int TFListeAD::selectedCount() const
 
 void TFListeAD::aRefreshExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         db::Query& list = frmSmartList1->qList();
         QVariant focused;
         if (list.isActive() && !list.isEmpty() && list.fieldIndex(u"idad") >= 0
@@ -315,7 +310,7 @@ void TFListeAD::navButton(int button, bool& handled)
 
 void TFListeAD::aModifierExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         OpenRecordByKey(QStringLiteral("idad"), frmSmartList1->GetSelectedPrimaryKey());
@@ -324,7 +319,7 @@ void TFListeAD::aModifierExecute()
 
 void TFListeAD::aAjouterExecute()
 {
-    guard([] { OpenRecordByKey(QStringLiteral("idad"), -1); });
+    ShowFailures([] { OpenRecordByKey(QStringLiteral("idad"), -1); });
 }
 
 void TFListeAD::aSupprimerExecute()
@@ -350,7 +345,7 @@ void TFListeAD::aCloneADExecute()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::optional<int> created;
-    const bool ok = guard([&] {
+    const bool ok = ShowFailures([&] {
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         created = DuplicateHolder(DM->PgConnection1, frmSmartList1->GetSelectedPrimaryKey(),
@@ -359,7 +354,7 @@ void TFListeAD::aCloneADExecute()
     QApplication::restoreOverrideCursor();
     if (!ok || !created)
         return;
-    guard([&] {
+    ShowFailures([&] {
         DM->RefreshLookupAD();
         Prompter::current().notify(Msg_HolderDuplicatedTitle, Msg_HolderDuplicated);
         OpenRecordByKey(QStringLiteral("idad"), *created);
@@ -373,7 +368,7 @@ bool TFListeAD::aMergeADExecute()
         return false;
     }
     bool merged = false;
-    guard([&] {
+    ShowFailures([&] {
         const MergeStatements sql{QStringLiteral("SELECT idad AS id,nom,codecle AS code FROM ad WHERE idad in (&list)"),
                                   QStringLiteral("SELECT * FROM ad WHERE idad=:keep"),
                                   QStringLiteral("ad"),
@@ -393,7 +388,7 @@ bool TFListeAD::aMergeADExecute()
 
 void TFListeAD::CreateGroup(HolderGroupKind kind)
 {
-    guard([&] {
+    ShowFailures([&] {
         if (!frmSmartList1->qList().isActive())
             return;
         const QString ids = frmSmartList1->GetSelectionAsString();
@@ -415,7 +410,7 @@ void TFListeAD::CreateGroup(HolderGroupKind kind)
 
 void TFListeAD::aEditListTemplatesExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         db::Query find(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate FROM listtemplates WHERE "
                                                          "name=:templatename AND maintable='ad' "));
         find.setParam(u"templatename", Template);
@@ -442,14 +437,14 @@ void TFListeAD::ChooseTemplate(const QString& name)
 void TFListeAD::aCalculRentabiliteNetteExecute()
 {
     // The profitability window computes and prints it for the focused holder.
-    guard([this] {
+    ShowFailures([this] {
         RunCommand(QStringLiteral("TFCalculDeRentabilite"), this, {frmSmartList1->GetSelectedPrimaryKey()});
     });
 }
 
 void TFListeAD::aCalculRentabilitePondereeExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         report::PreparedReport prepared;
@@ -464,7 +459,7 @@ void TFListeAD::aCalculRentabilitePondereeExecute()
 
 void TFListeAD::aEtatSoldesExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         TListeADReports reports(DM->PgConnection1);
         ShowReport(reports.EtatSoldes(), false);
     });
@@ -472,7 +467,7 @@ void TFListeAD::aEtatSoldesExecute()
 
 void TFListeAD::aExporterAnnuaireExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         QString file;
         {
             WaitCursor wait;
@@ -492,7 +487,7 @@ void TFListeAD::PrepareContextMenu()
     aCalculRentabiliteNette->setEnabled(focused && CommandRegistered(QStringLiteral("TFCalculDeRentabilite")));
     aCalculRentabilitePonderee->setEnabled(focused);
     mListTemplates->clear();
-    guard([this] {
+    ShowFailures([this] {
         db::Query templates(DM->PgConnection1,
                             QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE maintable='ad' "));
         templates.open();

@@ -90,7 +90,6 @@ protected:
 private:
     void navButton(int button, bool& handled);
     int selectedCount() const;
-    bool guard(const std::function<void()>& step);
     bool m_simple = true;
 };
 

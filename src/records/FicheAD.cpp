@@ -245,11 +245,6 @@ int TFSaisieAD::holderId() const
     return qAd.value(u"idad").toInt();
 }
 
-bool TFSaisieAD::guard(const std::function<void()>& step)
-{
-    return parts::guard(step);
-}
-
 // --- the header and the first three tabs
 
 void TFSaisieAD::buildHeader()
@@ -443,7 +438,7 @@ void TFSaisieAD::PCTabChanging(QWidget* tab)
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    const bool ok = guard([&] {
+    const bool ok = ShowFailures([&] {
         // A new holder is written as soon as the user leaves its first tab.
         if (qAd.state() == db::DataSet::State::Insert)
             qAd.post();
@@ -492,21 +487,21 @@ void TFSaisieAD::PCTabChanging(QWidget* tab)
 
 bool TFSaisieAD::aOkExecute()
 {
-    if (!guard([this] { PostPending(editableDataSets()); }))
+    if (!ShowFailures([this] { PostPending(editableDataSets()); }))
         return false;
     return close();
 }
 
 bool TFSaisieAD::aCancelExecute()
 {
-    if (!guard([this] { CancelPending(editableDataSets()); }))
+    if (!ShowFailures([this] { CancelPending(editableDataSets()); }))
         return false;
     return close();
 }
 
 bool TFSaisieAD::bCreateClick()
 {
-    return guard([this] {
+    return ShowFailures([this] {
         if (HasPendingChanges(qAd))
             qAd.post();
         DM->RefreshLookupAD();
@@ -515,7 +510,7 @@ bool TFSaisieAD::bCreateClick()
 
 void TFSaisieAD::AssignAccountingNumber()
 {
-    guard([this] {
+    ShowFailures([this] {
         const std::optional<qint64> next = NextAccountingNumber(DM->PgConnection1);
         if (!next) {
             ShowMessage(Msg_NoAccountingNumber);
@@ -551,7 +546,7 @@ bool TFSaisieAD::FormCloseQuery()
         {&qPayments, Q_PaymentsNotSaved, tab(tsPayments)},
     };
     bool canClose = false;
-    guard([&] {
+    ShowFailures([&] {
         canClose = ResolvePendingEdits(
             edits,
             [](const PendingEdit& e) {

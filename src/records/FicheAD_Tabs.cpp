@@ -174,7 +174,7 @@ QWidget* TFSaisieAD::buildCodes()
 
 void TFSaisieAD::SetPreferredCode()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!qCodes.isActive() || (qCodes.isEmpty() && !qCodes.isEditing()))
             return;
         if (HasPendingChanges(qCodes))
@@ -186,7 +186,7 @@ void TFSaisieAD::SetPreferredCode()
 
 void TFSaisieAD::SetMainCode()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!qCodes.isActive() || (qCodes.isEmpty() && !qCodes.isEditing()))
             return;
         if (HasPendingChanges(qCodes))
@@ -334,7 +334,7 @@ void TFSaisieAD::ShowWorksList(int list)
     m_worksList = list;
     QAbstractButton* const buttons[] = {bCop, bRoy, bCtr};
     buttons[list]->setChecked(true);
-    guard([&] {
+    ShowFailures([&] {
         db::Query find(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate FROM listtemplates WHERE "
                                                          "name=:templatename AND virtualtablename=:kind"));
         find.setParam(u"templatename", QStringLiteral("default"));
@@ -382,7 +382,7 @@ void TFSaisieAD::worksListNav(int button, bool& handled)
 {
     handled = true;
     if (button == 9) {
-        guard([&] {
+        ShowFailures([&] {
             if (m_worksList == 2)
                 OpenRecordByKey(QStringLiteral("idcontrat"),
                                 frmSmartList1->GetSelectedField(QStringLiteral("idcontrat")));
@@ -402,7 +402,7 @@ void TFSaisieAD::EditListTemplate(int list)
     if (list < 0 || list > 2)
         return;
     const WorksKind& k = WorksKinds[list];
-    guard([&] {
+    ShowFailures([&] {
         db::Query find(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE "
                                                          "name=:templatename AND virtualtablename=:vtname "));
         find.setParam(u"templatename", QStringLiteral("default"));
@@ -423,7 +423,7 @@ void TFSaisieAD::EditListTemplate(int list)
 
 void TFSaisieAD::CreateGroupFromWorks()
 {
-    guard([this] {
+    ShowFailures([this] {
         db::Query& list = frmSmartList1->qList();
         if (!list.isActive() || list.fieldIndex(u"idoeu") < 0)
             return;
@@ -460,7 +460,7 @@ QWidget* TFSaisieAD::buildSoldes()
             return;
         // A new balance starts with its company.
         handled = true;
-        guard([this] {
+        ShowFailures([this] {
             qSoldes.append();
             const QModelIndex at = VSoldes->view()->model()->index(VSoldes->view()->model()->rowCount() - 1, 0);
             VSoldes->view()->setCurrentIndex(at);
@@ -562,7 +562,7 @@ QWidget* TFSaisieAD::buildCredits()
 
 void TFSaisieAD::NewCredit()
 {
-    guard([this] {
+    ShowFailures([this] {
         openDetail(TCreditsEx);
         TCreditsEx.append();
     });
@@ -570,7 +570,7 @@ void TFSaisieAD::NewCredit()
 
 void TFSaisieAD::DeleteCredit()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!TCreditsEx.isActive() || TCreditsEx.rowCount() == 0)
             return;
         if (Ask(Q_DeleteCredit, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes)
@@ -609,7 +609,7 @@ bool TFSaisieAD::TypedHeirName(const QString& name)
 {
     if (Ask(Q_CreateHeir.format({name}), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return false;
-    return guard([&] {
+    return ShowFailures([&] {
         const int id = CreateHeir(DM->PgConnection1, name, Txt_Succession.format({qAd.text(u"nom")}));
         qLuAdDAL.isActive() ? qLuAdDAL.refresh() : qLuAdDAL.open();
         DM->RefreshLookupAD();
@@ -688,7 +688,7 @@ QWidget* TFSaisieAD::buildRegroupement()
 
 void TFSaisieAD::groupingChanged()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (qAd.value(u"isgroupead").toBool()) {
             openDetail(qInGroup);
             openDetail(qOutGroup);
@@ -703,7 +703,7 @@ void TFSaisieAD::groupingChanged()
 
 void TFSaisieAD::GroupRefreshMembers()
 {
-    guard([this] {
+    ShowFailures([this] {
         const int inRow = qInGroup.isActive() ? qInGroup.recNo() : -1;
         const int outRow = qOutGroup.isActive() ? qOutGroup.recNo() : -1;
         qInGroup.close();
@@ -723,7 +723,7 @@ void TFSaisieAD::GroupAdd()
 {
     if (!qOutGroup.isActive() || qOutGroup.recNo() < 0)
         return;
-    if (guard([this] { AddGroupMember(DM->PgConnection1, holderId(), qOutGroup.value(u"idad").toInt()); }))
+    if (ShowFailures([this] { AddGroupMember(DM->PgConnection1, holderId(), qOutGroup.value(u"idad").toInt()); }))
         GroupRefreshMembers();
 }
 
@@ -731,7 +731,7 @@ void TFSaisieAD::GroupRemove()
 {
     if (!qInGroup.isActive() || qInGroup.recNo() < 0)
         return;
-    if (guard([this] { RemoveGroupMember(DM->PgConnection1, qInGroup.value(u"id_groupesadlink").toInt()); }))
+    if (ShowFailures([this] { RemoveGroupMember(DM->PgConnection1, qInGroup.value(u"id_groupesadlink").toInt()); }))
         GroupRefreshMembers();
 }
 
@@ -741,7 +741,7 @@ bool TFSaisieAD::DropMembers(const QList<int>& idads)
         return false;
     int n = 0;
     VInGroup->setEnabled(false);
-    const bool ok = guard([&] { n = LinkGroupMembers(DM->PgConnection1, holderId(), idads); });
+    const bool ok = ShowFailures([&] { n = LinkGroupMembers(DM->PgConnection1, holderId(), idads); });
     VInGroup->setEnabled(true);
     if (n > 0)
         GroupRefreshMembers();

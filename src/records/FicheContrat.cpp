@@ -208,7 +208,7 @@ TFFicheContrat::TFFicheContrat(int idcontrat, QWidget* parent)
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { FillSplitKeys(); });
 
     // Creation: every data set, the first tab, the split keys, the vertical grid.
-    guard([this, idcontrat] {
+    ShowFailures([this, idcontrat] {
         qContrat.open();
         qluAdChoice.open();
         for (db::Query* q :
@@ -255,11 +255,6 @@ int TFFicheContrat::contractId() const
     if (!qContrat.isActive() || (!qContrat.isEditing() && qContrat.recNo() < 0))
         return 0;
     return qContrat.value(u"idcontrat").toInt();
-}
-
-bool TFFicheContrat::guard(const std::function<void()>& step)
-{
-    return parts::guard(step);
 }
 
 // --- pages
@@ -331,7 +326,7 @@ QWidget* TFFicheContrat::buildParties()
         QList<QVariant> assignors;
         for (int r = 0; r < qCtrAct.rowCount(); ++r)
             assignors << qCtrAct.valueAt(r, qCtrAct.fieldNo(u"isassignor"));
-        guard([&] {
+        ShowFailures([&] {
             qCtrAct.append();
             qCtrAct.setValue(u"isassignor", NewPartyIsAssignor(assignors));
         });
@@ -566,7 +561,7 @@ void TFFicheContrat::applyState()
 void TFFicheContrat::reopenDetails(int idcontrat)
 {
     // A new contract has its key now: its details follow it.
-    guard([this, idcontrat] {
+    ShowFailures([this, idcontrat] {
         for (db::Query* q : {&qRoyalties, &qGroupes, &qCtrActSpec, &qCtrAct, &qCtrActorsPros}) {
             q->setParam(u"idcontrat", idcontrat);
             q->open();
@@ -587,7 +582,7 @@ void TFFicheContrat::FillSplitKeys()
 void TFFicheContrat::holderChosen()
 {
     m_applyingDefaults = true;
-    guard([this] { ApplyHolderDefaultRates(DM->PgConnection1, qRoyalties.value(u"idad"), qRoyalties); });
+    ShowFailures([this] { ApplyHolderDefaultRates(DM->PgConnection1, qRoyalties.value(u"idad"), qRoyalties); });
     m_applyingDefaults = false;
 }
 
@@ -647,7 +642,7 @@ void TFFicheContrat::refreshFooter()
 
 void TFFicheContrat::DuplicateRateRow()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!qRoyalties.isActive() || (qRoyalties.isEmpty() && !qRoyalties.isEditing()))
             return;
         if (HasPendingChanges(qRoyalties))
@@ -663,12 +658,12 @@ bool TFFicheContrat::DropPublishers(const QList<int>& idads)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PublisherDrop d;
-    const bool ok = guard([&] { d = LinkPublishers(DM->PgConnection1, contractId(), idads); });
+    const bool ok = ShowFailures([&] { d = LinkPublishers(DM->PgConnection1, contractId(), idads); });
     QApplication::restoreOverrideCursor();
     for (const QString& failure : std::as_const(d.failures))
         ShowMessage(failure, MessageKind::Error);
     if (d.inserted > 0)
-        guard([this] { qCtrActSpec.refresh(); });
+        ShowFailures([this] { qCtrActSpec.refresh(); });
     return ok;
 }
 
@@ -690,21 +685,21 @@ void TFFicheContrat::SetVerticalGridVisible(bool on)
 
 bool TFFicheContrat::BSaveClick()
 {
-    if (!guard([this] { PostPending({&qContrat, &qCtrAct, &qRoyalties, &qCtrActorsPros}); }))
+    if (!ShowFailures([this] { PostPending({&qContrat, &qCtrAct, &qRoyalties, &qCtrActorsPros}); }))
         return false;
     return close();
 }
 
 bool TFFicheContrat::BCancelClick()
 {
-    if (!guard([this] { CancelPending({&qContrat, &qRoyalties, &qCtrAct, &qCtrActorsPros}); }))
+    if (!ShowFailures([this] { CancelPending({&qContrat, &qRoyalties, &qCtrAct, &qCtrActorsPros}); }))
         return false;
     return close();
 }
 
 bool TFFicheContrat::bCreateClick()
 {
-    return guard([this] {
+    return ShowFailures([this] {
         if (HasPendingChanges(qContrat))
             qContrat.post();
     });
@@ -719,7 +714,7 @@ bool TFFicheContrat::FormCloseQuery()
         {&qCtrActorsPros, Q_ContractNotSaved, {}},
     };
     bool canClose = false;
-    guard([&] {
+    ShowFailures([&] {
         canClose = ResolvePendingEdits(
             edits,
             [](const PendingEdit& e) {

@@ -97,7 +97,6 @@ private:
     void refreshFooter();
     void reopenDetails(int idcontrat);
     int contractId() const;
-    bool guard(const std::function<void()>& step);
 
     parts::Form* m_form = nullptr;
     bool m_applyingDefaults = false;

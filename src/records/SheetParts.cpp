@@ -15,11 +15,6 @@ void showEditError(const QString& message)
     ShowMessage(message, MessageKind::Error);
 }
 
-bool guard(const std::function<void()>& step)
-{
-    return ShowFailures(step);
-}
-
 grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
 {
     auto* g = new grid::DataGrid(parent);

@@ -23,9 +23,6 @@ class DataGrid;
 namespace vesk::parts {
 
 void showEditError(const QString& message);
-// Runs a step of an action; a failure is shown in the error box (the
-// program goes on). False when it failed.
-bool guard(const std::function<void()>& step);
 
 template<typename Editor> Editor* reporting(Editor* e)
 {
