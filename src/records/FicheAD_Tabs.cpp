@@ -5,7 +5,6 @@
 
 #include "HolderRules.h"
 #include "PendingEdits.h"
-#include "SheetParts.h"
 
 #include "lists/ListTemplatesEditor.h"
 #include "lists/dbActInCop.h"
@@ -15,6 +14,7 @@
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
+#include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
@@ -43,9 +43,9 @@
 namespace vesk {
 
 using namespace FicheAD;
-using parts::column;
-using parts::hidden;
-using parts::lookupColumn;
+using kit::column;
+using kit::hidden;
+using kit::lookupColumn;
 
 namespace {
 
@@ -153,11 +153,11 @@ QWidget* TFSaisieAD::buildCodes()
     type.pickList = {"CoAd", "IPI", "MLC"};
     grid::GridColumn main = column("ismain", "Principal", 70);
     main.readOnly = true;
-    vCodes = parts::editableGrid(page, &qCodes,
-                                 {hidden("idcodead"), type, main, column("code", "Code", 160),
-                                  lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
+    vCodes = kit::editableGrid(page, &qCodes,
+                               {hidden("idcodead"), type, main, column("code", "Code", 160),
+                                lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
     vCodes->setObjectName(QStringLiteral("vCodes"));
-    navCodes = parts::navigator(page, &qCodes);
+    navCodes = kit::navigator(page, &qCodes);
     const int preferred = navCodes->addButton(QStringLiteral("Définir comme code préféré"));
     const int principal = navCodes->addButton(QStringLiteral("Définir comme code principal"));
     navCodes->setHandler([this, preferred, principal](int b, bool& handled) {
@@ -249,13 +249,13 @@ QWidget* TFSaisieAD::buildRoyalties()
           {"Autre 5", "qpautre5"}}},
     };
     for (const Group& g : groups) {
-        parts::Form form(this, page, QString::fromUtf8(g.title), &qDefaultRoyalties);
+        kit::Form form(this, page, QString::fromUtf8(g.title), &qDefaultRoyalties);
         for (const auto& [caption, field] : g.rates)
             form.percent(caption, field);
         row->addWidget(form.box, 0, Qt::AlignTop);
     }
     v->addLayout(row);
-    auto* split = parts::reporting(new grid::DbRadioGroup(QStringLiteral("Partage spécial"), page));
+    auto* split = kit::reporting(new grid::DbRadioGroup(QStringLiteral("Partage spécial"), page));
     split->setObjectName(QStringLiteral("rgSpecialSplit"));
     split->addValue(0, QStringLiteral("Non"));
     split->addValue(1, QStringLiteral("Répartir entre les A/C contrôlés"));
@@ -447,11 +447,11 @@ QWidget* TFSaisieAD::buildSoldes()
     master.format = grid::DisplayFormat::number(2);
     grid::GridColumn net = column("laststatementnet", "Solde net");
     net.format = grid::DisplayFormat::number(2);
-    VSoldes = parts::editableGrid(page, &qSoldes,
-                                  {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
-                                   column("date_closingperiod", "Date arrêté"), gross, master, net});
+    VSoldes = kit::editableGrid(page, &qSoldes,
+                                {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
+                                 column("date_closingperiod", "Date arrêté"), gross, master, net});
     VSoldes->setKeyField(QStringLiteral("idsolde"));
-    navSoldes = parts::navigator(page, &qSoldes);
+    navSoldes = kit::navigator(page, &qSoldes);
     navSoldes->setConfirmDelete([] {
         return Ask(Q_DeleteBalance, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
     });
@@ -501,7 +501,7 @@ QWidget* TFSaisieAD::buildSoldes()
     row("statementnumber", "Numéro de décompte", RE::Text);
     row("grossamountearnedexternally", "Montant brut gagné ailleurs", RE::Number);
     vgSoldes->setDataSet(&qSoldes);
-    connect(vgSoldes, &grid::VerticalGrid::editFailed, this, &parts::showEditError);
+    connect(vgSoldes, &grid::VerticalGrid::editFailed, this, &kit::showEditError);
     h->addWidget(vgSoldes, 2);
     return page;
 }
@@ -521,12 +521,12 @@ QWidget* TFSaisieAD::buildPayments()
     amount.format = grid::DisplayFormat::number(2);
     grid::GridColumn company = lookupColumn("idsociete", "Société", &qLuSoc, "idsociete", {"nom"});
     vPayments =
-        parts::editableGrid(page, &qPayments,
-                            {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
-                             column("description", "Libellé (facultatif)", 260), amount});
+        kit::editableGrid(page, &qPayments,
+                          {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
+                           column("description", "Libellé (facultatif)", 260), amount});
     vPayments->setFooterVisible(true);
     vPayments->setFooterSummary(QStringLiteral("amount"), grid::SummaryKind::Sum);
-    navPayments = parts::navigator(page, &qPayments);
+    navPayments = kit::navigator(page, &qPayments);
     v->addWidget(vPayments, 1);
     v->addWidget(navPayments);
     return page;
@@ -549,10 +549,10 @@ QWidget* TFSaisieAD::buildCredits()
     bv->addWidget(bar);
     grid::GridColumn amount = column("montant", "Montant");
     amount.format = grid::DisplayFormat::currency(2);
-    vCredits = parts::editableGrid(box, &TCreditsEx,
-                                   {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
-                                    column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
-                                    column("isnet", "Net", 50)});
+    vCredits = kit::editableGrid(box, &TCreditsEx,
+                                 {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
+                                  column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
+                                  column("isnet", "Net", 50)});
     vCredits->setFooterVisible(true);
     vCredits->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
     bv->addWidget(vCredits, 1);
@@ -584,7 +584,7 @@ QWidget* TFSaisieAD::buildSuccession()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    ckDecede = parts::reporting(new grid::DbCheckBox(QStringLiteral("L'acteur est décédé"), page));
+    ckDecede = kit::reporting(new grid::DbCheckBox(QStringLiteral("L'acteur est décédé"), page));
     ckDecede->bindField(&qAd, QStringLiteral("decede"));
     connect(ckDecede, &QCheckBox::clicked, this, [this] { applySuccessionRule(); });
     v->addWidget(ckDecede);
@@ -592,14 +592,13 @@ QWidget* TFSaisieAD::buildSuccession()
     share.format = grid::DisplayFormat::number(2);
     grid::GridColumn isHeir = column("is_heir", "Héritier ?", 70);
     isHeir.hint = QStringLiteral("Calculer les cotisations sociales comme un héritier ?");
-    vDAL =
-        parts::editableGrid(page, &qDeceasedAdLinks,
-                            {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
+    vDAL = kit::editableGrid(page, &qDeceasedAdLinks,
+                             {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
     vDAL->setObjectName(QStringLiteral("vDAL"));
     vDAL->setFooterVisible(true);
     vDAL->setFooterSummary(QStringLiteral("share"), grid::SummaryKind::Sum);
     vDAL->view()->setItemDelegateForColumn(0, new HeirDelegate(this, vDAL));
-    navDAL = parts::navigator(page, &qDeceasedAdLinks);
+    navDAL = kit::navigator(page, &qDeceasedAdLinks);
     v->addWidget(vDAL, 1);
     v->addWidget(navDAL);
     return page;
@@ -627,7 +626,7 @@ QWidget* TFSaisieAD::buildRegroupement()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    ckGroupe = parts::reporting(new grid::DbCheckBox(
+    ckGroupe = kit::reporting(new grid::DbCheckBox(
         QStringLiteral("Cet ayant droit est un regroupement d'ayants droit : les décomptes produits à son nom "
                        "regroupent les droits de tous ses membres."),
         page));
@@ -648,7 +647,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VInGroup->sortBy(QStringLiteral("nom"));
     VInGroup->view()->viewport()->setAcceptDrops(true);
     VInGroup->view()->viewport()->installEventFilter(this);
-    navInGroup = parts::navigator(left, &qInGroup, {Nav::Refresh});
+    navInGroup = kit::navigator(left, &qInGroup, {Nav::Refresh});
     navInGroup->addButton(QStringLiteral("Retirer cet ayant droit du groupe"),
                           ui::ImageList::general().icon(ui::ImageList::Delete));
     navInGroup->setHandler([this](int b, bool& handled) {
@@ -672,7 +671,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VOutGroup->setKeyField(QStringLiteral("idad"));
     VOutGroup->setFilterRowVisible(true);
     VOutGroup->sortBy(QStringLiteral("nom"));
-    navOutGroup = parts::navigator(right, &qOutGroup, {});
+    navOutGroup = kit::navigator(right, &qOutGroup, {});
     navOutGroup->addButton(QStringLiteral("Ajouter cet ayant droit au groupe"),
                            ui::ImageList::general().icon(ui::ImageList::Add));
     navOutGroup->setHandler([this](int b, bool& handled) {

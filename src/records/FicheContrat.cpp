@@ -5,11 +5,11 @@
 
 #include "HolderDefaultRates.h"
 #include "PendingEdits.h"
-#include "SheetParts.h"
 
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
+#include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
@@ -47,10 +47,10 @@ VESK_RESOURCESTRING(FicheContrat, Txt_TotalWeightedRates, "Total taux x Base red
 } // namespace FicheContrat
 
 using namespace FicheContrat;
-using parts::column;
-using parts::hidden;
-using parts::lookupColumn;
-using parts::percentColumn;
+using kit::column;
+using kit::hidden;
+using kit::lookupColumn;
+using kit::percentColumn;
 using Nav = grid::DataNavigator;
 
 namespace {
@@ -263,8 +263,8 @@ QWidget* TFFicheContrat::buildGeneral()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    m_form = new parts::Form(this, page, QString(), &qContrat);
-    parts::Form& f = *m_form;
+    m_form = new kit::Form(this, page, QString(), &qContrat);
+    kit::Form& f = *m_form;
     f.text("Libellé", "libelle");
     f.text("Sous-titre", "codezp");
     f.lookup("Type de contrat", "idtypecontrat", &DM->qTypesContrats, "idtypecontrat", {"name"});
@@ -306,15 +306,15 @@ QWidget* TFFicheContrat::buildParties()
     tv->addWidget(new QLabel(QStringLiteral("Cédants/cessionnaires"), top));
     grid::GridColumn key = column("idctract", "N°", 60);
     key.readOnly = true;
-    vCedCess = parts::editableGrid(top, &qCtrAct,
-                                   {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
-                                    lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
-                                    lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
-                                    column("copubshare", "Partage entre co-éditeurs (%)", 160)});
+    vCedCess = kit::editableGrid(top, &qCtrAct,
+                                 {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
+                                  lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
+                                  lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
+                                  column("copubshare", "Partage entre co-éditeurs (%)", 160)});
     vCedCess->setObjectName(QStringLiteral("vCedCess"));
     vCedCess->view()->setItemDelegateForColumn(vCedCess->columnOfField(QStringLiteral("idad")),
                                                new HolderChoiceDelegate(&qluAdChoice, vCedCess));
-    navCedCess = parts::navigator(top, &qCtrAct);
+    navCedCess = kit::navigator(top, &qCtrAct);
     navCedCess->setHandler([this](int b, bool& handled) {
         if (b != Nav::Insert)
             return;
@@ -340,11 +340,11 @@ QWidget* TFFicheContrat::buildParties()
     bv->addWidget(new QLabel(QStringLiteral("Vous pouvez appliquer ici des restrictions quant aux créateurs "
                                             "acceptés/rejetés par ce contrat"),
                              bottom));
-    vCtrActorsPros = parts::editableGrid(bottom, &qCtrActorsPros,
-                                         {hidden("idctractorpro"), hidden("idcontrat"),
-                                          lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
-                                          column("include", "Inclus", 60)});
-    navCtrActorsPros = parts::navigator(bottom, &qCtrActorsPros);
+    vCtrActorsPros = kit::editableGrid(bottom, &qCtrActorsPros,
+                                       {hidden("idctractorpro"), hidden("idcontrat"),
+                                        lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
+                                        column("include", "Inclus", 60)});
+    navCtrActorsPros = kit::navigator(bottom, &qCtrActorsPros);
     bv->addWidget(vCtrActorsPros, 1);
     bv->addWidget(navCtrActorsPros);
     return page;
@@ -390,7 +390,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     cols.push_back(lookupColumn("controllingsoc", "Contrôlé par", &DM->qSocietes, "idsociete", {"nom"}));
     cols.push_back(lookupColumn("copyrightratesforsplit", "CopyrightRatesForSplit", &vtSplitKeys, "id", {"name"}));
     cols.push_back(lookupColumn("iddyncondition", "Condition", &qDynConditions, "iddyncondition", {"name"}));
-    GRoyalties = parts::editableGrid(left, &qRoyalties, cols);
+    GRoyalties = kit::editableGrid(left, &qRoyalties, cols);
     GRoyalties->setObjectName(QStringLiteral("GRoyaltiesView"));
     GRoyalties->setKeyField(QStringLiteral("idroyalty"));
     GRoyalties->view()->setItemDelegateForColumn(GRoyalties->columnOfField(QStringLiteral("idad")),
@@ -409,7 +409,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     }
     GRoyalties->setStyleRules(rules);
     refreshFooter();
-    navRoyalties = parts::navigator(left, &qRoyalties);
+    navRoyalties = kit::navigator(left, &qRoyalties);
     navRoyalties->setHint(Nav::Insert, QStringLiteral("Ajouter un ayant droit"));
     navRoyalties->setHint(Nav::Delete, QStringLiteral("Supprimer l'ayant droit sélectionné"));
     navRoyalties->setHint(Nav::Post, QStringLiteral("Valider"));
@@ -477,7 +477,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     lookupRow("iddyncondition", QStringLiteral("Condition"), &qDynConditions, "iddyncondition", "name", conditions);
     VRoyalties->setDataSet(&qRoyalties);
     VRoyalties->setMinimumWidth(300);
-    connect(VRoyalties, &grid::VerticalGrid::editFailed, this, &parts::showEditError);
+    connect(VRoyalties, &grid::VerticalGrid::editFailed, this, &kit::showEditError);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     return page;
@@ -487,14 +487,14 @@ QWidget* TFFicheContrat::buildPublishers()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    vEditeursLies = parts::editableGrid(page, &qCtrActSpec,
-                                        {hidden("idctractspec"), hidden("idcontrat"),
-                                         lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
+    vEditeursLies = kit::editableGrid(page, &qCtrActSpec,
+                                      {hidden("idctractspec"), hidden("idcontrat"),
+                                       lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
     vEditeursLies->setObjectName(QStringLiteral("vEditeursLies"));
     vEditeursLies->setKeyField(QStringLiteral("idad")); // dragged out as holders
     vEditeursLies->view()->viewport()->setAcceptDrops(true);
     vEditeursLies->view()->viewport()->installEventFilter(this);
-    navEditeursLies = parts::navigator(page, &qCtrActSpec);
+    navEditeursLies = kit::navigator(page, &qCtrActSpec);
     v->addWidget(vEditeursLies, 1);
     v->addWidget(navEditeursLies);
     return page;

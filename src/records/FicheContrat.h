@@ -25,7 +25,7 @@ class DbCheckBox;
 class LookupCombo;
 class VerticalGrid;
 } // namespace grid
-namespace parts {
+namespace kit {
 class Form;
 }
 
@@ -98,7 +98,7 @@ private:
     void reopenDetails(int idcontrat);
     int contractId() const;
 
-    parts::Form* m_form = nullptr;
+    kit::Form* m_form = nullptr;
     bool m_applyingDefaults = false;
     bool m_layoutRestored = false;
 };

@@ -1,18 +1,33 @@
-#include "SheetParts.h"
+#include "PageKit.h"
 
-#include "platform/db/Error.h"
-#include "platform/grid/DataGrid.h"
-#include "platform/grid/DataNavigator.h"
+#include "DataGrid.h"
+#include "DataNavigator.h"
+
 #include "platform/ui/ImageList.h"
-#include "shell/Prompter.h"
 
 #include <QHBoxLayout>
 
-namespace vesk::parts {
+namespace vesk::kit {
+
+namespace {
+std::function<void(const QString&)>& reporter()
+{
+    static std::function<void(const QString&)> report;
+    return report;
+}
+} // namespace
+
+void setEditFailureReporter(std::function<void(const QString& message)> report)
+{
+    reporter() = std::move(report);
+}
 
 void showEditError(const QString& message)
 {
-    ShowMessage(message, MessageKind::Error);
+    if (reporter())
+        reporter()(message);
+    else
+        qWarning("%s", qUtf8Printable(message));
 }
 
 grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
@@ -216,4 +231,4 @@ grid::GridColumn hidden(const QString& field)
     return c;
 }
 
-} // namespace vesk::parts
+} // namespace vesk::kit
