@@ -115,6 +115,15 @@ grid::DbEdit* Form::percent(const char* caption, const char* field)
     return e;
 }
 
+grid::DbDateEdit* Form::dateBox(const char* caption, const char* field)
+{
+    auto* e = reporting(new grid::DbDateEdit(box));
+    e->setObjectName(QStringLiteral("E") + QLatin1String(field));
+    e->bindField(m_ds, QLatin1String(field));
+    row(caption, e);
+    return e;
+}
+
 grid::DbMemo* Form::memo(const char* caption, const char* field)
 {
     auto* m = reporting(new grid::DbMemo(box));

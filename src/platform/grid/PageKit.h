@@ -46,6 +46,8 @@ public:
     grid::DbEdit* integer(const char* caption, const char* field);
     grid::DbEdit* number(const char* caption, const char* field, int decimals = 2);
     grid::DbEdit* date(const char* caption, const char* field);
+    // A date box with its calendar.
+    grid::DbDateEdit* dateBox(const char* caption, const char* field);
     // A number shown with two decimals and a "%" after it.
     grid::DbEdit* percent(const char* caption, const char* field);
     grid::DbMemo* memo(const char* caption, const char* field);
