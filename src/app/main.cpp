@@ -1,7 +1,7 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "shell/Main.h"
-#include "admin/Backup.h"
+#include "admin/AdminRegistration.h"
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
-    RegisterBackup();
+    RegisterAdmin();
     RegisterBulkImporter();
     RegisterCatalogueImport();
     RegisterListeAD();
