@@ -80,21 +80,23 @@ private:
 };
 
 // Columns of each table, in the order the tables declare them.
+// The column lists stay as they are written: the formatter does not settle on them.
+// clang-format off
 #define VESK_CAT_ENUM(name, type, width) name,
 
 // vOeu, the imported works (id: the work level's serial number).
 #define VESK_CAT_OEU(X)                                                                                                \
     X(id, Integer, 0)                                                                                                  \
-    X(realidoeu, Integer, 0)                                                                                           \
-    X(title, String, 100) X(workcode1, String, 200) X(Onglet, String, 64) X(workcode2, String, 200)                    \
-        X(isnew, Boolean, 0) X(workcode3, String, 200) X(subtitle, String, 50) X(regdate, Date, 0) X(film, String, 60) \
-            X(notes, String, 200) X(importthis, Boolean, 0) X(hascopyrightalready, Boolean, 0)                         \
-                X(interprete, String, 50) X(wdebugstr1, String, 40) X(ackresult, String, 20) X(genre, String, 15)      \
-                    X(duration, String, 20) X(territoire, String, 255) X(contratarrangeurdetail, String, 40)           \
-                        X(cotage, String, 30) X(lyrics, String, 0) X(album, String, 100) X(workcode4, String, 200)     \
-                            X(workcode5, String, 200) X(workcode6, String, 200) X(workcode7, String, 200)              \
-                                X(workcode8, String, 200) X(workcode9, String, 200) X(duree, Time, 0)                  \
-                                    X(datecontrat, Date, 0) X(score, Integer, 0) X(KeepByScore, Boolean, 0)
+    X(realidoeu, Integer, 0) X(title, String, 100) X(workcode1, String, 200) X(Onglet, String, 64)                     \
+        X(workcode2, String, 200) X(isnew, Boolean, 0) X(workcode3, String, 200) X(subtitle, String, 50)               \
+            X(regdate, Date, 0) X(film, String, 60) X(notes, String, 200) X(importthis, Boolean, 0)                    \
+                X(hascopyrightalready, Boolean, 0) X(interprete, String, 50) X(wdebugstr1, String, 40)                 \
+                    X(ackresult, String, 20) X(genre, String, 15) X(duration, String, 20) X(territoire, String, 255)   \
+                        X(contratarrangeurdetail, String, 40) X(cotage, String, 30) X(lyrics, String, 0)               \
+                            X(album, String, 100) X(workcode4, String, 200) X(workcode5, String, 200)                  \
+                                X(workcode6, String, 200) X(workcode7, String, 200) X(workcode8, String, 200)          \
+                                    X(workcode9, String, 200) X(duree, Time, 0) X(datecontrat, Date, 0)                \
+                                        X(score, Integer, 0) X(KeepByScore, Boolean, 0)
 namespace Oeu {
 enum : int { VESK_CAT_OEU(VESK_CAT_ENUM) Count };
 }
@@ -103,9 +105,8 @@ enum : int { VESK_CAT_OEU(VESK_CAT_ENUM) Count };
 // idoeu: the serial of the work being read when the holder was posted).
 #define VESK_CAT_AD(X)                                                                                                 \
     X(idad, Integer, 0)                                                                                                \
-    X(name, String, 60)                                                                                                \
-    X(lastname, String, 60) X(firstname, String, 60) X(aka, String, 60) X(shcode1, String, 40) X(shcode2, String, 40)  \
-        X(realidad, Integer, 0) X(isnew, Boolean, 0) X(str1, String, 100) X(idoeu, Integer, 0)                         \
+    X(name, String, 60) X(lastname, String, 60) X(firstname, String, 60) X(aka, String, 60) X(shcode1, String, 40)     \
+        X(shcode2, String, 40) X(realidad, Integer, 0) X(isnew, Boolean, 0) X(str1, String, 100) X(idoeu, Integer, 0)  \
             X(societede, String, 20) X(societedr, String, 20) X(isunknown, Boolean, 0)
 namespace Ad {
 enum : int { VESK_CAT_AD(VESK_CAT_ENUM) Count };
@@ -114,12 +115,11 @@ enum : int { VESK_CAT_AD(VESK_CAT_ENUM) Count };
 // vAdInOeu, a holder's place in a work.
 #define VESK_CAT_ADINOEU(X)                                                                                            \
     X(id, Integer, 0)                                                                                                  \
-    X(role, String, 3)                                                                                                 \
-    X(idad, Integer, 0) X(idoeu, Integer, 0) X(perfowned, Float, 0) X(mechowned, Float, 0) X(syncowned, Float, 0)      \
-        X(controlled, Boolean, 0) X(qpdepsacem, Float, 0) X(qpdrmsacem, Float, 0) X(qpphonosacem, Float, 0)            \
-            X(chain, String, 20) X(siwdebugstr1, String, 40) X(DirtyChain, String, 40) X(DirtyChain2, String, 20)      \
-                X(IsCoPubManager, Boolean, 0) X(soused_chain, String, 20) X(sync_chain, String, 20)                    \
-                    X(soused_copub, Boolean, 0) X(sync_copub, Boolean, 0)
+    X(role, String, 3) X(idad, Integer, 0) X(idoeu, Integer, 0) X(perfowned, Float, 0) X(mechowned, Float, 0)          \
+        X(syncowned, Float, 0) X(controlled, Boolean, 0) X(qpdepsacem, Float, 0) X(qpdrmsacem, Float, 0)               \
+            X(qpphonosacem, Float, 0) X(chain, String, 20) X(siwdebugstr1, String, 40) X(DirtyChain, String, 40)       \
+                X(DirtyChain2, String, 20) X(IsCoPubManager, Boolean, 0) X(soused_chain, String, 20)                   \
+                    X(sync_chain, String, 20) X(soused_copub, Boolean, 0) X(sync_copub, Boolean, 0)
 namespace AdInOeu {
 enum : int { VESK_CAT_ADINOEU(VESK_CAT_ENUM) Count };
 }
@@ -127,9 +127,8 @@ enum : int { VESK_CAT_ADINOEU(VESK_CAT_ENUM) Count };
 // vAdInTerr, the collected shares of a holder in a work for one territory.
 #define VESK_CAT_ADINTERR(X)                                                                                           \
     X(id, Float, 0)                                                                                                    \
-    X(idoeu, Integer, 0)                                                                                               \
-    X(idad, Integer, 0) X(perfcoll, Float, 0) X(mechcoll, Float, 0) X(synccoll, Float, 0) X(idadinoeu, Integer, 0)     \
-        X(tisn, Integer, 0) X(terrname, String, 40)
+    X(idoeu, Integer, 0) X(idad, Integer, 0) X(perfcoll, Float, 0) X(mechcoll, Float, 0) X(synccoll, Float, 0)         \
+        X(idadinoeu, Integer, 0) X(tisn, Integer, 0) X(terrname, String, 40)
 namespace AdInTerr {
 enum : int { VESK_CAT_ADINTERR(VESK_CAT_ENUM) Count };
 }
@@ -137,8 +136,8 @@ enum : int { VESK_CAT_ADINTERR(VESK_CAT_ENUM) Count };
 // vAdChains, one chain membership of a holder in a work.
 #define VESK_CAT_ADCHAINS(X)                                                                                           \
     X(id, Integer, 0)                                                                                                  \
-    X(idoeu, Integer, 0)                                                                                               \
-    X(idad, Integer, 0) X(IdAdInOeu, Integer, 0) X(DirtyChain, String, 20) X(DirtyChain2, String, 20)
+    X(idoeu, Integer, 0) X(idad, Integer, 0) X(IdAdInOeu, Integer, 0) X(DirtyChain, String, 20)                        \
+        X(DirtyChain2, String, 20)
 namespace AdChains {
 enum : int { VESK_CAT_ADCHAINS(VESK_CAT_ENUM) Count };
 }
@@ -146,9 +145,8 @@ enum : int { VESK_CAT_ADCHAINS(VESK_CAT_ENUM) Count };
 // vPhono, the recordings of the works.
 #define VESK_CAT_PHONO(X)                                                                                              \
     X(albumref, String, 30)                                                                                            \
-    X(albumtitle, String, 80)                                                                                          \
-    X(numpiste, Integer, 0) X(duree, Integer, 0) X(anneefix, Integer, 0) X(label, String, 50)                          \
-        X(interprete, String, 80) X(id, Integer, 0) X(idoeu, Integer, 0) X(isrc, String, 40)                           \
+    X(albumtitle, String, 80) X(numpiste, Integer, 0) X(duree, Integer, 0) X(anneefix, Integer, 0)                     \
+        X(label, String, 50) X(interprete, String, 80) X(id, Integer, 0) X(idoeu, Integer, 0) X(isrc, String, 40)      \
             X(versiontitle, String, 80) X(codetempo, String, 20) X(releasedate, Date, 0)
 namespace Phono {
 enum : int { VESK_CAT_PHONO(VESK_CAT_ENUM) Count };
@@ -165,9 +163,8 @@ enum : int { VESK_CAT_MESSAGES(VESK_CAT_ENUM) Count };
 // vshComp, the rows that complete the holders of the work being read.
 #define VESK_CAT_SHCOMP(X)                                                                                             \
     X(lastnamebis, String, 100)                                                                                        \
-    X(firstnamebis, String, 100)                                                                                       \
-    X(shcode1bis, String, 40) X(shcode2bis, String, 40) X(linkfieldvalue, String, 40) X(linkfieldname, String, 20)     \
-        X(namebis, String, 100)
+    X(firstnamebis, String, 100) X(shcode1bis, String, 40) X(shcode2bis, String, 40) X(linkfieldvalue, String, 40)     \
+        X(linkfieldname, String, 20) X(namebis, String, 100)
 namespace ShComp {
 enum : int { VESK_CAT_SHCOMP(VESK_CAT_ENUM) Count };
 }
@@ -175,16 +172,16 @@ enum : int { VESK_CAT_SHCOMP(VESK_CAT_ENUM) Count };
 // loaderCopyrightAD, the share-chain rows made for loading into copyrightad.
 #define VESK_CAT_LOADER(X)                                                                                             \
     X(idoeu, Integer, 0)                                                                                               \
-    X(idad, Integer, 0)                                                                                                \
-    X(parent, Integer, 0) X(idimport, Integer, 0) X(role, String, 3) X(qpdepsacem, Float, 0) X(qpdrmsacem, Float, 0)   \
-        X(qpphonosacem, Float, 0) X(mechowned, Float, 0) X(perfowned, Float, 0) X(syncowned, Float, 0)                 \
-            X(mechcoll, Float, 0) X(perfcoll, Float, 0) X(synccoll, Float, 0) X(idterritoire, Integer, 0)              \
-                X(lettrage, String, 1) X(iscontrolled, Boolean, 0) X(idcg, Integer, 0) X(idthirdparty, Integer, 0)     \
-                    X(qpspecialsplitrate, Float, 0) X(tisn, Integer, 0) X(tmpmatchparent, String, 50)                  \
-                        X(iscoedmanager, Boolean, 0)
+    X(idad, Integer, 0) X(parent, Integer, 0) X(idimport, Integer, 0) X(role, String, 3) X(qpdepsacem, Float, 0)       \
+        X(qpdrmsacem, Float, 0) X(qpphonosacem, Float, 0) X(mechowned, Float, 0) X(perfowned, Float, 0)                \
+            X(syncowned, Float, 0) X(mechcoll, Float, 0) X(perfcoll, Float, 0) X(synccoll, Float, 0)                   \
+                X(idterritoire, Integer, 0) X(lettrage, String, 1) X(iscontrolled, Boolean, 0) X(idcg, Integer, 0)     \
+                    X(idthirdparty, Integer, 0) X(qpspecialsplitrate, Float, 0) X(tisn, Integer, 0)                    \
+                        X(tmpmatchparent, String, 50) X(iscoedmanager, Boolean, 0)
 namespace Loader {
 enum : int { VESK_CAT_LOADER(VESK_CAT_ENUM) Count };
 }
+// clang-format on
 
 CatTable MakeOeuTable();
 CatTable MakeAdTable();
