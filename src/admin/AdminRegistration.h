@@ -3,8 +3,7 @@
 
 namespace vesk {
 
-// Registers the backup window with the main window (single instance) and
-// the unattended backup of the first show.
+// Makes the backup window and command and the configuration window known.
 void RegisterAdmin();
 
 } // namespace vesk

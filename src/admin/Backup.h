@@ -35,4 +35,8 @@ public:
     QString lastFile; // the file written by the last run
 };
 
+// Registers the backup window with the main window (single instance) and
+// the unattended backup of the first show.
+void RegisterBackup();
+
 } // namespace vesk

@@ -261,9 +261,9 @@ void CatalogueLayout::DeclareImportSchema(TImporter& importer, CatalogueTables& 
     scoreKeyField = nullptr;
     for (const LevelSpec& def : Levels)
         for (const FieldSpec& f : fieldsOf(def.level))
-            list(def.level)
-                .Add(std::make_unique<TInternalField>(QString::fromLatin1(f.name), f.type, f.column,
-                                                      f.database ? QString::fromLatin1(f.database) : QString()));
+            list(def.level).Add(
+                std::make_unique<TInternalField>(QString::fromLatin1(f.name), f.type, f.column,
+                                                 f.database ? QString::fromLatin1(f.database) : QString()));
     for (const LevelSpec& def : Levels) {
         TImpLevel* parent = def.parent < 0 ? nullptr : levels[size_t(Levels[def.parent].level)];
         TImpLevel* l = importer.AddLevel(parent, QString::fromLatin1(def.name));

@@ -52,17 +52,6 @@ QStringList keyCodeTypes(const TInternalFieldList& fields, bool& idoeuKeys)
 
 } // namespace
 
-QString TextArrayLiteral(const QStringList& values)
-{
-    QStringList quoted;
-    for (QString v : values) {
-        v.replace(u'\\', QStringLiteral("\\\\"));
-        v.replace(u'"', QStringLiteral("\\\""));
-        quoted << u'"' + v + u'"';
-    }
-    return u'{' + quoted.join(u',') + u'}';
-}
-
 void CatalogueMatcher::BuildCodesCache(db::Connection& connection, const TInternalFieldList& fields,
                                        const QString& tableName, const QVariant& idthirdparty)
 {
@@ -81,7 +70,7 @@ void CatalogueMatcher::BuildCodesCache(db::Connection& connection, const TIntern
                         "SELECT codetype,SHORTCODE(code) AS code,idad,idthirdparty FROM codesad "
                         "WHERE codetype = ANY(:types::text[]) AND (idthirdparty=:idthirdparty OR codetype<>'internal') "
                         "AND code IS NOT NULL ORDER BY idcodead"));
-        q.setParam(u"types", TextArrayLiteral(types));
+        q.setParam(u"types", db::textArrayLiteral(types));
         q.setParam(u"idthirdparty", provider);
         q.open();
         for (int r = 0; r < q.rowCount(); ++r)
@@ -106,7 +95,7 @@ void CatalogueMatcher::BuildCodesCache(db::Connection& connection, const TIntern
     // The highest work keeps a code that several works carry.
     db::Query q(connection, parts.join(QStringLiteral("UNION ")) + QStringLiteral("ORDER BY 3"));
     if (!types.isEmpty()) {
-        q.setParam(u"types", TextArrayLiteral(types));
+        q.setParam(u"types", db::textArrayLiteral(types));
         q.setParam(u"idthirdparty", provider);
     }
     q.open();

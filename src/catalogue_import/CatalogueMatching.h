@@ -127,7 +127,4 @@ int CandidateForTitle(const std::vector<WorkCandidate>& candidates, const QStrin
 QString CandidateHoldersSql();
 QString CandidateCodesSql();
 
-// A text array literal for a parameter ("{"a","b"}"), each element quoted.
-QString TextArrayLiteral(const QStringList& values);
-
 } // namespace vesk

@@ -80,6 +80,8 @@ private:
 };
 
 // Columns of each table, in the order the tables declare them.
+// The column lists stay as they are written: the formatter does not settle on them.
+// clang-format off
 #define VESK_CAT_ENUM(name, type, width) name,
 
 // vOeu, the imported works (id: the work level's serial number).
@@ -179,6 +181,7 @@ enum : int { VESK_CAT_SHCOMP(VESK_CAT_ENUM) Count };
 namespace Loader {
 enum : int { VESK_CAT_LOADER(VESK_CAT_ENUM) Count };
 }
+// clang-format on
 
 CatTable MakeOeuTable();
 CatTable MakeAdTable();

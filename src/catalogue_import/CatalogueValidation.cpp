@@ -3,7 +3,9 @@
 #include "importer/zelImporter.h"
 #include "platform/db/BulkLoader.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
+#include "shell/AuditSwitch.h"
 #include "shell/Ravav32.h"
 
 #include <QSet>
@@ -26,24 +28,6 @@ using namespace ImportCatalogues;
 namespace {
 
 const QString NoGroupYet = QStringLiteral("***n*o*n*e***");
-
-db::Result run(db::Connection& c, const QString& sql, const QVariantList& values = {})
-{
-    std::vector<db::WireValue> wire;
-    wire.reserve(size_t(values.size()));
-    for (const QVariant& v : values)
-        wire.push_back(db::toWire(v));
-    return c.exec(sql, wire);
-}
-
-QString intArray(const QList<int>& keys)
-{
-    QStringList parts;
-    parts.reserve(keys.size());
-    for (int k : keys)
-        parts << QString::number(k);
-    return u'{' + parts.join(u',') + u'}';
-}
 
 bool blank(const QVariant& v)
 {
@@ -93,24 +77,6 @@ bool defaultsToZero(int col)
     default: return false;
     }
 }
-
-// Turns the audit trail off for the session while it lives.
-struct AuditOff {
-    db::Connection& c;
-    explicit AuditOff(db::Connection& conn) : c(conn)
-    {
-        c.exec(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE)"));
-    }
-    ~AuditOff()
-    {
-        try {
-            c.exec(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE)"));
-        } catch (...) {
-            // A failed transaction refuses the statement; its rollback puts
-            // the setting back.
-        }
-    }
-};
 
 } // namespace
 
@@ -203,8 +169,9 @@ int CatalogueValidation::nextKey(const char* sequence, QList<int>& pool)
     // Keys are drawn from the table's sequence by blocks, so that a new row
     // has its key at once and the rows go by COPY at the end of the phase.
     if (pool.isEmpty()) {
-        const db::Result r = run(m_conn, QStringLiteral("SELECT nextval($1::regclass) FROM generate_series(1,256)"),
-                                 {QString::fromLatin1(sequence)});
+        const db::Result r =
+            db::exec(m_conn, QStringLiteral("SELECT nextval($1::regclass) FROM generate_series(1,256)"),
+                     {QString::fromLatin1(sequence)});
         for (int i = r.rowCount() - 1; i >= 0; --i)
             pool << r.text(i, 0).toInt();
     }
@@ -275,11 +242,11 @@ void CatalogueValidation::insertImport()
     const QString& file = m_options->fileName;
     const QString shortName = file.mid(int(std::max(file.lastIndexOf(u'/'), file.lastIndexOf(u'\\'))) + 1);
     const db::Result r =
-        run(m_conn,
-            QStringLiteral("INSERT INTO imports (itype,isubtype,nomfic,fullfilename,libelle,idthirdparty,"
-                           "filtername) VALUES ($1,$2,$3,$4,$5,$6,$7) RETURNING idimport"),
-            {QStringLiteral("CATALOGUE"), QStringLiteral("Principale"), shortName, file, m_options->filterName,
-             m_options->provider, m_options->filterName});
+        db::exec(m_conn,
+                 QStringLiteral("INSERT INTO imports (itype,isubtype,nomfic,fullfilename,libelle,idthirdparty,"
+                                "filtername) VALUES ($1,$2,$3,$4,$5,$6,$7) RETURNING idimport"),
+                 {QStringLiteral("CATALOGUE"), QStringLiteral("Principale"), shortName, file, m_options->filterName,
+                  m_options->provider, m_options->filterName});
     idimport = r.text(0, 0).toInt();
 }
 
@@ -306,8 +273,8 @@ void CatalogueValidation::phaseWorks()
     }
     QSet<int> tagged;
     if (!o.tag.isNull()) {
-        const db::Result r =
-            run(m_conn, QStringLiteral("SELECT idoeu FROM taglinks WHERE idtag=$1 AND idoeu IS NOT NULL"), {o.tag});
+        const db::Result r = db::exec(
+            m_conn, QStringLiteral("SELECT idoeu FROM taglinks WHERE idtag=$1 AND idoeu IS NOT NULL"), {o.tag});
         for (int row = 0; row < r.rowCount(); ++row)
             tagged.insert(r.text(row, 0).toInt());
     }
@@ -336,10 +303,12 @@ void CatalogueValidation::phaseWorks()
             const QString name = ValidationGroupName(baseName, tab);
             const db::Result r =
                 o.groupType.isNull()
-                    ? run(m_conn, QStringLiteral("INSERT INTO groupes (nom) VALUES ($1) RETURNING idgroupe"), {name})
-                    : run(m_conn,
-                          QStringLiteral("INSERT INTO groupes (nom,idtypegroupe) VALUES ($1,$2) RETURNING idgroupe"),
-                          {name, o.groupType});
+                    ? db::exec(m_conn, QStringLiteral("INSERT INTO groupes (nom) VALUES ($1) RETURNING idgroupe"),
+                               {name})
+                    : db::exec(
+                        m_conn,
+                        QStringLiteral("INSERT INTO groupes (nom,idtypegroupe) VALUES ($1,$2) RETURNING idgroupe"),
+                        {name, o.groupType});
             group = r.text(0, 0).toInt();
             ++counts.groups;
             inGroup.clear();
@@ -485,7 +454,8 @@ void CatalogueValidation::writeWorks()
                 values << w.v[size_t(c)];
                 sets << columns.at(c + 2) + QStringLiteral("=$") + QString::number(values.size());
             }
-        run(m_conn, QStringLiteral("UPDATE oeu SET ") + sets.join(u',') + QStringLiteral(" WHERE idoeu=$1"), values);
+        db::exec(m_conn, QStringLiteral("UPDATE oeu SET ") + sets.join(u',') + QStringLiteral(" WHERE idoeu=$1"),
+                 values);
         ++counts.worksUpdated;
     }
     if (!s.workCodes.empty()) {
@@ -644,7 +614,7 @@ void CatalogueValidation::writeHolders()
                 values << h.v[size_t(c)];
                 sets << columns.at(c) + QStringLiteral("=$") + QString::number(values.size());
             }
-        run(m_conn, QStringLiteral("UPDATE ad SET ") + sets.join(u',') + QStringLiteral(" WHERE idad=$1"), values);
+        db::exec(m_conn, QStringLiteral("UPDATE ad SET ") + sets.join(u',') + QStringLiteral(" WHERE idad=$1"), values);
         ++counts.holdersUpdated;
     }
     if (!s.holderCodes.empty()) {
@@ -679,10 +649,10 @@ void CatalogueValidation::deleteReplacedChains()
     }
     const db::Result r =
         option == uhReplaceProvider
-            ? run(m_conn,
-                  QStringLiteral("DELETE FROM copyrightad WHERE idoeu IN (SELECT idoeu FROM tmp_oeutoclean) "
-                                 "AND idthirdparty=$1"),
-                  {m_options->provider})
+            ? db::exec(m_conn,
+                       QStringLiteral("DELETE FROM copyrightad WHERE idoeu IN (SELECT idoeu FROM tmp_oeutoclean) "
+                                      "AND idthirdparty=$1"),
+                       {m_options->provider})
             : m_conn.exec(QStringLiteral("DELETE FROM copyrightad WHERE idoeu IN (SELECT idoeu FROM tmp_oeutoclean)"));
     counts.chainsDeleted = int(r.rowsAffected());
     m_conn.exec(QStringLiteral("DROP TABLE IF EXISTS tmp_oeutoclean"));
@@ -709,8 +679,8 @@ void CatalogueValidation::phaseChains()
                 identified << m_tables.vOeu.integer(w, Oeu::realidoeu);
         if (!identified.isEmpty()) {
             const db::Result r =
-                run(m_conn, QStringLiteral("SELECT DISTINCT idoeu FROM copyrightad WHERE idoeu = ANY($1::int[])"),
-                    {intArray(identified)});
+                db::exec(m_conn, QStringLiteral("SELECT DISTINCT idoeu FROM copyrightad WHERE idoeu = ANY($1::int[])"),
+                         {db::intArrayLiteral(identified)});
             for (int row = 0; row < r.rowCount(); ++row)
                 in.worksWithCopyright.insert(r.text(row, 0).toInt());
         }
@@ -751,13 +721,13 @@ void CatalogueValidation::phaseChains()
     // territory and keeps no parent of its own.
     if (counts.chainRows > 0) {
         AuditOff audit(m_conn);
-        run(m_conn,
-            QStringLiteral(
-                "UPDATE copyrightad c1 SET parent=c2.idcopyright FROM "
-                "(SELECT tmpmatchparent, MIN(idcopyright) AS idcopyright FROM copyrightad "
-                " WHERE idimport=$1 AND tmpmatchparent IS NOT NULL GROUP BY tmpmatchparent) c2 "
-                "WHERE c1.idimport=$1 AND c1.tmpmatchparent=c2.tmpmatchparent AND c1.idcopyright<>c2.idcopyright"),
-            {idimport});
+        db::exec(m_conn,
+                 QStringLiteral(
+                     "UPDATE copyrightad c1 SET parent=c2.idcopyright FROM "
+                     "(SELECT tmpmatchparent, MIN(idcopyright) AS idcopyright FROM copyrightad "
+                     " WHERE idimport=$1 AND tmpmatchparent IS NOT NULL GROUP BY tmpmatchparent) c2 "
+                     "WHERE c1.idimport=$1 AND c1.tmpmatchparent=c2.tmpmatchparent AND c1.idcopyright<>c2.idcopyright"),
+                 {idimport});
     }
     m_conn.exec(QStringLiteral("REFRESH MATERIALIZED VIEW nomsad"));
     m_conn.exec(QStringLiteral("REFRESH MATERIALIZED VIEW authorsnames"));
@@ -781,7 +751,7 @@ void CatalogueValidation::phaseRecordings()
             for (int p : phono.rowsWhere(Phono::idoeu, vOeu.integer(w, Oeu::id))) {
                 if (phono.isBlank(p, Phono::isrc))
                     continue;
-                const db::Result r = run(
+                const db::Result r = db::exec(
                     m_conn, sql,
                     {key, idimport, phono.text(p, Phono::isrc), phono.at(p, Phono::versiontitle), m_options->provider,
                      phono.at(p, Phono::albumref), phono.at(p, Phono::albumtitle), phono.integer(p, Phono::numpiste),
@@ -810,10 +780,10 @@ void CatalogueValidation::phaseMessages()
                 continue;
             for (int m : messages.rowsWhere(Messages::idoeu, vOeu.integer(w, Oeu::id))) {
                 // A message without a date is stored without one.
-                run(m_conn, sql,
-                    {idimport, key, m_options->provider, messages.text(m, Messages::result),
-                     messages.text(m, Messages::code), messages.at(m, Messages::detaildate),
-                     messages.text(m, Messages::message)});
+                db::exec(m_conn, sql,
+                         {idimport, key, m_options->provider, messages.text(m, Messages::result),
+                          messages.text(m, Messages::code), messages.at(m, Messages::detaildate),
+                          messages.text(m, Messages::message)});
                 ++counts.messages;
             }
         }

@@ -36,14 +36,6 @@ const FieldDecl Fields[FieldCount] = {{"codecontrat", iftString, 20},     {"ipic
                                       {"nomcessionnaire", iftString, 40}, {"datedebut", iftDate, 0}};
 int FieldLinks[FieldCount] = {fCode, fIpiCed, fNomCed, fIpiCess, fNomCess, fDate};
 
-db::Result run(db::Connection& c, const QString& sql, const QVariantList& values)
-{
-    std::vector<db::WireValue> wire;
-    for (const QVariant& v : values)
-        wire.push_back(db::toWire(v));
-    return c.exec(sql, wire);
-}
-
 QString statusLine(impProcessResultStatus status)
 {
     switch (status) {
@@ -124,10 +116,11 @@ int GeneralContractImport::Store(db::Connection& connection)
 {
     QSet<QString> known;
     {
-        const db::Result r = run(connection,
-                                 QStringLiteral("SELECT RIGHT('0000000'||code,7)::VARCHAR(7) AS paddedcode FROM ExtCG "
-                                                "WHERE idsprd=$1"),
-                                 {SacemSociety});
+        const db::Result r =
+            db::exec(connection,
+                     QStringLiteral("SELECT RIGHT('0000000'||code,7)::VARCHAR(7) AS paddedcode FROM ExtCG "
+                                    "WHERE idsprd=$1"),
+                     {SacemSociety});
         for (int row = 0; row < r.rowCount(); ++row)
             known.insert(r.text(row, 0));
     }
@@ -148,10 +141,11 @@ int GeneralContractImport::Store(db::Connection& connection)
         if (it != ipis.constEnd())
             return *it;
         log << notFound.format({ipi, name});
-        const int idad = run(connection, QStringLiteral("INSERT INTO ad (nom) VALUES ($1) RETURNING idad"), {name})
+        const int idad = db::exec(connection, QStringLiteral("INSERT INTO ad (nom) VALUES ($1) RETURNING idad"), {name})
                              .text(0, 0)
                              .toInt();
-        run(connection, QStringLiteral("INSERT INTO codesad (idad,codetype,code) VALUES ($1,'IPI',$2)"), {idad, ipi});
+        db::exec(connection, QStringLiteral("INSERT INTO codesad (idad,codetype,code) VALUES ($1,'IPI',$2)"),
+                 {idad, ipi});
         // The next lines of the same party find the new code.
         ipis.insert(padded, idad);
         return idad;
@@ -167,12 +161,13 @@ int GeneralContractImport::Store(db::Connection& connection)
             continue;
         const int assignor = party(line.ipicedant, line.nomcedant, msg_assignoripinotfound);
         const int assignee = party(line.ipicessionnaire, line.nomcessionnaire, msg_assigneeipinotfound);
-        run(connection,
-            QStringLiteral("INSERT INTO ExtCG (code,codeced,nomced,codecess,nomcess,idadcedant,idadcessionnaire,"
-                           "datedebut,idsprd) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9)"),
-            {line.codecontrat, line.ipicedant, line.nomcedant, line.ipicessionnaire, line.nomcessionnaire, assignor,
-             assignee, line.datedebut.isValid() ? QVariant(line.datedebut) : QVariant(QMetaType::fromType<QDate>()),
-             SacemSociety});
+        db::exec(connection,
+                 QStringLiteral("INSERT INTO ExtCG (code,codeced,nomced,codecess,nomcess,idadcedant,idadcessionnaire,"
+                                "datedebut,idsprd) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9)"),
+                 {line.codecontrat, line.ipicedant, line.nomcedant, line.ipicessionnaire, line.nomcessionnaire,
+                  assignor, assignee,
+                  line.datedebut.isValid() ? QVariant(line.datedebut) : QVariant(QMetaType::fromType<QDate>()),
+                  SacemSociety});
         // A contract given twice in the file is added once.
         known.insert(code);
         ++added;

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 
 namespace vesk {
 
@@ -36,12 +37,9 @@ int DuplicateGeneralContract(db::Connection& c, int idcg)
 
 void MarkGeneralContractsActive(db::Connection& c, const QList<int>& ids, bool active)
 {
-    QStringList keys;
-    for (int id : ids)
-        keys << QString::number(id);
     db::Query q(c, active ? QStringLiteral("UPDATE ExtCG SET isactive=TRUE WHERE idcg = ANY (:idcg::INT[])")
                           : QStringLiteral("UPDATE ExtCG SET isactive=FALSE WHERE idcg = ANY (:idcg::INT[])"));
-    q.setParam(u"idcg", QString(u'{' + keys.join(u',') + u'}'));
+    q.setParam(u"idcg", db::intArrayLiteral(ids));
     q.exec();
 }
 

@@ -1,7 +1,6 @@
 #include "Atelier2.h"
 
 #include "GroupsUi.h"
-#include "RecordBinder.h"
 #include "frameFicheGroupeDisque.h"
 #include "frameFicheGroupeFilm.h"
 #include "frameFicheGroupeOeuvresDuGroupe.h"
@@ -9,6 +8,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/grid/PageKit.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
@@ -108,7 +108,6 @@ TFAtelierCatalogue::TFAtelierCatalogue(int AIdGroupe, QWidget* parent)
     qGroupe.open();
     connect(&qGroupe, &db::DataSet::currentRowChanged, this, [this] { frmTags->setGroup(IdGroupe); });
     connect(&qGroupe, &db::DataSet::stateChanged, this, [this] { UpdateCaption(); });
-    m_binder->read();
     qContrats.open();
     qTypesGroupes.open();
     cbTypeGroupe->setSource(&qTypesGroupes, QStringLiteral("idtypegroupe"), {QStringLiteral("nom")});
@@ -138,7 +137,7 @@ void TFAtelierCatalogue::buildWindow()
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     auto* top = new QHBoxLayout;
-    ENom = new QLineEdit(this);
+    ENom = new grid::DbEdit(this);
     ENom->setObjectName(QStringLiteral("ENom"));
     ENbOeuvres = new QLineEdit(this);
     ENbOeuvres->setReadOnly(true);
@@ -206,24 +205,26 @@ void TFAtelierCatalogue::buildWindow()
     split->setStretchFactor(1, 1);
     v->addWidget(split, 1);
 
-    m_binder = new RecordBinder(&qGroupe, this);
-    m_binder->initNewRow = initNewGroupRow;
-    m_binder->bindText(ENom, QStringLiteral("nom"), 250);
-    m_binder->bindText(ECodeComptable, QStringLiteral("codecomptable1"), 50);
-    m_binder->bindText(ENotes, QStringLiteral("tags"), 250);
-    m_binder->bindText(ECondition, QStringLiteral("dynamiccondition"), 250);
-    m_binder->bindCheck(ckTemporary, QStringLiteral("istemporary"));
-    m_binder->bindLabel(EIdImport, QStringLiteral("idimport"),
-                        [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); });
-    m_binder->bindLabel(ECreated, QStringLiteral("created"),
-                        [](const QVariant& v) { return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")); });
-    m_binder->bindLabel(ECreator, QStringLiteral("creator"));
-    connect(m_binder, &RecordBinder::changed, this, [this](const QString& field) {
-        if (field == u"nom")
-            UpdateCaption();
-        else if (field == u"istemporary")
-            RunGuarded([this] { ckTemporaryClick(); });
-    });
+    // A first value typed in a sheet without a group makes a new one.
+    for (auto [e, field, width] : {std::tuple{ENom, "nom", 250}, std::tuple{ECodeComptable, "codecomptable1", 50},
+                                   std::tuple{ENotes, "tags", 250}, std::tuple{ECondition, "dynamiccondition", 250}}) {
+        e->bindField(&qGroupe, QLatin1String(field));
+        e->setMaxLength(width);
+        e->binding()->insertWhenEmpty(initNewGroupRow);
+        connect(e, &grid::DbEdit::editFailed, this, &kit::showEditError);
+    }
+    ckTemporary->bindField(&qGroupe, QStringLiteral("istemporary"));
+    ckTemporary->binding()->insertWhenEmpty(initNewGroupRow);
+    connect(ckTemporary, &grid::DbCheckBox::editFailed, this, &kit::showEditError);
+    for (auto [e, field] :
+         {std::pair{EIdImport, "idimport"}, std::pair{ECreated, "created"}, std::pair{ECreator, "creator"}}) {
+        e->setReadOnly(true);
+        e->bindField(&qGroupe, QLatin1String(field));
+    }
+    ECreated->setDisplay([](const QVariant& v) { return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")); });
+    connect(ENom->binding(), &grid::FieldBinding::written, this, [this] { UpdateCaption(); });
+    connect(ckTemporary->binding(), &grid::FieldBinding::written, this,
+            [this] { RunGuarded([this] { ckTemporaryClick(); }); });
 }
 
 QWidget* TFAtelierCatalogue::buildGeneral()
@@ -232,8 +233,8 @@ QWidget* TFAtelierCatalogue::buildGeneral()
     auto* f = new QFormLayout(w);
     cbTypeGroupe = new grid::LookupCombo(w);
     cbTypeGroupe->setObjectName(QStringLiteral("cbTypeGroupe"));
-    ECodeComptable = new QLineEdit(w);
-    ENotes = new QLineEdit(w);
+    ECodeComptable = new grid::DbEdit(w);
+    ENotes = new grid::DbEdit(w);
     cbContrat = new grid::LookupCombo(w);
     cbContrat->setObjectName(QStringLiteral("cbContrat"));
     bVoirContrat = new QToolButton(w);
@@ -246,7 +247,7 @@ QWidget* TFAtelierCatalogue::buildGeneral()
     contract->addWidget(cbContrat, 1);
     contract->addWidget(bVoirContrat);
     contract->addWidget(bRefreshContrats);
-    ECondition = new QLineEdit(w);
+    ECondition = new grid::DbEdit(w);
     ECondition->setObjectName(QStringLiteral("ECondition"));
     ECondition->setToolTip(Hint_Condition.text());
     ECondition->setReadOnly(true);
@@ -258,12 +259,12 @@ QWidget* TFAtelierCatalogue::buildGeneral()
     auto* condition = new QHBoxLayout;
     condition->addWidget(ECondition, 1);
     condition->addWidget(bDynamicCondition);
-    ckTemporary = new QCheckBox(QStringLiteral("Temporaire"), w);
+    ckTemporary = new grid::DbCheckBox(QStringLiteral("Temporaire"), w);
     ckTemporary->setObjectName(QStringLiteral("ckTemporary"));
     ckTemporary->setToolTip(QStringLiteral("Permanent / Temporaire"));
-    EIdImport = new QLineEdit(w);
-    ECreated = new QLineEdit(w);
-    ECreator = new QLineEdit(w);
+    EIdImport = new grid::DbEdit(w);
+    ECreated = new grid::DbEdit(w);
+    ECreator = new grid::DbEdit(w);
     auto* created = new QHBoxLayout;
     created->addWidget(ECreated, 1);
     created->addWidget(new QLabel(QStringLiteral("par"), w));

@@ -16,6 +16,7 @@
 
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/grid/FieldEditors.h"
 
 #include <QHash>
 #include <QPointer>
@@ -40,7 +41,6 @@ namespace grid {
 class DataGrid;
 class LookupCombo;
 } // namespace grid
-class RecordBinder;
 class TFAtelierCatalogue;
 class TfrmFicheGroupeOeuvresDuGroupe;
 class TfrmFicheGroupeTags;
@@ -107,7 +107,7 @@ public:
     QAbstractButton* tile(int t) const;
 
     // Controls
-    QLineEdit* ENom;
+    grid::DbEdit* ENom;
     QLineEdit* ENbOeuvres;
     QLabel* lIdGroupe;
     QToolBox* panels;
@@ -115,14 +115,14 @@ public:
     grid::LookupCombo* cbContrat;
     QToolButton* bVoirContrat;
     QToolButton* bRefreshContrats;
-    QLineEdit* ECodeComptable;
-    QLineEdit* ENotes;
-    QLineEdit* ECondition;
+    grid::DbEdit* ECodeComptable;
+    grid::DbEdit* ENotes;
+    grid::DbEdit* ECondition;
     QToolButton* bDynamicCondition;
-    QCheckBox* ckTemporary;
-    QLineEdit* EIdImport;
-    QLineEdit* ECreated;
-    QLineEdit* ECreator;
+    grid::DbCheckBox* ckTemporary;
+    grid::DbEdit* EIdImport;
+    grid::DbEdit* ECreated;
+    grid::DbEdit* ECreator;
     QPushButton* BExportCatalogue;
     TfrmFicheGroupeTags* frmTags;
     grid::DataGrid* vISRC;
@@ -158,7 +158,6 @@ private:
     bool closeQuery();
     void formClose();
 
-    RecordBinder* m_binder;
     QList<QAbstractButton*> m_tiles;
     QButtonGroup* m_tileGroup;
     QStackedWidget* m_stack;

@@ -192,13 +192,4 @@ bool LinkTagToGroup(db::Connection& c, int idtag, int idgroupe)
     return q.rowsAffected() > 0;
 }
 
-QString IntArrayLiteral(const QList<int>& ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (int id : ids)
-        parts << QString::number(id);
-    return u'{' + parts.join(u',') + u'}';
-}
-
 } // namespace vesk

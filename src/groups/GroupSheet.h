@@ -98,7 +98,4 @@ GroupClosePlan PlanGroupSheetClose(bool isTemporary, bool isEditing,
 bool LinkTagToGroup(db::Connection& c, int idtag, int idgroupe);
 // A tag link is removed as the work sheet removes one (RemoveTagLink).
 
-// An integer-array literal ("{3,5}") for a statement parameter.
-QString IntArrayLiteral(const QList<int>& ids);
-
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "lists/DefaultListTemplates.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 
 #include <QSet>
@@ -377,7 +378,7 @@ int DetachWorks(db::Connection& c, int idgroupe, const QList<int>& idoeus)
     db::TransactionGuard tx(c);
     db::Query q(c, QStringLiteral("DELETE FROM oegroupes WHERE idgroupe=:idgroupe AND idoeu = ANY (:list::integer[])"));
     q.setParam("idgroupe", idgroupe);
-    q.setParam("list", IntArrayLiteral(idoeus));
+    q.setParam("list", db::intArrayLiteral(idoeus));
     q.exec();
     tx.commit();
     return int(q.rowsAffected());
@@ -432,7 +433,7 @@ int AddWorksToGroup(db::Connection& c, int idgroupe, const QList<int>& idoeus)
         return 0;
     db::Query q(c, QStringLiteral("INSERT INTO oegroupes (idoeu, idgroupe) SELECT DISTINCT unnest(:list::integer[]), "
                                   ":idgroupe ON CONFLICT (idgroupe, idoeu) DO NOTHING"));
-    q.setParam("list", IntArrayLiteral(idoeus));
+    q.setParam("list", db::intArrayLiteral(idoeus));
     q.setParam("idgroupe", idgroupe);
     q.exec();
     return int(q.rowsAffected());

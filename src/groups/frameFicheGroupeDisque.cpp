@@ -1,7 +1,8 @@
 #include "frameFicheGroupeDisque.h"
 
 #include "Atelier2.h"
-#include "RecordBinder.h"
+
+#include "platform/grid/PageKit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -44,12 +45,12 @@ TfrmFicheGroupeDisque::TfrmFicheGroupeDisque(QWidget* parent) : QWidget(parent)
     auto* v = new QVBoxLayout(this);
     auto* f = new QFormLayout;
     v->addLayout(f);
-    ETitre = new QLineEdit(this);
-    ELabel = new QLineEdit(this);
-    EArtiste = new QLineEdit(this);
-    EReference = new QLineEdit(this);
-    EUPC = new QLineEdit(this);
-    cbGenreSCPP = new QComboBox(this);
+    ETitre = new grid::DbEdit(this);
+    ELabel = new grid::DbEdit(this);
+    EArtiste = new grid::DbEdit(this);
+    EReference = new grid::DbEdit(this);
+    EUPC = new grid::DbEdit(this);
+    cbGenreSCPP = new grid::DbComboBox(this);
     cbGenreSCPP->setObjectName(QStringLiteral("cbGenreSCPP"));
     for (const ScppGenre& g : ScppGenres)
         cbGenreSCPP->addItem(QString::fromUtf8(g.text), g.value);
@@ -61,9 +62,9 @@ TfrmFicheGroupeDisque::TfrmFicheGroupeDisque(QWidget* parent) : QWidget(parent)
     f->addRow(QStringLiteral("Genre SCPP"), cbGenreSCPP);
     auto* box = new QGroupBox(QStringLiteral("Génération de codes ISRC"), this);
     auto* bf = new QFormLayout(box);
-    EPrefixeISRC = new QLineEdit(box);
-    EDateEnregistrement = new QDateEdit(box);
-    EDateSortie = new QDateEdit(box);
+    EPrefixeISRC = new grid::DbEdit(box);
+    EDateEnregistrement = new grid::DbDateEdit(box);
+    EDateSortie = new grid::DbDateEdit(box);
     bf->addRow(QStringLiteral("Préfixe ISRC"), EPrefixeISRC);
     bf->addRow(QStringLiteral("Date d'enregistrement"), EDateEnregistrement);
     bf->addRow(QStringLiteral("Date de sortie"), EDateSortie);
@@ -74,18 +75,25 @@ TfrmFicheGroupeDisque::TfrmFicheGroupeDisque(QWidget* parent) : QWidget(parent)
 void TfrmFicheGroupeDisque::FrameEnter(TFAtelierCatalogue* sheet)
 {
     FicheGroupe = sheet;
-    if (m_binder)
+    if (m_bound)
         return;
-    m_binder = new RecordBinder(&sheet->qGroupe, this);
-    m_binder->bindText(ETitre, QStringLiteral("rec_albumtitle"), 200);
-    m_binder->bindText(ELabel, QStringLiteral("rec_label"), 50);
-    m_binder->bindText(EArtiste, QStringLiteral("rec_performer"), 200);
-    m_binder->bindText(EReference, QStringLiteral("rec_albumref"), 30);
-    m_binder->bindText(EUPC, QStringLiteral("rec_upc"), 15);
-    m_binder->bindChoice(cbGenreSCPP, QStringLiteral("rec_scpp_genre"));
-    m_binder->bindText(EPrefixeISRC, QStringLiteral("rec_isrcprefix"), 4);
-    m_binder->bindDate(EDateEnregistrement, QStringLiteral("rec_date_record"));
-    m_binder->bindDate(EDateSortie, QStringLiteral("rec_date_release"));
+    m_bound = true;
+    db::DataSet* group = &sheet->qGroupe;
+    for (auto [e, field, width] :
+         {std::tuple{ETitre, "rec_albumtitle", 200}, std::tuple{ELabel, "rec_label", 50},
+          std::tuple{EArtiste, "rec_performer", 200}, std::tuple{EReference, "rec_albumref", 30},
+          std::tuple{EUPC, "rec_upc", 15}, std::tuple{EPrefixeISRC, "rec_isrcprefix", 4}}) {
+        e->bindField(group, QLatin1String(field));
+        e->setMaxLength(width);
+    }
+    cbGenreSCPP->bindField(group, QStringLiteral("rec_scpp_genre"));
+    EDateEnregistrement->bindField(group, QStringLiteral("rec_date_record"));
+    EDateSortie->bindField(group, QStringLiteral("rec_date_release"));
+    // A first value typed in a sheet without a group makes a new one.
+    for (grid::FieldBinding* b : findChildren<grid::FieldBinding*>()) {
+        b->insertWhenEmpty();
+        connect(b, &grid::FieldBinding::editFailed, this, &kit::showEditError);
+    }
 }
 
 } // namespace vesk

@@ -3,15 +3,12 @@
 // sheet's group record (with the ISRC prefix and dates of the recording),
 // posted with the record.
 
-#include <QWidget>
+#include "platform/grid/FieldEditors.h"
 
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
+#include <QWidget>
 
 namespace vesk {
 
-class RecordBinder;
 class TFAtelierCatalogue;
 
 // SCPP genres offered for a disc: the stored value and its text.
@@ -28,12 +25,12 @@ public:
     void FrameEnter(TFAtelierCatalogue* sheet);
 
     TFAtelierCatalogue* FicheGroupe = nullptr;
-    QLineEdit *ETitre, *ELabel, *EArtiste, *EReference, *EUPC, *EPrefixeISRC;
-    QComboBox* cbGenreSCPP;
-    QDateEdit *EDateEnregistrement, *EDateSortie;
+    grid::DbEdit *ETitre, *ELabel, *EArtiste, *EReference, *EUPC, *EPrefixeISRC;
+    grid::DbComboBox* cbGenreSCPP;
+    grid::DbDateEdit *EDateEnregistrement, *EDateSortie;
 
 private:
-    RecordBinder* m_binder = nullptr;
+    bool m_bound = false;
 };
 
 } // namespace vesk

@@ -1,12 +1,14 @@
 #include "frameFicheGroupeFilm.h"
 
 #include "Atelier2.h"
-#include "RecordBinder.h"
+
+#include "platform/grid/PageKit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,7 +20,7 @@ TfrmFicheGroupeFilm::TfrmFicheGroupeFilm(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmFicheGroupeFilm"));
     auto* f = new QFormLayout(this);
     auto line = [this](const char* name) {
-        auto* e = new QLineEdit(this);
+        auto* e = new grid::DbEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         return e;
     };
@@ -27,7 +29,7 @@ TfrmFicheGroupeFilm::TfrmFicheGroupeFilm(QWidget* parent) : QWidget(parent)
     EProducteur = line("EProducteur");
     ERealisateur = line("ERealisateur");
     EInterpretes = line("EInterpretes");
-    EDateEdition = new QDateEdit(this);
+    EDateEdition = new grid::DbDateEdit(this);
     EAnneeProduction = line("EAnneeProduction");
     EDureeFilm = line("EDureeFilm");
     EDureeMusique = line("EDureeMusique");
@@ -37,7 +39,8 @@ TfrmFicheGroupeFilm::TfrmFicheGroupeFilm(QWidget* parent) : QWidget(parent)
     ENumeroEpisode->setMaximumWidth(80);
     cbGenre = new QComboBox(this); // free text, no entries
     cbGenre->setEditable(true);
-    ENotes = new QPlainTextEdit(this);
+    cbGenre->setLineEdit(new grid::DbEdit(cbGenre));
+    ENotes = new grid::DbMemo(this);
     f->addRow(QStringLiteral("Titre original"), ETitreOriginal);
     f->addRow(QStringLiteral("Titre local"), ETitreLocal);
     f->addRow(QStringLiteral("Producteur"), EProducteur);
@@ -60,23 +63,32 @@ TfrmFicheGroupeFilm::TfrmFicheGroupeFilm(QWidget* parent) : QWidget(parent)
 void TfrmFicheGroupeFilm::FrameEnter(TFAtelierCatalogue* sheet)
 {
     FicheGroupe = sheet;
-    if (m_binder)
+    if (m_bound)
         return;
-    m_binder = new RecordBinder(&sheet->qGroupe, this);
-    m_binder->bindText(ETitreOriginal, QStringLiteral("av_titreoriginal"), 200);
-    m_binder->bindText(ETitreLocal, QStringLiteral("av_titrelocal"), 200);
-    m_binder->bindText(EProducteur, QStringLiteral("av_producteur"), 100);
-    m_binder->bindText(ERealisateur, QStringLiteral("av_realisateur"), 100);
-    m_binder->bindText(EInterpretes, QStringLiteral("av_interpretes"), 100);
-    m_binder->bindDate(EDateEdition, QStringLiteral("av_dateedition"));
-    m_binder->bindInteger(EAnneeProduction, QStringLiteral("av_anneeproduction"));
-    m_binder->bindInteger(EDureeFilm, QStringLiteral("av_dureefilm"));
-    m_binder->bindInteger(EDureeMusique, QStringLiteral("av_dureemusique"));
-    m_binder->bindText(cbGenre->lineEdit(), QStringLiteral("av_genre"), 30);
-    m_binder->bindInteger(EMetrage, QStringLiteral("av_metrage"));
-    m_binder->bindText(EEpisode, QStringLiteral("av_episodetitle"), 200);
-    m_binder->bindInteger(ENumeroEpisode, QStringLiteral("av_episodenumber"));
-    m_binder->bindMemo(ENotes, QStringLiteral("av_notes"));
+    m_bound = true;
+    db::DataSet* group = &sheet->qGroupe;
+    auto* genre = static_cast<grid::DbEdit*>(cbGenre->lineEdit());
+    for (auto [e, field, width] :
+         {std::tuple{ETitreOriginal, "av_titreoriginal", 200}, std::tuple{ETitreLocal, "av_titrelocal", 200},
+          std::tuple{EProducteur, "av_producteur", 100}, std::tuple{ERealisateur, "av_realisateur", 100},
+          std::tuple{EInterpretes, "av_interpretes", 100}, std::tuple{genre, "av_genre", 30},
+          std::tuple{EEpisode, "av_episodetitle", 200}}) {
+        e->bindField(group, QLatin1String(field));
+        e->setMaxLength(width);
+    }
+    for (auto [e, field] : {std::pair{EAnneeProduction, "av_anneeproduction"}, std::pair{EDureeFilm, "av_dureefilm"},
+                            std::pair{EDureeMusique, "av_dureemusique"}, std::pair{EMetrage, "av_metrage"},
+                            std::pair{ENumeroEpisode, "av_episodenumber"}}) {
+        e->setValidator(new QIntValidator(e));
+        e->bindField(group, QLatin1String(field), grid::DbEdit::Kind::Integer);
+    }
+    EDateEdition->bindField(group, QStringLiteral("av_dateedition"));
+    ENotes->bindField(group, QStringLiteral("av_notes"));
+    // A first value typed in a sheet without a group makes a new one.
+    for (grid::FieldBinding* b : findChildren<grid::FieldBinding*>()) {
+        b->insertWhenEmpty();
+        connect(b, &grid::FieldBinding::editFailed, this, &kit::showEditError);
+    }
 }
 
 } // namespace vesk

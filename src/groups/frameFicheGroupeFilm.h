@@ -2,16 +2,14 @@
 // The film page of the group sheet: editors of the film columns of the
 // sheet's group record, posted with the record.
 
+#include "platform/grid/FieldEditors.h"
+
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPlainTextEdit;
 
 namespace vesk {
 
-class RecordBinder;
 class TFAtelierCatalogue;
 
 class TfrmFicheGroupeFilm : public QWidget {
@@ -22,14 +20,14 @@ public:
     void FrameEnter(TFAtelierCatalogue* sheet);
 
     TFAtelierCatalogue* FicheGroupe = nullptr;
-    QLineEdit *ETitreOriginal, *ETitreLocal, *EProducteur, *ERealisateur, *EInterpretes;
-    QDateEdit* EDateEdition;
-    QLineEdit *EAnneeProduction, *EDureeFilm, *EDureeMusique, *EMetrage, *EEpisode, *ENumeroEpisode;
-    QComboBox* cbGenre;
-    QPlainTextEdit* ENotes;
+    grid::DbEdit *ETitreOriginal, *ETitreLocal, *EProducteur, *ERealisateur, *EInterpretes;
+    grid::DbDateEdit* EDateEdition;
+    grid::DbEdit *EAnneeProduction, *EDureeFilm, *EDureeMusique, *EMetrage, *EEpisode, *ENumeroEpisode;
+    QComboBox* cbGenre; // free text, in a bound line
+    grid::DbMemo* ENotes;
 
 private:
-    RecordBinder* m_binder = nullptr;
+    bool m_bound = false;
 };
 
 } // namespace vesk

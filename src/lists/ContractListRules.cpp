@@ -1,6 +1,7 @@
 #include "ContractListRules.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 
 #include <QStringList>
 
@@ -56,19 +57,11 @@ int DuplicateContract(db::Connection& c, int idcontrat, const QString& copyText)
     return created;
 }
 
-QString ContractKeysArray(const QList<int>& ids)
-{
-    QStringList keys;
-    for (int id : ids)
-        keys << QString::number(id);
-    return u'{' + keys.join(u',') + u'}';
-}
-
 void MarkContractsActive(db::Connection& c, const QList<int>& ids, bool active)
 {
     db::Query q(c, active ? QStringLiteral("UPDATE contrats SET isactive=TRUE WHERE idcontrat = ANY (:idctr::INT[])")
                           : QStringLiteral("UPDATE contrats SET isactive=FALSE WHERE idcontrat = ANY (:idctr::INT[])"));
-    q.setParam(u"idctr", ContractKeysArray(ids));
+    q.setParam(u"idctr", db::intArrayLiteral(ids));
     q.exec();
 }
 

@@ -24,8 +24,6 @@ void DeleteContract(db::Connection& c, int idcontrat);
 // statement leaves the copies already made.
 int DuplicateContract(db::Connection& c, int idcontrat, const QString& copyText);
 
-// The keys as an integer-array literal: "{12,15,20}".
-QString ContractKeysArray(const QList<int>& ids);
 void MarkContractsActive(db::Connection& c, const QList<int>& ids, bool active);
 
 } // namespace vesk

@@ -223,11 +223,6 @@ TFListeAD::~TFListeAD()
     vgSearch->setDataSet(nullptr);
 }
 
-bool TFListeAD::guard(const std::function<void()>& step)
-{
-    return ShowFailures(step);
-}
-
 void TFListeAD::SetSimpleSearch(bool simple)
 {
     m_simple = simple;
@@ -254,7 +249,7 @@ int TFListeAD::selectedCount() const
 
 void TFListeAD::aRefreshExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         db::Query& list = frmSmartList1->qList();
         QVariant focused;
         if (list.isActive() && !list.isEmpty() && list.fieldIndex(u"idad") >= 0
@@ -316,7 +311,7 @@ void TFListeAD::navButton(int button, bool& handled)
 
 void TFListeAD::aModifierExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         OpenRecordByKey(QStringLiteral("idad"), frmSmartList1->GetSelectedPrimaryKey());
@@ -325,7 +320,7 @@ void TFListeAD::aModifierExecute()
 
 void TFListeAD::aAjouterExecute()
 {
-    guard([] { OpenRecordByKey(QStringLiteral("idad"), -1); });
+    ShowFailures([] { OpenRecordByKey(QStringLiteral("idad"), -1); });
 }
 
 void TFListeAD::aSupprimerExecute()
@@ -351,7 +346,7 @@ void TFListeAD::aCloneADExecute()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::optional<int> created;
-    const bool ok = guard([&] {
+    const bool ok = ShowFailures([&] {
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         created = DuplicateHolder(DM->PgConnection1, frmSmartList1->GetSelectedPrimaryKey(),
@@ -360,7 +355,7 @@ void TFListeAD::aCloneADExecute()
     QApplication::restoreOverrideCursor();
     if (!ok || !created)
         return;
-    guard([&] {
+    ShowFailures([&] {
         DM->RefreshLookupAD();
         Prompter::current().notify(Msg_HolderDuplicatedTitle, Msg_HolderDuplicated);
         OpenRecordByKey(QStringLiteral("idad"), *created);
@@ -374,7 +369,7 @@ bool TFListeAD::aMergeADExecute()
         return false;
     }
     bool merged = false;
-    guard([&] {
+    ShowFailures([&] {
         const MergeStatements sql{QStringLiteral("SELECT idad AS id,nom,codecle AS code FROM ad WHERE idad in (&list)"),
                                   QStringLiteral("SELECT * FROM ad WHERE idad=:keep"),
                                   QStringLiteral("ad"),
@@ -394,7 +389,7 @@ bool TFListeAD::aMergeADExecute()
 
 void TFListeAD::CreateGroup(HolderGroupKind kind)
 {
-    guard([&] {
+    ShowFailures([&] {
         if (!frmSmartList1->qList().isActive())
             return;
         const QString ids = frmSmartList1->GetSelectionAsString();
@@ -416,7 +411,7 @@ void TFListeAD::CreateGroup(HolderGroupKind kind)
 
 void TFListeAD::aEditListTemplatesExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         db::Query find(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate FROM listtemplates WHERE "
                                                          "name=:templatename AND maintable='ad' "));
         find.setParam(u"templatename", Template);
@@ -443,7 +438,7 @@ void TFListeAD::ChooseTemplate(const QString& name)
 void TFListeAD::aCalculRentabiliteNetteExecute()
 {
     // The profitability window computes and prints it for the focused holder.
-    guard([this] {
+    ShowFailures([this] {
         const int idad = frmSmartList1->GetSelectedPrimaryKey();
         QWidget* w = CreateForm(ProfitabilityClass);
         if (!w)
@@ -456,7 +451,7 @@ void TFListeAD::aCalculRentabiliteNetteExecute()
 
 void TFListeAD::aCalculRentabilitePondereeExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         report::PreparedReport prepared;
@@ -471,7 +466,7 @@ void TFListeAD::aCalculRentabilitePondereeExecute()
 
 void TFListeAD::aEtatSoldesExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         TListeADReports reports(DM->PgConnection1);
         ShowReport(reports.EtatSoldes(), false);
     });
@@ -479,7 +474,7 @@ void TFListeAD::aEtatSoldesExecute()
 
 void TFListeAD::aExporterAnnuaireExecute()
 {
-    guard([this] {
+    ShowFailures([this] {
         QString file;
         {
             WaitCursor wait;
@@ -499,7 +494,7 @@ void TFListeAD::PrepareContextMenu()
     aCalculRentabiliteNette->setEnabled(focused && FormClassRegistered(ProfitabilityClass));
     aCalculRentabilitePonderee->setEnabled(focused);
     mListTemplates->clear();
-    guard([this] {
+    ShowFailures([this] {
         db::Query templates(DM->PgConnection1,
                             QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE maintable='ad' "));
         templates.open();

@@ -94,7 +94,6 @@ protected:
 private:
     void navButton(int button, bool& handled);
     int selectedCount() const;
-    bool guard(const std::function<void()>& step);
     bool m_simple = true;
 };
 

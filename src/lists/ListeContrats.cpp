@@ -113,7 +113,7 @@ TFListeContrats::TFListeContrats(QWidget* parent) : QWidget(parent), qContrats(D
             [this](const QPoint& at) { pmContrats->popup(VContrats->view()->viewport()->mapToGlobal(at)); });
 
     // The window opens on the active contracts.
-    guard([this] { qContrats.open(); });
+    ShowFailures([this] { qContrats.open(); });
     VContrats->setDataSet(&qContrats);
     VContrats->setColumnFilter(QStringLiteral("isactive"),
                                grid::ColumnFilter{grid::FilterOp::Equals, QStringLiteral("Vrai"), {}});
@@ -123,11 +123,6 @@ TFListeContrats::TFListeContrats(QWidget* parent) : QWidget(parent), qContrats(D
 TFListeContrats::~TFListeContrats()
 {
     VContrats->setDataSet(nullptr);
-}
-
-bool TFListeContrats::guard(const std::function<void()>& step)
-{
-    return ShowFailures(step);
 }
 
 QList<int> TFListeContrats::selectedKeys() const
@@ -142,13 +137,13 @@ QList<int> TFListeContrats::selectedKeys() const
 
 void TFListeContrats::NewContract()
 {
-    guard([] { OpenRecordByKey(QStringLiteral("idcontrat"), -1); });
+    ShowFailures([] { OpenRecordByKey(QStringLiteral("idcontrat"), -1); });
 }
 
 void TFListeContrats::OpenCurrent()
 {
     if (qContrats.isActive() && VContrats->currentSourceRow() >= 0)
-        guard([this] {
+        ShowFailures([this] {
             OpenRecordByKey(QStringLiteral("idcontrat"),
                             qContrats.valueAt(VContrats->currentSourceRow(), qContrats.fieldNo(u"idcontrat")));
         });
@@ -162,11 +157,11 @@ void TFListeContrats::DeleteSelected()
     if (Ask(Q_DeleteContracts, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     // Each contract goes on its own: those deleted before a failure stay deleted.
-    guard([&] {
+    ShowFailures([&] {
         for (int id : keys)
             DeleteContract(DM->PgConnection1, id);
     });
-    guard([this] { qContrats.refresh(); });
+    ShowFailures([this] { qContrats.refresh(); });
 }
 
 void TFListeContrats::DuplicateCurrent()
@@ -177,10 +172,10 @@ void TFListeContrats::DuplicateCurrent()
     if (id <= 0)
         return;
     int created = -1;
-    guard([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::Txt_Copy.text()); });
-    guard([this] { qContrats.refresh(); });
+    ShowFailures([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::Txt_Copy.text()); });
+    ShowFailures([this] { qContrats.refresh(); });
     if (created > 0)
-        guard([created] { OpenRecordByKey(QStringLiteral("idcontrat"), created); });
+        ShowFailures([created] { OpenRecordByKey(QStringLiteral("idcontrat"), created); });
 }
 
 void TFListeContrats::MarkSelected(bool active)
@@ -188,9 +183,9 @@ void TFListeContrats::MarkSelected(bool active)
     const QList<int> keys = selectedKeys();
     if (keys.isEmpty())
         return;
-    if (!guard([&] { MarkContractsActive(DM->PgConnection1, keys, active); }))
+    if (!ShowFailures([&] { MarkContractsActive(DM->PgConnection1, keys, active); }))
         return;
-    guard([this] { qContrats.refresh(); });
+    ShowFailures([this] { qContrats.refresh(); });
     Prompter::current().notify(QString(), Msg_Done);
 }
 

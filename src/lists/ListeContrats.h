@@ -50,7 +50,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    bool guard(const std::function<void()>& step);
     bool m_layoutRestored = false;
 };
 

@@ -5,7 +5,6 @@
 
 #include "HolderRules.h"
 #include "PendingEdits.h"
-#include "SheetParts.h"
 
 #include "lists/frameSmartList.h"
 #include "platform/db/Error.h"
@@ -13,6 +12,7 @@
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/FieldEditors.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
@@ -245,11 +245,6 @@ int TFSaisieAD::holderId() const
     return qAd.value(u"idad").toInt();
 }
 
-bool TFSaisieAD::guard(const std::function<void()>& step)
-{
-    return parts::guard(step);
-}
-
 // --- the header and the first three tabs
 
 void TFSaisieAD::buildHeader()
@@ -258,11 +253,11 @@ void TFSaisieAD::buildHeader()
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(new QLabel(QStringLiteral("Nom"), header));
-    ENom = parts::edit(this, header, &qAd, "nom");
+    ENom = kit::edit(this, header, &qAd, "nom");
     ENom->setObjectName(QStringLiteral("ENom"));
     h->addWidget(ENom, 3);
     h->addWidget(new QLabel(QStringLiteral("Code clé"), header));
-    grid::DbEdit* key = parts::edit(this, header, &qAd, "codecle");
+    grid::DbEdit* key = kit::edit(this, header, &qAd, "codecle");
     key->setReadOnly(true);
     h->addWidget(key, 1);
     static_cast<QVBoxLayout*>(layout())->addWidget(header);
@@ -272,7 +267,7 @@ QWidget* TFSaisieAD::buildGeneral()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    parts::Form coords(this, page, QStringLiteral("Coordonnées"), &qAd);
+    kit::Form coords(this, page, QStringLiteral("Coordonnées"), &qAd);
     coords.text("Destinataire postal", "destinatairepostal");
     coords.memo("Adresse", "adresse");
     coords.text("Téléphone", "tel1");
@@ -282,18 +277,18 @@ QWidget* TFSaisieAD::buildGeneral()
     coords.text("N° TVA intracommunautaire", "numtvaintracomm");
     coords.text("Code interne", "codeinterne");
     grid->addWidget(coords.box, 0, 0, 3, 1);
-    parts::Form identity(this, page, QStringLiteral("Identité"), &qAd);
+    kit::Form identity(this, page, QStringLiteral("Identité"), &qAd);
     identity.text("Nom", "lastname");
     identity.text("Prénom", "firstname");
     identity.text("Pseudo", "pseudo");
     identity.text("Nom externe", "externalname")
         ->setToolTip(QStringLiteral("Ce nom sera utilisé lors des exports de catalogue"));
     grid->addWidget(identity.box, 0, 1);
-    parts::Form bank(this, page, QStringLiteral("Coordonnées bancaires"), &qAd);
+    kit::Form bank(this, page, QStringLiteral("Coordonnées bancaires"), &qAd);
     bank.text("IBAN", "iban");
     bank.text("BIC", "bic");
     grid->addWidget(bank.box, 1, 1);
-    parts::Form bio(this, page, QStringLiteral("Biographie"), &qAd);
+    kit::Form bio(this, page, QStringLiteral("Biographie"), &qAd);
     bio.integer("Année de naissance", "anneenaissance");
     bio.integer("Année de décès", "anneedeces");
     grid->addWidget(bio.box, 2, 1);
@@ -313,7 +308,7 @@ QWidget* TFSaisieAD::buildDecomptes()
     scroll->setWidget(inner);
     auto* grid = new QGridLayout(inner);
 
-    parts::Form look(this, inner, QStringLiteral("Apparence du décompte"), &qAd);
+    kit::Form look(this, inner, QStringLiteral("Apparence du décompte"), &qAd);
     look.check("Décomptes en anglais", "enanglais");
     look.check("Voir les détails", "decvoirdetail");
     look.check("Voir résumé par type de droits", "decvoirresume");
@@ -339,7 +334,7 @@ QWidget* TFSaisieAD::buildDecomptes()
     look.check("Ne pas afficher les messages automatiques", "stmt_noautomessages");
     grid->addWidget(look.box, 0, 0, 2, 1);
 
-    parts::Form calc(this, inner, QStringLiteral("Calculs"), &qAd);
+    kit::Form calc(this, inner, QStringLiteral("Calculs"), &qAd);
     calc.note(QStringLiteral("ATTENTION, les cotisations n'apparaissent pas sur le décompte si le montant net est "
                              "négatif ou inférieur au seuil de règlement"));
     calc.check("Pas de cotisations sociales (réside à l'étranger)", "etranger");
@@ -355,7 +350,7 @@ QWidget* TFSaisieAD::buildDecomptes()
         ->setToolTip(QStringLiteral("Pour les auteurs au régime BNC\nDoivent fournir une attestation ANNUELLE de "
                                     "\"dispense de précompte\" de l'AGESSA"));
     grid->addWidget(calc.box, 0, 1);
-    parts::Form client(this, inner, QString(), &qAd);
+    kit::Form client(this, inner, QString(), &qAd);
     client.lookup("Client", "idclient", &DM->qClients, "idclient", {"name"})->setDropDownRows(30);
     grid->addWidget(client.box, 1, 1);
     grid->setRowStretch(2, 1);
@@ -366,11 +361,11 @@ QWidget* TFSaisieAD::buildDivers()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    parts::Form intl(this, page, QStringLiteral("International"), &qAd);
+    kit::Form intl(this, page, QStringLiteral("International"), &qAd);
     intl.lookup("Nationalité", "idterritoire", &DM->qLuTerritoires, "idterritoire", {"nom", "smallcode"})
         ->setDropDownRows(20);
     grid->addWidget(intl.box, 0, 0);
-    parts::Form edit(this, page, QStringLiteral("Gestion éditoriale"), &qAd);
+    kit::Form edit(this, page, QStringLiteral("Gestion éditoriale"), &qAd);
     edit.lookup("Société DR", "societedr", &qSprdMech, "name", {"name"});
     edit.lookup("Société DE", "societede", &qSprdPerf, "name", {"name"});
     edit.text("Code IPI (CAE)", "codeipi")->setReadOnly(true);
@@ -380,10 +375,10 @@ QWidget* TFSaisieAD::buildDivers()
     edit.check("Inconnu", "isunknown");
     edit.check("Est une major", "ismajor");
     grid->addWidget(edit.box, 1, 0);
-    parts::Form notes(this, page, QStringLiteral("Notes"), &qAd);
+    kit::Form notes(this, page, QStringLiteral("Notes"), &qAd);
     notes.memo("Notes", "notes");
     grid->addWidget(notes.box, 0, 1, 2, 1);
-    parts::Form trade(this, page, QStringLiteral("Gestion commerciale"), &qAd);
+    kit::Form trade(this, page, QStringLiteral("Gestion commerciale"), &qAd);
     trade.percent("Taux de TVA (si non standard)", "bm_vatrate");
     grid::DbEdit* number = trade.integer("Numéro comptable", "bm_codecomptable");
     bAccountingNumber = new QPushButton(QStringLiteral("Assigner un code comptable"), trade.box);
@@ -443,7 +438,7 @@ void TFSaisieAD::PCTabChanging(QWidget* tab)
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    const bool ok = guard([&] {
+    const bool ok = ShowFailures([&] {
         // A new holder is written as soon as the user leaves its first tab.
         if (qAd.state() == db::DataSet::State::Insert)
             qAd.post();
@@ -492,21 +487,21 @@ void TFSaisieAD::PCTabChanging(QWidget* tab)
 
 bool TFSaisieAD::aOkExecute()
 {
-    if (!guard([this] { PostPending(editableDataSets()); }))
+    if (!ShowFailures([this] { PostPending(editableDataSets()); }))
         return false;
     return close();
 }
 
 bool TFSaisieAD::aCancelExecute()
 {
-    if (!guard([this] { CancelPending(editableDataSets()); }))
+    if (!ShowFailures([this] { CancelPending(editableDataSets()); }))
         return false;
     return close();
 }
 
 bool TFSaisieAD::bCreateClick()
 {
-    return guard([this] {
+    return ShowFailures([this] {
         if (HasPendingChanges(qAd))
             qAd.post();
         DM->RefreshLookupAD();
@@ -515,7 +510,7 @@ bool TFSaisieAD::bCreateClick()
 
 void TFSaisieAD::AssignAccountingNumber()
 {
-    guard([this] {
+    ShowFailures([this] {
         const std::optional<qint64> next = NextAccountingNumber(DM->PgConnection1);
         if (!next) {
             ShowMessage(Msg_NoAccountingNumber);
@@ -551,7 +546,7 @@ bool TFSaisieAD::FormCloseQuery()
         {&qPayments, Q_PaymentsNotSaved, tab(tsPayments)},
     };
     bool canClose = false;
-    guard([&] {
+    ShowFailures([&] {
         canClose = ResolvePendingEdits(
             edits,
             [](const PendingEdit& e) {

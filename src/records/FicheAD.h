@@ -151,7 +151,6 @@ private:
     void openDetail(db::Query& q);
     void afterHolderPosted();
     void worksListNav(int button, bool& handled);
-    bool guard(const std::function<void()>& step);
     void storePlacement();
 
     int m_worksList = 0;

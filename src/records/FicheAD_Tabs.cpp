@@ -5,7 +5,6 @@
 
 #include "HolderRules.h"
 #include "PendingEdits.h"
-#include "SheetParts.h"
 
 #include "lists/ListTemplatesEditor.h"
 #include "lists/dbActInCop.h"
@@ -15,6 +14,7 @@
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
+#include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
@@ -43,9 +43,9 @@
 namespace vesk {
 
 using namespace FicheAD;
-using parts::column;
-using parts::hidden;
-using parts::lookupColumn;
+using kit::column;
+using kit::hidden;
+using kit::lookupColumn;
 
 namespace {
 
@@ -153,11 +153,11 @@ QWidget* TFSaisieAD::buildCodes()
     type.pickList = {"CoAd", "IPI", "MLC"};
     grid::GridColumn main = column("ismain", "Principal", 70);
     main.readOnly = true;
-    vCodes = parts::editableGrid(page, &qCodes,
-                                 {hidden("idcodead"), type, main, column("code", "Code", 160),
-                                  lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
+    vCodes = kit::editableGrid(page, &qCodes,
+                               {hidden("idcodead"), type, main, column("code", "Code", 160),
+                                lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
     vCodes->setObjectName(QStringLiteral("vCodes"));
-    navCodes = parts::navigator(page, &qCodes);
+    navCodes = kit::navigator(page, &qCodes);
     const int preferred = navCodes->addButton(QStringLiteral("Définir comme code préféré"));
     const int principal = navCodes->addButton(QStringLiteral("Définir comme code principal"));
     navCodes->setHandler([this, preferred, principal](int b, bool& handled) {
@@ -174,7 +174,7 @@ QWidget* TFSaisieAD::buildCodes()
 
 void TFSaisieAD::SetPreferredCode()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!qCodes.isActive() || (qCodes.isEmpty() && !qCodes.isEditing()))
             return;
         if (HasPendingChanges(qCodes))
@@ -186,7 +186,7 @@ void TFSaisieAD::SetPreferredCode()
 
 void TFSaisieAD::SetMainCode()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!qCodes.isActive() || (qCodes.isEmpty() && !qCodes.isEditing()))
             return;
         if (HasPendingChanges(qCodes))
@@ -249,13 +249,13 @@ QWidget* TFSaisieAD::buildRoyalties()
           {"Autre 5", "qpautre5"}}},
     };
     for (const Group& g : groups) {
-        parts::Form form(this, page, QString::fromUtf8(g.title), &qDefaultRoyalties);
+        kit::Form form(this, page, QString::fromUtf8(g.title), &qDefaultRoyalties);
         for (const auto& [caption, field] : g.rates)
             form.percent(caption, field);
         row->addWidget(form.box, 0, Qt::AlignTop);
     }
     v->addLayout(row);
-    auto* split = parts::reporting(new grid::DbRadioGroup(QStringLiteral("Partage spécial"), page));
+    auto* split = kit::reporting(new grid::DbRadioGroup(QStringLiteral("Partage spécial"), page));
     split->setObjectName(QStringLiteral("rgSpecialSplit"));
     split->addValue(0, QStringLiteral("Non"));
     split->addValue(1, QStringLiteral("Répartir entre les A/C contrôlés"));
@@ -334,7 +334,7 @@ void TFSaisieAD::ShowWorksList(int list)
     m_worksList = list;
     QAbstractButton* const buttons[] = {bCop, bRoy, bCtr};
     buttons[list]->setChecked(true);
-    guard([&] {
+    ShowFailures([&] {
         db::Query find(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate FROM listtemplates WHERE "
                                                          "name=:templatename AND virtualtablename=:kind"));
         find.setParam(u"templatename", QStringLiteral("default"));
@@ -383,7 +383,7 @@ void TFSaisieAD::worksListNav(int button, bool& handled)
 {
     handled = true;
     if (button == 9) {
-        guard([&] {
+        ShowFailures([&] {
             if (m_worksList == 2)
                 OpenRecordByKey(QStringLiteral("idcontrat"),
                                 frmSmartList1->GetSelectedField(QStringLiteral("idcontrat")));
@@ -403,7 +403,7 @@ void TFSaisieAD::EditListTemplate(int list)
     if (list < 0 || list > 2)
         return;
     const WorksKind& k = WorksKinds[list];
-    guard([&] {
+    ShowFailures([&] {
         db::Query find(DM->PgConnection1, QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE "
                                                          "name=:templatename AND virtualtablename=:vtname "));
         find.setParam(u"templatename", QStringLiteral("default"));
@@ -424,7 +424,7 @@ void TFSaisieAD::EditListTemplate(int list)
 
 void TFSaisieAD::CreateGroupFromWorks()
 {
-    guard([this] {
+    ShowFailures([this] {
         db::Query& list = frmSmartList1->qList();
         if (!list.isActive() || list.fieldIndex(u"idoeu") < 0)
             return;
@@ -448,11 +448,11 @@ QWidget* TFSaisieAD::buildSoldes()
     master.format = grid::DisplayFormat::number(2);
     grid::GridColumn net = column("laststatementnet", "Solde net");
     net.format = grid::DisplayFormat::number(2);
-    VSoldes = parts::editableGrid(page, &qSoldes,
-                                  {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
-                                   column("date_closingperiod", "Date arrêté"), gross, master, net});
+    VSoldes = kit::editableGrid(page, &qSoldes,
+                                {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
+                                 column("date_closingperiod", "Date arrêté"), gross, master, net});
     VSoldes->setKeyField(QStringLiteral("idsolde"));
-    navSoldes = parts::navigator(page, &qSoldes);
+    navSoldes = kit::navigator(page, &qSoldes);
     navSoldes->setConfirmDelete([] {
         return Ask(Q_DeleteBalance, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
     });
@@ -461,7 +461,7 @@ QWidget* TFSaisieAD::buildSoldes()
             return;
         // A new balance starts with its company.
         handled = true;
-        guard([this] {
+        ShowFailures([this] {
             qSoldes.append();
             const QModelIndex at = VSoldes->view()->model()->index(VSoldes->view()->model()->rowCount() - 1, 0);
             VSoldes->view()->setCurrentIndex(at);
@@ -502,7 +502,7 @@ QWidget* TFSaisieAD::buildSoldes()
     row("statementnumber", "Numéro de décompte", RE::Text);
     row("grossamountearnedexternally", "Montant brut gagné ailleurs", RE::Number);
     vgSoldes->setDataSet(&qSoldes);
-    connect(vgSoldes, &grid::VerticalGrid::editFailed, this, &parts::showEditError);
+    connect(vgSoldes, &grid::VerticalGrid::editFailed, this, &kit::showEditError);
     h->addWidget(vgSoldes, 2);
     return page;
 }
@@ -522,12 +522,12 @@ QWidget* TFSaisieAD::buildPayments()
     amount.format = grid::DisplayFormat::number(2);
     grid::GridColumn company = lookupColumn("idsociete", "Société", &qLuSoc, "idsociete", {"nom"});
     vPayments =
-        parts::editableGrid(page, &qPayments,
-                            {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
-                             column("description", "Libellé (facultatif)", 260), amount});
+        kit::editableGrid(page, &qPayments,
+                          {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
+                           column("description", "Libellé (facultatif)", 260), amount});
     vPayments->setFooterVisible(true);
     vPayments->setFooterSummary(QStringLiteral("amount"), grid::SummaryKind::Sum);
-    navPayments = parts::navigator(page, &qPayments);
+    navPayments = kit::navigator(page, &qPayments);
     v->addWidget(vPayments, 1);
     v->addWidget(navPayments);
     return page;
@@ -550,10 +550,10 @@ QWidget* TFSaisieAD::buildCredits()
     bv->addWidget(bar);
     grid::GridColumn amount = column("montant", "Montant");
     amount.format = grid::DisplayFormat::currency(2);
-    vCredits = parts::editableGrid(box, &TCreditsEx,
-                                   {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
-                                    column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
-                                    column("isnet", "Net", 50)});
+    vCredits = kit::editableGrid(box, &TCreditsEx,
+                                 {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
+                                  column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
+                                  column("isnet", "Net", 50)});
     vCredits->setFooterVisible(true);
     vCredits->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
     bv->addWidget(vCredits, 1);
@@ -563,7 +563,7 @@ QWidget* TFSaisieAD::buildCredits()
 
 void TFSaisieAD::NewCredit()
 {
-    guard([this] {
+    ShowFailures([this] {
         openDetail(TCreditsEx);
         TCreditsEx.append();
     });
@@ -571,7 +571,7 @@ void TFSaisieAD::NewCredit()
 
 void TFSaisieAD::DeleteCredit()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!TCreditsEx.isActive() || TCreditsEx.rowCount() == 0)
             return;
         if (Ask(Q_DeleteCredit, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes)
@@ -585,7 +585,7 @@ QWidget* TFSaisieAD::buildSuccession()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    ckDecede = parts::reporting(new grid::DbCheckBox(QStringLiteral("L'acteur est décédé"), page));
+    ckDecede = kit::reporting(new grid::DbCheckBox(QStringLiteral("L'acteur est décédé"), page));
     ckDecede->bindField(&qAd, QStringLiteral("decede"));
     connect(ckDecede, &QCheckBox::clicked, this, [this] { applySuccessionRule(); });
     v->addWidget(ckDecede);
@@ -593,14 +593,13 @@ QWidget* TFSaisieAD::buildSuccession()
     share.format = grid::DisplayFormat::number(2);
     grid::GridColumn isHeir = column("is_heir", "Héritier ?", 70);
     isHeir.hint = QStringLiteral("Calculer les cotisations sociales comme un héritier ?");
-    vDAL =
-        parts::editableGrid(page, &qDeceasedAdLinks,
-                            {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
+    vDAL = kit::editableGrid(page, &qDeceasedAdLinks,
+                             {lookupColumn("idadalive", "Héritiers", &qLuAdDAL, "idad", {"nom"}, 260), share, isHeir});
     vDAL->setObjectName(QStringLiteral("vDAL"));
     vDAL->setFooterVisible(true);
     vDAL->setFooterSummary(QStringLiteral("share"), grid::SummaryKind::Sum);
     vDAL->view()->setItemDelegateForColumn(0, new HeirDelegate(this, vDAL));
-    navDAL = parts::navigator(page, &qDeceasedAdLinks);
+    navDAL = kit::navigator(page, &qDeceasedAdLinks);
     v->addWidget(vDAL, 1);
     v->addWidget(navDAL);
     return page;
@@ -610,7 +609,7 @@ bool TFSaisieAD::TypedHeirName(const QString& name)
 {
     if (Ask(Q_CreateHeir.format({name}), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return false;
-    return guard([&] {
+    return ShowFailures([&] {
         const int id = CreateHeir(DM->PgConnection1, name, Txt_Succession.format({qAd.text(u"nom")}));
         qLuAdDAL.isActive() ? qLuAdDAL.refresh() : qLuAdDAL.open();
         DM->RefreshLookupAD();
@@ -628,7 +627,7 @@ QWidget* TFSaisieAD::buildRegroupement()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    ckGroupe = parts::reporting(new grid::DbCheckBox(
+    ckGroupe = kit::reporting(new grid::DbCheckBox(
         QStringLiteral("Cet ayant droit est un regroupement d'ayants droit : les décomptes produits à son nom "
                        "regroupent les droits de tous ses membres."),
         page));
@@ -649,7 +648,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VInGroup->sortBy(QStringLiteral("nom"));
     VInGroup->view()->viewport()->setAcceptDrops(true);
     VInGroup->view()->viewport()->installEventFilter(this);
-    navInGroup = parts::navigator(left, &qInGroup, {Nav::Refresh});
+    navInGroup = kit::navigator(left, &qInGroup, {Nav::Refresh});
     navInGroup->addButton(QStringLiteral("Retirer cet ayant droit du groupe"),
                           ui::ImageList::general().icon(ui::ImageList::Delete));
     navInGroup->setHandler([this](int b, bool& handled) {
@@ -673,7 +672,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VOutGroup->setKeyField(QStringLiteral("idad"));
     VOutGroup->setFilterRowVisible(true);
     VOutGroup->sortBy(QStringLiteral("nom"));
-    navOutGroup = parts::navigator(right, &qOutGroup, {});
+    navOutGroup = kit::navigator(right, &qOutGroup, {});
     navOutGroup->addButton(QStringLiteral("Ajouter cet ayant droit au groupe"),
                            ui::ImageList::general().icon(ui::ImageList::Add));
     navOutGroup->setHandler([this](int b, bool& handled) {
@@ -689,7 +688,7 @@ QWidget* TFSaisieAD::buildRegroupement()
 
 void TFSaisieAD::groupingChanged()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (qAd.value(u"isgroupead").toBool()) {
             openDetail(qInGroup);
             openDetail(qOutGroup);
@@ -704,7 +703,7 @@ void TFSaisieAD::groupingChanged()
 
 void TFSaisieAD::GroupRefreshMembers()
 {
-    guard([this] {
+    ShowFailures([this] {
         const int inRow = qInGroup.isActive() ? qInGroup.recNo() : -1;
         const int outRow = qOutGroup.isActive() ? qOutGroup.recNo() : -1;
         qInGroup.close();
@@ -724,7 +723,7 @@ void TFSaisieAD::GroupAdd()
 {
     if (!qOutGroup.isActive() || qOutGroup.recNo() < 0)
         return;
-    if (guard([this] { AddGroupMember(DM->PgConnection1, holderId(), qOutGroup.value(u"idad").toInt()); }))
+    if (ShowFailures([this] { AddGroupMember(DM->PgConnection1, holderId(), qOutGroup.value(u"idad").toInt()); }))
         GroupRefreshMembers();
 }
 
@@ -732,7 +731,7 @@ void TFSaisieAD::GroupRemove()
 {
     if (!qInGroup.isActive() || qInGroup.recNo() < 0)
         return;
-    if (guard([this] { RemoveGroupMember(DM->PgConnection1, qInGroup.value(u"id_groupesadlink").toInt()); }))
+    if (ShowFailures([this] { RemoveGroupMember(DM->PgConnection1, qInGroup.value(u"id_groupesadlink").toInt()); }))
         GroupRefreshMembers();
 }
 
@@ -742,7 +741,7 @@ bool TFSaisieAD::DropMembers(const QList<int>& idads)
         return false;
     int n = 0;
     VInGroup->setEnabled(false);
-    const bool ok = guard([&] { n = LinkGroupMembers(DM->PgConnection1, holderId(), idads); });
+    const bool ok = ShowFailures([&] { n = LinkGroupMembers(DM->PgConnection1, holderId(), idads); });
     VInGroup->setEnabled(true);
     if (n > 0)
         GroupRefreshMembers();

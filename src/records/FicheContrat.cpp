@@ -5,11 +5,11 @@
 
 #include "HolderDefaultRates.h"
 #include "PendingEdits.h"
-#include "SheetParts.h"
 
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
+#include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
@@ -47,10 +47,10 @@ VESK_RESOURCESTRING(FicheContrat, Txt_TotalWeightedRates, "Total taux x Base red
 } // namespace FicheContrat
 
 using namespace FicheContrat;
-using parts::column;
-using parts::hidden;
-using parts::lookupColumn;
-using parts::percentColumn;
+using kit::column;
+using kit::hidden;
+using kit::lookupColumn;
+using kit::percentColumn;
 using Nav = grid::DataNavigator;
 
 namespace {
@@ -208,7 +208,7 @@ TFFicheContrat::TFFicheContrat(int idcontrat, QWidget* parent)
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { FillSplitKeys(); });
 
     // Creation: every data set, the first tab, the split keys, the vertical grid.
-    guard([this, idcontrat] {
+    ShowFailures([this, idcontrat] {
         qContrat.open();
         qluAdChoice.open();
         for (db::Query* q :
@@ -257,19 +257,14 @@ int TFFicheContrat::contractId() const
     return qContrat.value(u"idcontrat").toInt();
 }
 
-bool TFFicheContrat::guard(const std::function<void()>& step)
-{
-    return parts::guard(step);
-}
-
 // --- pages
 
 QWidget* TFFicheContrat::buildGeneral()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    m_form = new parts::Form(this, page, QString(), &qContrat);
-    parts::Form& f = *m_form;
+    m_form = new kit::Form(this, page, QString(), &qContrat);
+    kit::Form& f = *m_form;
     f.text("Libellé", "libelle");
     f.text("Sous-titre", "codezp");
     f.lookup("Type de contrat", "idtypecontrat", &DM->qTypesContrats, "idtypecontrat", {"name"});
@@ -311,15 +306,15 @@ QWidget* TFFicheContrat::buildParties()
     tv->addWidget(new QLabel(QStringLiteral("Cédants/cessionnaires"), top));
     grid::GridColumn key = column("idctract", "N°", 60);
     key.readOnly = true;
-    vCedCess = parts::editableGrid(top, &qCtrAct,
-                                   {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
-                                    lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
-                                    lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
-                                    column("copubshare", "Partage entre co-éditeurs (%)", 160)});
+    vCedCess = kit::editableGrid(top, &qCtrAct,
+                                 {key, hidden("idcontrat"), column("isassignor", "Cédant", 60),
+                                  lookupColumn("idad", "Acteur", &DM->qluAdRoy, "idad", {"nom"}, 220),
+                                  lookupColumn("idclient", "Client", &DM->qClients, "idclient", {"name"}),
+                                  column("copubshare", "Partage entre co-éditeurs (%)", 160)});
     vCedCess->setObjectName(QStringLiteral("vCedCess"));
     vCedCess->view()->setItemDelegateForColumn(vCedCess->columnOfField(QStringLiteral("idad")),
                                                new HolderChoiceDelegate(&qluAdChoice, vCedCess));
-    navCedCess = parts::navigator(top, &qCtrAct);
+    navCedCess = kit::navigator(top, &qCtrAct);
     navCedCess->setHandler([this](int b, bool& handled) {
         if (b != Nav::Insert)
             return;
@@ -331,7 +326,7 @@ QWidget* TFFicheContrat::buildParties()
         QList<QVariant> assignors;
         for (int r = 0; r < qCtrAct.rowCount(); ++r)
             assignors << qCtrAct.valueAt(r, qCtrAct.fieldNo(u"isassignor"));
-        guard([&] {
+        ShowFailures([&] {
             qCtrAct.append();
             qCtrAct.setValue(u"isassignor", NewPartyIsAssignor(assignors));
         });
@@ -345,11 +340,11 @@ QWidget* TFFicheContrat::buildParties()
     bv->addWidget(new QLabel(QStringLiteral("Vous pouvez appliquer ici des restrictions quant aux créateurs "
                                             "acceptés/rejetés par ce contrat"),
                              bottom));
-    vCtrActorsPros = parts::editableGrid(bottom, &qCtrActorsPros,
-                                         {hidden("idctractorpro"), hidden("idcontrat"),
-                                          lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
-                                          column("include", "Inclus", 60)});
-    navCtrActorsPros = parts::navigator(bottom, &qCtrActorsPros);
+    vCtrActorsPros = kit::editableGrid(bottom, &qCtrActorsPros,
+                                       {hidden("idctractorpro"), hidden("idcontrat"),
+                                        lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
+                                        column("include", "Inclus", 60)});
+    navCtrActorsPros = kit::navigator(bottom, &qCtrActorsPros);
     bv->addWidget(vCtrActorsPros, 1);
     bv->addWidget(navCtrActorsPros);
     return page;
@@ -395,7 +390,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     cols.push_back(lookupColumn("controllingsoc", "Contrôlé par", &DM->qSocietes, "idsociete", {"nom"}));
     cols.push_back(lookupColumn("copyrightratesforsplit", "CopyrightRatesForSplit", &vtSplitKeys, "id", {"name"}));
     cols.push_back(lookupColumn("iddyncondition", "Condition", &qDynConditions, "iddyncondition", {"name"}));
-    GRoyalties = parts::editableGrid(left, &qRoyalties, cols);
+    GRoyalties = kit::editableGrid(left, &qRoyalties, cols);
     GRoyalties->setObjectName(QStringLiteral("GRoyaltiesView"));
     GRoyalties->setKeyField(QStringLiteral("idroyalty"));
     GRoyalties->view()->setItemDelegateForColumn(GRoyalties->columnOfField(QStringLiteral("idad")),
@@ -414,7 +409,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     }
     GRoyalties->setStyleRules(rules);
     refreshFooter();
-    navRoyalties = parts::navigator(left, &qRoyalties);
+    navRoyalties = kit::navigator(left, &qRoyalties);
     navRoyalties->setHint(Nav::Insert, QStringLiteral("Ajouter un ayant droit"));
     navRoyalties->setHint(Nav::Delete, QStringLiteral("Supprimer l'ayant droit sélectionné"));
     navRoyalties->setHint(Nav::Post, QStringLiteral("Valider"));
@@ -482,7 +477,7 @@ QWidget* TFFicheContrat::buildRoyalties()
     lookupRow("iddyncondition", QStringLiteral("Condition"), &qDynConditions, "iddyncondition", "name", conditions);
     VRoyalties->setDataSet(&qRoyalties);
     VRoyalties->setMinimumWidth(300);
-    connect(VRoyalties, &grid::VerticalGrid::editFailed, this, &parts::showEditError);
+    connect(VRoyalties, &grid::VerticalGrid::editFailed, this, &kit::showEditError);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     return page;
@@ -492,14 +487,14 @@ QWidget* TFFicheContrat::buildPublishers()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    vEditeursLies = parts::editableGrid(page, &qCtrActSpec,
-                                        {hidden("idctractspec"), hidden("idcontrat"),
-                                         lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
+    vEditeursLies = kit::editableGrid(page, &qCtrActSpec,
+                                      {hidden("idctractspec"), hidden("idcontrat"),
+                                       lookupColumn("idad", "Éditeurs", &DM->qluAdRoy, "idad", {"nom"}, 280)});
     vEditeursLies->setObjectName(QStringLiteral("vEditeursLies"));
     vEditeursLies->setKeyField(QStringLiteral("idad")); // dragged out as holders
     vEditeursLies->view()->viewport()->setAcceptDrops(true);
     vEditeursLies->view()->viewport()->installEventFilter(this);
-    navEditeursLies = parts::navigator(page, &qCtrActSpec);
+    navEditeursLies = kit::navigator(page, &qCtrActSpec);
     v->addWidget(vEditeursLies, 1);
     v->addWidget(navEditeursLies);
     return page;
@@ -566,7 +561,7 @@ void TFFicheContrat::applyState()
 void TFFicheContrat::reopenDetails(int idcontrat)
 {
     // A new contract has its key now: its details follow it.
-    guard([this, idcontrat] {
+    ShowFailures([this, idcontrat] {
         for (db::Query* q : {&qRoyalties, &qGroupes, &qCtrActSpec, &qCtrAct, &qCtrActorsPros}) {
             q->setParam(u"idcontrat", idcontrat);
             q->open();
@@ -587,7 +582,7 @@ void TFFicheContrat::FillSplitKeys()
 void TFFicheContrat::holderChosen()
 {
     m_applyingDefaults = true;
-    guard([this] { ApplyHolderDefaultRates(DM->PgConnection1, qRoyalties.value(u"idad"), qRoyalties); });
+    ShowFailures([this] { ApplyHolderDefaultRates(DM->PgConnection1, qRoyalties.value(u"idad"), qRoyalties); });
     m_applyingDefaults = false;
 }
 
@@ -647,7 +642,7 @@ void TFFicheContrat::refreshFooter()
 
 void TFFicheContrat::DuplicateRateRow()
 {
-    guard([this] {
+    ShowFailures([this] {
         if (!qRoyalties.isActive() || (qRoyalties.isEmpty() && !qRoyalties.isEditing()))
             return;
         if (HasPendingChanges(qRoyalties))
@@ -663,12 +658,12 @@ bool TFFicheContrat::DropPublishers(const QList<int>& idads)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PublisherDrop d;
-    const bool ok = guard([&] { d = LinkPublishers(DM->PgConnection1, contractId(), idads); });
+    const bool ok = ShowFailures([&] { d = LinkPublishers(DM->PgConnection1, contractId(), idads); });
     QApplication::restoreOverrideCursor();
     for (const QString& failure : std::as_const(d.failures))
         ShowMessage(failure, MessageKind::Error);
     if (d.inserted > 0)
-        guard([this] { qCtrActSpec.refresh(); });
+        ShowFailures([this] { qCtrActSpec.refresh(); });
     return ok;
 }
 
@@ -690,21 +685,21 @@ void TFFicheContrat::SetVerticalGridVisible(bool on)
 
 bool TFFicheContrat::BSaveClick()
 {
-    if (!guard([this] { PostPending({&qContrat, &qCtrAct, &qRoyalties, &qCtrActorsPros}); }))
+    if (!ShowFailures([this] { PostPending({&qContrat, &qCtrAct, &qRoyalties, &qCtrActorsPros}); }))
         return false;
     return close();
 }
 
 bool TFFicheContrat::BCancelClick()
 {
-    if (!guard([this] { CancelPending({&qContrat, &qRoyalties, &qCtrAct, &qCtrActorsPros}); }))
+    if (!ShowFailures([this] { CancelPending({&qContrat, &qRoyalties, &qCtrAct, &qCtrActorsPros}); }))
         return false;
     return close();
 }
 
 bool TFFicheContrat::bCreateClick()
 {
-    return guard([this] {
+    return ShowFailures([this] {
         if (HasPendingChanges(qContrat))
             qContrat.post();
     });
@@ -719,7 +714,7 @@ bool TFFicheContrat::FormCloseQuery()
         {&qCtrActorsPros, Q_ContractNotSaved, {}},
     };
     bool canClose = false;
-    guard([&] {
+    ShowFailures([&] {
         canClose = ResolvePendingEdits(
             edits,
             [](const PendingEdit& e) {

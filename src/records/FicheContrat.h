@@ -25,7 +25,7 @@ class DbCheckBox;
 class LookupCombo;
 class VerticalGrid;
 } // namespace grid
-namespace parts {
+namespace kit {
 class Form;
 }
 
@@ -97,9 +97,8 @@ private:
     void refreshFooter();
     void reopenDetails(int idcontrat);
     int contractId() const;
-    bool guard(const std::function<void()>& step);
 
-    parts::Form* m_form = nullptr;
+    kit::Form* m_form = nullptr;
     bool m_applyingDefaults = false;
     bool m_layoutRestored = false;
 };

@@ -29,6 +29,7 @@
 #include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
 
+#include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/ui/ImageList.h"
@@ -88,11 +89,11 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     // header
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Titre"), this));
-    ETitre = new QLineEdit(this);
+    ETitre = new grid::DbEdit(this);
     ETitre->setMaxLength(100);
     header->addWidget(ETitre, 3);
     header->addWidget(new QLabel(QStringLiteral("Code"), this));
-    ECode = new QLineEdit(this);
+    ECode = new grid::DbEdit(this);
     ECode->setReadOnly(true);
     header->addWidget(ECode, 1);
     bSave = new QPushButton(QStringLiteral("Enregistrer"), this);
@@ -132,7 +133,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmArbo = new TfrmArboOeuvre(subTabs);
     subTabs->addTab(frmArbo, QStringLiteral("Arborescence"));
     leftLayout->addWidget(subTabs, 3);
-    mObservations = new QPlainTextEdit(left);
+    mObservations = new grid::DbMemo(left);
     leftLayout->addWidget(mObservations, 1);
     m_rightSplit = new QSplitter(Qt::Vertical, general);
     lgCopyright = new CaptionGroup(QStringLiteral("Copyright"), m_rightSplit);
@@ -154,10 +155,10 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmCodes = new TfrmFicheOeuvreCodes(connection, tabs);
     auto* notes = new QWidget(tabs);
     auto* notesLayout = new QFormLayout(notes);
-    mNotesObservations = new QPlainTextEdit(notes);
-    mLyrics = new QPlainTextEdit(notes);
-    mNotesSoused = new QPlainTextEdit(notes);
-    ENotesDecompte = new QLineEdit(notes);
+    mNotesObservations = new grid::DbMemo(notes);
+    mLyrics = new grid::DbMemo(notes);
+    mNotesSoused = new grid::DbMemo(notes);
+    ENotesDecompte = new grid::DbEdit(notes);
     ENotesDecompte->setMaxLength(250);
     notesLayout->addRow(QStringLiteral("Notes / observations"), mNotesObservations);
     notesLayout->addRow(QStringLiteral("Lyrics / paroles"), mLyrics);
@@ -220,13 +221,16 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
-    BindLineEdit(ETitre, &qOeuvres, QStringLiteral("titrelong"));
-    BindLineEdit(ECode, &qOeuvres, QStringLiteral("cocv"));
-    BindPlainTextEdit(mObservations, &qOeuvres, QStringLiteral("observations"));
-    BindPlainTextEdit(mNotesObservations, &qOeuvres, QStringLiteral("observations"));
-    BindPlainTextEdit(mLyrics, &qOeuvres, QStringLiteral("lyrics"));
-    BindPlainTextEdit(mNotesSoused, &qOeuvres, QStringLiteral("notes_soused"));
-    BindLineEdit(ENotesDecompte, &qOeuvres, QStringLiteral("notesdecompte"));
+    for (auto [e, field] :
+         {std::pair{ETitre, "titrelong"}, std::pair{ECode, "cocv"}, std::pair{ENotesDecompte, "notesdecompte"}}) {
+        e->bindField(&qOeuvres, QLatin1String(field));
+        connect(e, &grid::DbEdit::editFailed, this, &kit::showEditError);
+    }
+    for (auto [m, field] : {std::pair{mObservations, "observations"}, std::pair{mNotesObservations, "observations"},
+                            std::pair{mLyrics, "lyrics"}, std::pair{mNotesSoused, "notes_soused"}}) {
+        m->bindField(&qOeuvres, QLatin1String(field));
+        connect(m, &grid::DbMemo::editFailed, this, &kit::showEditError);
+    }
     buildDetailGrid();
     vgOeuvre->setDataSet(&qOeuvres);
 

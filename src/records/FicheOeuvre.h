@@ -5,6 +5,7 @@
 // invoices). The sheet edits the work row itself; each tab is a frame.
 
 #include "platform/db/Query.h"
+#include "platform/grid/FieldEditors.h"
 
 #include <QWidget>
 
@@ -78,17 +79,17 @@ public:
     // Shows a tab by its index (what the user's click does).
     void showTab(int index);
 
-    QLineEdit *ETitre, *ECode;
+    grid::DbEdit *ETitre, *ECode;
     QLabel* lId;
     QPushButton *bSave, *bCancel, *bOk;
     QTabWidget* tabs;
     QTabWidget* subTabs; // "Détail", "Arborescence"
     grid::VerticalGrid* vgOeuvre;
-    QPlainTextEdit* mObservations;
+    grid::DbMemo* mObservations;
     CaptionGroup *lgCopyright, *lgRoyalties;
     QToolButton *bCreateContract, *bHideVG, *bShowVG;
-    QPlainTextEdit *mNotesObservations, *mLyrics, *mNotesSoused;
-    QLineEdit* ENotesDecompte;
+    grid::DbMemo *mNotesObservations, *mLyrics, *mNotesSoused;
+    grid::DbEdit* ENotesDecompte;
 
     TfrmFicheOeuvreCopyright11* frmCopyright;
     TfrmFicheOeuvreRoyalties* frmRoyalties;

@@ -71,14 +71,6 @@ private:
     QList<QMetaObject::Connection> m_links;
 };
 
-// A line edit or a text box showing a field of the data set's current row;
-// typing puts the row in edit state and sets the field.
-void BindLineEdit(QLineEdit* edit, db::DataSet* dataSet, const QString& field);
-void BindPlainTextEdit(QPlainTextEdit* edit, db::DataSet* dataSet, const QString& field);
-// Shows again, in the editors bound to the data set, what its current row
-// holds (after the program set a field of a row being edited).
-void RefreshBoundEditors(db::DataSet* dataSet);
-
 // A tab frame of a record sheet: one query shown in a grid over a navigator.
 // Subclasses set the statement, the columns and the buttons.
 class ListFrame : public QWidget {

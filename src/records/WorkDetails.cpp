@@ -3,6 +3,7 @@
 #include "shell/Ravav32.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 
 #include <QStringList>
@@ -153,21 +154,11 @@ void DeleteRights(db::Connection& connection, const QString& list)
     tx.commit();
 }
 
-namespace {
-QString arrayLiteral(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return u'{' + parts.join(u',') + u'}';
-}
-} // namespace
-
 void MoveRightsToWork(db::Connection& connection, int idoeu, const QList<int>& idrights)
 {
     db::Query q(connection, QStringLiteral("UPDATE rights SET idoeu=:idoeu WHERE idright=ANY(:idrights::INT[])"));
     q.setParam(u"idoeu", idoeu);
-    q.setParam(u"idrights", arrayLiteral(idrights));
+    q.setParam(u"idrights", db::intArrayLiteral(idrights));
     q.exec();
 }
 

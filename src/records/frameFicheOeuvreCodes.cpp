@@ -116,7 +116,6 @@ void TfrmFicheOeuvreCodes::setPreferred()
         return;
     try {
         SetPreferredCode(*m_work, query().value(u"code"));
-        RefreshBoundEditors(m_work);
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
@@ -128,7 +127,6 @@ void TfrmFicheOeuvreCodes::clearPreferred()
         return;
     try {
         SetPreferredCode(*m_work, QVariant());
-        RefreshBoundEditors(m_work);
     } catch (const std::exception& e) {
         ShowFailure(e);
     }

@@ -1,7 +1,7 @@
 #include "AskIdentifieOeuvre.h"
 
 #include "lists/dbRights.h"
-#include "royalty_import/MatchSql.h"
+#include "platform/db/Connection.h"
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -166,14 +166,14 @@ void TFAskIdentifieOeuvre::OpenWorks(int idgroupe)
     m_group = idgroupe;
     const db::Result r =
         idgroupe >= 1
-            ? Exec(
+            ? db::exec(
                 m_c,
                 QStringLiteral(
                     "SELECT o.idoeu, o.cocv, o.titrelong, o.cotage FROM oeu o WHERE o.idoeu IN "
                     "(SELECT idoeu FROM oegroupes WHERE idgroupe = $1::integer) ORDER BY o.titrelong, o.cocv, o.idoeu"),
                 {idgroupe})
-            : Exec(m_c,
-                   QStringLiteral("SELECT idoeu, cocv, titrelong, cotage FROM oeu ORDER BY titrelong, cocv, idoeu"));
+            : db::exec(
+                m_c, QStringLiteral("SELECT idoeu, cocv, titrelong, cotage FROM oeu ORDER BY titrelong, cocv, idoeu"));
     vWorks->setUpdatesEnabled(false);
     fill(vWorks, r);
     vWorks->setUpdatesEnabled(true);
@@ -224,18 +224,18 @@ void TFAskIdentifieOeuvre::focusedWorkChanged()
         vGroupes->setRowCount(0);
         return;
     }
-    fill(vCopyright, Exec(m_c,
-                          QStringLiteral("SELECT c.idad, a.codecle, a.nom, a.codeipi, c.role, c.qpdepsacem, "
-                                         "c.qpdrmsacem, c.qpphonosacem, c.idcopyright "
-                                         "FROM copyrightad c LEFT JOIN ad a ON a.idad = c.idad WHERE c.idoeu = "
-                                         "$1::integer ORDER BY c.role, a.nom, c.idcopyright"),
-                          {w}));
+    fill(vCopyright, db::exec(m_c,
+                              QStringLiteral("SELECT c.idad, a.codecle, a.nom, a.codeipi, c.role, c.qpdepsacem, "
+                                             "c.qpdrmsacem, c.qpphonosacem, c.idcopyright "
+                                             "FROM copyrightad c LEFT JOIN ad a ON a.idad = c.idad WHERE c.idoeu = "
+                                             "$1::integer ORDER BY c.role, a.nom, c.idcopyright"),
+                              {w}));
     fill(vGroupes,
-         Exec(m_c,
-              QStringLiteral(
-                  "SELECT g.nom, g.codecomptable1 FROM groupes g JOIN oegroupes og ON og.idgroupe = g.idgroupe "
-                  "WHERE og.idoeu = $1::integer ORDER BY g.nom"),
-              {w}));
+         db::exec(m_c,
+                  QStringLiteral(
+                      "SELECT g.nom, g.codecomptable1 FROM groupes g JOIN oegroupes og ON og.idgroupe = g.idgroupe "
+                      "WHERE og.idoeu = $1::integer ORDER BY g.nom"),
+                  {w}));
 }
 
 void TFAskIdentifieOeuvre::ShowLineField(const QString& key)

@@ -2,6 +2,7 @@
 
 #include "RoyaltyRun.h"
 
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 
 #include <QStringList>
@@ -14,18 +15,6 @@ VESK_RESOURCESTRING(ListeImports, Ask_ChangeAmount, "Changer le montant");
 VESK_RESOURCESTRING(ListeImports, Ask_NewCounterValue, "Indiquez la nouvelle contre valeur à associer à ces droits");
 VESK_RESOURCESTRING(ListeImports, Msg_Cleanup, "Nettoyage");
 VESK_RESOURCESTRING(ListeImports, Msg_CleanupComplete, "La liste des imports a été nettoyée");
-
-namespace {
-
-void run(db::Connection& c, const QString& sql, const QVariantList& params)
-{
-    std::vector<db::WireValue> wire;
-    for (const QVariant& p : params)
-        wire.push_back(db::toWire(p));
-    c.exec(sql, wire);
-}
-
-} // namespace
 
 QString ImportsListSql()
 {
@@ -103,7 +92,8 @@ bool CanUnimport(const ImportsSelection& s)
 void LockImports(db::Connection& c, const QList<int>& ids)
 {
     for (int id : ids)
-        run(c,
+        db::exec(
+            c,
             QStringLiteral(
                 "UPDATE imports SET lockeddate = current_date WHERE idimport = $1::integer AND lockeddate IS NULL"),
             {id});
@@ -112,18 +102,18 @@ void LockImports(db::Connection& c, const QList<int>& ids)
 void UnlockImports(db::Connection& c, const QList<int>& ids)
 {
     for (int id : ids)
-        run(c,
-            QStringLiteral(
-                "UPDATE imports SET lockeddate = NULL WHERE idimport = $1::integer AND lockeddate IS NOT NULL"),
-            {id});
+        db::exec(c,
+                 QStringLiteral(
+                     "UPDATE imports SET lockeddate = NULL WHERE idimport = $1::integer AND lockeddate IS NOT NULL"),
+                 {id});
 }
 
 void CleanUpImports(db::Connection& c)
 {
-    run(c,
-        QStringLiteral("UPDATE imports i SET unimportdate = now() WHERE i.itype = 'RIGHTS' "
-                       "AND NOT EXISTS (SELECT 1 FROM rights r WHERE r.idimport = i.idimport)"),
-        {});
+    db::exec(c,
+             QStringLiteral("UPDATE imports i SET unimportdate = now() WHERE i.itype = 'RIGHTS' "
+                            "AND NOT EXISTS (SELECT 1 FROM rights r WHERE r.idimport = i.idimport)"),
+             {});
 }
 
 void ChangeRightsDate(db::Connection& c, const QList<int>& ids, const QDate& date)
@@ -132,8 +122,9 @@ void ChangeRightsDate(db::Connection& c, const QList<int>& ids, const QDate& dat
         return;
     db::TransactionGuard tx(c);
     for (int id : ids) {
-        run(c, QStringLiteral("UPDATE imports SET rightsdate = $2::date WHERE idimport = $1::integer"), {id, date});
-        run(c, QStringLiteral("UPDATE rights SET date_paid = $2::date WHERE idimport = $1::integer"), {id, date});
+        db::exec(c, QStringLiteral("UPDATE imports SET rightsdate = $2::date WHERE idimport = $1::integer"),
+                 {id, date});
+        db::exec(c, QStringLiteral("UPDATE rights SET date_paid = $2::date WHERE idimport = $1::integer"), {id, date});
     }
     tx.commit();
 }
@@ -169,8 +160,8 @@ void ApplyCounterValue(db::Connection& c, int idimport, const CounterValueInfo& 
     QStringList sets;
     QVariantList params{idimport};
     if (amount) {
-        run(c, QStringLiteral("UPDATE imports SET montant = $2::float8 WHERE idimport = $1::integer"),
-            {idimport, *amount});
+        db::exec(c, QStringLiteral("UPDATE imports SET montant = $2::float8 WHERE idimport = $1::integer"),
+                 {idimport, *amount});
         params << *amount << info.inCurrency;
         sets << QStringLiteral("amountpaid = amountpaidincurrency * $2::float8 / $3::float8");
     }
@@ -178,8 +169,9 @@ void ApplyCounterValue(db::Connection& c, int idimport, const CounterValueInfo& 
         params << currency.left(4);
         sets << QStringLiteral("currency = $%1::varchar").arg(params.size());
     }
-    run(c, QStringLiteral("UPDATE rights SET %1 WHERE idimport = $1::integer").arg(sets.join(QStringLiteral(", "))),
-        params);
+    db::exec(c,
+             QStringLiteral("UPDATE rights SET %1 WHERE idimport = $1::integer").arg(sets.join(QStringLiteral(", "))),
+             params);
     tx.commit();
 }
 
@@ -205,28 +197,20 @@ QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids)
         if (r.rowCount() == 0)
             continue;
         const int g = r.value(0, 0).toInt();
-        run(c, QStringLiteral("SELECT rebuilddynamicgroup($1::integer, true)"), {g});
+        db::exec(c, QStringLiteral("SELECT rebuilddynamicgroup($1::integer, true)"), {g});
         made << g;
     }
     tx.commit();
     return made;
 }
 
-QString KeysLiteral(const QList<int>& ids)
-{
-    QStringList keys;
-    for (int id : ids)
-        keys << QString::number(id);
-    return u'{' + keys.join(u',') + u'}';
-}
-
 void AutoMatchWorks(db::Connection& c, const QList<int>& ids)
 {
     if (ids.isEmpty())
         return;
-    const QString keys = KeysLiteral(ids);
+    const QString keys = db::intArrayLiteral(ids);
     for (const char* f : {"automatchworks", "createmissingcodes", "automatchworks"})
-        run(c, QStringLiteral("SELECT %1($1::text)").arg(QLatin1String(f)), {keys});
+        db::exec(c, QStringLiteral("SELECT %1($1::text)").arg(QLatin1String(f)), {keys});
 }
 
 } // namespace vesk::royalty

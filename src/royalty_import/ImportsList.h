@@ -85,7 +85,5 @@ QString ImportGroupNameExpression(const QString& alias);
 QList<int> CreateImportGroups(db::Connection& c, const QList<int>& ids);
 // The server's automatic matching of works on the imports.
 void AutoMatchWorks(db::Connection& c, const QList<int>& ids);
-// "{1,2}"
-QString KeysLiteral(const QList<int>& ids);
 
 } // namespace vesk::royalty

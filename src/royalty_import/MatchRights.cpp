@@ -4,10 +4,12 @@
 #include "ReferenceImportWindows.h"
 #include "zelExecQuery.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
 #include "platform/i18n/Translations.h"
 #include "royalty_import/ImportsList.h"
-#include "royalty_import/MatchSql.h"
 #include "royalty_import/MatchWorks.h"
+#include "shell/AuditSwitch.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
@@ -316,20 +318,23 @@ void TFMatchRights::loadChoices()
             list.choices.append({r.value(i, 0).toInt(), r.text(i, 1)});
     };
     take(vtTypeOfRights,
-         Exec(c,
-              QStringLiteral(
-                  "SELECT t.idtypeofright, COALESCE(tr.translation, t.name, t.code) AS tor_text FROM typesofrights t "
-                  "LEFT JOIN translations tr ON tr.token = t.code AND tr.context = 'TypeOfRights_Royalties_Long' AND "
-                  "tr.language = $1::text "
-                  "ORDER BY t.idtypeofright"),
-              {lang}));
-    take(vtFamilies, Exec(c,
-                          QStringLiteral("SELECT idfamilyofrights, CASE WHEN $1::text = 'fr' THEN name ELSE name_en "
-                                         "END AS for_text FROM familiesofrights "
-                                         "ORDER BY 2, 1"),
-                          {lang}));
+         db::exec(
+             c,
+             QStringLiteral(
+                 "SELECT t.idtypeofright, COALESCE(tr.translation, t.name, t.code) AS tor_text FROM typesofrights t "
+                 "LEFT JOIN translations tr ON tr.token = t.code AND tr.context = 'TypeOfRights_Royalties_Long' AND "
+                 "tr.language = $1::text "
+                 "ORDER BY t.idtypeofright"),
+             {lang}));
+    take(vtFamilies,
+         db::exec(c,
+                  QStringLiteral("SELECT idfamilyofrights, CASE WHEN $1::text = 'fr' THEN name ELSE name_en "
+                                 "END AS for_text FROM familiesofrights "
+                                 "ORDER BY 2, 1"),
+                  {lang}));
     take(vtSongbooks,
-         Exec(c, QStringLiteral("SELECT idgroupe, nom FROM groupes WHERE idtypegroupe = 15 ORDER BY nom, idgroupe")));
+         db::exec(c,
+                  QStringLiteral("SELECT idgroupe, nom FROM groupes WHERE idtypegroupe = 15 ORDER BY nom, idgroupe")));
     vtTerritoires.choices.clear();
     for (const TerritoryEntry& t : LoadTerritories(c))
         vtTerritoires.choices.append({t.idterritoire, t.nom});
@@ -455,8 +460,9 @@ void TFMatchRights::ApplyList(MatchList& list)
     ReadChoices(list);
     WaitCursor wait;
     db::Connection& c = DM->PgConnection1;
+    std::optional<AuditOff> audit;
     try {
-        SetSkipAuditOn();
+        audit.emplace(c);
         if (list.tab == MatchTab::Families) {
             const FamiliesApplied r =
                 ApplyFamilies(c, idThirdParty, list.rows, [](const QString& caption, db::Query& q, QString& message) {
@@ -469,7 +475,7 @@ void TFMatchRights::ApplyList(MatchList& list)
             if (r.result == TExecQueryResult::eqrError)
                 ShowMessage(r.message, MessageKind::Error);
             if (r.result == TExecQueryResult::eqrAbort || r.result == TExecQueryResult::eqrError) {
-                SetSkipAuditOff();
+                audit->restore();
                 return;
             }
         } else {
@@ -480,7 +486,7 @@ void TFMatchRights::ApplyList(MatchList& list)
     } catch (...) {
         ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText()), MessageKind::Error);
     }
-    ShowFailures([] { SetSkipAuditOff(); });
+    ShowFailures([&] { audit ? audit->restore() : SetAuditSkipped(c, false); });
 }
 
 void TFMatchRights::NewFamilyTyped(int row, const QString& name)
@@ -527,7 +533,7 @@ void TFMatchRights::loadGroups()
     const QVariant current = keyOf(cbMatchGroup);
     cbMatchGroup->clear();
     cbMatchGroup->addItem(QString());
-    const db::Result r = Exec(DM->PgConnection1, MatchGroupsSql());
+    const db::Result r = db::exec(DM->PgConnection1, MatchGroupsSql());
     for (int i = 0; i < r.rowCount(); ++i)
         cbMatchGroup->addItem(QStringLiteral("%1 (%2)").arg(r.text(i, 1), r.text(i, 2)), r.value(i, 0).toInt());
     const int at = current.isNull() ? 0 : cbMatchGroup->findData(current);
@@ -537,7 +543,7 @@ void TFMatchRights::loadGroups()
 
 void TFMatchRights::RefreshPreviousMatches()
 {
-    const db::Result r = Exec(DM->PgConnection1, PreviousMatchesSql(), {idImport});
+    const db::Result r = db::exec(DM->PgConnection1, PreviousMatchesSql(), {idImport});
     vPrevWorksMatch->setRowCount(0);
     vPrevWorksMatch->setRowCount(r.rowCount());
     for (int i = 0; i < r.rowCount(); ++i) {
@@ -551,7 +557,7 @@ void TFMatchRights::RefreshPreviousMatches()
 
 void TFMatchRights::RefreshCreatedWorks()
 {
-    fillGrid(vCreatedWorks, Exec(DM->PgConnection1, CreatedWorksSql(), {idImport}));
+    fillGrid(vCreatedWorks, db::exec(DM->PgConnection1, CreatedWorksSql(), {idImport}));
 }
 
 void TFMatchRights::ApplyKnownMatches()
@@ -581,15 +587,7 @@ void TFMatchRights::StartWorksMatch()
 {
     const QVariant group = keyOf(cbMatchGroup);
     TFAskIdentifieOeuvre dialog(DM->PgConnection1, this);
-    SetSkipAuditOn();
-    struct AuditBack {
-        ~AuditBack()
-        {
-            try {
-                SetSkipAuditOff();
-            } catch (...) {}
-        }
-    } back;
+    AuditOff audit(DM->PgConnection1);
     std::optional<WaitCursor> wait(std::in_place); // while the server matches
     const WorksPassReport r = RunWorksPass(DM->PgConnection1, idImport, idThirdParty,
                                            group.isNull() ? -1 : group.toInt(), dialog, [&](int position, int count) {
@@ -643,7 +641,8 @@ void TFMatchRights::DeleteCreatedWorks()
             {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
         != Answer::Yes)
         return;
-    Exec(DM->PgConnection1, QStringLiteral("DELETE FROM oeu WHERE idoeu = ANY ($1::integer[])"), {KeysLiteral(ids)});
+    db::exec(DM->PgConnection1, QStringLiteral("DELETE FROM oeu WHERE idoeu = ANY ($1::integer[])"),
+             {db::intArrayLiteral(ids)});
     RefreshCreatedWorks();
 }
 

@@ -1,7 +1,7 @@
 #include "MatchRightsRules.h"
 
-#include "MatchSql.h"
 #include "MatchWorks.h"
+#include "platform/db/Connection.h"
 
 #include "platform/core/Failure.h"
 #include "platform/db/Transaction.h"
@@ -21,11 +21,11 @@ QString Placeholder(const QString& text)
 ImportOfMatch ReadImportOfMatch(db::Connection& c, int idimport)
 {
     ImportOfMatch i;
-    const db::Result r =
-        Exec(c,
-             QStringLiteral("SELECT COALESCE(i.idthirdparty, -1), t.nom, i.nomfic FROM imports i "
-                            "LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty WHERE i.idimport = $1::integer"),
-             {idimport});
+    const db::Result r = db::exec(
+        c,
+        QStringLiteral("SELECT COALESCE(i.idthirdparty, -1), t.nom, i.nomfic FROM imports i "
+                       "LEFT JOIN thirdparty t ON t.idthirdparty = i.idthirdparty WHERE i.idimport = $1::integer"),
+        {idimport});
     if (r.rowCount() == 0)
         return i;
     i.found = true;
@@ -91,7 +91,7 @@ QList<MatchRow> LoadMatchList(db::Connection& c, MatchTab tab, int idimport, int
     QVariantList values{idimport, idThirdParty};
     if (tab == MatchTab::TypesOfRights || tab == MatchTab::Territories)
         values << placeholder;
-    const db::Result r = Exec(c, listSql(tab), values);
+    const db::Result r = db::exec(c, listSql(tab), values);
     QList<MatchRow> rows;
     for (int i = 0; i < r.rowCount(); ++i)
         rows.append({r.text(i, 0), r.text(i, 1), r.value(i, 2), r.value(i, 3), r.value(i, 4)});
@@ -119,7 +119,7 @@ int CountLeft(db::Connection& c, MatchTab tab, int idimport)
                              "AND idgroupe IS NULL AND btrim(songbook_text) <> ''");
         break;
     }
-    return Exec(c, sql, {idimport}).value(0, 0).toInt();
+    return db::exec(c, sql, {idimport}).value(0, 0).toInt();
 }
 
 MatchCounters CountAllLeft(db::Connection& c, int idimport)
@@ -205,8 +205,8 @@ TabStatements statementsOf(MatchTab tab)
 
 void replaceCorrespondence(db::Connection& c, const TabStatements& s, int idThirdParty, const MatchRow& row)
 {
-    Exec(c, s.deleteCorresp, {idThirdParty, row.text});
-    Exec(c, s.insertCorresp, {idThirdParty, row.text, row.proposed});
+    db::exec(c, s.deleteCorresp, {idThirdParty, row.text});
+    db::exec(c, s.insertCorresp, {idThirdParty, row.text, row.proposed});
 }
 
 bool toApply(MatchTab tab, const MatchRow& row)
@@ -222,12 +222,13 @@ int ApplyTisn(db::Connection& c)
 {
     // a TIS-N code held by several territories: the current one, else the
     // oldest
-    return int(Exec(c, QStringLiteral(
-                           "UPDATE rights r SET idterritoire = t.idterritoire "
-                           "FROM (SELECT DISTINCT ON (tisn) tisn, idterritoire FROM territoires WHERE tisn > 0 "
-                           "      ORDER BY tisn, isobsolete, idterritoire) t "
-                           "WHERE r.tisn > 0 AND r.tisn = t.tisn AND r.idterritoire IS DISTINCT FROM t.idterritoire"))
-                   .rowsAffected());
+    return int(
+        db::exec(c, QStringLiteral(
+                        "UPDATE rights r SET idterritoire = t.idterritoire "
+                        "FROM (SELECT DISTINCT ON (tisn) tisn, idterritoire FROM territoires WHERE tisn > 0 "
+                        "      ORDER BY tisn, isobsolete, idterritoire) t "
+                        "WHERE r.tisn > 0 AND r.tisn = t.tisn AND r.idterritoire IS DISTINCT FROM t.idterritoire"))
+            .rowsAffected());
 }
 
 void ApplyMatches(db::Connection& c, MatchTab tab, int idThirdParty, const QList<MatchRow>& rows)
@@ -241,7 +242,7 @@ void ApplyMatches(db::Connection& c, MatchTab tab, int idThirdParty, const QList
     for (const MatchRow& row : rows) {
         if (!toApply(tab, row))
             continue;
-        Exec(c, s.updateLines, {idThirdParty, row.text, row.proposed});
+        db::exec(c, s.updateLines, {idThirdParty, row.text, row.proposed});
         replaceCorrespondence(c, s, idThirdParty, row);
     }
     tx.commit();
@@ -287,19 +288,20 @@ TExecQueryResult RunInBackground(const QString&, db::Query& update, QString& mes
 
 int CreateFamily(db::Connection& c, const QString& name)
 {
-    return Exec(c,
-                QStringLiteral("INSERT INTO familiesofrights (name, name_en) VALUES ($1::text, $1::text) RETURNING "
-                               "idfamilyofrights"),
-                {name})
+    return db::exec(c,
+                    QStringLiteral("INSERT INTO familiesofrights (name, name_en) VALUES ($1::text, $1::text) RETURNING "
+                                   "idfamilyofrights"),
+                    {name})
         .value(0, 0)
         .toInt();
 }
 
 QList<TerritoryEntry> LoadTerritories(db::Connection& c)
 {
-    const db::Result r = Exec(c, QStringLiteral("SELECT idterritoire, COALESCE(nom, ''), COALESCE(nom_fr, ''), "
-                                                "COALESCE(nom_en, ''), COALESCE(smallcode, ''), "
-                                                "COALESCE(longcode, '') FROM territoires ORDER BY nom, idterritoire"));
+    const db::Result r =
+        db::exec(c, QStringLiteral("SELECT idterritoire, COALESCE(nom, ''), COALESCE(nom_fr, ''), "
+                                   "COALESCE(nom_en, ''), COALESCE(smallcode, ''), "
+                                   "COALESCE(longcode, '') FROM territoires ORDER BY nom, idterritoire"));
     QList<TerritoryEntry> list;
     for (int i = 0; i < r.rowCount(); ++i)
         list.append({r.value(i, 0).toInt(), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4), r.text(i, 5)});

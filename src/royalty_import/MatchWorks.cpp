@@ -1,8 +1,7 @@
 #include "MatchWorks.h"
 
-#include "MatchSql.h"
-
 #include "platform/core/Failure.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
 #include <QSet>
@@ -19,7 +18,7 @@ QString keysOf(int idimport)
 void serverFunctions(db::Connection& c, int idimport, std::initializer_list<const char*> functions)
 {
     for (const char* f : functions)
-        Exec(c, QStringLiteral("SELECT %1($1::text)").arg(QLatin1String(f)), {keysOf(idimport)});
+        db::exec(c, QStringLiteral("SELECT %1($1::text)").arg(QLatin1String(f)), {keysOf(idimport)});
 }
 
 const char* const kMissingColumns[] = {"title",
@@ -59,13 +58,14 @@ void MatchAndCreateWorks(db::Connection& c, int idimport)
 
 QString ImportCodeTypes(db::Connection& c, int idimport)
 {
-    return Exec(c,
-                QStringLiteral("SELECT string_agg(t, ',' ORDER BY t) FROM (SELECT codetype AS t FROM rights WHERE "
-                               "idimport = $1::integer "
-                               "UNION SELECT codetype2 FROM rights WHERE idimport = $1::integer "
-                               "UNION SELECT codetype3 FROM rights WHERE idimport = $1::integer) s WHERE t IS NOT NULL "
-                               "AND t <> ''"),
-                {idimport})
+    return db::exec(
+               c,
+               QStringLiteral("SELECT string_agg(t, ',' ORDER BY t) FROM (SELECT codetype AS t FROM rights WHERE "
+                              "idimport = $1::integer "
+                              "UNION SELECT codetype2 FROM rights WHERE idimport = $1::integer "
+                              "UNION SELECT codetype3 FROM rights WHERE idimport = $1::integer) s WHERE t IS NOT NULL "
+                              "AND t <> ''"),
+               {idimport})
         .text(0, 0);
 }
 
@@ -95,10 +95,10 @@ WorksPassReport RunWorksPass(db::Connection& c, int idimport, int idThirdParty, 
                              const std::function<bool(int, int)>& progress)
 {
     WorksPassReport report;
-    Exec(c, QStringLiteral("SELECT automatchworks($1::text)"), {keysOf(idimport)});
+    db::exec(c, QStringLiteral("SELECT automatchworks($1::text)"), {keysOf(idimport)});
     WorkIdentification ident(c, idThirdParty, ImportCodeTypes(c, idimport));
     ident.asker = &asker;
-    const db::Result rows = Exec(c, MissingWorksSql(), {idimport});
+    const db::Result rows = db::exec(c, MissingWorksSql(), {idimport});
     report.rows = rows.rowCount();
     for (int i = 0; i < rows.rowCount(); ++i) {
         if (progress && !progress(i + 1, rows.rowCount())) {
@@ -134,23 +134,24 @@ WorksPassReport RunWorksPass(db::Connection& c, int idimport, int idThirdParty, 
         const QVariant code = idCodeOeuvre > 0 ? QVariant(idCodeOeuvre) : QVariant();
         if (slot >= 1) {
             const QString suffix = slot == 1 ? QString() : QString::number(slot);
-            report.linesMatched += int(
-                Exec(c,
-                     QStringLiteral("UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE idimport "
-                                    "= $1::integer "
-                                    "AND idoeu IS NULL AND code%1 = $4::text AND COALESCE(codetype%1, '') = $5::text")
-                         .arg(suffix),
-                     {idimport, w, code, line.code[slot - 1], line.codeType[slot - 1]})
-                    .rowsAffected());
+            report.linesMatched +=
+                int(db::exec(c,
+                             QStringLiteral(
+                                 "UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE idimport "
+                                 "= $1::integer "
+                                 "AND idoeu IS NULL AND code%1 = $4::text AND COALESCE(codetype%1, '') = $5::text")
+                                 .arg(suffix),
+                             {idimport, w, code, line.code[slot - 1], line.codeType[slot - 1]})
+                        .rowsAffected());
         } else {
             // the line's own title (the one in the list, not cut)
-            report.linesMatched +=
-                int(Exec(c,
+            report.linesMatched += int(
+                db::exec(c,
                          QStringLiteral("UPDATE rights SET idoeu = $2::integer, idcodeoeuvre = $3::integer WHERE "
                                         "idimport = $1::integer "
                                         "AND idoeu IS NULL AND title = $4::text AND COALESCE(authors, '') = $5::text"),
                          {idimport, w, code, rows.text(i, 0), rows.text(i, 1)})
-                        .rowsAffected());
+                    .rowsAffected());
         }
     }
     return report;
@@ -158,12 +159,12 @@ WorksPassReport RunWorksPass(db::Connection& c, int idimport, int idThirdParty, 
 
 int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(int, int)>& progress)
 {
-    const db::Result works =
-        Exec(c,
-             QStringLiteral(
-                 "SELECT DISTINCT idoeu, title, authors FROM rights WHERE idimport = $1::integer AND idoeu IS NOT NULL "
-                 "ORDER BY idoeu, title, authors"),
-             {idimport});
+    const db::Result works = db::exec(
+        c,
+        QStringLiteral(
+            "SELECT DISTINCT idoeu, title, authors FROM rights WHERE idimport = $1::integer AND idoeu IS NOT NULL "
+            "ORDER BY idoeu, title, authors"),
+        {idimport});
     int added = 0;
     QSet<QString> known; // idoeu, type, code (and payer for "internal")
     auto keyOf = [](int w, const QString& type, const QString& code, int payer) {
@@ -177,14 +178,14 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
         if (!loaded.contains(w)) {
             loaded.insert(w);
             const db::Result have =
-                Exec(c,
-                     QStringLiteral("SELECT COALESCE(codetype, ''), COALESCE(code, ''), COALESCE(idthirdparty, -1) "
-                                    "FROM codesoeuvres WHERE idoeu = $1::integer"),
-                     {w});
+                db::exec(c,
+                         QStringLiteral("SELECT COALESCE(codetype, ''), COALESCE(code, ''), COALESCE(idthirdparty, -1) "
+                                        "FROM codesoeuvres WHERE idoeu = $1::integer"),
+                         {w});
             for (int j = 0; j < have.rowCount(); ++j)
                 known.insert(keyOf(w, have.text(j, 0), have.text(j, 1), have.value(j, 2).toInt()));
         }
-        const db::Result lines = Exec(
+        const db::Result lines = db::exec(
             c,
             QStringLiteral(
                 "SELECT DISTINCT COALESCE(code, ''), COALESCE(codetype, ''), COALESCE(idthirdparty, -1) FROM rights "
@@ -202,14 +203,15 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
             try {
                 // a work holds a code of a type once, whatever its payer
                 added += int(
-                    Exec(c,
-                         QStringLiteral(
-                             "INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
-                             "VALUES ($1::integer, $2::text, $3::text, left($4::text, 100), left($5::text, 50), "
-                             "$6::integer, $7::integer) "
-                             "ON CONFLICT (idoeu, codetype, code) DO NOTHING"),
-                         {w, type.isEmpty() ? QVariant() : QVariant(type), code, works.value(i, 1), works.value(i, 2),
-                          payer >= 0 ? QVariant(payer) : QVariant(), idimport})
+                    db::exec(
+                        c,
+                        QStringLiteral(
+                            "INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
+                            "VALUES ($1::integer, $2::text, $3::text, left($4::text, 100), left($5::text, 50), "
+                            "$6::integer, $7::integer) "
+                            "ON CONFLICT (idoeu, codetype, code) DO NOTHING"),
+                        {w, type.isEmpty() ? QVariant() : QVariant(type), code, works.value(i, 1), works.value(i, 2),
+                         payer >= 0 ? QVariant(payer) : QVariant(), idimport})
                         .rowsAffected());
             } catch (...) {
                 throw Failure(FailureText() + QStringLiteral("\nidoeu=%1").arg(w));
@@ -223,9 +225,9 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
 void UndoCorrespondence(db::Connection& c, int idcodeoeuvre)
 {
     db::TransactionGuard tx(c);
-    Exec(c, QStringLiteral("UPDATE rights SET idoeu = NULL, idcodeoeuvre = NULL WHERE idcodeoeuvre = $1::integer"),
-         {idcodeoeuvre});
-    Exec(c, QStringLiteral("DELETE FROM codesoeuvres WHERE idcodeoeuvre = $1::integer"), {idcodeoeuvre});
+    db::exec(c, QStringLiteral("UPDATE rights SET idoeu = NULL, idcodeoeuvre = NULL WHERE idcodeoeuvre = $1::integer"),
+             {idcodeoeuvre});
+    db::exec(c, QStringLiteral("DELETE FROM codesoeuvres WHERE idcodeoeuvre = $1::integer"), {idcodeoeuvre});
     tx.commit();
 }
 
@@ -251,11 +253,12 @@ QString MatchGroupsSql()
 
 int CountWorksLeft(db::Connection& c, int idimport)
 {
-    return Exec(c,
-                QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT code, title, authors FROM rights WHERE idimport "
-                               "= $1::integer "
-                               "AND idoeu IS NULL AND idgroupe IS NULL AND btrim(COALESCE(songbook_text, '')) = '') s"),
-                {idimport})
+    return db::exec(
+               c,
+               QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT code, title, authors FROM rights WHERE idimport "
+                              "= $1::integer "
+                              "AND idoeu IS NULL AND idgroupe IS NULL AND btrim(COALESCE(songbook_text, '')) = '') s"),
+               {idimport})
         .value(0, 0)
         .toInt();
 }

@@ -1,8 +1,7 @@
 #include "ReferenceImports.h"
 
-#include "MatchSql.h"
-
 #include "platform/core/Failure.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
 #include <cmath>
@@ -73,7 +72,7 @@ CategoryCodesReport ImportCategoryCodes(db::Connection& c, const spreadsheet::Sh
         const qint64 code = a.integer();
         const QString label = b.string;
         const db::Result known =
-            code > 0 ? Exec(
+            code > 0 ? db::exec(
                 c,
                 QStringLiteral("SELECT COALESCE(nom, ''), COALESCE(descr, '') FROM rubriques WHERE code = $1::integer"),
                 {code})
@@ -83,7 +82,7 @@ CategoryCodesReport ImportCategoryCodes(db::Connection& c, const spreadsheet::Sh
                 ++report.unchanged;
                 continue;
             }
-            Exec(
+            db::exec(
                 c,
                 QStringLiteral(
                     "UPDATE rubriques SET nom = CASE WHEN COALESCE(nom, '') = '' THEN left($2::text, 50) ELSE nom END, "
@@ -92,10 +91,10 @@ CategoryCodesReport ImportCategoryCodes(db::Connection& c, const spreadsheet::Sh
                 {code, label});
             ++report.completed;
         } else if (code >= 1000) {
-            Exec(c,
-                 QStringLiteral("INSERT INTO rubriques (code, scode, nom, descr) VALUES ($1::integer, $2::text, "
-                                "left($3::text, 50), left($3::text, 50))"),
-                 {code, QString::number(code), label});
+            db::exec(c,
+                     QStringLiteral("INSERT INTO rubriques (code, scode, nom, descr) VALUES ($1::integer, $2::text, "
+                                    "left($3::text, 50), left($3::text, 50))"),
+                     {code, QString::number(code), label});
             ++report.added;
         } else {
             ++report.ignored;
@@ -131,10 +130,10 @@ INumericaReport CheckINumerica(db::Connection& c, const spreadsheet::Sheet& shee
         if (value.isEmpty() || value == previous)
             continue;
         const bool known =
-            Exec(c,
-                 QStringLiteral(
-                     "SELECT EXISTS (SELECT 1 FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text)"),
-                 {value})
+            db::exec(c,
+                     QStringLiteral(
+                         "SELECT EXISTS (SELECT 1 FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text)"),
+                     {value})
                 .value(0, 0)
                 .toBool();
         if (known) {
@@ -177,8 +176,9 @@ OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QS
 
     db::TransactionGuard tx(c);
     report.idimport =
-        Exec(c, QStringLiteral("INSERT INTO imports (nomfic, itype) VALUES ($1::text, 'ORDRES T+') RETURNING idimport"),
-             {fileName})
+        db::exec(
+            c, QStringLiteral("INSERT INTO imports (nomfic, itype) VALUES ($1::text, 'ORDRES T+') RETURNING idimport"),
+            {fileName})
             .value(0, 0)
             .toInt();
     auto onLog = [&](TImporter* sender, const QString& message, bool isDebug, int) {
@@ -205,17 +205,17 @@ OrdersReport ImportOrders(db::Connection& c, const QString& filterFile, const QS
         }
         try {
             const bool exists =
-                Exec(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM groupes WHERE codecomptable1 = $1::text)"),
-                     {ordre})
+                db::exec(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM groupes WHERE codecomptable1 = $1::text)"),
+                         {ordre})
                     .value(0, 0)
                     .toBool();
             if (exists)
                 return;
             // each field the record holds goes to its column
-            Exec(c,
-                 QStringLiteral("INSERT INTO groupes (idtypegroupe, codecomptable1, nom) "
-                                "VALUES (3, left($1::text, 50), left($2::text, 250))"),
-                 {textOrNull(ordre), textOrNull(nom)});
+            db::exec(c,
+                     QStringLiteral("INSERT INTO groupes (idtypegroupe, codecomptable1, nom) "
+                                    "VALUES (3, left($1::text, 50), left($2::text, 250))"),
+                     {textOrNull(ordre), textOrNull(nom)});
             ++report.groupsAdded;
         } catch (...) {
             const QString text = QStringLiteral("Erreur %1\nOnglet %2, ligne %3")
@@ -256,16 +256,16 @@ CodeLinksReport LinkCodes(db::Connection& c, const spreadsheet::Sheet& sheet)
         return report;
     }
     auto groupOf = [&](const QString& code) {
-        const db::Result r = Exec(
+        const db::Result r = db::exec(
             c, QStringLiteral("SELECT idgroupe FROM groupes WHERE codecomptable1 = $1::text ORDER BY idgroupe LIMIT 1"),
             {code});
         return r.rowCount() ? r.value(0, 0).toInt() : -1;
     };
     auto link = [&](int idoeu, int idgroupe) {
-        if (Exec(c,
-                 QStringLiteral("INSERT INTO oegroupes (idoeu, idgroupe) VALUES ($1::integer, $2::integer) "
-                                "ON CONFLICT (idgroupe, idoeu) DO NOTHING"),
-                 {idoeu, idgroupe})
+        if (db::exec(c,
+                     QStringLiteral("INSERT INTO oegroupes (idoeu, idgroupe) VALUES ($1::integer, $2::integer) "
+                                    "ON CONFLICT (idgroupe, idoeu) DO NOTHING"),
+                     {idoeu, idgroupe})
                 .rowsAffected()
             > 0)
             ++report.added;
@@ -281,13 +281,13 @@ CodeLinksReport LinkCodes(db::Connection& c, const spreadsheet::Sheet& sheet)
                 continue;
             // the payer's internal codes as whole numbers: a code that is not
             // one fails the statement, and the whole file with it
-            const db::Result w =
-                Exec(c,
-                     QStringLiteral(
-                         "SELECT idoeu FROM codesoeuvres WHERE idoeu IS NOT NULL "
-                         "AND CASE WHEN codetype = 'internal' AND idthirdparty = 55 THEN code::bigint END = $1::bigint "
-                         "ORDER BY idcodeoeuvre LIMIT 1"),
-                     {number});
+            const db::Result w = db::exec(
+                c,
+                QStringLiteral(
+                    "SELECT idoeu FROM codesoeuvres WHERE idoeu IS NOT NULL "
+                    "AND CASE WHEN codetype = 'internal' AND idthirdparty = 55 THEN code::bigint END = $1::bigint "
+                    "ORDER BY idcodeoeuvre LIMIT 1"),
+                {number});
             const int g = groupOf(group);
             if (w.rowCount() == 0)
                 report.lines << QStringLiteral("Code %1 inconnu").arg(number);
@@ -300,7 +300,7 @@ CodeLinksReport LinkCodes(db::Connection& c, const spreadsheet::Sheet& sheet)
             const QString sap = sheet.cell(row, 2).text().trimmed();
             if (code.isEmpty() || sap.isEmpty())
                 continue;
-            const db::Result w = Exec(
+            const db::Result w = db::exec(
                 c,
                 QStringLiteral(
                     "SELECT idoeu FROM codesoeuvres WHERE codetype = 'CoCv' AND code = $1::text AND idoeu IS NOT NULL "

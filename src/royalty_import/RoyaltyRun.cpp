@@ -6,6 +6,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "platform/script/Script.h"
+#include "shell/AuditSwitch.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_SACEM.h"
 
@@ -430,14 +431,10 @@ void RoyaltyRun::pump()
 
 void RoyaltyRun::exec(const QString& sql, const QVariantList& params)
 {
-    std::vector<db::WireValue> wire;
-    wire.reserve(size_t(params.size()));
-    for (const QVariant& p : params)
-        wire.push_back(db::toWire(p));
     if (params.isEmpty())
         m_conn.exec(sql);
     else
-        m_conn.exec(sql, wire);
+        db::exec(m_conn, sql, params);
 }
 
 // The columns sent to `tmpdd`: those the filter's zones fill and those
@@ -954,9 +951,9 @@ void RoyaltyRun::Validate()
         "INSERT INTO imports (itype, isubtype, filtername, libelle, idthirdparty, nomfic, fullfilename, montant, "
         "montantdevise, rightsdate) VALUES ('RIGHTS', $1, $2, $3, $4, $5, $6, $7, $8, $9::date) RETURNING idimport");
     QList<int> stored;
-    try {
+    {
+        AuditOff audit(m_conn);
         db::TransactionGuard tx(m_conn);
-        exec(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE);"));
         for (const ImportFile& f : files) {
             if (f.ErrorCode != 0)
                 continue;
@@ -975,14 +972,8 @@ void RoyaltyRun::Validate()
         }
         exec(QStringLiteral("TRUNCATE tmpdd"));
         tx.commit();
-    } catch (...) {
-        try {
-            if (m_conn.isConnected())
-                exec(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE);"));
-        } catch (...) {}
-        throw;
+        audit.restore();
     }
-    exec(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE);"));
     m_stored = stored;
     m_succeeded = false;
 }

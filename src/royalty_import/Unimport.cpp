@@ -1,6 +1,7 @@
 #include "Unimport.h"
 
 #include "platform/db/Transaction.h"
+#include "shell/AuditSwitch.h"
 
 #include <QStringList>
 
@@ -38,13 +39,6 @@ QString deleteRows(const char* table)
     return QStringLiteral("DELETE FROM %1 WHERE idimport = $1::integer").arg(QLatin1String(table));
 }
 
-void setSkipAudit(db::Connection& c, bool on)
-{
-    const QString sql = on ? QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE);")
-                           : QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE);");
-    c.exec(sql);
-}
-
 } // namespace
 
 CreatedByImport CountCreatedByImport(db::Connection& c, int idimport)
@@ -62,8 +56,8 @@ CreatedByImport CountCreatedByImport(db::Connection& c, int idimport)
 
 UnimportOutcome UnimportImport(db::Connection& c, int idimport, UnimportQuestions& questions)
 {
+    AuditOff audit(c);
     db::TransactionGuard tx(c);
-    setSkipAudit(c, true);
     const db::Result head = query(
         c, QStringLiteral("SELECT lockeddate, itype, isubtype FROM imports WHERE idimport = $1::integer"), idimport);
     UnimportOutcome outcome = UnimportOutcome::NotHandled;
@@ -119,8 +113,8 @@ UnimportOutcome UnimportImport(db::Connection& c, int idimport, UnimportQuestion
             outcome = statements.isEmpty() ? UnimportOutcome::NotHandled : UnimportOutcome::Cancelled;
         }
     }
-    setSkipAudit(c, false);
     tx.commit();
+    audit.restore();
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "WorkIdentification.h"
 
-#include "MatchSql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
 
 namespace vesk::royalty {
 
@@ -29,18 +30,18 @@ WorkIdentification::WorkIdentification(db::Connection& c, int idThirdParty, cons
         m_codeTypes << t;
     }
     if (!m_codeTypes.isEmpty()) {
-        const db::Result r = Exec(
+        const db::Result r = db::exec(
             c,
             QStringLiteral(
                 "SELECT code, idcodeoeuvre, idoeu, COALESCE(idthirdparty, -1), codetype FROM codesoeuvres "
                 "WHERE codetype = ANY ($1::text[]) AND idoeu IS NOT NULL ORDER BY codetype, code, idcodeoeuvre DESC"),
-            {TextArrayLiteral(m_codeTypes)});
+            {db::textArrayLiteral(m_codeTypes)});
         // the oldest row of a code is inserted last and so found first
         for (int i = 0; i < r.rowCount(); ++i)
             m_codes.insert(r.text(i, 0),
                            {r.value(i, 1).toInt(), r.value(i, 2).toInt(), r.value(i, 3).toInt(), r.text(i, 4)});
     }
-    const db::Result t = Exec(
+    const db::Result t = db::exec(
         c,
         QStringLiteral(
             "SELECT COALESCE(titre, ''), COALESCE(auteur, ''), idcodeoeuvre, idoeu FROM codesoeuvres "
@@ -129,18 +130,18 @@ int WorkIdentification::createWorkFromLine(const QString& title, int idImport)
                           "sacem_creator3_ipi", "filmtitle"})
         values << field(f);
     // texts are cut to the widths of the work's columns
-    const db::Result r =
-        Exec(m_c,
-             QStringLiteral(
-                 "INSERT INTO oeu (titrelong, idimport, idsociete, cocv, reprole1, repnom1, repipi1, reprole2, "
-                 "repnom2, repipi2, "
-                 "reprole3, repnom3, repipi3, contrattiredufilm) "
-                 "SELECT left($1::text, 100), $2::integer, "
-                 "(SELECT CASE WHEN count(*) = 1 THEN min(idsociete) END FROM societes), left($3::text, 40), "
-                 "left($4::text, 3), left($5::text, 40), left($6::text, 11), left($7::text, 3), left($8::text, 40), "
-                 "left($9::text, 11), "
-                 "left($10::text, 3), left($11::text, 40), left($12::text, 11), left($13::text, 60) RETURNING idoeu"),
-             values);
+    const db::Result r = db::exec(
+        m_c,
+        QStringLiteral(
+            "INSERT INTO oeu (titrelong, idimport, idsociete, cocv, reprole1, repnom1, repipi1, reprole2, "
+            "repnom2, repipi2, "
+            "reprole3, repnom3, repipi3, contrattiredufilm) "
+            "SELECT left($1::text, 100), $2::integer, "
+            "(SELECT CASE WHEN count(*) = 1 THEN min(idsociete) END FROM societes), left($3::text, 40), "
+            "left($4::text, 3), left($5::text, 40), left($6::text, 11), left($7::text, 3), left($8::text, 40), "
+            "left($9::text, 11), "
+            "left($10::text, 3), left($11::text, 40), left($12::text, 11), left($13::text, 60) RETURNING idoeu"),
+        values);
     return r.value(0, 0).toInt();
 }
 
@@ -161,17 +162,17 @@ int WorkIdentification::learnWorkCode(int idoeu, int idThirdParty, int idImport,
                               idImport >= 0 ? QVariant(idImport) : QVariant()};
     // a work holds a code of a type once: when it already has this one, the
     // row it has is the correspondence
-    const db::Result r =
-        Exec(m_c,
-             QStringLiteral(
-                 "WITH n AS (INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
-                 "VALUES ($1::integer, $2::text, $3::text, $4::text, $5::text, $6::integer, $7::integer) "
-                 "ON CONFLICT (idoeu, codetype, code) DO NOTHING RETURNING idcodeoeuvre) "
-                 "SELECT idcodeoeuvre FROM n UNION ALL "
-                 "SELECT idcodeoeuvre FROM codesoeuvres WHERE idoeu = $1::integer AND codetype = $2::text AND code = "
-                 "$3::text "
-                 "LIMIT 1"),
-             values);
+    const db::Result r = db::exec(
+        m_c,
+        QStringLiteral(
+            "WITH n AS (INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
+            "VALUES ($1::integer, $2::text, $3::text, $4::text, $5::text, $6::integer, $7::integer) "
+            "ON CONFLICT (idoeu, codetype, code) DO NOTHING RETURNING idcodeoeuvre) "
+            "SELECT idcodeoeuvre FROM n UNION ALL "
+            "SELECT idcodeoeuvre FROM codesoeuvres WHERE idoeu = $1::integer AND codetype = $2::text AND code = "
+            "$3::text "
+            "LIMIT 1"),
+        values);
     const int id = r.value(0, 0).toInt();
     const CodeRow row{id, idoeu, idThirdParty, type};
     if (asCode) {

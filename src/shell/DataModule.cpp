@@ -4,6 +4,7 @@
 #include "Utils_Registry.h"
 
 #include "platform/core/Currency.h"
+#include "platform/grid/PageKit.h"
 #include "platform/i18n/Translations.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,8 @@ TDM::TDM(QObject* parent)
     connect(&PgConnection1, &db::Connection::connectionLost, this,
             [this](int cause) { PgConnection1ConnectionLost(cause); });
     PgConnection1.setSessionRestorer([this](db::Connection& c) { RestoreSession(c); });
+    // A value a page's data set refuses is shown as an error.
+    kit::setEditFailureReporter([](const QString& message) { ShowMessage(message, MessageKind::Error); });
     // A look-up that cannot be read again is shown; the windows still
     // follow the switch.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this](const QString& code) {

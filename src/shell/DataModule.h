@@ -186,9 +186,6 @@ public:
     // A private copy of the connection for a background task: connected
     // silently, with the same session variables. Raises when it cannot connect.
     std::unique_ptr<db::Connection> PrivateConnection();
-    // A setting given to the session (set_config, whole session) that a
-    // session opened again after a loss gets back, with the role in use.
-    void RememberSessionSetting(const QString& name, const QString& value);
 
     // The total size of the system disk as 16 upper-case hex digits.
     static QString ComputeWorkstationId();
@@ -220,11 +217,11 @@ private:
     void PgConnection1AfterConnect();
     void PgConnection1ConnectionLost(int cause);
     void execRaising(const QString& sql, const QString& paramName, const QVariant& value);
-    // Puts the role and the remembered settings back on a new session.
+    // Puts the role back on a new session (the connection puts back its
+    // session settings itself).
     void RestoreSession(db::Connection& c);
     QString m_sslRootCert, m_sslCert, m_sslKey, m_sslPassword, m_sslMode;
     QString m_sessionRole; // empty until a role is switched to
-    QList<QPair<QString, QString>> m_sessionSettings;
     bool m_lookupsOpen = false;
 };
 

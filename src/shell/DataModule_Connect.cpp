@@ -236,23 +236,10 @@ std::unique_ptr<db::Connection> TDM::PrivateConnection()
     return copy;
 }
 
-void TDM::RememberSessionSetting(const QString& name, const QString& value)
-{
-    for (auto& [n, v] : m_sessionSettings) {
-        if (n == name) {
-            v = value;
-            return;
-        }
-    }
-    m_sessionSettings.append({name, value});
-}
-
 void TDM::RestoreSession(db::Connection& c)
 {
     if (!m_sessionRole.isEmpty())
         c.exec(QStringLiteral("SET ROLE ") + db::quoteIdentifier(m_sessionRole));
-    for (const auto& [name, value] : std::as_const(m_sessionSettings))
-        c.exec(QStringLiteral("SELECT set_config($1, $2, false)"), {db::toWire(name), db::toWire(value)});
 }
 
 void TDM::PgConnection1AfterConnect()

@@ -173,10 +173,7 @@ void TDM::LoadTerritories(const QString& fileName)
         }
         db::TransactionGuard tx(PgConnection1);
         for (const Change& c : std::as_const(changes)) {
-            std::vector<db::WireValue> wire;
-            for (const QVariant& v : c.values)
-                wire.push_back(db::toWire(v));
-            PgConnection1.exec(c.sql, wire);
+            db::exec(PgConnection1, c.sql, c.values);
         }
         tx.commit();
     } catch (const std::exception& e) {

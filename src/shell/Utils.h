@@ -42,10 +42,8 @@ void UpdateProgressBar(QProgressBar* bar, int n);
 // --- through the data module's connection (DM) -------------------------------
 // Each replaces the statement of DM->qAlter; database errors reach the caller.
 
-// The session switches around bulk work: the audit trail records nothing
-// while skipaudit is on; jit is the server's just-in-time compilation.
-void SetSkipAuditOn();
-void SetSkipAuditOff();
+// The server's just-in-time compilation, around bulk work (the audit trail's
+// switch is shell/AuditSwitch.h).
 void SetJitOff();
 void SetJitOn();
 

@@ -24,26 +24,14 @@ void openForToken(const QString& sql, const QString& token)
 }
 } // namespace
 
-// Each one also stays with the session when it has to be opened again.
-void SetSkipAuditOn()
-{
-    run(QStringLiteral("SELECT set_config('myvars.skipaudit','TRUE',FALSE); "));
-    DM->RememberSessionSetting(QStringLiteral("myvars.skipaudit"), QStringLiteral("TRUE"));
-}
-void SetSkipAuditOff()
-{
-    run(QStringLiteral("SELECT set_config('myvars.skipaudit','FALSE',FALSE); "));
-    DM->RememberSessionSetting(QStringLiteral("myvars.skipaudit"), QStringLiteral("FALSE"));
-}
+// It also stays with the session when it has to be opened again.
 void SetJitOff()
 {
-    run(QStringLiteral("SET jit TO off; "));
-    DM->RememberSessionSetting(QStringLiteral("jit"), QStringLiteral("off"));
+    DM->PgConnection1.setSessionSetting(QStringLiteral("jit"), QStringLiteral("off"));
 }
 void SetJitOn()
 {
-    run(QStringLiteral("SET jit TO on; "));
-    DM->RememberSessionSetting(QStringLiteral("jit"), QStringLiteral("on"));
+    DM->PgConnection1.setSessionSetting(QStringLiteral("jit"), QStringLiteral("on"));
 }
 
 bool SettingExists(const QString& token)

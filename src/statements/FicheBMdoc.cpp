@@ -8,6 +8,7 @@
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/grid/PageKit.h"
 #include "platform/i18n/ResourceString.h"
 
 #include <QCheckBox>
@@ -43,7 +44,6 @@ VESK_RESOURCESTRING(FicheBMdoc, button_create, "Créer");
 VESK_RESOURCESTRING(FicheBMdoc, button_SaveWithoutClosing, "Enregistrer sans fermer");
 
 namespace {
-const QDate kNoDate(1900, 1, 1);
 
 QString numberText(const QVariant& v)
 {
@@ -64,17 +64,6 @@ QVariant numberOf(const QLineEdit* e)
     if (!ok)
         d = QString(t).replace(u',', u'.').toDouble(&ok);
     return ok ? QVariant(d) : QVariant();
-}
-
-QDateEdit* dateEdit()
-{
-    auto* e = new QDateEdit;
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    e->setMinimumDate(kNoDate);
-    e->setSpecialValueText(QStringLiteral(" "));
-    e->setDate(kNoDate);
-    return e;
 }
 
 grid::GridColumn col(const char* field, const char* caption, int width)
@@ -247,7 +236,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     auto* head = new QFormLayout;
     Enumber = new QLineEdit;
     Enumber->setReadOnly(true);
-    Eordernumber = new QLineEdit;
+    Eordernumber = new grid::DbEdit;
     Eordernumber->setMaxLength(30);
     cbSociete = new grid::LookupCombo;
     cbSociete->setSource(&qSocietes, QStringLiteral("idsociete"), {QStringLiteral("nom")});
@@ -261,11 +250,11 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     cbActivity = new grid::LookupCombo;
     cbActivity->setSource(&qbmActivities, QStringLiteral("idbmactivity"), {QStringLiteral("description")});
     cbActivity->bindField(&qBMdocs, QStringLiteral("idbmactivity"));
-    Etitle = new QLineEdit;
+    Etitle = new grid::DbEdit;
     Etitle->setMaxLength(200);
-    Edatedoc = dateEdit();
-    Edatedue = dateEdit();
-    Edatepaid = dateEdit();
+    Edatedoc = new grid::DbDateEdit;
+    Edatedue = new grid::DbDateEdit;
+    Edatepaid = new grid::DbDateEdit;
     head->addRow(QStringLiteral("Numéro"), Enumber);
     head->addRow(QStringLiteral("Bon de commande n°"), Eordernumber);
     head->addRow(QStringLiteral("Société"), cbSociete);
@@ -412,11 +401,10 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     layout->addLayout(buttons);
 
     // ---- behaviour
-    auto bindText = [this](QLineEdit* e, const QString& field) {
-        connect(e, &QLineEdit::textEdited, this, [this, e, field] { writeField(field, e->text()); });
-    };
-    bindText(Eordernumber, QStringLiteral("ordernumber"));
-    bindText(Etitle, QStringLiteral("title"));
+    for (auto [e, field] : {std::pair{Eordernumber, "ordernumber"}, std::pair{Etitle, "title"}}) {
+        e->bindField(&qBMdocs, QLatin1String(field));
+        connect(e, &grid::DbEdit::editFailed, this, &kit::showEditError);
+    }
     auto bindNumber = [this](QLineEdit* e, const QString& field) {
         connect(e, &QLineEdit::editingFinished, this, [this, e, field] {
             if (m_loading || !qBMdocs.isActive() || (qBMdocs.isEmpty() && !qBMdocs.isEditing()))
@@ -434,13 +422,11 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     bindNumber(Eamountvat, QStringLiteral("amountvat"));
     bindNumber(Eamountit, QStringLiteral("amountit"));
     bindNumber(Eamountpaid, QStringLiteral("amountpaid"));
-    auto bindDate = [this](QDateEdit* e, const QString& field) {
-        connect(e, &QDateEdit::dateChanged, this,
-                [this, field](const QDate& d) { writeField(field, d == kNoDate ? QVariant() : QVariant(d)); });
-    };
-    bindDate(Edatedoc, QStringLiteral("datedoc"));
-    bindDate(Edatedue, QStringLiteral("datedue"));
-    bindDate(Edatepaid, QStringLiteral("datepaid"));
+    for (auto [e, field] :
+         {std::pair{Edatedoc, "datedoc"}, std::pair{Edatedue, "datedue"}, std::pair{Edatepaid, "datepaid"}}) {
+        e->bindField(&qBMdocs, QLatin1String(field));
+        connect(e, &grid::DbDateEdit::editFailed, this, &kit::showEditError);
+    }
     connect(ckHideworks, &QCheckBox::toggled, this, [this](bool on) { writeField(QStringLiteral("hideworks"), on); });
     connect(ckGeneraterights, &QCheckBox::toggled, this,
             [this](bool on) { writeField(QStringLiteral("generaterights"), on); });
@@ -524,13 +510,7 @@ void TFFicheBMdoc::readDocument()
     const bool has = qBMdocs.isEditing() || !qBMdocs.isEmpty();
     auto v = [&](const char* f) { return has ? qBMdocs.value(f) : QVariant(); };
     Enumber->setText(v("number").toString());
-    Eordernumber->setText(v("ordernumber").toString());
-    Etitle->setText(v("title").toString());
     loldclientname->setText(v("oldclientname").toString());
-    auto date = [](QDateEdit* e, const QVariant& d) { e->setDate(d.isNull() || !d.isValid() ? kNoDate : d.toDate()); };
-    date(Edatedoc, v("datedoc"));
-    date(Edatedue, v("datedue"));
-    date(Edatepaid, v("datepaid"));
     ckHideworks->setChecked(v("hideworks").toBool());
     ckGeneraterights->setChecked(v("generaterights").toBool());
     Eamountgross->setText(numberText(v("amountgross")));

@@ -7,6 +7,7 @@
 
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/grid/FieldEditors.h"
 
 #include <QWidget>
 
@@ -79,10 +80,11 @@ public:
     db::Query qbmdocpayments, qOeu, qbmActivities, qListItems, qClients, qSocietes;
     db::MemTable vtProps;
 
-    QLineEdit *Enumber, *Eordernumber, *Etitle, *Eamountgross, *Evatrate, *Eamountvat, *Eamountit, *Eamountpaid;
+    QLineEdit *Enumber, *Eamountgross, *Evatrate, *Eamountvat, *Eamountit, *Eamountpaid;
     QLabel* loldclientname;
     grid::LookupCombo *cbSociete, *cbClient, *cbActivity;
-    QDateEdit *Edatedoc, *Edatedue, *Edatepaid;
+    grid::DbEdit *Eordernumber, *Etitle;
+    grid::DbDateEdit *Edatedoc, *Edatedue, *Edatepaid;
     QCheckBox *ckHideworks, *ckGeneraterights;
     grid::DataGrid *gProps, *gLines, *gPayments;
     QTabWidget* tabs;

@@ -1,5 +1,6 @@
 #include "Verifications.h"
 
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "shell/Ravav32.h"
@@ -194,13 +195,11 @@ QList<int> FaultyRightsOfWork(db::Connection& connection, int idoeu)
 
 qint64 ShiftRightsDate(db::Connection& connection, const QList<int>& idrights, QDate date)
 {
-    QStringList items;
-    for (int id : idrights)
-        items << QString::number(id);
-    const db::Result r = connection.exec(
+    const db::Result r = db::exec(
+        connection,
         QStringLiteral("UPDATE rights SET date_paid_initial = COALESCE(date_paid_initial, date_paid), date_paid = $1 "
                        "WHERE idright = ANY ($2::integer[])"),
-        {db::toWire(date), db::toWire(QString(QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}')))});
+        {date, db::intArrayLiteral(idrights)});
     return r.rowsAffected();
 }
 

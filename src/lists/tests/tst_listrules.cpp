@@ -164,13 +164,6 @@ private Q_SLOTS:
         QCOMPARE(HolderGroupName("Dupont", 2), QString("Dupont++"));
         QCOMPARE(HolderGroupName("", 3), QString("++")); // a focused holder no longer there
     }
-
-    void contractKeys()
-    {
-        QCOMPARE(ContractKeysArray({12, 15, 20}), QString("{12,15,20}"));
-        QCOMPARE(ContractKeysArray({7}), QString("{7}"));
-        QCOMPARE(ContractKeysArray({}), QString("{}"));
-    }
 };
 
 VESK_TEST_MAIN(TestListRules)

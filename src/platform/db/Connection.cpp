@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,15 @@ QByteArray number(double d)
 
 const int noticeTypeId = qRegisterMetaType<vesk::db::Notice>();
 } // namespace
+
+Result exec(Connection& c, const QString& sql, const QVariantList& values)
+{
+    std::vector<WireValue> wire;
+    wire.reserve(size_t(values.size()));
+    for (const QVariant& v : values)
+        wire.push_back(toWire(v));
+    return c.exec(sql, wire);
+}
 
 WireValue toWire(const QVariant& v, const QString& name)
 {
@@ -290,6 +300,8 @@ void Connection::reestablish(const QString& statement)
         open();
         if (m_restore)
             m_restore(*this);
+        for (const auto& [name, value] : m_sessionSettings)
+            exec(QStringLiteral("SELECT set_config($1, $2, false)"), {toWire(name), toWire(value)});
     } catch (const Error& e) {
         m_reestablishing = false;
         close();
@@ -306,6 +318,17 @@ void Connection::reestablish(const QString& statement)
     }
     m_reestablishing = false;
     m_lostWhy.clear();
+}
+
+void Connection::setSessionSetting(const QString& name, const QString& value)
+{
+    auto kept = std::find_if(m_sessionSettings.begin(), m_sessionSettings.end(),
+                             [&](const auto& s) { return s.first == name; });
+    if (kept == m_sessionSettings.end())
+        m_sessionSettings.emplace_back(name, value);
+    else
+        kept->second = value;
+    exec(QStringLiteral("SELECT set_config($1, $2, false)"), {toWire(name), toWire(value)});
 }
 
 void Connection::check(const Result& r, const QString& statement)

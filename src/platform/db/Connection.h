@@ -19,6 +19,7 @@
 #include "Result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vesk::db {
@@ -64,6 +66,10 @@ struct WireValue {
 // not send (a pointer, a list, an object ...).
 WireValue toWire(const QVariant& v, const QString& name = {});
 
+class Connection;
+// Runs one statement whose values are given for $1, $2 ... in their order.
+Result exec(Connection& c, const QString& sql, const QVariantList& values = {});
+
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +90,11 @@ public:
     // statements that restore what the program set on the lost one (its
     // role, its settings). A failure leaves the session lost.
     void setSessionRestorer(std::function<void(Connection&)> restore) { m_restore = std::move(restore); }
+    // Sets a run-time setting of the session (set_config) and keeps it: a
+    // session opened again after a loss gets it back, after the restorer.
+    // The value is kept even when the statement fails (a lost session, a
+    // refused transaction): the next session gets what was asked for.
+    void setSessionSetting(const QString& name, const QString& value);
 
     QString serverVersion() const;   // "15.4"
     int serverVersionNumber() const; // 150004
@@ -134,10 +145,11 @@ private:
     mutable QMutex m_cancelLock;
     PGcancel* m_cancel = nullptr;
     std::function<void(Connection&)> m_restore;
-    bool m_lost = false;            // the session ended; the next statement opens a new one
-    bool m_transactionLost = false; // ended inside a transaction: refused until rollback()
-    bool m_serverEnded = false;     // the server announced the end of the session
-    bool m_inTransaction = false;   // the state when the running statement was sent
+    std::vector<std::pair<QString, QString>> m_sessionSettings; // kept in the order first set
+    bool m_lost = false;                                        // the session ended; the next statement opens a new one
+    bool m_transactionLost = false;                             // ended inside a transaction: refused until rollback()
+    bool m_serverEnded = false;                                 // the server announced the end of the session
+    bool m_inTransaction = false;                               // the state when the running statement was sent
     bool m_reestablishing = false;
     QString m_lostWhy;
 };

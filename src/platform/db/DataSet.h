@@ -64,6 +64,7 @@ public:
     QVariant value(int col) const;
     QVariant value(QAnyStringView name) const { return value(fieldNo(name)); }
     QVariant valueAt(int row, int col) const;
+    QVariant valueAt(int row, QAnyStringView name) const { return valueAt(row, fieldNo(name)); }
     bool isNull(QAnyStringView name) const { return value(name).isNull(); }
     QString text(QAnyStringView name) const { return value(name).toString(); }
     void setValue(int col, const QVariant& v);

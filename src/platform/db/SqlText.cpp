@@ -194,6 +194,26 @@ QString quoteIdentifier(const QString& name)
     return u'"' + q + u'"';
 }
 
+QString intArrayLiteral(const QList<int>& values)
+{
+    QStringList parts;
+    parts.reserve(values.size());
+    for (int v : values)
+        parts << QString::number(v);
+    return u'{' + parts.join(u',') + u'}';
+}
+
+QString textArrayLiteral(const QStringList& values)
+{
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (QString v : values) {
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        quoted << u'"' + v + u'"';
+    }
+    return u'{' + quoted.join(u',') + u'}';
+}
+
 QString qualifiedName(const QString& name)
 {
     const QStringList parts = name.split(u'.');

@@ -34,6 +34,12 @@ PlaceholderSql toPlaceholders(const QString& sql);
 
 // Quotes an identifier for the server: doubled inner quotes, always quoted.
 QString quoteIdentifier(const QString& name);
+
+// Array values for a parameter ("{1,2,3}", "{\"a\",\"b\"}"), cast in the
+// statement (":ids::integer[]", ":codes::text[]"). Every text element is
+// quoted, its quotes and backslashes escaped.
+QString intArrayLiteral(const QList<int>& values);
+QString textArrayLiteral(const QStringList& values);
 // A name the program writes in SQL (table of a bulk load, for instance):
 // unquoted identifiers fold to lower case as the server does; dotted names
 // keep their schema; anything else is quoted whole.

@@ -11,6 +11,13 @@
 
 namespace vesk::grid {
 
+QVariant storedText(const QString& typed)
+{
+    if (typed.trimmed().isEmpty())
+        return QVariant(QMetaType::fromType<std::nullptr_t>());
+    return typed;
+}
+
 FieldBinding::FieldBinding(QObject* parent, Show show) : QObject(parent), m_show(std::move(show))
 {}
 
@@ -55,8 +62,15 @@ bool FieldBinding::write(const QVariant& value)
         return false;
     m_writing = true;
     try {
-        if (!m_ds->isEditing())
-            m_ds->edit();
+        if (!m_ds->isEditing()) {
+            if (m_insert && m_ds->isEmpty()) {
+                m_ds->insert();
+                if (m_init)
+                    m_init(*m_ds);
+            } else {
+                m_ds->edit();
+            }
+        }
         m_ds->setValue(m_field, value);
     } catch (const db::Error& e) {
         m_writing = false;
@@ -65,7 +79,14 @@ bool FieldBinding::write(const QVariant& value)
         return false;
     }
     m_writing = false;
+    Q_EMIT written();
     return true;
+}
+
+void FieldBinding::insertWhenEmpty(std::function<void(db::DataSet&)> init)
+{
+    m_insert = true;
+    m_init = std::move(init);
 }
 
 // --- DbEdit
@@ -95,8 +116,8 @@ void DbEdit::bindField(db::DataSet* dataSet, const QString& field, Kind kind)
 QVariant DbEdit::parse(const QString& text) const
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QVariant(QMetaType::fromType<std::nullptr_t>());
+    if (t.isEmpty() || m_kind == Kind::Text)
+        return storedText(text);
     const QLocale locale;
     bool ok = false;
     switch (m_kind) {
@@ -123,6 +144,8 @@ QVariant DbEdit::parse(const QString& text) const
 
 QString DbEdit::format(const QVariant& value) const
 {
+    if (m_display)
+        return m_display(value);
     if (!value.isValid() || value.isNull())
         return {};
     const QLocale locale;
@@ -159,8 +182,7 @@ DbMemo::DbMemo(QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (m_showing || isReadOnly())
             return;
-        const QString t = toPlainText();
-        m_binding->write(t.isEmpty() ? QVariant(QMetaType::fromType<std::nullptr_t>()) : QVariant(t));
+        m_binding->write(storedText(toPlainText()));
     });
 }
 
@@ -187,6 +209,38 @@ void DbCheckBox::bindField(db::DataSet* dataSet, const QString& field)
     m_binding->bind(dataSet, field);
 }
 
+// --- DbDateEdit
+
+DbDateEdit::DbDateEdit(QWidget* parent)
+    : QDateEdit(parent), m_binding(new FieldBinding(this, [this](const QVariant& v) {
+          const QDate d = v.isNull() ? QDate() : v.toDate();
+          m_showing = true;
+          setDate(d.isValid() ? d : minimumDate());
+          m_showing = false;
+      }))
+{
+    setMinimumDate(QDate(1900, 1, 1));
+    setSpecialValueText(QStringLiteral(" "));
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    connect(m_binding, &FieldBinding::editFailed, this, &DbDateEdit::editFailed);
+    connect(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (m_showing || isReadOnly())
+            return;
+        m_binding->write(d == minimumDate() ? QVariant(QMetaType::fromType<std::nullptr_t>()) : QVariant(d));
+    });
+}
+
+void DbDateEdit::bindField(db::DataSet* dataSet, const QString& field)
+{
+    m_binding->bind(dataSet, field);
+}
+
+void DbDateEdit::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+}
+
 // --- DbComboBox
 
 DbComboBox::DbComboBox(QWidget* parent)
@@ -211,7 +265,7 @@ DbComboBox::DbComboBox(QWidget* parent)
         if (ok)
             m_binding->write(n);
         else if (text.trimmed().isEmpty())
-            m_binding->write(QVariant(QMetaType::fromType<std::nullptr_t>()));
+            m_binding->write(storedText(text));
     });
 }
 

@@ -3,8 +3,14 @@
 // row: what they show follows the row (and a value set in code while it is
 // edited); what the user types goes into the row through the edit cycle,
 // putting the data set in edit state on the first change. A null value
-// shows as an empty text, an unchecked box or no choice. The data set is
-// posted or cancelled by the sheet, never by an editor.
+// shows as an empty text, an unchecked box, no date or no choice. The data
+// set is posted or cancelled by the sheet, never by an editor.
+//
+// One rule for a text box, whatever the editor: a box left empty, or
+// holding nothing but blanks, stores null (a blank box says nothing, as the
+// tables' texts hold null rather than spaces); any other text is stored as
+// typed, its spaces kept. A text that does not read as the field's number
+// or date is not written.
 
 #include "GridColumn.h"
 
@@ -12,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +29,10 @@
 class QButtonGroup;
 
 namespace vesk::grid {
+
+// What a text box stores for the text typed: null for an empty or blank
+// text, the text as typed otherwise.
+QVariant storedText(const QString& typed);
 
 // The link between one editor and its field; editors own one.
 class FieldBinding : public QObject {
@@ -39,15 +50,22 @@ public:
     // Puts the row in edit state when it is not and sets the field; false
     // (and editFailed) when the data set refuses.
     bool write(const QVariant& value);
+    // A first change while the set has no row inserts one, given its first
+    // values by init, rather than being refused.
+    void insertWhenEmpty(std::function<void(db::DataSet&)> init = {});
 
 Q_SIGNALS:
     void editFailed(const QString& message);
+    // A value the user gave went into the row.
+    void written();
 
 private:
     QPointer<db::DataSet> m_ds;
     QString m_field;
     Show m_show;
     bool m_writing = false;
+    bool m_insert = false;
+    std::function<void(db::DataSet&)> m_init;
 };
 
 // A one-line editor of a text, a whole number, a number or a date. An
@@ -66,6 +84,12 @@ public:
         m_binding->read();
     }
     FieldBinding* binding() const { return m_binding; }
+    // How a read-only editor shows the value, in place of its kind's text.
+    void setDisplay(std::function<QString(const QVariant&)> show)
+    {
+        m_display = std::move(show);
+        m_binding->read();
+    }
     // Reads a text as the editor's kind; invalid when it does not read.
     QVariant parse(const QString& text) const;
     QString format(const QVariant& value) const;
@@ -80,6 +104,7 @@ private:
     FieldBinding* m_binding;
     Kind m_kind = Kind::Text;
     int m_decimals = 2;
+    std::function<QString(const QVariant&)> m_display;
 };
 
 class DbMemo : public QPlainTextEdit {
@@ -109,6 +134,25 @@ Q_SIGNALS:
 
 private:
     FieldBinding* m_binding;
+};
+
+// A date box; its lowest date (shown blank) stands for null.
+class DbDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DbDateEdit(QWidget* parent = nullptr);
+    void bindField(db::DataSet* dataSet, const QString& field);
+    FieldBinding* binding() const { return m_binding; }
+
+Q_SIGNALS:
+    void editFailed(const QString& message);
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    FieldBinding* m_binding;
+    bool m_showing = false;
 };
 
 // A drop-down of fixed items, each a value and its text. When editable,

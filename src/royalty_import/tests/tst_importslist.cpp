@@ -2,6 +2,7 @@
 // a real database: the matching state of each import, the commands of the
 // list, the matching of works.
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/RoyaltyRun.h"
 #include "testsupport/TestDatabase.h"
@@ -329,13 +330,12 @@ void TestImportsList::matchingOfWorks()
                    .arg(a)),
         QStringLiteral("10:ISWC:T99 13:CoCv:C404"));
     // what still has no work gets one, marked with the import
-    d.c->exec(QStringLiteral("SELECT autocreateworks($1)"), {db::toWire(KeysLiteral({a}))});
+    d.c->exec(QStringLiteral("SELECT autocreateworks($1)"), {db::toWire(db::intArrayLiteral({a}))});
     QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM rights WHERE idoeu IS NULL")), QStringLiteral("0"));
     QCOMPARE(d.rows(QStringLiteral("SELECT titrelong FROM oeu WHERE idimport = %1 ORDER BY 1").arg(a)),
              QStringLiteral("Titre l3"));
     QVERIFY_THROWS_EXCEPTION(db::Error, d.c->exec(QStringLiteral("SELECT automatchworks($1)"),
                                                   {db::toWire(QStringLiteral("{1}); DROP TABLE oeu; --"))}));
-    QCOMPARE(KeysLiteral({3, 12}), QStringLiteral("{3,12}"));
 }
 
 void TestImportsList::distributionDatesAndShares()

@@ -1,4 +1,5 @@
 #include "platform/db/Transaction.h"
+#include "shell/AuditSwitch.h"
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
 #include "testsupport/RecordingPrompter.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         dm.PgConnection1.exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname='vesk_test_owner') "
                               "THEN CREATE ROLE vesk_test_owner; END IF; END $$");
         QVERIFY(dm.PrepareSession()); // the owner role, as during the schema work
-        SetSkipAuditOn();
+        AuditOff audit(dm.PgConnection1);
         SetJitOff();
         db::Connection admin(server);
         admin.connect();

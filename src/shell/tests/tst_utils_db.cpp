@@ -1,3 +1,4 @@
+#include "shell/AuditSwitch.h"
 #include "shell/DataModule.h"
 #include "shell/Utils.h"
 #include "testsupport/DataModuleFixture.h"
@@ -62,11 +63,11 @@ private Q_SLOTS:
 
     void sessionSwitches()
     {
-        SetSkipAuditOn();
+        SetAuditSkipped(m_dm->PgConnection1, true);
         QCOMPARE(scalar("SELECT current_setting('myvars.skipaudit')"), QString("TRUE"));
         m_dm->PgConnection1.exec("BEGIN; ROLLBACK"); // for the whole session, not one transaction
         QCOMPARE(scalar("SELECT current_setting('myvars.skipaudit')"), QString("TRUE"));
-        SetSkipAuditOff();
+        SetAuditSkipped(m_dm->PgConnection1, false);
         QCOMPARE(scalar("SELECT current_setting('myvars.skipaudit')"), QString("FALSE"));
         SetJitOff();
         QCOMPARE(scalar("SHOW jit"), QString("off"));

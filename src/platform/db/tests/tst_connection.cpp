@@ -1,4 +1,5 @@
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -65,6 +66,40 @@ private Q_SLOTS:
         QCOMPARE(q.text(u"t"), value);
         QCOMPARE(q.value(u"n").toInt(), int(value.toUcs4().size()));
         QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("1"));
+    }
+
+    void arrayLiteralsReachTheServerAsTheirElements_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("none") << QStringList{} << QList<int>{};
+        QTest::newRow("one") << QStringList{"a"} << QList<int>{7};
+        QTest::newRow("empty and spaced") << QStringList{"", " x ", "  "} << QList<int>{0, -3};
+        QTest::newRow("syntax of arrays")
+            << QStringList{"a,b", "{c}", "\"d\"", "NULL", "C:\\dir\\"} << QList<int>{12, 15, 20};
+        QTest::newRow("statement") << QStringList{"'); DROP TABLE victim; --", "$1 :id &list"}
+                                   << QList<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    }
+    void arrayLiteralsReachTheServerAsTheirElements()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, numbers);
+        const Result t = exec(*m_c, "SELECT x, x IS NULL FROM unnest($1::text[]) WITH ORDINALITY u(x, o) ORDER BY o",
+                              {textArrayLiteral(texts)});
+        QStringList back;
+        for (int r = 0; r < t.rowCount(); ++r) {
+            QCOMPARE(t.text(r, 1), QString("f"));
+            back << t.text(r, 0);
+        }
+        QCOMPARE(back, texts);
+        Query q(*m_c, "SELECT x FROM unnest(:ids::integer[]) WITH ORDINALITY u(x, o) ORDER BY o");
+        q.setParam("ids", intArrayLiteral(numbers));
+        q.open();
+        QList<int> ids;
+        for (int r = 0; r < q.rowCount(); ++r)
+            ids << q.valueAt(r, u"x").toInt();
+        QCOMPARE(ids, numbers);
+        QCOMPARE(m_c->exec("SELECT count(*) FROM victim").text(0, 0), QString("0"));
     }
 
     void nulCharacterIsRefusedNotCut()
@@ -274,6 +309,29 @@ private Q_SLOTS:
         QVERIFY(victim->isConnected());
         QCOMPARE(victim->exec("SELECT 2").text(0, 0), QString("2"));
         QCOMPARE(connected.count(), 1);
+    }
+
+    void sessionSettingsComeBackWithTheSession()
+    {
+        auto victim = m_c->clone();
+        victim->setSessionRestorer(
+            [](Connection& c) { c.exec("SELECT set_config('myvars.kept', 'restorer', false)"); });
+        victim->connect();
+        victim->setSessionSetting("myvars.kept", "first");
+        victim->setSessionSetting("myvars.other", "x");
+        victim->setSessionSetting("myvars.kept", "second");
+        const auto state = [&] {
+            return victim->exec("SELECT current_setting('myvars.kept') || current_setting('myvars.other')").text(0, 0);
+        };
+        QCOMPARE(state(), QString("secondx"));
+        terminate(*victim);
+        QCOMPARE(state(), QString("secondx")); // over the restorer's
+        // asked for while the session is gone: the new session gets it
+        terminate(*victim);
+        victim->setSessionSetting("myvars.other", "y");
+        QCOMPARE(state(), QString("secondy"));
+        terminate(*victim);
+        QCOMPARE(state(), QString("secondy"));
     }
 
     void lostSessionInsideATransactionIsReported()

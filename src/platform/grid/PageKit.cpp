@@ -1,23 +1,33 @@
-#include "SheetParts.h"
+#include "PageKit.h"
 
-#include "platform/db/Error.h"
-#include "platform/grid/DataGrid.h"
-#include "platform/grid/DataNavigator.h"
+#include "DataGrid.h"
+#include "DataNavigator.h"
+
 #include "platform/ui/ImageList.h"
-#include "shell/Prompter.h"
 
 #include <QHBoxLayout>
 
-namespace vesk::parts {
+namespace vesk::kit {
+
+namespace {
+std::function<void(const QString&)>& reporter()
+{
+    static std::function<void(const QString&)> report;
+    return report;
+}
+} // namespace
+
+void setEditFailureReporter(std::function<void(const QString& message)> report)
+{
+    reporter() = std::move(report);
+}
 
 void showEditError(const QString& message)
 {
-    ShowMessage(message, MessageKind::Error);
-}
-
-bool guard(const std::function<void()>& step)
-{
-    return ShowFailures(step);
+    if (reporter())
+        reporter()(message);
+    else
+        qWarning("%s", qUtf8Printable(message));
 }
 
 grid::DataGrid* editableGrid(QWidget* parent, db::DataSet* ds, std::vector<grid::GridColumn> columns)
@@ -102,6 +112,15 @@ grid::DbEdit* Form::percent(const char* caption, const char* field)
     e->setAlignment(Qt::AlignRight);
     row(caption, e);
     attach(e, new QLabel(QStringLiteral("%"), box));
+    return e;
+}
+
+grid::DbDateEdit* Form::dateBox(const char* caption, const char* field)
+{
+    auto* e = reporting(new grid::DbDateEdit(box));
+    e->setObjectName(QStringLiteral("E") + QLatin1String(field));
+    e->bindField(m_ds, QLatin1String(field));
+    row(caption, e);
     return e;
 }
 
@@ -221,4 +240,4 @@ grid::GridColumn hidden(const QString& field)
     return c;
 }
 
-} // namespace vesk::parts
+} // namespace vesk::kit

@@ -1,31 +1,32 @@
 #pragma once
-// Pieces the holder and contract sheets build their pages with: a titled
-// group of captioned editors bound to fields of one data set, and grid
-// columns described in one line. Every editor reports a refused value in
-// the standard error box.
+// The page kit: what a page over a table is built with. A titled group of
+// captioned editors bound to fields of one data set (the editors and their
+// one rule for a blank box are in FieldEditors.h), grid columns described
+// in one line, an editable grid and its button bar. Every editor and grid
+// reports a value its data set refused through the program's reporter.
 
-#include "platform/grid/DataNavigator.h"
-#include "platform/grid/FieldEditors.h"
-#include "platform/grid/GridColumn.h"
-#include "platform/grid/LookupCombo.h"
+#include "DataNavigator.h"
+#include "FieldEditors.h"
+#include "GridColumn.h"
+#include "LookupCombo.h"
 
 #include <QFormLayout>
-#include <QList>
-
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
+
 #include <functional>
 
 namespace vesk::grid {
 class DataGrid;
 } // namespace vesk::grid
 
-namespace vesk::parts {
+namespace vesk::kit {
 
+// Where refused values go; the program sets it once (the shell shows them
+// as errors). Unset, they are only logged.
+void setEditFailureReporter(std::function<void(const QString& message)> report);
 void showEditError(const QString& message);
-// Runs a step of an action; a failure is shown in the error box (the
-// program goes on). False when it failed.
-bool guard(const std::function<void()>& step);
 
 template<typename Editor> Editor* reporting(Editor* e)
 {
@@ -45,6 +46,8 @@ public:
     grid::DbEdit* integer(const char* caption, const char* field);
     grid::DbEdit* number(const char* caption, const char* field, int decimals = 2);
     grid::DbEdit* date(const char* caption, const char* field);
+    // A date box with its calendar.
+    grid::DbDateEdit* dateBox(const char* caption, const char* field);
     // A number shown with two decimals and a "%" after it.
     grid::DbEdit* percent(const char* caption, const char* field);
     grid::DbMemo* memo(const char* caption, const char* field);
@@ -83,4 +86,4 @@ grid::DataNavigator* navigator(QWidget* parent, db::DataSet* ds,
                                                             grid::DataNavigator::Post, grid::DataNavigator::Cancel,
                                                             grid::DataNavigator::Refresh});
 
-} // namespace vesk::parts
+} // namespace vesk::kit

@@ -1,0 +1,24 @@
+#include "AdminRegistration.h"
+
+#include "Backup.h"
+#include "Configuration.h"
+
+#include "shell/DataModule.h"
+#include "shell/FormHost.h"
+
+namespace vesk {
+
+void RegisterAdmin()
+{
+    RegisterBackup();
+    RegisterFormClass(QStringLiteral("TFConfiguration"), [] {
+        ConfigurationServices services;
+        services.periodsChanged = [] {
+            if (DM->qPeriodes.isActive())
+                DM->qPeriodes.refresh();
+        };
+        return new TFConfiguration(DM->PgConnection1, std::move(services));
+    });
+}
+
+} // namespace vesk

@@ -1,0 +1,124 @@
+#include "Configuration.h"
+
+#include "ConfigurationPage.h"
+#include "frameConfigPeriodes.h"
+
+#include "shell/Prompter.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServices services, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FConfiguration"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Configuration"));
+    auto* v = new QVBoxLayout(this);
+    auto* h = new QHBoxLayout;
+    NB = new QTreeWidget(this);
+    NB->setObjectName(QStringLiteral("NB"));
+    NB->header()->hide();
+    NB->setRootIsDecorated(false);
+    NB->setItemsExpandable(false);
+    NB->setMaximumWidth(220);
+    PC = new QStackedWidget(this);
+    h->addWidget(NB);
+    h->addWidget(PC, 1);
+    v->addLayout(h, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
+    BAnnuler->setShortcut(Qt::Key_Escape);
+    BOk = new QPushButton(QStringLiteral("Ok"), this);
+    BOk->setObjectName(QStringLiteral("BOk"));
+    BOk->setDefault(true);
+    buttons->addWidget(BAnnuler);
+    buttons->addWidget(BOk);
+    v->addLayout(buttons);
+
+    auto* main = new QTreeWidgetItem(NB, {QStringLiteral("Configuration")});
+    main->setFlags(Qt::ItemIsEnabled);
+    frmConfigPeriodes = new TfrmConfigPeriodes(connection, services.periodsChanged, PC);
+    addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes, frmConfigPeriodes);
+    NB->expandAll();
+
+    connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
+    connect(BOk, &QPushButton::clicked, this, &TFConfiguration::BOkClick);
+    connect(BAnnuler, &QPushButton::clicked, this, &TFConfiguration::BAnnulerClick);
+    resize(900, 560);
+    // The first entry's page, shown as a click on it shows it.
+    NBLinkClick(main->child(0));
+}
+
+void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page, ConfigurationPage* protocol)
+{
+    auto* item = new QTreeWidgetItem(group, {entry});
+    item->setData(0, Qt::UserRole, PC->addWidget(page));
+    m_pages.push_back(protocol);
+}
+
+void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
+{
+    if (!item || !item->data(0, Qt::UserRole).isValid())
+        return;
+    NB->setCurrentItem(item);
+    QWidget* page = PC->widget(item->data(0, Qt::UserRole).toInt());
+    if (page == m_shown)
+        return; // the page shown: its open step does not run again
+    m_shown = page;
+    if (auto* protocol = dynamic_cast<ConfigurationPage*>(page))
+        ShowFailures([protocol] { protocol->OpenFrame(); });
+    PC->setCurrentWidget(page);
+}
+
+void TFConfiguration::ShowPage(const QString& entry)
+{
+    const QList<QTreeWidgetItem*> found = NB->findItems(entry, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty())
+        NBLinkClick(found.first());
+}
+
+QWidget* TFConfiguration::currentPage() const
+{
+    return PC->currentWidget();
+}
+
+void TFConfiguration::BOkClick()
+{
+    // A refused post stops here: what was posted stays, the window stays open.
+    for (ConfigurationPage* p : m_pages)
+        if (!ShowFailures([p] { p->Post(); }))
+            return;
+    close();
+}
+
+void TFConfiguration::BAnnulerClick()
+{
+    for (ConfigurationPage* p : m_pages)
+        ShowFailures([p] { p->Cancel(); });
+    close();
+}
+
+void TFConfiguration::closeEvent(QCloseEvent* e)
+{
+    // Every page is asked, even after one kept the window open.
+    bool canClose = true;
+    for (ConfigurationPage* p : m_pages)
+        if (!ShowFailures([p, &canClose] { p->OnCloseQuery(canClose); }))
+            canClose = false;
+    if (canClose)
+        e->accept();
+    else
+        e->ignore();
+}
+
+} // namespace vesk

@@ -1,0 +1,147 @@
+// The configuration window, opened through the program's registration, and
+// its periods page: what is typed reaches the table on OK, the program's
+// shared list of periods follows, Cancel and the close questions keep or
+// drop a pending edit.
+#include "admin/AdminRegistration.h"
+#include "admin/Configuration.h"
+#include "admin/frameConfigPeriodes.h"
+#include "platform/grid/DataNavigator.h"
+#include "platform/grid/FieldEditors.h"
+#include "shell/FormHost.h"
+#include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TestMain.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+using namespace vesk;
+
+namespace {
+const QString CloseQuestion = QStringLiteral("Enregistrer les modifications apportées à la période ?");
+}
+
+class TestConfiguration : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::DataModuleFixture> m_f;
+
+    TFConfiguration* open()
+    {
+        auto* w = qobject_cast<TFConfiguration*>(ShowOrCreateForm(QStringLiteral("TFConfiguration")));
+        if (w)
+            w->ShowPage(QStringLiteral("Périodes"));
+        return w;
+    }
+    QString periods()
+    {
+        return m_f->scalar("SELECT string_agg(concat_ws('|', idperiode, datemin, datemax, "
+                           "COALESCE(subtitle_lo, '-'), COALESCE(subtitle_lo_short, '-'), "
+                           "COALESCE(messagedecompte, '-')), ';' ORDER BY idperiode) FROM periodes");
+    }
+    template<typename T> T* editor(TfrmConfigPeriodes* page, const char* field)
+    {
+        return page->findChild<T*>(QStringLiteral("E") + QLatin1String(field));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_f->exec("INSERT INTO periodes (idperiode, datemin, datemax, subtitle_lo) "
+                  "VALUES (1, '2021-01-01', '2021-06-30', 'S1 2021')");
+        m_f->exec("SELECT setval('periodes_id_periode_seq', 1)");
+        m_f->dm->OpenLookups();
+        RegisterAdmin();
+    }
+    void cleanup()
+    {
+        for (QWidget* w : FormHost::current().forms())
+            delete w;
+        m_f.reset();
+    }
+
+    void newPeriodPostedByOk()
+    {
+        test::RecordingPrompter prompts;
+        QPointer<TFConfiguration> w = open();
+        QVERIFY(w);
+        QCOMPARE(ShowOrCreateForm(QStringLiteral("TFConfiguration")), w.data()); // one window at most
+        TfrmConfigPeriodes* page = w->frmConfigPeriodes;
+        QCOMPARE(w->currentPage(), page);
+        QCOMPARE(page->qPeriodes.rowCount(), 1);
+
+        page->navPeriodes->click(grid::DataNavigator::Insert);
+        editor<grid::DbDateEdit>(page, "datemin")->setDate(QDate(2021, 7, 1));
+        editor<grid::DbDateEdit>(page, "datemax")->setDate(QDate(2021, 9, 30));
+        auto* shortLabel = editor<grid::DbEdit>(page, "subtitle_lo_short");
+        shortLabel->setText("   "); // a blank box stores nothing
+        Q_EMIT shortLabel->textEdited(shortLabel->text());
+        editor<grid::DbMemo>(page, "messagedecompte")->setPlainText("Merci, %1 reste");
+        test::Screenshot(w, "configuration-periodes");
+        QTest::mouseClick(w->BOk, Qt::LeftButton);
+
+        QCOMPARE(prompts.messages, QStringList());
+        QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-;2|2021-07-01|2021-09-30|-|-|Merci, %1 reste"));
+        QTRY_VERIFY(!w); // closed and gone
+        // the program's list of periods has the new one, with its quarter label
+        DM->qPeriodes.first();
+        QCOMPARE(DM->qPeriodes.text(u"subtitle_lo"), QString("2021T3"));
+        QCOMPARE(DM->qPeriodes.text(u"subtitle_en_short"), QString("2021Q3"));
+        QCOMPARE(DM->qPeriodes.rowCount(), 2);
+    }
+
+    void closeAsksAboutAPendingEdit()
+    {
+        test::RecordingPrompter prompts;
+        QPointer<TFConfiguration> w = open();
+        TfrmConfigPeriodes* page = w->frmConfigPeriodes;
+        auto* label = editor<grid::DbEdit>(page, "subtitle_lo");
+        QCOMPARE(label->text(), QString("S1 2021"));
+        label->setText("Premier semestre");
+        Q_EMIT label->textEdited(label->text());
+
+        prompts.answers << Answer::Cancel; // the window stays, the edit too
+        QVERIFY(!w->close());
+        QCOMPARE(prompts.messages, QStringList{CloseQuestion});
+        QVERIFY(page->qPeriodes.isEditing());
+        prompts.answers << Answer::Yes;
+        QVERIFY(w->close());
+        QCOMPARE(prompts.messages, (QStringList{CloseQuestion, CloseQuestion}));
+        QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|Premier semestre|-|-"));
+    }
+
+    void cancelDropsTheEdit()
+    {
+        test::RecordingPrompter prompts;
+        QPointer<TFConfiguration> w = open();
+        TfrmConfigPeriodes* page = w->frmConfigPeriodes;
+        editor<grid::DbDateEdit>(page, "datemax")->setDate(QDate(2021, 12, 31));
+        QVERIFY(page->qPeriodes.isEditing());
+        QTest::mouseClick(w->BAnnuler, Qt::LeftButton);
+        QCOMPARE(prompts.messages, QStringList()); // nothing left to ask
+        QTRY_VERIFY(!w);
+        QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-"));
+    }
+
+    // A post the server refuses: the error is shown, the window stays open
+    // with the edit, and nothing was written.
+    void refusedPostKeepsTheWindow()
+    {
+        test::RecordingPrompter prompts;
+        m_f->exec("ALTER TABLE periodes ADD CONSTRAINT ordered CHECK (datemin <= datemax)");
+        QPointer<TFConfiguration> w = open();
+        TfrmConfigPeriodes* page = w->frmConfigPeriodes;
+        editor<grid::DbDateEdit>(page, "datemax")->setDate(QDate(2020, 12, 31));
+        QTest::mouseClick(w->BOk, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages.first().contains("ordered"), qPrintable(prompts.messages.first()));
+        QVERIFY(w && w->isVisible());
+        QVERIFY(page->qPeriodes.isEditing());
+        QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-"));
+        page->qPeriodes.cancel();
+    }
+};
+
+VESK_GUI_TEST_MAIN(TestConfiguration)
+#include "tst_configuration.moc"
