@@ -1070,6 +1070,20 @@ SELECT pg_temp.vesk_columns('soldes', ARRAY[
     'postponed_gross_master double precision',
     'grossamountearnedexternally double precision'
 ]);
+-- One closing per holder, company and period end: a closing made again
+-- replaces the earlier one. Two closings run at once could store two rows of
+-- one period in earlier versions; of such rows the last written (the highest
+-- idsolde) is kept, the others are removed before the key is added.
+DO $d$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conrelid = 'public.soldes'::regclass
+                   AND conname = 'soldes_idad_idsociete_date_closingperiod_key') THEN
+        DELETE FROM soldes s USING soldes t
+        WHERE t.idad = s.idad AND t.idsociete = s.idsociete AND t.date_closingperiod = s.date_closingperiod
+          AND t.idsolde > s.idsolde;
+    END IF;
+END $d$;
+SELECT pg_temp.vesk_constraint('soldes', 'soldes_idad_idsociete_date_closingperiod_key',
+                               'UNIQUE (idad, idsociete, date_closingperiod)');
 
 SELECT pg_temp.vesk_table('reglements', 'idreglement');
 SELECT pg_temp.vesk_columns('reglements', ARRAY['idad integer']);

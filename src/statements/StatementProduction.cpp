@@ -154,8 +154,6 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
         laststatementnet = opening + advances;
     }
     const QVariant idad = valueOf(rows, row, "idad"), idsoc = valueOf(rows, row, "idsoc");
-    connection.exec(QStringLiteral("DELETE FROM soldes WHERE idad = $1 AND idsociete = $2 AND date_closingperiod = $3"),
-                    {db::toWire(idad), db::toWire(idsoc), db::toWire(period.datemax)});
     const QVariant oldbalance = valueOf(rows, row, "newbalance");
     auto money = [](double v) { return QVariant(QString::number(v, 'f', 4)); };
     connection.exec(
@@ -164,7 +162,18 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
             "date_min, date_max, statementsubtitle, amountrights, amountrights_master, amountcreditsex, uc_gross, "
             "uc_grossmaster, uc_net, newbalance, laststatementnet) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13::numeric, $14::numeric, $15::numeric, $16, "
-            "$17)"),
+            "$17) "
+            // an earlier closing of the period is replaced whole, as if deleted
+            // first; a closing running at once waits here for the other's end
+            "ON CONFLICT (idad, idsociete, date_closingperiod) DO UPDATE SET oldbalance = EXCLUDED.oldbalance, "
+            "date_calculation = EXCLUDED.date_calculation, date_onstatement = EXCLUDED.date_onstatement, "
+            "date_min = EXCLUDED.date_min, date_max = EXCLUDED.date_max, "
+            "statementsubtitle = EXCLUDED.statementsubtitle, amountrights = EXCLUDED.amountrights, "
+            "amountrights_master = EXCLUDED.amountrights_master, amountcreditsex = EXCLUDED.amountcreditsex, "
+            "uc_gross = EXCLUDED.uc_gross, uc_grossmaster = EXCLUDED.uc_grossmaster, uc_net = EXCLUDED.uc_net, "
+            "newbalance = EXCLUDED.newbalance, laststatementnet = EXCLUDED.laststatementnet, soldenet = NULL, "
+            "emailsent = NULL, notes = NULL, statementnumber = NULL, postponed_gross_master = NULL, "
+            "grossamountearnedexternally = NULL"),
         {db::toWire(idad), db::toWire(idsoc),
          db::toWire(oldbalance.isNull() ? QVariant() : QVariant(oldbalance.toDouble())), db::toWire(period.datemax),
          db::toWire(QDateTime::currentDateTime()), db::toWire(dateOnStatement), db::toWire(period.datemin),

@@ -46,7 +46,8 @@ void ProduceStatement(TDMDecomptes& dm, const StatementRequest& request, const S
                       const QString& letters, const PrintOptions& options, const ProductionHooks& hooks, bool inRun);
 
 // The closing of one estimate row: its earlier closing of the same date
-// replaced by the row's new balance. Raises when the row's net payable is
+// replaced by the row's new balance (one row per holder, company and date,
+// whatever closings run at once). Raises when the row's net payable is
 // empty.
 void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row, const StatementPeriod& period,
                     QDate dateOnStatement);
