@@ -1588,6 +1588,19 @@ ALTER TABLE zdroits SET UNLOGGED;
 ALTER TABLE zquoteparts SET UNLOGGED;
 -- The statements read the shares of one holder at a time.
 CREATE INDEX IF NOT EXISTS zquoteparts_idad_idx ON zquoteparts (idad);
+-- The computation the work tables hold: its number (never given twice), when
+-- and by whom it was made. Written by each computation; an estimate carries
+-- the number it was read with, and producing or closing its statements is
+-- refused once another computation has replaced it. Unlogged like the work
+-- tables: a crash of the server that empties them forgets it too.
+CREATE SEQUENCE IF NOT EXISTS stmt_computation_seq;
+SELECT pg_temp.vesk_plain('stmt_computation', NULL);
+SELECT pg_temp.vesk_columns('stmt_computation', ARRAY[
+    'computation bigint NOT NULL',
+    'computedat timestamp',
+    'computedby text'
+]);
+ALTER TABLE stmt_computation SET UNLOGGED;
 
 -- Rules of the statement computation that the publisher may adjust (read by
 -- calculedecomptes and calculate_net, decomptes-vesk.sql; the upgrade puts

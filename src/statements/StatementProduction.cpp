@@ -185,6 +185,26 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
          db::toWire(laststatementnet)});
 }
 
+QString OutdatedComputation(db::Connection& connection, const db::DataSet& rows)
+{
+    const QVariant estimated = rows.rowCount() > 0 ? valueOf(rows, 0, "computation") : QVariant();
+    if (connection.inTransaction())
+        connection.exec(QStringLiteral("LOCK TABLE zdroits, zquoteparts IN SHARE MODE"));
+    const db::Result current =
+        connection.exec(QStringLiteral("SELECT computation, to_char(computedat, 'DD/MM/YYYY HH24:MI'), computedby "
+                                       "FROM stmt_computation ORDER BY computation DESC LIMIT 1"));
+    const QVariant now = current.rowCount() > 0 ? QVariant(current.text(0, 0).toLongLong()) : QVariant();
+    if (estimated.isNull() == now.isNull() && (now.isNull() || estimated.toLongLong() == now.toLongLong()))
+        return {};
+    QString text = QStringLiteral("Les décomptes ont été recalculés depuis cette estimation");
+    if (current.rowCount() > 0)
+        text += QStringLiteral(" (le ") + current.text(0, 1) + QStringLiteral(" par ") + current.text(0, 2)
+                + QLatin1Char(')');
+    return text
+           + QStringLiteral(" : les tables de calcul ne contiennent plus les montants affichés. Rien n'a été "
+                            "produit ni clôturé ; relancez le calcul puis recommencez.");
+}
+
 int TickedCount(const db::DataSet& rows)
 {
     int n = 0;
@@ -206,6 +226,17 @@ RunResult RunStatements(db::Connection& connection, TDMDecomptes& dm, const db::
     journal(QStringLiteral("=== Clôtures/validations ==="));
     try {
         db::TransactionGuard transaction(connection);
+        // Another user's computation since the estimate: its figures are no
+        // longer those of the work tables the statements are made from. The
+        // check holds the next computation off until the run ends.
+        if (TickedCount(rows) > 0) {
+            result.error = OutdatedComputation(connection, rows);
+            if (!result.error.isEmpty()) {
+                result.outdated = true;
+                journal(result.error);
+                return result;
+            }
+        }
         for (int r = 0; r < rows.rowCount(); ++r) {
             if (keepGoing && !keepGoing()) {
                 result.interrupted = true;

@@ -55,11 +55,20 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
 struct RunResult {
     int handled = 0;
     bool interrupted = false;
-    QString error; // empty when the run went through
+    bool outdated = false; // refused: another computation came after the estimate
+    QString error;         // empty when the run went through
 };
 
+// Empty when the work tables still hold the computation the estimate's rows
+// were read from (their "computation"); otherwise the message that says
+// which computation replaced it. Inside a transaction, holds off the next
+// computation until the transaction ends.
+QString OutdatedComputation(db::Connection& connection, const db::DataSet& rows);
+
 // The run over every ticked (Valider) row in the rows' order, filtered or
-// not: produce and/or close each, in one transaction on `connection`,
+// not: refused as a whole (outdated, nothing written) when the estimate's
+// computation was replaced; else produce and/or close each, in one
+// transaction on `connection`,
 // committed at the end or after an interruption (`keepGoing` false before
 // a row), rolled back on a failure (told in the journal, not raised).
 // `progress` receives the holder's name of each row handled.

@@ -7,6 +7,7 @@
 #include "statements/StatementComputation.h"
 #include "statements/StatementProduction.h"
 
+#include "platform/db/Transaction.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
@@ -225,6 +226,62 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::Error,
                                  m_conn->exec(QStringLiteral("INSERT INTO soldes (idad, idsociete, date_closingperiod) "
                                                              "VALUES (1, 1, '2024-06-30')")));
+    }
+
+    // Another user computes between this user's estimate and its production:
+    // the run is refused whole, nothing written; a computation that failed
+    // in between changes nothing, and a fresh estimate goes through.
+    void anotherComputationInBetween()
+    {
+        const CalculationOptions all = CalculationOptions::allTypes(QDate(2024, 1, 1), QDate(2024, 3, 31));
+        estimate();
+        tick(1, true);
+        const auto other = m_db->connect();
+        QVERIFY_THROWS_EXCEPTION(db::Error, RunCalculeDecomptes(*other, CalculationOptions::allTypes(
+                                                                            QDate(2024, 3, 31), QDate(2024, 1, 1))));
+        RunResult r = run(true, true, QStringLiteral("FV"));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(closings().size(), 1);
+        m_conn->exec(QStringLiteral("DELETE FROM soldes"));
+        for (const QString& f : QDir(m_dir->path()).entryList(QDir::Files))
+            QVERIFY(QFile::remove(m_dir->filePath(f)));
+
+        estimate();
+        tick(1, true);
+        other->exec(QStringLiteral("SELECT set_config('myvars.owner', 'Claire', false)"));
+        RunCalculeDecomptes(*other, all);
+        m_journal.clear();
+        for (const bool produce : {true, false}) {
+            r = run(produce, true, QStringLiteral("FV"));
+            QVERIFY(r.outdated);
+            QCOMPARE(r.handled, 0);
+            QVERIFY2(
+                r.error.startsWith(QStringLiteral("Les décomptes ont été recalculés depuis cette estimation (le ")),
+                qPrintable(r.error));
+            QVERIFY(r.error.contains(QStringLiteral(" par Claire) : les tables de calcul ne contiennent plus")));
+            QCOMPARE(m_journal.last(), r.error);
+            QCOMPARE(closings(), QStringList());
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+        }
+
+        estimate();
+        tick(1, true);
+        r = run(true, true, QStringLiteral("FV"));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(closings().size(), 1);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // While a run checks and uses the work tables, another computation waits.
+    void computationWaitsForARun()
+    {
+        estimate();
+        db::TransactionGuard transaction(*m_conn);
+        QCOMPARE(OutdatedComputation(*m_conn, m_rows), QString());
+        const auto other = m_db->connect();
+        other->exec(QStringLiteral("SET lock_timeout = '300ms'"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, RunCalculeDecomptes(*other, CalculationOptions::allTypes(
+                                                                            QDate(2024, 1, 1), QDate(2024, 3, 31))));
     }
 
     // One transaction: a row that cannot be closed leaves no closing at all.
