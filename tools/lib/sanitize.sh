@@ -8,8 +8,10 @@
 #
 # Only what the labels run is built (their test programs, the template
 # fixture and the files the tests read beside the program), with line tables
-# only (-g1) for the sanitizers' stacks: a fraction of the disk of a full
-# debug build. It says how far it is as the first build does, and at the end
+# only (-g1) for the sanitizers' stacks, and without AddressSanitizer's
+# guard zones around globals (--param=asan-globals=0: they doubled every test
+# program with their data and relocations; heap and stack stay guarded): a
+# fraction of the disk of a full debug build. It says how far it is as the first build does, and at the end
 # how much disk it took at most and how long; its build folder is removed
 # then, unless VESK_SANITIZE_KEEP=1.
 #
@@ -40,7 +42,7 @@ sanitize_stage() {
 
 sanitize_run() {
   local build=$1 work=$2 rc=0; shift 2
-  local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+  local flags="-fsanitize=address,undefined -fno-omit-frame-pointer --param=asan-globals=0"
   local opt="-O2 -g1 -DNDEBUG"
   local reports="$work/sanitizer"
   local labels=${VESK_SANITIZE_LABELS:-unit db gui}
