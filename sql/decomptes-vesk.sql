@@ -70,7 +70,8 @@ END $$;
 -- distribute) and zquoteparts (one row per share of a rights holder in such
 -- an amount), all in the one transaction of the call: a failure or a cancel
 -- leaves them as the previous computation left them. Two computations never
--- mix: the second waits for the first. It tells its steps with the notices
+-- mix: the second waits for the first. Each computation writes its own
+-- number in stmt_computation. It tells its steps with the notices
 -- "progress: 1" to "progress: 7".
 --
 -- The rules:
@@ -171,6 +172,11 @@ BEGIN
     -- this one commits.
     LOCK TABLE zdroits, zquoteparts IN EXCLUSIVE MODE;
     TRUNCATE zquoteparts, zdroits RESTART IDENTITY;
+    -- This computation's number replaces the previous one's when it commits.
+    DELETE FROM stmt_computation;
+    INSERT INTO stmt_computation (computation, computedat, computedby)
+    VALUES (nextval('stmt_computation_seq'), localtimestamp(0),
+            COALESCE(NULLIF(current_setting('myvars.owner', true), ''), session_user));
     -- Both tables are indexed again once filled. Their rows are numbered in
     -- the order they are written, as their own sequences would number them,
     -- by private sequences that hand out their numbers without a lock each;

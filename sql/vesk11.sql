@@ -1070,6 +1070,20 @@ SELECT pg_temp.vesk_columns('soldes', ARRAY[
     'postponed_gross_master double precision',
     'grossamountearnedexternally double precision'
 ]);
+-- One closing per holder, company and period end: a closing made again
+-- replaces the earlier one. Two closings run at once could store two rows of
+-- one period in earlier versions; of such rows the last written (the highest
+-- idsolde) is kept, the others are removed before the key is added.
+DO $d$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conrelid = 'public.soldes'::regclass
+                   AND conname = 'soldes_idad_idsociete_date_closingperiod_key') THEN
+        DELETE FROM soldes s USING soldes t
+        WHERE t.idad = s.idad AND t.idsociete = s.idsociete AND t.date_closingperiod = s.date_closingperiod
+          AND t.idsolde > s.idsolde;
+    END IF;
+END $d$;
+SELECT pg_temp.vesk_constraint('soldes', 'soldes_idad_idsociete_date_closingperiod_key',
+                               'UNIQUE (idad, idsociete, date_closingperiod)');
 
 SELECT pg_temp.vesk_table('reglements', 'idreglement');
 SELECT pg_temp.vesk_columns('reglements', ARRAY['idad integer']);
@@ -1574,6 +1588,19 @@ ALTER TABLE zdroits SET UNLOGGED;
 ALTER TABLE zquoteparts SET UNLOGGED;
 -- The statements read the shares of one holder at a time.
 CREATE INDEX IF NOT EXISTS zquoteparts_idad_idx ON zquoteparts (idad);
+-- The computation the work tables hold: its number (never given twice), when
+-- and by whom it was made. Written by each computation; an estimate carries
+-- the number it was read with, and producing or closing its statements is
+-- refused once another computation has replaced it. Unlogged like the work
+-- tables: a crash of the server that empties them forgets it too.
+CREATE SEQUENCE IF NOT EXISTS stmt_computation_seq;
+SELECT pg_temp.vesk_plain('stmt_computation', NULL);
+SELECT pg_temp.vesk_columns('stmt_computation', ARRAY[
+    'computation bigint NOT NULL',
+    'computedat timestamp',
+    'computedby text'
+]);
+ALTER TABLE stmt_computation SET UNLOGGED;
 
 -- Rules of the statement computation that the publisher may adjust (read by
 -- calculedecomptes and calculate_net, decomptes-vesk.sql; the upgrade puts

@@ -9,8 +9,11 @@
 namespace vesk {
 
 namespace {
+// A typed backslash stands for itself: doubled, as LIKE takes a lone one as
+// its escape, before the stars become percents.
 QString wildcards(QString p)
 {
+    p.replace(u'\\', QStringLiteral("\\\\"));
     p.replace(u'*', u'%');
     p.replace(QStringLiteral("%%"), QStringLiteral("%"));
     return p;

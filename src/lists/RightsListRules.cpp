@@ -25,6 +25,12 @@ bool hasValue(const QVariant& v)
 {
     return v.isValid() && !v.isNull();
 }
+// A typed backslash stands for itself in a LIKE pattern, where a lone one
+// is the escape; "%" and "_" keep their meaning.
+QString typedBackslashes(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\"));
+}
 } // namespace
 
 ListFilter BuildRightsFilter(const RightsSearch& s)
@@ -58,12 +64,12 @@ ListFilter BuildRightsFilter(const RightsSearch& s)
     if (!s.title.isEmpty()) {
         f.AddJoin(workJoin, true);
         f.AddWhere(QStringLiteral("o.titrelong ILIKE :title || '%'"));
-        f.AddParam(QStringLiteral("title"), s.title);
+        f.AddParam(QStringLiteral("title"), typedBackslashes(s.title));
     }
     if (!s.workCode.isEmpty()) {
         f.AddJoin(workJoin, true);
         f.AddWhere(QStringLiteral("o.cocv ILIKE :code || '%'"));
-        f.AddParam(QStringLiteral("code"), s.workCode);
+        f.AddParam(QStringLiteral("code"), typedBackslashes(s.workCode));
     }
     if (f.isEmpty())
         f.AddWhere(QStringLiteral("r.idimport IS NULL"));

@@ -1,5 +1,6 @@
 #include "WorksListRules.h"
 
+#include "platform/core/Failure.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "shell/Ravav32.h"
@@ -24,7 +25,9 @@ QStringList WorksProblems()
 
 QString WorksSearchPattern(const QString& text)
 {
+    // a typed backslash stands for itself (LIKE takes a lone one as its escape)
     QString p = text + u'%';
+    p.replace(u'\\', QStringLiteral("\\\\"));
     p.replace(u'*', u'%');
     p.replace(QStringLiteral("%%"), QStringLiteral("%"));
     return p;
@@ -112,8 +115,12 @@ ListFilter BuildWorksFilter(const WorksSearch& s, bool listBindsHighlight)
         f.AddParam(QStringLiteral("cotage"), WorksSearchPattern(s.cotage));
     }
     if (!s.idImport.isEmpty()) {
+        bool number = false;
+        const int idimport = s.idImport.trimmed().toInt(&number);
+        if (!number)
+            throw Failure(QStringLiteral("Le numéro d'import doit être un nombre entier : ") + s.idImport);
         f.AddWhere(QStringLiteral("o.idimport=:idimport"));
-        f.AddParam(QStringLiteral("idimport"), s.idImport);
+        f.AddParam(QStringLiteral("idimport"), idimport);
     }
     if (!s.film.isEmpty()) {
         f.AddWhere(QStringLiteral("o.contrattiredufilm ~* :titrefilm"));

@@ -50,7 +50,8 @@ QString WorksSearchPattern(const QString& text);
 
 // The conditions of the panel, in the order of its rows. The highlight
 // parameter is always given while a group is chosen; without one it is -1
-// when the list's current statement already binds it.
+// when the list's current statement already binds it. Raises Failure when
+// the import number is not a whole number.
 ListFilter BuildWorksFilter(const WorksSearch& search, bool listBindsHighlight);
 
 // Copies the work once per non-empty trimmed line (the line its title); with

@@ -21,7 +21,7 @@ namespace {
 const QStringList NotAudited = {QStringLiteral("zquoteparts"),  QStringLiteral("zdroits"),
                                 QStringLiteral("repartdg"),     QStringLiteral("repartphono"),
                                 QStringLiteral("codesmarques"), QStringLiteral("codesproducteurs"),
-                                QStringLiteral("sprd")};
+                                QStringLiteral("sprd"),         QStringLiteral("stmt_computation")};
 
 } // namespace
 

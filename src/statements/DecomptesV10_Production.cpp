@@ -333,6 +333,8 @@ void TFDecomptesV10::bValiderClick(RunKind kind)
     m_notCalculating->show();
     lCalculationStatus->clear();
     pbcalcul->setRange(0, statements::kCalculationSteps);
+    if (result.outdated)
+        ShowMessage(result.error, MessageKind::Warning);
     if (result.error.isEmpty()) {
         OpenEstimate();
         Tabs->setCurrentWidget(tabEstimation);

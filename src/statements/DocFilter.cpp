@@ -17,6 +17,7 @@ void DocFilter::FilterError(const QString& message)
     if (m_pos >= 0 && m_pos < m_filter.size())
         marked = m_filter.left(m_pos) + QStringLiteral("[B][COLOR=red]") + m_filter.at(m_pos)
                  + QStringLiteral("[/COLOR][/B]") + m_filter.mid(m_pos + 1);
+    m_result.failed = true;
     if (m_report.syntaxError)
         m_report.syntaxError(message, marked);
 }
@@ -117,6 +118,7 @@ QString DocFilter::LevelToSQL(const Level& l)
     if (!l.field.startsWith(u'!'))
         return GetFieldName(l.field) + QStringLiteral(" IS NOT NULL ");
     if (l.field == u"!") {
+        m_result.failed = true;
         if (m_report.message)
             m_report.message(QStringLiteral("filter: invalid fieldname ") + l.field);
         return QStringLiteral("ERR");
@@ -149,6 +151,7 @@ QString DocFilter::GetFieldName(const QString& alias)
         access = find(m_table); // the clone's own additions
     if (!access.isEmpty())
         return access;
+    m_result.failed = true;
     if (m_report.message)
         m_report.message(QStringLiteral("filter/GetFieldName: champ inconnu : \"%1\"").arg(alias));
     // makes the query fail; the alias is quoted, never pasted as SQL
@@ -165,6 +168,7 @@ QString DocFilter::CheckOperator(const QString& written)
         op = QStringLiteral("~*");
     static const QStringList valid{"=", "<>", "<", ">", "<=", ">=", "~", "~*"};
     if (!valid.contains(op)) {
+        m_result.failed = true;
         if (m_report.message)
             m_report.message(QStringLiteral("filter: invalid compare operator : ") + op);
         return QStringLiteral("ERROP");

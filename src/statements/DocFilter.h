@@ -34,9 +34,17 @@ public:
     using Failure::Failure;
 };
 
+// A filter whose translation reported an error: its SQL is never sent, and
+// the context is not opened.
+class DocFilterInvalid : public Failure {
+public:
+    using Failure::Failure;
+};
+
 struct DocFilterSql {
     QString sql;                               // with :name parameters
     QList<std::pair<QString, QString>> values; // parameter name, value text
+    bool failed = false;                       // an error was reported on the way: sql is not to be sent
 };
 
 class DocFilter {

@@ -214,7 +214,8 @@ SELECT f.idad, f.collecte, f.collectepondere, arrondis(f.droits) AS droits, arro
        CASE WHEN n.netpayable IS NULL OR n.paymentthreshold IS NULL THEN 0
             WHEN net.net < n.paymentthreshold THEN f.montantdu ELSE 0 END AS areporter,
        f.date_closingperiod, f.idclient, f.clientname, -f.payments AS totpayments,
-       f.laststatementnet - f.payments AS openingbalance, f.laststatementnet, f.ispayable
+       f.laststatementnet - f.payments AS openingbalance, f.laststatementnet, f.ispayable,
+       (SELECT max(sc.computation) FROM stmt_computation sc) AS computation
 FROM final f
 CROSS JOIN LATERAL calculate_net(f.idad, f.socfound, f.montantdu::double precision, f.droitsdep::double precision,
                                  f.droitsdrm::double precision, f.montantdumaster::double precision,

@@ -27,6 +27,8 @@
 //  lastsoldes2, apayments   the last closing up to the period's end, the
 //                           payments since the last closing before it
 //  final                    calculate_net per row; apayer / areporter
+//  computation              the number of the computation the work tables
+//                           held (stmt_computation), the same on every row
 
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"

@@ -75,12 +75,18 @@ void TGenDocs::SetupQuery(const QString& name, const QString& mode, const QStrin
         DocFilter f(table, report, QStringLiteral("docfilter%1_").arg(++filterCount));
         try {
             const DocFilterSql result = f.FilterToSQL(filter);
+            // reported already; a query it would break is not sent
+            if (result.failed)
+                throw DocFilterInvalid(QStringLiteral("Filtre non valide, contexte non ouvert : ") + name
+                                       + QStringLiteral(" filter=") + filter);
             if (!result.sql.isEmpty()) {
                 setMacro(sql, macros, QStringLiteral("where"), QStringLiteral(" AND (") + result.sql + u')');
                 filterValues = result.values;
             }
         } catch (const DocFilterAbandoned&) {
             // reported; the context opens without the filter
+        } catch (const DocFilterInvalid&) {
+            throw;
         } catch (const Failure&) {
             // a query without &where takes no filter
         }
@@ -198,8 +204,13 @@ bool TGenDocs::OpenContext(int& index, const QString& mode, const QString& conte
     QList<std::pair<QString, QString>> filterValues;
     int filterCount = 0;
     QString uniqueExpr;
-    SetupQuery(context, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
-               filterCount, uniqueExpr);
+    try {
+        SetupQuery(context, mode, filter, distinctFields, unique, conditions, paramNames, sql, macros, filterValues,
+                   filterCount, uniqueExpr);
+    } catch (const DocFilterInvalid& e) {
+        LogError(e.message());
+        return true;
+    }
     try {
         // macros are the program's texts (gendocs.xml and the checked
         // filter); values of the filter are parameters like the ids

@@ -154,8 +154,6 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
         laststatementnet = opening + advances;
     }
     const QVariant idad = valueOf(rows, row, "idad"), idsoc = valueOf(rows, row, "idsoc");
-    connection.exec(QStringLiteral("DELETE FROM soldes WHERE idad = $1 AND idsociete = $2 AND date_closingperiod = $3"),
-                    {db::toWire(idad), db::toWire(idsoc), db::toWire(period.datemax)});
     const QVariant oldbalance = valueOf(rows, row, "newbalance");
     auto money = [](double v) { return QVariant(QString::number(v, 'f', 4)); };
     connection.exec(
@@ -164,7 +162,18 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
             "date_min, date_max, statementsubtitle, amountrights, amountrights_master, amountcreditsex, uc_gross, "
             "uc_grossmaster, uc_net, newbalance, laststatementnet) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13::numeric, $14::numeric, $15::numeric, $16, "
-            "$17)"),
+            "$17) "
+            // an earlier closing of the period is replaced whole, as if deleted
+            // first; a closing running at once waits here for the other's end
+            "ON CONFLICT (idad, idsociete, date_closingperiod) DO UPDATE SET oldbalance = EXCLUDED.oldbalance, "
+            "date_calculation = EXCLUDED.date_calculation, date_onstatement = EXCLUDED.date_onstatement, "
+            "date_min = EXCLUDED.date_min, date_max = EXCLUDED.date_max, "
+            "statementsubtitle = EXCLUDED.statementsubtitle, amountrights = EXCLUDED.amountrights, "
+            "amountrights_master = EXCLUDED.amountrights_master, amountcreditsex = EXCLUDED.amountcreditsex, "
+            "uc_gross = EXCLUDED.uc_gross, uc_grossmaster = EXCLUDED.uc_grossmaster, uc_net = EXCLUDED.uc_net, "
+            "newbalance = EXCLUDED.newbalance, laststatementnet = EXCLUDED.laststatementnet, soldenet = NULL, "
+            "emailsent = NULL, notes = NULL, statementnumber = NULL, postponed_gross_master = NULL, "
+            "grossamountearnedexternally = NULL"),
         {db::toWire(idad), db::toWire(idsoc),
          db::toWire(oldbalance.isNull() ? QVariant() : QVariant(oldbalance.toDouble())), db::toWire(period.datemax),
          db::toWire(QDateTime::currentDateTime()), db::toWire(dateOnStatement), db::toWire(period.datemin),
@@ -174,6 +183,26 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
          db::toWire(money(montantdu)), db::toWire(money(amount(rows, row, "montantdumaster"))),
          db::toWire(money(opening + advances + netpayable.toDouble())), db::toWire(newbalance),
          db::toWire(laststatementnet)});
+}
+
+QString OutdatedComputation(db::Connection& connection, const db::DataSet& rows)
+{
+    const QVariant estimated = rows.rowCount() > 0 ? valueOf(rows, 0, "computation") : QVariant();
+    if (connection.inTransaction())
+        connection.exec(QStringLiteral("LOCK TABLE zdroits, zquoteparts IN SHARE MODE"));
+    const db::Result current =
+        connection.exec(QStringLiteral("SELECT computation, to_char(computedat, 'DD/MM/YYYY HH24:MI'), computedby "
+                                       "FROM stmt_computation ORDER BY computation DESC LIMIT 1"));
+    const QVariant now = current.rowCount() > 0 ? QVariant(current.text(0, 0).toLongLong()) : QVariant();
+    if (estimated.isNull() == now.isNull() && (now.isNull() || estimated.toLongLong() == now.toLongLong()))
+        return {};
+    QString text = QStringLiteral("Les décomptes ont été recalculés depuis cette estimation");
+    if (current.rowCount() > 0)
+        text += QStringLiteral(" (le ") + current.text(0, 1) + QStringLiteral(" par ") + current.text(0, 2)
+                + QLatin1Char(')');
+    return text
+           + QStringLiteral(" : les tables de calcul ne contiennent plus les montants affichés. Rien n'a été "
+                            "produit ni clôturé ; relancez le calcul puis recommencez.");
 }
 
 int TickedCount(const db::DataSet& rows)
@@ -197,6 +226,17 @@ RunResult RunStatements(db::Connection& connection, TDMDecomptes& dm, const db::
     journal(QStringLiteral("=== Clôtures/validations ==="));
     try {
         db::TransactionGuard transaction(connection);
+        // Another user's computation since the estimate: its figures are no
+        // longer those of the work tables the statements are made from. The
+        // check holds the next computation off until the run ends.
+        if (TickedCount(rows) > 0) {
+            result.error = OutdatedComputation(connection, rows);
+            if (!result.error.isEmpty()) {
+                result.outdated = true;
+                journal(result.error);
+                return result;
+            }
+        }
         for (int r = 0; r < rows.rowCount(); ++r) {
             if (keepGoing && !keepGoing()) {
                 result.interrupted = true;

@@ -46,7 +46,8 @@ void ProduceStatement(TDMDecomptes& dm, const StatementRequest& request, const S
                       const QString& letters, const PrintOptions& options, const ProductionHooks& hooks, bool inRun);
 
 // The closing of one estimate row: its earlier closing of the same date
-// replaced by the row's new balance. Raises when the row's net payable is
+// replaced by the row's new balance (one row per holder, company and date,
+// whatever closings run at once). Raises when the row's net payable is
 // empty.
 void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row, const StatementPeriod& period,
                     QDate dateOnStatement);
@@ -54,11 +55,20 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
 struct RunResult {
     int handled = 0;
     bool interrupted = false;
-    QString error; // empty when the run went through
+    bool outdated = false; // refused: another computation came after the estimate
+    QString error;         // empty when the run went through
 };
 
+// Empty when the work tables still hold the computation the estimate's rows
+// were read from (their "computation"); otherwise the message that says
+// which computation replaced it. Inside a transaction, holds off the next
+// computation until the transaction ends.
+QString OutdatedComputation(db::Connection& connection, const db::DataSet& rows);
+
 // The run over every ticked (Valider) row in the rows' order, filtered or
-// not: produce and/or close each, in one transaction on `connection`,
+// not: refused as a whole (outdated, nothing written) when the estimate's
+// computation was replaced; else produce and/or close each, in one
+// transaction on `connection`,
 // committed at the end or after an interruption (`keepGoing` false before
 // a row), rolled back on a failure (told in the journal, not raised).
 // `progress` receives the holder's name of each row handled.

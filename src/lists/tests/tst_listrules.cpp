@@ -41,11 +41,14 @@ private Q_SLOTS:
         QTest::newRow("doubled percent typed") << "a%%b"
                                                << "a%b%"
                                                << "%a%b%";
-        // The appended "%" and an escaped one typed last make "%%", made "%":
-        // the search then asks for that exact end.
-        QTest::newRow("escaped percent last") << "50\\%"
-                                              << "50\\%"
-                                              << "%50\\%";
+        // A typed backslash is a backslash: doubled for LIKE, before the
+        // stars become percents.
+        QTest::newRow("backslash before a percent") << "50\\%"
+                                                    << "50\\\\%"
+                                                    << "%50\\\\%";
+        QTest::newRow("backslash before a star") << "a\\*"
+                                                 << "a\\\\%"
+                                                 << "%a\\\\%";
         QTest::newRow("quote") << "O'Brien"
                                << "O'Brien%"
                                << "%O'Brien%";
@@ -56,11 +59,11 @@ private Q_SLOTS:
                                     << "a_b%"
                                     << "%a_b%";
         QTest::newRow("backslash") << "a\\b"
-                                   << "a\\b%"
-                                   << "%a\\b%";
-        QTest::newRow("escaped underscore") << "a\\_b"
-                                            << "a\\_b%"
-                                            << "%a\\_b%";
+                                   << "a\\\\b%"
+                                   << "%a\\\\b%";
+        QTest::newRow("backslash before an underscore") << "a\\_b"
+                                                        << "a\\\\_b%"
+                                                        << "%a\\\\_b%";
         QTest::newRow("statement text") << "x'); DROP TABLE ad; --"
                                         << "x'); DROP TABLE ad; --%"
                                         << "%x'); DROP TABLE ad; --%";
@@ -87,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(all[0].where.contains("a.nom ILIKE :nomad") && all[0].where.contains("a.firstname ILIKE :nomad"));
         QCOMPARE(all[0].params, (QList<QPair<QString, QVariant>>{{"nomad", "O'B%"}}));
         QCOMPARE(all[1].params, (QList<QPair<QString, QVariant>>{{"codecle", "%12_3%"}}));
-        QCOMPARE(all[2].params, (QList<QPair<QString, QVariant>>{{"codeipi", "%00\\%"}}));
+        QCOMPARE(all[2].params, (QList<QPair<QString, QVariant>>{{"codeipi", "%00\\\\%"}}));
         QVERIFY(all[2].where.contains("codetype='IPI'"));
         QVERIFY(!all[1].where.contains("codetype"));
         QVERIFY(all[3].where.contains("clean_ipi") && all[3].params.isEmpty());

@@ -136,24 +136,26 @@ private Q_SLOTS:
         QTest::newRow("percent is a wildcard") << "50%"
                                                << ""
                                                << "" << QStringList{"50% de remise", "500 ans"};
-        QTest::newRow("escaped percent") << "50\\% de*"
-                                         << ""
-                                         << "" << QStringList{"50% de remise"};
-        QTest::newRow("escaped percent last: that exact end") << "50\\%"
-                                                              << ""
-                                                              << "" << QStringList{};
+        // A typed backslash finds a stored one; "%", "_" and "*" keep
+        // their meaning after it.
+        QTest::newRow("backslash before a percent is a backslash") << "50\\% de*"
+                                                                   << ""
+                                                                   << "" << QStringList{};
         QTest::newRow("underscore is one character") << "a_b"
                                                      << ""
                                                      << "" << QStringList{"a\\b", "a_b", "axb"};
-        QTest::newRow("escaped underscore") << "a\\_b"
-                                            << ""
-                                            << "" << QStringList{"a_b"};
-        QTest::newRow("backslash escapes the next character") << "a\\b"
+        QTest::newRow("typed backslash finds the stored one") << "a\\b"
                                                               << ""
-                                                              << "" << QStringList{"ab"};
-        QTest::newRow("doubled backslash is one") << "a\\\\b"
-                                                  << ""
-                                                  << "" << QStringList{"a\\b"};
+                                                              << "" << QStringList{"a\\b"};
+        QTest::newRow("backslash, then a star") << "a\\*"
+                                                << ""
+                                                << "" << QStringList{"a\\b"};
+        QTest::newRow("backslash, then an underscore") << "a\\_"
+                                                       << ""
+                                                       << "" << QStringList{"a\\b"};
+        QTest::newRow("two backslashes are two") << "a\\\\b"
+                                                 << ""
+                                                 << "" << QStringList{};
         QTest::newRow("statement text is a value") << "x'); DELETE FROM ad; --"
                                                    << ""
                                                    << "" << QStringList{};

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void importNumbers();
     void search_data();
     void search();
+    void typedBackslash();
     void joinsOfTheWorkOnce();
     void duplicate();
     void deleteAndCount();
@@ -198,6 +199,29 @@ void TestRightsListRules::search()
     for (const QString& typed : {search.codeFilm, search.title, search.workCode})
         if (!typed.isEmpty())
             QVERIFY(!QString(f.wheres.join(u' ') + f.withs.join(u' ')).contains(typed));
+}
+
+// A backslash typed in the title or the work code finds the stored one;
+// "%" and "_" after it keep their meaning.
+void TestRightsListRules::typedBackslash()
+{
+    const int work = insert("INSERT INTO oeu(titrelong,cocv) VALUES ('A\\B','Q\\1') RETURNING idoeu");
+    const int line =
+        insert(QStringLiteral("INSERT INTO rights(notes,idoeu) VALUES ('L7',%1) RETURNING idright").arg(work));
+    const struct {
+        QString title, code;
+        QStringList lines;
+    } cases[] = {
+        {"a\\b", "", {"L7"}}, {"a\\", "", {"L7"}},  {"a\\%", "", {"L7"}}, {"ab", "", {}},
+        {"", "q\\1", {"L7"}}, {"", "q\\_", {"L7"}}, {"", "q1", {}},
+    };
+    for (const auto& c : cases) {
+        RightsSearch s;
+        s.title = c.title;
+        s.workCode = c.code;
+        QCOMPARE(run(BuildRightsFilter(s)), c.lines);
+    }
+    exec(QStringLiteral("DELETE FROM rights WHERE idright=%1; DELETE FROM oeu WHERE idoeu=%2").arg(line).arg(work));
 }
 
 void TestRightsListRules::joinsOfTheWorkOnce()

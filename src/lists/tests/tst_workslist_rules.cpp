@@ -150,6 +150,10 @@ void TestWorksListRules::patterns_data()
                                                  << "a_b%";
     QTest::newRow("only a star") << "*"
                                  << "%";
+    QTest::newRow("backslash stands for itself") << "a\\b"
+                                                 << "a\\\\b%";
+    QTest::newRow("backslash, then a star") << "a\\*"
+                                            << "a\\\\%";
 }
 
 void TestWorksListRules::patterns()
@@ -305,10 +309,20 @@ void TestWorksListRules::valuesAreBound()
     const ListFilter nf = BuildWorksFilter(n, false);
     QCOMPARE(nf.wheres, QStringList{"o.idoeu=:idoeu "});
     QCOMPARE(nf.params.value(0).second, QVariant(42));
-    // A non-numeric import number is the server's to refuse.
+    // An import number that is not a number is refused before the server
+    // sees it, with a message that says so; blanks around one are allowed.
     WorksSearch i;
-    i.idImport = QStringLiteral("7 OR 1=1");
-    QVERIFY_THROWS_EXCEPTION(db::Error, run(BuildWorksFilter(i, false)));
+    for (const QString& typed : {QStringLiteral("7 OR 1=1"), QStringLiteral("abc"), QStringLiteral("7.5")}) {
+        i.idImport = typed;
+        try {
+            BuildWorksFilter(i, false);
+            QFAIL("no failure");
+        } catch (const Failure& e) {
+            QCOMPARE(e.message(), QStringLiteral("Le numéro d'import doit être un nombre entier : ") + typed);
+        }
+    }
+    i.idImport = QStringLiteral(" 7 ");
+    QCOMPARE(run(BuildWorksFilter(i, false)).first, QStringList{"Endless love"});
 }
 
 void TestWorksListRules::highlight()

@@ -54,7 +54,13 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
         QFile::remove(pdfs.last());
     }
     QProcess p;
+    // The converter gets nothing of the database connection: libpq's
+    // variables (the password of PGPASSWORD, the files of PGPASSFILE and the
+    // service files among them) are not passed on.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys())
+        if (name.startsWith(QLatin1String("PG")))
+            env.remove(name);
     env.insert(QStringLiteral("HOME"), profile);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

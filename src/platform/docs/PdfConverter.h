@@ -1,8 +1,10 @@
 #pragma once
 // DOCX to PDF through LibreOffice headless, started as a child process with
 // an argument list (never a shell) and a profile of its own in a temporary
-// folder, so that two conversions never share one. One start converts a
-// batch of files: the start costs seconds, a file a few hundredths.
+// folder, so that two conversions never share one. Its environment is the
+// program's without the database's variables (PGPASSWORD ...). One start
+// converts a batch of files: the start costs seconds, a file a few
+// hundredths.
 
 #include <QString>
 #include <QStringList>

@@ -264,7 +264,7 @@ void RibbonMainWindow::updateChildState()
         a->setEnabled(any);
 
     QTabBar* bar = tabBar();
-    if (bar != m_watchedTabBar) {
+    if (static_cast<QObject*>(bar) != m_watchedTabBar.data()) {
         if (m_watchedTabBar)
             m_watchedTabBar->removeEventFilter(this);
         m_watchedTabBar = bar;
@@ -287,14 +287,15 @@ bool RibbonMainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_mdi->viewport()) {
         if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
             scheduleUpdate();
-    } else if (watched == m_watchedTabBar) {
+    } else if (watched && watched == m_watchedTabBar.data()) {
         // Dragging over a tab brings its child window to front, so that a
         // drag started in one child window can be carried to another.
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* bar = qobject_cast<QTabBar*>(watched);
+        if (bar && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             const QPoint pos = drag->position().toPoint();
-            const int index = m_watchedTabBar->tabAt(pos);
-            const QWidget* button = index >= 0 ? m_watchedTabBar->tabButton(index, QTabBar::RightSide) : nullptr;
+            const int index = bar->tabAt(pos);
+            const QWidget* button = index >= 0 ? bar->tabButton(index, QTabBar::RightSide) : nullptr;
             if (index >= 0 && !(button && button->geometry().contains(pos))) {
                 const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
                 if (index < subs.size())
@@ -305,7 +306,7 @@ bool RibbonMainWindow::eventFilter(QObject* watched, QEvent* event)
             }
             return true;
         }
-        if (event->type() == QEvent::Drop) {
+        if (bar && event->type() == QEvent::Drop) {
             event->ignore();
             return true;
         }

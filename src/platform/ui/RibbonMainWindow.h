@@ -75,8 +75,10 @@ private:
     QAction* m_tileHorizontal;
     QAction* m_cascade;
     QAction* m_arrange;
-    // The MDI area frees its tab strip when tabbed view goes off.
-    QPointer<QTabBar> m_watchedTabBar;
+    // The MDI area frees its tab strip when tabbed view goes off. Kept as an
+    // object: the strip still sends events while it is being destroyed, when
+    // it is no longer a tab bar, and is cast only once its type is checked.
+    QPointer<QObject> m_watchedTabBar;
     bool m_updateScheduled = false;
 };
 

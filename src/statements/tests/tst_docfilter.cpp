@@ -135,6 +135,7 @@ private Q_SLOTS:
         QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join(", ")));
         QCOMPARE(r.sql.sql, sql);
         QCOMPARE(valuesOf(r.sql), values);
+        QVERIFY(!r.sql.failed);
     }
 
     // Each syntax error, with the character at fault marked; the reading
@@ -175,6 +176,8 @@ private Q_SLOTS:
         QVERIFY(!r.abandoned);
         QCOMPARE(r.errors.value(0), error);
         QCOMPARE(r.marked.value(0), marked);
+        // the SQL read on is marked as not to be sent
+        QVERIFY(r.sql.failed);
     }
 
     void abandoned_data()
@@ -196,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(r.errors, QStringList{error});
     }
 
-    // Unknown aliases and operators: a message box, and SQL that fails.
+    // Unknown aliases and operators: a message box, and SQL marked as failed.
     void messages_data()
     {
         QTest::addColumn<QString>("filter");
@@ -229,6 +232,7 @@ private Q_SLOTS:
         const Run r = translate(filter);
         QCOMPARE(r.messages, QStringList{message});
         QCOMPARE(r.sql.sql, sql);
+        QVERIFY(r.sql.failed);
     }
 
     void legacy_data()

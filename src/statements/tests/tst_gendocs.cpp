@@ -226,6 +226,20 @@ private Q_SLOTS:
         // an unquoted value is one value too: the server refuses it as a Boolean
         QCOMPARE(count("(cop_iscontrolled=TRUE OR TRUE)"), -1);
         QVERIFY(g->nbErrors > 0);
+        // a filter that failed to parse is reported and never sent: the
+        // context stays closed, the log says why, the server said nothing
+        for (const QString& bad : {QStringLiteral("(zz='x')"), QStringLiteral("nom='x'&nom='y'")}) {
+            const QStringList before = g->messages();
+            QCOMPARE(count(bad), -1);
+            const QStringList added = g->messages().mid(before.size());
+            QVERIFY2(added.size() >= 1
+                         && added.last().contains(QStringLiteral("Filtre non valide, contexte non ouvert : "
+                                                                 "oeuvre:copyright filter=")
+                                                  + bad),
+                     qPrintable(added.join(QLatin1Char('\n'))));
+            for (const QString& line : added)
+                QVERIFY2(!line.contains(QStringLiteral("syntax")), qPrintable(line));
+        }
         // distinct values with a quote: the filter of each row selects it again
         int index = -1;
         g->OpenContext(index, "distinct", "oeuvre:copyright", {}, "nom", {}, {}, {2, -1, -1});

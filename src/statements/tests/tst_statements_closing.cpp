@@ -7,12 +7,16 @@
 #include "statements/StatementComputation.h"
 #include "statements/StatementProduction.h"
 
+#include "platform/db/Transaction.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <latch>
+#include <thread>
 
 using namespace vesk;
 using namespace vesk::statements;
@@ -144,6 +148,140 @@ private Q_SLOTS:
         QCOMPARE(closings(), first);
         estimate();
         QCOMPARE(m_rows.valueAt(rowOf(1), m_rows.fieldNo(u"montantdu")).toDouble(), 95.73);
+    }
+
+    // Two users close the period at once, trial after trial, each from his
+    // own connection and estimate: one closing row per holder, company and
+    // date after every trial, with the figures of a single closing.
+    void twoClosingsAtOnce()
+    {
+        // Every statement of the estimate, ticked on a table of its own.
+        auto tickAll = [](EstimateTable& rows) {
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                rows.moveTo(r);
+                rows.edit();
+                rows.setValue(u"Valider", true);
+                rows.setValue(u"WePay", false);
+                UpdatePayAmounts(rows);
+                rows.post();
+            }
+        };
+        estimate();
+        tickAll(m_rows);
+        QCOMPARE(run(false, true).error, QString());
+        const QStringList single = closings();
+        QVERIFY(single.size() >= 5);
+        for (int trial = 0; trial < 40; ++trial) {
+            m_conn->exec(QStringLiteral("DELETE FROM soldes WHERE date_closingperiod = '2024-03-31'"));
+            std::latch ready(2);
+            QString errors[2];
+            auto user = [&](int i) {
+                try {
+                    const auto conn = m_db->connect();
+                    db::Query q(*conn);
+                    OpenEstimate(
+                        q, {QDate(2024, 1, 1), QDate(2024, 3, 31), false, QStringLiteral("EUR"), ZeroStatements::No});
+                    EstimateTable rows;
+                    rows.load(q, QDate(2024, 3, 31));
+                    tickAll(rows);
+                    TDMDecomptes dm(*conn);
+                    PrintOptions options;
+                    options.DateDecompte = QDate(2024, 4, 15);
+                    const StatementPeriod period = StatementPeriod::load(*conn, 2);
+                    ready.arrive_and_wait();
+                    errors[i] = RunStatements(*conn, dm, rows, false, true, {}, options, period, {}, {}).error;
+                } catch (const std::exception& e) {
+                    errors[i] = QString::fromUtf8(e.what());
+                    ready.count_down();
+                }
+            };
+            std::thread first(user, 0), second(user, 1);
+            first.join();
+            second.join();
+            QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
+            QCOMPARE(m_conn
+                         ->exec(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM soldes GROUP BY idad, idsociete, "
+                                               "date_closingperiod HAVING count(*) > 1) d"))
+                         .text(0, 0),
+                     QString("0"));
+            QCOMPARE(closings(), single);
+        }
+    }
+
+    // A database where two closings of one period were both stored: the
+    // upgrade keeps the last written of them (the highest idsolde), leaves
+    // the other periods alone, and the key then guards every new row.
+    void upgradeKeepsOneClosingOfAPeriod()
+    {
+        m_conn->exec(QStringLiteral(
+            "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_date_closingperiod_key;"
+            "INSERT INTO soldes (idsolde, idad, idsociete, date_closingperiod, newbalance) VALUES "
+            "(101, 1, 1, '2024-03-31', 56), (102, 1, 1, '2024-03-31', 57), (103, 2, 1, '2024-03-31', 8), "
+            "(104, 1, 1, '2024-06-30', 9), (105, 1, 1, NULL, 1), (106, 1, 1, NULL, 2)"));
+        test::runUpgradeScripts(*m_conn, qEnvironmentVariable("VESK_PROGRAM_FOLDER"));
+        const db::Result r = m_conn->exec(QStringLiteral(
+            "SELECT string_agg(idsolde || ':' || newbalance, ',' ORDER BY idsolde) FROM soldes WHERE idsolde > 100"));
+        // rows without a closing date are no closing and stay
+        QCOMPARE(r.text(0, 0), QString("102:57,103:8,104:9,105:1,106:2"));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 m_conn->exec(QStringLiteral("INSERT INTO soldes (idad, idsociete, date_closingperiod) "
+                                                             "VALUES (1, 1, '2024-06-30')")));
+    }
+
+    // Another user computes between this user's estimate and its production:
+    // the run is refused whole, nothing written; a computation that failed
+    // in between changes nothing, and a fresh estimate goes through.
+    void anotherComputationInBetween()
+    {
+        const CalculationOptions all = CalculationOptions::allTypes(QDate(2024, 1, 1), QDate(2024, 3, 31));
+        estimate();
+        tick(1, true);
+        const auto other = m_db->connect();
+        QVERIFY_THROWS_EXCEPTION(db::Error, RunCalculeDecomptes(*other, CalculationOptions::allTypes(
+                                                                            QDate(2024, 3, 31), QDate(2024, 1, 1))));
+        RunResult r = run(true, true, QStringLiteral("FV"));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(closings().size(), 1);
+        m_conn->exec(QStringLiteral("DELETE FROM soldes"));
+        for (const QString& f : QDir(m_dir->path()).entryList(QDir::Files))
+            QVERIFY(QFile::remove(m_dir->filePath(f)));
+
+        estimate();
+        tick(1, true);
+        other->exec(QStringLiteral("SELECT set_config('myvars.owner', 'Claire', false)"));
+        RunCalculeDecomptes(*other, all);
+        m_journal.clear();
+        for (const bool produce : {true, false}) {
+            r = run(produce, true, QStringLiteral("FV"));
+            QVERIFY(r.outdated);
+            QCOMPARE(r.handled, 0);
+            QVERIFY2(
+                r.error.startsWith(QStringLiteral("Les décomptes ont été recalculés depuis cette estimation (le ")),
+                qPrintable(r.error));
+            QVERIFY(r.error.contains(QStringLiteral(" par Claire) : les tables de calcul ne contiennent plus")));
+            QCOMPARE(m_journal.last(), r.error);
+            QCOMPARE(closings(), QStringList());
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+        }
+
+        estimate();
+        tick(1, true);
+        r = run(true, true, QStringLiteral("FV"));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(closings().size(), 1);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // While a run checks and uses the work tables, another computation waits.
+    void computationWaitsForARun()
+    {
+        estimate();
+        db::TransactionGuard transaction(*m_conn);
+        QCOMPARE(OutdatedComputation(*m_conn, m_rows), QString());
+        const auto other = m_db->connect();
+        other->exec(QStringLiteral("SET lock_timeout = '300ms'"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, RunCalculeDecomptes(*other, CalculationOptions::allTypes(
+                                                                            QDate(2024, 1, 1), QDate(2024, 3, 31))));
     }
 
     // One transaction: a row that cannot be closed leaves no closing at all.

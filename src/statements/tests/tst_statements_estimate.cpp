@@ -141,11 +141,13 @@ private Q_SLOTS:
             << 0
             << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff", "5|1|64|64|0|-|-|0|4|0|ftt",
                            "6|1|40|0|40|-|-|0|0|0|ftf"};
-        // Two closings of one date: the statement is not repeated; the one
+        // Two closings of one date (as earlier versions could store them;
+        // the key now forbids them): the statement is not repeated; the one
         // written last is the balance.
         QTest::newRow("two closings of one date")
             << line(200)
                    + QStringLiteral(
+                       "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_date_closingperiod_key;"
                        "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
                        "VALUES (1, 1, '2023-12-31', 10, 0), (1, 1, '2023-12-31', 30, 0);")
             << 0 << QStringList{"1|1|130|130|0|30|2023-12-31|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};

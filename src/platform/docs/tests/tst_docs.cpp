@@ -372,6 +372,46 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains("missing.docx"), qPrintable(e.message()));
         }
     }
+
+    // The converter's process gets the program's environment without the
+    // database's variables: a stand-in converter writes down what it got.
+    void pdfConverterGetsNoDatabasePassword()
+    {
+        QTemporaryDir dir;
+        const QString dump = dir.filePath("env.txt"), script = dir.filePath("converter.sh");
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("#!/bin/sh\nenv > '") + dump.toLocal8Bit() + "'\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        WordDocument a = docOf(para(run("x")));
+        a.save(dir.filePath("a.docx"));
+        const QList<QByteArray> set{"PGPASSWORD", "PGPASSFILE", "PGUSER", "VESK_SOFFICE", "VESK_TEST_MARK"};
+        QHash<QByteArray, QByteArray> saved;
+        for (const QByteArray& name : set)
+            if (qEnvironmentVariableIsSet(name.constData()))
+                saved.insert(name, qgetenv(name.constData()));
+        qputenv("PGPASSWORD", "s3cret");
+        qputenv("PGPASSFILE", dir.filePath("pgpass").toLocal8Bit());
+        qputenv("PGUSER", "clerk");
+        qputenv("VESK_TEST_MARK", "kept");
+        qputenv("VESK_SOFFICE", script.toLocal8Bit());
+        // it writes no PDF: the conversion fails after the converter ran
+        QVERIFY_THROWS_EXCEPTION(Failure, PdfConverter::toPdf({dir.filePath("a.docx")}, dir.filePath("out")));
+        for (const QByteArray& name : set)
+            if (saved.contains(name))
+                qputenv(name.constData(), saved.value(name));
+            else
+                qunsetenv(name.constData());
+        QFile out(dump);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QString env = QString::fromLocal8Bit(out.readAll());
+        QVERIFY(env.contains(QStringLiteral("VESK_TEST_MARK=kept\n")));
+        QVERIFY(!env.contains(QStringLiteral("s3cret")));
+        for (const char* name : {"PGPASSWORD=", "PGPASSFILE=", "PGUSER="})
+            QVERIFY2(!env.contains(QLatin1String("\n") + QLatin1String(name)) && !env.startsWith(QLatin1String(name)),
+                     name);
+    }
 };
 
 VESK_PAINT_TEST_MAIN(TestDocs)
