@@ -110,6 +110,8 @@ void TestFindContracts2::initTestCase()
            QStringLiteral(", (SELECT idterritoire FROM territoires WHERE smallcode='%1')").arg(c));
     tp("World", {}, {});
     tp("Europe", ", idcountrygroup", ", 1000");
+    // these recipients see the sub-publishers; the settings that change the rows have their own test
+    m_conn->exec("UPDATE thirdparty SET viewsubpublishers = true");
     m_tp.insert("unknown", -1);
     const int assignee = m_ad.value("SousEdAccord");
     m_conn->exec(QStringLiteral("INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, "
@@ -221,12 +223,12 @@ void TestFindContracts2::chains_data()
         << "agreement"
         << "FR"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/80 {250} FR ctrl CG-1; "
-           "SousEdAccord SE 3 10/20 {56,250,276,826} Europe ctrl top CG-1; AutreEd E 2 50/0 {2136} WORLD top CG-3";
+           "SousEdAccord SE 3 10/20 {56,250,276,826} Europe ctrl top CG-1; AutreEd E 1 50/0 {2136} WORLD top CG-3";
     QTest::newRow("agreement, recipient outside its group")
         << "agreement"
         << "US"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top CG-1; "
-           "AutreEd E 2 50/0 {2136} WORLD top CG-3";
+           "AutreEd E 1 50/0 {2136} WORLD top CG-3";
     QTest::newRow("agreement no longer in force")
         << "expired"
         << "FR"
@@ -249,11 +251,11 @@ void TestFindContracts2::chains_data()
     QTest::newRow("sub-publisher collecting too much")
         << "error"
         << "FR"
-        << "Editeur E 2 0/0 {250} FR ctrl err; SousEd SE 3 30/0 {2136} WORLD ctrl err top";
+        << "Editeur E 1 0/0 {250} FR ctrl err; SousEd SE 2 30/0 {2136} WORLD ctrl err top";
     QTest::newRow("split publisher rows share the reduction")
         << "split"
         << "FR"
-        << "Editeur E 2 15/0 {250} FR ctrl; Editeur E 2 15/0 {250} FR ctrl; SousEd SE 3 20/0 {2136} WORLD ctrl top";
+        << "Editeur E 1 15/0 {250} FR ctrl; Editeur E 1 15/0 {250} FR ctrl; SousEd SE 2 20/0 {2136} WORLD ctrl top";
     QTest::newRow("roles in lower case, recipient in the sub-publisher's territory")
         << "lowercase"
         << "GB"
@@ -265,13 +267,13 @@ void TestFindContracts2::chains_data()
     QTest::newRow("sub-publisher collecting out of the publisher it names")
         << "parent"
         << "FR"
-        << "AutreEd E 2 10/20 {250} FR ctrl; Editeur E 2 30/60 {2136} WORLD ctrl; "
-           "SousEd SE 3 10/20 {2136} WORLD ctrl top";
+        << "AutreEd E 1 10/20 {250} FR ctrl; Editeur E 1 30/60 {2136} WORLD ctrl; "
+           "SousEd SE 2 10/20 {2136} WORLD ctrl top";
     QTest::newRow("sub-publisher naming its publisher, world recipient")
         << "parent"
         << "World"
-        << "AutreEd E 2 10/20 {2136} WORLD ctrl; Editeur E 2 30/60 {2136} WORLD ctrl; "
-           "SousEd SE 3 10/20 {2136} WORLD ctrl top";
+        << "AutreEd E 1 10/20 {2136} WORLD ctrl; Editeur E 1 30/60 {2136} WORLD ctrl; "
+           "SousEd SE 2 10/20 {2136} WORLD ctrl top";
     QTest::newRow("work without chain") << "empty"
                                         << "FR"
                                         << "";
@@ -324,7 +326,7 @@ void TestFindContracts2::otherColumns()
     QCOMPARE(q.text("r_codeipi"), QString("00012345678"));
     QCOMPARE(q.value("r_nbac").toInt(), 1);
     QCOMPARE(q.value("r_ori_perfowned").toDouble(), 50.0);
-    QVERIFY(q.value("r_idad_prev").isNull());
+    QCOMPARE(q.value("r_idad_prev").toInt(), -1); // none
     QVERIFY(q.locate({"r_fullname", "r_idoeu"}, {"Auteur", w}));
     QCOMPARE(q.text("r_roletype"), QString("A"));
     QCOMPARE(q.value("r_idad_ori").toInt(), m_ad.value("Auteur"));
