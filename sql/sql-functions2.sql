@@ -212,21 +212,29 @@ END $$;
 -- 1. The recipient's territory. A recipient covers the countries of the
 --    country group it names (thirdparty.idcountrygroup), else the countries
 --    of its own territory (thirdparty.idterritoire: a country, or an area
---    standing for its member countries), else the whole world. An unknown
---    recipient covers the world.
+--    standing for its member countries), else the whole world. A recipient
+--    that ignores territories (catexpignoreterritories) covers the whole
+--    world, so that the works it gets are those we hold anywhere. An unknown
+--    recipient covers the world and sees everything as stored (none of the
+--    settings below).
 -- 2. A work's chain is made of sub-chains, one per chain letter (lettrage;
 --    the rows without letter form one more). Each is resolved on its own.
--- 3. Levels. Creators and every other role are level 1; publishers (E, CE,
---    XE) level 2; sub-publishers and administrators (SE, ES, ADM) level 3.
---    The highest level of a sub-chain is its top.
+-- 3. Levels. Roles fall in three families: creators and every other role;
+--    publishers (E, CE, XE); sub-publishers and administrators (SE, ES,
+--    ADM). The levels of a sub-chain number the families it holds, from 1
+--    up, without gaps: creators under an administrator with no publisher
+--    are levels 1 and 2. The highest level of a sub-chain is its top.
 -- 4. Territories. A row holds for the world when its territory (tisn) is
 --    empty or 2136, else for the countries of that territory or country group
---    (see chain_territory). A row counts only where it meets the recipient's
---    territory. A link that holds as stored wherever it meets the recipient's
---    territory is reported with its own territory (r_aggtisn, an integer-array
---    literal; {2136} for the world); a link that resolves otherwise (rules 5
---    and 7) is reported once per part of the recipient's territory where it
---    resolves alike, with the countries of that part.
+--    (see chain_territory). A code that is both a current territory and the
+--    key of a country group stands for the countries of both, as the CWR
+--    writer reads stored chains, and is reported as a list of countries. A
+--    row counts only where it meets the recipient's territory. A link that
+--    holds as stored wherever it meets the recipient's territory is reported
+--    with its own territory (r_aggtisn, an integer-array literal; {2136} for
+--    the world); a link that resolves otherwise (rules 5 and 7) is reported
+--    once per part of the recipient's territory where it resolves alike, with
+--    the countries of that part.
 -- 5. Country rows before world rows. Where a holder has, in one sub-chain and
 --    role, a row for a territory that lies within the territory of another of
 --    its rows, the narrower row replaces the wider one in its countries: the
@@ -239,9 +247,11 @@ END $$;
 --    agreement's assignor is that publisher, the agreement's assignee joins
 --    the sub-chain as its sub-publisher (role SE) in the agreement's country
 --    group (the world when it names none), owning nothing and collecting the
---    agreement's performing and mechanical shares, unless the sub-chain holds
---    that holder as a sub-publisher already. An agreement no longer in force
---    does nothing.
+--    agreement's share keys taken at the part it gives the assignee:
+--    shareperf x ratioperf / 100 of the performing right, sharemech x
+--    ratiomech / 100 of the mechanical right (a ratio left empty is 100),
+--    nothing of synchronisation; unless the sub-chain holds that holder as a
+--    sub-publisher already. An agreement no longer in force does nothing.
 -- 7. Sub-publishers collect out of their publisher's share. A sub-publisher
 --    descends from the publisher of the row named in its parent column, else
 --    from the sub-chain's co-publishing manager, else from its first
@@ -252,27 +262,55 @@ END $$;
 --    shared among the publisher's rows there in proportion to what each
 --    collects. A publisher row whose collection so differs from country to
 --    country is reported once per set of countries where it is the same.
---    Owned shares are reported as stored (r_ori_... the same).
--- 8. Errors. Where sub-publishers collect more than their publisher holds, or
+--    Control stays each row's own: a controlled publisher whose collection an
+--    uncontrolled sub-publisher takes whole in a country is reported there,
+--    controlled, collecting nothing (r_willcollecthisshare false).
+-- 8. Owned shares. The owned shares of a link (a holder in a role in a
+--    sub-chain) are those of all its rows added up, reported once, on one of
+--    its pieces (the one that holds the rest of the recipient's territory,
+--    else the one of the lowest country), 0 on the others; so the owned
+--    shares of a work add up to what its chain stores, as long as every link
+--    that owns something holds somewhere in the recipient's territory (a
+--    link reported nowhere owns nothing here). r_ori_... are the shares
+--    stored on the row itself.
+-- 9. Errors. Where sub-publishers collect more than their publisher holds, or
 --    where their publisher has no row, the rows concerned are flagged
 --    (r_iserror) and the publisher collects nothing.
--- 9. Other columns: r_ctrl the row's control flag (an added sub-publisher
+-- 10. The recipient's export settings (thirdparty):
+--    - viewsubpublishers false: the sub-publishers (SE), stored or added by
+--      an agreement, are left out and their publishers collect in their
+--      place, as if they were not in the chain (a sub-publisher's owned
+--      share, normally none, goes with it);
+--    - catexpidadsousedlist (holder keys, "{12,45}" or "12,45"): the
+--      recipient's associated sub-publishers, which it sees even when it
+--      does not see sub-publishers;
+--    - catexpreplacelastadmwithidad (a holder): the last administrator of
+--      each sub-chain (an ADM row that no other ADM row names as its parent)
+--      is reported as that holder (r_idad, its name, codes, societies and
+--      contract; r_idad_ori keeps where it came from); a key that names no
+--      holder replaces nothing;
+--    - catexpcollectacmechshares: the creators' collected mechanical shares
+--      of a sub-chain are collected by its controlled publisher (the
+--      co-publishing manager, else the first one stored), added to one of
+--      that publisher's rows per territory code, and the creators collect
+--      none; a sub-chain without controlled publisher keeps them;
+--    - catexpignoreterritories: see rule 1.
+-- 11. Other columns: r_ctrl the row's control flag (an added sub-publisher
 --    takes its publisher's); r_willcollecthisshare whether the link collects
 --    anything; r_lastinchain whether it is at the top of its sub-chain in its
 --    territory; r_idad_ori the holder a sub-publisher descends from (else the
 --    holder itself), r_idad_prev and r_idadparent the holder of the row named
---    in the parent column, or for a sub-publisher its publisher; r_nbac the
---    number of creators (A, C, CA, AC, AD, AR, XA, XC) of the sub-chain;
---    r_idcontrat and r_idtypecontrat the active contract of the highest level
---    (etage) among those of the work's groups to which the holder is a party;
---    r_idsprdde and r_idsprddr the societies named by the holder's societede
---    and societedr; r_idcountrygroup the country group a link's territory
---    comes from; r_aggtisnname the territory's short name: WORLD, a country
+--    in the parent column, or for a sub-publisher its publisher, -1 when none;
+--    r_nbac the number of creators (A, C, CA, AC, AD, AR, XA, XC) of the
+--    sub-chain; r_idcontrat and r_idtypecontrat the active contract of the
+--    highest level (etage) among those of the work's groups to which the
+--    holder is a party; r_idsprdde and r_idsprddr the societies named by the
+--    holder's societede and societedr; r_idcountrygroup the country group a
+--    link's territory comes from when it holds for a whole group, else -1
+--    when it holds for the world, else 0 (a list of countries, in
+--    r_aggtisn); r_aggtisnname the territory's short name: WORLD, a country
 --    group's name when the link holds for the whole group, else the small
 --    codes of the countries.
---
--- The recipient's export options (sub-publishers shown or not, associated
--- sub-publishers, territories ignored, ...) are the export's to apply.
 CREATE OR REPLACE FUNCTION findcontracts2(works text, idthirdparty integer, exporttype text)
 RETURNS TABLE (
     r_rownum bigint, r_idoeu integer, r_lettrage text, r_idad_ori integer, r_idad_prev integer, r_idad integer,
