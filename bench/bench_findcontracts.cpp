@@ -1,7 +1,7 @@
 // Resolves the share chains of every work of a 50 000-work catalogue through
 // findcontracts2, in one call as the catalogue export does, for a recipient
-// in one country, one in a country group and one for the whole world, and
-// prints each time beside a bare select of the same chain rows from
+// in one country, one in a country group and one for the whole world (all
+// three seeing the sub-publishers), and prints each time beside a bare select of the same chain rows from
 // copyrightad, measured in the same run. Both read every value of every
 // row, as the export's chain map does.
 //
@@ -91,6 +91,7 @@ void fill(db::Connection& c, int works)
             "(1, 'Société du pays 124', (SELECT idterritoire FROM territoires WHERE tisn = 124)), (2, 'Le monde', "
             "NULL); "
             "INSERT INTO thirdparty (idthirdparty, nom, idcountrygroup) VALUES (3, 'Groupe', 1000); "
+            "UPDATE thirdparty SET viewsubpublishers = true; "
             "ANALYZE")
             .arg(n));
 }

@@ -212,21 +212,29 @@ END $$;
 -- 1. The recipient's territory. A recipient covers the countries of the
 --    country group it names (thirdparty.idcountrygroup), else the countries
 --    of its own territory (thirdparty.idterritoire: a country, or an area
---    standing for its member countries), else the whole world. An unknown
---    recipient covers the world.
+--    standing for its member countries), else the whole world. A recipient
+--    that ignores territories (catexpignoreterritories) covers the whole
+--    world, so that the works it gets are those we hold anywhere. An unknown
+--    recipient covers the world and sees everything as stored (none of the
+--    settings below).
 -- 2. A work's chain is made of sub-chains, one per chain letter (lettrage;
 --    the rows without letter form one more). Each is resolved on its own.
--- 3. Levels. Creators and every other role are level 1; publishers (E, CE,
---    XE) level 2; sub-publishers and administrators (SE, ES, ADM) level 3.
---    The highest level of a sub-chain is its top.
+-- 3. Levels. Roles fall in three families: creators and every other role;
+--    publishers (E, CE, XE); sub-publishers and administrators (SE, ES,
+--    ADM). The levels of a sub-chain number the families it holds, from 1
+--    up, without gaps: creators under an administrator with no publisher
+--    are levels 1 and 2. The highest level of a sub-chain is its top.
 -- 4. Territories. A row holds for the world when its territory (tisn) is
 --    empty or 2136, else for the countries of that territory or country group
---    (see chain_territory). A row counts only where it meets the recipient's
---    territory. A link that holds as stored wherever it meets the recipient's
---    territory is reported with its own territory (r_aggtisn, an integer-array
---    literal; {2136} for the world); a link that resolves otherwise (rules 5
---    and 7) is reported once per part of the recipient's territory where it
---    resolves alike, with the countries of that part.
+--    (see chain_territory). A code that is both a current territory and the
+--    key of a country group stands for the countries of both, as the CWR
+--    writer reads stored chains, and is reported as a list of countries. A
+--    row counts only where it meets the recipient's territory. A link that
+--    holds as stored wherever it meets the recipient's territory is reported
+--    with its own territory (r_aggtisn, an integer-array literal; {2136} for
+--    the world); a link that resolves otherwise (rules 5 and 7) is reported
+--    once per part of the recipient's territory where it resolves alike, with
+--    the countries of that part.
 -- 5. Country rows before world rows. Where a holder has, in one sub-chain and
 --    role, a row for a territory that lies within the territory of another of
 --    its rows, the narrower row replaces the wider one in its countries: the
@@ -239,9 +247,11 @@ END $$;
 --    agreement's assignor is that publisher, the agreement's assignee joins
 --    the sub-chain as its sub-publisher (role SE) in the agreement's country
 --    group (the world when it names none), owning nothing and collecting the
---    agreement's performing and mechanical shares, unless the sub-chain holds
---    that holder as a sub-publisher already. An agreement no longer in force
---    does nothing.
+--    agreement's share keys taken at the part it gives the assignee:
+--    shareperf x ratioperf / 100 of the performing right, sharemech x
+--    ratiomech / 100 of the mechanical right (a ratio left empty is 100),
+--    nothing of synchronisation; unless the sub-chain holds that holder as a
+--    sub-publisher already. An agreement no longer in force does nothing.
 -- 7. Sub-publishers collect out of their publisher's share. A sub-publisher
 --    descends from the publisher of the row named in its parent column, else
 --    from the sub-chain's co-publishing manager, else from its first
@@ -252,27 +262,55 @@ END $$;
 --    shared among the publisher's rows there in proportion to what each
 --    collects. A publisher row whose collection so differs from country to
 --    country is reported once per set of countries where it is the same.
---    Owned shares are reported as stored (r_ori_... the same).
--- 8. Errors. Where sub-publishers collect more than their publisher holds, or
+--    Control stays each row's own: a controlled publisher whose collection an
+--    uncontrolled sub-publisher takes whole in a country is reported there,
+--    controlled, collecting nothing (r_willcollecthisshare false).
+-- 8. Owned shares. The owned shares of a link (a holder in a role in a
+--    sub-chain) are those of all its rows added up, reported once, on one of
+--    its pieces (the one that holds the rest of the recipient's territory,
+--    else the one of the lowest country), 0 on the others; so the owned
+--    shares of a work add up to what its chain stores, as long as every link
+--    that owns something holds somewhere in the recipient's territory (a
+--    link reported nowhere owns nothing here). r_ori_... are the shares
+--    stored on the row itself.
+-- 9. Errors. Where sub-publishers collect more than their publisher holds, or
 --    where their publisher has no row, the rows concerned are flagged
 --    (r_iserror) and the publisher collects nothing.
--- 9. Other columns: r_ctrl the row's control flag (an added sub-publisher
+-- 10. The recipient's export settings (thirdparty):
+--    - viewsubpublishers false: the sub-publishers (SE), stored or added by
+--      an agreement, are left out and their publishers collect in their
+--      place, as if they were not in the chain (a sub-publisher's owned
+--      share, normally none, goes with it);
+--    - catexpidadsousedlist (holder keys, "{12,45}" or "12,45"): the
+--      recipient's associated sub-publishers, which it sees even when it
+--      does not see sub-publishers;
+--    - catexpreplacelastadmwithidad (a holder): the last administrator of
+--      each sub-chain (an ADM row that no other ADM row names as its parent)
+--      is reported as that holder (r_idad, its name, codes, societies and
+--      contract; r_idad_ori keeps where it came from); a key that names no
+--      holder replaces nothing;
+--    - catexpcollectacmechshares: the creators' collected mechanical shares
+--      of a sub-chain are collected by its controlled publisher (the
+--      co-publishing manager, else the first one stored), added to one of
+--      that publisher's rows per territory code, and the creators collect
+--      none; a sub-chain without controlled publisher keeps them;
+--    - catexpignoreterritories: see rule 1.
+-- 11. Other columns: r_ctrl the row's control flag (an added sub-publisher
 --    takes its publisher's); r_willcollecthisshare whether the link collects
 --    anything; r_lastinchain whether it is at the top of its sub-chain in its
 --    territory; r_idad_ori the holder a sub-publisher descends from (else the
 --    holder itself), r_idad_prev and r_idadparent the holder of the row named
---    in the parent column, or for a sub-publisher its publisher; r_nbac the
---    number of creators (A, C, CA, AC, AD, AR, XA, XC) of the sub-chain;
---    r_idcontrat and r_idtypecontrat the active contract of the highest level
---    (etage) among those of the work's groups to which the holder is a party;
---    r_idsprdde and r_idsprddr the societies named by the holder's societede
---    and societedr; r_idcountrygroup the country group a link's territory
---    comes from; r_aggtisnname the territory's short name: WORLD, a country
+--    in the parent column, or for a sub-publisher its publisher, -1 when none;
+--    r_nbac the number of creators (A, C, CA, AC, AD, AR, XA, XC) of the
+--    sub-chain; r_idcontrat and r_idtypecontrat the active contract of the
+--    highest level (etage) among those of the work's groups to which the
+--    holder is a party; r_idsprdde and r_idsprddr the societies named by the
+--    holder's societede and societedr; r_idcountrygroup the country group a
+--    link's territory comes from when it holds for a whole group, else -1
+--    when it holds for the world, else 0 (a list of countries, in
+--    r_aggtisn); r_aggtisnname the territory's short name: WORLD, a country
 --    group's name when the link holds for the whole group, else the small
 --    codes of the countries.
---
--- The recipient's export options (sub-publishers shown or not, associated
--- sub-publishers, territories ignored, ...) are the export's to apply.
 CREATE OR REPLACE FUNCTION findcontracts2(works text, idthirdparty integer, exporttype text)
 RETURNS TABLE (
     r_rownum bigint, r_idoeu integer, r_lettrage text, r_idad_ori integer, r_idad_prev integer, r_idad integer,
@@ -298,13 +336,30 @@ DECLARE
     recipname text;
     allc integer[];      -- every country, for the world less some
     tp record;
+    showsub boolean := true;     -- the recipient sees sub-publishers
+    assoc integer[] := '{}';     -- its associated sub-publishers, seen always
+    replaceadm integer;          -- the holder that takes the last administrator's place
+    collectac boolean := false;  -- publishers collect the creators' mechanical share
+    known boolean;
 BEGIN
     IF works IS NULL OR btrim(works) IN ('', '{}') THEN
         RETURN;
     END IF;
     ids := CASE WHEN btrim(works) LIKE '{%' THEN works::integer[] ELSE ARRAY[btrim(works)::integer] END;
-    SELECT t.idterritoire, t.idcountrygroup INTO tp FROM thirdparty t WHERE t.idthirdparty = findcontracts2.idthirdparty;
-    IF FOUND THEN
+    SELECT t.idterritoire, t.idcountrygroup, t.viewsubpublishers, t.catexpidadsousedlist,
+           t.catexpreplacelastadmwithidad, t.catexpcollectacmechshares, t.catexpignoreterritories
+    INTO tp FROM thirdparty t WHERE t.idthirdparty = findcontracts2.idthirdparty;
+    known := FOUND;
+    IF known THEN
+        showsub := COALESCE(tp.viewsubpublishers, false);
+        assoc := ARRAY(SELECT m::integer FROM regexp_split_to_table(COALESCE(tp.catexpidadsousedlist, ''), '[^0-9]+') m
+                       WHERE m <> '' AND length(m) <= 9);
+        IF EXISTS (SELECT 1 FROM ad a WHERE a.idad = tp.catexpreplacelastadmwithidad) THEN
+            replaceadm := tp.catexpreplacelastadmwithidad;
+        END IF;
+        collectac := COALESCE(tp.catexpcollectacmechshares, false);
+    END IF;
+    IF known AND NOT COALESCE(tp.catexpignoreterritories, false) THEN
         IF tp.idcountrygroup IS NOT NULL
            AND EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = tp.idcountrygroup) THEN
             recip := countrygroup_countries(tp.idcountrygroup);
@@ -339,13 +394,15 @@ BEGIN
                               WHEN upper(c.role) IN ('E', 'CE', 'XE') THEN 2 ELSE 1 END END AS lvl,
                CASE c.role WHEN 'A' THEN true WHEN 'C' THEN true WHEN 'CA' THEN true WHEN 'E' THEN false
                     WHEN 'SE' THEN false
-                    ELSE upper(c.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC') END AS creator
+                    ELSE upper(c.role) IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'XA', 'XC') END AS creator,
+               CASE c.role WHEN 'SE' THEN true WHEN 'A' THEN false WHEN 'C' THEN false WHEN 'CA' THEN false
+                    WHEN 'E' THEN false ELSE upper(c.role) = 'SE' END AS sub
         FROM copyrightad c
         WHERE c.idoeu = ANY (ids)
     ),
     agr AS (   -- general agreements in force
         SELECT e.idcg, e.code, e.cwr_agreementtype, e.idadcedant AS assignor, e.idadcessionnaire AS assignee,
-               e.shareperf, e.sharemech, e.idcountrygroup
+               e.shareperf, e.sharemech, e.ratioperf, e.ratiomech, e.idcountrygroup
         FROM extcg e
         WHERE COALESCE(e.isactive, true)
           AND (e.datedebut IS NULL OR e.datedebut <= current_date)
@@ -357,6 +414,7 @@ BEGIN
     chains AS (
         SELECT s.idoeu, s.ch, max(s.lvl) AS toplvl,
                (count(*) FILTER (WHERE s.creator))::integer AS nbac,
+               bool_or(s.lvl = 1)::integer AS h1, bool_or(s.lvl = 2)::integer AS h2,
                bool_or(s.tisn IS NOT NULL OR s.lvl = 3 OR (s.lvl = 2 AND s.idcg IS NOT NULL)) AS complex
         FROM stored s
         GROUP BY s.idoeu, s.ch
@@ -365,7 +423,8 @@ BEGIN
         SELECT s.k, s.idoeu, s.ch, s.idad, s.role, s.ctrl, s.po, s.mo, s.so, s.pc AS rpc, s.mc AS rmc,
                s.sc AS rsc, s.idcg, s.parent, s.lvl, c.nbac, false AS err, s.lvl = c.toplvl AS last,
                '{2136}'::text AS terr, 'WORLD'::text AS tname, NULL::integer AS grp, NULL::integer AS fromholder,
-               0 AS piece
+               s.po AS opo, s.mo AS omo, s.so AS oso,
+               CASE s.lvl WHEN 1 THEN 1 WHEN 2 THEN 1 + c.h1 ELSE 1 + c.h1 + c.h2 END AS level
         FROM stored s JOIN chains c ON c.idoeu = s.idoeu AND c.ch = s.ch
         WHERE NOT c.complex
     ),
@@ -387,19 +446,26 @@ BEGIN
     terr AS (   -- each territory code of the rows, once, with the short name of its countries
         SELECT t.*, tis_names(t.s) AS sname
         FROM (SELECT d.tisn, chain_territory(d.tisn) AS s,
-                     EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = d.tisn) AS isgroup
+                     EXISTS (SELECT 1 FROM countrygroups g WHERE g.idcountrygroup = d.tisn)
+                     AND NOT EXISTS (SELECT 1 FROM territoires te WHERE te.tisn = d.tisn AND NOT te.isobsolete) AS isgroup
               FROM (SELECT DISTINCT s.tisn FROM cstored s WHERE s.tisn IS NOT NULL) d) t
     ),
-    links AS (   -- the links of those sub-chains, and the sub-publishers that agreements add
+    -- The links of those sub-chains, and the sub-publishers that agreements
+    -- add; the sub-publishers the recipient does not see are left out, and
+    -- their publishers collect in their place.
+    links AS (
         SELECT s.k, s.idoeu, s.ch, s.idad, s.role, s.ctrl, s.manager, s.po, s.mo, s.so, s.pc, s.mc,
                s.sc, s.idcg, s.parent, s.lvl, s.creator, t.s, t.sname, CASE WHEN t.isgroup THEN s.tisn END AS grp
         FROM cstored s
         LEFT JOIN terr t ON t.tisn = s.tisn
+        WHERE showsub OR NOT s.sub OR s.idad = ANY (assoc)
         UNION ALL
-        SELECT -p.k, p.idoeu, p.ch, a.assignee, 'SE', p.ctrl, false, 0, 0, 0, a.shareperf, a.sharemech, 0,
+        SELECT -p.k, p.idoeu, p.ch, a.assignee, 'SE', p.ctrl, false, 0, 0, 0,
+               a.shareperf * COALESCE(a.ratioperf, 100) / 100, a.sharemech * COALESCE(a.ratiomech, 100) / 100, 0,
                a.idcg, p.k, 3, false, a.s, a.sname, a.idcountrygroup
         FROM cstored p JOIN agrs a ON a.idcg = p.idcg
         WHERE p.lvl = 2 AND p.ctrl AND a.assignee IS NOT NULL AND a.assignor = p.idad
+          AND (showsub OR a.assignee = ANY (assoc))
           AND NOT EXISTS (SELECT 1 FROM cstored q WHERE q.idoeu = p.idoeu AND q.ch = p.ch AND q.lvl = 3
                           AND q.idad = a.assignee)
     ),
@@ -408,7 +474,8 @@ BEGIN
     ),
     cxchains AS (
         SELECT x.idoeu, x.ch,
-               (count(*) FILTER (WHERE x.creator))::integer AS nbac
+               (count(*) FILTER (WHERE x.creator))::integer AS nbac,
+               bool_or(x.lvl = 1)::integer AS h1, bool_or(x.lvl = 2)::integer AS h2
         FROM cx x GROUP BY x.idoeu, x.ch
     ),
     -- Regions: each country that a row of the sub-chain names (within the
@@ -533,6 +600,11 @@ BEGIN
         SELECT p.*, sh.terr, sh.excluded, sh.tname, sh.xname
         FROM piecesof p JOIN shapenames sh ON sh.rest = p.rest AND sh.regs = p.regs AND sh.ks = p.ks
     ),
+    linkowned AS (   -- the owned shares of a link: those of all its rows
+        SELECT l.idoeu, l.ch, COALESCE(l.idad, -1) AS idad, COALESCE(l.role, '') AS role, sum(l.po) AS po,
+               sum(l.mo) AS mo, sum(l.so) AS so
+        FROM links l GROUP BY l.idoeu, l.ch, COALESCE(l.idad, -1), COALESCE(l.role, '')
+    ),
     complexout AS (
         SELECT p.k, p.idoeu, p.ch, p.idad, p.role, p.ctrl, p.po, p.mo, p.so, p.rpc, p.rmc, p.rsc, p.idcg, p.parent,
                p.lvl, c.nbac, p.err, p.last,
@@ -546,11 +618,20 @@ BEGIN
                     WHEN recipgroup IS NOT NULL AND p.terr = recip THEN recipname
                     ELSE p.tname END,
                CASE WHEN p.whole THEN p.grp WHEN recipgroup IS NOT NULL AND p.terr = recip THEN recipgroup END,
-               f.fromholder, COALESCE(p.regs[1], 0)
-        FROM piecesterr p
+               f.fromholder,
+               -- the link's owned shares go with one of its pieces: the one holding the rest
+               -- of the territory, else the one of the lowest country
+               CASE WHEN p.rn = 1 THEN lo.po ELSE 0 END, CASE WHEN p.rn = 1 THEN lo.mo ELSE 0 END,
+               CASE WHEN p.rn = 1 THEN lo.so ELSE 0 END,
+               CASE p.lvl WHEN 1 THEN 1 WHEN 2 THEN 1 + c.h1 ELSE 1 + c.h1 + c.h2 END
+        FROM (SELECT p.*, row_number() OVER (PARTITION BY p.idoeu, p.ch, COALESCE(p.idad, -1), COALESCE(p.role, '')
+                                             ORDER BY p.rest DESC, p.regs[1] NULLS FIRST, p.k) AS rn
+              FROM piecesterr p
+              WHERE p.whole OR p.terr IS NULL OR cardinality(p.terr) > 0) p
         JOIN cxchains c ON c.idoeu = p.idoeu AND c.ch = p.ch
+        JOIN linkowned lo ON lo.idoeu = p.idoeu AND lo.ch = p.ch AND lo.idad = COALESCE(p.idad, -1)
+                         AND lo.role = COALESCE(p.role, '')
         LEFT JOIN subof f ON f.k = p.k
-        WHERE p.whole OR p.terr IS NULL OR cardinality(p.terr) > 0
     ),
     outrows AS (
         SELECT * FROM plain
@@ -577,25 +658,58 @@ BEGIN
         JOIN ctract ca ON ca.idcontrat = ct.idcontrat
         WHERE og.idoeu IN (SELECT unnest(ids)) AND ca.idad IS NOT NULL AND COALESCE(ct.isactive, true)
         ORDER BY og.idoeu, ca.idad, ct.etage DESC, ct.idcontrat
+    ),
+    lastadm AS (   -- the last administrator of each sub-chain, when the recipient has it replaced
+        SELECT s.k FROM stored s
+        WHERE replaceadm IS NOT NULL AND upper(s.role) = 'ADM'
+          AND NOT EXISTS (SELECT 1 FROM stored q WHERE q.idoeu = s.idoeu AND q.ch = s.ch AND q.parent = s.k
+                          AND upper(q.role) = 'ADM')
+    ),
+    acpub AS (   -- when the publishers collect the creators' mechanical share: the one of each sub-chain
+        SELECT DISTINCT ON (s.idoeu, s.ch) s.idoeu, s.ch, s.idad, s.role FROM stored s
+        WHERE collectac AND s.lvl = 2 AND s.ctrl
+        ORDER BY s.idoeu, s.ch, s.manager DESC, s.k
+    ),
+    acmech AS (
+        SELECT s.idoeu, s.ch, sum(COALESCE(s.mc, 0)) AS m
+        FROM stored s JOIN acpub p ON p.idoeu = s.idoeu AND p.ch = s.ch
+        WHERE s.creator GROUP BY s.idoeu, s.ch
+    ),
+    acmove AS (   -- the creators give it up; one row of that publisher per territory code takes it
+        SELECT s.k, false AS take, 0::double precision AS m
+        FROM stored s JOIN acmech a ON a.idoeu = s.idoeu AND a.ch = s.ch
+        WHERE s.creator
+        UNION ALL
+        SELECT * FROM (SELECT DISTINCT ON (s.idoeu, s.ch, s.tisn) s.k, true, a.m
+                       FROM stored s
+                       JOIN acpub p ON p.idoeu = s.idoeu AND p.ch = s.ch AND p.idad = s.idad AND p.role = s.role
+                       JOIN acmech a ON a.idoeu = s.idoeu AND a.ch = s.ch
+                       ORDER BY s.idoeu, s.ch, s.tisn, s.k) t
     )
     SELECT o.rownum,
            o.idoeu, NULLIF(o.ch, ''),
            CASE WHEN o.lvl = 3 THEN COALESCE(o.fromholder, o.idad) ELSE o.idad END,
-           COALESCE(o.fromholder, pr.idad), o.idad, COALESCE(o.fromholder, pr.idad), o.lvl,
-           o.po, o.mo, o.so, o.po, o.mo, o.so,
+           COALESCE(o.fromholder, pr.idad, -1), o.holder, COALESCE(o.fromholder, pr.idad, -1), o.level,
+           o.opo, o.omo, o.oso, o.po, o.mo, o.so,
            o.ctrl, o.role, h.fullname, h.lastname, h.firstname, h.codeipi,
            COALESCE(ro.type, CASE WHEN o.lvl = 1 THEN 'A' ELSE 'E' END)::text,
            COALESCE(h.isunknown, false), COALESCE(h.is_us, false), ct.idcontrat, ct.idtypecontrat,
-           o.terr, o.grp, h.idsprdde, h.idsprddr, o.tname,
+           o.terr, CASE WHEN o.grp IS NOT NULL THEN o.grp WHEN o.terr = '{2136}' THEN -1 ELSE 0 END,
+           h.idsprdde, h.idsprddr, o.tname,
            ag.code::text, ag.cwr_agreementtype::text,
-           o.err, COALESCE(o.rpc, 0) > 0 OR COALESCE(o.rmc, 0) > 0 OR COALESCE(o.rsc, 0) > 0, o.last,
-           o.rpc, o.rmc, o.rsc, o.nbac
-    FROM (SELECT row_number() OVER () AS rownum, x.* FROM outrows x) o   -- numbered while still narrow
-    LEFT JOIN holders h ON h.idad = o.idad
+           o.err, COALESCE(o.rpc, 0) > 0 OR COALESCE(o.mcoll, 0) > 0 OR COALESCE(o.rsc, 0) > 0, o.last,
+           o.rpc, o.mcoll, o.rsc, o.nbac
+    FROM (SELECT row_number() OVER () AS rownum, x.*,   -- numbered while still narrow
+                 CASE WHEN la.k IS NOT NULL THEN replaceadm ELSE x.idad END AS holder,
+                 CASE WHEN am.k IS NULL THEN x.rmc WHEN am.take THEN COALESCE(x.rmc, 0) + am.m ELSE 0 END AS mcoll
+          FROM outrows x
+          LEFT JOIN lastadm la ON la.k = x.k
+          LEFT JOIN acmove am ON am.k = x.k) o
+    LEFT JOIN holders h ON h.idad = o.holder
     LEFT JOIN roles ro ON ro.role = o.role
     LEFT JOIN agr ag ON ag.idcg = o.idcg
     LEFT JOIN par pr ON pr.k = o.parent AND o.lvl < 3
-    LEFT JOIN ctr ct ON ct.idoeu = o.idoeu AND ct.idad = o.idad;
+    LEFT JOIN ctr ct ON ct.idoeu = o.idoeu AND ct.idad = o.holder;
 END $$;
 
 -- Import keys written as an integer-array literal ("{12,15}"), as the

@@ -98,8 +98,9 @@ private Q_SLOTS:
         m_author = insert("INSERT INTO ad (nom, codeipi) VALUES ('Auteur Un', '00012345678') RETURNING idad");
         m_publisher = insert("INSERT INTO ad (nom) VALUES ('Éditeur Zel') RETURNING idad");
         m_subpublisher = insert("INSERT INTO ad (nom) VALUES ('Sub UK') RETURNING idad");
-        m_tp = insert(QStringLiteral("INSERT INTO thirdparty (nom, idterritoire) VALUES ('PRS', "
-                                     "(SELECT idterritoire FROM territoires WHERE tisn=826)) RETURNING idthirdparty"));
+        m_tp = insert(QStringLiteral("INSERT INTO thirdparty (nom, idterritoire, viewsubpublishers) VALUES ('PRS', "
+                                     "(SELECT idterritoire FROM territoires WHERE tisn=826), true) "
+                                     "RETURNING idthirdparty"));
         m_f->dm->OpenLookups();
         m_f->dm->RefreshLookupAD();
         m_f->dm->OpenWorkCodesTypes();
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void royaltyLinesTab();
     void smallerTabs();
     void previewShowsWhatTheFunctionReturns();
+    void previewFooterCountsOwnedSharesOnce();
     void previewRequestReachesEveryOpenSheet();
     void letteringDialog();
     void screenshotWithARealChain();
@@ -718,6 +720,23 @@ void TestFicheOeuvre::previewShowsWhatTheFunctionReturns()
     hint.setParam("aggname", "{250,999}");
     hint.open();
     QCOMPARE(hint.text("terr"), QString("FRANCE, 999"));
+}
+
+void TestFicheOeuvre::previewFooterCountsOwnedSharesOnce()
+{
+    // writer 50 / publisher 50 / a sub-publisher in GB, for the whole world: the publisher is
+    // shown twice (GB and the rest of the world) and its owned share counted once
+    const int w = chainedWork("Monde");
+    const int world =
+        insert("INSERT INTO thirdparty (nom, viewsubpublishers) VALUES ('Monde', true) RETURNING idthirdparty");
+    test::RecordingPrompter prompter;
+    auto* preview = new TFCopyrightPreview(m_f->dm->PgConnection1, w, world);
+    FormHost::current().addForm(preview);
+    grid::DataGrid* g = preview->vCopyrightPreview;
+    QCOMPARE(g->rowCount(), 4);
+    QCOMPARE(g->footerLineText(0, "r_perfowned"), QString::fromUtf8("Σ 100,00 %"));
+    QCOMPARE(g->footerLineText(0, "r_mechowned"), QString::fromUtf8("Σ 100,00 %"));
+    QCOMPARE(g->footerValue("r_perfowned").toDouble(), 100.0);
 }
 
 void TestFicheOeuvre::previewRequestReachesEveryOpenSheet()

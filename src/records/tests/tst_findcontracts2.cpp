@@ -5,7 +5,10 @@
 // country, in a country group and in the whole world. The expected chains
 // are computed by hand from the rule written in the SQL file. Also the tree
 // built from the function's rows, roles written in lower case and a
-// sub-publisher that names its publisher in the parent column.
+// sub-publisher that names its publisher in the parent column. Over small
+// chains and recipients, what must hold of every result (owned shares as
+// stored, country groups, levels without gaps, collected shares country by
+// country), and each of the recipients' export settings.
 #include "records/ShareChainResolution.h"
 
 #include "platform/db/Query.h"
@@ -24,8 +27,9 @@ class TestFindContracts2 : public QObject {
 
     QString scalar(const QString& sql) { return m_conn->exec(sql).text(0, 0); }
     int insert(const QString& sql) { return scalar(sql).toInt(); }
-    // A chain row: "holder role letter ctrl|unctrl perfcoll mechcoll [tisn] [cg=idcg] [parent=holder]", the
-    // parent being the first row of that holder in the work.
+    // A chain row: "holder role letter ctrl|unctrl perf mech [tisn] [cg=idcg] [parent=holder]", the
+    // parent being the first row of that holder in the work; a share is "owned:collected", or one
+    // figure for both.
     void link(const QString& work, const QString& text)
     {
         const QStringList p = text.split(u' ');
@@ -41,15 +45,17 @@ class TestFindContracts2 : public QObject {
         db::Query q(*m_conn,
                     QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, "
                                    "perfowned, perfcoll, mechowned, mechcoll, tisn, idcg, parent) "
-                                   "VALUES (:w, :a, :r, :l, :c, :pc, :pc, :mc, :mc, :t, :g, "
+                                   "VALUES (:w, :a, :r, :l, :c, :po, :pc, :mo, :mc, :t, :g, "
                                    "(SELECT min(idcopyright) FROM copyrightad WHERE idoeu = :w AND idad = :p))"));
         q.setParam("w", m_work.value(work));
         q.setParam("a", m_ad.value(p[0]));
         q.setParam("r", p[1]);
         q.setParam("l", p[2]);
         q.setParam("c", p[3] == u"ctrl");
-        q.setParam("pc", p[4].toDouble());
-        q.setParam("mc", p[5].toDouble());
+        q.setParam("po", p[4].section(u':', 0, 0).toDouble());
+        q.setParam("pc", p[4].section(u':', -1).toDouble());
+        q.setParam("mo", p[5].section(u':', 0, 0).toDouble());
+        q.setParam("mc", p[5].section(u':', -1).toDouble());
         q.setParam("t", tisn);
         q.setParam("g", idcg);
         q.setParam("p", parent);
@@ -76,6 +82,10 @@ private Q_SLOTS:
     void initTestCase();
     void chains_data();
     void chains();
+    void invariants_data();
+    void invariants();
+    void recipientSettings_data();
+    void recipientSettings();
     void otherColumns();
     void workKeys();
     void tree();
@@ -94,9 +104,13 @@ void TestFindContracts2::initTestCase()
     m_conn->exec(QString::fromUtf8(
         "INSERT INTO countrygroups (idcountrygroup, name) VALUES (1000, 'Europe'), (1001, 'Europe sans GB'); "
         "INSERT INTO tisningroups (idcountrygroup, tisn, include) VALUES (1000, 250, true), (1000, 276, true), "
-        "(1000, 56, true), (1000, 826, true), (1001, 2120, true), (1001, 276, true), (1001, 56, false)"));
+        "(1000, 56, true), (1000, 826, true), (1001, 2120, true), (1001, 276, true), (1001, 56, false); "
+        // a code that is both a territory (FR+BE) and a country group (DE)
+        "INSERT INTO countrygroups (idcountrygroup, name) VALUES (2120, 'Code double'); "
+        "INSERT INTO tisningroups (idcountrygroup, tisn, include) VALUES (2120, 276, true)"));
     m_conn->exec("INSERT INTO sprd (idsprd, name) VALUES (58, 'SACEM'), (52, 'PRS')");
-    for (const char* n : {"Auteur", "Compo", "Editeur", "AutreEd", "SousEdGB", "SousEdDE", "SousEdAccord", "SousEd"})
+    for (const char* n : {"Auteur", "Compo", "Editeur", "AutreEd", "SousEdGB", "SousEdDE", "SousEdAccord", "SousEd",
+                          "Admin", "Admin2", "Remplacant"})
         m_ad.insert(QString::fromLatin1(n),
                     insert(QStringLiteral("INSERT INTO ad (nom, societede, codeipi) VALUES ('%1', "
                                           "'SACEM', '00012345678') RETURNING idad")
@@ -110,6 +124,18 @@ void TestFindContracts2::initTestCase()
            QStringLiteral(", (SELECT idterritoire FROM territoires WHERE smallcode='%1')").arg(c));
     tp("World", {}, {});
     tp("Europe", ", idcountrygroup", ", 1000");
+    // these recipients see the sub-publishers; the settings that change the rows have their own test
+    m_conn->exec("UPDATE thirdparty SET viewsubpublishers = true");
+    // recipients of the whole world with one export setting each
+    tp("Hide", ", viewsubpublishers", ", false");
+    tp("Assoc", ", viewsubpublishers, catexpidadsousedlist",
+       QStringLiteral(", false, '{%1}'").arg(m_ad.value("SousEdDE")));
+    tp("CollectAC", ", viewsubpublishers, catexpcollectacmechshares", ", true, true");
+    tp("ReplaceADM", ", viewsubpublishers, catexpreplacelastadmwithidad",
+       QStringLiteral(", true, %1").arg(m_ad.value("Remplacant")));
+    // in France, territories ignored
+    tp("Ignore", ", viewsubpublishers, catexpignoreterritories, idterritoire",
+       ", true, true, (SELECT idterritoire FROM territoires WHERE smallcode='FR')");
     m_tp.insert("unknown", -1);
     const int assignee = m_ad.value("SousEdAccord");
     m_conn->exec(QStringLiteral("INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, "
@@ -117,12 +143,16 @@ void TestFindContracts2::initTestCase()
                                 "cwr_agreementtype, datedebut, datedefin) VALUES "
                                 "(1, 'CG-1', 58, %1, %3, 10, 20, 1000, 'OS', '2000-01-01', '2999-12-31'), "
                                 "(2, 'CG-2', 58, %1, %3, 10, 20, 1000, 'OS', '1990-01-01', '2000-01-01'), "
-                                "(3, 'CG-3', 58, %2, %3, 5, 5, NULL, 'PG', NULL, NULL)")
+                                "(3, 'CG-3', 58, %2, %3, 5, 5, NULL, 'PG', NULL, NULL); "
+                                "INSERT INTO extcg (idcg, code, idsprd, idadcedant, idadcessionnaire, shareperf, "
+                                "sharemech, ratioperf, ratiomech, cwr_agreementtype) VALUES "
+                                "(4, 'CG-4', 58, %1, %3, 20, 40, 50, 25, 'OS')")
                      .arg(m_ad.value("Editeur"))
                      .arg(m_ad.value("AutreEd"))
                      .arg(assignee));
-    for (const char* w : {"subpublisher", "countryrows", "control", "agreement", "expired", "group", "error", "split",
-                          "empty", "lowercase", "parent"})
+    for (const char* w : {"subpublisher", "countryrows", "control",   "agreement", "expired", "group",     "error",
+                          "split",        "empty",       "lowercase", "parent",    "example", "adminonly", "twoletters",
+                          "groupcode",    "twosubs",     "admins",    "mech",      "ratio",   "uncsub"})
         m_work.insert(QString::fromLatin1(w),
                       insert(QStringLiteral("INSERT INTO oeu (titrelong) VALUES ('%1') RETURNING idoeu").arg(w)));
     // a sub-publisher in one territory only
@@ -164,6 +194,47 @@ void TestFindContracts2::initTestCase()
     link("parent", "Editeur E A ctrl 30 60");
     link("parent", "AutreEd E A ctrl 20 40");
     link("parent", "SousEd SE A ctrl 10 20 parent=AutreEd");
+    // writer 50 / publisher 50 / a sub-publisher for Germany that owns nothing
+    link("example", "Auteur A A ctrl 50 0");
+    link("example", "Editeur E A ctrl 50 100");
+    link("example", "SousEdDE SE A ctrl 0:25 0:50 276");
+    // creators and an administrator, no publisher
+    link("adminonly", "Auteur A A ctrl 50 0");
+    link("adminonly", "Compo C A ctrl 50 0");
+    link("adminonly", "Admin ADM A ctrl 0 0");
+    // a publisher collecting less in France (its French row owns nothing), beside an uncontrolled chain
+    link("twoletters", "Auteur A A ctrl 25 0");
+    link("twoletters", "Editeur E A ctrl 25 50");
+    link("twoletters", "Editeur E A ctrl 0:15 0:30 250");
+    link("twoletters", "Compo C B unctrl 25 0");
+    link("twoletters", "AutreEd E B unctrl 25 50");
+    // a sub-publisher on the code that is a territory and a country group
+    link("groupcode", "Auteur A A ctrl 50 0");
+    link("groupcode", "Editeur E A ctrl 50 100");
+    link("groupcode", "SousEd SE A ctrl 0:20 0:40 2120");
+    // two sub-publishers, one of them associated with a recipient
+    link("twosubs", "Auteur A A ctrl 50 0");
+    link("twosubs", "Editeur E A ctrl 50 100");
+    link("twosubs", "SousEdDE SE A ctrl 0:25 0:50 276");
+    link("twosubs", "SousEdGB SE A ctrl 0:25 0:50 826");
+    // an administrator and the one that follows it: the last of the chain
+    link("admins", "Auteur A A ctrl 50 0");
+    link("admins", "Editeur E A ctrl 50 100");
+    link("admins", "Admin ADM A ctrl 0:5 0:10");
+    link("admins", "Admin2 ADM A ctrl 0:5 0:10 parent=Admin");
+    // creators owning and collecting mechanical shares; in letter B, no controlled publisher
+    link("mech", "Auteur A A ctrl 25 25");
+    link("mech", "Compo C A ctrl 25 25");
+    link("mech", "Editeur E A ctrl 50 50");
+    link("mech", "Auteur A B ctrl 10 10");
+    link("mech", "AutreEd E B unctrl 10 10");
+    // a general agreement for the world whose assignee collects half and a quarter of its share keys
+    link("ratio", "Auteur A A ctrl 50 0");
+    link("ratio", "Editeur E A ctrl 50 100 cg=4");
+    // an uncontrolled sub-publisher that takes the whole collection in its country
+    link("uncsub", "Auteur A A ctrl 50 0");
+    link("uncsub", "Editeur E A ctrl 50 100");
+    link("uncsub", "SousEdGB SE A unctrl 0:50 0:100 826");
 }
 
 void TestFindContracts2::chains_data()
@@ -221,12 +292,12 @@ void TestFindContracts2::chains_data()
         << "agreement"
         << "FR"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/80 {250} FR ctrl CG-1; "
-           "SousEdAccord SE 3 10/20 {56,250,276,826} Europe ctrl top CG-1; AutreEd E 2 50/0 {2136} WORLD top CG-3";
+           "SousEdAccord SE 3 10/20 {56,250,276,826} Europe ctrl top CG-1; AutreEd E 1 50/0 {2136} WORLD top CG-3";
     QTest::newRow("agreement, recipient outside its group")
         << "agreement"
         << "US"
         << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top CG-1; "
-           "AutreEd E 2 50/0 {2136} WORLD top CG-3";
+           "AutreEd E 1 50/0 {2136} WORLD top CG-3";
     QTest::newRow("agreement no longer in force")
         << "expired"
         << "FR"
@@ -249,11 +320,11 @@ void TestFindContracts2::chains_data()
     QTest::newRow("sub-publisher collecting too much")
         << "error"
         << "FR"
-        << "Editeur E 2 0/0 {250} FR ctrl err; SousEd SE 3 30/0 {2136} WORLD ctrl err top";
+        << "Editeur E 1 0/0 {250} FR ctrl err; SousEd SE 2 30/0 {2136} WORLD ctrl err top";
     QTest::newRow("split publisher rows share the reduction")
         << "split"
         << "FR"
-        << "Editeur E 2 15/0 {250} FR ctrl; Editeur E 2 15/0 {250} FR ctrl; SousEd SE 3 20/0 {2136} WORLD ctrl top";
+        << "Editeur E 1 15/0 {250} FR ctrl; Editeur E 1 15/0 {250} FR ctrl; SousEd SE 2 20/0 {2136} WORLD ctrl top";
     QTest::newRow("roles in lower case, recipient in the sub-publisher's territory")
         << "lowercase"
         << "GB"
@@ -265,13 +336,36 @@ void TestFindContracts2::chains_data()
     QTest::newRow("sub-publisher collecting out of the publisher it names")
         << "parent"
         << "FR"
-        << "AutreEd E 2 10/20 {250} FR ctrl; Editeur E 2 30/60 {2136} WORLD ctrl; "
-           "SousEd SE 3 10/20 {2136} WORLD ctrl top";
+        << "AutreEd E 1 10/20 {250} FR ctrl; Editeur E 1 30/60 {2136} WORLD ctrl; "
+           "SousEd SE 2 10/20 {2136} WORLD ctrl top";
     QTest::newRow("sub-publisher naming its publisher, world recipient")
         << "parent"
         << "World"
-        << "AutreEd E 2 10/20 {2136} WORLD ctrl; Editeur E 2 30/60 {2136} WORLD ctrl; "
-           "SousEd SE 3 10/20 {2136} WORLD ctrl top";
+        << "AutreEd E 1 10/20 {2136} WORLD ctrl; Editeur E 1 30/60 {2136} WORLD ctrl; "
+           "SousEd SE 2 10/20 {2136} WORLD ctrl top";
+    // levels follow the families present: an administrator right above the creators
+    QTest::newRow("creators and an administrator, no publisher")
+        << "adminonly"
+        << "World"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Compo C 1 50/0 {2136} WORLD ctrl; Admin ADM 2 0/0 {2136} WORLD ctrl err "
+           "top";
+    // a code that is a territory and a country group stands for both, listed country by country
+    QTest::newRow("territory code that is also a country group")
+        << "groupcode"
+        << "DE"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 30/60 {276} DE ctrl; "
+           "SousEd SE 3 20/40 {56,250,276} BE,FR,DE ctrl top";
+    // the assignee of an agreement collects its share keys at its ratios
+    QTest::newRow("agreement's share keys at its ratios")
+        << "ratio"
+        << "FR"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/90 {250} FR ctrl CG-4; "
+           "SousEdAccord SE 3 10/10 {2136} WORLD ctrl top CG-4";
+    // our publisher stays controlled where an uncontrolled sub-publisher takes all it collects
+    QTest::newRow("uncontrolled sub-publisher taking the whole collection")
+        << "uncsub"
+        << "GB"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 0/0 {826} GB ctrl; SousEdGB SE 3 50/100 {826} GB top";
     QTest::newRow("work without chain") << "empty"
                                         << "FR"
                                         << "";
@@ -284,6 +378,227 @@ void TestFindContracts2::chains()
     QFETCH(QString, expected);
     QVERIFY(m_work.contains(work) && m_tp.contains(recipient));
     QCOMPARE(resolved(WorkArrayLiteral(m_work.value(work)), m_tp.value(recipient)), expected);
+}
+
+namespace {
+QString countriesOf(const QString& recipient)
+{
+    if (recipient == u"FR" || recipient == u"GB" || recipient == u"DE" || recipient == u"US")
+        return QHash<QString, QString>{{"FR", "{250}"}, {"GB", "{826}"}, {"DE", "{276}"}, {"US", "{840}"}}.value(
+            recipient);
+    if (recipient == u"Europe")
+        return QStringLiteral("{56,250,276,826}");
+    return QStringLiteral("{56,250,276,826,840}");
+}
+} // namespace
+
+void TestFindContracts2::invariants_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("collected");
+    const QString ae = "Auteur 50/0, Editeur 50/100";
+    const QString de = "Auteur 50/0, Editeur 25/50, SousEdDE 25/50";
+    QTest::newRow("publisher split by a sub-publisher, world")
+        << "example"
+        << "World"
+        << "-1,0"
+        << "BE: " + ae + " | DE: " + de + " | FR: " + ae + " | GB: " + ae + " | US: " + ae;
+    QTest::newRow("publisher split by a sub-publisher, unknown recipient")
+        << "example"
+        << "unknown"
+        << "-1,0"
+        << "BE: " + ae + " | DE: " + de + " | FR: " + ae + " | GB: " + ae + " | US: " + ae;
+    QTest::newRow("publisher split by a sub-publisher, its country") << "example"
+                                                                     << "DE"
+                                                                     << "-1,0"
+                                                                     << "DE: " + de;
+    QTest::newRow("publisher split by a sub-publisher, elsewhere") << "example"
+                                                                   << "FR"
+                                                                   << "-1"
+                                                                   << "FR: " + ae;
+    QTest::newRow("publisher split by a sub-publisher, group")
+        << "example"
+        << "Europe"
+        << "-1,0"
+        << "BE: " + ae + " | DE: " + de + " | FR: " + ae + " | GB: " + ae;
+    QTest::newRow("sub-publishers hidden")
+        << "example"
+        << "Hide"
+        << "-1"
+        << "BE: " + ae + " | DE: " + ae + " | FR: " + ae + " | GB: " + ae + " | US: " + ae;
+    const QString ac = "Auteur 50/0, Compo 50/0";
+    QTest::newRow("creators and an administrator")
+        << "adminonly"
+        << "World"
+        << "-1"
+        << "BE: " + ac + " | DE: " + ac + " | FR: " + ac + " | GB: " + ac + " | US: " + ac;
+    const QString two = "Auteur 25/0, AutreEd 25/50, Compo 25/0, Editeur 25/50";
+    QTest::newRow("publisher's French row, world")
+        << "twoletters"
+        << "World"
+        << "-1,0"
+        << "BE: " + two + " | DE: " + two + " | FR: Auteur 25/0, AutreEd 25/50, Compo 25/0, Editeur 15/30 | GB: " + two
+               + " | US: " + two;
+    QTest::newRow("publisher's French row, France") << "twoletters"
+                                                    << "FR"
+                                                    << "-1,0"
+                                                    << "FR: Auteur 25/0, AutreEd 25/50, Compo 25/0, Editeur 15/30";
+    const QString gc = "Auteur 50/0, Editeur 30/60, SousEd 20/40";
+    QTest::newRow("code both territory and group, group recipient")
+        << "groupcode"
+        << "Europe"
+        << "-1,0"
+        << "BE: " + gc + " | DE: " + gc + " | FR: " + gc + " | GB: " + ae;
+    const QString ag = "Auteur 50/0, AutreEd 50/0, Editeur 40/80, SousEdAccord 10/20";
+    QTest::newRow("agreement's sub-publisher in the recipient's group")
+        << "agreement"
+        << "Europe"
+        << "-1,1000"
+        << "BE: " + ag + " | DE: " + ag + " | FR: " + ag + " | GB: " + ag;
+    QTest::newRow("associated sub-publisher only")
+        << "twosubs"
+        << "Assoc"
+        << "-1,0"
+        << "BE: " + ae + " | DE: " + de + " | FR: " + ae + " | GB: " + ae + " | US: " + ae;
+    QTest::newRow("two sub-publishers hidden")
+        << "twosubs"
+        << "Hide"
+        << "-1"
+        << "BE: " + ae + " | DE: " + ae + " | FR: " + ae + " | GB: " + ae + " | US: " + ae;
+    const QString adm = "Admin 5/10, Auteur 50/0, Editeur 40/80, Remplacant 5/10";
+    QTest::newRow("last administrator replaced")
+        << "admins"
+        << "ReplaceADM"
+        << "-1"
+        << "BE: " + adm + " | DE: " + adm + " | FR: " + adm + " | GB: " + adm + " | US: " + adm;
+    const QString mech = "Auteur 25/25, Auteur 10/10, AutreEd 10/10, Compo 25/25, Editeur 50/50";
+    const QString mechac = "Auteur 25/0, Auteur 10/10, AutreEd 10/10, Compo 25/0, Editeur 50/100";
+    QTest::newRow("creators' mechanical share as stored")
+        << "mech"
+        << "World"
+        << "-1"
+        << "BE: " + mech + " | DE: " + mech + " | FR: " + mech + " | GB: " + mech + " | US: " + mech;
+    QTest::newRow("creators' mechanical share collected")
+        << "mech"
+        << "CollectAC"
+        << "-1"
+        << "BE: " + mechac + " | DE: " + mechac + " | FR: " + mechac + " | GB: " + mechac + " | US: " + mechac;
+    const QString sp = "Auteur 25/0, Compo 25/0, Editeur 50/100";
+    QTest::newRow("territories ignored") << "subpublisher"
+                                         << "Ignore"
+                                         << "-1,0"
+                                         << "BE: " + sp + " | DE: " + sp + " | FR: " + sp
+                                                + " | GB: Auteur 25/0, Compo 25/0, Editeur 25/50, SousEdGB 25/50 | US: "
+                                                + sp;
+    QTest::newRow("agreement at its ratios") << "ratio"
+                                             << "FR"
+                                             << "-1,0"
+                                             << "FR: Auteur 50/0, Editeur 40/90, SousEdAccord 10/10";
+}
+
+// Per work and recipient: the owned shares of the rows add up to what the chain stores; the
+// country group is -1 on world rows, 0 on lists of countries, else the group's key; the levels
+// of each letter are 1, 2, ... without gaps; and the collected shares in each of the recipient's
+// countries, row by row.
+void TestFindContracts2::invariants()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, recipient);
+    QFETCH(QString, groups);
+    QFETCH(QString, collected);
+    QVERIFY(m_work.contains(work) && m_tp.contains(recipient));
+    const QString w = WorkArrayLiteral(m_work.value(work));
+    const int tp = m_tp.value(recipient);
+    db::Query q(*m_conn,
+                QStringLiteral("WITH r AS (SELECT * FROM findcontracts2(:w, :tp, 'CWR')) "
+                               "SELECT (SELECT sum(r_perfowned) FROM r), (SELECT sum(r_mechowned) FROM r), "
+                               "(SELECT sum(r_syncowned) FROM r), sum(c.perfowned), sum(c.mechowned), "
+                               "sum(c.syncowned), "
+                               "(SELECT string_agg(DISTINCT r_idcountrygroup::text, ',') FROM r), "
+                               "(SELECT bool_and(r_idcountrygroup = COALESCE((SELECT g.idcountrygroup FROM "
+                               "countrygroups g WHERE g.name = r_aggtisnname), CASE WHEN r_aggtisn = '{2136}' "
+                               "THEN -1 ELSE 0 END)) FROM r), "
+                               "(SELECT bool_and(l.levels = ARRAY(SELECT generate_series(1, cardinality(l.levels)))) "
+                               "FROM (SELECT array_agg(DISTINCT r_level ORDER BY r_level) AS levels "
+                               "FROM r GROUP BY r_lettrage) l) "
+                               "FROM copyrightad c WHERE c.idoeu = ANY (:w::integer[])"));
+    q.setParam("w", w);
+    q.setParam("tp", tp);
+    q.open();
+    for (int f = 0; f < 3; ++f)
+        QCOMPARE(q.valueAt(0, f).toDouble(), q.valueAt(0, f + 3).toDouble());
+    QCOMPARE(q.valueAt(0, 6).toString(), groups);
+    QVERIFY2(q.valueAt(0, 7).toBool(), "a row's country group is neither -1, 0 nor the group it names");
+    QVERIFY2(q.valueAt(0, 8).toBool(), "levels with a gap");
+
+    db::Query c(*m_conn,
+                QStringLiteral("WITH r AS (SELECT * FROM findcontracts2(:w, :tp, 'CWR')) "
+                               "SELECT string_agg(x.line, ' | ' ORDER BY x.code) FROM ("
+                               "SELECT t.smallcode AS code, t.smallcode || ': ' || string_agg(r.r_fullname || ' ' || "
+                               "r.r_perfcoll || '/' || r.r_mechcoll, ', ' ORDER BY r.r_fullname, r.r_lettrage, "
+                               "r.r_perfcoll) AS line "
+                               "FROM unnest(:countries::integer[]) u(tisn) JOIN territoires t ON t.tisn = u.tisn "
+                               "JOIN r ON r.r_aggtisn = '{2136}' OR u.tisn = ANY (r.r_aggtisn::integer[]) "
+                               "WHERE r.r_perfcoll > 0 OR r.r_mechcoll > 0 GROUP BY t.smallcode) x"));
+    c.setParam("w", w);
+    c.setParam("tp", tp);
+    c.setParam("countries", countriesOf(recipient));
+    c.open();
+    QCOMPARE(c.value(0).toString(), collected);
+}
+
+void TestFindContracts2::recipientSettings_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("expected");
+    // a recipient that does not see sub-publishers gets the publisher collecting in their place
+    QTest::newRow("sub-publishers hidden")
+        << "example"
+        << "Hide"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top";
+    QTest::newRow("agreement's sub-publisher hidden")
+        << "agreement"
+        << "Hide"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD ctrl top CG-1; "
+           "AutreEd E 1 50/0 {2136} WORLD top CG-3";
+    // its associated sub-publishers it sees all the same
+    QTest::newRow("associated sub-publisher seen")
+        << "twosubs"
+        << "Assoc"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 25/50 {276} DE ctrl; "
+           "Editeur E 2 50/100 {56,250,826,840} WORLD excl. DE ctrl top; SousEdDE SE 3 25/50 {276} DE ctrl top";
+    // the administrator no other administrator follows is replaced
+    QTest::newRow("last administrator replaced")
+        << "admins"
+        << "ReplaceADM"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/80 {2136} WORLD ctrl; "
+           "Admin ADM 3 5/10 {2136} WORLD ctrl top; Remplacant ADM 3 5/10 {2136} WORLD ctrl top";
+    QTest::newRow("administrators as stored")
+        << "admins"
+        << "World"
+        << "Auteur A 1 50/0 {2136} WORLD ctrl; Editeur E 2 40/80 {2136} WORLD ctrl; "
+           "Admin ADM 3 5/10 {2136} WORLD ctrl top; Admin2 ADM 3 5/10 {2136} WORLD ctrl top";
+    // the controlled publisher collects its creators' mechanical share; a chain without one keeps it
+    QTest::newRow("creators' mechanical share collected")
+        << "mech"
+        << "CollectAC"
+        << "Auteur A 1 25/0 {2136} WORLD ctrl; Compo C 1 25/0 {2136} WORLD ctrl; Editeur E 2 50/100 {2136} WORLD "
+           "ctrl top; Auteur A 1 10/10 {2136} WORLD ctrl; AutreEd E 2 10/10 {2136} WORLD top";
+    // a recipient in France that ignores territories sees the chain of the whole world
+    QTest::newRow("territories ignored")
+        << "subpublisher"
+        << "Ignore"
+        << "Auteur A 1 25/0 {2136} WORLD ctrl; Compo C 1 25/0 {2136} WORLD ctrl; "
+           "Editeur E 2 50/100 {56,250,276,840} WORLD excl. GB ctrl top; Editeur E 2 25/50 {826} GB ctrl; "
+           "SousEdGB SE 3 25/50 {826} GB ctrl top";
+}
+
+void TestFindContracts2::recipientSettings()
+{
+    chains();
 }
 
 void TestFindContracts2::otherColumns()
@@ -324,7 +639,7 @@ void TestFindContracts2::otherColumns()
     QCOMPARE(q.text("r_codeipi"), QString("00012345678"));
     QCOMPARE(q.value("r_nbac").toInt(), 1);
     QCOMPARE(q.value("r_ori_perfowned").toDouble(), 50.0);
-    QVERIFY(q.value("r_idad_prev").isNull());
+    QCOMPARE(q.value("r_idad_prev").toInt(), -1); // none
     QVERIFY(q.locate({"r_fullname", "r_idoeu"}, {"Auteur", w}));
     QCOMPARE(q.text("r_roletype"), QString("A"));
     QCOMPARE(q.value("r_idad_ori").toInt(), m_ad.value("Auteur"));
@@ -387,6 +702,15 @@ void TestFindContracts2::tree()
     QCOMPARE(tops.size(), 2);
     for (int t : tops)
         QCOMPARE(two.at(t).children.size(), 1);
+
+    // an administrator without publisher has the creators right under it
+    q.setParam("idoeu", WorkArrayLiteral(m_work.value("adminonly")));
+    q.setParam("idthirdparty", m_tp.value("World"));
+    q.open();
+    const QList<ChainTreeNode> admin = BuildChainTree(q, &tops);
+    QCOMPARE(tops.size(), 1);
+    QCOMPARE(admin.at(tops.first()).idad, m_ad.value("Admin"));
+    QCOMPARE(admin.at(tops.first()).children.size(), 2);
 }
 
 VESK_TEST_MAIN(TestFindContracts2)
