@@ -695,6 +695,11 @@ SELECT pg_temp.vesk_columns('taglinks', ARRAY[
     'idright integer'
 ]);
 CREATE INDEX IF NOT EXISTS taglinks_idtag_idx ON taglinks (idtag);
+-- Removing a royalty line, a work or a group removes its tags: each side
+-- found by its own key.
+CREATE INDEX IF NOT EXISTS taglinks_idright_idx ON taglinks (idright) WHERE idright IS NOT NULL;
+CREATE INDEX IF NOT EXISTS taglinks_idoeu_idx ON taglinks (idoeu) WHERE idoeu IS NOT NULL;
+CREATE INDEX IF NOT EXISTS taglinks_idgroupe_idx ON taglinks (idgroupe) WHERE idgroupe IS NOT NULL;
 
 SELECT pg_temp.vesk_table('importdetails', 'idimportdetail');
 SELECT pg_temp.vesk_columns('importdetails', ARRAY[
@@ -1471,6 +1476,8 @@ SELECT pg_temp.vesk_columns('rights', ARRAY[
 ]);
 CREATE INDEX IF NOT EXISTS rights_idoeu_idx ON rights (idoeu);
 CREATE INDEX IF NOT EXISTS rights_idimport_idx ON rights (idimport);
+-- A quarter's statements read the lines paid in the quarter.
+CREATE INDEX IF NOT EXISTS rights_date_paid_idx ON rights (date_paid);
 
 -- Matching tables of the royalty import (one row per payer and text).
 SELECT pg_temp.vesk_table('corresptypesdroits', 'idcorresptypesdroits');
