@@ -2,6 +2,7 @@
 // start-up sequence), main window, message loop.
 #include "shell/Main.h"
 #include "admin/Backup.h"
+#include "admin/Restore.h"
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
 
     // The subsystems make their windows known to the main window.
     RegisterBackup();
+    RegisterRestore();
     RegisterBulkImporter();
     RegisterCatalogueImport();
     RegisterListeAD();

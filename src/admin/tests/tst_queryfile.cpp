@@ -1,4 +1,4 @@
-#include "admin/zelQueryEditor_Model.h"
+#include "admin/zelQueryEditorRules.h"
 #include "platform/core/Failure.h"
 #include "testsupport/TestMain.h"
 

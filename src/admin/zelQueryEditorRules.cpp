@@ -1,4 +1,4 @@
-#include "zelQueryEditor_Model.h"
+#include "zelQueryEditorRules.h"
 
 #include "platform/core/Ansi.h"
 #include "platform/core/Failure.h"
