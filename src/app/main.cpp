@@ -2,6 +2,7 @@
 // start-up sequence), main window, message loop.
 #include "shell/Main.h"
 #include "admin/Backup.h"
+#include "admin/CheckRI.h"
 #include "admin/Restore.h"
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     // The subsystems make their windows known to the main window.
     RegisterBackup();
     RegisterRestore();
+    RegisterCheckRI();
     RegisterBulkImporter();
     RegisterCatalogueImport();
     RegisterListeAD();
