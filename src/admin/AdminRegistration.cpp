@@ -1,7 +1,9 @@
 #include "AdminRegistration.h"
 
 #include "Backup.h"
+#include "CheckRI.h"
 #include "Configuration.h"
+#include "Restore.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -11,6 +13,8 @@ namespace vesk {
 void RegisterAdmin()
 {
     RegisterBackup();
+    RegisterRestore();
+    RegisterCheckRI();
     RegisterFormClass(QStringLiteral("TFConfiguration"), [] {
         ConfigurationServices services;
         services.periodsChanged = [] {

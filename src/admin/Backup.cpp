@@ -1,5 +1,7 @@
 #include "Backup.h"
 
+#include "admin/RestoreRules.h"
+
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Main.h"
@@ -27,21 +29,7 @@ QString ComposeBackupName(const QString& folder, const QString& prefix, const QS
 
 QString FindDumpProgram(const QString& programFolder)
 {
-    const QString beside = QDir(programFolder).filePath(QStringLiteral("pg_dump"));
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
-    if (!onPath.isEmpty())
-        return onPath;
-    QProcess config;
-    config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
-    if (config.waitForFinished(5000) && config.exitCode() == 0) {
-        const QString bin =
-            QDir(QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed()).filePath(QStringLiteral("pg_dump"));
-        if (QFileInfo(bin).isExecutable())
-            return bin;
-    }
-    return {};
+    return FindDatabaseTool(programFolder, QStringLiteral("pg_dump"));
 }
 
 TFBackup::TFBackup(QWidget* parent) : QWidget(parent)

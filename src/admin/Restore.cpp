@@ -1,0 +1,119 @@
+#include "Restore.h"
+
+#include "platform/core/Failure.h"
+#include "shell/DataModule.h"
+#include "shell/FormHost.h"
+#include "shell/Prompter.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+const QString AskSureYouWantToRestoreDB =
+    QStringLiteral("ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de la "
+                   "sauvegarde.\r\nCet action est irréversible !");
+const QString ErrBadBackupFormat =
+    QStringLiteral("La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore absent)");
+const QString MsgAlertTitle = QStringLiteral("Restauration");
+const QString MsgRestoringDone = QStringLiteral("Restauration effectuée");
+const QString MsgRestoringFailed = QStringLiteral("Restauration incomplète");
+} // namespace
+
+TFRestore::TFRestore(db::Connection& connection, const QString& ownerRole, const QString& programFolder,
+                     QWidget* parent)
+    : QWidget(parent), m_connection(connection), m_owner(ownerRole), m_programFolder(programFolder)
+{
+    setWindowTitle(QStringLiteral("Restaurer une sauvegarde"));
+    auto* v = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* fileRow = new QHBoxLayout;
+    EFile = new QLineEdit(this);
+    bBrowse = new QPushButton(QStringLiteral("..."), this);
+    fileRow->addWidget(EFile, 1);
+    fileRow->addWidget(bBrowse);
+    form->addRow(QStringLiteral("Sauvegarde à restaurer..."), fileRow);
+    auto* stateRow = new QHBoxLayout;
+    pb = new QProgressBar(this);
+    pb->setRange(0, 100);
+    pb->setValue(0);
+    bRestore = new QPushButton(QStringLiteral("Restaurer"), this);
+    stateRow->addWidget(pb, 1);
+    stateRow->addWidget(bRestore);
+    form->addRow(QStringLiteral("État"), stateRow);
+    v->addLayout(form);
+    lStatus = new QLabel(QStringLiteral("-"), this);
+    v->addWidget(lStatus);
+    mErrors = new QPlainTextEdit(this);
+    mErrors->setReadOnly(true);
+    v->addWidget(mErrors, 1);
+    resize(560, 360);
+
+    connect(bBrowse, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Sauvegarde à restaurer"), m_programFolder);
+        if (!f.isEmpty())
+            EFile->setText(f);
+    });
+    connect(bRestore, &QPushButton::clicked, this, [this] { ShowFailures([this] { DoRestore(EFile->text()); }); });
+}
+
+void TFRestore::setStatus(const QString& text)
+{
+    lStatus->setText(text);
+    QCoreApplication::processEvents();
+}
+
+bool TFRestore::DoRestore(const QString& fileName)
+{
+    if (Ask(AskSureYouWantToRestoreDB, {Answer::Ok, Answer::Cancel}, MessageKind::Warning) != Answer::Ok)
+        return false;
+    mErrors->clear();
+    pb->setValue(0);
+    RestoreSteps steps;
+    steps.onStatus = [this](const QString& s) { setStatus(s); };
+    steps.onProgress = [this](int percent) {
+        pb->setValue(percent);
+        QCoreApplication::processEvents();
+    };
+    RestoreReport report;
+    if (BackupKindOf(fileName) == BackupKind::Dump) {
+        const QString program = FindRestoreProgram(m_programFolder);
+        if (program.isEmpty()) {
+            ShowMessage(ErrBadBackupFormat, MessageKind::Error);
+            return false;
+        }
+        report = RestoreDump(program, m_connection, m_owner, fileName, steps);
+    } else {
+        report = RestoreZipScript(m_connection, m_owner, fileName, steps);
+    }
+    for (const QString& e : report.errors)
+        mErrors->appendPlainText(e);
+    if (!report.completed) {
+        setStatus(MsgRestoringFailed);
+        ShowMessage(QStringLiteral("La restauration s'est terminée avec des erreurs (détail dans la fenêtre) : la base "
+                                   "n'est restaurée qu'en partie."),
+                    MessageKind::Error);
+        return false;
+    }
+    pb->setValue(100);
+    setStatus(MsgRestoringDone);
+    Prompter::current().notify(MsgAlertTitle, MsgRestoringDone);
+    return true;
+}
+
+void RegisterRestore()
+{
+    RegisterFormClass(QStringLiteral("TFRestore"),
+                      [] { return new TFRestore(DM->PgConnection1, DM->DBOwner, DM->ProgramFolder); });
+}
+
+} // namespace vesk
