@@ -267,10 +267,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmRoyalties->Open();
 
     connect(&qOeuvres, &db::DataSet::stateChanged, this, [this] { stateChanged(); });
-    connect(&qOeuvres, &db::DataSet::rowUpdated, this, [this] {
-        m_savedByUser = true;
-        workPosted();
-    });
+    connect(&qOeuvres, &db::DataSet::rowUpdated, this, [this] { workPosted(); });
     connect(&qOeuvres, &db::DataSet::rowInserted, this, [this] { workPosted(); });
     connect(tabs, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
     stateChanged();
@@ -301,9 +298,9 @@ TFFicheOeuvre* TFFicheOeuvre::NewWork(db::Connection& connection)
     auto* sheet = new TFFicheOeuvre(connection, -1);
     try {
         sheet->qOeuvres.append();
-        sheet->qOeuvres.post(); // the server gives the key and the defaults
-        sheet->m_newWork = true;
-        sheet->m_savedByUser = false;
+        // stored at once: the server gives the key and the defaults, and
+        // what the frames attach to it has a work to belong to
+        sheet->qOeuvres.post();
         sheet->workPosted();
         sheet->qOeuvres.edit();
     } catch (const std::exception& e) {
@@ -620,15 +617,6 @@ void TFFicheOeuvre::closeEvent(QCloseEvent* event)
     if (!AskPendingEdits(m_conn, edits)) {
         event->ignore();
         return;
-    }
-    if (m_newWork && !m_savedByUser && idoeu() >= 0) {
-        try {
-            DiscardNewWork(m_conn, idoeu());
-        } catch (const std::exception& e) {
-            ShowMessage(WorkLeftUnchangedText(e), MessageKind::Error);
-            event->ignore();
-            return;
-        }
     }
     m_closing = true;
     disconnect(m_previewSubscription);
