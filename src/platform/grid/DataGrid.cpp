@@ -86,6 +86,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
 
     m_groupBox = new GroupByBox(this);
     m_groupBox->hide();
+    m_bands = new GridBands(m_view, m_data, this);
     m_pinned = new PinnedGroupRows(m_view);
     m_autoWidth = new ColumnAutoWidth(m_view);
     m_searchPause = new QTimer(this);
@@ -103,6 +104,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(m_groupBox);
+    lay->addWidget(m_bands);
     lay->addWidget(m_filterRow);
     lay->addWidget(m_view, 1);
     lay->addWidget(m_footer);
@@ -126,7 +128,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(m_grid, &GridModel::summariesChanged, m_footer, &QWidget::updateGeometry);
     connect(m_grid, &GridModel::styleRulesChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { onViewCurrentChanged(current); });
+            [this](const QModelIndex& current) {
+                if (m_focusedBold)
+                    m_grid->setBoldSourceRow(m_grid->sourceRowOf(current));
+                onViewCurrentChanged(current);
+            });
     connect(m_view, &QTreeView::expanded, this, &DataGrid::onExpanded);
     connect(m_view, &QTreeView::collapsed, this, &DataGrid::onCollapsed);
     connect(m_view, &QTreeView::expanded, m_pinned, &PinnedGroupRows::refresh);
@@ -227,6 +233,17 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     for (int c = 0; c < h->count(); ++c)
         h->moveSection(h->visualIndex(c), c);
     applyColumnWidths();
+}
+
+void DataGrid::setBands(QList<GridBand> bands)
+{
+    m_bands->setBands(std::move(bands));
+}
+
+void DataGrid::setFocusedRowBold(bool on)
+{
+    m_focusedBold = on;
+    m_grid->setBoldSourceRow(on ? m_grid->sourceRowOf(m_view->currentIndex()) : -1);
 }
 
 const std::vector<GridColumn>& DataGrid::columns() const
@@ -705,7 +722,9 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         const int row = m_grid->sourceRowOf(index);
-        if (e->button() == Qt::LeftButton && row >= 0)
+        // a double click on a row's button is the button's, not the row's
+        const bool button = index.column() < m_data->columnCount() && m_data->column(index.column()).isButton();
+        if (e->button() == Qt::LeftButton && row >= 0 && !button)
             Q_EMIT cellDoubleClicked(row, index.column());
         break;
     }
