@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QToolTip>
@@ -127,6 +128,21 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             [this](int, int col, const QPoint& at) { popSummaryMenu(col, false, at); });
     connect(m_grid, &GridModel::summariesChanged, m_footer, &QWidget::updateGeometry);
     connect(m_grid, &GridModel::styleRulesChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                QSet<int> gone;
+                for (const QItemSelectionRange& r : deselected)
+                    for (int i = r.top(); i <= r.bottom(); ++i)
+                        if (const int row = m_grid->sourceRowOf(m_grid->index(i, 0, r.parent())); row >= 0)
+                            gone.insert(row);
+                if (!gone.isEmpty())
+                    m_selectionOrder.removeIf([&](int row) { return gone.contains(row); });
+                for (const QItemSelectionRange& r : selected)
+                    for (int i = r.top(); i <= r.bottom(); ++i)
+                        if (const int row = m_grid->sourceRowOf(m_grid->index(i, 0, r.parent())); row >= 0)
+                            m_selectionOrder.append(row);
+            });
+    connect(m_grid, &QAbstractItemModel::modelReset, this, [this] { m_selectionOrder.clear(); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (m_focusedBold)
@@ -387,6 +403,20 @@ QList<int> DataGrid::selectedSourceRows() const
     return out;
 }
 
+QList<int> DataGrid::selectedSourceRowsInSelectionOrder() const
+{
+    const QList<int> selected = selectedSourceRows();
+    QSet<int> left(selected.begin(), selected.end());
+    QList<int> out;
+    for (int row : m_selectionOrder)
+        if (left.remove(row))
+            out << row;
+    for (int row : selected) // selected in a way the grid did not see
+        if (left.remove(row))
+            out << row;
+    return out;
+}
+
 QVariantList DataGrid::selectedKeys() const
 {
     QVariantList keys;
@@ -408,6 +438,7 @@ void DataGrid::selectSourceRows(const QList<int>& rows)
             sel.select(i, i);
     }
     m_view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_selectionOrder = rows;
 }
 
 bool DataGrid::post()
@@ -723,7 +754,8 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
         }
         const int row = m_grid->sourceRowOf(index);
         // a double click on a row's button is the button's, not the row's
-        const bool button = index.column() < m_data->columnCount() && m_data->column(index.column()).isButton();
+        const bool button = row >= 0 && index.column() >= 0 && index.column() < m_data->columnCount()
+                            && m_data->column(index.column()).isButton();
         if (e->button() == Qt::LeftButton && row >= 0 && !button)
             Q_EMIT cellDoubleClicked(row, index.column());
         break;

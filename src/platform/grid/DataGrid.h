@@ -148,7 +148,10 @@ public:
     void syncCurrentRow();
     void setCurrentSourceRow(int row);
     QList<int> selectedSourceRows() const; // in the grid's order
-    QVariantList selectedKeys() const;     // of the key field
+    // The same rows in the order the user selected them (or the order given
+    // to selectSourceRows).
+    QList<int> selectedSourceRowsInSelectionOrder() const;
+    QVariantList selectedKeys() const; // of the key field
     void selectSourceRows(const QList<int>& rows);
     // Check boxes in data rows, group rows and the header that show and
     // change the selection.
@@ -227,6 +230,7 @@ private:
     GroupByBox* m_groupBox;
     GridBands* m_bands;
     bool m_focusedBold = false;
+    QList<int> m_selectionOrder; // data set rows, first selected first
     FilterRow* m_filterRow;
     GridFooter* m_footer;
     PinnedGroupRows* m_pinned;
