@@ -7,6 +7,7 @@
 #include "platform/i18n/ResourceString.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -51,7 +52,10 @@ protected:
 
 private:
     bool guard(const std::function<void()>& step);
+    // Opens a contract's sheet that belongs to the list and closes with it.
+    void openOwned(int idcontrat);
     bool m_layoutRestored = false;
+    QList<QPointer<QWidget>> m_ownedSheets;
 };
 
 // Makes the list known to the main window's "Contrats" action.
