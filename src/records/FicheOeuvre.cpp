@@ -33,6 +33,7 @@
 #include "platform/ui/ImageList.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -624,9 +625,34 @@ void TFFicheOeuvre::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+namespace {
+// Ends a local event loop when the window it watches is hidden (closed).
+class UntilHidden : public QObject {
+public:
+    UntilHidden(QWidget* w, QEventLoop& loop) : QObject(w), m_loop(loop) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+} // namespace
+
 void RegisterWorkSheet()
 {
     RegisterRecordOpener(QStringLiteral("idoeu"), [](int id) { TFFicheOeuvre::Create(id); });
+    RegisterModalRecordOpener(QStringLiteral("idoeu"), [](int id) {
+        std::unique_ptr<TFFicheOeuvre> sheet(TFFicheOeuvre::CreateNonMDI(id));
+        sheet->setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        new UntilHidden(sheet.get(), loop);
+        sheet->show();
+        loop.exec();
+    });
     RegisterFormClass(QStringLiteral("TFFicheOeuvre"), [] { return TFFicheOeuvre::NewWork(DM->PgConnection1); });
 }
 

@@ -28,6 +28,9 @@ void OpenRecordByKey(const QString& keyName, const QVariant& value);
 // Windows register how they open a record of their key.
 using RecordOpener = std::function<void(int id)>;
 void RegisterRecordOpener(const QString& keyName, RecordOpener opener);
+// The same sheet as a modal window: returns once the user closed it.
+void OpenRecordModal(const QString& keyName, const QVariant& value);
+void RegisterModalRecordOpener(const QString& keyName, RecordOpener opener);
 
 // The SELECT (columns id and nom) of a named lookup; empty when unknown.
 QString GetLookupQuery(const QString& name);
