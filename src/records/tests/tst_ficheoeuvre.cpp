@@ -549,6 +549,11 @@ void TestFicheOeuvre::royaltyLinesTab()
     auto* line = qobject_cast<TFFicheDroit*>(FormHost::current().forms().last());
     QVERIFY(line);
     QCOMPARE(line->qRights.value("idoeu").toInt(), w);
+    // its works' list tells a work by its title, its code and its holders' names
+    const grid::VerticalRow* work = line->vgRights->rowOf(line->vgRights->rowItem("idoeu"));
+    QVERIFY(work);
+    QCOMPARE(work->lookup.listFields, (QStringList{"titrelong", "cocv", "aggname"}));
+    QVERIFY(work->lookup.dataSet->fieldIndex(QStringLiteral("aggname")) >= 0);
     line->qRights.setValue("amountpaid", 40.0);
     line->bOk->click();
     QApplication::processEvents();
