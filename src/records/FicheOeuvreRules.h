@@ -52,5 +52,4 @@ struct PendingEdit {
 // close.
 bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits);
 
-
 } // namespace vesk
