@@ -151,10 +151,13 @@ void TFImportCatalogues::WizardButtonClick(WizardButton button)
     case pgTerrAndShares:
         goTo(pgValidationProgress);
         repaint();
-        if (ValidateCatalogue())
+        if (ValidateCatalogue()) {
             goTo(pgFinished);
-        else
-            goTo(pgTerrAndShares);
+        } else {
+            // a failed validation leaves its log in view; the user goes back
+            // to change the options and comes forward again
+            bBack->setEnabled(true);
+        }
         return;
     default: break;
     }

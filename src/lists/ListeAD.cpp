@@ -187,15 +187,15 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     pmGlobal->addAction(aCloneAD);
     pmGlobal->addAction(aMergeAD);
     pmGlobal->addAction(aExporterAnnuaire);
+    QMenu* groups = pmGlobal->addMenu(QStringLiteral("Créer un groupe d'œuvres"));
+    for (QAction* a : {aCreerGroupe, aCreerGroupeCopyright, aCreerGroupeCopyrightEditeur,
+                       aCreerGroupeCopyrightSousEditeur, aCreerGroupeCopyrightAdministrateur})
+        groups->addAction(a);
     mRapports = pmGlobal->addMenu(QStringLiteral("&Rapports"));
     mRapports->addAction(aCalculRentabiliteNette);
     mRapports->addAction(aCalculRentabilitePonderee);
     mRapports->addSeparator();
     mRapports->addAction(aEtatSoldes);
-    QMenu* groups = pmGlobal->addMenu(QStringLiteral("Créer un groupe d'œuvres"));
-    for (QAction* a : {aCreerGroupe, aCreerGroupeCopyright, aCreerGroupeCopyrightEditeur,
-                       aCreerGroupeCopyrightSousEditeur, aCreerGroupeCopyrightAdministrateur})
-        groups->addAction(a);
     pmGlobal->addSeparator();
     mListTemplates = pmGlobal->addMenu(QStringLiteral("List templates"));
 

@@ -365,7 +365,9 @@ QString TfrmSmartList::GetSelectionAsString() const
         throw Failure(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
                       + QStringLiteral(" should not be nil"));
     QStringList keys;
-    for (int row : m_grid->selectedSourceRows())
+    // in the order the user selected them: "the first and the second
+    // selected" mean what he chose first
+    for (int row : m_grid->selectedSourceRowsInSelectionOrder())
         keys << QString::number(m_qList->valueAt(row, col).toLongLong());
     return keys.join(u',');
 }

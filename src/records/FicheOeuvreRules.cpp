@@ -126,18 +126,4 @@ bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits
     return true;
 }
 
-void DiscardNewWork(db::Connection& connection, int idoeu)
-{
-    db::TransactionGuard tx(connection);
-    // advertising uses keep their work (the key refuses its deletion); the
-    // other rows of the work go with it
-    for (const char* sql :
-         {"DELETE FROM exploitations_pubs WHERE idoeu=:idoeu", "DELETE FROM oeu WHERE idoeu=:idoeu"}) {
-        db::Query q(connection, QString::fromLatin1(sql));
-        q.setParam(u"idoeu", idoeu);
-        q.exec();
-    }
-    tx.commit();
-}
-
 } // namespace vesk

@@ -162,8 +162,10 @@ QWidget* TFDecomptesV10::buildProductionButtons()
     bPayAll = new QPushButton(QStringLiteral("Payer"), bar);
     bPayAll->setToolTip(QStringLiteral("Payer tous les acteurs sélectionnés pour lesquels un paiement est possible"));
     bExporter = new QPushButton(QStringLiteral("Exporter"), bar);
+    bExporter->setToolTip(QStringLiteral("Exporter les décomptes des acteurs sélectionnés"));
     bCloturer = new QPushButton(QStringLiteral("Clôturer"), bar);
     bValider = new QPushButton(QStringLiteral("Exporter + Clôturer"), bar);
+    bValider->setToolTip(QStringLiteral("Exporter, imprimer et clôturer"));
     h->addWidget(bPreview);
     h->addWidget(bPay);
     h->addWidget(bPayAll);

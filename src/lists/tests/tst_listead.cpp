@@ -250,6 +250,16 @@ private Q_SLOTS:
         x.select({x.dupont, x.durand});
         x.w->PrepareContextMenu();
         QVERIFY(!x.w->aModifier->isEnabled() && !x.w->aCloneAD->isEnabled() && x.w->aMergeAD->isEnabled());
+        // the menu's entries in their order
+        QStringList entries;
+        for (QAction* a : x.w->pmGlobal->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entries, (QStringList{"Dupliquer l'ayant droit", "Fusionner deux ayants droit", "Exporter l'annuaire",
+                                       "Créer un groupe d'œuvres", "&Rapports", "-", "List templates"}));
+        QStringList groups;
+        for (QAction* a : x.w->pmGlobal->actions().at(3)->menu()->actions())
+            groups << a->text();
+        QCOMPARE(groups.size(), 5);
     }
 
     // The reports submenu in its order; the weighted profitability and the

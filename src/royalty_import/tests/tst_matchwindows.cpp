@@ -3,6 +3,7 @@
 // window of an import with its tabs, counters and applies, the
 // identification dialog during a works pass (create, skip, cancel), the
 // import's group, the undo of a correspondence.
+#include "records/FicheOeuvre.h"
 #include "royalty_import/AskIdentifieOeuvre.h"
 #include "royalty_import/MatchRights.h"
 #include "royalty_import/zelExecQuery.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
 
 void TestMatchWindows::initTestCase()
 {
+    RegisterWorkSheet();
     RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
     m_f = std::make_unique<test::DataModuleFixture>();
     m_p = std::make_unique<test::RecordingPrompter>();
@@ -323,6 +325,18 @@ void TestMatchWindows::worksPassWithTheDialog()
             QCOMPARE(d->eAmount->text(), QStringLiteral("5,00"));
             QCOMPARE(d->eShares->text(), QStringLiteral("100%"));
             test::Screenshot(d, QStringLiteral("askidentifieoeuvre"));
+            // the focused work's sheet, modal: the pass waits until it closes
+            bool modal = false;
+            int shownWork = -1;
+            whenShown<TFFicheOeuvre>([&](TFFicheOeuvre* sheet) {
+                modal = sheet->isModal();
+                shownWork = sheet->idoeu();
+                sheet->close();
+            });
+            d->bOpenWork->click();
+            QVERIFY(modal);
+            QCOMPARE(shownWork, d->focusedWork());
+            QVERIFY(d->isVisible());
             d->BCreerOeuvre->click();
         } else if (seen.size() == 2) {
             bool film = false;
