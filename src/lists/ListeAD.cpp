@@ -39,6 +39,8 @@ namespace vesk {
 
 namespace ListeAD {
 VESK_RESOURCESTRING(ListeAD, Caption, "Liste des acteurs");
+VESK_RESOURCESTRING(ListeAD, Link_AdvancedSearch, "Recherche avancée");
+VESK_RESOURCESTRING(ListeAD, Link_SimpleSearch, "Recherche simple");
 VESK_RESOURCESTRING(ListeAD, Q_DeleteHolders,
                     "Voulez-vous vraiment supprimer cet/ces ayant(s) droit ?\nCette opération est irréversible.");
 VESK_RESOURCESTRING(ListeAD, Msg_SelectTwoHolders,
@@ -116,8 +118,8 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     BRechercher->setToolTip(QStringLiteral("Actualiser la liste"));
     BRechercher->setDefault(true);
     side->addWidget(BRechercher);
-    lAdvancedSearch = new QPushButton(QStringLiteral("Advanced search"), this);
-    lSimpleSearch = new QPushButton(QStringLiteral("Simple search"), this);
+    lAdvancedSearch = new QPushButton(Link_AdvancedSearch.text(), this);
+    lSimpleSearch = new QPushButton(Link_SimpleSearch.text(), this);
     for (QPushButton* link : {lAdvancedSearch, lSimpleSearch}) {
         link->setFlat(true);
         link->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));

@@ -38,7 +38,7 @@ VESK_RESOURCESTRING(frameSmartList, Nav_Edit, "Ouvrir/modifier");
 VESK_RESOURCESTRING(frameSmartList, Nav_Refresh, "Actualiser");
 VESK_RESOURCESTRING(frameSmartList, Nav_SaveCustomization, "Enregistrer la configuration des colonnes");
 VESK_RESOURCESTRING(frameSmartList, Nav_ResizeAllColumns, "Optimiser la largeur de toutes les colonnes");
-VESK_RESOURCESTRING(frameSmartList, Cap_Create, "Create");
+VESK_RESOURCESTRING(frameSmartList, Cap_Create, "Créer");
 VESK_RESOURCESTRING(frameSmartList, Cap_ExportTitle, "Exporter la liste au format Excel");
 VESK_RESOURCESTRING(frameSmartList, Err_UnknownFieldType, "Unknown field type %d ");
 VESK_RESOURCESTRING(frameSmartList, Menu_ThisColumn, "Cette colonne...");

@@ -2,6 +2,7 @@
 // the maintenance of the server code.
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 #include "Utils.h"
 #include "WaitWindow.h"
@@ -169,7 +170,7 @@ bool TDM::RunUpgradeBlock()
                     qAlter.setParam(u"t", t);
                     qAlter.exec();
                 } catch (const db::Error& e) {
-                    ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+                    ShowMessage(FailureMessage(e, sql));
                     break;
                 }
             }

@@ -3,6 +3,7 @@
 #include "About.h"
 #include "BulkImportStore.h"
 #include "DataModule.h"
+#include "FailureMessage.h"
 #include "Maintenance.h"
 #include "Prompter.h"
 #include "Ravav32.h"
@@ -37,7 +38,7 @@
 namespace vesk {
 
 VESK_RESOURCESTRING(Main, Msg_AvailableVersion, "Version %s disponible");
-VESK_RESOURCESTRING(Main, msg_YouHaveTheLatestVersion, "You have the latest version");
+VESK_RESOURCESTRING(Main, msg_YouHaveTheLatestVersion, "Vous avez la dernière version");
 VESK_RESOURCESTRING(Main, msg_AllConstraintsAreValidated, "Toutes les contraintes sont validées");
 VESK_RESOURCESTRING(Main, Ask_UnvalidatedConstraint,
                     "%d contrainte(s) non validée(s).\r\nLes contraintes rendent votre base de données plus sûre, "
@@ -571,7 +572,7 @@ bool TFMain::runMaintenance(const QString& question, const std::function<void()>
         step();
         return true;
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return false;
     }
 }
@@ -697,7 +698,7 @@ void TFMain::OfferConstraintValidation()
             return;
         r = ValidateConstraints(DM->PgConnection1);
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return;
     }
     const int failed = r.failed;
@@ -842,7 +843,7 @@ bool TFMain::BulkImportStart(const QString& fileName, const QString& sheetName)
     } catch (const db::Error& e) {
         // No import without its row: the transaction does not stay open.
         m_bulkImport.reset();
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return false;
     }
 }
@@ -862,7 +863,7 @@ bool TFMain::BulkImportStop(bool success)
         store->Stop(success);
         return success;
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return false;
     }
 }
