@@ -566,9 +566,8 @@ bool TFAtelierCatalogue::closeQuery()
     const GroupClosePlan plan = PlanGroupSheetClose(
         temporary, qGroupe.isEditing(),
         [] {
-            switch (Prompter::current().ask(Ask_TemporaryGroup.text(),
-                                            {Answer::Yes, Answer::No, Answer::Ignore, Answer::Cancel},
-                                            MessageKind::Warning)) {
+            switch (Ask(Ask_TemporaryGroup.text(), {Answer::Yes, Answer::No, Answer::Ignore, Answer::Cancel},
+                        MessageKind::Warning, QStringLiteral("Groupe temporaire"))) {
             case Answer::Yes: return TemporaryGroupChoice::Delete;
             case Answer::No: return TemporaryGroupChoice::Keep;
             case Answer::Ignore: return TemporaryGroupChoice::MakePermanent;

@@ -317,7 +317,7 @@ void TFListWorks::aEditWorkExecute()
     }
     if (keys.size() >= 6
         && Ask(ask_OpenSeveralWorks.format({QString::number(keys.size())}), {Answer::Yes, Answer::Cancel},
-               MessageKind::Confirmation)
+               MessageKind::Confirmation, QStringLiteral("Confirmation"))
                != Answer::Yes)
         return;
     for (int k : keys)
@@ -329,7 +329,8 @@ void TFListWorks::aDeleteWorksExecute()
     const QList<int> keys = SelectedKeys();
     if (keys.isEmpty())
         return;
-    if (Ask(Ask_ReallyWantToDeleteThisWork, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Ask_ReallyWantToDeleteThisWork, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, Warn_WorkDeletion)
+        != Answer::Yes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

@@ -331,7 +331,7 @@ void TFListeAD::aAjouterExecute()
 
 void TFListeAD::aSupprimerExecute()
 {
-    if (Ask(Q_DeleteHolders, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Q_DeleteHolders, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, QStringLiteral(" ")) != Answer::Yes)
         return;
     try {
         const QString ids = frmSmartList1->qList().isActive() ? frmSmartList1->GetSelectionAsString() : QString();
@@ -408,8 +408,8 @@ void TFListeAD::CreateGroup(HolderGroupKind kind)
         int id = 0;
         const QString made =
             DM->CreerGroupeDynamique(HolderGroupName(focused, selectedCount()), 4, HolderGroupCondition(kind, ids), id);
-        if (Ask(Q_GroupCreated.format({made, QString::number(id)}) + u'\n' + Q_OpenGroupSheet.text(),
-                {Answer::Yes, Answer::No}, MessageKind::Confirmation)
+        if (Ask(Q_OpenGroupSheet.text(), {Answer::Yes, Answer::No}, MessageKind::Confirmation,
+                Q_GroupCreated.format({made, QString::number(id)}))
             == Answer::Yes)
             OpenRecordByKey(QStringLiteral("idgroupe"), id);
     });

@@ -290,7 +290,7 @@ void TestMatchWindows::matchingTabs()
                  "Reste : 1 type(s) de droits, 0 famille(s) de droits, 0 territoire(s), 4 œuvre(s), 0 recueil(s)"));
 
     // a failed apply shows its error and keeps the choices
-    m_p->messages.clear();
+    m_p->clear();
     m_f->exec(
         QStringLiteral("ALTER TABLE corresptypesdroits ADD CONSTRAINT refuse CHECK (idtypevesk <> 902) NOT VALID"));
     w->pcMain->setCurrentIndex(0);
