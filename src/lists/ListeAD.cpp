@@ -16,6 +16,7 @@
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
@@ -343,7 +344,7 @@ void TFListeAD::aSupprimerExecute()
         else
             ShowMessage(e.message(), MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
     aRefreshExecute();
 }

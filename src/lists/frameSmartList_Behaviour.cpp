@@ -4,6 +4,7 @@
 #include "frameSmartList.h"
 
 #include "platform/ui/ImageList.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
@@ -330,7 +331,7 @@ void TfrmSmartList::navClicked(int AButtonIndex)
         default: break;
         }
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 
@@ -563,7 +564,7 @@ void TfrmSmartList::ExportListToXLS()
     try {
         ExportGrid(fileName);
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 
@@ -580,7 +581,7 @@ void TfrmSmartList::ExportExcelNew()
     try {
         ExportListTyped(fileName);
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
@@ -675,7 +676,9 @@ void TFImportDroits::validate()
     try {
         run.Validate();
     } catch (const std::exception& e) {
-        ShowMessage(GlobalResourceStrings::err_Error.format({FailureText(e)}), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = GlobalResourceStrings::err_Error.format({m.text});
+        ShowMessage(m);
         return;
     }
     m_runSucceeded = false;

@@ -94,7 +94,7 @@ void TDM::CreateEmptyDatabase()
         db::ScriptRunner runner(PgConnection1);
         runner.onProgress = [wait](int percent) { SetWaitProgress(wait, percent); };
         runner.onError = [](const db::Error& e, const db::ScriptStatement& st) {
-            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureMessage(e, st.sql));
             return true;
         };
         runner.run(lines.join(u'\n'));

@@ -9,6 +9,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/WaitCursor.h"
@@ -405,7 +406,7 @@ void TFDecomptesV10::bPayAllClick()
         PayAll(DM->PgConnection1, EstimRows, shown, *details);
     } catch (...) {
         vEstim->setUpdatesEnabled(true);
-        ShowMessage(FailureText(), MessageKind::Error);
+        ShowMessage(FailureMessage());
         return;
     }
     vEstim->setUpdatesEnabled(true);

@@ -256,6 +256,19 @@ private Q_SLOTS:
         // said, not only logged
         QCOMPARE(m_p->messages, QStringList{"Le groupe ne contient aucune œuvre : aucun code ISRC n'a été attribué."});
         QCOMPARE(m_p->titles, QStringList{"Attribuer des codes ISRC"});
+
+        // a contract from the work in focus, with no work: said, not thrown
+        s->ActivateTile(TFAtelierCatalogue::TileWorks);
+        TfrmFicheGroupeOeuvresDuGroupe* works = s->worksPage();
+        QVERIFY(works);
+        m_p->clear();
+        const QString contracts = q("SELECT count(*) FROM contrats");
+        bool done = false;
+        works->WorksNavButtonClick(*works->frmSmartList1, 16 + works->NavBtn_CreateContractFromWork, done);
+        QCOMPARE(m_p->messages,
+                 QStringList{"Choisissez d'abord dans la liste l'œuvre dont le contrat reprendra les royalties."});
+        QCOMPARE(m_p->titles, QStringList{"Créer un contrat à partir de l'oeuvre"});
+        QCOMPARE(q("SELECT count(*) FROM contrats"), contracts);
     }
 
     void isrcPanel()
