@@ -40,6 +40,7 @@ namespace vesk {
 VESK_RESOURCESTRING(Main, Msg_AvailableVersion, "Version %s disponible");
 VESK_RESOURCESTRING(Main, msg_YouHaveTheLatestVersion, "Vous avez la dernière version");
 VESK_RESOURCESTRING(Main, msg_AllConstraintsAreValidated, "Toutes les contraintes sont validées");
+VESK_RESOURCESTRING(Main, Cap_DatabaseConformity, "Conformité de la base de données");
 VESK_RESOURCESTRING(Main, Ask_UnvalidatedConstraint,
                     "%d contrainte(s) non validée(s).\r\nLes contraintes rendent votre base de données plus sûre, "
                     "notamment en évitant les données fantôme. \r\nVoulez-vous tenter de valider ces contraintes "
@@ -694,7 +695,9 @@ void TFMain::OfferConstraintValidation()
         n = CountUnvalidatedConstraints(DM->PgConnection1);
         if (n <= 0)
             return;
-        if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
+        if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No},
+                MessageKind::Confirmation, Cap_DatabaseConformity)
+            != Answer::Yes)
             return;
         r = ValidateConstraints(DM->PgConnection1);
     } catch (const db::Error& e) {
