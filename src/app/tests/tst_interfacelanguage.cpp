@@ -149,13 +149,19 @@ private Q_SLOTS:
     void frenchWindowsShowNoEnglish_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* w : {"TFListWorks", "TFListeAD", "TFImportDroits", "TFMatchRights"})
+        for (const char* w : {"TFMain", "TFListWorks", "TFListeAD", "TFImportDroits", "TFMatchRights"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void frenchWindowsShowNoEnglish()
     {
         QFETCH(QString, window);
         QWidget* w = nullptr;
+        if (window == u"TFMain") {
+            // the ribbon and its menus
+            const QStringList english = englishIn(m_main.get());
+            QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
+            return;
+        }
         if (window == u"TFMatchRights") {
             QVERIFY(RunCommand(window, m_main.get(), {m_import}));
             w = m_main->findChild<TFMatchRights*>();
