@@ -71,9 +71,10 @@ void ShowMessage(const QString& text, MessageKind kind = MessageKind::Informatio
 void ShowMessage(const Message& message);
 Answer Ask(const QString& text, const QList<Answer>& buttons = {Answer::Yes, Answer::No},
            MessageKind kind = MessageKind::Confirmation, const QString& title = {});
-// The one handler of a failure that leaves an action or an event: its text
-// (FailureText) in the error box, after which the program goes on. Never
-// throws itself.
+// The one handler of a failure that leaves an action or an event: its
+// message (FailureMessage: a database error's sentence, its detail behind
+// the box's details) in the error box, after which the program goes on.
+// Never throws itself.
 void ShowFailure(std::exception_ptr failure = std::current_exception());
 // Runs a step of a window's action; a failure is shown as an error (through
 // ShowFailure) and the window goes on. Says whether the step ran to its end.
