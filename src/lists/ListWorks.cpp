@@ -10,6 +10,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -337,7 +338,9 @@ void TFListWorks::aDeleteWorksExecute()
         DeleteWorks(DM->PgConnection1, keys);
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(GlobalResourceStrings::err_Error.format({e.message()}), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = GlobalResourceStrings::err_Error.format({m.text});
+        ShowMessage(m);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     QApplication::restoreOverrideCursor();

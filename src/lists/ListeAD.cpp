@@ -53,7 +53,6 @@ VESK_RESOURCESTRING(ListeAD, Msg_SelectHolderToKeep, "Veuillez sélectionner l'a
 VESK_RESOURCESTRING(ListeAD, Q_GroupCreated, "Groupe %s créé ! (%d)");
 VESK_RESOURCESTRING(ListeAD, Q_OpenGroupSheet, "Voulez-vous ouvrir sa fiche ?");
 VESK_RESOURCESTRING(ListeAD, Msg_TemplateNotFound, "Template %s not found");
-VESK_RESOURCESTRING(ListeAD, Err_Sql, "Erreur SQL (%s) : %s \n%s");
 } // namespace ListeAD
 
 using namespace ListeAD;
@@ -338,11 +337,6 @@ void TFListeAD::aSupprimerExecute()
         const QString ids = frmSmartList1->qList().isActive() ? frmSmartList1->GetSelectionAsString() : QString();
         DeleteHolders(DM->PgConnection1, ids);
         DM->RefreshLookupAD();
-    } catch (const db::Error& e) {
-        if (e.isServer())
-            ShowMessage(Err_Sql.format({e.sqlState(), e.message(), e.detail()}), MessageKind::Error);
-        else
-            ShowMessage(e.message(), MessageKind::Error);
     } catch (const std::exception& e) {
         ShowMessage(FailureMessage(e));
     }

@@ -287,11 +287,15 @@ private Q_SLOTS:
         x.prompts.answers << Answer::Yes;
         x.w->aSupprimerExecute();
         QCOMPARE(x.names(), QStringList{"Martin"}); // rebuilt
-        // A holder in a share chain stays: the server's refusal is shown.
+        // A holder in a share chain stays: the refusal is said in a
+        // sentence, the server's text behind the details.
         x.select({x.used});
         x.prompts.answers << Answer::Yes;
         x.w->aSupprimerExecute();
-        QVERIFY(x.prompts.messages.last().startsWith("Erreur SQL (23503) : "));
+        QCOMPARE(x.prompts.messages.last(),
+                 QString("Cette fiche est encore utilisée par d'autres fiches : elle ne peut "
+                         "être ni supprimée ni modifiée de cette façon."));
+        QVERIFY(x.prompts.details.last().startsWith("SQLSTATE : 23503\n"));
         QCOMPARE(x.names(), QStringList{"Martin"});
     }
 
