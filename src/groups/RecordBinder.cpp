@@ -1,5 +1,6 @@
 #include "RecordBinder.h"
 
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
 #include "platform/db/Error.h"
@@ -62,7 +63,7 @@ void RecordBinder::write(const QString& field, const QVariant& value)
         m_ds->setValue(field, value);
         Q_EMIT changed(field);
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         read();
     }
 }

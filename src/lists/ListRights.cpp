@@ -9,6 +9,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -284,7 +285,7 @@ void TFRights::aCloneRightExecute()
         copy = DuplicateRight(DM->PgConnection1, key);
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -313,7 +314,9 @@ void TFRights::aDelRightExecute()
             return;
         DeleteRights(DM->PgConnection1, keys);
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur : %1").arg(e.message()), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = QStringLiteral("Erreur : ") + m.text;
+        ShowMessage(m);
     }
 }
 
@@ -325,7 +328,7 @@ void TFRights::TagMenuClick(const QVariant& idtag)
     try {
         TagRights(DM->PgConnection1, keys, idtag);
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
     bSearchClick();
 }

@@ -8,6 +8,7 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/VerticalGrid.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
@@ -157,7 +158,7 @@ bool RunListBuild(const std::function<void()>& build)
         build();
         return true;
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     } catch (const std::exception& e) {
         ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
     }

@@ -363,7 +363,7 @@ void TFListWorks::aCloneWorkExecute()
         r = CloneWork(DM->PgConnection1, source, memo.Lines(), str_cloneofwork.format({QString::number(source)}));
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     QApplication::restoreOverrideCursor();

@@ -19,6 +19,7 @@ VESK_RESOURCESTRING(FailureMessage, Db_Check, "Une valeur saisie n'est pas accep
 VESK_RESOURCESTRING(FailureMessage, Db_Overlap, "Cette saisie chevauche une fiche existante.");
 VESK_RESOURCESTRING(FailureMessage, Db_Integrity,
                     "La base de données a refusé l'enregistrement : une règle de cohérence n'est pas respectée.");
+VESK_RESOURCESTRING(FailureMessage, Db_BadPattern, "Le motif de recherche (expression régulière) n'est pas valide.");
 VESK_RESOURCESTRING(FailureMessage, Db_BadValue, "Une valeur n'a pas le format ou la taille attendus.");
 VESK_RESOURCESTRING(FailureMessage, Db_Concurrent,
                     "Un autre utilisateur modifiait les mêmes données au même moment : rien n'a été enregistré. "
@@ -67,6 +68,8 @@ QString DatabaseFailureSentence(const db::Error& e)
         return Db_Overlap;
     if (state.startsWith(u"23"))
         return Db_Integrity;
+    if (state == u"2201B")
+        return Db_BadPattern;
     if (state.startsWith(u"22"))
         return Db_BadValue;
     if (state == u"40001" || state == u"40P01" || state == u"55P03")

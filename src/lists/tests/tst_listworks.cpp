@@ -189,7 +189,8 @@ void TestListWorks::searchThroughTheFrame()
     w->vgFilters->setValue(QStringLiteral("ESearchGroup"), QVariant());
     w->vgFilters->setValue(QStringLiteral("ESearchFilm"), QStringLiteral("(("));
     w->bSearchClick();
-    QVERIFY(prompts.messages.last().contains(QStringLiteral("regular expression")));
+    QCOMPARE(prompts.messages.last(), QStringLiteral("Le motif de recherche (expression régulière) n'est pas valide."));
+    QVERIFY(prompts.details.last().contains(QStringLiteral("regular expression")));
     w->vgFilters->setValue(QStringLiteral("ESearchFilm"), QVariant());
     w->bSearchClick();
     QCOMPARE(titles(*w).size(), 7);

@@ -141,6 +141,10 @@ private Q_SLOTS:
                                    << "22012"
                                    << "Une valeur n'a pas le format ou la taille attendus."
                                    << "division by zero";
+        QTest::newRow("bad pattern") << QString() << "SELECT 'a' ~ '(('"
+                                     << "2201B"
+                                     << "Le motif de recherche (expression régulière) n'est pas valide."
+                                     << "regular expression";
         QTest::newRow("other failure") << QString() << "SELECT nosuch FROM probe"
                                        << "42703"
                                        << "La base de données n'a pas pu faire l'opération demandée."
