@@ -1,5 +1,6 @@
 #include "FicheOeuvreRules.h"
 
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 
@@ -116,9 +117,9 @@ bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits
                     // the data set could not read its rows again: it shows them as stored
                 }
             }
-            const auto* d = dynamic_cast<const db::Error*>(&e);
-            ShowMessage(FicheOeuvre::Err_NothingSaved.format({d ? d->message() : QString::fromUtf8(e.what())}),
-                        MessageKind::Error);
+            Message m = FailureMessage(e);
+            m.text = FicheOeuvre::Err_NothingSaved.format({m.text});
+            ShowMessage(m);
             return false;
         }
     }
