@@ -135,7 +135,10 @@ private Q_SLOTS:
         editor<grid::DbDateEdit>(page, "datemax")->setDate(QDate(2020, 12, 31));
         QTest::mouseClick(w->BOk, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY2(prompts.messages.first().contains("ordered"), qPrintable(prompts.messages.first()));
+        // a plain sentence, the server's words behind the details
+        QCOMPARE(prompts.messages.first(),
+                 QString("Une valeur saisie n'est pas acceptée : elle sort des valeurs permises."));
+        QVERIFY2(prompts.details.first().contains("ordered"), qPrintable(prompts.details.first()));
         QVERIFY(w && w->isVisible());
         QVERIFY(page->qPeriodes.isEditing());
         QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-"));

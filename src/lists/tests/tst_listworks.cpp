@@ -265,7 +265,9 @@ void TestListWorks::newWork()
     QCOMPARE(id("SELECT count(*) FROM oeu"), before + 1);
     QCOMPARE(w->frmSmartList1->qList().rowCount(), 7); // the grid appended nothing
     QCOMPARE(takeOpened(), (QList<QPair<QString, int>>{{"idoeu", created}}));
-    QCOMPARE(id("SELECT count(*) FROM oeu"), before); // left unsaved: gone
+    // the sheet left without saving keeps the row it stored at once
+    QCOMPARE(id("SELECT count(*) FROM oeu"), before + 1);
+    id(QStringLiteral("DELETE FROM oeu WHERE idoeu = %1 RETURNING 0").arg(created)); // the other cases' fixture
 }
 
 void TestListWorks::duplicate()
