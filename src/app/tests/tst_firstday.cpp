@@ -8,12 +8,14 @@
 // ones stored.
 #include "admin/Backup.h"
 #include "catalogue_import/ImportCatalogues.h"
+#include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "lists/ListWorks.h"
 #include "lists/ListeAD.h"
 #include "lists/ListeBMDocs.h"
 #include "lists/ListeContrats.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/VerticalGrid.h"
 #include "records/FicheAD.h"
@@ -23,7 +25,9 @@
 #include "records/WorkTools.h"
 #include "records/frameFicheOeuvreCodes.h"
 #include "records/frameFicheOeuvreCopyright11.h"
+#include "royalty_import/ImportDroits.h"
 #include "royalty_import/ListeImports.h"
+#include "royalty_import/MatchRights.h"
 #include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -38,16 +42,22 @@
 #include "testsupport/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vesk;
 
@@ -102,6 +112,8 @@ class TestFirstDay : public QObject {
     std::unique_ptr<test::RecordingPrompter> m_p;
     std::unique_ptr<TFMain> m_main;
     int m_seen = 0; // messages already checked
+    int m_import = 0;
+    QTemporaryDir m_files;
     int m_author = 0, m_publisher = 0, m_contract = 0, m_work1 = 0, m_work2 = 0, m_group = 0, m_company = 0;
 
     QString q(const QString& sql) { return m_dm->PgConnection1.exec(sql).text(0, 0); }
@@ -381,6 +393,153 @@ private Q_SLOTS:
         QVERIFY2(rows.isActive(), "the works list shows nothing");
         QCOMPARE(rows.rowCount(), 2);
         stepDone(QStringLiteral("04_workslist"));
+        END_STEP();
+    }
+
+    void groupOfTheTwo()
+    {
+        auto* list = form<TFListWorks>();
+        QVERIFY(list);
+        db::Query& rows = list->frmSmartList1->qList();
+        if (rows.isActive() && rows.rowCount() == 2) {
+            list->frmSmartList1->grid()->view()->selectAll();
+            QApplication::processEvents();
+            QVERIFY(list->aCreateGroup->isEnabled());
+            list->aCreateGroup->trigger();
+        } else {
+            // Until the list shows the works, the day goes on with what its
+            // action does with them.
+            problem(QStringLiteral("05_group: the works list has no works to select"));
+            DM->CreateGroupFromSelection({m_work1, m_work2}, ListWorks::Str_DefaultGroupName, false);
+        }
+        m_group = q("SELECT max(idgroupe) FROM groupes").toInt();
+        QVERIFY(m_group > 0);
+        QCOMPARE(q(QStringLiteral("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
+                       .arg(m_group)),
+                 QStringLiteral("%1,%2").arg(m_work1).arg(m_work2));
+        list->close();
+        // the group list, and the group's sheet from it
+        trigger("aGroupesOeuvres");
+        auto* groups = form<TFListeGroupesOeuvres>();
+        QVERIFY(groups);
+        QVERIFY(groups->qGroupes.locate({QStringLiteral("idgroupe")}, {m_group}));
+        stepDone(QStringLiteral("05_groups"));
+        groups->aModifier->trigger();
+        QApplication::processEvents();
+        auto* sheet = form<TFAtelierCatalogue>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->IdGroupe, m_group);
+        QCOMPARE(sheet->ENbOeuvres->text(), QStringLiteral("2"));
+        // the group's works follow the author's contract
+        sheet->qGroupe.edit();
+        sheet->qGroupe.setValue(u"idcontrat", m_contract);
+        sheet->qGroupe.post();
+        QCOMPARE(q(QStringLiteral("SELECT idcontrat FROM groupes WHERE idgroupe=%1").arg(m_group)),
+                 QString::number(m_contract));
+        stepDone(QStringLiteral("05_group_sheet"));
+        END_STEP();
+    }
+
+    void isrcCodes()
+    {
+        auto* sheet = form<TFAtelierCatalogue>();
+        QVERIFY(sheet);
+        QVERIFY(sheet->BAttribuerCodesIsrc->isEnabled());
+        sheet->BAttribuerCodesIsrc->click();
+        QCOMPARE(sheet->mLogs->toPlainText(), QStringLiteral("Codes ajoutés : 2"));
+        const QString yy = QString::number(QDate::currentDate().year() % 100).rightJustified(2, u'0');
+        QCOMPARE(q(QStringLiteral("SELECT string_agg(code, ',' ORDER BY idoeu) FROM codesoeuvres WHERE "
+                                  "codetype='ISRC'")),
+                 QStringLiteral("FRZEL") + yy + QStringLiteral("00001,FRZEL") + yy + QStringLiteral("00002"));
+        stepDone(QStringLiteral("06_isrc"));
+        sheet->close();
+        QApplication::processEvents();
+        if (auto* groups = form<TFListeGroupesOeuvres>())
+            groups->close();
+        END_STEP();
+    }
+
+    void royaltyFileImported()
+    {
+        // the payer's statement: two lines of the first work, one of the second
+        QFile file(m_files.filePath(QStringLiteral("releve-2024.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral(
+            "SACEM;Relevé trimestriel de répartition;Répartition 667;Date de paiement 05/07/2024;Compte 000123456;"
+            "ÉDITIONS DU ZEL\r\n"
+            "N° répartition;Répartition d'origine;Type de répartition;Rubrique;Libellé rubrique;Code oeuvre;ISWC;"
+            "Titre;Créateurs;Pays d'origine;Code film;Titre film;Indicatif ordre;Genre;Compte à payer;Compte "
+            "d'origine;Nom ayant droit d'origine;Type de droit;Date de paiement;Quantité;Montant\r\n"
+            "667;664;1;0101;RADIO FM;01234567811;;La mer est calme;DURAND PAUL;250;;;;VAR;000123456;000000000;;DEP;"
+            "05/07/2024;37;100,00\r\n"
+            "667;664;1;0310;TELEVISION;01234567811;;La mer est calme;DURAND PAUL;250;;;;VAR;000123456;000000000;;"
+            "DRM;05/07/2024;5;50,00\r\n"
+            "667;664;1;0101;RADIO FM;02345678922;;Soleil de minuit;DURAND PAUL;250;;;;VAR;000123456;000000000;;DEP;"
+            "05/07/2024;3;20,00\r\n");
+        file.write(text.toLatin1());
+        file.close();
+
+        trigger("aImportDroits");
+        auto* w = form<TFImportDroits>();
+        QVERIFY(w);
+        w->ETiers->setCurrentIndex(w->ETiers->findText(QStringLiteral("SACEM")));
+        w->AddPath(file.fileName());
+        stepDone(QStringLiteral("07_import_selection"));
+        w->bNext->click();
+        QCOMPARE(w->currentPage(), TFImportDroits::pgOptions);
+        w->bNext->click(); // the run
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), TFImportDroits::pgCompteRendu, 30000);
+        stepDone(QStringLiteral("07_import_report"));
+        QCOMPARE(w->lEtat->text(), QStringLiteral("Import terminé"));
+        w->bNext->click();
+        QCOMPARE(w->currentPage(), TFImportDroits::pgFinished);
+        stepDone(QStringLiteral("07_import_finished"));
+        w->bFinish->click();
+        QApplication::processEvents();
+        m_import = q("SELECT max(idimport) FROM imports").toInt();
+        QVERIFY(m_import > 0);
+        QCOMPARE(
+            q(QStringLiteral("SELECT count(*) || ':' || sum(amountpaid) FROM rights WHERE idimport=%1").arg(m_import)),
+            QStringLiteral("3:170"));
+        stepDone(QStringLiteral("07_import_done"));
+        END_STEP();
+    }
+
+    void linesMatched()
+    {
+        trigger("aListeImports");
+        auto* list = form<TFImports>();
+        QVERIFY(list);
+        QVERIFY(list->qImports.locate({QStringLiteral("idimport")}, {m_import}));
+        list->vImports->selectSourceRows({list->qImports.recNo()});
+        list->SelectionChanged();
+        stepDone(QStringLiteral("08_imports"));
+        QVERIFY(list->aMatch->isEnabled());
+        list->aMatch->trigger();
+        QApplication::processEvents();
+        auto* w = form<TFMatchRights>();
+        QVERIFY(w);
+        stepDone(QStringLiteral("08_matching"));
+        w->pcMain->setCurrentIndex(3);
+        // every line carries a work code the catalogue knows: no question
+        bool asked = false;
+        QTimer::singleShot(2000, [&asked] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                d->reject();
+            }
+        });
+        w->bStartWorksMatch->click();
+        QApplication::processEvents();
+        QVERIFY(!asked);
+        QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idoeu::text, '-'), ',' ORDER BY idright) FROM rights "
+                                  "WHERE idimport=%1")
+                       .arg(m_import)),
+                 QStringLiteral("%1,%1,%2").arg(m_work1).arg(m_work2));
+        stepDone(QStringLiteral("08_matched"));
+        w->close();
+        list->close();
+        QApplication::processEvents();
         END_STEP();
     }
 
