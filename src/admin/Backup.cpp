@@ -138,7 +138,7 @@ int TFBackup::DoBackup(const QString& Filename)
     return 0;
 }
 
-void RegisterBackup()
+void RegisterAdmin()
 {
     RegisterFormClass(QStringLiteral("TFBackup"), [] { return new TFBackup; });
     RegisterCommand(MainCommands::Backup, [](QWidget*, const QVariantList& arguments) {

@@ -2,6 +2,7 @@
 // Saving the whole database into one file with PostgreSQL's dump program,
 // from the window or unattended (the command line's backup=).
 
+#include "AdminRegistration.h"
 #include <QDateTime>
 #include <QWidget>
 
@@ -33,9 +34,5 @@ public:
     QProgressBar* pb;
     QString lastFile; // the file written by the last run
 };
-
-// Registers the backup window with the main window (single instance) and
-// the unattended backup of the first show.
-void RegisterBackup();
 
 } // namespace vesk

@@ -1,28 +1,14 @@
 // The program block: splash window, data module (whose creation runs the
 // start-up sequence), main window, message loop.
 #include "shell/Main.h"
-#include "admin/Backup.h"
-#include "catalogue_import/ImportCatalogues.h"
-#include "groups/ListeGroupesOeuvres.h"
-#include "importer/zelBulkImporterWindow.h"
-#include "lists/ListWorks.h"
-#include "lists/ListeAD.h"
-#include "lists/ListeBMDocs.h"
-#include "lists/ListeContrats.h"
+#include "app/Registration.h"
 #include "platform/core/CommandLine.h"
-#include "records/FicheAD.h"
-#include "records/FicheContrat.h"
-#include "records/FicheOeuvre.h"
-#include "records/WorkTools.h"
-#include "royalty_import/ListeImports.h"
 #include "shell/Application.h"
 #include "shell/DataModule.h"
 #include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/zelInfo.h"
-#include "statements/DecomptesV10.h"
-#include "statements/FicheBMdoc.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -75,21 +61,7 @@ int main(int argc, char** argv)
     dm.DMCreate(arguments);
 
     // The subsystems make their windows known to the main window.
-    RegisterBackup();
-    RegisterBulkImporter();
-    RegisterCatalogueImport();
-    RegisterListeAD();
-    RegisterListeContrats();
-    RegisterBMdocsLists();
-    RegisterFicheAD();
-    RegisterFicheContrat();
-    RegisterGroups();
-    RegisterLists();
-    RegisterRoyaltyImport();
-    RegisterWorkTools();
-    RegisterWorkSheet();
-    RegisterStatements();
-    RegisterStatementsDocuments();
+    RegisterAllSubsystems();
     TFMain main;
     delete FInfo;
     FInfo = nullptr;

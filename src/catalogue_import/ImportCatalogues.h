@@ -9,6 +9,7 @@
 // share-chain rows and the page checks are those of the catalogue import's
 // core.
 
+#include "CatalogueImportRegistration.h"
 #include "catalogue_import/CatalogueLayout.h"
 #include "catalogue_import/CatalogueMatching.h"
 #include "catalogue_import/CataloguePreImport.h"
@@ -224,8 +225,5 @@ private:
     bool m_shown = false;
     bool m_importTicked = true; // the "Imp" header's glyph
 };
-
-// Makes the wizard known to the main window.
-void RegisterCatalogueImport();
 
 } // namespace vesk

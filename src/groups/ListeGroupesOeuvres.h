@@ -17,6 +17,7 @@
 // visible by the filter, or the current tag, through the shell's document
 // generator; their entries stay disabled until a generator is registered.
 
+#include "GroupsRegistration.h"
 #include "platform/db/Query.h"
 
 #include <QList>
@@ -111,9 +112,5 @@ private:
     bool m_opened = false;
     QList<QPair<int, qint64>> m_colours; // the tags' colours by idtag
 };
-
-// Makes the list of groups and the group sheet known to the main window
-// and to the record opener (key idgroupe).
-void RegisterGroups();
 
 } // namespace vesk

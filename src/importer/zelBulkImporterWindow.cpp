@@ -228,7 +228,7 @@ void TFBulkImporter::dropEvent(QDropEvent* e)
     fromModel();
 }
 
-void RegisterBulkImporter()
+void RegisterImporter()
 {
     RegisterCommand(MainCommands::BulkImport, [](QWidget* owner, const QVariantList&) {
         // The rows go to the main window's bulk-import callbacks.

@@ -2,6 +2,7 @@
 // The bulk importer's window: the file and its reading settings, the
 // preview grid, and the import that hands every row below the header over.
 
+#include "ImporterRegistration.h"
 #include "zelBulkImporter.h"
 
 #include <QDialog>
@@ -61,9 +62,5 @@ private:
     TBulkImporterPostCallback cbPost;
     TBulkImporterStopCallback cbStop;
 };
-
-// Registers the bulk-import command that the main window's "Bulk import"
-// button runs: this window, on the main window's three callbacks.
-void RegisterBulkImporter();
 
 } // namespace vesk

@@ -226,10 +226,9 @@ void TFRights::bSearchClick()
         RebuildTagColors();
         const int id =
             FindListTemplateOrDefault(DM->PgConnection1, QStringLiteral("rights"), Template, TemplateMatch::IgnoreCase);
-        if (id < 0) {
-            ShowMessage(QStringLiteral("Template %1 not found").arg(Template), MessageKind::Error);
-            return;
-        }
+        if (id < 0)
+            Template = QStringLiteral("default");
+        frmSmartList1->SetFallbackTemplate(QStringLiteral("rights"), QStringLiteral("rights"));
         frmSmartList1->SetupList(
             id, CreateSLTable_Rights(), QStringLiteral("r"), RegistryPrefix + StorageKey,
             TSmartListHelper_Rights::AddFieldCallback, [this](TfrmSmartList& s) { AddFilterCallback(s); },

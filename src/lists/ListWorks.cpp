@@ -258,11 +258,10 @@ void TFListWorks::bSearchClick()
 {
     RunListBuild([this] {
         const int id = FindListTemplateOrDefault(DM->PgConnection1, QStringLiteral("oeu"), Template);
-        if (id < 0) {
-            ShowMessage(QStringLiteral("Template %1 not found").arg(Template), MessageKind::Error);
-            return;
-        }
+        if (id < 0)
+            Template = QStringLiteral("default");
         TSmartListHelper_Works::Reset();
+        frmSmartList1->SetFallbackTemplate(QStringLiteral("oeu"), QStringLiteral("oeu"));
         frmSmartList1->SetupList(
             id, CreateSLTable_Works(), QStringLiteral("o"), RegistryPrefix + QStringLiteral("\\ListWorks"),
             TSmartListHelper_Works::AddFieldCallback, [this](TfrmSmartList& s) { AddFilterCallback(s); },

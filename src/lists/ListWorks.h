@@ -104,7 +104,4 @@ private:
     void savePlacement();
 };
 
-// Makes the list windows of this subsystem known to the main window.
-void RegisterLists();
-
 } // namespace vesk

@@ -273,6 +273,7 @@ void TFListeAD::aRefreshExecute()
         const int id = find.isEmpty() ? -1 : find.value(0).toInt();
         const HolderSearch search = currentSearch();
         const TSLTable catalogue = CreateSLTable_Actors();
+        frmSmartList1->SetFallbackTemplate(QStringLiteral("ad"), QStringLiteral("ad"));
         frmSmartList1->SetupList(
             id, catalogue, QStringLiteral("a"), RegistryPrefix + QStringLiteral("\\ListActors"), ListeADFieldCallback,
             [search](TfrmSmartList& s) {
@@ -443,7 +444,13 @@ void TFListeAD::aCalculRentabiliteNetteExecute()
 {
     // The profitability window computes and prints it for the focused holder.
     guard([this] {
-        RunCommand(QStringLiteral("TFCalculDeRentabilite"), this, {frmSmartList1->GetSelectedPrimaryKey()});
+        const int idad = frmSmartList1->GetSelectedPrimaryKey();
+        QWidget* w = CreateForm(ProfitabilityClass);
+        if (!w)
+            return;
+        w->setParent(this, Qt::Window); // lives until the list closes
+        w->hide();
+        QMetaObject::invokeMethod(w, "CalculateHolder", Q_ARG(int, idad));
     });
 }
 
@@ -489,7 +496,7 @@ void TFListeAD::PrepareContextMenu()
     aModifier->setEnabled(n == 1);
     aCloneAD->setEnabled(n == 1);
     const bool focused = frmSmartList1->qList().isActive() && frmSmartList1->grid()->currentSourceRow() >= 0;
-    aCalculRentabiliteNette->setEnabled(focused && CommandRegistered(QStringLiteral("TFCalculDeRentabilite")));
+    aCalculRentabiliteNette->setEnabled(focused && FormClassRegistered(ProfitabilityClass));
     aCalculRentabilitePonderee->setEnabled(focused);
     mListTemplates->clear();
     guard([this] {

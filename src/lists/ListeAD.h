@@ -45,6 +45,10 @@ void ListeADFieldCallback(TfrmSmartList& Sender, QString& fieldname);
 class TFListeAD : public QWidget {
     Q_OBJECT
 public:
+    // The profitability window, found in the registry of windows; it offers
+    // the invokable CalculateHolder(int idad) and is never shown.
+    static inline const QString ProfitabilityClass = QStringLiteral("TFCalculDeRentabilite");
+
     explicit TFListeAD(QWidget* parent = nullptr);
     ~TFListeAD() override;
 

@@ -110,6 +110,7 @@ void TFBMdocs::BuildList()
         int id = templateId(Template);
         if (id < 0)
             id = templateId(QStringLiteral("default"));
+        frame->SetFallbackTemplate(QStringLiteral("bmdocs"), virtualTable());
         const QString kind = DocType;
         TRowButtons rowButtons;
         TRowButtonsCallback rowCallback;

@@ -70,12 +70,9 @@ void TFListeExports::BuildList()
         int id = FindListTemplateId(DM->PgConnection1, QStringLiteral("exports"), Template);
         if (id < 0) {
             id = FindListTemplateId(DM->PgConnection1, QStringLiteral("exports"), QStringLiteral("default"));
-            if (id < 0) {
-                ShowMessage(QStringLiteral("Template %1 not found").arg(QStringLiteral("default")), MessageKind::Error);
-                return;
-            }
             Template = QStringLiteral("default");
         }
+        frmSmartList1->SetFallbackTemplate(QStringLiteral("exports"), QStringLiteral("exports"));
         // The frame finds the focused export again.
         frmSmartList1->SetupList(
             id, CreateSLTable_Exports(), QStringLiteral("e"), RegistryPrefix + QStringLiteral("\\ListExports"),

@@ -58,8 +58,18 @@ TfrmSmartList::~TfrmSmartList()
     m_grid->setDataSet(nullptr);
 }
 
+void TfrmSmartList::SetFallbackTemplate(const QString& maintable, const QString& virtualtable, const QString& name)
+{
+    m_fallback = FindDefaultListTemplate(maintable, virtualtable, name);
+}
+
 bool TfrmSmartList::readTemplate(int idListTemplate, QString& name, QString& maintable)
 {
+    if (idListTemplate < 0 && m_fallback) {
+        name = m_fallback->name;
+        maintable = m_fallback->maintable;
+        return true;
+    }
     m_q1->setSql(QStringLiteral("SELECT name,maintable FROM ListTemplates WHERE idlisttemplate=:id"));
     m_q1->setParam("id", idListTemplate);
     m_q1->open();
@@ -79,13 +89,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
                                    const TAddFilterCallback& CBAddFilter, const QString& alias, bool DoDistinct,
                                    const QString& orderByColumn)
 {
-    m_q1->setSql(QStringLiteral("SELECT fieldname FROM LTfields WHERE idlisttemplate=:id"));
-    m_q1->setParam("id", idListTemplate);
-    m_q1->open();
-    QStringList fields;
-    for (int r = 0; r < m_q1->rowCount(); ++r)
-        fields << m_q1->valueAt(r, 0).toString();
-    m_q1->close();
+    const QStringList fields = templateFields(idListTemplate);
     if (fields.isEmpty()) {
         ShowMessage(Err_NoFieldsInTemplate, MessageKind::Error);
         return false;
@@ -115,6 +119,20 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
         throw;
     }
     return true;
+}
+
+QStringList TfrmSmartList::templateFields(int idListTemplate)
+{
+    if (idListTemplate < 0 && m_fallback)
+        return m_fallback->fields;
+    m_q1->setSql(QStringLiteral("SELECT fieldname FROM LTfields WHERE idlisttemplate=:id"));
+    m_q1->setParam("id", idListTemplate);
+    m_q1->open();
+    QStringList fields;
+    for (int r = 0; r < m_q1->rowCount(); ++r)
+        fields << m_q1->valueAt(r, 0).toString();
+    m_q1->close();
+    return fields;
 }
 
 std::vector<grid::GridColumn> TfrmSmartList::columnsOf(const db::DataSet& ds) const

@@ -4,6 +4,7 @@
 // ltfields) and a field catalogue. The frame builds one statement per level
 // (ListStatement.h) and opens it; the owner teaches the frame its fields and
 // conditions through callbacks.
+#include "lists/DefaultListTemplates.h"
 #include "lists/ListStatement.h"
 #include "platform/core/Failure.h"
 #include "platform/db/Query.h"
@@ -77,6 +78,13 @@ public:
     void AddWith(const QString& s);
     void AddJoin(const QString& s, bool AddToWith = false);
     void AddParam(const QString& s, const QVariant& value);
+
+    // The columns a level is built from when its owner found no template
+    // (an id below 0): the default template of that kind. Without it, a
+    // missing template is an error.
+    void SetFallbackTemplate(const QString& maintable, const QString& virtualtable,
+                             const QString& name = QStringLiteral("default"));
+    const DefaultListTemplate* fallbackTemplate() const { return m_fallback; }
 
     // Builds, opens and shows the main level from a template.
     void SetupList(int idListTemplate, const TSLTable& ASLTable, const QString& maintablealias,
@@ -170,7 +178,10 @@ private:
     bool BuildListQuery(db::Query& target, int idListTemplate, const QString& maintable, const QString& keyColumn,
                         const TAddFieldCallback& CBAddField, const TAddFilterCallback& CBAddFilter,
                         const QString& alias, bool DoDistinct, const QString& orderByColumn);
+    // The template's name, main table and fields; the fallback's for an id
+    // below 0 when there is one.
     bool readTemplate(int idListTemplate, QString& name, QString& maintable);
+    QStringList templateFields(int idListTemplate);
     void applyCaptions();
     std::vector<grid::GridColumn> columnsOf(const db::DataSet& ds) const;
     void setupDetailGrid();
@@ -211,6 +222,7 @@ private:
     const ui::ImageList* m_images = nullptr;
     QList<grid::StyleRule> m_ownerRules;
     bool m_createAllowed = true;
+    const DefaultListTemplate* m_fallback = nullptr;
 };
 
 // The common look of list frames: the shared glyphs on the navigator, the

@@ -2,10 +2,18 @@
 
 #include "platform/db/Query.h"
 #include "platform/spreadsheet/XlsxTemplate.h"
+#include "shell/Ravav32.h"
+
+#include <QDir>
 
 #include <algorithm>
 
 namespace vesk::worktools {
+
+QString DeclarationFormFileName(const QString& folder, const QString& title)
+{
+    return QDir(folder).filePath(SanitizeFileName(title) + QStringLiteral(".xlsx"));
+}
 
 QString DeclarationPercent(double value, const QLocale& locale)
 {

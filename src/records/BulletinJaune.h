@@ -26,6 +26,10 @@ struct DeclarationCell {
 // separator, no grouping, then "%" (the value itself, not multiplied).
 QString DeclarationPercent(double value, const QLocale& locale = QLocale());
 
+// Where the work sheet writes a work's form: in `folder`, named after the
+// work's title made safe for a file name, with the extension ".xlsx".
+QString DeclarationFormFileName(const QString& folder, const QString& title);
+
 // The cells of the work's form, in the order they are written (a later
 // text for the same cell wins).
 QList<DeclarationCell> DeclarationCells(db::Connection& connection, int idoeu, const QDate& today,

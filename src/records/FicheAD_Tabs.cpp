@@ -357,6 +357,7 @@ void TFSaisieAD::ShowWorksList(int list)
                 if (PercentFields.contains(c.field, Qt::CaseInsensitive))
                     c.format = grid::DisplayFormat::percent(2);
             };
+        frmSmartList1->SetFallbackTemplate(QString::fromLatin1(k.mainTable), QString::fromLatin1(k.templateKind));
         frmSmartList1->SetupList(
             id, k.catalogue(), QString::fromLatin1(k.alias),
             RegistryPrefix + QStringLiteral("\\ActorForm") + QString::fromLatin1(k.registry), field, filter,

@@ -1,5 +1,6 @@
 #include "FicheOeuvre.h"
 
+#include "BulletinJaune.h"
 #include "CopyrightPreview.h"
 #include "FicheOeuvreRules.h"
 #include "LettrageOeuvre.h"
@@ -192,19 +193,19 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
         tabs->addTab(pages[i], QString::fromUtf8(TabCaptions[i]));
 
     // Menu
-    for (const auto& [caption, className] : std::initializer_list<std::pair<const i18n::ResourceString*, const char*>>{
-             {&Cap_VerifyPayouts, "TFVerifReversements"}, {&Cap_BulletinJaune, "TFBulletinJaune"}}) {
-        QAction* a = m_menu->addAction(caption->text());
-        a->setEnabled(FormClassRegistered(QString::fromLatin1(className)));
-        connect(a, &QAction::triggered, this, [this, className = className] {
-            // the payout check and the declaration form take the work they are for
-            if (QWidget* w = otherWindow(className)) {
-                w->setProperty("idoeu", idoeu());
-                QMetaObject::invokeMethod(w, "openOnWork", Q_ARG(int, idoeu()));
-                FormHost::current().addForm(w);
-            }
+    // The payout check (modal) and the declaration form are commands on the work.
+    QAction* verifyPayouts = m_menu->addAction(Cap_VerifyPayouts.text());
+    verifyPayouts->setEnabled(CommandRegistered(VerifyPayoutsCommand));
+    connect(verifyPayouts, &QAction::triggered, this,
+            [this] { ShowFailures([this] { RunCommand(VerifyPayoutsCommand, this, {idoeu()}); }); });
+    QAction* declaration = m_menu->addAction(Cap_BulletinJaune.text());
+    declaration->setEnabled(CommandRegistered(DeclarationFormCommand));
+    connect(declaration, &QAction::triggered, this, [this] {
+        ShowFailures([this] {
+            const QString file = worktools::DeclarationFormFileName(DM->CurrentFolder, qOeuvres.text(u"titrelong"));
+            RunCommand(DeclarationFormCommand, this, {idoeu(), file});
         });
-    }
+    });
     m_documents = m_menu->addMenu(Cap_GenerateDocuments);
     connect(m_documents, &QMenu::aboutToShow, this, [this] { fillDocumentsMenu(); });
     QAction* exportWork = m_menu->addAction(Cap_ExportWork);
@@ -638,7 +639,13 @@ void TFFicheOeuvre::closeEvent(QCloseEvent* event)
 
 void RegisterWorkSheet()
 {
-    RegisterRecordOpener(QStringLiteral("idoeu"), [](int id) { TFFicheOeuvre::Create(id); });
+    // -1: a new work, stored at once so that its title and shares have a row.
+    RegisterRecordOpener(QStringLiteral("idoeu"), [](int id) {
+        if (id < 0)
+            FormHost::current().addForm(TFFicheOeuvre::NewWork(DM->PgConnection1));
+        else
+            TFFicheOeuvre::Create(id);
+    });
     RegisterFormClass(QStringLiteral("TFFicheOeuvre"), [] { return TFFicheOeuvre::NewWork(DM->PgConnection1); });
 }
 

@@ -41,6 +41,10 @@ class TfrmFicheOeuTags;
 class TFFicheOeuvre : public QWidget {
     Q_OBJECT
 public:
+    // The commands of the "Menu" button, registered by their owners.
+    static inline const QString VerifyPayoutsCommand = QStringLiteral("TFVerifReversements");
+    static inline const QString DeclarationFormCommand = QStringLiteral("TFBulletinJaune");
+
     // The sheet of a work (-1: no row yet, see NewWork).
     TFFicheOeuvre(db::Connection& connection, int idoeu, QWidget* parent = nullptr);
     ~TFFicheOeuvre() override;

@@ -84,6 +84,13 @@ void TfrmArboOeuvre::initializeWork(int Aidoeu, int Aidthirdparty)
     ckThirdParty->blockSignals(false);
 }
 
+void TfrmArboOeuvre::selectThirdParty(int idthirdparty)
+{
+    ckThirdParty->blockSignals(true);
+    ckThirdParty->setKeyValue(idthirdparty);
+    ckThirdParty->blockSignals(false);
+}
+
 int TfrmArboOeuvre::thirdParty() const
 {
     const QVariant k = ckThirdParty->keyValue();

@@ -25,10 +25,14 @@ public:
     ~TfrmArboOeuvre() override;
 
     void initializeFrame(db::Connection& pgc, db::DataSet* AqAd, db::DataSet* AqCountryGroups);
-    void initializeWork(int Aidoeu, int Aidthirdparty);
-    void Fill();
+    // Invokable: the group sheet reaches the tree through the registry of
+    // windows ("TfrmArboOeuvre"), without linking it.
+    Q_INVOKABLE void initializeWork(int Aidoeu, int Aidthirdparty);
+    Q_INVOKABLE void Fill();
     // The third party chosen in the selector (-1 when none).
-    int thirdParty() const;
+    Q_INVOKABLE int thirdParty() const;
+    // Chooses the third party without drawing the tree.
+    Q_INVOKABLE void selectThirdParty(int idthirdparty);
 
     grid::LookupCombo* ckThirdParty;
     QTreeWidget* tlArbo2;

@@ -107,13 +107,12 @@ void TfrmFicheOeuvreDroits::BuildList()
                             QStringLiteral("SELECT idlisttemplate,name FROM listtemplates WHERE maintable='rights' "
                                            "ORDER BY idlisttemplate"));
             first.open();
-            if (first.isEmpty()) {
-                ShowMessage(Msg_NoRightsTemplate);
-                return;
+            if (!first.isEmpty()) {
+                id = first.value(0).toInt();
+                Template = first.text(u"name");
             }
-            id = first.value(0).toInt();
-            Template = first.text(u"name");
         }
+        frmSmartList1->SetFallbackTemplate(QStringLiteral("rights"), QStringLiteral("rights"));
         frmSmartList1->SetupList(
             id, CreateSLTable_Rights(), QStringLiteral("r"), RegistryPrefix + QStringLiteral("\\ListRights"),
             TSmartListHelper_Rights::AddFieldCallback,

@@ -9,6 +9,7 @@
 // through the command registry ("TFMatchRights", with the import's key),
 // and "Correspondances" stays disabled until it is registered.
 
+#include "RoyaltyImportRegistration.h"
 #include "platform/db/Query.h"
 #include "royalty_import/Unimport.h"
 
@@ -77,9 +78,5 @@ private:
     QString focusedText(const char* field) const;
     bool m_sorted = false;
 };
-
-// Makes the list of imports and the royalty-import wizard known to the
-// main window.
-void RegisterRoyaltyImport();
 
 } // namespace vesk

@@ -21,7 +21,20 @@ QHash<QString, RecordOpener>& openers()
 
 void RegisterRecordOpener(const QString& keyName, RecordOpener opener)
 {
-    openers().insert(keyName.toLower(), std::move(opener));
+    if (opener)
+        openers().insert(keyName.toLower(), std::move(opener));
+    else
+        openers().remove(keyName.toLower());
+}
+
+bool RecordOpenerRegistered(const QString& keyName)
+{
+    return openers().contains(keyName.toLower());
+}
+
+QStringList RegisteredRecordOpeners()
+{
+    return openers().keys();
 }
 
 void OpenRecordByKey(const QString& keyName, const QVariant& value)

@@ -27,7 +27,11 @@ namespace vesk {
 void OpenRecordByKey(const QString& keyName, const QVariant& value);
 // Windows register how they open a record of their key.
 using RecordOpener = std::function<void(int id)>;
+// An empty opener takes the key's opener away.
 void RegisterRecordOpener(const QString& keyName, RecordOpener opener);
+bool RecordOpenerRegistered(const QString& keyName);
+// The keys that have an opener.
+QStringList RegisteredRecordOpeners();
 
 // The SELECT (columns id and nom) of a named lookup; empty when unknown.
 QString GetLookupQuery(const QString& name);

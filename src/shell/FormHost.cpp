@@ -112,6 +112,16 @@ bool RunCommand(const QString& name, QWidget* owner, const QVariantList& argumen
     return true;
 }
 
+QStringList RegisteredFormClasses()
+{
+    return factories().keys();
+}
+
+QStringList RegisteredCommands()
+{
+    return commands().keys();
+}
+
 QWidget* ShowOrCreateForm(const QString& className)
 {
     FormHost& host = FormHost::current();

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 #include <QWidget>
 
@@ -53,6 +54,8 @@ bool FormClassRegistered(const QString& className);
 QWidget* CreateForm(const QString& className);
 // The same as ShowOrCreateForm<T>, by class name.
 QWidget* ShowOrCreateForm(const QString& className);
+// The names of the registered windows.
+QStringList RegisteredFormClasses();
 
 // Commands of the subsystems, known by name, so that the main window runs
 // them without linking their code: each subsystem registers its commands at
@@ -66,5 +69,7 @@ void RegisterCommand(const QString& name, CommandHandler handler);
 bool CommandRegistered(const QString& name);
 // Runs the command; false when none is registered under the name.
 bool RunCommand(const QString& name, QWidget* owner, const QVariantList& arguments = {});
+// The names of the registered commands.
+QStringList RegisteredCommands();
 
 } // namespace vesk

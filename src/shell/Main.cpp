@@ -296,7 +296,7 @@ void TFMain::buildActions()
             }
         });
         if (s.kind != OpenKind::Own)
-            a->setEnabled(FormClassRegistered(QString::fromLatin1(s.windowClass).section(u':', 0, 0)));
+            a->setEnabled(FormClassRegistered(QString::fromLatin1(s.windowClass)));
     }
     action(QStringLiteral("aTestAskIdentifieOeuvres"))->setEnabled(false);
     action(QStringLiteral("bBulkImport"))->setEnabled(CommandRegistered(MainCommands::BulkImport));

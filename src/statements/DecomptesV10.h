@@ -6,6 +6,7 @@
 // tables with the groups, workbooks, payout details and moved dates they
 // lead to. One window at a time; its rules live in vesk_statements_core.
 
+#include "StatementsRegistration.h"
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementPayments.h"
@@ -244,9 +245,5 @@ private:
     bool m_layoutRestored = false;
     bool m_closeAfterRun = false;
 };
-
-// The statements window and the payout check, known to the main window and
-// to the other subsystems by their class names.
-void RegisterStatements();
 
 } // namespace vesk

@@ -2,7 +2,10 @@
 // to the other subsystems by their class names:
 //   "TFDecomptesV10": the statements window (one at a time);
 //   "TFVerifReversements" (work): the payout check of the work, modal.
+#include "StatementsRegistration.h"
+
 #include "DecomptesV10.h"
+#include "FicheBMdoc.h"
 #include "VerifReversements.h"
 
 #include "shell/FormHost.h"
@@ -18,6 +21,7 @@ void RegisterStatements()
         TFVerifReversements dialog(owner, args[0].toInt());
         dialog.exec();
     });
+    RegisterStatementsDocuments();
 }
 
 } // namespace vesk

@@ -539,6 +539,7 @@ private Q_SLOTS:
 
     void worksTemplates()
     {
+        exec("DELETE FROM listtemplates");
         exec("INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
              "(1, 'default', 'oegroupes', 'oegroupes'), (2, 'Court', 'oegroupes', 'oegroupes'), "
              "(3, 'Court', 'oeu', 'oeu'), (4, 'copyright', 'copyrightad', 'actorsinworks'), "

@@ -164,6 +164,7 @@ private Q_SLOTS:
                  "INSERT INTO importdetails (idoeu, idimport, idthirdparty, ackcode, message, detaildate) VALUES "
                  "(1, 10, 1, 'AS', 'ok', '2024-01-10'), (2, 11, 2, 'RJ', 'Doublon', '2024-02-01')",
                  "INSERT INTO tags (idtag, name, objecttype) VALUES (1, 'Pop', 'G'), (2, 'Jazz', 'G')",
+                 "DELETE FROM listtemplates",
                  "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                  "(1, 'default', 'oegroupes', 'oegroupes'), (2, 'Court', 'oegroupes', 'oegroupes'), "
                  "(3, 'copyright', 'copyrightad', 'actorsinworks'), (4, 'messages', 'importdetails', 'actorsinworks')",

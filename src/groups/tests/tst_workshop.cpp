@@ -100,6 +100,7 @@ private Q_SLOTS:
                  "INSERT INTO sprd (idsprd, name, doesperf, doesmech) VALUES (1, 'SACEM', true, false), (2, 'SDRM', "
                  "false, true)",
                  "INSERT INTO extcg (idcg, code, idsprd, idadcedant, isactive) VALUES (11, 'CG11', 1, 3, true)",
+                 "DELETE FROM listtemplates",
                  "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                  "(1, 'default', 'oegroupes', 'oegroupes'), (3, 'copyright', 'copyrightad', 'actorsinworks')",
                  "INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (1, 'idoeu'), (1, 'titrelong'), "

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void rowsReachTheDatabase()
     {
         test::DataModuleFixture f;
-        RegisterBulkImporter();
+        RegisterImporter();
         TFMain main;
         QVERIFY(main.action("bBulkImport")->isEnabled());
         QTemporaryDir dir;

@@ -43,6 +43,7 @@ struct Fixture {
         f.dm->RefreshLookupAD();
         RegisterRecordOpener("idad", [this](int id) { opened << id; });
         RegisterRecordOpener("idgroupe", [this](int id) { groupsOpened << id; });
+        f.exec("DELETE FROM listtemplates");
         const int tpl = f.scalar("INSERT INTO listtemplates (name,maintable,virtualtablename) VALUES "
                                  "('default','ad','ad') RETURNING idlisttemplate")
                             .toInt();

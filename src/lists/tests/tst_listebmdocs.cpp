@@ -61,6 +61,7 @@ struct Fixture : DataModuleFixture {
              "'ALB-1');"
              "INSERT INTO bmactivities (idbmactivity, description) VALUES (3, 'Synchronisation');"
              "INSERT INTO config (path_documents) VALUES (NULL);");
+        exec("DELETE FROM listtemplates");
         for (const char* v : {"devis", "factures"}) {
             exec(QStringLiteral(
                      "INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('default', 'bmdocs', '%1')")

@@ -64,6 +64,7 @@ void TestListeExports::initTestCase()
     for (const char* t : {"Un", "Deux", "Un"})
         m_f->exec(
             QStringLiteral("INSERT INTO exports_oeuvres(idexport,idoeu) VALUES (%1,%2)").arg(m_id["E1"]).arg(m_id[t]));
+    m_f->exec("DELETE FROM listtemplates");
     const int tpl =
         id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','exports','exports') "
            "RETURNING idlisttemplate");

@@ -86,6 +86,7 @@ void TestListRights::initTestCase()
     line("Import 13", "13");
     line("Main 1", "NULL", ",amountpaid", ",3");
     line("Main 2", "NULL");
+    m_f->exec("DELETE FROM listtemplates");
     const int tpl =
         id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','rights','rights') "
            "RETURNING idlisttemplate");

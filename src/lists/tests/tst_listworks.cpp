@@ -117,6 +117,7 @@ void TestListWorks::initTestCase()
         m_f->exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["G"]).arg(m_id[t]));
     m_f->exec(QStringLiteral("INSERT INTO oegroupes(idgroupe,idoeu) VALUES (%1,%2)").arg(m_id["H"]).arg(m_id["Beta"]));
     m_f->dm->RefreshViewListeGroupesOeuvres();
+    m_f->exec("DELETE FROM listtemplates");
     const int tpl = id("INSERT INTO listtemplates(name,maintable,virtualtablename) VALUES ('default','oeu','oeu') "
                        "RETURNING idlisttemplate");
     m_f->exec(QStringLiteral("INSERT INTO ltfields(idlisttemplate,fieldname) VALUES (%1,'titrelong'),(%1,'cotage')")

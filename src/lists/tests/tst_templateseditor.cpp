@@ -25,7 +25,8 @@ private Q_SLOTS:
     {
         test::DataModuleFixture f;
         test::RecordingPrompter prompts;
-        f.exec("INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
+        f.exec("DELETE FROM listtemplates;"
+               "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                "(1, 'default', 'oeu', 'oeu'), (2, 'autre', 'oeu', 'oeu'), (3, 'ailleurs', 'ad', 'ad');"
                "INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (1, 'idoeu'), (1, 'TITRE'), (1, 'ancien'), "
                "(2, 'idoeu'), (2, 'duree'); SELECT setval('listtemplates_idlisttemplate_seq', 10)");
@@ -70,7 +71,8 @@ private Q_SLOTS:
     void currentTemplateAlone()
     {
         test::DataModuleFixture f;
-        f.exec("INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
+        f.exec("DELETE FROM listtemplates;"
+               "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                "(5, 'Le mien', 'copyrightad', 'actincop')");
         TFListTemplatesEditor w(nullptr, f.dm->PgConnection1, "copyrightad", "Acteurs dans le copyright", "actincop",
                                 catalogue, 5, false);

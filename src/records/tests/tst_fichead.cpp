@@ -71,6 +71,7 @@ void prepare(test::DataModuleFixture& f)
 
 int templateFor(test::DataModuleFixture& f, const QString& maintable, const QString& kind, const QStringList& fields)
 {
+    f.exec(QStringLiteral("DELETE FROM listtemplates WHERE virtualtablename='%1'").arg(kind));
     const int id = f.scalar(QStringLiteral("INSERT INTO listtemplates (name,maintable,virtualtablename) VALUES "
                                            "('default','%1','%2') RETURNING idlisttemplate")
                                 .arg(maintable, kind))
@@ -278,8 +279,13 @@ private Q_SLOTS:
             QVERIFY(mech >= 0);
             QCOMPARE(s->frmSmartList1->grid()->columns()[size_t(mech)].format.kind, grid::DisplayFormat::Kind::Percent);
             QVERIFY(s->aCreateGroup->isEnabled());
-            s->bCtr->click(); // no template of contracts: the standard error, and no group action
-            QVERIFY(prompts.messages.last().contains("-1"));
+            // no template of contracts: the default columns, no message, and no group action
+            f.exec("DELETE FROM listtemplates WHERE virtualtablename='actinctr'");
+            const qsizetype shown = prompts.messages.size();
+            s->bCtr->click();
+            QCOMPARE(prompts.messages.size(), shown);
+            QVERIFY(s->frmSmartList1->grid()->columnOfField("nomcontratgeneral") >= 0);
+            QVERIFY(s->frmSmartList1->qList().isActive());
             QVERIFY(!s->aCreateGroup->isEnabled());
             QCOMPARE(s->WorksList(), 2);
             s->bRoy->click();
@@ -479,6 +485,7 @@ private Q_SLOTS:
         QCOMPARE(worksOpened,
                  QList<int>{s->frmSmartList1->qList().valueAt(1, s->frmSmartList1->qList().fieldNo(u"idoeu")).toInt()});
         RegisterRecordOpener("idoeu", {});
+        f.exec("DELETE FROM listtemplates WHERE virtualtablename='actinroy'");
         s->EditListTemplate(1); // no template of rate rows
         QCOMPARE(prompts.messages.last(), QString("Template ActInRoy.default not found"));
     }

@@ -512,6 +512,7 @@ void TestFicheOeuvre::royaltyLinesTab()
 {
     const int w = chainedWork("Droits");
     const int other = chainedWork("Autre");
+    m_f->exec("DELETE FROM listtemplates WHERE maintable='rights'");
     const int tpl = insert("INSERT INTO listtemplates (name, maintable, virtualtablename) VALUES ('lignes', 'rights', "
                            "'rights') RETURNING idlisttemplate");
     m_f->exec(

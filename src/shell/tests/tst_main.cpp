@@ -183,7 +183,7 @@ private Q_SLOTS:
                 QCOMPARE(a->statusTip(), QString::fromUtf8(s.hint));
             // a window not built yet: present and disabled
             if (s.kind != OpenKind::Own)
-                QCOMPARE(a->isEnabled(), FormClassRegistered(QString(s.windowClass).section(':', 0, 0)));
+                QCOMPARE(a->isEnabled(), FormClassRegistered(QString(s.windowClass)));
             QVERIFY2(!w.ribbon()->places(a).isEmpty(), s.name);
         }
         QCOMPARE(names.size(), 73);

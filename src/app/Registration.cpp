@@ -1,0 +1,26 @@
+#include "Registration.h"
+
+#include "admin/AdminRegistration.h"
+#include "catalogue_import/CatalogueImportRegistration.h"
+#include "groups/GroupsRegistration.h"
+#include "importer/ImporterRegistration.h"
+#include "lists/ListsRegistration.h"
+#include "records/RecordsRegistration.h"
+#include "royalty_import/RoyaltyImportRegistration.h"
+#include "statements/StatementsRegistration.h"
+
+namespace vesk {
+
+void RegisterAllSubsystems()
+{
+    RegisterAdmin();
+    RegisterImporter();
+    RegisterCatalogueImport();
+    RegisterLists();
+    RegisterRecords();
+    RegisterGroups();
+    RegisterRoyaltyImport();
+    RegisterStatements();
+}
+
+} // namespace vesk
