@@ -6,14 +6,11 @@
 // lie inside the screen and no message the user sees may carry raw error
 // text. The steps run in order on one database, each on what the previous
 // ones stored.
-#include "admin/Backup.h"
-#include "catalogue_import/ImportCatalogues.h"
+#include "app/Registration.h"
 #include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
-#include "importer/zelBulkImporterWindow.h"
 #include "lists/ListWorks.h"
 #include "lists/ListeAD.h"
-#include "lists/ListeBMDocs.h"
 #include "lists/ListeContrats.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
@@ -22,7 +19,6 @@
 #include "records/FicheContrat.h"
 #include "records/FicheOeuvre.h"
 #include "records/SheetWidgets.h"
-#include "records/WorkTools.h"
 #include "records/frameFicheOeuvreCodes.h"
 #include "records/frameFicheOeuvreCopyright11.h"
 #include "royalty_import/ImportDroits.h"
@@ -34,7 +30,6 @@
 #include "shell/Main.h"
 #include "shell/Utils_Registry.h"
 #include "statements/DecomptesV10.h"
-#include "statements/FicheBMdoc.h"
 
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -69,27 +64,6 @@ using namespace vesk;
     } while (0)
 
 namespace {
-
-// The registrations main() makes, in one place the test can swap for the
-// program's own function once it has one.
-void RegisterProgram()
-{
-    RegisterBackup();
-    RegisterBulkImporter();
-    RegisterCatalogueImport();
-    RegisterListeAD();
-    RegisterListeContrats();
-    RegisterBMdocsLists();
-    RegisterFicheAD();
-    RegisterFicheContrat();
-    RegisterGroups();
-    RegisterLists();
-    RegisterRoyaltyImport();
-    RegisterWorkTools();
-    RegisterWorkSheet();
-    RegisterStatements();
-    RegisterStatementsDocuments();
-}
 
 // Texts that belong to a log, never to a message.
 const QStringList RawErrorMarks = {QStringLiteral("SQLSTATE"), QStringLiteral("violates"), QStringLiteral("ERROR:"),
@@ -235,7 +209,7 @@ private Q_SLOTS:
                  .arg(payer));
         dm.OpenLookups();
         dm.RefreshLookupAD();
-        RegisterProgram();
+        RegisterAllSubsystems();
         m_main = std::make_unique<TFMain>();
         QVERIFY(m_main->FormShow());
         m_main->showMaximized();
@@ -320,13 +294,8 @@ private Q_SLOTS:
         if (!sheet)
             return -1;
         if (sheet->idoeu() <= 0) {
-            // Until "Créer une œuvre" asks for the stored new work, the
-            // day goes on with the sheet that path gives.
             problem(shot + QStringLiteral(": \"Créer une œuvre\" opens a sheet bound to no row"));
-            sheet->close();
-            QApplication::processEvents();
-            sheet = TFFicheOeuvre::NewWork(m_dm->PgConnection1);
-            FormHost::current().addForm(sheet);
+            return -1;
         }
         const int id = sheet->idoeu();
         sheet->ETitre->setFocus();
@@ -369,10 +338,10 @@ private Q_SLOTS:
         stepDone(QStringLiteral("03_workslist_empty"));
         m_work1 = newWork(QStringLiteral("La mer est calme"), QStringLiteral("01234567811"), QStringLiteral("03_work1"),
                           true);
-        QVERIFY(m_work1 > 0);
+        QVERIFY2(m_work1 > 0, qPrintable(m_problems.join(u'\n')));
         m_work2 = newWork(QStringLiteral("Soleil de minuit"), QStringLiteral("02345678922"), QStringLiteral("03_work2"),
                           false);
-        QVERIFY(m_work2 > 0);
+        QVERIFY2(m_work2 > 0, qPrintable(m_problems.join(u'\n')));
         QCOMPARE(q(QStringLiteral("SELECT string_agg(coalesce(titrelong, '-') || '/' || coalesce(cocv, '-'), ',' "
                                   "ORDER BY idoeu) FROM oeu")),
                  QStringLiteral("La mer est calme/01234567811,Soleil de minuit/02345678922"));
@@ -401,17 +370,11 @@ private Q_SLOTS:
         auto* list = form<TFListWorks>();
         QVERIFY(list);
         db::Query& rows = list->frmSmartList1->qList();
-        if (rows.isActive() && rows.rowCount() == 2) {
-            list->frmSmartList1->grid()->view()->selectAll();
-            QApplication::processEvents();
-            QVERIFY(list->aCreateGroup->isEnabled());
-            list->aCreateGroup->trigger();
-        } else {
-            // Until the list shows the works, the day goes on with what its
-            // action does with them.
-            problem(QStringLiteral("05_group: the works list has no works to select"));
-            DM->CreateGroupFromSelection({m_work1, m_work2}, ListWorks::Str_DefaultGroupName, false);
-        }
+        QVERIFY(rows.isActive() && rows.rowCount() == 2);
+        list->frmSmartList1->grid()->view()->selectAll();
+        QApplication::processEvents();
+        QVERIFY(list->aCreateGroup->isEnabled());
+        list->aCreateGroup->trigger();
         m_group = q("SELECT max(idgroupe) FROM groupes").toInt();
         QVERIFY(m_group > 0);
         QCOMPARE(q(QStringLiteral("SELECT string_agg(idoeu::text, ',' ORDER BY idoeu) FROM oegroupes WHERE idgroupe=%1")
@@ -448,9 +411,10 @@ private Q_SLOTS:
         sheet->BAttribuerCodesIsrc->click();
         QCOMPARE(sheet->mLogs->toPlainText(), QStringLiteral("Codes ajoutés : 2"));
         const QString yy = QString::number(QDate::currentDate().year() % 100).rightJustified(2, u'0');
-        QCOMPARE(q(QStringLiteral("SELECT string_agg(code, ',' ORDER BY idoeu) FROM codesoeuvres WHERE "
-                                  "codetype='ISRC'")),
-                 QStringLiteral("FRZEL") + yy + QStringLiteral("00001,FRZEL") + yy + QStringLiteral("00002"));
+        // one code for each work, from the company's prefix and this year
+        QCOMPARE(q(QStringLiteral("SELECT count(DISTINCT idoeu) || ':' || string_agg(code, ',' ORDER BY code) FROM "
+                                  "codesoeuvres WHERE codetype='ISRC'")),
+                 QStringLiteral("2:FRZEL") + yy + QStringLiteral("00001,FRZEL") + yy + QStringLiteral("00002"));
         stepDone(QStringLiteral("06_isrc"));
         sheet->close();
         QApplication::processEvents();
