@@ -30,6 +30,7 @@
 #include "shell/Main.h"
 #include "shell/Utils_Registry.h"
 #include "statements/DecomptesV10.h"
+#include "platform/db/MemTable.h"
 
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -42,6 +43,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QTableWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,8 +201,8 @@ private Q_SLOTS:
         m_company = q(QStringLiteral("INSERT INTO societes (nom, isrcprefix) VALUES ('Éditions du Zel', 'FRZEL') "
                                      "RETURNING idsociete"))
                         .toInt();
-        exec(QStringLiteral("INSERT INTO periodes (datemin, datemax, subtitle_lo) VALUES "
-                            "('2024-01-01', '2024-06-30', 'Premier semestre 2024')"));
+        exec(QStringLiteral("INSERT INTO periodes (datemin, datemax, subtitle_lo, subtitle_lo_short) VALUES "
+                            "('2024-07-01', '2024-09-30', '3e trimestre 2024', '2024T3')"));
         const int payer = q(QStringLiteral("INSERT INTO thirdparty (nom, pcttokeep, variante) VALUES ('SACEM', 100, "
                                            "'sacem-trimestriel.veskrightsfilter') RETURNING idthirdparty"))
                               .toInt();
@@ -484,6 +486,28 @@ private Q_SLOTS:
         auto* w = form<TFMatchRights>();
         QVERIFY(w);
         stepDone(QStringLiteral("08_matching"));
+        // the types of rights the file names: the society's own
+        QTableWidget* types = w->vtTypeOfRights.grid;
+        for (const auto& [text, type] : {std::pair{"DEP", "Droits d'exécution publique"},
+                                         std::pair{"DRM", "Droits de reproduction mécanique"}}) {
+            int row = -1;
+            for (int i = 0; i < types->rowCount(); ++i)
+                if (types->item(i, 0) && types->item(i, 0)->text() == QLatin1String(text))
+                    row = i;
+            QVERIFY2(row >= 0, text);
+            auto* cb = qobject_cast<QComboBox*>(types->cellWidget(row, types->columnCount() - 1));
+            QVERIFY(cb);
+            const int choice = cb->findText(QString::fromUtf8(type));
+            QVERIFY2(choice >= 0, type);
+            cb->setCurrentIndex(choice);
+        }
+        stepDone(QStringLiteral("08_matching_types"));
+        w->bApplyTORMatchs->click();
+        QApplication::processEvents();
+        QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(t.code, '-'), ',' ORDER BY idright) FROM rights r LEFT "
+                                  "JOIN typesofrights t USING (idtypeofright) WHERE idimport=%1")
+                       .arg(m_import)),
+                 QStringLiteral("DEP,DRM,DEP"));
         w->pcMain->setCurrentIndex(3);
         // every line carries a work code the catalogue knows: no question
         bool asked = false;
@@ -504,6 +528,21 @@ private Q_SLOTS:
         w->close();
         list->close();
         QApplication::processEvents();
+        END_STEP();
+    }
+
+    void statementsComputed()
+    {
+        DM->CurrentFolder = m_files.path() + u'/';
+        trigger("aImprimerDecomptes");
+        auto* w = form<TFDecomptesV10>();
+        QVERIFY(w);
+        stepDone(QStringLiteral("09_statements"));
+        w->bCalculate->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsCalculating() && w->bCalculate->isVisible(), 60000);
+        QApplication::processEvents();
+        qInfo() << "DIAG" << w->m1->toPlainText() << w->EstimRows.rowCount() << w->PeriodSubtitle();
+        stepDone(QStringLiteral("09_statements_computed"));
         END_STEP();
     }
 
