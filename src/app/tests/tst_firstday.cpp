@@ -12,6 +12,7 @@
 #include "lists/ListWorks.h"
 #include "lists/ListeAD.h"
 #include "lists/ListeContrats.h"
+#include "platform/db/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/VerticalGrid.h"
@@ -30,7 +31,6 @@
 #include "shell/Main.h"
 #include "shell/Utils_Registry.h"
 #include "statements/DecomptesV10.h"
-#include "platform/db/MemTable.h"
 
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -41,9 +41,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QTableWidget>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -488,8 +490,8 @@ private Q_SLOTS:
         stepDone(QStringLiteral("08_matching"));
         // the types of rights the file names: the society's own
         QTableWidget* types = w->vtTypeOfRights.grid;
-        for (const auto& [text, type] : {std::pair{"DEP", "Droits d'exécution publique"},
-                                         std::pair{"DRM", "Droits de reproduction mécanique"}}) {
+        for (const auto& [text, type] :
+             {std::pair{"DEP", "Droits d'exécution publique"}, std::pair{"DRM", "Droits de reproduction mécanique"}}) {
             int row = -1;
             for (int i = 0; i < types->rowCount(); ++i)
                 if (types->item(i, 0) && types->item(i, 0)->text() == QLatin1String(text))
@@ -541,8 +543,42 @@ private Q_SLOTS:
         w->bCalculate->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->IsCalculating() && w->bCalculate->isVisible(), 60000);
         QApplication::processEvents();
-        qInfo() << "DIAG" << w->m1->toPlainText() << w->EstimRows.rowCount() << w->PeriodSubtitle();
+        QCOMPARE(w->PeriodSubtitle(), QStringLiteral("3e trimestre 2024"));
+        QVERIFY2(w->m1->toPlainText().contains(QStringLiteral("3 lignes de droits, 3 quotes-parts")),
+                 qPrintable(w->m1->toPlainText()));
+        // the author's 10 % of the three lines, reached through the group's contract
+        QCOMPARE(w->EstimRows.rowCount(), 1);
+        QCOMPARE(w->EstimRows.valueAt(0, w->EstimRows.fieldNo(u"idad")).toInt(), m_author);
+        QCOMPARE(QString::number(w->EstimRows.valueAt(0, w->EstimRows.fieldNo(u"droits")).toDouble(), 'f', 2),
+                 QStringLiteral("17.00"));
         stepDone(QStringLiteral("09_statements_computed"));
+        END_STEP();
+    }
+
+    void statementPdfAndPeriodClosed()
+    {
+        auto* w = form<TFDecomptesV10>();
+        QVERIFY(w);
+        const QString out = m_files.filePath(QStringLiteral("decomptes"));
+        QVERIFY(QDir().mkpath(out));
+        w->SetValider(0, true);
+        w->ckPDF->setChecked(true);
+        w->EDirRoyal->setText(out);
+        stepDone(QStringLiteral("10_statement_ticked"));
+        w->bValider->click(); // "Exporter + Clôturer"
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsValidating(), 60000);
+        QApplication::processEvents();
+        const QStringList files = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(files, QStringList{QStringLiteral("Éditions du Zel_Durand Paul_Décompte de droits_2024T3_EUR.pdf")});
+        QFile pdf(QDir(out).filePath(files.first()));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QCOMPARE(q(QStringLiteral("SELECT count(*) || ':' || min(date_closingperiod) FROM soldes WHERE idad=%1")
+                       .arg(m_author)),
+                 QStringLiteral("1:2024-09-30"));
+        stepDone(QStringLiteral("10_period_closed"));
+        w->close();
+        QApplication::processEvents();
         END_STEP();
     }
 
