@@ -6,6 +6,7 @@
 // lie inside the screen and no message the user sees may carry raw error
 // text. The steps run in order on one database, each on what the previous
 // ones stored.
+#include "admin/Backup.h"
 #include "app/Registration.h"
 #include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
@@ -29,6 +30,7 @@
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Main.h"
+#include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
 #include "statements/DecomptesV10.h"
 
@@ -51,6 +53,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -579,6 +582,31 @@ private Q_SLOTS:
         stepDone(QStringLiteral("10_period_closed"));
         w->close();
         QApplication::processEvents();
+        END_STEP();
+    }
+
+    void backup()
+    {
+        // the backup folder, as the configuration window stores it
+        const QString folder = m_files.filePath(QStringLiteral("sauvegardes"));
+        QVERIFY(QDir().mkpath(folder));
+        SetSetting(DM->WorkstationId + QStringLiteral(".BackupFolder"), folder);
+        trigger("aBackup");
+        QPointer<TFBackup> w = form<TFBackup>();
+        QVERIFY(w);
+        stepDone(QStringLiteral("11_backup"));
+        const int from = int(m_p->messages.size());
+        w->bStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull() || !w->isVisible(), 120000);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.backup")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile dump(QDir(folder).filePath(files.first()));
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QCOMPARE(dump.read(5), QByteArray("PGDMP"));
+        QCOMPARE(messagesSince(from), QStringList{QStringLiteral("Sauvegarde effectuée / ") + dump.fileName()});
+        stepDone(QStringLiteral("11_backup_done"));
         END_STEP();
     }
 
