@@ -483,7 +483,7 @@ private Q_SLOTS:
         QVERIFY(list);
         QVERIFY(list->qImports.locate({QStringLiteral("idimport")}, {m_import}));
         list->vImports->selectSourceRows({list->qImports.recNo()});
-        list->SelectionChanged();
+        QApplication::processEvents();
         stepDone(QStringLiteral("08_imports"));
         QVERIFY(list->aMatch->isEnabled());
         list->aMatch->trigger();
