@@ -68,6 +68,6 @@ int main(int argc, char** argv)
     // A failed start ends the program when the main window is first shown.
     if (!main.FormShow())
         return dm.AbortStart ? 1 : 0;
-    main.showMaximized();
+    main.showInWorkArea();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "BulkImportStore.h"
+#include "ChildWindowPlacement.h"
 #include "DataModule.h"
 #include "Maintenance.h"
 #include "Prompter.h"
@@ -28,8 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -506,7 +509,17 @@ void TFMain::buildRibbon()
 
 void TFMain::addForm(QWidget* form)
 {
-    addChildWindow(form);
+    // what the window asked for: the size it gave itself, else its hint
+    const QSize wanted = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+    QMdiSubWindow* sub = addChildWindow(form);
+    PlaceChildWindow(*mdiArea(), *sub, wanted);
+}
+
+void TFMain::showInWorkArea()
+{
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
 }
 
 void TFMain::execute(const ActionSpec& def)

@@ -62,6 +62,10 @@ public:
     // and bar layout, runs a command-line backup, offers to validate
     // constraints. Returns false when the program must end.
     bool FormShow();
+    // Shows the window over the whole available area of its screen: asks to
+    // be maximised, and takes that area itself for when nothing maximises
+    // it (no window manager).
+    void showInWorkArea();
     void OfferConstraintValidation();
     void dxSkinChooserGalleryItem1SkinChanged(const QString& skinName);
     void bliPalettesClick(const QString& palette);

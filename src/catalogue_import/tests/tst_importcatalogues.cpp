@@ -108,6 +108,7 @@ private Q_SLOTS:
         for (const char* sql : {
                  "INSERT INTO societes (idsociete, nom) VALUES (1, 'Vesk Music')",
                  "INSERT INTO thirdparty (idthirdparty, nom) VALUES (3, 'Éditions du Large')",
+                 "DELETE FROM typesgroupes",
                  "INSERT INTO typesgroupes (idtypegroupe, nom) VALUES (1, 'Standard'), (5, 'Import de catalogue')",
                  "INSERT INTO tags (idtag, name, objecttype) VALUES (1, 'Jazz', 'W'), (2, 'Groupes', 'G')",
                  "INSERT INTO groupes (idgroupe, nom) VALUES (1, 'Nouveautés')",

@@ -146,6 +146,7 @@ private Q_SLOTS:
         DeleteRegistryKey(RegistryPrefix);
         for (const char* sql : {
                  "INSERT INTO societes (idsociete, nom, isrcprefix) VALUES (1, 'ABC', 'FRABC'), (2, 'Sans', NULL)",
+                 "DELETE FROM typesgroupes",
                  "INSERT INTO typesgroupes (idtypegroupe, nom) VALUES (1, 'Standard'), (2, 'Disque')",
                  "INSERT INTO contrats (idcontrat, libelle, codezp, etage) VALUES (3, 'Contrat A', 'ZP', 1)",
                  "INSERT INTO ad (idad, nom) VALUES (1, 'Auteur'), (2, 'Editeur')",

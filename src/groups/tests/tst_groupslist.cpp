@@ -76,6 +76,7 @@ private Q_SLOTS:
         m_p = std::make_unique<test::RecordingPrompter>();
         DM->WorkstationId = QStringLiteral("0000000000000001.ci");
         for (const char* sql : {
+                 "DELETE FROM typesgroupes",
                  "INSERT INTO typesgroupes (idtypegroupe, nom) VALUES (1, 'Standard'), (2, 'Disque')",
                  "INSERT INTO contrats (idcontrat, libelle, codezp, etage) VALUES (3, 'Contrat A', 'ZP', 2), (4, "
                  "'Autre', NULL, 1)",

@@ -32,7 +32,8 @@ struct Fixture {
     {
         RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
         DeleteRegistryKey(RegistryPrefix);
-        f.exec("INSERT INTO typescontrats (idtypecontrat,name,name_en) VALUES (1,'Contrat éditeur','Publishing'),"
+        f.exec("DELETE FROM typescontrats;"
+               "INSERT INTO typescontrats (idtypecontrat,name,name_en) VALUES (1,'Contrat éditeur','Publishing'),"
                "(4,'Sous-édition','Sub-publishing')");
         a = f.scalar("INSERT INTO ad (nom) VALUES ('Cédant SA') RETURNING idad").toInt();
         b = f.scalar("INSERT INTO ad (nom) VALUES ('Cessionnaire SARL') RETURNING idad").toInt();

@@ -33,6 +33,46 @@ protected:
     }
 };
 
+// Closes the frame of a window that closed, hid or freed itself: no empty
+// frame stays in the area. The frame closes once the window's own closing
+// is over, and only while it still shows.
+class FrameCloser final : public QObject {
+public:
+    FrameCloser(QMdiSubWindow* sub, QWidget* widget) : QObject(sub), m_sub(sub)
+    {
+        widget->installEventFilter(this);
+        connect(widget, &QObject::destroyed, this, &FrameCloser::schedule);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // hidden by itself, not with its frame
+        if (event->type() == QEvent::Hide && static_cast<QWidget*>(watched)->isHidden())
+            schedule();
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_sub->isVisible())
+                    return; // the frame is closing already
+                if (QWidget* w = m_sub->widget(); w && !w->isHidden())
+                    return; // shown again meanwhile
+                // the window is closed: the frame closes without closing it again
+                m_sub->setWidget(nullptr);
+                m_sub->close();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QMdiSubWindow* m_sub;
+};
+
 } // namespace
 
 RibbonMainWindow::RibbonMainWindow(QWidget* parent) : QMainWindow(parent)
@@ -85,6 +125,7 @@ QMdiSubWindow* RibbonMainWindow::addChildWindow(QWidget* widget)
     const QSize wanted = widget->testAttribute(Qt::WA_Resized) ? widget->size() : QSize();
     QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    new FrameCloser(sub, widget);
     sub->show();
     if (wanted.isValid())
         sub->resize(wanted + (sub->size() - widget->size()));

@@ -43,7 +43,8 @@ struct Sheet {
 void prepare(test::DataModuleFixture& f)
 {
     RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
-    f.exec("INSERT INTO typescontrats (idtypecontrat,name,name_en) VALUES (1,'Contrat éditeur','Publishing'),"
+    f.exec("DELETE FROM typescontrats;"
+           "INSERT INTO typescontrats (idtypecontrat,name,name_en) VALUES (1,'Contrat éditeur','Publishing'),"
            "(2,'Mandat','Mandate'),(3,'Coédition','Co-publishing'),(4,'Sous-édition','Sub-publishing'),"
            "(5,'Cession','Assignment');"
            "INSERT INTO societes (nom) VALUES ('Zel Music');"

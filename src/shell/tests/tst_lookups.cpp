@@ -53,6 +53,7 @@ private Q_SLOTS:
     {
         exec("INSERT INTO territoires (tisn, nom, nom_en) VALUES (250, 'FRANCE', 'France'), (276, 'ALLEMAGNE', "
              "'Germany')");
+        exec("DELETE FROM typescontrats");
         exec("INSERT INTO typescontrats (idtypecontrat, name, name_en) VALUES (1, 'Cession', 'Assignment')");
         m_dm->OpenLookups();
         QVERIFY(m_dm->qLuTerritoires.locate({"tisn"}, {276}));

@@ -259,6 +259,7 @@ private Q_SLOTS:
             "INSERT INTO territoires (tisn, nom, nom_en) VALUES (276, 'ALLEMAGNE', 'GERMANY');"
             "INSERT INTO typesofrights (idtypeofright, code) VALUES (1, 'DEP') "
             "ON CONFLICT (idtypeofright) DO UPDATE SET code = 'DEP';"
+            "DELETE FROM typescontrats;"
             "INSERT INTO typescontrats (idtypecontrat, name, name_en) VALUES (1, 'Cession', 'Assignment')");
         m_dm->OpenLookups();
         const i18n::ResourceString* allValidated = i18n::FindResourceString("@Main.msg_AllConstraintsAreValidated");
