@@ -34,6 +34,7 @@
 #include "shell/Utils_Registry.h"
 #include "statements/DecomptesV10.h"
 
+#include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestDatabase.h"
@@ -515,16 +516,16 @@ private Q_SLOTS:
                  QStringLiteral("DEP,DRM,DEP"));
         w->pcMain->setCurrentIndex(3);
         // every line carries a work code the catalogue knows: no question
-        bool asked = false;
-        QTimer::singleShot(2000, [&asked] {
+        auto asked = std::make_shared<bool>(false);
+        QTimer::singleShot(2000, w, [asked] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                asked = true;
+                *asked = true;
                 d->reject();
             }
         });
         w->bStartWorksMatch->click();
         QApplication::processEvents();
-        QVERIFY(!asked);
+        QVERIFY(!*asked);
         QCOMPARE(q(QStringLiteral("SELECT string_agg(COALESCE(idoeu::text, '-'), ',' ORDER BY idright) FROM rights "
                                   "WHERE idimport=%1")
                        .arg(m_import)),
@@ -573,9 +574,11 @@ private Q_SLOTS:
         QApplication::processEvents();
         const QStringList files = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         QCOMPARE(files, QStringList{QStringLiteral("Éditions du Zel_Durand Paul_Décompte de droits_2024T3_EUR.pdf")});
-        QFile pdf(QDir(out).filePath(files.first()));
-        QVERIFY(pdf.open(QIODevice::ReadOnly));
-        QVERIFY(pdf.read(5) == "%PDF-");
+        // the statement names its holder, its period and what he earned
+        const QString text = test::PdfPages(QDir(out).filePath(files.first())).join(u'\n');
+        for (const QString& expected :
+             {QStringLiteral("Durand Paul"), QStringLiteral("La mer est calme"), QStringLiteral("17,00")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
         QCOMPARE(q(QStringLiteral("SELECT count(*) || ':' || min(date_closingperiod) FROM soldes WHERE idad=%1")
                        .arg(m_author)),
                  QStringLiteral("1:2024-09-30"));
