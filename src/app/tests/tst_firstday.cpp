@@ -200,7 +200,8 @@ private Q_SLOTS:
         dm.DMCreate({QStringLiteral("srv=") + p.host, QStringLiteral("db=") + m_db->name(),
                      QStringLiteral("user=") + p.user, QStringLiteral("owner=") + p.user});
         QVERIFY2(!dm.AbortStart, qPrintable(m_p->messages.join(u'\n')));
-        qInfo() << "start-up:" << m_p->messages;
+        QCOMPARE(m_p->messages,
+                 QStringList{QStringLiteral("Votre base de données semble vide, voulez-vous créer une base vierge ?")});
         // The reference rows the configuration window makes on a new
         // database: the company, the period, the payer with its society
         // and its filter.
@@ -222,7 +223,6 @@ private Q_SLOTS:
         QVERIFY(m_main->FormShow());
         m_main->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-        qInfo() << "screen" << m_main->screen()->availableGeometry() << "main window" << m_main->frameGeometry();
         stepDone(QStringLiteral("00_main"));
         END_STEP();
     }
@@ -266,9 +266,12 @@ private Q_SLOTS:
         auto* sheet = form<TFFicheContrat>();
         QVERIFY(sheet);
         QVERIFY(sheet->bCreate->isVisible());
-        qInfo() << "contract types:" << q("SELECT string_agg(idtypecontrat || ' ' || name, ', ') FROM typescontrats");
+        // a publishing agreement, a kind every new database has
+        const int kind =
+            q(QStringLiteral("SELECT idtypecontrat FROM typescontrats WHERE name = 'Contrat d''édition'")).toInt();
+        QVERIFY(kind > 0);
         sheet->qContrat.setValue(u"libelle", QStringLiteral("Contrat Durand"));
-        sheet->qContrat.setValue(u"idtypecontrat", 1); // as the type combo does
+        sheet->qContrat.setValue(u"idtypecontrat", kind); // as the type combo does
         sheet->bCreate->click();
         m_contract = q("SELECT idcontrat FROM contrats WHERE libelle='Contrat Durand'").toInt();
         QVERIFY(m_contract > 0);
