@@ -61,6 +61,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <tuple>
 
 using namespace vesk;
 
@@ -367,12 +368,28 @@ private Q_SLOTS:
     {
         auto* list = form<TFListWorks>();
         QVERIFY(list);
-        list->bSearch->click();
-        QApplication::processEvents();
         db::Query& rows = list->frmSmartList1->qList();
-        QVERIFY2(rows.isActive(), "the works list shows nothing");
-        QCOMPARE(rows.rowCount(), 2);
-        stepDone(QStringLiteral("04_workslist"));
+        auto found = [&rows]() -> QString {
+            if (!rows.isActive())
+                return QStringLiteral("(nothing shown)");
+            QStringList keys;
+            for (int r = 0; r < rows.rowCount(); ++r)
+                keys << rows.valueAt(r, rows.fieldNo(u"idoeu")).toString();
+            keys.sort();
+            return keys.join(u',');
+        };
+        // by the start of its title, by its code, then all of them
+        for (const auto& [row, value, expected] :
+             {std::tuple{"ESearchTitle", "la mer", QString::number(m_work1)},
+              std::tuple{"ESearchCode", "02345678922", QString::number(m_work2)},
+              std::tuple{"ESearchCode", "", QStringLiteral("%1,%2").arg(m_work1).arg(m_work2)}}) {
+            list->vgFilters->setValue(QStringLiteral("ESearchTitle"), QString());
+            list->vgFilters->setValue(QLatin1String(row), QLatin1String(value));
+            list->bSearch->click();
+            QApplication::processEvents();
+            QCOMPARE(found(), expected);
+            stepDone(QStringLiteral("04_workslist_") + QLatin1String(row) + u'_' + QLatin1String(value));
+        }
         END_STEP();
     }
 

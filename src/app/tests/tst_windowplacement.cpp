@@ -5,6 +5,7 @@
 // window moved or resized reopens where it was left, and no empty frame
 // stays when a window closes itself.
 #include "admin/Backup.h"
+#include "app/Registration.h"
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
@@ -50,21 +51,7 @@ const QRect Small(0, 0, 1366, 768), Large(1366, 0, 1600, 1000);
 
 void registerProgramWindows()
 {
-    RegisterBackup();
-    RegisterBulkImporter();
-    RegisterCatalogueImport();
-    RegisterListeAD();
-    RegisterListeContrats();
-    RegisterBMdocsLists();
-    RegisterFicheAD();
-    RegisterFicheContrat();
-    RegisterGroups();
-    RegisterLists();
-    RegisterRoyaltyImport();
-    RegisterWorkTools();
-    RegisterWorkSheet();
-    RegisterStatements();
-    RegisterStatementsDocuments();
+    RegisterAllSubsystems();
 }
 
 QScreen* screenAt(const QRect& r)
