@@ -176,6 +176,16 @@ class TestFirstDay : public QObject {
             for (QLineEdit* e : w->findChildren<QLineEdit*>())
                 if (e->isVisible() && !rawMark(e->text()).isEmpty())
                     problem(step + QStringLiteral(": raw text on screen: ") + e->text());
+            // the cells of the grids and trees in sight (their first rows)
+            for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) {
+                if (!v->isVisible() || !v->model())
+                    continue;
+                const QAbstractItemModel* m = v->model();
+                for (int r = 0; r < qMin(m->rowCount(), 50); ++r)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        if (const QString t = m->index(r, c).data().toString(); !rawMark(t).isEmpty())
+                            problem(step + QStringLiteral(": raw text in a grid: ") + t);
+            }
         }
     }
     // The messages shown since the step began.
