@@ -303,11 +303,11 @@ void TFRights::aDelRightExecute()
             && Ask(QStringLiteral(
                        "Certaines lignes de droit proviennent d'un import, vous ne devriez pas les supprimer car "
                        "les montants associés à ces imports seront incohérents. \r\nSupprimer malgré tout ?"),
-                   {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+                   {Answer::Yes, Answer::Cancel}, MessageKind::Warning, QStringLiteral("ATTENTION"))
                    != Answer::Yes)
             return;
         if (Ask(QStringLiteral("Voulez-vous supprimer ces droits ?"), {Answer::Yes, Answer::Cancel},
-                MessageKind::Confirmation)
+                MessageKind::Confirmation, QStringLiteral("Supprimer des droits"))
             != Answer::Yes)
             return;
         DeleteRights(DM->PgConnection1, keys);

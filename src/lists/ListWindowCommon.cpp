@@ -22,6 +22,9 @@
 
 namespace vesk {
 
+VESK_RESOURCESTRING(ListWindowCommon, Link_AdvancedSearch, "Recherche avancée");
+VESK_RESOURCESTRING(ListWindowCommon, Link_SimpleSearch, "Recherche simple");
+
 void FillTemplatesMenu(QMenu* submenu, db::Connection& connection, const QString& maintable, const QString& nullName,
                        const QString& active, const std::function<void(const QString&)>& choose, QAction* edit)
 {
@@ -101,8 +104,8 @@ SearchBar AddSearchBar(QBoxLayout* layout, QWidget* owner, const std::function<v
     };
     SearchBar bar;
     auto* row = new QHBoxLayout;
-    bar.advanced = link(QStringLiteral("Advanced search"), advanced);
-    bar.simple = link(QStringLiteral("Simple search"), simple);
+    bar.advanced = link(Link_AdvancedSearch.text(), advanced);
+    bar.simple = link(Link_SimpleSearch.text(), simple);
     row->addWidget(bar.advanced);
     row->addWidget(bar.simple);
     row->addStretch();

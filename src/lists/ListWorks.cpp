@@ -33,6 +33,7 @@ namespace vesk {
 
 namespace ListWorks {
 VESK_RESOURCESTRING(ListWorks, hint_clonework, "Dupliquer cette œuvre");
+VESK_RESOURCESTRING(ListWorks, Caption_WorksList, "Liste des œuvres");
 VESK_RESOURCESTRING(ListWorks, Str_CreateGroupWithSelectedWorks,
                     "Créer un groupe statique avec les %d œuvre(s) sélectionnée(s)");
 VESK_RESOURCESTRING(ListWorks, ask_OpenSeveralWorks, "Voulez-vous vraiment ouvrir %d fiches œuvres ?");
@@ -62,7 +63,7 @@ TFListWorks::TFListWorks(QWidget* parent)
       qTags(DM->PgConnection1, QStringLiteral("SELECT idtag,name FROM tags WHERE objecttype='W' ORDER BY name"))
 {
     setObjectName(QStringLiteral("FListWorks"));
-    setWindowTitle(QStringLiteral("Works list"));
+    setWindowTitle(Caption_WorksList.text());
     setAttribute(Qt::WA_DeleteOnClose);
 
     // 1. The look-ups of the panel.
@@ -315,7 +316,7 @@ void TFListWorks::aEditWorkExecute()
     }
     if (keys.size() >= 6
         && Ask(ask_OpenSeveralWorks.format({QString::number(keys.size())}), {Answer::Yes, Answer::Cancel},
-               MessageKind::Confirmation)
+               MessageKind::Confirmation, QStringLiteral("Confirmation"))
                != Answer::Yes)
         return;
     for (int k : keys)
@@ -327,7 +328,8 @@ void TFListWorks::aDeleteWorksExecute()
     const QList<int> keys = SelectedKeys();
     if (keys.isEmpty())
         return;
-    if (Ask(Ask_ReallyWantToDeleteThisWork, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Ask_ReallyWantToDeleteThisWork, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, Warn_WorkDeletion)
+        != Answer::Yes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

@@ -260,4 +260,11 @@ int CountWorksLeft(db::Connection& c, int idimport)
         .toInt();
 }
 
+LinesMatched CountLinesMatched(db::Connection& c, int idimport)
+{
+    const db::Result r =
+        Exec(c, QStringLiteral("SELECT count(idoeu), count(*) FROM rights WHERE idimport = $1::integer"), {idimport});
+    return {r.value(0, 0).toInt(), r.value(0, 1).toInt()};
+}
+
 } // namespace vesk::royalty

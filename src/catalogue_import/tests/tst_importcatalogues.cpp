@@ -357,6 +357,9 @@ private Q_SLOTS:
                  QString("ImportCat Catalogue éditeur (tableur) catalogue - Catalogue:5"));
         QCOMPARE(q("SELECT idimport FROM imports"), QString::number(m_w->idimport));
         QCOMPARE(m_w->DictIdoeu.size(), 4);
+        // the end counts what was stored
+        QCOMPARE(m_w->lFinished->text(), QStringLiteral("Import terminé : 4 œuvre(s) ajoutée(s) ou mise(s) à jour, "
+                                                        "dont 4 créée(s)"));
         const QString log = m_w->mValidationErrors->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("Phase 5 : ")) && log.contains(QStringLiteral("Total time : ")),
                  qPrintable(log));

@@ -337,7 +337,9 @@ private Q_SLOTS:
         QCOMPARE(x.f.scalar("SELECT nom || '|' || idtypegroupe || '|' || dynamiccondition FROM groupes "
                             "WHERE dynamiccondition IS NOT NULL"),
                  QString("Dupont++ (2)|4|IDADCOPYRIGHT=%1,%2&ROLE=E").arg(x.dupont).arg(x.durand));
-        QVERIFY(x.prompts.messages.last().startsWith("Groupe Dupont++ (2) créé ! ("));
+        // the box is titled with the group made
+        QCOMPARE(x.prompts.messages.last(), QString("Voulez-vous ouvrir sa fiche ?"));
+        QVERIFY(x.prompts.titles.last().startsWith("Groupe Dupont++ (2) créé ! ("));
         QCOMPARE(x.groupsOpened.size(), 1);
         x.select({x.used});
         x.prompts.answers << Answer::No;

@@ -290,6 +290,7 @@ void TestListWorks::deleteSelection()
     w->aDeleteWorksExecute();
     QCOMPARE(id(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)), 2);
     QVERIFY(prompts.messages.last().startsWith(QStringLiteral("Voulez-vous vraiment supprimer cette/ces œuvre(s) ?")));
+    QCOMPARE(prompts.titles.last(), QStringLiteral("Suppression d'œuvre(s)"));
 
     prompts.answers << Answer::Yes;
     QTest::mouseClick(w->frmSmartList1->navButton(8), Qt::LeftButton);

@@ -431,7 +431,9 @@ private Q_SLOTS:
         s.type("ENom", "Paie 2");
         QVERIFY(!s->aOkExecute());
         QVERIFY(s.w);
-        QVERIFY(prompts.messages.last().contains("idsociete"));
+        // a sentence; the column named behind the details
+        QCOMPARE(prompts.messages.last(), QString("Une valeur obligatoire n'a pas été saisie."));
+        QVERIFY(prompts.details.last().contains("idsociete"));
         QCOMPARE(f.scalar(QStringLiteral("SELECT nom FROM ad WHERE idad=%1").arg(id)), QString("Paie 2")); // before it
         QVERIFY(s->qPayments.isEditing());
     }

@@ -170,8 +170,16 @@ void TestFicheOeuvre::newWorkRoundTrip()
         chain->navigator()->click(RecordNavigator::Post);
     }
     QCOMPARE(chain->qCopyright.rowCount(), 2);
+    // its columns under captions, never their field names (the hidden ones
+    // too: the column chooser shows them)
+    for (const grid::GridColumn& c : chain->gCopyright()->columns())
+        QVERIFY2(!c.caption.isEmpty() && c.caption != c.field, qPrintable(c.field));
     // the rates
     TfrmFicheOeuvreRoyalties* rates = sheet->frmRoyalties;
+    for (const char* f : {"qpetdep", "qpetlicences", "qpautre1", "qpmaster"})
+        QVERIFY2(
+            rates->verticalGrid()->rowItem(QLatin1String(f))->text(0).compare(QLatin1String(f), Qt::CaseInsensitive),
+            f);
     QVERIFY(!rates->contractView());
     rates->navigator()->click(RecordNavigator::Insert);
     rates->qRoyalties.setValue("idad", m_author);

@@ -81,7 +81,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Nouvelle facture"));
         QVERIFY(!sheet->Save());
         QCOMPARE(prompter.messages.size(), 1);
-        QVERIFY(prompter.messages.first().contains("idsociete"));
+        QCOMPARE(prompter.messages.first(), QStringLiteral("Une valeur obligatoire n'a pas été saisie."));
+        QVERIFY(prompter.details.first().contains("idsociete"));
         QVERIFY(sheet->qBMdocs.isEditing());
         QCOMPARE(f->scalar("SELECT count(*) FROM bmdocs"), QStringLiteral("0"));
     }
