@@ -4,6 +4,7 @@
 // window, and Qt's own buttons speak French; the English switch turns both
 // to English and back.
 #include "admin/Backup.h"
+#include "app/Registration.h"
 #include "catalogue_import/ImportCatalogues.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "importer/zelBulkImporterWindow.h"
@@ -126,21 +127,7 @@ private Q_SLOTS:
         m_f->dm->OpenLookups();
         // as the program starts
         FollowInterfaceLanguageInQtTexts();
-        RegisterBackup();
-        RegisterBulkImporter();
-        RegisterCatalogueImport();
-        RegisterListeAD();
-        RegisterListeContrats();
-        RegisterBMdocsLists();
-        RegisterFicheAD();
-        RegisterFicheContrat();
-        RegisterGroups();
-        RegisterLists();
-        RegisterRoyaltyImport();
-        RegisterWorkTools();
-        RegisterWorkSheet();
-        RegisterStatements();
-        RegisterStatementsDocuments();
+        RegisterAllSubsystems();
         m_main = std::make_unique<TFMain>();
         m_main->show();
         QCOMPARE(i18n::Translations::instance().language(), QStringLiteral("fr"));
