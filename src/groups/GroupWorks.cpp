@@ -1,5 +1,7 @@
 #include "GroupWorks.h"
 
+#include "lists/DefaultListTemplates.h"
+
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -309,12 +311,14 @@ ListTemplateRef EnsureDefaultWorksTemplate(db::Connection& c)
                                   "VALUES ('default', 'oegroupes', 'oegroupes') RETURNING idlisttemplate"));
     t.open();
     found = ListTemplateRef{t.value(0).toInt(), QStringLiteral("default"), QStringLiteral("oegroupes")};
-    db::Query f(c,
-                QStringLiteral(
-                    "INSERT INTO ltfields (idlisttemplate, fieldname) "
-                    "SELECT :id, unnest(ARRAY['idoeu','titrelong','favcode','actorsnames','companyname','hasisrc'])"));
-    f.setParam("id", found.id);
-    f.exec();
+    // the columns a new database's template has
+    for (const QString& field :
+         FindDefaultListTemplate(QStringLiteral("oegroupes"), QStringLiteral("oegroupes"))->fields) {
+        db::Query f(c, QStringLiteral("INSERT INTO ltfields (idlisttemplate, fieldname) VALUES (:id, :fieldname)"));
+        f.setParam("id", found.id);
+        f.setParam("fieldname", field);
+        f.exec();
+    }
     tx.commit();
     return found;
 }

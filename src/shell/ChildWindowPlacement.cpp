@@ -102,8 +102,22 @@ void PlaceChildWindow(QMdiArea& area, QMdiSubWindow& sub, const QSize& wanted)
     const int others = int(area.subWindowList().size()) - 1;
     const QRect workArea = area.viewport()->rect();
     if (area.viewMode() == QMdiArea::SubWindowView) {
-        sub.setGeometry(
-            PlaceInWorkArea(saved ? std::optional<QRect>(saved->rect) : std::nullopt, wantedFrame, workArea, others));
+        QRect r =
+            PlaceInWorkArea(saved ? std::optional<QRect>(saved->rect) : std::nullopt, wantedFrame, workArea, others);
+        // a second window of the same kind does not hide the first one
+        auto taken = [&](const QPoint& p) {
+            for (QMdiSubWindow* other : area.subWindowList())
+                if (other != &sub && other->isVisible() && other->geometry().topLeft() == p)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 32 && taken(r.topLeft()); ++i) {
+            const QRect next = PlaceInWorkArea(r.translated(CascadeStep, CascadeStep), wantedFrame, workArea, others);
+            if (next.topLeft() == r.topLeft())
+                break; // no more room
+            r = next;
+        }
+        sub.setGeometry(r);
         if (saved && saved->maximized)
             sub.showMaximized();
     }

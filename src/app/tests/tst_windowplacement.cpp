@@ -7,7 +7,9 @@
 #include "admin/Backup.h"
 #include "app/Registration.h"
 #include "catalogue_import/ImportCatalogues.h"
+#include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
+#include "groups/frameFicheGroupeOeuvresDuGroupe.h"
 #include "importer/zelBulkImporterWindow.h"
 #include "lists/DefaultListTemplates.h"
 #include "lists/ListWorks.h"
@@ -20,6 +22,7 @@
 #include "records/FicheContrat.h"
 #include "records/FicheOeuvre.h"
 #include "records/WorkTools.h"
+#include "records/frameFicheOeuvreDroits.h"
 #include "royalty_import/ListeImports.h"
 #include "shell/ChildWindowPlacement.h"
 #include "shell/DataModule_Services.h"
@@ -39,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -77,6 +81,20 @@ void search(QWidget* window)
             b->click();
             return;
         }
+}
+
+// The fields of a kind's default template that a list frame does not show.
+QStringList missingDefaultColumns(TfrmSmartList* frame, const QString& maintable, const QString& virtualtable,
+                                  const QString& name = QStringLiteral("default"))
+{
+    const DefaultListTemplate* t = FindDefaultListTemplate(maintable, virtualtable, name);
+    if (!frame || !t || !frame->qList().isActive())
+        return {QStringLiteral("(no list)")};
+    QStringList missing;
+    for (const QString& f : t->fields)
+        if (frame->grid()->columnOfField(shownAs(f)) < 0)
+            missing << f;
+    return missing;
 }
 
 void settle()
@@ -260,6 +278,43 @@ private Q_SLOTS:
         QVERIFY(frames().isEmpty());
     }
 
+    // The lists the sheets embed show their default columns on a new
+    // database: the holder's works, rates and contracts, the royalty lines
+    // of a work, the works of a group.
+    void sheetListsShowTheirDefaultColumns()
+    {
+        test::RecordingPrompter prompts;
+        showOn(Large);
+        QMdiSubWindow* sub = opened([&] { OpenRecordByKey(QStringLiteral("idad"), m_id["ad"]); });
+        auto* holder = sub ? qobject_cast<TFSaisieAD*>(sub->widget()) : nullptr;
+        QVERIFY(holder);
+        holder->PC->setCurrentWidget(holder->tsOeuvres);
+        settle();
+        QCOMPARE(missingDefaultColumns(holder->frmSmartList1, "copyrightad", "actincop"), QStringList());
+        holder->bRoy->click();
+        QCOMPARE(missingDefaultColumns(holder->frmSmartList1, "royaltiesad", "actinroy"), QStringList());
+        holder->bCtr->click();
+        QCOMPARE(missingDefaultColumns(holder->frmSmartList1, "royaltiesad", "actinctr"), QStringList());
+
+        sub = opened([&] { OpenRecordByKey(QStringLiteral("idoeu"), m_id["oeu"]); });
+        auto* work = sub ? qobject_cast<TFFicheOeuvre*>(sub->widget()) : nullptr;
+        QVERIFY(work);
+        work->showTab(3);
+        settle();
+        QCOMPARE(missingDefaultColumns(work->frmDroits->frmSmartList1, "rights", "rights"), QStringList());
+
+        sub = opened([&] { OpenRecordByKey(QStringLiteral("idgroupe"), m_id["groupe"]); });
+        auto* group = sub ? qobject_cast<TFAtelierCatalogue*>(sub->widget()) : nullptr;
+        QVERIFY(group);
+        TfrmFicheGroupeOeuvresDuGroupe* works = group->worksPage();
+        QVERIFY(works);
+        if (!works->frmSmartList1->qList().isActive())
+            works->aRefreshWorksListExecute();
+        QCOMPARE(missingDefaultColumns(works->frmSmartList1, "oegroupes", "oegroupes"), QStringList());
+        QCOMPARE(prompts.messages, QStringList());
+        closeAll();
+    }
+
     // A list whose template is gone still opens on its kind's default
     // columns, without a word.
     void missingTemplateFallsBackToDefaultColumns()
@@ -310,6 +365,29 @@ private Q_SLOTS:
             closeAll();
             showOn(Large);
         }
+    }
+
+    // Two sheets of the same kind, with a kept placement, do not open one
+    // exactly over the other; both stay inside.
+    void secondSheetDoesNotHideTheFirst()
+    {
+        showOn(Small);
+        DeleteRegistryKey(RegistryPrefix);
+        const int second =
+            m_f->scalar(QStringLiteral("INSERT INTO ad (nom) VALUES ('Auteur Deux') RETURNING idad")).toInt();
+        QMdiSubWindow* first = opened([&] { OpenRecordByKey(QStringLiteral("idad"), m_id["ad"]); });
+        QVERIFY(first);
+        first->setGeometry(100, 60, 800, 480);
+        closeAll();
+        first = opened([&] { OpenRecordByKey(QStringLiteral("idad"), m_id["ad"]); });
+        QVERIFY(first);
+        OpenRecordByKey(QStringLiteral("idad"), second);
+        settle();
+        QCOMPARE(frames().size(), 2);
+        QMdiSubWindow* other = frames().last() == first ? frames().first() : frames().last();
+        QCOMPARE(first->geometry(), QRect(100, 60, 800, 480));
+        QCOMPARE(other->geometry(), QRect(100 + CascadeStep, 60 + CascadeStep, 800, 480));
+        closeAll();
     }
 
     // A window that closes, hides or frees itself takes its frame along:

@@ -80,9 +80,12 @@ public:
 
     int rowOf(const QVariant& key)
     {
-        if (!m_built) {
+        // a set emptied or refilled says so only after its state changed:
+        // a look-up made in between finds other rows than the index holds
+        if (!m_built || m_count != m_ds->rowCount()) {
             m_rows.clear();
-            for (int r = m_ds->rowCount() - 1; r >= 0; --r) // the first row of a key wins
+            m_count = m_ds->rowCount();
+            for (int r = m_count - 1; r >= 0; --r) // the first row of a key wins
                 m_rows.insert(m_ds->valueAt(r, m_key).toString(), r);
             m_built = true;
         }
@@ -100,6 +103,7 @@ private:
     db::DataSet* m_ds;
     int m_key;
     bool m_built = false;
+    int m_count = 0;
     QHash<QString, int> m_rows;
 };
 } // namespace

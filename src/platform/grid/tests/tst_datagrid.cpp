@@ -429,6 +429,29 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Durand")); // the key itself, without its list
     }
 
+    // A look-up made while its list empties, before the list says its rows
+    // are gone (a window repainting on the list's change of state), finds
+    // no row rather than one the list no longer holds.
+    void lookupWhileItsListEmpties()
+    {
+        MemTable publishers;
+        publishers.addField("code", FieldType::String);
+        publishers.addField("nom", FieldType::String);
+        publishers.open();
+        publishers.appendRow({"Heugel", "Heugel et Cie"});
+        publishers.appendRow({"Durand", "Éditions Durand & Cie"});
+        std::vector<GridColumn> cols = workColumns();
+        cols[2].lookup = {&publishers, "code", {"nom"}};
+        grid->setColumns(cols);
+        GridModel* m = grid->gridModel();
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QString("Éditions Durand & Cie"));
+        QStringList seen;
+        connect(&publishers, &db::DataSet::stateChanged, this, [&] { seen << m->data(m->index(0, 2)).toString(); });
+        publishers.close();
+        QCOMPARE(seen, QStringList{QString()});
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QString());
+    }
+
     void lookupColumnShowsTheListText()
     {
         MemTable publishers;
