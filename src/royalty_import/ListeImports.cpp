@@ -263,11 +263,10 @@ void TFImports::Refresh()
     if (focused > 0)
         qImports.locate({QStringLiteral("idimport")}, {focused});
     vImports->syncCurrentRow();
+    // A lambda cannot be connected uniquely (Qt refuses it): the member is.
     if (auto* sel = vImports->view()->selectionModel())
-        connect(
-            sel, &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); }, Qt::UniqueConnection);
-    connect(
-        &qImports, &db::DataSet::currentRowChanged, this, [this] { SelectionChanged(); }, Qt::UniqueConnection);
+        connect(sel, &QItemSelectionModel::selectionChanged, this, &TFImports::SelectionChanged, Qt::UniqueConnection);
+    connect(&qImports, &db::DataSet::currentRowChanged, this, &TFImports::SelectionChanged, Qt::UniqueConnection);
     SelectionChanged();
 }
 
