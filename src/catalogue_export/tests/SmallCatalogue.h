@@ -71,7 +71,9 @@ inline void add(TWork& w, const H& s)
 inline void fill(TWork& w, int n)
 {
     w.Clear();
+    // the run sets the kept fields for every work
     w.datecrea = days(QDate(2024, 3, 15));
+    w.album.clear();
     if (n == 0) {
         w.idoeu = 101;
         w.title = QStringLiteral("Le Café des Étoiles");
