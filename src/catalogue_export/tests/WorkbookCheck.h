@@ -79,15 +79,19 @@ inline Grid readCsvFile(const QString& path)
     return parseCsv(f.readAll());
 }
 
-// The first sheet as texts, through the program's readers.
+// The first sheet as texts, through the program's readers; dates as the
+// writers show them (dd/mm/yyyy).
 inline Grid readBack(const vesk::spreadsheet::WorkbookReader& book)
 {
     const vesk::spreadsheet::Sheet& s = book.sheet(0);
     Grid g;
     for (int r = 0; r <= s.lastRow(); ++r) {
         QStringList row;
-        for (int c = 0; c <= s.lastColumn(); ++c)
-            row << s.cell(r, c).text();
+        for (int c = 0; c <= s.lastColumn(); ++c) {
+            const vesk::spreadsheet::Cell& cell = s.cell(r, c);
+            row << (cell.type == vesk::spreadsheet::CellType::Date ? cell.date().toString(QStringLiteral("dd/MM/yyyy"))
+                                                                   : cell.text());
+        }
         g << row;
     }
     return trimmed(g);
