@@ -352,24 +352,27 @@ void CatalogShipmentExporter::AddFileFooters()
     Line(QStringLiteral("999999999999") + zeros(nbsongs, 7) + zeros(nbrec + 1, 9) + blanks(184));
 }
 
+QByteArray CatalogShipmentExporter::HeaderLine() const
+{
+    if (!m_headerWritten)
+        return {};
+    return toAnsi(QString(QStringLiteral("000000000000FR") + fit(SenderName.trimmed(), 40)
+                          + Today().toString(QStringLiteral("yyyyMMdd")) + u"P" + u"1" + zeros(idExport, 6)
+                          + blanks(kLineWidth - 70)))
+           + "\r\n";
+}
+
 QByteArray CatalogShipmentExporter::Output() const
 {
-    QByteArray out;
-    if (m_headerWritten) {
-        out = toAnsi(QString(QStringLiteral("000000000000FR") + fit(SenderName.trimmed(), 40)
-                             + Today().toString(QStringLiteral("yyyyMMdd")) + u"P" + u"1" + zeros(idExport, 6)
-                             + blanks(kLineWidth - 70)));
-        out += "\r\n";
-    }
-    out += m_body;
-    return out;
+    return HeaderLine() + m_body;
 }
 
 void CatalogShipmentExporter::SaveFile()
 {
     QSaveFile f(FFilename);
-    const QByteArray bytes = Output();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    const QByteArray header = HeaderLine();
+    if (!f.open(QIODevice::WriteOnly) || f.write(header) != header.size() || f.write(m_body) != m_body.size()
+        || !f.commit()) {
         throw CatalogueExportError(Err_CannotWriteShipment.format({FFilename, f.errorString()}));
     }
 }

@@ -59,6 +59,7 @@ public:
 
 private:
     void Line(const QString& line);
+    QByteArray HeaderLine() const;
     QString ParentKey(const TShareHolder& h, const QString& roleCode) const;
     QString ChainNumber(const TShareHolder& h);
     QString SocietyField4(int id, const TWork& work);

@@ -13,6 +13,14 @@ VESK_RESOURCESTRING(catalogexport_chrono, Err_CannotWriteChrono, "Impossible d'Ã
 
 namespace {
 
+// An empty value is left without a cell: the sheet shows the same, and an
+// empty text cell costs the .xlsx writer a pass over the sheet at saving.
+void writeText(spreadsheet::XlsxWriter& x, int sheet, int row, int column, const QString& text)
+{
+    if (!text.isEmpty())
+        x.writeText(sheet, row, column, text);
+}
+
 struct Header {
     const char* english;
     const char* french;
@@ -94,34 +102,34 @@ void ChronoExporter::AddWork(int, TWork& AWork)
     const int r = LineNumber;
     XLS->writeNumber(m_sheet, r, 21, CountWorks);
     XLS->writeNumber(m_sheet, r, 22, AWork.idoeu);
-    XLS->writeText(m_sheet, r, 0, AWork.title);
-    XLS->writeText(m_sheet, r, 2, AWork.iswc);
+    writeText(*XLS, m_sheet, r, 0, AWork.title);
+    writeText(*XLS, m_sheet, r, 2, AWork.iswc);
     if (AWork.subtitles.Count() > 0)
-        XLS->writeText(m_sheet, r, 11, AWork.subtitles.Items(0)->Title);
-    XLS->writeText(m_sheet, r, 12, AWork.cocv);
-    XLS->writeText(m_sheet, r, 13, AWork.territory);
-    XLS->writeText(m_sheet, r, 14, AWork.interprete);
-    XLS->writeText(m_sheet, r, 15, AWork.film);
-    XLS->writeText(m_sheet, r, 16, AWork.Comments);
+        writeText(*XLS, m_sheet, r, 11, AWork.subtitles.Items(0)->Title);
+    writeText(*XLS, m_sheet, r, 12, AWork.cocv);
+    writeText(*XLS, m_sheet, r, 13, AWork.territory);
+    writeText(*XLS, m_sheet, r, 14, AWork.interprete);
+    writeText(*XLS, m_sheet, r, 15, AWork.film);
+    writeText(*XLS, m_sheet, r, 16, AWork.Comments);
     if (AWork.datedepot != NoDate)
         XLS->writeDate(m_sheet, r, 17, QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(AWork.datedepot))));
     for (const auto& hp : AWork.shlist) {
         const TShareHolder& h = *hp;
         const int row = ++LineNumber;
-        XLS->writeText(m_sheet, row, 1, h.fullname);
-        XLS->writeText(m_sheet, row, 2, ipiText(h.ipicode));
-        XLS->writeText(m_sheet, row, 3, h.role);
-        XLS->writeText(m_sheet, row, 4, yn(h.iscontrolled));
-        XLS->writeText(m_sheet, row, 5, yn(h.iscopubmanager));
-        XLS->writeText(m_sheet, row, 6, h.chain);
+        writeText(*XLS, m_sheet, row, 1, h.fullname);
+        writeText(*XLS, m_sheet, row, 2, ipiText(h.ipicode));
+        writeText(*XLS, m_sheet, row, 3, h.role);
+        writeText(*XLS, m_sheet, row, 4, yn(h.iscontrolled));
+        writeText(*XLS, m_sheet, row, 5, yn(h.iscopubmanager));
+        writeText(*XLS, m_sheet, row, 6, h.chain);
         XLS->writeNumber(m_sheet, row, 7, h.perfowned);
         XLS->writeNumber(m_sheet, row, 8, h.perfcoll);
         XLS->writeNumber(m_sheet, row, 9, h.mechowned);
         XLS->writeNumber(m_sheet, row, 10, h.mechcoll);
         if (h.iscontrolled) {
             if (h.aggtisn != u"{}")
-                XLS->writeText(m_sheet, row, 13, h.aggtisn);
-            XLS->writeText(m_sheet, row, 14, h.aggtisnname);
+                writeText(*XLS, m_sheet, row, 13, h.aggtisn);
+            writeText(*XLS, m_sheet, row, 14, h.aggtisnname);
         }
     }
     ++LineNumber;

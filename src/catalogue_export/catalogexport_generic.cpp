@@ -157,7 +157,7 @@ void GenericExporter::AddWork(int, TWork& AWork)
     // the writer reports nothing on works: the base is not told of them
     const int row = ++LineNumber;
     const auto text = [&](int column, const QString& value) {
-        if (column >= 0)
+        if (column >= 0 && !value.isEmpty()) // an empty value takes no cell
             XLS->writeText(m_sheet, row, column, value);
     };
     const auto number = [&](int column, double value) {

@@ -214,6 +214,9 @@ int TSULExporter::ColumnCount() const
 
 void TSULExporter::Text(int column, const QString& text)
 {
+    // an empty value is left without a cell: both workbook formats show the same
+    if (text.isEmpty())
+        return;
     if (column < 4)
         m_widths[std::size_t(column)] = std::max(m_widths[std::size_t(column)], text.size());
     XLS->writeText(m_sheet, LineNumber, column, text);
