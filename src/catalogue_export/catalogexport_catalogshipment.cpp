@@ -56,6 +56,13 @@ QString zeros(long long value, int width)
     return QString(width - digits.size(), u'0') + digits;
 }
 
+// A link number or the number of a line within its kind: three digits,
+// "+++" past 999 (the work is then reported).
+QString number3(int n)
+{
+    return n > 999 ? QStringLiteral("+++") : zeros(n, 3);
+}
+
 QString blanks(int n)
 {
     return QString(n, u' ');
@@ -237,7 +244,7 @@ void CatalogShipmentExporter::AddWork(int PassNumber, TWork& AWork)
             tooMany = true;
             Report(rtError, kRepTooManyLinks, kModule, AWork.idoeu, QStringLiteral("W"), AWork.title, QString());
         }
-        const QString linkNo = link > 999 ? QStringLiteral("+++") : zeros(link, 3);
+        const QString linkNo = number3(link);
         const QString role = CwrRoleCode(h.role);
         if (!capa.contains(role))
             capa << role;
@@ -285,7 +292,7 @@ void CatalogShipmentExporter::AddWork(int PassNumber, TWork& AWork)
             const TShareHolder& h = *hp;
             if ((!isCreator(h) && !isPublisher(h)) || (h.idsprdperf <= 0 && h.idsprdmech <= 0))
                 continue;
-            Line(song + u"50" + zeros(++n, 3) + zeros(h.idad, 9) + kindLetter(h) + u"0001" + society19(h.idsprdmech)
+            Line(song + u"50" + number3(++n) + zeros(h.idad, 9) + kindLetter(h) + u"0001" + society19(h.idsprdmech)
                  + society19(h.idsprdperf) + blanks(148));
         }
     }
@@ -306,7 +313,7 @@ void CatalogShipmentExporter::AddWork(int PassNumber, TWork& AWork)
         }
         if (!keysNamed.insert(h.idad).second)
             continue;
-        Line(song + u"18" + zeros(++n, 3) + zeros(h.idad, 9) + fit(nameText(h.lastname), 30)
+        Line(song + u"18" + number3(++n) + zeros(h.idad, 9) + fit(nameText(h.lastname), 30)
              + fit(nameText(h.firstname), 20) + blanks(50) + fit(h.ipicode, 15) + blanks(55) + u"0000000000000000"
              + blanks(5));
     }
@@ -316,7 +323,7 @@ void CatalogShipmentExporter::AddWork(int PassNumber, TWork& AWork)
         const TShareHolder& h = *hp;
         if (!isPublisher(h) || !keysNamed.insert(h.idad).second)
             continue;
-        Line(song + u"19" + zeros(++n, 3) + zeros(h.idad, 9) + fit(nameText(h.fullname), 50) + blanks(16)
+        Line(song + u"19" + number3(++n) + zeros(h.idad, 9) + fit(nameText(h.fullname), 50) + blanks(16)
              + fit(h.ipicode, 15) + blanks(110));
     }
     // 23: the roles used
@@ -325,7 +332,7 @@ void CatalogShipmentExporter::AddWork(int PassNumber, TWork& AWork)
         const QString description = roleDescription(code);
         if (description.isEmpty())
             continue;
-        Line(song + u"23" + zeros(++n, 3) + fit(code, 4) + fit(description, 30) + blanks(166));
+        Line(song + u"23" + number3(++n) + fit(code, 4) + fit(description, 30) + blanks(166));
     }
     // 24: the societies used, by ascending id
     n = 0;
@@ -334,8 +341,8 @@ void CatalogShipmentExporter::AddWork(int PassNumber, TWork& AWork)
         if (it == sprd.end())
             Report(rtError, kRepUnknownSociety, kModule, AWork.idoeu, QStringLiteral("W"), AWork.title,
                    QString::number(id));
-        Line(song + u"24" + zeros(++n, 3) + SocietyField4(id, AWork)
-             + fit(it == sprd.end() ? QString() : it->second, 50) + blanks(146));
+        Line(song + u"24" + number3(++n) + SocietyField4(id, AWork) + fit(it == sprd.end() ? QString() : it->second, 50)
+             + blanks(146));
     }
     // 16: the comment on one line, breaks as blanks, 160 characters at most
     if (!AWork.Comments.isEmpty()) {

@@ -172,6 +172,37 @@ private slots:
         QVERIFY(l.last().startsWith("9999999999990000003"));
     }
 
+    void linksPast999AreReportedOnce()
+    {
+        auto run = makeRun(1);
+        const QList<QByteArray> l = lines(exportCatalogue(*run, [](TWork& w) {
+            if (w.idoeu != 103)
+                return;
+            for (int i = 0; i < 1001; ++i) {
+                TShareHolder* h = w.shlist.Add();
+                h->idad = 1000 + i;
+                h->role = QStringLiteral("C");
+                h->roletype = u'A';
+                h->lastname = QStringLiteral("Nom");
+            }
+        }));
+        QCOMPARE(run->reports.size(), 1);
+        QCOMPARE(run->reports[0].ReportClass, CatalogShipmentExporter::kRepTooManyLinks);
+        QCOMPARE(run->reports[0].WorkId, 103);
+        QByteArray numbers;
+        for (const QByteArray& x : l)
+            if (x.startsWith("000010311"))
+                numbers = x.mid(9, 3);
+        QCOMPARE(numbers, QByteArray("+++")); // the last of them
+        QByteArray lastName;
+        for (const QByteArray& x : l)
+            if (x.startsWith("000010318"))
+                lastName = x.mid(9, 3);
+        QCOMPARE(lastName, QByteArray("+++"));
+        for (const QByteArray& x : l)
+            QCOMPARE(x.size() - 1, x.mid(7, 2) == "12" ? 211 : 212);
+    }
+
     void namesOncePerKeyAndTheMissingLastNameMessageOncePerFile()
     {
         auto run = makeRun(1);

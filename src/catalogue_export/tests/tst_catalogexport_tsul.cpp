@@ -3,9 +3,11 @@
 
 #include "catalogue_export/catalogexport_tsul.h"
 #include "platform/spreadsheet/WorkbookReader.h"
+#include "platform/spreadsheet/ZipArchive.h"
 #include "testsupport/TestMain.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -133,6 +135,27 @@ private slots:
             }
         // nothing past the layout's last column
         QVERIFY(book->sheet(0).lastColumn() < columns);
+    }
+
+    void firstFourColumnsFitTheirContents()
+    {
+        // layout 3 is .xlsx, whose column widths the test reads from the sheet
+        QTemporaryDir dir;
+        spreadsheet::ZipArchive zip(exportCatalogue(3, dir.path()));
+        const QString xml = QString::fromUtf8(zip.read(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QMap<int, double> widths;
+        const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\""));
+        for (auto it = col.globalMatch(xml); it.hasNext();) {
+            const auto m = it.next();
+            for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c)
+                widths[c - 1] = m.captured(3).toDouble();
+        }
+        QCOMPARE(widths.keys(), (QList<int>{0, 1, 2, 3}));
+        // the longest content plus one character: the title of the first
+        // work, then the headers of the work codes, then the performer
+        const double want[] = {19 + 1, 15 + 1, 18 + 1, 13 + 1};
+        for (int c = 0; c < 4; ++c)
+            QVERIFY2(widths[c] >= want[c] && widths[c] < want[c] + 1, qPrintable(QString::number(c)));
     }
 
     void libreOfficeOpensEveryLayout()
