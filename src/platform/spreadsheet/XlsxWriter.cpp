@@ -322,6 +322,21 @@ void XlsxWriter::setColumnWidth(int sheet, int column, double width)
         throw SpreadsheetError(QStringLiteral("Colonne %1 : %2").arg(column + 1).arg(lxwMessage(error)));
 }
 
+void XlsxWriter::setRowHeight(int sheet, int row, double points)
+{
+    lxw_worksheet* ws = worksheet(sheet);
+    lxw_error error = LXW_NO_ERROR;
+    if (points <= 0) {
+        lxw_row_col_options hidden{};
+        hidden.hidden = LXW_TRUE;
+        error = worksheet_set_row_opt(ws, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+    } else {
+        error = worksheet_set_row(ws, lxw_row_t(row), points, nullptr);
+    }
+    if (error != LXW_NO_ERROR)
+        throw SpreadsheetError(QStringLiteral("Ligne %1 : %2").arg(row + 1).arg(lxwMessage(error)));
+}
+
 void XlsxWriter::save(const QString& fileName)
 {
     if (!m_workbook)

@@ -34,6 +34,8 @@ public:
     void writeNumber(int sheet, int row, int column, double value, const CellFormat& format = {}) override;
     void writeBoolean(int sheet, int row, int column, bool value, const CellFormat& format = {}) override;
     void setColumnWidth(int sheet, int column, double width) override;
+    // The height of a row in points; 0 hides the row.
+    void setRowHeight(int sheet, int row, double points);
     void save(const QString& fileName) override;
 
 private:
