@@ -43,6 +43,18 @@ constexpr const char* kDataColumns[][2] = {
 };
 static_assert(std::size(kDataColumns) == 33);
 
+QLocale withoutGroups(const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+QString generalNumber(double value, const QLocale& prepared)
+{
+    return prepared.toString(value, 'g', 15);
+}
+
 QString yesNo(bool b)
 {
     return YesNoLetters[b ? 1 : 0];
@@ -51,9 +63,7 @@ QString yesNo(bool b)
 
 QString RexNumber(double value, const QLocale& locale)
 {
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(value, 'g', 15);
+    return generalNumber(value, withoutGroups(locale));
 }
 
 rex1Exporter::rex1Exporter(TReportCallback AReportCallBack, const QString& AThirdPartyName)
@@ -105,7 +115,8 @@ void rex1Exporter::AddWork(int PassNumber, TWork& AWork)
 {
     AbstractExporter::AddWork(PassNumber, AWork);
     ++CountWorks;
-    const auto number = [this](double v) { return RexNumber(v, NumberLocale); };
+    const QLocale locale = withoutGroups(NumberLocale);
+    const auto number = [&locale](double v) { return generalNumber(v, locale); };
 
     exp.SetValue(QStringLiteral("type"), QStringLiteral("W"));
     exp.SetValue(QStringLiteral("work_title"), AWork.title);
