@@ -3,7 +3,7 @@
 // feeds a writer the way the export runs do.
 
 #include "catalogue_export/lib_catalogexports.h"
-#include "shell/Prompter.h"
+#include "testsupport/RecordingPrompter.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +14,7 @@
 namespace textwriters {
 
 using namespace vesk;
+using vesk::test::RecordingPrompter;
 
 inline TShareHolder* addHolder(TWork& w, int idad, const char* role, QChar roletype, const QString& fullname,
                                const QString& chain = QStringLiteral("A"))
@@ -203,25 +204,6 @@ inline QByteArray referenceBytes(const QString& name)
     text.replace("\n", "\r\n");
     return QByteArray("\xEF\xBB\xBF") + text;
 }
-
-// Answers every question with one answer and keeps what was asked.
-class RecordingPrompter final : public Prompter {
-public:
-    explicit RecordingPrompter(Answer a = Answer::Yes) : answer(a) { Prompter::install(this); }
-    ~RecordingPrompter() override { Prompter::install(nullptr); }
-    void showMessage(const QString& text, MessageKind) override { messages << text; }
-    Answer ask(const QString& text, const QList<Answer>&, MessageKind) override
-    {
-        questions << text;
-        return answer;
-    }
-    void notify(const QString&, const QString& text) override { messages << text; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&, bool) override { return {}; }
-
-    Answer answer;
-    QStringList messages;
-    QStringList questions;
-};
 
 inline QString describe(const TExportReport& r)
 {

@@ -62,13 +62,15 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         {
-            RecordingPrompter no(Answer::Cancel);
+            RecordingPrompter no;
+            no.answers << Answer::Cancel;
             BoemExporter x({}, QStringLiteral("BOEM"));
             QVERIFY(!x.DefineFilename(dir.filePath(QStringLiteral("100%1"))));
-            QCOMPARE(no.questions,
+            QCOMPARE(no.messages,
                      QStringList{QStringLiteral("Le fichier ") + path + QStringLiteral(" existe déjà, l'écraser ?")});
         }
-        RecordingPrompter yes(Answer::Yes);
+        RecordingPrompter yes;
+        yes.answers << Answer::Yes;
         BoemExporter x({}, QStringLiteral("BOEM"));
         QVERIFY(x.DefineFilename(dir.filePath(QStringLiteral("100%1"))));
     }
