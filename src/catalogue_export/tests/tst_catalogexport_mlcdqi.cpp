@@ -95,8 +95,8 @@ private slots:
             w.idoeu = 5;
             w.title = QStringLiteral("T");
             int id = 1;
-            for (const QString& spec : holders) {
-                const QStringList p = spec.split(u'|');
+            for (const QString& row : holders) {
+                const QStringList p = row.split(u'|');
                 TShareHolder* h = addHolder(w, id++, "E", u'E', QStringLiteral("P"));
                 h->role = p[0];
                 h->iscontrolled = p[1] == u"1";
