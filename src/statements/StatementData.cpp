@@ -60,6 +60,7 @@ const char* const kCompteSql = R"SQL(
 SELECT date_closingperiod, newbalance, postponed_gross_master, soldenet, laststatementnet, grossamountearnedexternally
 FROM soldes
 WHERE idad = :idad AND idsociete = :idsoc AND (date_closingperiod < :datemin OR date_closingperiod IS NULL)
+  AND (NULLIF(btrim(:devise::text), '') IS NULL OR upper(devise) = upper(btrim(:devise::text)))
 ORDER BY date_closingperiod DESC NULLS LAST
 LIMIT 1
 )SQL";
@@ -478,6 +479,7 @@ void TDMDecomptes::InitializeReport(const StatementRequest& request, const State
     qCompte.setParam(u"idad", request.idad);
     qCompte.setParam(u"idsoc", request.idsoc);
     qCompte.setParam(u"datemin", period.datemin);
+    qCompte.setParam(u"devise", request.wanteddevise);
     qCompte.open();
 
     // Deductions, credits, advances, payments, heirs, cross table.

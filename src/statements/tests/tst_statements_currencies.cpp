@@ -166,6 +166,73 @@ private Q_SLOTS:
         m_db.reset();
     }
 
+    // Statements in several currencies: each currency of Auteur A has its
+    // own balance, payment and opening, worked out by hand. Q1: the 20
+    // brought forward are euros (the closing named no currency): EUR 20 + 50
+    // = 70 paid, USD 20 paid. Q2: each opening is its last net less its own
+    // payment (70 - 70, 20 - 20), 30 and 40 carried. Q3: EUR 30 + 10 = 40,
+    // USD 40 + 5 = 45 paid. Q4 opens at 0 in both: paid once (EUR 110 = 20
+    // + 50 + 30 + 10, USD 65 = 20 + 40 + 5), nothing clawed back.
+    void twoCurrenciesChain()
+    {
+        m_conn->exec(QStringLiteral("UPDATE config SET multidevise = true"));
+        const QStringList columns = {"devise",      "newbalance",     "droits",     "montantdu", "laststatementnet",
+                                     "totpayments", "openingbalance", "netpayable", "apayer",    "areporter"};
+        const QList<QStringList> expected = {
+            {"EUR|20.0000|50.0000|70.0000|0.0000|0.0000|0.0000|70.0000|70.0000|0.0000",
+             "USD|-|20.0000|20.0000|0.0000|0.0000|0.0000|20.0000|20.0000|0.0000"},
+            {"EUR|0.0000|30.0000|30.0000|70.0000|-70.0000|0.0000|30.0000|30.0000|0.0000",
+             "USD|0.0000|40.0000|40.0000|20.0000|-20.0000|0.0000|40.0000|40.0000|0.0000"},
+            {"EUR|30.0000|10.0000|40.0000|0.0000|0.0000|0.0000|40.0000|40.0000|0.0000",
+             "USD|40.0000|5.0000|45.0000|0.0000|0.0000|0.0000|45.0000|45.0000|0.0000"},
+            {"EUR|0.0000|0.0000|0.0000|40.0000|-40.0000|0.0000|0.0000|0.0000|0.0000",
+             "USD|0.0000|0.0000|0.0000|45.0000|-45.0000|0.0000|0.0000|0.0000|0.0000"},
+        };
+        for (int q = 1; q <= 4; ++q) {
+            estimate(q, true);
+            QCOMPARE(holderRows(columns), expected[q - 1]);
+            if (q < 4)
+                closeAndPay(q, q != 2);
+        }
+        // one closing per currency and date; the payments in their currency
+        QCOMPARE(table(QStringLiteral("SELECT date_closingperiod, devise, newbalance, laststatementnet, uc_net "
+                                      "FROM soldes WHERE idad = 1 ORDER BY date_closingperiod, devise")),
+                 QStringList({"2023-12-31|EUR|20|0|-", "2024-03-31|EUR|0|70|70.0000", "2024-03-31|USD|0|20|20.0000",
+                              "2024-06-30|EUR|30|0|30.0000", "2024-06-30|USD|40|0|40.0000",
+                              "2024-09-30|EUR|0|40|40.0000", "2024-09-30|USD|0|45|45.0000"}));
+        QCOMPARE(table(QStringLiteral("SELECT dateinperiod, devise, amount FROM payments WHERE idad = 1 "
+                                      "ORDER BY dateinperiod, devise")),
+                 QStringList({"2024-04-01|EUR|70", "2024-04-01|USD|20", "2024-10-01|EUR|40", "2024-10-01|USD|45"}));
+    }
+
+    // Currency codes in any case are one currency; a balance or payment
+    // written without one is in the configuration's.
+    void currencyCodesWithoutCase()
+    {
+        m_conn->exec(QStringLiteral(
+            "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet, devise) "
+            "VALUES (2, 1, '2023-12-31', 8, 5, ' usd');"
+            "INSERT INTO payments (idad, idsociete, dateinperiod, amount, devise) VALUES "
+            "(2, 1, '2024-01-10', 2, 'Usd'), (2, 1, '2024-01-11', 1, NULL), (1, 1, '2024-01-12', 4, '');"));
+        QCOMPARE(table(QStringLiteral("SELECT idad, devise FROM soldes ORDER BY idad")),
+                 QStringList({"1|EUR", "2|USD"}));
+        QCOMPARE(table(QStringLiteral("SELECT idad, amount, devise FROM payments ORDER BY dateinperiod")),
+                 QStringList({"2|2|USD", "2|1|EUR", "1|4|EUR"}));
+        estimate(1, true);
+        // Editions B in dollars: 8 + 20 due; opening 5 - 2; Auteur A in euros:
+        // opening 0 - 4 (the payment without currency is in euros)
+        QCOMPARE(holderRows({"idad", "devise", "montantdu", "openingbalance"}),
+                 QStringList({"1|EUR|70.0000|-4.0000", "1|USD|20.0000|0.0000"}));
+        QStringList b;
+        for (int r = 0; r < m_rows.rowCount(); ++r)
+            if (m_rows.valueAt(r, m_rows.fieldNo(u"idad")).toInt() == 2)
+                b << cell(m_rows.valueAt(r, m_rows.fieldNo(u"devise"))) + QLatin1Char('|')
+                         + cell(m_rows.valueAt(r, m_rows.fieldNo(u"montantdu"))) + QLatin1Char('|')
+                         + cell(m_rows.valueAt(r, m_rows.fieldNo(u"openingbalance")));
+        b.sort();
+        QCOMPARE(b, QStringList({"EUR|50.0000|0.0000", "USD|28.0000|3.0000"}));
+    }
+
     // With one currency the dollars are converted (0.5) and the whole
     // estimate of each quarter, column by column, is the one the program
     // has always given.
