@@ -2,6 +2,8 @@
 // over three quarters closed in a chain with payments between them. With
 // statements in several currencies each currency keeps its own balance and
 // is paid once; with one currency the estimate is the one it always was.
+// Also: currency codes in any case, rows written without a currency, and
+// the upgrade of a database whose balances and payments had none.
 //
 // The fixture: one company without threshold, no deduction configured (the
 // net is the gross), one work whose DEP gives Auteur A half, a dollar rate
@@ -231,6 +233,30 @@ private Q_SLOTS:
                          + cell(m_rows.valueAt(r, m_rows.fieldNo(u"openingbalance")));
         b.sort();
         QCOMPARE(b, QStringList({"EUR|50.0000|0.0000", "USD|28.0000|3.0000"}));
+    }
+
+    // A database of the versions without currencies: its balances and
+    // payments take the configuration's currency, the key of one closing
+    // per holder, company and date becomes one per currency too, and the
+    // estimate reads them as before.
+    void upgradeGivesEarlierRowsTheirCurrency()
+    {
+        m_conn->exec(QStringLiteral(
+            "DROP TRIGGER soldes_currency ON soldes; DROP TRIGGER payments_currency ON payments;"
+            "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_devise_date_closingperiod_key;"
+            "ALTER TABLE soldes DROP COLUMN devise; ALTER TABLE payments DROP COLUMN devise;"
+            "ALTER TABLE soldes ADD CONSTRAINT soldes_idad_idsociete_date_closingperiod_key "
+            "UNIQUE (idad, idsociete, date_closingperiod);"
+            "INSERT INTO payments (idad, idsociete, dateinperiod, amount) VALUES (1, 1, '2024-01-12', 4);"));
+        test::runUpgradeScripts(*m_conn, qEnvironmentVariable("VESK_PROGRAM_FOLDER"));
+        QCOMPARE(table(QStringLiteral("SELECT idad, devise FROM soldes UNION ALL SELECT idad, devise FROM payments")),
+                 QStringList({"1|EUR", "1|EUR"}));
+        QCOMPARE(table(QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = 'soldes'::regclass "
+                                      "AND contype = 'u'")),
+                 QStringList{"soldes_idad_idsociete_devise_date_closingperiod_key"});
+        estimate(1, false);
+        QCOMPARE(holderRows({"devise", "newbalance", "montantdu", "totpayments", "openingbalance", "apayer"}),
+                 QStringList{"EUR|20.0000|80.0000|-4.0000|-4.0000|76.0000"});
     }
 
     // With one currency the dollars are converted (0.5) and the whole
