@@ -17,6 +17,7 @@
 // each payment is dated the day after its quarter.
 #include "statements/EstimateQuery.h"
 #include "statements/StatementComputation.h"
+#include "statements/StatementData.h"
 #include "statements/StatementPayments.h"
 #include "statements/StatementProduction.h"
 
@@ -193,6 +194,25 @@ private Q_SLOTS:
         for (int q = 1; q <= 4; ++q) {
             estimate(q, true);
             QCOMPARE(holderRows(columns), expected[q - 1]);
+            if (q == 2) {
+                // each currency's statement: its last net and its payments
+                for (const auto& [devise, figures] :
+                     {std::pair{"EUR", "70|70"}, std::pair{"usd", "20|20"}, std::pair{"USD", "20|20"}}) {
+                    TDMDecomptes dm(*m_conn);
+                    StatementRequest r;
+                    r.idad = 1;
+                    r.idsoc = 1;
+                    r.wanteddevise = QString::fromLatin1(devise);
+                    dm.InitializeReport(r, period(2));
+                    QCOMPARE(dm.qCompte.rowCount(), 1);
+                    QStringList paid;
+                    for (int i = 0; i < dm.qPayments.rowCount(); ++i)
+                        paid << QString::number(dm.qPayments.valueAt(i, dm.qPayments.fieldNo(u"amount")).toDouble());
+                    QCOMPARE(QString::number(dm.qCompte.value(u"laststatementnet").toDouble()) + QLatin1Char('|')
+                                 + paid.join(QLatin1Char(',')),
+                             QString::fromLatin1(figures));
+                }
+            }
             if (q < 4)
                 closeAndPay(q, q != 2);
         }
