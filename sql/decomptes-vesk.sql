@@ -15,6 +15,25 @@ CREATE OR REPLACE FUNCTION date2repartsacem(d date) RETURNS integer
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
 $$ SELECT 501 + (extract(year FROM d)::integer - 1983) * 4 + (extract(month FROM d)::integer - 1) / 3 $$;
 
+-- Balances (soldes) and payments are kept per currency, its code in upper
+-- case; a row written without one is in the configuration's currency.
+CREATE OR REPLACE FUNCTION stmt_currency() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.devise := upper(btrim(NEW.devise));
+    IF NEW.devise IS NULL OR NEW.devise = '' THEN
+        NEW.devise := COALESCE((SELECT upper(NULLIF(btrim(c.monnaie), '')) FROM config c ORDER BY c.idconfig LIMIT 1),
+                               'EUR');
+    END IF;
+    RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS soldes_currency ON soldes;
+CREATE TRIGGER soldes_currency BEFORE INSERT OR UPDATE OF devise ON soldes
+    FOR EACH ROW EXECUTE FUNCTION stmt_currency();
+DROP TRIGGER IF EXISTS payments_currency ON payments;
+CREATE TRIGGER payments_currency BEFORE INSERT OR UPDATE OF devise ON payments
+    FOR EACH ROW EXECUTE FUNCTION stmt_currency();
+
 -- The share of a share-chain row by its share type (1 to 10, the order of
 -- the program's share types).
 CREATE OR REPLACE FUNCTION stmt_chainshare(c copyrightad, k integer) RETURNS double precision
@@ -80,8 +99,9 @@ END $$;
 --     of right asked for, of the one work asked for when one is, and, when
 --     private copying is ignored, not of a private-copy section of SACEM
 --     (stmt_privatecopyrubrics). The amount is the amount the publisher kept
---     (amountpaid), in the line's own currency (devise, else currency, else
---     the configuration's currency); it is never converted here.
+--     (amountpaid), in the line's own currency, in upper case: the column
+--     the royalty import writes (currency), else the older devise, else the
+--     configuration's currency; it is never converted here.
 --     The 21 flags name the types 1 to 4 and 6 to 22 in that order; the
 --     older type 5 (foreign rights, undivided) goes with the foreign rights:
 --     it is taken when any of the seven flags of foreign rights is.
@@ -194,7 +214,7 @@ BEGIN
                          date_paid_initial, accountcode, accountpaidcode, idterritoire, qte, idfamilyofrights, qprecue,
                          provenance, filmtitle, episodetitle, refalbum, idthirdparty, libelle1, libelle2, dateorigine)
     SELECT nextval('pg_temp.stmt_linenumbers'), r.idright, r.idoeu, r.idimport, COALESCE(r.amountpaid, 0)::numeric,
-           upper(COALESCE(NULLIF(btrim(r.devise), ''), NULLIF(btrim(r.currency), ''), defaultdevise))::varchar(4),
+           upper(COALESCE(NULLIF(btrim(r.currency), ''), NULLIF(btrim(r.devise), ''), defaultdevise))::varchar(4),
            r.idtypeofright, r.date_paid, r.date_paid_initial, r.accountcode, r.accountpaidcode, r.idterritoire,
            r.qty, r.idfamilyofrights, r.sharecollected, r.source::varchar(200), r.filmtitle::varchar(200),
            r.episodetitle::varchar(200), r.recordref::varchar(50), r.idthirdparty,

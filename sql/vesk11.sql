@@ -1055,7 +1055,8 @@ SELECT pg_temp.vesk_columns('payments', ARRAY[
     'paymentdate date',
     'description varchar(200)',
     'amount double precision NOT NULL',
-    'dateinperiod date NOT NULL'
+    'dateinperiod date NOT NULL',
+    'devise varchar(4)'
 ]);
 
 SELECT pg_temp.vesk_table('soldes', 'idsolde', 'comptes_id_seq');
@@ -1082,22 +1083,37 @@ SELECT pg_temp.vesk_columns('soldes', ARRAY[
     'statementnumber varchar(30)',
     'laststatementnet double precision',
     'postponed_gross_master double precision',
-    'grossamountearnedexternally double precision'
+    'grossamountearnedexternally double precision',
+    'devise varchar(4)'
 ]);
--- One closing per holder, company and period end: a closing made again
--- replaces the earlier one. Two closings run at once could store two rows of
--- one period in earlier versions; of such rows the last written (the highest
--- idsolde) is kept, the others are removed before the key is added.
+-- Balances and payments are kept per currency (codes in upper case). Rows
+-- of earlier versions, which named none, are in the configuration's currency
+-- (the currency of every company); a row written without one takes it too
+-- (trigger stmt_currency, with the statements' functions).
+UPDATE soldes SET devise = upper(btrim(devise)) WHERE devise IS DISTINCT FROM upper(btrim(devise));
+UPDATE payments SET devise = upper(btrim(devise)) WHERE devise IS DISTINCT FROM upper(btrim(devise));
+UPDATE soldes SET devise = COALESCE((SELECT upper(NULLIF(btrim(c.monnaie), '')) FROM config c
+                                  ORDER BY c.idconfig LIMIT 1), 'EUR')
+WHERE devise IS NULL OR devise = '';
+UPDATE payments SET devise = COALESCE((SELECT upper(NULLIF(btrim(c.monnaie), '')) FROM config c
+                                    ORDER BY c.idconfig LIMIT 1), 'EUR')
+WHERE devise IS NULL OR devise = '';
+-- One closing per holder, company, currency and period end: a closing made
+-- again replaces the earlier one. Two closings run at once could store two
+-- rows of one period in earlier versions; of such rows the last written (the
+-- highest idsolde) is kept, the others are removed before the key is added.
+-- It replaces the key of the versions that knew one currency only.
 DO $d$ BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conrelid = 'public.soldes'::regclass
-                   AND conname = 'soldes_idad_idsociete_date_closingperiod_key') THEN
+                   AND conname = 'soldes_idad_idsociete_devise_date_closingperiod_key') THEN
         DELETE FROM soldes s USING soldes t
-        WHERE t.idad = s.idad AND t.idsociete = s.idsociete AND t.date_closingperiod = s.date_closingperiod
-          AND t.idsolde > s.idsolde;
+        WHERE t.idad = s.idad AND t.idsociete = s.idsociete AND t.devise = s.devise
+          AND t.date_closingperiod = s.date_closingperiod AND t.idsolde > s.idsolde;
     END IF;
 END $d$;
-SELECT pg_temp.vesk_constraint('soldes', 'soldes_idad_idsociete_date_closingperiod_key',
-                               'UNIQUE (idad, idsociete, date_closingperiod)');
+SELECT pg_temp.vesk_constraint('soldes', 'soldes_idad_idsociete_devise_date_closingperiod_key',
+                               'UNIQUE (idad, idsociete, devise, date_closingperiod)');
+ALTER TABLE soldes DROP CONSTRAINT IF EXISTS soldes_idad_idsociete_date_closingperiod_key;
 
 SELECT pg_temp.vesk_table('reglements', 'idreglement');
 SELECT pg_temp.vesk_columns('reglements', ARRAY['idad integer']);

@@ -386,7 +386,8 @@ void TFDecomptesV10::VEstimBoutonPayerPropertiesButtonClick()
         return;
     ShowFailures([&] {
         InsertPayment(DM->PgConnection1, EstimRows.valueAt(row, EstimRows.fieldNo(u"idad")).toInt(),
-                      EstimRows.valueAt(row, EstimRows.fieldNo(u"idsoc")).toInt(), *details, amount);
+                      EstimRows.valueAt(row, EstimRows.fieldNo(u"idsoc")).toInt(), *details, amount,
+                      EstimRows.valueAt(row, EstimRows.fieldNo(u"devise")).toString());
     });
 }
 

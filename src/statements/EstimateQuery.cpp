@@ -12,7 +12,11 @@ namespace {
 const char* const kEstimateSql = R"SQL(
 WITH params AS (
     SELECT :datedu::date AS p_datedu, :dateau::date AS p_dateau, :multidevise::boolean AS p_multidevise,
-           :defaultdevise::varchar(4) AS p_defaultdevise
+           :defaultdevise::varchar(4) AS p_defaultdevise,
+           -- the currency of the statements that have no line of their own
+           -- (credits, balances, statements at zero): the configuration's
+           (CASE WHEN :multidevise::boolean THEN upper(:defaultdevise::varchar(4))
+                 ELSE :defaultdevise::varchar(4) END)::varchar(4) AS p_statdevise
 ), daz_adinroy AS (
     SELECT DISTINCT ra.idad, ra.idoeu, COALESCE(ra.controllingsoc, o.idsociete) AS idsoc
     FROM royaltiesad ra JOIN oeu o ON o.idoeu = ra.idoeu
@@ -36,14 +40,19 @@ WITH params AS (
       AND (a.specialsplit = 3
            OR (a.specialsplit = 1 AND c.role IN ('A', 'C', 'CA', 'AC', 'AD', 'AR', 'I'))
            OR (a.specialsplit = 2 AND c.role IN ('E', 'CE', 'SE', 'ES')))
-), rankedsoldes AS (
-    SELECT s.idad, s.idsociete, s.newbalance, s.postponed_gross_master, s.laststatementnet,
-           row_number() OVER (PARTITION BY s.idad, s.idsociete
-                              ORDER BY COALESCE(s.date_closingperiod, '1900-01-01') DESC, s.idsolde DESC) AS rang
+), soldescur AS (
+    -- Balances are kept per currency (a row without one is in the
+    -- configuration's currency), codes compared in upper case.
+    SELECT s.*, COALESCE(upper(btrim(s.devise)), upper(p_defaultdevise))::varchar(4) AS cur
     FROM soldes s CROSS JOIN params
+), rankedsoldes AS (
+    SELECT s.idad, s.idsociete, s.cur, s.newbalance, s.postponed_gross_master, s.laststatementnet,
+           row_number() OVER (PARTITION BY s.idad, s.idsociete, s.cur
+                              ORDER BY COALESCE(s.date_closingperiod, '1900-01-01') DESC, s.idsolde DESC) AS rang
+    FROM soldescur s CROSS JOIN params
     WHERE s.date_closingperiod < p_datedu OR s.date_closingperiod IS NULL
 ), currentsoldes2 AS (
-    SELECT idad, idsociete, newbalance, postponed_gross_master, COALESCE(laststatementnet, 0) AS laststatementnet
+    SELECT idad, idsociete, cur, newbalance, postponed_gross_master, COALESCE(laststatementnet, 0) AS laststatementnet
     FROM rankedsoldes WHERE rang = 1
 ), rates AS (
     -- One rate per pair of currencies (parites may repeat a pair).
@@ -52,12 +61,16 @@ WITH params AS (
     FROM parites p
     ORDER BY upper(p.code), upper(p.codedest), p.taux
 ), converted AS (
-    -- Each line's amount in the statement's currency.
+    -- Each line's amount in the statement's currency. The line's currency
+    -- (zdroits.devise) is what the computation took from the royalty line:
+    -- its column currency, which the royalty import writes, and when that
+    -- is empty the older column devise (so currency wins when both are
+    -- filled), in upper case; codes are compared in upper case throughout.
     -- (the parameters are read here as they are, not through params, so
     -- that the server may share this part out between several workers)
     SELECT d.idzdroits, d.typedroits, t.target, COALESCE(r.taux, 1) * d.montant AS tm
     FROM zdroits d
-    CROSS JOIN LATERAL (SELECT (CASE WHEN :multidevise::boolean THEN d.devise
+    CROSS JOIN LATERAL (SELECT (CASE WHEN :multidevise::boolean THEN upper(d.devise)
                                      ELSE :defaultdevise::varchar(4) END)::varchar(4) AS target) t
     LEFT JOIN rates r ON r.code = upper(d.devise) AND r.codedest = upper(t.target)
 ), sharesums AS (
@@ -84,10 +97,10 @@ WITH params AS (
     SELECT c.idad, c.idsociete, 0, 0, NULL, NULL, NULL, NULL,
            COALESCE(sum(c.montant::numeric) FILTER (WHERE NOT COALESCE(c.isnet, false)), 0),
            COALESCE(sum(c.montant::numeric) FILTER (WHERE COALESCE(c.isnet, false)), 0),
-           p_defaultdevise
+           p_statdevise
     FROM creditsex c CROSS JOIN params
     WHERE c.datecredit BETWEEN p_datedu AND p_dateau
-    GROUP BY c.idsociete, c.idad, p_defaultdevise
+    GROUP BY c.idsociete, c.idad, p_statdevise
 ), detailsums AS (
     SELECT dc.idad, dc.idsoc, sum(dc.collecte) AS collecte, sum(dc.collectepondere) AS collectepondere,
            sum(dc.droits) AS droits, sum(dc.droitsmaster) AS droitsmaster, sum(dc.droitsdep) AS droitsdep,
@@ -95,19 +108,22 @@ WITH params AS (
     FROM detailcalcul dc
     GROUP BY dc.idad, dc.idsoc, dc.devise
 ), dcholders AS (
-    SELECT DISTINCT idad FROM detailsums
+    SELECT DISTINCT idad, devise FROM detailsums
 ), detailcalcul2 AS (
     SELECT a.idad, a.forcedecomptesoc AS idsoc, 0::numeric AS collecte, 0::numeric AS collectepondere,
            0::numeric AS droits, 0::numeric AS droitsmaster, 0::numeric AS droitsdep, 0::numeric AS droitsdrm,
-           0::numeric AS credex, 0::numeric AS avances, p_defaultdevise AS devise
+           0::numeric AS credex, 0::numeric AS avances, p_statdevise AS devise
     FROM ad a CROSS JOIN params
     WHERE a.forcedecomptesoc IS NOT NULL
       AND NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = a.idad)
     UNION
-    SELECT cs.idad, cs.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, p_defaultdevise
+    -- a balance to carry in a currency without amount in the period (with
+    -- one currency: the holder has no amount at all)
+    SELECT cs.idad, cs.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, b.devise
     FROM currentsoldes2 cs CROSS JOIN params
+    CROSS JOIN LATERAL (SELECT (CASE WHEN p_multidevise THEN cs.cur ELSE p_defaultdevise END)::varchar(4) AS devise) b
     WHERE (cs.newbalance > 0 OR cs.laststatementnet <> 0)
-      AND NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = cs.idad)
+      AND NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = cs.idad AND upper(dh.devise) = upper(b.devise))
     &union1
     &union2
 ), ownsums AS (
@@ -161,26 +177,29 @@ WITH params AS (
         FROM detailscalcul2heritiers h
     ) u
 ), rankedlast AS (
-    SELECT s.idad, s.idsociete, s.newbalance, s.date_closingperiod, s.grossamountearnedexternally,
-           row_number() OVER (PARTITION BY s.idad, s.idsociete
+    SELECT s.idad, s.idsociete, s.cur, s.newbalance, s.date_closingperiod, s.grossamountearnedexternally,
+           row_number() OVER (PARTITION BY s.idad, s.idsociete, s.cur
                               ORDER BY COALESCE(s.date_closingperiod, '1900-01-01') DESC, s.idsolde DESC) AS rang
-    FROM soldes s CROSS JOIN params
+    FROM soldescur s CROSS JOIN params
     WHERE s.date_closingperiod <= p_dateau OR s.date_closingperiod IS NULL
 ), lastsoldes2 AS (
-    SELECT idad, idsociete, newbalance, date_closingperiod, grossamountearnedexternally FROM rankedlast WHERE rang = 1
+    SELECT idad, idsociete, cur, newbalance, date_closingperiod, grossamountearnedexternally
+    FROM rankedlast WHERE rang = 1
 ), rankedbefore AS (
-    SELECT s.idad, s.idsociete, s.date_closingperiod,
-           row_number() OVER (PARTITION BY s.idad, s.idsociete
+    SELECT s.idad, s.idsociete, s.cur, s.date_closingperiod,
+           row_number() OVER (PARTITION BY s.idad, s.idsociete, s.cur
                               ORDER BY COALESCE(s.date_closingperiod, '1900-01-01') DESC, s.idsolde DESC) AS rang
-    FROM soldes s CROSS JOIN params
+    FROM soldescur s CROSS JOIN params
     WHERE s.date_closingperiod < p_dateau OR s.date_closingperiod IS NULL
 ), apayments AS (
-    SELECT p.idad, p.idsociete, sum(p.amount::numeric) AS amount
+    -- payments, like balances, per currency
+    SELECT p.idad, p.idsociete, rb.cur, sum(p.amount::numeric) AS amount
     FROM payments p
-    JOIN rankedbefore rb ON rb.idad = p.idad AND rb.idsociete = p.idsociete AND rb.rang = 1
     CROSS JOIN params
+    JOIN rankedbefore rb ON rb.idad = p.idad AND rb.idsociete = p.idsociete AND rb.rang = 1
+                        AND rb.cur = COALESCE(upper(btrim(p.devise)), upper(p_defaultdevise))
     WHERE p.dateinperiod > rb.date_closingperiod AND p.dateinperiod <= p_dateau
-    GROUP BY p.idad, p.idsociete
+    GROUP BY p.idad, p.idsociete, rb.cur
 ), final AS (
     SELECT r.*, s.idsociete AS socfound, s.nom AS socname, a.nom AS adname, a.libelledecompte, a.email AS ademail,
            a.idclient, a.ispayable, cl.name AS clientname,
@@ -191,9 +210,9 @@ WITH params AS (
     FROM result1 r
     JOIN ad a ON a.idad = r.idad AND a.calculatestatements
     LEFT JOIN societes s ON s.idsociete = r.idsoc
-    LEFT JOIN currentsoldes2 cs ON cs.idad = r.idad AND cs.idsociete = s.idsociete
-    LEFT JOIN lastsoldes2 ls ON ls.idad = r.idad AND ls.idsociete = s.idsociete
-    LEFT JOIN apayments ap ON ap.idad = r.idad AND ap.idsociete = s.idsociete
+    LEFT JOIN currentsoldes2 cs ON cs.idad = r.idad AND cs.idsociete = s.idsociete AND cs.cur = upper(r.devise)
+    LEFT JOIN lastsoldes2 ls ON ls.idad = r.idad AND ls.idsociete = s.idsociete AND ls.cur = upper(r.devise)
+    LEFT JOIN apayments ap ON ap.idad = r.idad AND ap.idsociete = s.idsociete AND ap.cur = upper(r.devise)
     LEFT JOIN clients cl ON cl.idclient = a.idclient
 )
 SELECT f.idad, f.collecte, f.collectepondere, arrondis(f.droits) AS droits, arrondis(f.droitsmaster) AS droitsmaster,
@@ -237,7 +256,7 @@ const char* const kUnion1 = R"SQL(
 // for another.
 const char* const kUnion2 = R"SQL(
     UNION
-    SELECT DISTINCT da.idad, da.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, p_defaultdevise
+    SELECT DISTINCT da.idad, da.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, p_statdevise
     FROM daz_allad da CROSS JOIN params
     WHERE NOT EXISTS (SELECT 1 FROM detailsums ds
                       WHERE ds.idad = da.idad AND ds.idsoc IS NOT DISTINCT FROM da.idsociete)

@@ -7,6 +7,14 @@
 // ("Valider": the statement is handled; "WePay": the holder is paid now) and
 // the amounts they decide, kept in memory only.
 //
+// Balances, last net amounts and payments are kept per holder, company and
+// currency: each statement row reads those of its own currency only (with
+// one currency, every one of them). Rows written without a currency are in
+// the configuration's currency. A line's currency is its column currency
+// (which the royalty import writes); the older column devise is read only
+// when currency is empty, so currency wins when both are filled. Currency
+// codes are compared in upper case ("usd" is "USD").
+//
 // The query's parts, in order:
 //  daz_adinroy, daz_allad   holders with rates on a work (its own or its
 //                           contracts'), who may get a statement at zero;

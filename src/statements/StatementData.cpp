@@ -56,10 +56,13 @@ SELECT idsociete, left(nom, 30)::varchar(30) AS nom, left(ville, 40)::varchar(40
 FROM societes WHERE idsociete = :idsoc
 )SQL";
 
+// The balance brought forward and, below, the payments since: those of the
+// statement's currency (all when it names none).
 const char* const kCompteSql = R"SQL(
 SELECT date_closingperiod, newbalance, postponed_gross_master, soldenet, laststatementnet, grossamountearnedexternally
 FROM soldes
 WHERE idad = :idad AND idsociete = :idsoc AND (date_closingperiod < :datemin OR date_closingperiod IS NULL)
+  AND (NULLIF(btrim(:devise::text), '') IS NULL OR upper(devise) = upper(btrim(:devise::text)))
 ORDER BY date_closingperiod DESC NULLS LAST
 LIMIT 1
 )SQL";
@@ -96,6 +99,7 @@ const char* const kPaymentsSql = R"SQL(
 SELECT left(COALESCE(btrim(description), ''), 200)::varchar(200) AS description, amount, paymentdate
 FROM payments
 WHERE idsociete = :soc AND idad = :idad AND dateinperiod > :datemin AND dateinperiod <= :datemax
+  AND (NULLIF(btrim(:devise::text), '') IS NULL OR upper(devise) = upper(btrim(:devise::text)))
 ORDER BY paymentdate
 )SQL";
 
@@ -478,6 +482,7 @@ void TDMDecomptes::InitializeReport(const StatementRequest& request, const State
     qCompte.setParam(u"idad", request.idad);
     qCompte.setParam(u"idsoc", request.idsoc);
     qCompte.setParam(u"datemin", period.datemin);
+    qCompte.setParam(u"devise", request.wanteddevise);
     qCompte.open();
 
     // Deductions, credits, advances, payments, heirs, cross table.
@@ -508,6 +513,7 @@ void TDMDecomptes::InitializeReport(const StatementRequest& request, const State
     const QVariant closing = qCompte.isEmpty() ? QVariant() : qCompte.value(u"date_closingperiod");
     qPayments.setParam(u"datemin", closing.isNull() ? DelphiEpoch() : closing.toDate());
     qPayments.setParam(u"datemax", period.datemax);
+    qPayments.setParam(u"devise", request.wanteddevise);
     qPayments.open();
     qHeritiers.close();
     qHeritiers.setParam(u"idad", request.idad);

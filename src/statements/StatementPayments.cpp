@@ -8,11 +8,12 @@ namespace vesk::statements {
 namespace {
 
 const char* const kInsertPayment =
-    "INSERT INTO payments (idad, idsociete, paymentdate, dateinperiod, description, amount) "
-    "VALUES (:idad, :idsociete, :date, :dateinperiod, :description, :amount) ";
+    "INSERT INTO payments (idad, idsociete, paymentdate, dateinperiod, description, amount, devise) "
+    "VALUES (:idad, :idsociete, :date, :dateinperiod, :description, :amount, :devise) ";
 
-void bind(db::Query& q, int idad, int idsoc, const PaymentDetails& d, double amount)
+void bind(db::Query& q, int idad, int idsoc, const PaymentDetails& d, double amount, const QString& devise)
 {
+    q.setParam(u"devise", devise.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(devise));
     q.setParam(u"idad", idad);
     q.setParam(u"idsociete", idsoc);
     q.setParam(u"date", d.paymentdate.isValid() ? QVariant(d.paymentdate) : QVariant(QMetaType(QMetaType::QDate)));
@@ -44,12 +45,13 @@ QString PaymentDateError(const QVariant& dateinperiod)
     return {};
 }
 
-void InsertPayment(db::Connection& connection, int idad, int idsoc, const PaymentDetails& details, double amount)
+void InsertPayment(db::Connection& connection, int idad, int idsoc, const PaymentDetails& details, double amount,
+                   const QString& devise)
 {
     if (const QString e = PaymentDateError(details.dateinperiod); !e.isEmpty())
         throw Failure(e);
     db::Query q(connection, QString::fromLatin1(kInsertPayment));
-    bind(q, idad, idsoc, details, amount);
+    bind(q, idad, idsoc, details, amount, devise);
     q.exec();
 }
 
@@ -68,7 +70,7 @@ int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>
                 continue;
             holder = field(rows, r, "nomad").toString();
             bind(q, field(rows, r, "idad").toInt(), field(rows, r, "idsoc").toInt(), details,
-                 field(rows, r, "PayAmount").toDouble());
+                 field(rows, r, "PayAmount").toDouble(), field(rows, r, "devise").toString());
             q.exec();
             ++written;
         }

@@ -31,14 +31,16 @@ QDate ProposedDateInPeriod(QDate datemax);
 // empty when the date is good.
 QString PaymentDateError(const QVariant& dateinperiod);
 
-// One payment. Raises the connection's error; raises a Failure without a
-// date within the period.
-void InsertPayment(db::Connection& connection, int idad, int idsoc, const PaymentDetails& details, double amount);
+// One payment, in the statement's currency `devise` (empty: the
+// configuration's). Raises the connection's error; raises a Failure without
+// a date within the period.
+void InsertPayment(db::Connection& connection, int idad, int idsoc, const PaymentDetails& details, double amount,
+                   const QString& devise = {});
 
 // A payment of its PayAmount for every row among `shownRows` that is both
-// ticked (Valider) and paid now (WePay), in one transaction; the number
-// written. On a failure nothing is written and the Failure names the
-// holder whose payment failed.
+// ticked (Valider) and paid now (WePay), in its row's currency (devise), in
+// one transaction; the number written. On a failure nothing is written and
+// the Failure names the holder whose payment failed.
 int PayAll(db::Connection& connection, const db::DataSet& rows, const QList<int>& shownRows,
            const PaymentDetails& details);
 

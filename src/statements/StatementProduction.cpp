@@ -160,12 +160,13 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
         QStringLiteral(
             "INSERT INTO soldes (idad, idsociete, oldbalance, date_closingperiod, date_calculation, date_onstatement, "
             "date_min, date_max, statementsubtitle, amountrights, amountrights_master, amountcreditsex, uc_gross, "
-            "uc_grossmaster, uc_net, newbalance, laststatementnet) "
+            "uc_grossmaster, uc_net, newbalance, laststatementnet, devise) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13::numeric, $14::numeric, $15::numeric, $16, "
-            "$17) "
+            "$17, $18) "
             // an earlier closing of the period is replaced whole, as if deleted
             // first; a closing running at once waits here for the other's end
-            "ON CONFLICT (idad, idsociete, date_closingperiod) DO UPDATE SET oldbalance = EXCLUDED.oldbalance, "
+            // (one closing per currency of the holder and company)
+            "ON CONFLICT (idad, idsociete, devise, date_closingperiod) DO UPDATE SET oldbalance = EXCLUDED.oldbalance, "
             "date_calculation = EXCLUDED.date_calculation, date_onstatement = EXCLUDED.date_onstatement, "
             "date_min = EXCLUDED.date_min, date_max = EXCLUDED.date_max, "
             "statementsubtitle = EXCLUDED.statementsubtitle, amountrights = EXCLUDED.amountrights, "
@@ -182,7 +183,7 @@ void CloseStatement(db::Connection& connection, const db::DataSet& rows, int row
          db::toWire(valueOf(rows, row, "credex").isNull() ? QVariant() : QVariant(amount(rows, row, "credex"))),
          db::toWire(money(montantdu)), db::toWire(money(amount(rows, row, "montantdumaster"))),
          db::toWire(money(opening + advances + netpayable.toDouble())), db::toWire(newbalance),
-         db::toWire(laststatementnet)});
+         db::toWire(laststatementnet), db::toWire(valueOf(rows, row, "devise"))});
 }
 
 QString OutdatedComputation(db::Connection& connection, const db::DataSet& rows)

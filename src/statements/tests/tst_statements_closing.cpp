@@ -214,7 +214,7 @@ private Q_SLOTS:
     void upgradeKeepsOneClosingOfAPeriod()
     {
         m_conn->exec(QStringLiteral(
-            "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_date_closingperiod_key;"
+            "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_devise_date_closingperiod_key;"
             "INSERT INTO soldes (idsolde, idad, idsociete, date_closingperiod, newbalance) VALUES "
             "(101, 1, 1, '2024-03-31', 56), (102, 1, 1, '2024-03-31', 57), (103, 2, 1, '2024-03-31', 8), "
             "(104, 1, 1, '2024-06-30', 9), (105, 1, 1, NULL, 1), (106, 1, 1, NULL, 2)"));

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QTest::newRow("two closings of one date")
             << line(200)
                    + QStringLiteral(
-                       "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_date_closingperiod_key;"
+                       "ALTER TABLE soldes DROP CONSTRAINT soldes_idad_idsociete_devise_date_closingperiod_key;"
                        "INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
                        "VALUES (1, 1, '2023-12-31', 10, 0), (1, 1, '2023-12-31', 30, 0);")
             << 0 << QStringList{"1|1|130|130|0|30|2023-12-31|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
