@@ -74,7 +74,6 @@ const Waiting waitingNames[] = {
     // configuration
     {"TFConfiguration", Kind::Window, 41},
     // queries, restore and the database's upkeep
-    {"TFRequeteSQL", Kind::Window, 45},
     {"TFzelQueryEditor", Kind::Window, 45},
 };
 
