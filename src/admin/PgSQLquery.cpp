@@ -41,10 +41,10 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QSyntaxHighlighter>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTextDocument>
 #include <QThread>
 #include <QToolBar>
@@ -439,10 +439,20 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     auto* chart = new QChart;
     chartView = new QChartView(chart, this);
     chartView->setRenderHint(QPainter::Antialiasing);
-    levels = new QTabWidget(this);
-    levels->addTab(vSql, QStringLiteral("Données"));
-    levels->addTab(chartView, QStringLiteral("Graphique"));
-    levels->tabBar()->hide();
+    levels = new QStackedWidget(this);
+    levels->addWidget(vSql);
+    levels->addWidget(chartView);
+    levelTabs = new QTabBar(this);
+    levelTabs->addTab(QStringLiteral("Données"));
+    levelTabs->addTab(QStringLiteral("Graphique"));
+    levelTabs->hide();
+    connect(levelTabs, &QTabBar::currentChanged, levels, &QStackedWidget::setCurrentIndex);
+    auto* results = new QWidget(this);
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(0);
+    resultsLayout->addWidget(levelTabs);
+    resultsLayout->addWidget(levels, 1);
 
     tablesPanel = new QTreeWidget(this);
     tablesPanel->setObjectName(QStringLiteral("tablesPanel"));
@@ -465,7 +475,7 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
 
     auto* editorSplit = new QSplitter(Qt::Vertical, this);
     editorSplit->addWidget(msql);
-    editorSplit->addWidget(levels);
+    editorSplit->addWidget(results);
     editorSplit->setStretchFactor(1, 3);
     auto* tablesSplit = new QSplitter(Qt::Horizontal, this);
     tablesSplit->addWidget(editorSplit);
@@ -582,7 +592,7 @@ void TFRequeteSQL::runInBackground(db::Query& q)
     m_running = true;
     m_interrupted = false;
     aInterrompre->setEnabled(true);
-    const QList<QWidget*> blocked{msql, levels, tablesPanel, cbQueries};
+    const QList<QWidget*> blocked{msql, levels, levelTabs, tablesPanel, cbQueries};
     for (QWidget* w : blocked)
         w->setEnabled(false);
     std::exception_ptr failure;
@@ -664,8 +674,8 @@ void TFRequeteSQL::BExecuterClick()
 
 void TFRequeteSQL::ResetResultViews()
 {
-    levels->tabBar()->hide();
-    levels->setCurrentIndex(0);
+    levelTabs->hide();
+    levelTabs->setCurrentIndex(0);
     chartView->chart()->removeAllSeries();
     for (QAbstractAxis* a : chartView->chart()->axes())
         chartView->chart()->removeAxis(a);
@@ -767,8 +777,8 @@ bool TFRequeteSQL::BGraphClick()
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);
     chart->setTitle(cat);
-    levels->tabBar()->show();
-    levels->setCurrentIndex(1);
+    levelTabs->show();
+    levelTabs->setCurrentIndex(1);
     return true;
 }
 

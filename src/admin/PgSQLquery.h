@@ -23,7 +23,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QTabWidget;
+class QStackedWidget;
+class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolBar;
@@ -115,7 +116,8 @@ public:
     QPlainTextEdit* msql;
     QComboBox* cbQueries;
     grid::DataGrid* vSql;
-    QTabWidget* levels;
+    QStackedWidget* levels; // the data, the chart
+    QTabBar* levelTabs;     // shown once a chart is built
     QChartView* chartView;
     QComboBox* cbCategorie;
     QComboBox* cbSerie1;

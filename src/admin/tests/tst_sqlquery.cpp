@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -73,7 +75,8 @@ private Q_SLOTS:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<queries>\n"
                   "  <query name=\" Ventes par pays \" desc=\"Montants groupés\" category=\"Ventes\"><![CDATA[\n"
-                  "SELECT g.pays, g.montant, :texte AS texte, CAST(:adherent AS integer) IS NULL AS sans_ad, CAST(:n AS text) AS n\n"
+                  "SELECT g.pays, g.montant, :texte AS texte, CAST(:adherent AS integer) IS NULL AS sans_ad, CAST(:n "
+                  "AS text) AS n\n"
                   "FROM (VALUES ('FR', 10.5), ('FR', 2.25), ('BE', 7.0)) AS g(pays, montant)\n"
                   "WHERE g.montant < :n\n"
                   "ORDER BY g.pays, g.montant]]></query>\n"
@@ -187,6 +190,7 @@ private Q_SLOTS:
         w->cbCategorie->setCurrentText("pays");
         QVERIFY(w->BGraphClick());
         QCOMPARE(w->levels->currentIndex(), 1);
+        QVERIFY(w->levelTabs->isVisible());
         test::Screenshot(w, "sqlquery-chart");
 
         // cancelling the prompt leaves the result as it was
