@@ -800,7 +800,8 @@ DECLARE
     n integer;
 BEGIN
     INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
-    SELECT DISTINCT ON (s.idoeu, s.codetype, s.code) s.idoeu, s.codetype, s.code,
+    SELECT DISTINCT ON (s.idoeu, s.codetype, s.code, CASE WHEN s.codetype = 'internal' THEN s.idthirdparty END)
+           s.idoeu, s.codetype, s.code,
            left(s.title, 100), left(s.authors, 50), s.idthirdparty, s.idimport
     FROM (SELECT r.idright, r.idoeu, r.idimport, r.idthirdparty, r.title, r.authors, x.codetype, left(x.code, 40) AS code
           FROM rights r
@@ -808,9 +809,10 @@ BEGIN
           WHERE r.idimport = ANY (ids) AND r.idoeu IS NOT NULL
             AND btrim(COALESCE(x.code, '')) <> '' AND btrim(COALESCE(x.codetype, '')) <> '') s
     WHERE NOT EXISTS (SELECT 1 FROM codesoeuvres c
-                      WHERE c.idoeu = s.idoeu AND c.codetype = s.codetype AND c.code = s.code)
-    ORDER BY s.idoeu, s.codetype, s.code, s.idright
-    ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+                      WHERE c.idoeu = s.idoeu AND c.codetype = s.codetype AND c.code = s.code
+                        AND (s.codetype <> 'internal' OR c.idthirdparty IS NOT DISTINCT FROM s.idthirdparty))
+    ORDER BY s.idoeu, s.codetype, s.code, CASE WHEN s.codetype = 'internal' THEN s.idthirdparty END, s.idright
+    ON CONFLICT DO NOTHING;
     GET DIAGNOSTICS n = ROW_COUNT;
     RETURN n;
 END $$;
@@ -852,16 +854,16 @@ BEGIN
         IF btrim(COALESCE(g.code2, '')) <> '' AND btrim(COALESCE(g.codetype2, '')) <> '' THEN
             INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
             VALUES (w, g.codetype2, left(g.code2, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
-            ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+            ON CONFLICT DO NOTHING;
         END IF;
         IF btrim(COALESCE(g.code3, '')) <> '' AND btrim(COALESCE(g.codetype3, '')) <> '' THEN
             INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
             VALUES (w, g.codetype3, left(g.code3, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
-            ON CONFLICT (idoeu, codetype, code) DO NOTHING;
+            ON CONFLICT DO NOTHING;
         END IF;
         IF c IS NULL AND g.title <> '' THEN
             INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport)
-            VALUES (w, 'T+A', left(g.title, 40), left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
+            VALUES (w, 'T+A', '', left(g.title, 100), left(g.authors, 50), g.idthirdparty, g.idimport)
             RETURNING idcodeoeuvre INTO c;
         END IF;
         UPDATE rights r SET idoeu = w, idcodeoeuvre = c

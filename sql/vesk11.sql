@@ -623,8 +623,17 @@ SELECT pg_temp.vesk_columns('codesoeuvres', ARRAY[
     'created timestamp DEFAULT now()',
     'creator text DEFAULT SESSION_USER'
 ]);
--- a work carries a code of a type once (ON CONFLICT DO NOTHING relies on it)
-SELECT pg_temp.vesk_constraint('codesoeuvres', 'codesoeuvres_idoeu_codetype_code_key', 'UNIQUE (idoeu, codetype, code)');
+-- A work carries a code of a type once; an "internal" code once per payer
+-- (each payer numbers its own), a title-and-authors correspondence (its code
+-- empty) once per payer and title and authors. The rule was once the same
+-- code of a type per work whatever the payer: every row stored under it
+-- keeps its place under this one, which only tells more rows apart.
+ALTER TABLE codesoeuvres DROP CONSTRAINT IF EXISTS codesoeuvres_idoeu_codetype_code_key;
+CREATE UNIQUE INDEX IF NOT EXISTS codesoeuvres_correspondence_key ON codesoeuvres (
+    idoeu, codetype, code,
+    (CASE WHEN codetype IN ('internal', 'T+A') THEN COALESCE(idthirdparty, -1) ELSE -1 END),
+    (CASE WHEN codetype = 'T+A' THEN COALESCE(titre, '') ELSE '' END),
+    (CASE WHEN codetype = 'T+A' THEN COALESCE(auteur, '') ELSE '' END));
 CREATE INDEX IF NOT EXISTS codesoeuvres_code_idx ON codesoeuvres (code);
 
 SELECT pg_temp.vesk_table('subtitles', 'idsubtitle', 'subtitles_idsubtitle_seq');

@@ -19,6 +19,7 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     InstallMessageBoxPrompter();
+    FollowInterfaceLanguageInQtTexts();
     QApplication::setOrganizationName(QStringLiteral("Zel"));
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");

@@ -660,7 +660,8 @@ QWidget* TFImportCatalogues::buildFinished()
     m_descriptions[pgFinished] = QStringLiteral("Vous pouvez maintenant fermer cet assistant");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QStringLiteral("Import terminé\nLes oeuvres ont été ajoutées"), page));
+    lFinished = new QLabel(QStringLiteral("Import terminé\nLes oeuvres ont été ajoutées"), page);
+    v->addWidget(lFinished);
     lTimeValidation = new QLabel(QStringLiteral("00:00:00"), page);
     v->addWidget(lTimeValidation);
     mValidationErrors = new QPlainTextEdit(page);

@@ -181,6 +181,7 @@ public:
     QProgressBar *pbOeu, *pbAd, *pbAdInOeu, *pbPhono, *pbMessages;
     QPushButton* BInterruptValidation;
     QLabel* lTimeValidation;
+    QLabel* lFinished; // what the validation stored, counted
     QPlainTextEdit* mValidationErrors;
 
 protected:

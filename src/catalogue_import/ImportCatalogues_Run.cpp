@@ -11,6 +11,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/Translations.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/ImportFilters.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
@@ -37,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTime>
@@ -45,6 +47,8 @@
 namespace vesk {
 
 namespace ImportCatalogues {
+VESK_RESOURCESTRING(ImportCatalogues, Msg_CatalogueCounts,
+                    "Import terminé : %s œuvre(s) ajoutée(s) ou mise(s) à jour, dont %s créée(s)");
 VESK_RESOURCESTRING(ImportCatalogues, Msg_PreimportIsDone,
                     "Le pré-import est terminé, cliquez sur \"Suivant\" pour ajouter/mettre à jour les oeuvres et les "
                     "ayants droit");
@@ -151,10 +155,13 @@ void TFImportCatalogues::WizardButtonClick(WizardButton button)
     case pgTerrAndShares:
         goTo(pgValidationProgress);
         repaint();
-        if (ValidateCatalogue())
+        if (ValidateCatalogue()) {
             goTo(pgFinished);
-        else
-            goTo(pgTerrAndShares);
+        } else {
+            // a failed validation leaves its log in view; the user goes back
+            // to change the options and comes forward again
+            bBack->setEnabled(true);
+        }
         return;
     default: break;
     }
@@ -702,7 +709,9 @@ bool TFImportCatalogues::ValidateCatalogue()
         validation.Run(options, hooks);
     } catch (...) {
         result = false;
-        ShowMessage(Err_ValidationCancelled.format({FailureText()}), MessageKind::Error);
+        Message m = FailureMessage();
+        m.text = Err_ValidationCancelled.format({m.text});
+        ShowMessage(m);
     }
     idimport = validation.idimport;
     DictIdoeu = validation.DictIdoeu;
@@ -710,6 +719,17 @@ bool TFImportCatalogues::ValidateCatalogue()
     lTimeValidation->setText(ElapsedText(validation.totalMsecs));
     // The run made groups and holders: the shared lookups show them.
     if (result) {
+        // the end says what was stored
+        QSet<int> works;
+        for (int w : std::as_const(DictIdoeu))
+            if (w > 0)
+                works.insert(w);
+        ShowFailures([&] {
+            const db::Result created = DM->PgConnection1.exec(
+                QStringLiteral("SELECT count(*) FROM oeu WHERE idimport = $1::integer"), {db::toWire(idimport)});
+            lFinished->setText(Msg_CatalogueCounts.format(
+                {QString::number(works.size()), QString::number(created.value(0, 0).toLongLong())}));
+        });
         ShowFailures([] { DM->RefreshViewListeGroupesOeuvres(); });
         if (hasHolders)
             ShowFailures([] { DM->RefreshLookupAD(); });

@@ -45,6 +45,12 @@ VESK_RESOURCESTRING(
     "Ceci est un groupe temporaire. Il est prévu qu'il s'autodétruise lorsque vous fermez cette fenêtre. "
     "Voulez-vous :\r\n[Oui] : le supprimer\r\n[Non] : le conserver\r\n"
     "[Ignorer] : le conserver et le rendre permanent\r\n[Annuler] : ne pas fermer la fenêtre");
+VESK_RESOURCESTRING(Atelier2, Cap_AssignIsrc, "Attribuer des codes ISRC");
+VESK_RESOURCESTRING(Atelier2, Msg_NoWorksForIsrc,
+                    "Le groupe ne contient aucune œuvre : aucun code ISRC n'a été attribué.");
+VESK_RESOURCESTRING(Atelier2, Msg_AllWorksHaveIsrc,
+                    "Chaque œuvre du groupe a déjà son code ISRC : aucun code n'a été ajouté.");
+VESK_RESOURCESTRING(Atelier2, Msg_IsrcAdded, "%s code(s) ISRC attribué(s).");
 VESK_RESOURCESTRING(Atelier2, Ask_SaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
 VESK_RESOURCESTRING(Atelier2, Hint_Condition,
                     "Séparer les n° d'AD par des virgules. Valeurs possibles : IDAD= IDSOC= ALL DISQUE= DONOTEXPORT");
@@ -338,8 +344,24 @@ void TFAtelierCatalogue::BAttribuerCodesIsrcClick()
         added = AssignIsrcCodes(DM->PgConnection1, IdGroupe, isrcTable, QDate::currentDate().year());
     });
     showIsrcTable();
-    if (done)
-        Log(Msg_CodesAdded.format({QString::number(added)}));
+    if (!done)
+        return;
+    Log(Msg_CodesAdded.format({QString::number(added)}));
+    // the log may be out of sight: the outcome in a word
+    RunGuarded([&] {
+        const bool hasWorks =
+            DM->PgConnection1
+                .exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM oegroupes WHERE idgroupe = $1::integer)"),
+                      {db::toWire(IdGroupe)})
+                .value(0, 0)
+                .toBool();
+        if (!hasWorks)
+            ShowMessage(Msg_NoWorksForIsrc.text(), MessageKind::Information, Cap_AssignIsrc);
+        else if (added == 0)
+            ShowMessage(Msg_AllWorksHaveIsrc.text(), MessageKind::Information, Cap_AssignIsrc);
+        else
+            Prompter::current().notify(Cap_AssignIsrc, Msg_IsrcAdded.format({QString::number(added)}));
+    });
 }
 
 // --- general data ------------------------------------------------------------------
@@ -545,9 +567,8 @@ bool TFAtelierCatalogue::closeQuery()
     const GroupClosePlan plan = PlanGroupSheetClose(
         temporary, qGroupe.isEditing(),
         [] {
-            switch (Prompter::current().ask(Ask_TemporaryGroup.text(),
-                                            {Answer::Yes, Answer::No, Answer::Ignore, Answer::Cancel},
-                                            MessageKind::Warning)) {
+            switch (Ask(Ask_TemporaryGroup.text(), {Answer::Yes, Answer::No, Answer::Ignore, Answer::Cancel},
+                        MessageKind::Warning, QStringLiteral("Groupe temporaire"))) {
             case Answer::Yes: return TemporaryGroupChoice::Delete;
             case Answer::No: return TemporaryGroupChoice::Keep;
             case Answer::Ignore: return TemporaryGroupChoice::MakePermanent;

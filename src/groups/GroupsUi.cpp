@@ -1,6 +1,7 @@
 #include "GroupsUi.h"
 
 #include "platform/core/Failure.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
 namespace vesk {
@@ -13,7 +14,9 @@ bool RunGuarded(const std::function<void()>& command, bool withErrorPrefix)
         command();
         return true;
     } catch (...) {
-        ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText()), MessageKind::Error);
+        Message m = FailureMessage();
+        m.text = QStringLiteral("Erreur: ") + m.text;
+        ShowMessage(m);
         return false;
     }
 }

@@ -1,7 +1,6 @@
 #include "WorkshopRates.h"
 
 #include "platform/core/Failure.h"
-#include "platform/db/Transaction.h"
 #include "shell/ShareTypes.h"
 
 namespace vesk {
@@ -68,34 +67,19 @@ qint64 CopyOwnedToCollected(db::Connection& c, int idgroupe, const ActionLog& lo
 
 qint64 CopyOwnedToEmptyCollected(db::Connection& c, int idgroupe, const ActionLog& log)
 {
-    const QString mech = Atelier2::str_CopyingMechOwnedToEmptyMechColl.text();
-    const QString perf = Atelier2::str_CopyingPerfOwnedToEmptyPerfColl.text();
-    log(QString());
-    try {
-        db::TransactionGuard tx(c);
-        const qint64 m = ExecStatement(c,
-                                       QStringLiteral("UPDATE copyrightad c SET mechcoll=c.mechowned "
-                                                      "WHERE c.mechcoll IS NULL AND c.idoeu IN ")
-                                           + GroupWorksIn,
-                                       group(idgroupe));
-        const qint64 p = ExecStatement(c,
-                                       QStringLiteral("UPDATE copyrightad c SET perfcoll=c.perfowned "
-                                                      "WHERE c.perfcoll IS NULL AND c.idoeu IN ")
-                                           + GroupWorksIn,
-                                       group(idgroupe));
-        tx.commit();
-        log(mech);
-        log(LinesModifiedLine(m));
-        log(perf);
-        log(LinesModifiedLine(p));
-        return m + p;
-    } catch (const std::exception& e) {
-        // Neither is kept.
-        log(mech);
-        log(perf);
-        log(ErrorLine(FailureText(e)));
-        return -1;
-    }
+    // Two logged statements, each applied whole or not at all; the second
+    // runs even when the first failed.
+    const qint64 m = LoggedStatement(c, log, Atelier2::str_CopyingMechOwnedToEmptyMechColl.text(),
+                                     QStringLiteral("UPDATE copyrightad c SET mechcoll=c.mechowned "
+                                                    "WHERE c.mechcoll IS NULL AND c.idoeu IN ")
+                                         + GroupWorksIn,
+                                     group(idgroupe));
+    const qint64 p = LoggedStatement(c, log, Atelier2::str_CopyingPerfOwnedToEmptyPerfColl.text(),
+                                     QStringLiteral("UPDATE copyrightad c SET perfcoll=c.perfowned "
+                                                    "WHERE c.perfcoll IS NULL AND c.idoeu IN ")
+                                         + GroupWorksIn,
+                                     group(idgroupe), false);
+    return m < 0 || p < 0 ? -1 : m + p;
 }
 
 qint64 CopyOwnedToCollectedForUncontrolled(db::Connection& c, int idgroupe, const ActionLog& log)

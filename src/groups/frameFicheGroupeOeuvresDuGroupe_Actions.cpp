@@ -27,6 +27,8 @@ namespace frameFicheGroupeOeuvresDuGroupe {
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Ask_DetachWorks, "Détacher cette/ces oeuvre(s) du groupe ?");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Cap_NewGroup, "Nouveau groupe");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_NameOfNewGroup, "Nom du nouveau groupe");
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_ChooseWorkForContract,
+                    "Choisissez d'abord dans la liste l'œuvre dont le contrat reprendra les royalties.");
 } // namespace frameFicheGroupeOeuvresDuGroupe
 
 using namespace frameFicheGroupeOeuvresDuGroupe;
@@ -52,6 +54,8 @@ QList<int> keysOf(grid::DataGrid* g, const QList<int>& rows, const QString& fiel
     if (col < 0)
         return ids;
     for (int r : rows) {
+        if (r < 0 || r >= ds->rowCount())
+            continue; // no row in focus
         const QVariant v = ds->valueAt(r, col);
         bool ok = false;
         const int id = v.toInt(&ok);
@@ -87,8 +91,11 @@ void TfrmFicheGroupeOeuvresDuGroupe::WorksNavButtonClick(TfrmSmartList&, int but
         } else if (button == NavCustom + NavBtn_CreateContractFromWork) {
             const QList<int> one =
                 keysOf(frmSmartList1->grid(), {frmSmartList1->grid()->currentSourceRow()}, QStringLiteral("idoeu"));
-            if (one.isEmpty())
+            if (one.isEmpty()) {
+                ShowMessage(Msg_ChooseWorkForContract.text(), MessageKind::Information,
+                            QStringLiteral("Créer un contrat à partir de l'oeuvre"));
                 return;
+            }
             const int contract = CreateContractFromWork(DM->PgConnection1, one.first());
             if (contract >= 0)
                 OpenRecordByKey(QStringLiteral("idcontrat"), contract);

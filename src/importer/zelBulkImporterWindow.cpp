@@ -1,6 +1,7 @@
 #include "zelBulkImporterWindow.h"
 
 #include "platform/core/Failure.h"
+#include "shell/FailureMessage.h"
 #include "shell/Main.h"
 #include "shell/Prompter.h"
 
@@ -142,7 +143,7 @@ void TFBulkImporter::LoadPreview()
     try {
         model.LoadPreview();
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
     fromModel();
     showPreview();
@@ -193,7 +194,7 @@ void TFBulkImporter::bImportClick()
         });
     } catch (const std::exception& e) {
         // The start callback refused the import: nothing was handed over.
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     // A load that failed was reported by the caller; it is not "done".

@@ -23,6 +23,81 @@ VESK_RESOURCESTRING(zelImporter, Msg_ZoneExcludedByField, "Zone %s : le champ %s
 
 // ---------------------------------------------------------------- names
 
+QString ReadableHeader(const QString& pattern)
+{
+    QString r = pattern;
+    if (r.startsWith(u'/')) { // "/flags/pattern"
+        const qsizetype end = r.indexOf(u'/', 1);
+        if (end > 0)
+            r = r.mid(end + 1);
+    }
+    if (r.startsWith(u'^'))
+        r.remove(0, 1);
+    if (r.endsWith(u'$') && !r.endsWith(QStringLiteral("\\$")))
+        r.chop(1);
+    QString out;
+    int depth = 0;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const QChar c = r[i];
+        const QChar next = i + 1 < r.size() ? r[i + 1] : QChar();
+        if (c == u'\\' && i + 1 < r.size()) {
+            ++i;
+            if (next == u's')
+                out += u' ';
+            else if (next == u'd')
+                out += u'0';
+            else if (next.isLetter())
+                out += u'?';
+            else
+                out += next;
+        } else if (c == u'(') {
+            ++depth;
+            if (next == u'?' && i + 2 < r.size() && r[i + 2] == u':')
+                i += 2;
+        } else if (c == u')') {
+            depth = qMax(0, depth - 1);
+        } else if (c == u'|') {
+            // the first choice only: skip to the end of the group
+            int inner = 0;
+            for (++i; i < r.size(); ++i) {
+                if (r[i] == u'\\') {
+                    ++i;
+                } else if (r[i] == u'(') {
+                    ++inner;
+                } else if (r[i] == u')') {
+                    if (inner-- == 0)
+                        break;
+                }
+            }
+            if (depth > 0)
+                --depth;
+        } else if (c == u'[') {
+            // a class: its first character
+            qsizetype end = i + 1;
+            while (end < r.size() && r[end] != u']')
+                ++end;
+            const QString inside = r.mid(i + 1, end - i - 1);
+            out += inside.isEmpty() || inside.startsWith(u'^') ? QStringLiteral("?") : inside.left(1);
+            i = end;
+        } else if (c == u'.') {
+            if (next == u'*' || next == u'+') {
+                out += QStringLiteral("…");
+                ++i;
+            } else {
+                out += u'?';
+            }
+        } else if (c == u'?' || c == u'*' || c == u'+') {
+            // quantifiers: the part stays
+        } else if (c == u'{') {
+            while (i < r.size() && r[i] != u'}')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out.simplified();
+}
+
 QString AsciiUpper(const QString& s)
 {
     QString r = s;

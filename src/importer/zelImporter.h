@@ -197,6 +197,11 @@ protected:
 // Name comparisons of the importer: zone, table, sub-zone and zone-field
 // names ignore the case of ASCII letters only; option and global-field names
 // are stored and compared lower-cased the same way.
+// A header pattern of a filter ("/i/^Date (de )?d(é|e)but$") as a person
+// reads it ("Date de début"): flags and anchors dropped, the first choice of
+// each alternative, optional parts kept, any single character as "?" and
+// any run of characters as "…".
+QString ReadableHeader(const QString& pattern);
 QString AsciiUpper(const QString& s);
 QString AsciiLower(const QString& s);
 bool SameNameAscii(const QString& a, const QString& b);
@@ -598,6 +603,10 @@ public:
                                     TImporterReloadCallback AOnReload, TImporterResaveCallback AOnResave);
     // The zones of the filter, to the log.
     void DumpZones();
+    // The headers the filter looks for and the sheet did not show, as a
+    // person reads them (see ReadableHeader), each once, in filter order:
+    // those of the zones left invalid, their own header first.
+    QStringList ExpectedHeadersNotFound() const;
     void Log(const QString& AMessage, bool IsDebug = false, int AIndent = 0);
 
     // Shared services

@@ -23,6 +23,7 @@ VESK_DECLARE_RESOURCESTRING(Msg_ImportFinished);
 VESK_DECLARE_RESOURCESTRING(Msg_HeadersNotFound);
 VESK_DECLARE_RESOURCESTRING(Msg_NothingImported);
 VESK_DECLARE_RESOURCESTRING(Msg_LevelWithoutZone);
+VESK_DECLARE_RESOURCESTRING(Msg_ExpectedHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_SearchingHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_ReadingData);
 VESK_DECLARE_RESOURCESTRING(Msg_CheckFailed);
@@ -302,6 +303,26 @@ void TImporter::StartReadingData()
             }
         }
     }
+}
+
+QStringList TImporter::ExpectedHeadersNotFound() const
+{
+    QStringList headers;
+    auto add = [&](const QString& pattern) {
+        const QString h = ReadableHeader(pattern);
+        if (!h.isEmpty() && !headers.contains(h))
+            headers << h;
+    };
+    for (const TImpZone* z : Zones) {
+        if (z->isvalid)
+            continue;
+        if (!z->fghregex.isEmpty() && !z->ghfound)
+            add(z->fghregex);
+        for (const TImpZoneField* f : z->fFields)
+            if (!f->Optional && !f->fWasDisabled && !f->fghregex.isEmpty() && !f->ghfound)
+                add(f->fghregex);
+    }
+    return headers;
 }
 
 void TImporter::DumpZones()
@@ -846,6 +867,11 @@ void TImporter::ProcessTab(bool CheckOnly)
             if (!hasValid && !isNone(l))
                 Log(Msg_LevelWithoutZone.format({l->fname}), false, 0);
         }
+        const QStringList expected = ExpectedHeadersNotFound();
+        if (!expected.isEmpty())
+            Log(Msg_ExpectedHeaders.format(
+                    {QStringLiteral("« ") + expected.join(QStringLiteral(" », « ")) + QStringLiteral(" »")}),
+                false, 0);
         DumpZones();
     }
     if (UserAbort) {
@@ -857,6 +883,12 @@ void TImporter::ProcessTab(bool CheckOnly)
     } else if (!m_run.AllGlobalHeadersFound) {
         status_lastresult = prsHeadersNotFound;
         status_lasterror = Msg_HeadersNotFound;
+        const QStringList expected = ExpectedHeadersNotFound();
+        if (!expected.isEmpty())
+            status_lasterror +=
+                QStringLiteral(". ")
+                + Msg_ExpectedHeaders.format(
+                    {QStringLiteral("« ") + expected.join(QStringLiteral(" », « ")) + QStringLiteral(" »")});
     } else if (!m_run.SomeDataPosted) {
         status_lastresult = prsNothingImported;
         if (status_lasterror.isEmpty())

@@ -27,6 +27,7 @@ VESK_RESOURCESTRING(zelImporter, Msg_ImportFinished, "Import terminé");
 VESK_RESOURCESTRING(zelImporter, Msg_HeadersNotFound, "En-têtes non trouvés");
 VESK_RESOURCESTRING(zelImporter, Msg_NothingImported, "Rien n'a été importé");
 VESK_RESOURCESTRING(zelImporter, Msg_LevelWithoutZone, "Niveau sans zone : %s");
+VESK_RESOURCESTRING(zelImporter, Msg_ExpectedHeaders, "En-têtes attendus par le filtre et absents du fichier : %s");
 VESK_RESOURCESTRING(zelImporter, Msg_SearchingHeaders, "Recherche des en-têtes");
 VESK_RESOURCESTRING(zelImporter, Msg_ReadingData, "Lecture des données");
 VESK_RESOURCESTRING(zelImporter, Msg_CheckFailed, "Ligne %d: Échec sur le champ %s : %s");

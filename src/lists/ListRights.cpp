@@ -9,6 +9,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -283,7 +284,7 @@ void TFRights::aCloneRightExecute()
         copy = DuplicateRight(DM->PgConnection1, key);
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -303,16 +304,18 @@ void TFRights::aDelRightExecute()
             && Ask(QStringLiteral(
                        "Certaines lignes de droit proviennent d'un import, vous ne devriez pas les supprimer car "
                        "les montants associés à ces imports seront incohérents. \r\nSupprimer malgré tout ?"),
-                   {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+                   {Answer::Yes, Answer::Cancel}, MessageKind::Warning, QStringLiteral("ATTENTION"))
                    != Answer::Yes)
             return;
         if (Ask(QStringLiteral("Voulez-vous supprimer ces droits ?"), {Answer::Yes, Answer::Cancel},
-                MessageKind::Confirmation)
+                MessageKind::Confirmation, QStringLiteral("Supprimer des droits"))
             != Answer::Yes)
             return;
         DeleteRights(DM->PgConnection1, keys);
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur : %1").arg(e.message()), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = QStringLiteral("Erreur : ") + m.text;
+        ShowMessage(m);
     }
 }
 
@@ -324,7 +327,7 @@ void TFRights::TagMenuClick(const QVariant& idtag)
     try {
         TagRights(DM->PgConnection1, keys, idtag);
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
     bSearchClick();
 }

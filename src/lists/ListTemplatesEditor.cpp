@@ -1,6 +1,7 @@
 #include "ListTemplatesEditor.h"
 
 #include "shell/DataModule_Services.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
 #include "platform/grid/DataGrid.h"
@@ -202,7 +203,7 @@ void TFListTemplatesEditor::SetPresent(const QString& fieldname, bool present)
         q.setParam(u"fieldname", fieldname);
         q.exec();
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error); // the box keeps the state the user gave it
+        ShowMessage(FailureMessage(e)); // the box keeps the state the user gave it
     }
 }
 
@@ -222,7 +223,7 @@ void TFListTemplatesEditor::InsertTemplate()
     } catch (const db::Error& e) {
         if (qListTemplates.isEditing())
             qListTemplates.cancel();
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 
@@ -237,7 +238,7 @@ void TFListTemplatesEditor::DeleteTemplate()
         qListTemplates.deleteRecord();
         TemplateMoved();
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 
@@ -247,7 +248,7 @@ void TFListTemplatesEditor::PostTemplate()
         if (qListTemplates.isEditing())
             qListTemplates.post();
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 

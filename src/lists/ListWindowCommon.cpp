@@ -8,6 +8,7 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/VerticalGrid.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
@@ -21,6 +22,9 @@
 #include <QTreeView>
 
 namespace vesk {
+
+VESK_RESOURCESTRING(ListWindowCommon, Link_AdvancedSearch, "Recherche avancée");
+VESK_RESOURCESTRING(ListWindowCommon, Link_SimpleSearch, "Recherche simple");
 
 void FillTemplatesMenu(QMenu* submenu, db::Connection& connection, const QString& maintable, const QString& nullName,
                        const QString& active, const std::function<void(const QString&)>& choose, QAction* edit)
@@ -101,8 +105,8 @@ SearchBar AddSearchBar(QBoxLayout* layout, QWidget* owner, const std::function<v
     };
     SearchBar bar;
     auto* row = new QHBoxLayout;
-    bar.advanced = link(QStringLiteral("Advanced search"), advanced);
-    bar.simple = link(QStringLiteral("Simple search"), simple);
+    bar.advanced = link(Link_AdvancedSearch.text(), advanced);
+    bar.simple = link(Link_SimpleSearch.text(), simple);
     row->addWidget(bar.advanced);
     row->addWidget(bar.simple);
     row->addStretch();
@@ -154,7 +158,7 @@ bool RunListBuild(const std::function<void()>& build)
         build();
         return true;
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     } catch (const std::exception& e) {
         ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
     }

@@ -10,6 +10,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -33,6 +34,7 @@ namespace vesk {
 
 namespace ListWorks {
 VESK_RESOURCESTRING(ListWorks, hint_clonework, "Dupliquer cette œuvre");
+VESK_RESOURCESTRING(ListWorks, Caption_WorksList, "Liste des œuvres");
 VESK_RESOURCESTRING(ListWorks, Str_CreateGroupWithSelectedWorks,
                     "Créer un groupe statique avec les %d œuvre(s) sélectionnée(s)");
 VESK_RESOURCESTRING(ListWorks, ask_OpenSeveralWorks, "Voulez-vous vraiment ouvrir %d fiches œuvres ?");
@@ -62,7 +64,7 @@ TFListWorks::TFListWorks(QWidget* parent)
       qTags(DM->PgConnection1, QStringLiteral("SELECT idtag,name FROM tags WHERE objecttype='W' ORDER BY name"))
 {
     setObjectName(QStringLiteral("FListWorks"));
-    setWindowTitle(QStringLiteral("Works list"));
+    setWindowTitle(Caption_WorksList.text());
     setAttribute(Qt::WA_DeleteOnClose);
 
     // 1. The look-ups of the panel.
@@ -315,7 +317,7 @@ void TFListWorks::aEditWorkExecute()
     }
     if (keys.size() >= 6
         && Ask(ask_OpenSeveralWorks.format({QString::number(keys.size())}), {Answer::Yes, Answer::Cancel},
-               MessageKind::Confirmation)
+               MessageKind::Confirmation, QStringLiteral("Confirmation"))
                != Answer::Yes)
         return;
     for (int k : keys)
@@ -327,14 +329,17 @@ void TFListWorks::aDeleteWorksExecute()
     const QList<int> keys = SelectedKeys();
     if (keys.isEmpty())
         return;
-    if (Ask(Ask_ReallyWantToDeleteThisWork, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Ask_ReallyWantToDeleteThisWork, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, Warn_WorkDeletion)
+        != Answer::Yes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         DeleteWorks(DM->PgConnection1, keys);
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(GlobalResourceStrings::err_Error.format({e.message()}), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = GlobalResourceStrings::err_Error.format({m.text});
+        ShowMessage(m);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     QApplication::restoreOverrideCursor();
@@ -357,7 +362,7 @@ void TFListWorks::aCloneWorkExecute()
         r = CloneWork(DM->PgConnection1, source, memo.Lines(), str_cloneofwork.format({QString::number(source)}));
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     QApplication::restoreOverrideCursor();

@@ -16,6 +16,7 @@
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
@@ -39,6 +40,8 @@ namespace vesk {
 
 namespace ListeAD {
 VESK_RESOURCESTRING(ListeAD, Caption, "Liste des acteurs");
+VESK_RESOURCESTRING(ListeAD, Link_AdvancedSearch, "Recherche avancée");
+VESK_RESOURCESTRING(ListeAD, Link_SimpleSearch, "Recherche simple");
 VESK_RESOURCESTRING(ListeAD, Q_DeleteHolders,
                     "Voulez-vous vraiment supprimer cet/ces ayant(s) droit ?\nCette opération est irréversible.");
 VESK_RESOURCESTRING(ListeAD, Msg_SelectTwoHolders,
@@ -50,7 +53,6 @@ VESK_RESOURCESTRING(ListeAD, Msg_SelectHolderToKeep, "Veuillez sélectionner l'a
 VESK_RESOURCESTRING(ListeAD, Q_GroupCreated, "Groupe %s créé ! (%d)");
 VESK_RESOURCESTRING(ListeAD, Q_OpenGroupSheet, "Voulez-vous ouvrir sa fiche ?");
 VESK_RESOURCESTRING(ListeAD, Msg_TemplateNotFound, "Template %s not found");
-VESK_RESOURCESTRING(ListeAD, Err_Sql, "Erreur SQL (%s) : %s \n%s");
 } // namespace ListeAD
 
 using namespace ListeAD;
@@ -116,8 +118,8 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     BRechercher->setToolTip(QStringLiteral("Actualiser la liste"));
     BRechercher->setDefault(true);
     side->addWidget(BRechercher);
-    lAdvancedSearch = new QPushButton(QStringLiteral("Advanced search"), this);
-    lSimpleSearch = new QPushButton(QStringLiteral("Simple search"), this);
+    lAdvancedSearch = new QPushButton(Link_AdvancedSearch.text(), this);
+    lSimpleSearch = new QPushButton(Link_SimpleSearch.text(), this);
     for (QPushButton* link : {lAdvancedSearch, lSimpleSearch}) {
         link->setFlat(true);
         link->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
@@ -187,15 +189,15 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     pmGlobal->addAction(aCloneAD);
     pmGlobal->addAction(aMergeAD);
     pmGlobal->addAction(aExporterAnnuaire);
+    QMenu* groups = pmGlobal->addMenu(QStringLiteral("Créer un groupe d'œuvres"));
+    for (QAction* a : {aCreerGroupe, aCreerGroupeCopyright, aCreerGroupeCopyrightEditeur,
+                       aCreerGroupeCopyrightSousEditeur, aCreerGroupeCopyrightAdministrateur})
+        groups->addAction(a);
     mRapports = pmGlobal->addMenu(QStringLiteral("&Rapports"));
     mRapports->addAction(aCalculRentabiliteNette);
     mRapports->addAction(aCalculRentabilitePonderee);
     mRapports->addSeparator();
     mRapports->addAction(aEtatSoldes);
-    QMenu* groups = pmGlobal->addMenu(QStringLiteral("Créer un groupe d'œuvres"));
-    for (QAction* a : {aCreerGroupe, aCreerGroupeCopyright, aCreerGroupeCopyrightEditeur,
-                       aCreerGroupeCopyrightSousEditeur, aCreerGroupeCopyrightAdministrateur})
-        groups->addAction(a);
     pmGlobal->addSeparator();
     mListTemplates = pmGlobal->addMenu(QStringLiteral("List templates"));
 
@@ -325,19 +327,14 @@ void TFListeAD::aAjouterExecute()
 
 void TFListeAD::aSupprimerExecute()
 {
-    if (Ask(Q_DeleteHolders, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Q_DeleteHolders, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, QStringLiteral(" ")) != Answer::Yes)
         return;
     try {
         const QString ids = frmSmartList1->qList().isActive() ? frmSmartList1->GetSelectionAsString() : QString();
         DeleteHolders(DM->PgConnection1, ids);
         DM->RefreshLookupAD();
-    } catch (const db::Error& e) {
-        if (e.isServer())
-            ShowMessage(Err_Sql.format({e.sqlState(), e.message(), e.detail()}), MessageKind::Error);
-        else
-            ShowMessage(e.message(), MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
     aRefreshExecute();
 }
@@ -402,8 +399,8 @@ void TFListeAD::CreateGroup(HolderGroupKind kind)
         int id = 0;
         const QString made =
             DM->CreerGroupeDynamique(HolderGroupName(focused, selectedCount()), 4, HolderGroupCondition(kind, ids), id);
-        if (Ask(Q_GroupCreated.format({made, QString::number(id)}) + u'\n' + Q_OpenGroupSheet.text(),
-                {Answer::Yes, Answer::No}, MessageKind::Confirmation)
+        if (Ask(Q_OpenGroupSheet.text(), {Answer::Yes, Answer::No}, MessageKind::Confirmation,
+                Q_GroupCreated.format({made, QString::number(id)}))
             == Answer::Yes)
             OpenRecordByKey(QStringLiteral("idgroupe"), id);
     });

@@ -111,10 +111,11 @@ QString BMdocDocumentFile(db::Connection& c, int idbmdoc, const QString& doctype
                           const QString& documentsFolder, QString* caption)
 {
     db::Query q(c, QStringLiteral("SELECT bm.number, a.nom AS nomclient, s.path_documents_invoices, "
-                                  "s.path_documents_quotes FROM bmdocs bm JOIN ad a ON a.idad=bm.idad JOIN societes s "
-                                  "ON s.idsociete=bm.idsociete WHERE idbmdoc=:idbmdoc "));
+                                  "s.path_documents_quotes FROM bmdocs bm LEFT JOIN ad a ON a.idad=bm.idad "
+                                  "LEFT JOIN societes s ON s.idsociete=bm.idsociete WHERE idbmdoc=:idbmdoc "));
     q.setParam("idbmdoc", idbmdoc);
     q.open();
+    // a document without a client keeps its number and its company's folder
     const QString number = q.text("number");
     const QString client = q.text("nomclient");
     const QString name = DocumentFileName(doctype + number, t.prefix, client, t.fileFormat);

@@ -135,9 +135,18 @@ QList<int> TFListeContrats::selectedKeys() const
     return keys;
 }
 
+void TFListeContrats::openOwned(int idcontrat)
+{
+    const QList<QWidget*> before = FormHost::current().forms();
+    ShowFailures([idcontrat] { OpenRecordByKey(QStringLiteral("idcontrat"), idcontrat); });
+    for (QWidget* w : FormHost::current().forms())
+        if (!before.contains(w))
+            m_ownedSheets << w;
+}
+
 void TFListeContrats::NewContract()
 {
-    ShowFailures([] { OpenRecordByKey(QStringLiteral("idcontrat"), -1); });
+    openOwned(-1);
 }
 
 void TFListeContrats::OpenCurrent()
@@ -175,7 +184,7 @@ void TFListeContrats::DuplicateCurrent()
     ShowFailures([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::Txt_Copy.text()); });
     ShowFailures([this] { qContrats.refresh(); });
     if (created > 0)
-        ShowFailures([created] { OpenRecordByKey(QStringLiteral("idcontrat"), created); });
+        openOwned(created);
 }
 
 void TFListeContrats::MarkSelected(bool active)
@@ -205,6 +214,15 @@ void TFListeContrats::showEvent(QShowEvent* e)
 
 void TFListeContrats::closeEvent(QCloseEvent* e)
 {
+    // The sheets opened for a new or duplicated contract close with the
+    // list; one that keeps itself open (its questions answered so) keeps
+    // the list open too.
+    for (const QPointer<QWidget>& sheet : std::as_const(m_ownedSheets))
+        if (sheet && sheet->isVisible() && !sheet->close()) {
+            e->ignore();
+            return;
+        }
+    m_ownedSheets.clear();
     // The layout without its totals (the filter is never part of it).
     grid::GridLayout layout = VContrats->layout();
     layout.footerSummaries.clear();

@@ -7,6 +7,7 @@
 #include "platform/i18n/ResourceString.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -50,7 +51,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Opens a contract's sheet that belongs to the list and closes with it.
+    void openOwned(int idcontrat);
     bool m_layoutRestored = false;
+    QList<QPointer<QWidget>> m_ownedSheets;
 };
 
 // Makes the list known to the main window's "Contrats" action.

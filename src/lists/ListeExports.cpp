@@ -7,6 +7,7 @@
 #include "platform/db/Error.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -101,7 +102,7 @@ void TFListeExports::CreateGroupFromExport()
         DM->CreerGroupeDynamique(QStringLiteral("Export %1").arg(k), GroupTypeOfExport,
                                  QStringLiteral("IDEXPORT=%1").arg(k), id);
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     OpenRecordByKey(QStringLiteral("idgroupe"), id);

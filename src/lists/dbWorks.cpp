@@ -6,6 +6,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/SmallDialogs.h"
 
@@ -138,7 +139,6 @@ VESK_RESOURCESTRING(dbWorks, tags_short, "tags");
 VESK_RESOURCESTRING(dbWorks, tags_long, "tags");
 VESK_RESOURCESTRING(dbWorks, Cap_CreateContract, "Créer un contrat");
 VESK_RESOURCESTRING(dbWorks, Msg_NameTheContract, "Donnez un nom au contrat");
-VESK_RESOURCESTRING(dbWorks, Err_Message, "Erreur: %s");
 } // namespace dbWorks
 
 using namespace dbWorks;
@@ -326,7 +326,7 @@ int CreateContractFromWork(db::Connection& connection, int idoeu)
         tr.commit();
         return idcontrat;
     } catch (const db::Error& e) {
-        ShowMessage(Err_Message.format({FailureText(e)}), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return -1;
     }
 }

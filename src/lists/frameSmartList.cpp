@@ -4,6 +4,7 @@
 
 #include "platform/db/MemTable.h"
 #include "platform/i18n/Translations.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -99,7 +100,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
         st = BuildStatement(m_SLTable, fields, maintable, keyColumn, alias, CBAddField, CBAddFilter, DoDistinct,
                             orderByColumn);
     } catch (const TemplateRefused& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return false;
     }
 
@@ -114,7 +115,7 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
         if (DeveloperWorkstation()) {
             if (QClipboard* cb = QApplication::clipboard())
                 cb->setText(st.sql);
-            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureMessage(e, st.sql));
         }
         throw;
     }

@@ -4,6 +4,7 @@
 #include "frameSmartList.h"
 
 #include "platform/ui/ImageList.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
@@ -38,7 +39,7 @@ VESK_RESOURCESTRING(frameSmartList, Nav_Edit, "Ouvrir/modifier");
 VESK_RESOURCESTRING(frameSmartList, Nav_Refresh, "Actualiser");
 VESK_RESOURCESTRING(frameSmartList, Nav_SaveCustomization, "Enregistrer la configuration des colonnes");
 VESK_RESOURCESTRING(frameSmartList, Nav_ResizeAllColumns, "Optimiser la largeur de toutes les colonnes");
-VESK_RESOURCESTRING(frameSmartList, Cap_Create, "Create");
+VESK_RESOURCESTRING(frameSmartList, Cap_Create, "Créer");
 VESK_RESOURCESTRING(frameSmartList, Cap_ExportTitle, "Exporter la liste au format Excel");
 VESK_RESOURCESTRING(frameSmartList, Err_UnknownFieldType, "Unknown field type %d ");
 VESK_RESOURCESTRING(frameSmartList, Menu_ThisColumn, "Cette colonne...");
@@ -330,7 +331,7 @@ void TfrmSmartList::navClicked(int AButtonIndex)
         default: break;
         }
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 
@@ -365,7 +366,9 @@ QString TfrmSmartList::GetSelectionAsString() const
         throw Failure(QStringLiteral("GetSelectionAsString: idx of ") + m_primarykey
                       + QStringLiteral(" should not be nil"));
     QStringList keys;
-    for (int row : m_grid->selectedSourceRows())
+    // in the order the user selected them: "the first and the second
+    // selected" mean what he chose first
+    for (int row : m_grid->selectedSourceRowsInSelectionOrder())
         keys << QString::number(m_qList->valueAt(row, col).toLongLong());
     return keys.join(u',');
 }
@@ -563,7 +566,7 @@ void TfrmSmartList::ExportListToXLS()
     try {
         ExportGrid(fileName);
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 
@@ -580,7 +583,7 @@ void TfrmSmartList::ExportExcelNew()
     try {
         ExportListTyped(fileName);
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 

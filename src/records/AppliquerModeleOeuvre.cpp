@@ -5,6 +5,7 @@
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -68,7 +69,7 @@ TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(QWidget* owner, int idModel)
         for (db::Query* q : {&qOeuSrc, &qCopyright, &qRoyalties, &qGroupes})
             q->open();
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 
     auto* root = new QVBoxLayout(this);
@@ -215,7 +216,7 @@ void TFAppliquerModeleOeuvre::DemarrerClick()
             QCoreApplication::processEvents();
         });
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     ShowMessage(QStringLiteral("Le modèle a été appliqué"));

@@ -130,6 +130,9 @@ TFSaisieAD::TFSaisieAD(int idad, QWidget* parent)
 
     // Creation: the row, the first tab, the lists of the first tabs.
     connect(&qAd, &db::DataSet::stateChanged, this, [this] { applyState(); });
+    for (db::DataSet* d : editableDataSets())
+        if (d != &qAd)
+            connect(d, &db::DataSet::stateChanged, this, [this] { applyButtons(); });
     connect(&qAd, &db::DataSet::currentRowChanged, this, [this] {
         applySuccessionRule();
         const int id = holderId();
@@ -401,11 +404,19 @@ void TFSaisieAD::applyState()
     for (QWidget* t : {tsRegroupement, tsCredEx, tsSuccession, tsOeuvres, tsSoldes})
         PC->setTabEnabled(PC->indexOf(t), !inserting);
     bCreate->setText(inserting ? Cap_Create.text() : Cap_SaveWithoutClosing.text());
-    // The buttons serve while the holder's row is being edited.
-    const bool editing = qAd.isEditing();
+    applyButtons();
+    applySuccessionRule();
+}
+
+void TFSaisieAD::applyButtons()
+{
+    // The buttons serve while anything of the sheet is being edited: the
+    // holder's row or the rows of a tab.
+    bool editing = false;
+    for (db::DataSet* d : editableDataSets())
+        editing = editing || d->isEditing();
     for (QPushButton* b : {bOk, bCancel, bCreate})
         b->setVisible(editing);
-    applySuccessionRule();
 }
 
 void TFSaisieAD::applySuccessionRule()

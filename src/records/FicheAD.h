@@ -77,6 +77,7 @@ public:
     CheckedQuery qCodes;
     db::Query qInGroup, qOutGroup, qLuAdDAL, qLuSoc, qThirdParty, luAd, qSprdMech, qSprdPerf, fSoc;
     QList<db::DataSet*> editableDataSets();
+    void applyButtons();
 
     QTabWidget* PC;
     QWidget *tsGeneral, *tsDecomptes, *tsDivers, *tsCodes, *tsRoyalties, *tsOeuvres, *tsSoldes, *tsPayments, *tsCredEx,

@@ -718,7 +718,8 @@ bool TFFicheContrat::FormCloseQuery()
         canClose = ResolvePendingEdits(
             edits,
             [](const PendingEdit& e) {
-                const Answer a = Ask(e.question, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning);
+                const Answer a = Ask(e.question, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning,
+                                     QStringLiteral(" ")); // a blank title, as the other sheets' closing questions
                 return a == Answer::Yes  ? PendingChoice::Save
                        : a == Answer::No ? PendingChoice::Discard
                                          : PendingChoice::Stay;

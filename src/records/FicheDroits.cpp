@@ -84,17 +84,18 @@ void TFFicheDroit::buildRows()
         vgRights->addRow(r, category);
     };
     QStringList placed{QStringLiteral("idright")};
-    auto lookup = [&](const char* field, db::DataSet* list, const char* key, const char* shown) {
+    auto lookup = [&](const char* field, db::DataSet* list, const char* key, const QStringList& shown) {
         add(QString::fromLatin1(field), RowEditor::Lookup, nullptr, false,
-            grid::LookupSpec{list, QString::fromLatin1(key), {QString::fromLatin1(shown)}});
+            grid::LookupSpec{list, QString::fromLatin1(key), shown});
         placed << QString::fromLatin1(field);
     };
-    lookup("idoeu", &qWorks, "idoeu", "titrelong");
-    lookup("idthirdparty", DM ? &DM->qThirdParty : nullptr, "idthirdparty", "nom");
-    lookup("idtypeofright", DM ? &DM->qTypesOfRights : nullptr, "idtypeofright", "name");
-    lookup("idfamilyofrights", &qFamilies, "idfamilyofrights", "name");
-    lookup("idgroupe", &qSongbooks, "idgroupe", "nom");
-    lookup("idterritoire", DM ? &DM->qLuTerritoires : nullptr, "idterritoire", "nom");
+    // a work is told by its title, its code and its holders' names
+    lookup("idoeu", &qWorks, "idoeu", {QStringLiteral("titrelong"), QStringLiteral("cocv"), QStringLiteral("aggname")});
+    lookup("idthirdparty", DM ? &DM->qThirdParty : nullptr, "idthirdparty", {QStringLiteral("nom")});
+    lookup("idtypeofright", DM ? &DM->qTypesOfRights : nullptr, "idtypeofright", {QStringLiteral("name")});
+    lookup("idfamilyofrights", &qFamilies, "idfamilyofrights", {QStringLiteral("name")});
+    lookup("idgroupe", &qSongbooks, "idgroupe", {QStringLiteral("nom")});
+    lookup("idterritoire", DM ? &DM->qLuTerritoires : nullptr, "idterritoire", {QStringLiteral("nom")});
     for (const char* f : {"date_paid", "date_origin"}) {
         add(QString::fromLatin1(f), RowEditor::Date);
         placed << QString::fromLatin1(f);

@@ -35,6 +35,7 @@
 #include "platform/ui/ImageList.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -266,10 +267,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmRoyalties->Open();
 
     connect(&qOeuvres, &db::DataSet::stateChanged, this, [this] { stateChanged(); });
-    connect(&qOeuvres, &db::DataSet::rowUpdated, this, [this] {
-        m_savedByUser = true;
-        workPosted();
-    });
+    connect(&qOeuvres, &db::DataSet::rowUpdated, this, [this] { workPosted(); });
     connect(&qOeuvres, &db::DataSet::rowInserted, this, [this] { workPosted(); });
     connect(tabs, &QTabWidget::currentChanged, this, [this](int i) { tabChanged(i); });
     stateChanged();
@@ -300,9 +298,9 @@ TFFicheOeuvre* TFFicheOeuvre::NewWork(db::Connection& connection)
     auto* sheet = new TFFicheOeuvre(connection, -1);
     try {
         sheet->qOeuvres.append();
-        sheet->qOeuvres.post(); // the server gives the key and the defaults
-        sheet->m_newWork = true;
-        sheet->m_savedByUser = false;
+        // stored at once: the server gives the key and the defaults, and
+        // what the frames attach to it has a work to belong to
+        sheet->qOeuvres.post();
         sheet->workPosted();
         sheet->qOeuvres.edit();
     } catch (const std::exception& e) {
@@ -620,20 +618,28 @@ void TFFicheOeuvre::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_newWork && !m_savedByUser && idoeu() >= 0) {
-        try {
-            DiscardNewWork(m_conn, idoeu());
-        } catch (const std::exception& e) {
-            ShowMessage(WorkLeftUnchangedText(e), MessageKind::Error);
-            event->ignore();
-            return;
-        }
-    }
     m_closing = true;
     disconnect(m_previewSubscription);
     writeLayout();
     event->accept();
 }
+
+namespace {
+// Ends a local event loop when the window it watches is hidden (closed).
+class UntilHidden : public QObject {
+public:
+    UntilHidden(QWidget* w, QEventLoop& loop) : QObject(w), m_loop(loop) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+} // namespace
 
 void RegisterWorkSheet()
 {
@@ -643,6 +649,14 @@ void RegisterWorkSheet()
             FormHost::current().addForm(TFFicheOeuvre::NewWork(DM->PgConnection1));
         else
             TFFicheOeuvre::Create(id);
+    });
+    RegisterModalRecordOpener(QStringLiteral("idoeu"), [](int id) {
+        std::unique_ptr<TFFicheOeuvre> sheet(TFFicheOeuvre::CreateNonMDI(id));
+        sheet->setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        new UntilHidden(sheet.get(), loop);
+        sheet->show();
+        loop.exec();
     });
     RegisterFormClass(QStringLiteral("TFFicheOeuvre"), [] { return TFFicheOeuvre::NewWork(DM->PgConnection1); });
 }

@@ -122,8 +122,6 @@ private:
     QSplitter* m_rightSplit;
     QMetaObject::Connection m_previewSubscription;
     bool m_shown = false;
-    bool m_newWork = false;     // created by this sheet
-    bool m_savedByUser = false; // the user saved the work at least once
     bool m_closing = false;
 };
 

@@ -1,5 +1,6 @@
 #include "FicheOeuvreRules.h"
 
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 
@@ -116,28 +117,14 @@ bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits
                     // the data set could not read its rows again: it shows them as stored
                 }
             }
-            const auto* d = dynamic_cast<const db::Error*>(&e);
-            ShowMessage(FicheOeuvre::Err_NothingSaved.format({d ? d->message() : QString::fromUtf8(e.what())}),
-                        MessageKind::Error);
+            Message m = FailureMessage(e);
+            m.text = FicheOeuvre::Err_NothingSaved.format({m.text});
+            ShowMessage(m);
             return false;
         }
     }
     tx.commit();
     return true;
-}
-
-void DiscardNewWork(db::Connection& connection, int idoeu)
-{
-    db::TransactionGuard tx(connection);
-    // advertising uses keep their work (the key refuses its deletion); the
-    // other rows of the work go with it
-    for (const char* sql :
-         {"DELETE FROM exploitations_pubs WHERE idoeu=:idoeu", "DELETE FROM oeu WHERE idoeu=:idoeu"}) {
-        db::Query q(connection, QString::fromLatin1(sql));
-        q.setParam(u"idoeu", idoeu);
-        q.exec();
-    }
-    tx.commit();
 }
 
 } // namespace vesk

@@ -52,9 +52,4 @@ struct PendingEdit {
 // close.
 bool AskPendingEdits(db::Connection& connection, const QList<PendingEdit>& edits);
 
-// A new work whose sheet is abandoned before the user saved it: the work
-// and everything attached to it go, in one transaction (raises after a
-// rollback, the work then left as it was).
-void DiscardNewWork(db::Connection& connection, int idoeu);
-
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "platform/db/Error.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
 #include <QApplication>
@@ -91,7 +92,9 @@ bool TFFusionOeuvres::DoMerge(int keep, int remove, bool ignoreCopyright, bool i
         worktools::MergeWorks(DM->PgConnection1, keep, remove, ignoreCopyright, ignoreRoyalties);
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
-        ShowMessage(QStringLiteral("Erreur: %1").arg(e.message()), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = QStringLiteral("Erreur: ") + m.text;
+        ShowMessage(m);
         return false;
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();

@@ -24,7 +24,7 @@ const char* const Members = "select idad, codecle, nom, g.id_groupesadlink from 
 const char* const Candidates = "select idad, codecle, nom from ad a where idad not in (select idadmembre from "
                                "groupesadlink where idadgroupe=:idad) and not coalesce(IsGroupeAd,false)";
 const char* const Companies =
-    "SELECT idsociete,nom,1 AS sort FROM societes UNION SELECT NULL,'<NULL>'::VARCHAR(60), 0 ORDER BY sort,nom";
+    "SELECT idsociete,nom,1 AS sort FROM societes UNION SELECT NULL,''::VARCHAR(60), 0 ORDER BY sort,nom";
 const char* const WorkCounts =
     "WITH actincop AS (   SELECT COUNT(DISTINCT idoeu) AS cntcop FROM copyrightad ca WHERE ca.idad=:idad ) "
     ",actinroy AS (   SELECT COUNT(DISTINCT idoeu) AS cntroy FROM royaltiesad ra WHERE ra.idad=:idad ) "

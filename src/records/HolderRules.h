@@ -26,7 +26,7 @@ extern const char* const Heirs;          // qDeceasedAdLinks
 extern const char* const HeirCandidates; // qLuAdDAL
 extern const char* const Members;        // qInGroup
 extern const char* const Candidates;     // qOutGroup
-extern const char* const Companies;      // qLuSoc: the companies after a "<NULL>" entry
+extern const char* const Companies;      // qLuSoc: the companies after a blank entry (none)
 extern const char* const WorkCounts;
 } // namespace HolderSql
 

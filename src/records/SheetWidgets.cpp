@@ -1,5 +1,6 @@
 #include "SheetWidgets.h"
 
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
 #include "platform/db/Error.h"
@@ -19,7 +20,7 @@ namespace vesk {
 
 void ShowFailure(const std::exception& e)
 {
-    ShowMessage(FailureText(e), MessageKind::Error);
+    ShowMessage(FailureMessage(e));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/db/Error.h"
 #include "platform/spreadsheet/Cell.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
@@ -21,10 +22,10 @@ void GenereBJ(int idoeu, const QString& fileName)
     try {
         worktools::FillDeclarationForm(DM->PgConnection1, idoeu, templateFile, fileName, QDate::currentDate());
     } catch (const spreadsheet::SpreadsheetError& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     } catch (const db::Error& e) {
-        ShowMessage(e.message(), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     Prompter::current().notify(QStringLiteral("Bulletin jaune"), fileName + QStringLiteral(" créé"));

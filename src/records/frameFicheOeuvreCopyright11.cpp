@@ -236,20 +236,34 @@ void TfrmFicheOeuvreCopyright11::setupColumns()
     col("role", QStringLiteral("Rôle"), 60).lookup = LookupSpec{&DM->qRoles, "role", {"role", "libelle"}};
     col("lettrage", QStringLiteral("Lettrage"), 60);
     col("iscoedmanager", QStringLiteral("Gère CoEd"), 60);
-    for (const char* f : {"perfowned", "mechowned", "syncowned", "qpspecialsplitrate"})
-        col(QString::fromLatin1(f), QString()).format = pct;
+    struct Captioned {
+        const char* field;
+        const char* caption;
+    };
+    for (const Captioned& c : {Captioned{"perfowned", "Perf owned"}, Captioned{"mechowned", "Mech owned"},
+                               Captioned{"syncowned", "Sync owned"}, Captioned{"qpspecialsplitrate", "Part spéciale"}})
+        col(QString::fromLatin1(c.field), QString::fromUtf8(c.caption)).format = pct;
     col("idthirdparty", QStringLiteral("Tiers"), 120).lookup = LookupSpec{&DM->qThirdParty, "idthirdparty", {"nom"}};
-    for (const char* f : {"qpdepsacem", "qpdrmsacem", "qpphonosacem", "perfcoll", "mechcoll", "synccoll"})
-        col(QString::fromLatin1(f), QString()).format = pct;
-    for (const char* f : {"idterritoire", "droitsreserves", "avanceinitiale", "ediacompteauteur"})
-        col(QString::fromLatin1(f), QString());
+    for (const Captioned& c : {Captioned{"qpdepsacem", "DEP SACEM"}, Captioned{"qpdrmsacem", "DRM SACEM"},
+                               Captioned{"qpphonosacem", "Phono SACEM"}, Captioned{"perfcoll", "Perf coll"},
+                               Captioned{"mechcoll", "Mech coll"}, Captioned{"synccoll", "Sync coll"}})
+        col(QString::fromLatin1(c.field), QString::fromUtf8(c.caption)).format = pct;
+    for (const Captioned& c :
+         {Captioned{"idterritoire", "Territoire (ancien)"}, Captioned{"droitsreserves", "Droits réservés"},
+          Captioned{"avanceinitiale", "Avance initiale"}, Captioned{"ediacompteauteur", "Édition à compte d'auteur"}})
+        col(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
     col("iscontrolled", QStringLiteral("Ctrl"), 50);
     col("idcg", QStringLiteral("Contrat général"), 120).lookup =
         LookupSpec{&qCG, "idcg", {"code", "nomsprd", "nomced", "nomcess"}};
-    col("tisn", QString(), 140).lookup = LookupSpec{&qTerritoires, "tisn", {"nom"}};
-    for (const char* f : {"idcopyright", "idoeu", "idimport", "creator", "created", "licences_lettrage",
-                          "licences_gerecoed", "soused_lettrage", "soused_gerecoed"})
-        col(QString::fromLatin1(f), QString()).visible = false;
+    col("tisn", QStringLiteral("Territoire"), 140).lookup = LookupSpec{&qTerritoires, "tisn", {"nom"}};
+    // hidden, captioned for the column chooser
+    for (const Captioned& c :
+         {Captioned{"idcopyright", "N° de ligne"}, Captioned{"idoeu", "N° d'œuvre"},
+          Captioned{"idimport", "N° d'import"}, Captioned{"creator", "Créé par"}, Captioned{"created", "Créé le"},
+          Captioned{"licences_lettrage", "Lettrage licences"}, Captioned{"licences_gerecoed", "Gère CoEd licences"},
+          Captioned{"soused_lettrage", "Lettrage sous-édition"},
+          Captioned{"soused_gerecoed", "Gère CoEd sous-édition"}})
+        col(QString::fromLatin1(c.field), QString::fromUtf8(c.caption)).visible = false;
     m_grid->setColumns(std::move(cols));
 
     // the footer: the sum of each share column, red when it is not 100

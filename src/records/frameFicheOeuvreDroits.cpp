@@ -9,6 +9,7 @@
 #include "lists/dbRights.h"
 #include "lists/frameSmartList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
@@ -163,18 +164,18 @@ void TfrmFicheOeuvreDroits::navigatorButton(int button, bool& done)
             if (!IsKeyList(list))
                 return;
             if (CountImportedRights(m_conn, list) != 0
-                && Ask(Cap_Attention.text() + QStringLiteral("\r\n") + Msg_ImportedRightsDelete.text(),
-                       {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+                && Ask(Msg_ImportedRightsDelete.text(), {Answer::Yes, Answer::Cancel}, MessageKind::Warning,
+                       Cap_Attention.text())
                        != Answer::Yes)
                 return;
-            if (Ask(Cap_DeleteRights.text() + QStringLiteral("\r\n") + Msg_DeleteRights.text(),
-                    {Answer::Yes, Answer::Cancel})
+            if (Ask(Msg_DeleteRights.text(), {Answer::Yes, Answer::Cancel}, MessageKind::Confirmation,
+                    Cap_DeleteRights.text())
                 != Answer::Yes)
                 return;
             try {
                 DeleteRights(m_conn, list);
             } catch (const std::exception& e) {
-                ShowMessage(Err_Error.format({FailureText(e)}), MessageKind::Error);
+                ShowMessage(FailureMessage(e));
                 return;
             }
             BuildList();

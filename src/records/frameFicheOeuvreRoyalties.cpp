@@ -71,8 +71,8 @@ const RateCaption rateCaptions[] = {{"qpdep", "DEP"},
                                     {"qpautre3", "Autre 3"},
                                     {"qpautre4", "Autre 4"},
                                     {"qpautre5", "Autre 5"},
-                                    {"qpmaster", "qpmaster"},
-                                    {"qpvoisins", "qpvoisins"}};
+                                    {"qpmaster", "Master"},
+                                    {"qpvoisins", "Voisins"}};
 
 QColor colourOf(RateTotalColour c)
 {
@@ -344,13 +344,20 @@ void TfrmFicheOeuvreRoyalties::setupVerticalGrid()
         if (!c.startsWith(u"qpet") && !c.startsWith(u"qpautre") && c != u"qpmaster" && c != u"qpvoisins")
             row(c, QString::fromUtf8(r.caption));
     }
+    // The foreign and other rates under the captions of the rates' grid,
+    // never their field names.
+    auto rowOfRate = [&](const char* column, QTreeWidgetItem* category) {
+        for (const RateCaption& r : rateCaptions)
+            if (qstrcmp(r.column, column) == 0)
+                row(QString::fromLatin1(column), QString::fromUtf8(r.caption), category);
+    };
     QTreeWidgetItem* foreign = m_vg->addCategory(QStringLiteral("Droits étrangers"));
     for (const char* c :
-         {"qpEtdep", "qpEtdrm", "qpEtphono", "qpEtdivers", "qpEtpartitions", "qpEtrecueils", "qpEtlicences"})
-        row(QString::fromLatin1(c).toLower(), QString::fromLatin1(c), foreign);
+         {"qpetdep", "qpetdrm", "qpetphono", "qpetdivers", "qpetpartitions", "qpetrecueils", "qpetlicences"})
+        rowOfRate(c, foreign);
     QTreeWidgetItem* others = m_vg->addCategory(QStringLiteral("Autres"), false);
-    for (int i = 1; i <= 5; ++i)
-        row(QStringLiteral("qpautre%1").arg(i), QStringLiteral("qpAutre%1").arg(i), others);
+    for (const char* c : {"qpautre1", "qpautre2", "qpautre3", "qpautre4", "qpautre5"})
+        rowOfRate(c, others);
     QTreeWidgetItem* master = m_vg->addCategory(QStringLiteral("Droits master"), false);
     row("qpmaster", QStringLiteral("Master"), master);
     row("qpvoisins", QStringLiteral("Voisins"), master);

@@ -131,7 +131,7 @@ TFAskIdentifieOeuvre::TFAskIdentifieOeuvre(db::Connection& c, QWidget* parent) :
     connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
     connect(bOpenWork, &QPushButton::clicked, this, [this] {
         if (const int w = focusedWork(); w > 0)
-            ShowFailures([&] { OpenRecordByKey(QStringLiteral("idoeu"), w); });
+            ShowFailures([&] { OpenRecordModal(QStringLiteral("idoeu"), w); });
     });
     connect(vWorks, &QTableWidget::itemSelectionChanged, this, [this] { ShowFailures([&] { focusedWorkChanged(); }); });
     connect(vWorks, &QTableWidget::cellDoubleClicked, this, [this] { cxButton1->click(); });
@@ -271,8 +271,15 @@ void TFAskIdentifieOeuvre::createWork(bool thenModify)
         if (vWorks->item(row, 0)->text().toInt() == w)
             vWorks->setCurrentCell(row, 2);
     idoeuchosen = w;
-    if (thenModify)
-        OpenRecordByKey(QStringLiteral("idoeu"), w);
+    if (thenModify) {
+        // worked on in its sheet before the pass goes on; the list shows it as it became
+        OpenRecordModal(QStringLiteral("idoeu"), w);
+        m_group = -2;
+        OpenWorks(-1);
+        for (int row = 0; row < vWorks->rowCount(); ++row)
+            if (vWorks->item(row, 0)->text().toInt() == w)
+                vWorks->setCurrentCell(row, 2);
+    }
     m_outcome = Ok;
     accept();
 }

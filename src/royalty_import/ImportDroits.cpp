@@ -4,6 +4,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -41,22 +43,38 @@ namespace vesk {
 VESK_RESOURCESTRING(ImportDroits, Err_MustChooseFilter, "Vous devez choisir un filtre");
 VESK_RESOURCESTRING(ImportDroits, Err_EmptyFileName, "Vous devez choisir un fichier à importer");
 VESK_RESOURCESTRING(ImportDroits, Err_MustChooseProvider, "Vous devez choisir un fournisseur");
+VESK_RESOURCESTRING(ImportDroits, Page_SelectionTitle, "Sélection du fournisseur, du fichier et du filtre");
+VESK_RESOURCESTRING(ImportDroits, Page_SelectionText,
+                    "Choisissez le fournisseur, le filtre qui décrit ses relevés et les fichiers à importer");
+VESK_RESOURCESTRING(ImportDroits, Page_OptionsTitle, "Options");
+VESK_RESOURCESTRING(ImportDroits, Page_OptionsText, "Choisissez les options de l'import");
+VESK_RESOURCESTRING(ImportDroits, Page_ProgressTitle, "Import en cours");
+VESK_RESOURCESTRING(ImportDroits, Page_ProgressText, "Les données sont en cours de lecture, merci de patienter.");
+VESK_RESOURCESTRING(ImportDroits, Page_ReportTitle, "Compte rendu");
+VESK_RESOURCESTRING(ImportDroits, Page_ReportText,
+                    "Double-cliquez sur une ligne pour voir le détail des droits du fichier/onglet choisi. Cliquez "
+                    "sur \"Suivant\" pour valider les imports.");
+VESK_RESOURCESTRING(ImportDroits, Page_FinishedTitle, "Import terminé");
+VESK_RESOURCESTRING(ImportDroits, Page_FinishedText, "Vous pouvez maintenant fermer cet assistant");
+VESK_RESOURCESTRING(ImportDroits, Page_PreviewTitle, "Aperçu de l'import");
+VESK_RESOURCESTRING(ImportDroits, Msg_ImportFailedTitle, "L'import a échoué");
+VESK_RESOURCESTRING(ImportDroits, Msg_ImportFailed, "L'import a échoué : %s");
+VESK_RESOURCESTRING(ImportDroits, Msg_ImportFailedNoReason, "L'import a échoué ; le journal en dit plus.");
+VESK_RESOURCESTRING(ImportDroits, Msg_ImportCounts,
+                    "Import terminé : %s ligne(s) de droits, pour un montant de %s. Vous pouvez maintenant fermer "
+                    "cet assistant");
+VESK_RESOURCESTRING(ImportDroits, Cap_ImportDroits, "Import des droits");
 
 namespace {
 
 struct PageText {
-    const char16_t* title;
-    const char16_t* description;
+    const i18n::ResourceString* title;
+    const i18n::ResourceString* description;
 };
 const PageText PageTexts[] = {
-    {u"Sélection du fournisseur, du fichier et du filtre",
-     u"Choisissez le fournisseur, le filtre qui décrit ses relevés et les fichiers à importer"},
-    {u"Options", u"Please choose import options"},
-    {u"Import en cours", u"Les données sont en cours de lecture, merci de patienter."},
-    {u"Compte rendu", u"Double-cliquez sur une ligne pour voir le détail des droits du fichier/onglet choisi. Cliquez "
-                      u"sur \"Suivant\" pour valider les imports."},
-    {u"Import terminé", u"Vous pouvez maintenant fermer cet assistant"},
-    {u"Aperçu de l'import", u""},
+    {&Page_SelectionTitle, &Page_SelectionText}, {&Page_OptionsTitle, &Page_OptionsText},
+    {&Page_ProgressTitle, &Page_ProgressText},   {&Page_ReportTitle, &Page_ReportText},
+    {&Page_FinishedTitle, &Page_FinishedText},   {&Page_PreviewTitle, nullptr},
 };
 
 grid::GridColumn column(const QString& field, const QString& caption, int width = 100, bool visible = true)
@@ -493,8 +511,14 @@ void TFImportDroits::pageChanged()
 {
     const Page p = currentPage();
     const PageText& t = PageTexts[p];
-    lTitle->setText(QString::fromUtf16(t.title));
-    lDescription->setText(p == pgPreview ? m_previewDescription : QString::fromUtf16(t.description));
+    lTitle->setText(t.title->text());
+    lDescription->setText(p == pgPreview || !t.description ? m_previewDescription : t.description->text());
+    if (p == pgProgress && !m_runFailure.isEmpty()) {
+        lTitle->setText(Msg_ImportFailedTitle);
+        lDescription->setText(m_runFailure);
+    } else if (p == pgFinished && !m_finishedText.isEmpty()) {
+        lDescription->setText(m_finishedText);
+    }
     bLogs->setVisible(p == pgCompteRendu);
     bCancel->setVisible(p != pgFinished);
     bFinish->setEnabled(p == pgFinished);
@@ -603,6 +627,7 @@ void TFImportDroits::readOptions()
 void TFImportDroits::startRun()
 {
     m_runSucceeded = false;
+    m_runFailure.clear();
     mLog->clear();
     lFichier->clear();
     lOnglet->clear();
@@ -630,7 +655,20 @@ void TFImportDroits::startRun()
     if (m_runSucceeded) {
         m_previewDescription = royalty::Msg_MatchesOk_ClickNextToValidate;
         showPage(pgCompteRendu);
+        return;
     }
+    // A failed run says so, and why, in place of the texts of a run going on.
+    const bool userStopped = ran && run.resultStatus() == prsUserAbort;
+    if (userStopped)
+        return;
+    m_runFailure = ran ? run.failureReason() : QString();
+    m_runFailure = m_runFailure.isEmpty() ? Msg_ImportFailedNoReason.text() : Msg_ImportFailed.format({m_runFailure});
+    lEtat->setText(Msg_ImportFailedTitle);
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    pageChanged();
+    if (ran) // a failure raised was shown already
+        ShowMessage(m_runFailure, MessageKind::Error, Cap_ImportDroits);
 }
 
 void TFImportDroits::validate()
@@ -638,17 +676,38 @@ void TFImportDroits::validate()
     try {
         run.Validate();
     } catch (const std::exception& e) {
-        ShowMessage(GlobalResourceStrings::err_Error.format({FailureText(e)}), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = GlobalResourceStrings::err_Error.format({m.text});
+        ShowMessage(m);
         return;
     }
     m_runSucceeded = false;
+    // what was stored, counted by the server
+    m_finishedText.clear();
+    ShowFailures([this] {
+        QStringList ids;
+        for (int id : run.storedImports())
+            ids << QString::number(id);
+        const db::Result r = DM->PgConnection1.exec(
+            QStringLiteral("SELECT count(*), COALESCE(sum(amountpaid), 0) FROM rights WHERE idimport = ANY($1::int[])"),
+            {db::toWire(QString(QStringLiteral("{") + ids.join(u',') + u'}'))});
+        m_finishedText =
+            Msg_ImportCounts.format({QLocale().toString(r.value(0, 0).toLongLong()),
+                                     QLocale().toString(r.value(0, 1).toDouble(), 'f', 2) + u' ' + EDevise->text()});
+    });
     showPage(pgFinished);
 }
 
 void TFImportDroits::showProgress()
 {
     if (TImporter* imp = run.importer()) {
-        lLigne->setText(QStringLiteral("%1/%2").arg(imp->currligne + 1).arg(imp->MaxLigne + 1));
+        // the line read, out of the lines of the sheet once they are known
+        if (imp->currligne < 0)
+            lLigne->clear();
+        else if (imp->MaxLigne < 0)
+            lLigne->setText(QString::number(imp->currligne + 1));
+        else
+            lLigne->setText(QStringLiteral("%1/%2").arg(imp->currligne + 1).arg(imp->MaxLigne + 1));
         if (imp->currligne >= 0 && imp->currligne <= imp->MaxLigne && pbProgress->maximum() == imp->MaxLigne)
             pbProgress->setValue(imp->currligne);
     }

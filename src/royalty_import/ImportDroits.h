@@ -120,6 +120,8 @@ private:
 
     bool m_running = false;
     bool m_runSucceeded = false;
+    QString m_runFailure;   // why the last run failed, shown on the progress page
+    QString m_finishedText; // the counts of what the validation stored
     bool m_previewShown = false;
     bool m_shownOnce = false;
     QString m_previewDescription;

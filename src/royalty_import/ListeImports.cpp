@@ -10,6 +10,7 @@
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/RoyaltyRun.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/SmallDialogs.h"
@@ -393,7 +394,9 @@ void TFImports::CreateGroups()
         WaitCursor wait;
         groups = royalty::CreateImportGroups(DM->PgConnection1, ids);
     } catch (const std::exception& e) {
-        ShowMessage(GlobalResourceStrings::err_Error.format({FailureText(e)}), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = GlobalResourceStrings::err_Error.format({m.text});
+        ShowMessage(m);
         return;
     }
     if (groups.size() > 1)

@@ -12,6 +12,7 @@
 #include "shell/AuditSwitch.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
+#include "shell/FailureMessage.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils.h"
@@ -38,6 +39,29 @@
 #include <optional>
 
 namespace vesk {
+
+// The window's texts; English through the interface language.
+VESK_RESOURCESTRING(MatchRights, Cap_Window, "Correspondances des droits");
+VESK_RESOURCESTRING(MatchRights, Tab_TypesOfRights, "Types de droits");
+VESK_RESOURCESTRING(MatchRights, Col_FamilyInFile, "Famille dans le fichier");
+VESK_RESOURCESTRING(MatchRights, Col_MatchFound, "Correspondance trouvée");
+VESK_RESOURCESTRING(MatchRights, Col_MatchWithFamily, "Associer à la famille...");
+VESK_RESOURCESTRING(MatchRights, Tab_Families, "Familles de droits");
+VESK_RESOURCESTRING(MatchRights, Tab_Territories, "Territoires");
+VESK_RESOURCESTRING(MatchRights, Tab_MatchedWorks, "Œuvres rapprochées");
+VESK_RESOURCESTRING(MatchRights, Tab_CreatedWorks, "Œuvres créées");
+VESK_RESOURCESTRING(MatchRights, Col_SongbookName, "Nom du recueil");
+VESK_RESOURCESTRING(MatchRights, Btn_Close, "Fermer");
+VESK_RESOURCESTRING(MatchRights, Btn_Apply, "Appliquer");
+VESK_RESOURCESTRING(MatchRights, Btn_MatchKnown, "Rapprocher les œuvres connues seulement");
+VESK_RESOURCESTRING(MatchRights, Btn_MatchAndCreate, "Rapprocher et créer toutes les œuvres inconnues");
+VESK_RESOURCESTRING(MatchRights, Btn_StartWorksMatch, "Lancer le rapprochement des œuvres");
+VESK_RESOURCESTRING(MatchRights, Btn_CreateFoundCodes, "Créer les codes trouvés");
+VESK_RESOURCESTRING(MatchRights, Hint_CreateFoundCodes,
+                    "Créer les codes trouvés dans cet import et les associer aux œuvres *rapprochées*");
+VESK_RESOURCESTRING(MatchRights, Msg_MatchCount, "%s correspondance(s)");
+VESK_RESOURCESTRING(MatchRights, Msg_MatchDone,
+                    "%s ligne(s) sur %s rapprochée(s) d'une œuvre ; %s œuvre(s) encore sans correspondance");
 
 using namespace royalty;
 
@@ -111,7 +135,7 @@ TFMatchRights* TFMatchRights::Create(int AIdImport, QWidget* owner)
 TFMatchRights::TFMatchRights(int AIdImport, QWidget* owner) : QWidget(owner), idImport(AIdImport)
 {
     setObjectName(QStringLiteral("FMatchRights"));
-    setWindowTitle(QStringLiteral("Match Rights"));
+    setWindowTitle(Cap_Window.text());
     setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
@@ -140,17 +164,17 @@ void TFMatchRights::buildWindow()
     pcMain = new QTabWidget(this);
     pcMain->addTab(buildMatchTab(vtTypeOfRights, {QStringLiteral("Type indiqué"), QStringLiteral("Correspondance"),
                                                   QStringLiteral("Nouvelle correspondance")}),
-                   QStringLiteral("Types of rights"));
-    pcMain->addTab(buildMatchTab(vtFamilies, {QStringLiteral("Family in the file"), QStringLiteral("Match found"),
-                                              QStringLiteral("Match with family...")}),
-                   QStringLiteral("Families of rights"));
+                   Tab_TypesOfRights.text());
+    pcMain->addTab(
+        buildMatchTab(vtFamilies, {Col_FamilyInFile.text(), Col_MatchFound.text(), Col_MatchWithFamily.text()}),
+        Tab_Families.text());
     pcMain->addTab(buildMatchTab(vtTerritoires, {QStringLiteral("Pays dans le fichier"), QStringLiteral("TisN"),
                                                  QStringLiteral("Correspondances enregistrées"),
                                                  QStringLiteral("Nouvelles correspondances")}),
-                   QStringLiteral("Territories"));
-    pcMain->addTab(buildWorksTab(), QStringLiteral("Matched works"));
-    pcMain->addTab(buildCreatedTab(), QStringLiteral("Created works"));
-    pcMain->addTab(buildMatchTab(vtSongbooks, {QStringLiteral("Songbook name"), QStringLiteral("Correspondance"),
+                   Tab_Territories.text());
+    pcMain->addTab(buildWorksTab(), Tab_MatchedWorks.text());
+    pcMain->addTab(buildCreatedTab(), Tab_CreatedWorks.text());
+    pcMain->addTab(buildMatchTab(vtSongbooks, {Col_SongbookName.text(), QStringLiteral("Correspondance"),
                                                QStringLiteral("Nouvelle correspondance")}),
                    QStringLiteral("Recueils"));
     bApplyTORMatchs = vtTypeOfRights.apply;
@@ -181,7 +205,7 @@ void TFMatchRights::buildWindow()
     connect(bForceTerritories, &QPushButton::clicked, this, [this] { ShowFailures([&] { ForceTerritories(); }); });
 
     lSummary = new QLabel(this);
-    bClose = new QPushButton(QStringLiteral("Close"), this);
+    bClose = new QPushButton(Btn_Close.text(), this);
     connect(bClose, &QPushButton::clicked, this, &QWidget::close);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lSummary, 1);
@@ -193,9 +217,9 @@ void TFMatchRights::buildWindow()
 
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowFailures([&] {
-            if (pcMain->tabText(index) == u"Created works")
+            if (pcMain->widget(index) == vCreatedWorks->parentWidget())
                 RefreshCreatedWorks();
-            else if (pcMain->tabText(index) == u"Matched works")
+            else if (pcMain->widget(index) == vPrevWorksMatch->parentWidget())
                 loadGroups();
         });
     });
@@ -210,7 +234,7 @@ QWidget* TFMatchRights::buildMatchTab(MatchList& list, const QStringList& captio
     list.grid->setColumnWidth(1, list.tab == MatchTab::Territories ? 60 : 260);
     if (list.tab == MatchTab::Territories)
         list.grid->setColumnWidth(2, 220);
-    list.apply = new QPushButton(QStringLiteral("Apply"), list.page);
+    list.apply = new QPushButton(Btn_Apply.text(), list.page);
     auto* bar = new QHBoxLayout;
     bar->setObjectName(QStringLiteral("commands"));
     bar->addWidget(list.apply);
@@ -226,12 +250,11 @@ QWidget* TFMatchRights::buildMatchTab(MatchList& list, const QStringList& captio
 QWidget* TFMatchRights::buildWorksTab()
 {
     auto* page = new QWidget(this);
-    bApplyKnownMatches = new QPushButton(QStringLiteral("Match only known works"), page);
-    bCreateMissingWorks = new QPushButton(QStringLiteral("Match and create all unknown works"), page);
-    bStartWorksMatch = new QPushButton(QStringLiteral("Start works match"), page);
-    bCreateFoundCodes = new QPushButton(QStringLiteral("Create found codes"), page);
-    bCreateFoundCodes->setToolTip(
-        QStringLiteral("Create codes found in this import and associate them with *matched* works"));
+    bApplyKnownMatches = new QPushButton(Btn_MatchKnown.text(), page);
+    bCreateMissingWorks = new QPushButton(Btn_MatchAndCreate.text(), page);
+    bStartWorksMatch = new QPushButton(Btn_StartWorksMatch.text(), page);
+    bCreateFoundCodes = new QPushButton(Btn_CreateFoundCodes.text(), page);
+    bCreateFoundCodes->setToolTip(Hint_CreateFoundCodes.text());
     bCreateGroup = new QPushButton(QStringLiteral("Créer un groupe"), page);
     cbMatchGroup = new QComboBox(page);
     filterAsTyped(cbMatchGroup);
@@ -484,7 +507,7 @@ void TFMatchRights::ApplyList(MatchList& list)
         LoadList(list);
         showCounter(list.tab, CountLeft(c, list.tab, idImport));
     } catch (...) {
-        ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText()), MessageKind::Error);
+        ShowMessage(FailureMessage());
     }
     ShowFailures([&] { audit ? audit->restore() : SetAuditSkipped(c, false); });
 }
@@ -552,7 +575,16 @@ void TFMatchRights::RefreshPreviousMatches()
         vPrevWorksMatch->item(i, 0)->setData(Qt::UserRole, r.value(i, 0));
         vPrevWorksMatch->item(i, 0)->setData(Qt::UserRole + 1, r.value(i, 1));
     }
-    lPrevCount->setText(QStringLiteral("%1 correspondance(s)").arg(r.rowCount()));
+    // the lines matched to a work, whoever matched them
+    lPrevCount->setText(
+        Msg_MatchCount.format({QString::number(CountLinesMatched(DM->PgConnection1, idImport).matched)}));
+}
+
+void TFMatchRights::reportMatches(const QString& step)
+{
+    const LinesMatched n = CountLinesMatched(DM->PgConnection1, idImport);
+    Prompter::current().notify(step, Msg_MatchDone.format({QString::number(n.matched), QString::number(n.total),
+                                                           QString::number(nbWorksMatchLeft)}));
 }
 
 void TFMatchRights::RefreshCreatedWorks()
@@ -569,6 +601,7 @@ void TFMatchRights::ApplyKnownMatches()
     nbWorksMatchLeft = CountWorksLeft(DM->PgConnection1, idImport);
     showSummary();
     RefreshPreviousMatches();
+    reportMatches(bApplyKnownMatches->text());
 }
 
 void TFMatchRights::CreateMissingWorks()
@@ -581,6 +614,7 @@ void TFMatchRights::CreateMissingWorks()
     showSummary();
     RefreshPreviousMatches();
     RefreshCreatedWorks();
+    reportMatches(bCreateMissingWorks->text());
 }
 
 void TFMatchRights::StartWorksMatch()
@@ -603,6 +637,7 @@ void TFMatchRights::StartWorksMatch()
     nbWorksMatchLeft = CountWorksLeft(DM->PgConnection1, idImport);
     showSummary();
     RefreshPreviousMatches();
+    reportMatches(bStartWorksMatch->text());
 }
 
 void TFMatchRights::CreateFoundCodes()

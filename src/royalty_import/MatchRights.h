@@ -81,6 +81,8 @@ public:
     void DeletePreviousMatch();
     void CreateGroup();
     void RefreshPreviousMatches();
+    // Tells the lines matched after a matching step (`step`, its button).
+    void reportMatches(const QString& step);
     void RefreshCreatedWorks();
     void DeleteCreatedWorks();
 

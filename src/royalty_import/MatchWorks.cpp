@@ -201,7 +201,8 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
             if (known.contains(key))
                 continue;
             try {
-                // a work holds a code of a type once, whatever its payer
+                // a work holds a code of a type once, an "internal" one once
+                // per payer
                 added += int(
                     db::exec(
                         c,
@@ -209,7 +210,7 @@ int CreateFoundCodes(db::Connection& c, int idimport, const std::function<bool(i
                             "INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
                             "VALUES ($1::integer, $2::text, $3::text, left($4::text, 100), left($5::text, 50), "
                             "$6::integer, $7::integer) "
-                            "ON CONFLICT (idoeu, codetype, code) DO NOTHING"),
+                            "ON CONFLICT DO NOTHING"),
                         {w, type.isEmpty() ? QVariant() : QVariant(type), code, works.value(i, 1), works.value(i, 2),
                          payer >= 0 ? QVariant(payer) : QVariant(), idimport})
                         .rowsAffected());
@@ -261,6 +262,13 @@ int CountWorksLeft(db::Connection& c, int idimport)
                {idimport})
         .value(0, 0)
         .toInt();
+}
+
+LinesMatched CountLinesMatched(db::Connection& c, int idimport)
+{
+    const db::Result r = db::exec(
+        c, QStringLiteral("SELECT count(idoeu), count(*) FROM rights WHERE idimport = $1::integer"), {idimport});
+    return {r.value(0, 0).toInt(), r.value(0, 1).toInt()};
 }
 
 } // namespace vesk::royalty

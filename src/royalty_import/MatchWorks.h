@@ -61,5 +61,11 @@ QString MatchGroupsSql();     // groups that have works, with nboeu
 
 // Distinct (code, title, authors) of the unmatched lines outside songbooks.
 int CountWorksLeft(db::Connection& c, int idimport);
+// The import's lines that have a work, and all its lines.
+struct LinesMatched {
+    int matched = 0;
+    int total = 0;
+};
+LinesMatched CountLinesMatched(db::Connection& c, int idimport);
 
 } // namespace vesk::royalty

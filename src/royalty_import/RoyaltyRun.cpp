@@ -492,6 +492,7 @@ bool RoyaltyRun::Run()
 {
     m_succeeded = false;
     m_status = prsOk;
+    m_failureReason.clear();
     m_stored.clear();
     struct Finally {
         RoyaltyRun* r;
@@ -653,6 +654,9 @@ void RoyaltyRun::onProgress(TImporter* imp, impProgressEventType pet)
             f->Montant = m_fileAmount;
             f->nbLines = imp->currligne;
             f->ErrorMessage = imp->status_lasterror.left(100);
+            if (imp->status_lastresult != prsOk && imp->status_lastresult != prsUserAbort
+                && !imp->status_lasterror.isEmpty())
+                m_failureReason = imp->status_lasterror;
             f->ActiveZones = validZones(QStringLiteral(", ")).left(200);
             f->filenumber = m_fileNumber;
             const QVariant& forced = m_globals.forceRightsDate;

@@ -146,6 +146,10 @@ public:
     bool Run();
     bool succeeded() const { return m_succeeded; }
     impProcessResultStatus resultStatus() const { return m_status; }
+    // After a run that did not succeed, why, as the importer said it (the
+    // headers expected and not found, a file that cannot be read...);
+    // empty when the user stopped it.
+    const QString& failureReason() const { return m_failureReason; }
     // Asks the running import to stop (from "Interrompre").
     void requestAbort() { m_abort = true; }
 
@@ -203,6 +207,7 @@ private:
     LayoutGlobals m_globals;
     impProcessResultStatus m_status = prsOk;
     bool m_succeeded = false;
+    QString m_failureReason;
     bool m_abort = false;
     bool m_foldShare = false; // amounts and tag set as lines are posted
     QElapsedTimer m_clock;

@@ -150,9 +150,9 @@ int WorkIdentification::learnWorkCode(int idoeu, int idThirdParty, int idImport,
 {
     const bool asCode = !code.isEmpty() && codeSetLoaded();
     const QString type = asCode ? codeType : QStringLiteral("T+A");
-    // a title-and-authors row carries the start of its title as its code, as
-    // the server's creation of works writes them: a work can hold several
-    const QString key = asCode ? code.left(40) : title.left(40);
+    // a title-and-authors row keeps its code empty: its title and authors,
+    // learnt for the payer, are what identify it
+    const QString key = asCode ? code.left(40) : QString();
     const QVariantList values{idoeu,
                               orNull(type),
                               key,
@@ -160,17 +160,21 @@ int WorkIdentification::learnWorkCode(int idoeu, int idThirdParty, int idImport,
                               orNull(authors.left(kAuthorsWidth)),
                               idThirdParty >= 0 ? QVariant(idThirdParty) : QVariant(),
                               idImport >= 0 ? QVariant(idImport) : QVariant()};
-    // a work holds a code of a type once: when it already has this one, the
+    // a work holds a code of a type once (an "internal" code once per payer,
+    // a title and authors once per payer): when it already has this one, the
     // row it has is the correspondence
     const db::Result r = db::exec(
         m_c,
         QStringLiteral(
             "WITH n AS (INSERT INTO codesoeuvres (idoeu, codetype, code, titre, auteur, idthirdparty, idimport) "
             "VALUES ($1::integer, $2::text, $3::text, $4::text, $5::text, $6::integer, $7::integer) "
-            "ON CONFLICT (idoeu, codetype, code) DO NOTHING RETURNING idcodeoeuvre) "
+            "ON CONFLICT DO NOTHING RETURNING idcodeoeuvre) "
             "SELECT idcodeoeuvre FROM n UNION ALL "
-            "SELECT idcodeoeuvre FROM codesoeuvres WHERE idoeu = $1::integer AND codetype = $2::text AND code = "
-            "$3::text "
+            "SELECT idcodeoeuvre FROM codesoeuvres WHERE idoeu = $1::integer AND codetype = $2::text "
+            "AND code = $3::text "
+            "AND (codetype NOT IN ('internal', 'T+A') OR idthirdparty IS NOT DISTINCT FROM $6::integer) "
+            "AND (codetype <> 'T+A' OR (COALESCE(titre, '') = COALESCE($4::text, '') "
+            "AND COALESCE(auteur, '') = COALESCE($5::text, ''))) "
             "LIMIT 1"),
         values);
     const int id = r.value(0, 0).toInt();

@@ -16,4 +16,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Qt's own texts (standard buttons, the file and print dialogs, the
+// context menus of text boxes) in the interface language: loads Qt's
+// translation of its base texts for that language from Qt's translations
+// folder and loads it again at each switch of the language. Once is enough;
+// a language Qt has no file for leaves its English texts.
+void FollowInterfaceLanguageInQtTexts();
+
 } // namespace vesk

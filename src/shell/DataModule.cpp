@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 #include "Utils_Registry.h"
 
@@ -14,7 +15,6 @@
 #include <QSettings>
 #include <QTime>
 
-#include <cxxabi.h>
 #include <limits>
 #include <memory>
 #include <typeinfo>
@@ -39,36 +39,12 @@ VESK_RESOURCESTRING(DataModule, Err_ConnectionToPostgreSQLfailed, "La connexion 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
-QString className(const std::exception& e)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                std::free);
-    return QString::fromLatin1(status == 0 && name ? name.get() : typeid(e).name());
-}
-
 bool isPointerType(const QVariant& v)
 {
     const QMetaType t = v.metaType();
     return (t.flags() & (QMetaType::IsPointer | QMetaType::PointerToQObject)) || t.id() == QMetaType::VoidStar;
 }
 } // namespace
-
-QString PlainSqlFailureText(const std::exception& e, const QString& sql)
-{
-    return QStringLiteral("Erreur SQL") + CRLF + sql + CRLF + FailureText(e);
-}
-
-QString SqlFailureText(const std::exception& e, const QString& sql)
-{
-    if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
-        if (d->isServer())
-            return QStringLiteral("Erreur SQL (%1) : %2 ").arg(d->sqlState(), d->message()) + CRLF + d->detail() + CRLF
-                   + sql;
-        return QStringLiteral("Erreur SQL : %1 (%2)").arg(d->message()).arg(d->code()) + CRLF + sql;
-    }
-    return QStringLiteral("Erreur SQL (%1) : %2 ").arg(className(e), sql) + CRLF + FailureText(e);
-}
 
 TDM::TDM(QObject* parent)
     : QObject(parent), qAlter(PgConnection1), q(PgConnection1), q2(PgConnection1), qTranslations(PgConnection1),
@@ -181,7 +157,7 @@ void TDM::ExecRequete(const QString& sql)
         qAlter.setSql(sql);
         qAlter.exec();
     } catch (const std::exception& e) {
-        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
         throw;
     }
 }
@@ -193,7 +169,7 @@ void TDM::ExecRequete1(const QString& sql, const QString& paramName, const QVari
         qAlter.setParam(paramName, value);
         qAlter.exec();
     } catch (const std::exception& e) {
-        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
     }
 }
 
@@ -203,9 +179,9 @@ void TDM::ExecRequeteP(const QString& sql, const QStringList& paramNames, const 
     try {
         qAlter.exec();
     } catch (const db::Error& e) {
-        ShowMessage(SqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
     } catch (const std::exception& e) {
-        ShowMessage(SqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
         throw;
     }
 }
@@ -216,7 +192,7 @@ void TDM::OpenRequeteP(const QString& sql, const QStringList& paramNames, const 
     try {
         qAlter.open();
     } catch (const std::exception& e) {
-        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
     }
 }
 
@@ -230,7 +206,7 @@ QVariant TDM::GetValueP(const QString& sql, const QStringList& paramNames, const
         const QVariant v = qAlter.value(0);
         return v.isNull() ? QVariant::fromValue(nullptr) : v;
     } catch (const std::exception& e) {
-        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
     }
     return {};
 }

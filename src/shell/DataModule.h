@@ -231,10 +231,4 @@ QString AskPassword(const QString& caption, const QString& prompt);
 // The one data module of the running program (set by whoever creates it).
 extern TDM* DM;
 
-// The message ExecRequeteP shows for a failure: a server error, another
-// database-access error, or any other exception.
-QString SqlFailureText(const std::exception& e, const QString& sql);
-// The message the other helpers show: "Erreur SQL", the statement, the failure.
-QString PlainSqlFailureText(const std::exception& e, const QString& sql);
-
 } // namespace vesk

@@ -3,6 +3,7 @@
 // variables and the two roles.
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 
 #include "platform/db/SqlText.h"
@@ -215,7 +216,7 @@ void TDM::execRaising(const QString& sql, const QString& paramName, const QVaria
         q.setParam(paramName, value);
         q.exec();
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+        ShowMessage(FailureMessage(e, sql));
         throw;
     }
 }

@@ -3,6 +3,7 @@
 // selection, SACEM section names and the user styles.
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 #include "Ravav32.h"
 #include "WaitCursor.h"
@@ -179,7 +180,9 @@ int TDM::CreateGroupFromSelection(const QList<int>& idoeus, const QString& name,
         }
         tx.commit();
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur: %1").arg(FailureText(e)), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = QStringLiteral("Erreur: ") + m.text;
+        ShowMessage(m);
         return -1;
     }
     Prompter::current().notify(QStringLiteral("Création de groupe"), QStringLiteral("Groupe %1 créé").arg(name));

@@ -3,6 +3,7 @@
 // brand codes import; the renaming of received distribution files.
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 #include "Ravav32.h"
 
@@ -102,7 +103,7 @@ void TDM::ReloadReferenceFiles()
     try {
         LoadSprd();
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
     }
 }
 

@@ -29,6 +29,9 @@ void ShowReport(report::PreparedReport prepared, bool modal)
     auto* w = new report::ReportPreview(std::move(prepared));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showError = [](const QString& message) { ShowMessage(message, MessageKind::Error); };
+    w->showDone = [](const QString& message) {
+        ShowMessage(message, MessageKind::Information, QStringLiteral("Exporter en PDF"));
+    };
     if (modal)
         w->exec();
     else

@@ -2,6 +2,7 @@
 // the maintenance of the server code.
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 #include "Utils.h"
 #include "WaitWindow.h"
@@ -93,7 +94,7 @@ void TDM::CreateEmptyDatabase()
         db::ScriptRunner runner(PgConnection1);
         runner.onProgress = [wait](int percent) { SetWaitProgress(wait, percent); };
         runner.onError = [](const db::Error& e, const db::ScriptStatement& st) {
-            ShowMessage(FailureText(e) + QStringLiteral("\r\n") + st.sql, MessageKind::Error);
+            ShowMessage(FailureMessage(e, st.sql));
             return true;
         };
         runner.run(lines.join(u'\n'));
@@ -169,7 +170,7 @@ bool TDM::RunUpgradeBlock()
                     qAlter.setParam(u"t", t);
                     qAlter.exec();
                 } catch (const db::Error& e) {
-                    ShowMessage(PlainSqlFailureText(e, sql), MessageKind::Error);
+                    ShowMessage(FailureMessage(e, sql));
                     break;
                 }
             }

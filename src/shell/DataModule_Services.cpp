@@ -17,7 +17,26 @@ QHash<QString, RecordOpener>& openers()
     static QHash<QString, RecordOpener> map;
     return map;
 }
+QHash<QString, RecordOpener>& modalOpeners()
+{
+    static QHash<QString, RecordOpener> map;
+    return map;
+}
 } // namespace
+
+void RegisterModalRecordOpener(const QString& keyName, RecordOpener opener)
+{
+    modalOpeners().insert(keyName.toLower(), std::move(opener));
+}
+
+void OpenRecordModal(const QString& keyName, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return;
+    const auto it = modalOpeners().constFind(keyName.toLower());
+    if (it != modalOpeners().constEnd() && *it)
+        (*it)(value.toInt());
+}
 
 void RegisterRecordOpener(const QString& keyName, RecordOpener opener)
 {

@@ -32,6 +32,9 @@ void RegisterRecordOpener(const QString& keyName, RecordOpener opener);
 bool RecordOpenerRegistered(const QString& keyName);
 // The keys that have an opener.
 QStringList RegisteredRecordOpeners();
+// The same sheet as a modal window: returns once the user closed it.
+void OpenRecordModal(const QString& keyName, const QVariant& value);
+void RegisterModalRecordOpener(const QString& keyName, RecordOpener opener);
 
 // The SELECT (columns id and nom) of a named lookup; empty when unknown.
 QString GetLookupQuery(const QString& name);

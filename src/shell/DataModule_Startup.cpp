@@ -1,6 +1,7 @@
 // The start-up sequence the data module runs when it is created.
 #include "DataModule.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 #include "Ravav32.h"
 #include "Utils.h"
@@ -129,8 +130,7 @@ void TDM::DMCreate(const QStringList& args)
     } catch (const std::exception& e) {
         // A failure no step handles ends the start rather than leaving the
         // program over a half-prepared data module.
-        const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(d ? PlainSqlFailureText(e, d->statement()) : FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         AbortStart = true;
     }
 }

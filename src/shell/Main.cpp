@@ -4,6 +4,7 @@
 #include "BulkImportStore.h"
 #include "ChildWindowPlacement.h"
 #include "DataModule.h"
+#include "FailureMessage.h"
 #include "Maintenance.h"
 #include "Prompter.h"
 #include "Ravav32.h"
@@ -40,8 +41,9 @@
 namespace vesk {
 
 VESK_RESOURCESTRING(Main, Msg_AvailableVersion, "Version %s disponible");
-VESK_RESOURCESTRING(Main, msg_YouHaveTheLatestVersion, "You have the latest version");
+VESK_RESOURCESTRING(Main, msg_YouHaveTheLatestVersion, "Vous avez la dernière version");
 VESK_RESOURCESTRING(Main, msg_AllConstraintsAreValidated, "Toutes les contraintes sont validées");
+VESK_RESOURCESTRING(Main, Cap_DatabaseConformity, "Conformité de la base de données");
 VESK_RESOURCESTRING(Main, Ask_UnvalidatedConstraint,
                     "%d contrainte(s) non validée(s).\r\nLes contraintes rendent votre base de données plus sûre, "
                     "notamment en évitant les données fantôme. \r\nVoulez-vous tenter de valider ces contraintes "
@@ -584,7 +586,7 @@ bool TFMain::runMaintenance(const QString& question, const std::function<void()>
         step();
         return true;
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return false;
     }
 }
@@ -706,11 +708,13 @@ void TFMain::OfferConstraintValidation()
         n = CountUnvalidatedConstraints(DM->PgConnection1);
         if (n <= 0)
             return;
-        if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No}) != Answer::Yes)
+        if (Ask(Ask_UnvalidatedConstraint.format({QString::number(n)}), {Answer::Yes, Answer::No},
+                MessageKind::Confirmation, Cap_DatabaseConformity)
+            != Answer::Yes)
             return;
         r = ValidateConstraints(DM->PgConnection1);
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return;
     }
     const int failed = r.failed;
@@ -855,7 +859,7 @@ bool TFMain::BulkImportStart(const QString& fileName, const QString& sheetName)
     } catch (const db::Error& e) {
         // No import without its row: the transaction does not stay open.
         m_bulkImport.reset();
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return false;
     }
 }
@@ -875,7 +879,7 @@ bool TFMain::BulkImportStop(bool success)
         store->Stop(success);
         return success;
     } catch (const db::Error& e) {
-        ShowMessage(PlainSqlFailureText(e, e.statement()), MessageKind::Error);
+        ShowMessage(FailureMessage(e, e.statement()));
         return false;
     }
 }

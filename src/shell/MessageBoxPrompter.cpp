@@ -56,6 +56,12 @@ QMessageBox::Icon icon(MessageKind k)
     return QMessageBox::NoIcon;
 }
 
+// The title a Part gives the box, else the program's name.
+QString titleOf(const Message& m)
+{
+    return m.title.isEmpty() ? QCoreApplication::applicationName() : m.title;
+}
+
 bool haveWindows()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -63,26 +69,33 @@ bool haveWindows()
 
 class MessageBoxPrompter final : public Prompter {
 public:
-    void showMessage(const QString& text, MessageKind kind) override
-    {
-        if (!haveWindows())
-            return m_console.showMessage(text, kind);
-        QMessageBox box(icon(kind), QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.button(QMessageBox::Ok)->setText(captionOf(Answer::Ok));
-        box.exec();
-    }
+    void showMessage(const QString& text, MessageKind kind) override { show({text, kind, {}, {}}); }
 
     Answer ask(const QString& text, const QList<Answer>& buttons, MessageKind kind) override
     {
+        return askMessage({text, kind, {}, {}}, buttons);
+    }
+
+    void show(const Message& m) override
+    {
         if (!haveWindows())
-            return m_console.ask(text, buttons, kind);
-        QMessageBox box(icon(kind), QCoreApplication::applicationName(), text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
+            return m_console.show(m);
+        QMessageBox box(icon(m.kind), titleOf(m), m.text, QMessageBox::Ok, QApplication::activeWindow());
+        box.button(QMessageBox::Ok)->setText(captionOf(Answer::Ok));
+        box.setDetailedText(m.details);
+        box.exec();
+    }
+
+    Answer askMessage(const Message& m, const QList<Answer>& buttons) override
+    {
+        if (!haveWindows())
+            return m_console.askMessage(m, buttons);
+        QMessageBox box(icon(m.kind), titleOf(m), m.text, QMessageBox::NoButton, QApplication::activeWindow());
         for (Answer a : buttons)
             box.addButton(toButton(a))->setText(captionOf(a));
         if (!buttons.isEmpty())
             box.setDefaultButton(toButton(buttons.first()));
+        box.setDetailedText(m.details);
         const int r = box.exec();
         for (Answer a : buttons)
             if (r == toButton(a))

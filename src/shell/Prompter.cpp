@@ -1,5 +1,7 @@
 #include "Prompter.h"
 
+#include "FailureMessage.h"
+
 #include "platform/core/Failure.h"
 
 #include <cstdio>
@@ -9,6 +11,15 @@ namespace vesk {
 void ConsolePrompter::showMessage(const QString& text, MessageKind)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void ConsolePrompter::show(const Message& m)
+{
+    if (!m.title.isEmpty())
+        std::fprintf(stderr, "%s: ", qPrintable(m.title));
+    showMessage(m.text, m.kind);
+    if (!m.details.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(m.details));
 }
 
 Answer ConsolePrompter::ask(const QString& text, const QList<Answer>& buttons, MessageKind)
@@ -52,9 +63,17 @@ void Prompter::setDefault(Prompter* p)
     programDefault = p;
 }
 
-void ShowMessage(const QString& text, MessageKind kind)
+void ShowMessage(const QString& text, MessageKind kind, const QString& title)
 {
-    Prompter::current().showMessage(text, kind);
+    if (title.isEmpty())
+        Prompter::current().showMessage(text, kind);
+    else
+        Prompter::current().show({text, kind, title, {}});
+}
+
+void ShowMessage(const Message& message)
+{
+    Prompter::current().show(message);
 }
 
 bool ShowFailures(const std::function<void()>& step)
@@ -68,19 +87,21 @@ bool ShowFailures(const std::function<void()>& step)
     return false;
 }
 
-Answer Ask(const QString& text, const QList<Answer>& buttons, MessageKind kind)
+Answer Ask(const QString& text, const QList<Answer>& buttons, MessageKind kind, const QString& title)
 {
-    return Prompter::current().ask(text, buttons, kind);
+    if (title.isEmpty())
+        return Prompter::current().ask(text, buttons, kind);
+    return Prompter::current().askMessage({text, kind, title, {}}, buttons);
 }
 
 void ShowFailure(std::exception_ptr failure)
 {
-    const QString text = FailureText(failure);
+    const Message message = FailureMessage(failure);
     try {
-        Prompter::current().showMessage(text, MessageKind::Error);
+        ShowMessage(message);
     } catch (...) {
         // The error box itself failed: the text goes to standard error.
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(message.text), qPrintable(message.details));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "SmallDialogs.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 
 #include "platform/grid/DataGrid.h"
@@ -133,7 +134,9 @@ bool MergeDuplicates(db::Connection& connection, const QString& caption, const Q
         dialog.qMerge.setMacro(u"list", idList);
         dialog.qMerge.open();
     } catch (const db::Error& e) {
-        ShowMessage(QStringLiteral("Erreur: ") + FailureText(e), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = QStringLiteral("Erreur: ") + m.text;
+        ShowMessage(m);
         return false;
     }
     std::vector<grid::GridColumn> columns;

@@ -9,12 +9,6 @@
 namespace vesk {
 
 namespace {
-void run(const QString& sql)
-{
-    DM->qAlter.setSql(sql);
-    DM->qAlter.exec();
-}
-
 // Opens qAlter on one settings query for a token.
 void openForToken(const QString& sql, const QString& token)
 {

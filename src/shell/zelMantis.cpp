@@ -1,5 +1,6 @@
 #include "zelMantis.h"
 
+#include "FailureMessage.h"
 #include "Http.h"
 #include "Prompter.h"
 #include "Ravav32.h"
@@ -150,7 +151,7 @@ void TFMantis::BCreateClick()
             return;
         }
     } catch (const std::exception& e) {
-        ShowMessage(FailureText(e), MessageKind::Error);
+        ShowMessage(FailureMessage(e));
         return;
     }
     ShowMessage(QStringLiteral("Ticket créé, merci !"), MessageKind::Information);

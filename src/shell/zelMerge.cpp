@@ -1,5 +1,6 @@
 #include "zelMerge.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 
 #include "platform/db/Query.h"
@@ -73,7 +74,9 @@ bool MergeRecords(db::Connection& connection, qlonglong keep, const QString& idL
                                  : QStringLiteral("Erreur: ") + e.message(),
                     MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur: ") + FailureText(e), MessageKind::Error);
+        Message m = FailureMessage(e);
+        m.text = QStringLiteral("Erreur: ") + m.text;
+        ShowMessage(m);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "zelQueryBot.h"
 
+#include "FailureMessage.h"
 #include "Prompter.h"
 
 #include "platform/core/Ansi.h"
@@ -148,7 +149,7 @@ void TfrmQueryBot::bTesterClick()
             c.TestResult = n > 0 ? n : 0;
         }
     } catch (const db::Error& e) {
-        ShowMessage(FailureText(e), MessageKind::Error); // the run stops there
+        ShowMessage(FailureMessage(e)); // the run stops there
     }
     std::stable_sort(m_checks.begin(), m_checks.end(),
                      [](const QueryBotCheck& a, const QueryBotCheck& b) { return a.TestResult > b.TestResult; });
@@ -180,7 +181,7 @@ void TfrmQueryBot::RunAction(int actionId)
             bindKey(qFix);
             lErrors->setText(info_rowsaffected.format({QString::number(qFix.exec())}));
         } catch (const db::Error& e) {
-            ShowMessage(FailureText(e), MessageKind::Error);
+            ShowMessage(FailureMessage(e));
         }
     } else {
         ShowMessage(QStringLiteral("Unknown action type %1").arg(it->type), MessageKind::Error);

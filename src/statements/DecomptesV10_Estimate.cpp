@@ -71,9 +71,21 @@ const Col kEstimColumns[] = {
     {"montantdumaster", "Montant dû master", false, 80},
     {"Valider", "Valider", true, 50},
     {"WePay", "WePay", true, 50},
+    {"vEstimBoutonPayer", "Règlement", true, 140},
     {"openingbalance", "À nouveau", false, 80},
     {"PayAmount", "Payé (net)", true, 90},
     {"PostponeAmount", "Reporté (brut)", true, 90},
+    {"vEstimBPreview", "Aperçu", true, 60},
+};
+
+// The bands over those columns: the holders fixed on the left, the final
+// decisions on the right.
+const struct {
+    const char* caption;
+    const char* first; // the band's first column in kEstimColumns
+} kEstimBands[] = {
+    {"Acteurs", "idad"},  {"Dernière clôture", "date_closingperiod"}, {"Brut", "collecte"}, {"Net", "montantdu"},
+    {"Final", "Valider"},
 };
 
 const char* const kHiddenFields[] = {
@@ -158,10 +170,27 @@ QWidget* TFDecomptesV10::buildEstimateTab()
             g.format = grid::DisplayFormat::date();
         else if (f != QLatin1String("idad") && f != QLatin1String("nomad") && f != QLatin1String("nomsociete")
                  && f != QLatin1String("clientname") && f != QLatin1String("devise") && f != QLatin1String("isgroup")
-                 && f != QLatin1String("Valider") && f != QLatin1String("WePay"))
+                 && f != QLatin1String("Valider") && f != QLatin1String("WePay")
+                 && !f.startsWith(QLatin1String("vEstimB")))
             g.format = grid::DisplayFormat::number(2);
         if (f == QLatin1String("Valider"))
             g.hint = QStringLiteral("Sélectionner");
+        if (f == QLatin1String("vEstimBoutonPayer")) {
+            g.buttonText = QStringLiteral("Enregistrer le règlement");
+            g.hint = QStringLiteral("Enregistrer le règlement");
+            g.onButton = [this](int row) {
+                vEstim->setCurrentSourceRow(row);
+                VEstimBoutonPayerPropertiesButtonClick();
+            };
+        }
+        if (f == QLatin1String("vEstimBPreview")) {
+            g.buttonText = QStringLiteral("Aperçu");
+            g.hint = QStringLiteral("Aperçu du décompte");
+            g.onButton = [this](int row) {
+                vEstim->setCurrentSourceRow(row);
+                VAdBPreviewPropertiesButtonClick();
+            };
+        }
         if (f == QLatin1String("WePay")) {
             g.hint = QStringLiteral("On a l'intention de le payer");
             g.editableAt = [this](int row) { return WePayEditable(EstimRows, row); };
@@ -176,7 +205,16 @@ QWidget* TFDecomptesV10::buildEstimateTab()
         g.readOnly = true;
         columns.push_back(g);
     }
+    QList<grid::GridBand> bands;
+    for (const Col& c : kEstimColumns) {
+        for (const auto& b : kEstimBands)
+            if (qstrcmp(b.first, c.field) == 0)
+                bands.append({QString::fromUtf8(b.caption), {}});
+        bands.last().fields << QLatin1String(c.field);
+    }
     vEstim->setColumns(columns);
+    vEstim->setBands(bands);
+    vEstim->setFocusedRowBold(true);
     vEstim->setKeyField(QStringLiteral("position"));
     vEstim->setFilterRowVisible(true);
     vEstim->setIncrementalSearch(true);
@@ -187,6 +225,14 @@ QWidget* TFDecomptesV10::buildEstimateTab()
     vEstim->setGroupFields({QStringLiteral("nomsociete"), QStringLiteral("clientname")});
     vEstim->setGroupSummary(QStringLiteral("apayer"), grid::SummaryKind::Sum);
     vEstim->setGroupSummary(QStringLiteral("idad"), grid::SummaryKind::Count);
+    // Each company and client says what it pays and how many statements it has.
+    vEstim->setGroupText([this](int group, const QString& text) -> QString {
+        const QLocale l;
+        const double total = vEstim->groupSummaryValue(group, QStringLiteral("apayer")).toDouble();
+        const qint64 count = vEstim->groupSummaryValue(group, QStringLiteral("idad")).toLongLong();
+        return text + QStringLiteral("    Montant total : ") + l.toString(total, 'f', 2)
+               + QStringLiteral(" €    Nb Déc : ") + QString::number(count);
+    });
     vEstim->setFooterSummary(QStringLiteral("idad"), grid::SummaryKind::Count);
     for (const char* f : kSummed)
         vEstim->setFooterSummary(QLatin1String(f), grid::SummaryKind::Sum);
@@ -423,7 +469,8 @@ QString TFDecomptesV10::bExporterEstimationClick()
     const bool done = ShowFailures([&] {
         QList<ExportColumn> columns;
         for (const QString& f : vEstim->visibleFields())
-            columns.append({f, vEstim->columns().at(size_t(vEstim->columnOfField(f))).shownCaption()});
+            if (!vEstim->columns().at(size_t(vEstim->columnOfField(f))).isButton())
+                columns.append({f, vEstim->columns().at(size_t(vEstim->columnOfField(f))).shownCaption()});
         // The grid's groups are columns of the workbook.
         for (const char* f : {"clientname", "nomsociete"})
             if (!vEstim->visibleFields().contains(QLatin1String(f)))

@@ -9,6 +9,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/WaitCursor.h"
@@ -41,6 +42,15 @@ namespace vesk {
 
 namespace DecomptesV10 {
 VESK_RESOURCESTRING(DecomptesV10, Err_ExportDirDoesNotExist, "Le répertoire d'export %s n'existe pas/plus");
+VESK_RESOURCESTRING(DecomptesV10, Msg_NothingTicked,
+                    "Aucune ligne n'est cochée : cochez la case « Valider » des décomptes à traiter.");
+VESK_RESOURCESTRING(DecomptesV10, Msg_StatementsExported, "%s décompte(s) exporté(s).");
+VESK_RESOURCESTRING(DecomptesV10, Msg_StatementsClosed, "%s décompte(s) clôturé(s).");
+VESK_RESOURCESTRING(DecomptesV10, Msg_StatementsExportedAndClosed, "%s décompte(s) exporté(s) et clôturé(s).");
+VESK_RESOURCESTRING(DecomptesV10, Msg_StatementsInterrupted,
+                    "Traitement interrompu après %s décompte(s) ; ceux-là sont enregistrés.");
+VESK_RESOURCESTRING(DecomptesV10, Msg_StatementsFailed,
+                    "Le traitement a échoué : aucun décompte n'a été enregistré. Le journal dit pourquoi.");
 VESK_RESOURCESTRING(DecomptesV10, Ask_PayAllSelectedActors,
                     "Voulez-vous vraiment ajouter un règlement à tous les acteurs sélectionnés ?");
 VESK_RESOURCESTRING(DecomptesV10, Err_ErrorWhileCreatingPayments,
@@ -162,8 +172,10 @@ QWidget* TFDecomptesV10::buildProductionButtons()
     bPayAll = new QPushButton(QStringLiteral("Payer"), bar);
     bPayAll->setToolTip(QStringLiteral("Payer tous les acteurs sélectionnés pour lesquels un paiement est possible"));
     bExporter = new QPushButton(QStringLiteral("Exporter"), bar);
+    bExporter->setToolTip(QStringLiteral("Exporter les décomptes des acteurs sélectionnés"));
     bCloturer = new QPushButton(QStringLiteral("Clôturer"), bar);
     bValider = new QPushButton(QStringLiteral("Exporter + Clôturer"), bar);
+    bValider->setToolTip(QStringLiteral("Exporter, imprimer et clôturer"));
     h->addWidget(bPreview);
     h->addWidget(bPay);
     h->addWidget(bPayAll);
@@ -293,6 +305,13 @@ void TFDecomptesV10::bValiderClick(RunKind kind)
         return;
     const bool produce = kind != RunKind::Close, close = kind != RunKind::Export;
     const PrintOptions options = CurrentPrintOptions();
+    const QString caption = kind == RunKind::Close    ? bCloturer->text()
+                            : kind == RunKind::Export ? bExporter->text()
+                                                      : bValider->text();
+    if (TickedCount(EstimRows) == 0) {
+        ShowMessage(Msg_NothingTicked.text(), MessageKind::Information, QString(caption).remove(u'&'));
+        return;
+    }
     if (produce && (options.exportDir.isEmpty() || !QDir(options.exportDir).exists())) {
         ShowMessage(QString(Err_ExportDirDoesNotExist).replace(QStringLiteral("%s"), EDirRoyal->text()),
                     MessageKind::Error);
@@ -339,6 +358,18 @@ void TFDecomptesV10::bValiderClick(RunKind kind)
         OpenEstimate();
         Tabs->setCurrentWidget(tabEstimation);
     }
+    // the run ends with its count
+    const QString n = QString::number(result.handled);
+    const QString title = QString(caption).remove(u'&');
+    if (!result.error.isEmpty())
+        ShowMessage(Msg_StatementsFailed.text(), MessageKind::Error, title);
+    else if (result.interrupted)
+        ShowMessage(Msg_StatementsInterrupted.format({n}), MessageKind::Warning, title);
+    else
+        Prompter::current().notify(title, (produce && close ? Msg_StatementsExportedAndClosed
+                                           : close          ? Msg_StatementsClosed
+                                                            : Msg_StatementsExported)
+                                              .format({n}));
     if (m_closeAfterRun)
         QWidget::close();
 }
@@ -379,7 +410,7 @@ void TFDecomptesV10::bPayAllClick()
         PayAll(DM->PgConnection1, EstimRows, shown, *details);
     } catch (...) {
         vEstim->setUpdatesEnabled(true);
-        ShowMessage(FailureText(), MessageKind::Error);
+        ShowMessage(FailureMessage());
         return;
     }
     vEstim->setUpdatesEnabled(true);

@@ -232,12 +232,15 @@ const char* const kUnion1 = R"SQL(
     FROM detailsums ds
 )SQL";
 
-// The holders who have rates but no amount in the period, at zero.
+// The holders who have rates but no amount in the period, at zero: per
+// company, so that amounts from one company leave the statement at zero
+// for another.
 const char* const kUnion2 = R"SQL(
     UNION
     SELECT DISTINCT da.idad, da.idsociete, 0, 0, 0, 0, 0, 0, 0, 0, p_defaultdevise
     FROM daz_allad da CROSS JOIN params
-    WHERE NOT EXISTS (SELECT 1 FROM dcholders dh WHERE dh.idad = da.idad)
+    WHERE NOT EXISTS (SELECT 1 FROM detailsums ds
+                      WHERE ds.idad = da.idad AND ds.idsoc IS NOT DISTINCT FROM da.idsociete)
 )SQL";
 
 } // namespace

@@ -10,14 +10,25 @@
 
 namespace vesk {
 
+namespace {
+// One JSON string (quotes included), written by Qt's JSON writer.
+QString JsonString(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+} // namespace
+
 QString PropertiesToJson(const QList<BMdocProperty>& properties)
 {
+    // Members in a fixed order with a blank after each colon and comma, as
+    // the documents already stored are written; the texts are only ever
+    // concatenated, so nothing in them is read as a marker.
     QStringList objects;
     for (const BMdocProperty& p : properties)
-        objects << QStringLiteral(
-                       "{\"description\": \"%1\", \"value\": \"%2\", \"listname\": \"%3\", \"sortorder\": \"%4\"}")
-                       .arg(JsonEscape(p.description), JsonEscape(p.value), JsonEscape(p.listname))
-                       .arg(p.sortorder);
+        objects << QStringLiteral("{\"description\": ") + JsonString(p.description) + QStringLiteral(", \"value\": ")
+                       + JsonString(p.value) + QStringLiteral(", \"listname\": ") + JsonString(p.listname)
+                       + QStringLiteral(", \"sortorder\": ") + JsonString(QString::number(p.sortorder)) + u'}';
     return u'[' + objects.join(u',') + u']';
 }
 

@@ -3,6 +3,7 @@
 #include "shell/Prompter.h"
 
 #include "platform/docs/PdfConverter.h"
+#include "platform/docs/PdfDocumentView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -57,9 +58,10 @@ TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent) : QWidget(parent)
     lErrors = new QLabel;
     ml->addWidget(lWarnings);
     ml->addWidget(lErrors);
-    document = new QPlainTextEdit;
+    document = new docs::PdfDocumentView;
     document->setObjectName(QStringLiteral("doc"));
-    document->setReadOnly(true);
+    document->setSource([this](const QString& folder) { return renderPdf(folder); });
+    document->setSaver([this](const QString& file) { saveDocument(file); });
     tabs->addTab(document, QStringLiteral("Document généré"));
     tabs->addTab(messages, QStringLiteral("Messages"));
     layout->addWidget(tabs);
@@ -97,7 +99,9 @@ void TFGenDocs::showCounters(int warnings, int errors)
 void TFGenDocs::showResult()
 {
     mMessages->setPlainText(m_engine.messages().join(u'\n'));
-    document->setPlainText(m_engine.document().plainText());
+    m_changed = false;
+    document->setFileName(m_engine.Filename);
+    document->markDirty();
     if (m_engine.nbErrors == 0) {
         tabs->setCurrentWidget(document);
         document->setFocus();
@@ -156,7 +160,38 @@ void TFGenDocs::BTestClick()
 {
     docs::WordDocument& doc = m_engine.document();
     doc.removeMarkers(QStringLiteral("&&RemoveMe&&"), false);
-    document->setPlainText(doc.plainText());
+    m_changed = true;
+    document->markDirty();
+}
+
+QString TFGenDocs::renderPdf(const QString& folder)
+{
+    // the PDF just written is the document as it stands
+    if (!m_changed && m_engine.Filename.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+        && QFileInfo::exists(m_engine.Filename))
+        return m_engine.Filename;
+    const QString base =
+        m_engine.Filename.isEmpty() ? QStringLiteral("document") : QFileInfo(m_engine.Filename).completeBaseName();
+    const QString docx = QDir(folder).filePath(base + QStringLiteral(".docx"));
+    docs::WordDocument copy = m_engine.document();
+    copy.save(docx);
+    return docs::PdfConverter::toPdf({docx}, folder).first();
+}
+
+void TFGenDocs::saveDocument(const QString& file)
+{
+    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        if (!document->render())
+            throw Failure(QStringLiteral("Le document ne peut pas être converti en PDF"));
+        if (QFileInfo(file).absoluteFilePath() == QFileInfo(document->pdfFile()).absoluteFilePath())
+            return;
+        QFile::remove(file);
+        if (!QFile::copy(document->pdfFile(), file))
+            throw Failure(QStringLiteral("Impossible d'écrire le fichier ") + file);
+        return;
+    }
+    docs::WordDocument copy = m_engine.document();
+    copy.save(file);
 }
 
 } // namespace vesk

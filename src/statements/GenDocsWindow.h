@@ -1,8 +1,9 @@
 #pragma once
 // The document generator's window ("Générateur de documents"): the log of
-// the generation with its counters, the generated document's text, and
-// the commands on the result (open it, export it to PDF, remove the
-// markers left in it).
+// the generation with its counters, the generated document shown as it
+// prints (its PDF rendering, read-only, with print, preview, page set-up,
+// save and save as), and the commands on the result (open it, export it to
+// PDF, remove the markers left in it).
 
 #include "GenDocs.h"
 
@@ -14,6 +15,10 @@ class QPlainTextEdit;
 class QTabWidget;
 
 namespace vesk {
+
+namespace docs {
+class PdfDocumentView;
+}
 
 class TFGenDocs : public QWidget {
     Q_OBJECT
@@ -40,7 +45,7 @@ public:
 
     QTabWidget* tabs;
     QPlainTextEdit* mMessages;
-    QPlainTextEdit* document;
+    docs::PdfDocumentView* document;
     QLabel* lWarnings;
     QLabel* lErrors;
     QAction* aExportToPDF;
@@ -54,8 +59,11 @@ private:
     template<typename F> auto run(F&& f);
     void showCounters(int warnings, int errors);
     void showResult();
+    QString renderPdf(const QString& folder);
+    void saveDocument(const QString& file);
 
     TGenDocs m_engine;
+    bool m_changed = false; // the shown document differs from the file written
 };
 
 } // namespace vesk

@@ -71,8 +71,6 @@ const Waiting waitingNames[] = {
     {"TFExtractionsCsdem", Kind::Window, 44},
     {"TFCalcNetBrut", Kind::Window, 44},
     {"TFCalcRepart", Kind::Window, 44},
-    // configuration
-    {"TFConfiguration", Kind::Window, 41},
     // queries, restore and the database's upkeep
     {"TFzelQueryEditor", Kind::Window, 45},
 };
@@ -94,6 +92,8 @@ QList<Computed> computedNames()
         {"shell/Main.cpp", "cls", ribbon},
         {"shell/Main.cpp", "QString::fromLatin1(s.windowClass)", ribbon},
         {"lists/ListeBMDocs.cpp", "QStringLiteral(\"TFFicheBMdoc:\") + DocType", {"TFFicheBMdoc:D", "TFFicheBMdoc:F"}},
+        // a listed row's columns: the record keys among them open their sheets
+        {"admin/CheckRI.cpp", "qList.field(f).name", {"idoeu", "idad", "idcontrat", "idgroupe", "idbmdoc"}},
     };
 }
 

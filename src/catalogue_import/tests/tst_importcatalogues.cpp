@@ -343,9 +343,15 @@ private Q_SLOTS:
             QCOMPARE(m_p->messages.size(), 1);
             QVERIFY2(m_p->messages.at(0).startsWith(QStringLiteral("Validation annulée, rien n'a été importé : ")),
                      qPrintable(m_p->messages.at(0)));
-            QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgTerrAndShares);
+            // the wizard stays on the validation with its log; Back leads to the options
+            QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgValidationProgress);
+            QVERIFY(!m_w->mValidationErrors->toPlainText().isEmpty());
+            QVERIFY(m_w->bBack->isEnabled());
+            QVERIFY(!m_w->bNext->isEnabled());
             QCOMPARE(q("SELECT count(*) FROM oeu") + q("SELECT count(*) FROM imports") + q("SELECT count(*) FROM ad"),
                      QString("000"));
+            m_w->bBack->click();
+            QCOMPARE(m_w->currentPage(), TFImportCatalogues::pgTerrAndShares);
             return;
         }
         QVERIFY2(m_p->messages.isEmpty(), qPrintable(m_p->messages.join(u'\n')));
@@ -357,6 +363,9 @@ private Q_SLOTS:
                  QString("ImportCat Catalogue éditeur (tableur) catalogue - Catalogue:5"));
         QCOMPARE(q("SELECT idimport FROM imports"), QString::number(m_w->idimport));
         QCOMPARE(m_w->DictIdoeu.size(), 4);
+        // the end counts what was stored
+        QCOMPARE(m_w->lFinished->text(), QStringLiteral("Import terminé : 4 œuvre(s) ajoutée(s) ou mise(s) à jour, "
+                                                        "dont 4 créée(s)"));
         const QString log = m_w->mValidationErrors->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("Phase 5 : ")) && log.contains(QStringLiteral("Total time : ")),
                  qPrintable(log));

@@ -229,8 +229,25 @@ private Q_SLOTS:
         QCOMPARE(s->ENbOeuvres->text(), QString("0"));
         QCOMPARE(s->vCodesISRC.rowCount(), 0);
         QCOMPARE(listed(s.get()), QString());
+        m_p->clear();
         s->BAttribuerCodesIsrcClick();
         QCOMPARE(s->mLogs->toPlainText(), QString("Codes ajoutés : 0"));
+        // said, not only logged
+        QCOMPARE(m_p->messages, QStringList{"Le groupe ne contient aucune œuvre : aucun code ISRC n'a été attribué."});
+        QCOMPARE(m_p->titles, QStringList{"Attribuer des codes ISRC"});
+
+        // a contract from the work in focus, with no work: said, not thrown
+        s->ActivateTile(TFAtelierCatalogue::TileWorks);
+        TfrmFicheGroupeOeuvresDuGroupe* works = s->worksPage();
+        QVERIFY(works);
+        m_p->clear();
+        const QString contracts = q("SELECT count(*) FROM contrats");
+        bool done = false;
+        works->WorksNavButtonClick(*works->frmSmartList1, 16 + works->NavBtn_CreateContractFromWork, done);
+        QCOMPARE(m_p->messages,
+                 QStringList{"Choisissez d'abord dans la liste l'œuvre dont le contrat reprendra les royalties."});
+        QCOMPARE(m_p->titles, QStringList{"Créer un contrat à partir de l'oeuvre"});
+        QCOMPARE(q("SELECT count(*) FROM contrats"), contracts);
     }
 
     void isrcPanel()
@@ -242,8 +259,11 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT string_agg(idoeu || ':' || code, ',' ORDER BY idoeu) FROM codesoeuvres"),
                  "1:FRABC" + yy + "00001,2:FRABC" + yy + "00002");
         QCOMPARE(s->vCodesISRC.value("serial").toInt(), 2);
+        m_p->clear();
         s->BAttribuerCodesIsrc->click();
         QCOMPARE(s->mLogs->toPlainText(), QString("Codes ajoutés : 2\nCodes ajoutés : 0"));
+        QCOMPARE(m_p->messages,
+                 QStringList{"Chaque œuvre du groupe a déjà son code ISRC : aucun code n'a été ajouté."});
         s->panels->setCurrentIndex(2);
         shoot(s.get(), "group-sheet-isrc");
 

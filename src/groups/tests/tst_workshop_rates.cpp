@@ -64,17 +64,40 @@ private Q_SLOTS:
         QCOMPARE(m_log.at(m_log.size() - 2), QString("Recopier les % owned dans les zones collectables"));
     }
 
-    void copyIntoEmptyIsOneTransaction()
+    // The two statements of the copy into empty collected shares run and
+    // log apart: a failure of one leaves the other's rows changed.
+    void copyIntoEmptyRunsTwoStatements_data()
     {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("mechLog");
+        QTest::addColumn<QString>("perfLog");
+        // idcopyright idoeu role perfowned perfcoll mechowned mechcoll
+        QTest::newRow("the second fails")
+            << QStringList{"1 1 E 10 5 20 -", "2 2 ERR 30 - 40 1"}
+            << QStringList{"1 1 E 10 5 20 20", "2 2 ERR 30 - 40 1"} << "  Lignes modifiées : 1"
+            << "Erreur: ";
+        QTest::newRow("the first fails") << QStringList{"1 1 E 10 - 20 5", "2 2 ERR 30 7 40 -"}
+                                         << QStringList{"1 1 E 10 10 20 5", "2 2 ERR 30 7 40 -"} << "Erreur: "
+                                         << "  Lignes modifiées : 1";
+    }
+    void copyIntoEmptyRunsTwoStatements()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, mechLog);
+        QFETCH(QString, perfLog);
         const QString cols = QStringLiteral("idcopyright idoeu role perfowned perfcoll mechowned mechcoll");
-        // the first statement succeeds, the second meets the failing row
-        const QStringList before = {"1 1 E 10 5 20 -", "2 2 ERR 30 - 40 1"};
         chain(cols, before);
         failOnRoleErr();
         QCOMPARE(CopyOwnedToEmptyCollected(*m_c, 1, log), -1);
-        QVERIFY(same(chainRows(cols), before));
-        QVERIFY(m_log.last().startsWith("Erreur: "));
-        QVERIFY(!m_log.join(u'\n').contains("Lignes modifiées"));
+        QVERIFY(same(chainRows(cols), after));
+        QCOMPARE(m_log.size(), 5);
+        QCOMPARE(m_log.at(0), QString());
+        QCOMPARE(m_log.at(1), QString("Recopier les % mechowned dans les zones mechcoll si celles-ci sont vides"));
+        QVERIFY2(m_log.at(2).startsWith(mechLog), qPrintable(m_log.at(2)));
+        QCOMPARE(m_log.at(3), QString("Recopier les % perfowned dans les zones perfcoll si celles-ci sont vides"));
+        QVERIFY2(m_log.at(4).startsWith(perfLog), qPrintable(m_log.at(4)));
     }
 
     void carryOver()

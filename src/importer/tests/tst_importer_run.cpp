@@ -124,6 +124,8 @@ private Q_SLOTS:
     void sameRecordsFromEveryFile();
     void noFile();
     void headersNotFound();
+    void readableHeaders_data();
+    void readableHeaders();
     void nothingImportedSheetStillOk();
     void userAbort();
     void fatalCheck();
@@ -225,6 +227,42 @@ void TestImporterRun::headersNotFound()
              qPrintable(r.log.join(u'\n')));
     QCOMPARE(r.imp.status_lastresult, prsHeadersNotFound);
     QCOMPARE(r.imp.status_action, QStringLiteral("En-têtes non trouvés"));
+    // what the person reads: the headers the filter looks for
+    const QString expected = QStringLiteral("« Titre », « Montant », « Quantit », « date »");
+    QCOMPARE(r.imp.ExpectedHeadersNotFound(), (QStringList{"Titre", "Montant", "Quantit", "date"}));
+    QVERIFY(r.log.contains(QStringLiteral("En-têtes attendus par le filtre et absents du fichier : ") + expected));
+    QCOMPARE(r.imp.status_lasterror,
+             QStringLiteral("En-têtes non trouvés. En-têtes attendus par le filtre et absents du fichier : ")
+                 + expected);
+}
+
+void TestImporterRun::readableHeaders_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Titre"
+                           << "Titre";
+    QTest::newRow("flags and anchors") << "/i/^ISWC$"
+                                       << "ISWC";
+    QTest::newRow("any character") << "/i/^N° r.partition$"
+                                   << "N° r?partition";
+    QTest::newRow("choices and optional part") << "/i/^Date (de )?d(é|e)but$"
+                                               << "Date de début";
+    QTest::newRow("choice of longer texts") << "/i/^Code (œ|oe)uvre$"
+                                            << "Code œuvre";
+    QTest::newRow("escapes and runs") << "^Montant\\s+\\(EUR\\).*$"
+                                      << "Montant (EUR)…";
+    QTest::newRow("class and count") << "^Ann[ée]e [0-9]{4}$"
+                                     << "Année 0";
+    QTest::newRow("choice at the top") << "^Titre|Title$"
+                                       << "Titre";
+}
+
+void TestImporterRun::readableHeaders()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, shown);
+    QCOMPARE(ReadableHeader(pattern), shown);
 }
 
 void TestImporterRun::nothingImportedSheetStillOk()

@@ -250,6 +250,16 @@ private Q_SLOTS:
         x.select({x.dupont, x.durand});
         x.w->PrepareContextMenu();
         QVERIFY(!x.w->aModifier->isEnabled() && !x.w->aCloneAD->isEnabled() && x.w->aMergeAD->isEnabled());
+        // the menu's entries in their order
+        QStringList entries;
+        for (QAction* a : x.w->pmGlobal->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entries, (QStringList{"Dupliquer l'ayant droit", "Fusionner deux ayants droit", "Exporter l'annuaire",
+                                       "Créer un groupe d'œuvres", "&Rapports", "-", "List templates"}));
+        QStringList groups;
+        for (QAction* a : x.w->pmGlobal->actions().at(3)->menu()->actions())
+            groups << a->text();
+        QCOMPARE(groups.size(), 5);
     }
 
     // The reports submenu in its order; the weighted profitability and the
@@ -320,11 +330,15 @@ private Q_SLOTS:
         x.prompts.answers << Answer::Yes;
         x.w->aSupprimerExecute();
         QCOMPARE(x.names(), QStringList{"Martin"}); // rebuilt
-        // A holder in a share chain stays: the server's refusal is shown.
+        // A holder in a share chain stays: the refusal is said in a
+        // sentence, the server's text behind the details.
         x.select({x.used});
         x.prompts.answers << Answer::Yes;
         x.w->aSupprimerExecute();
-        QVERIFY(x.prompts.messages.last().startsWith("Erreur SQL (23503) : "));
+        QCOMPARE(x.prompts.messages.last(),
+                 QString("Cette fiche est encore utilisée par d'autres fiches : elle ne peut "
+                         "être ni supprimée ni modifiée de cette façon."));
+        QVERIFY(x.prompts.details.last().startsWith("SQLSTATE : 23503\n"));
         QCOMPARE(x.names(), QStringList{"Martin"});
     }
 
@@ -369,7 +383,9 @@ private Q_SLOTS:
         QCOMPARE(x.f.scalar("SELECT nom || '|' || idtypegroupe || '|' || dynamiccondition FROM groupes "
                             "WHERE dynamiccondition IS NOT NULL"),
                  QString("Dupont++ (2)|4|IDADCOPYRIGHT=%1,%2&ROLE=E").arg(x.dupont).arg(x.durand));
-        QVERIFY(x.prompts.messages.last().startsWith("Groupe Dupont++ (2) créé ! ("));
+        // the box is titled with the group made
+        QCOMPARE(x.prompts.messages.last(), QString("Voulez-vous ouvrir sa fiche ?"));
+        QVERIFY(x.prompts.titles.last().startsWith("Groupe Dupont++ (2) créé ! ("));
         const QList<int> sheets = x.takeOpenedGroups();
         QCOMPARE(sheets.size(), 1);
         QCOMPARE(QString::number(sheets.first()), x.f.scalar("SELECT idgroupe FROM groupes WHERE nom='Dupont++ (2)'"));

@@ -261,6 +261,27 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(dir.filePath("Factures " + year)).isDir());
     }
 
+    // Documents without a client keep their own number and their company's
+    // folder: two of them never share a file.
+    void documentFilesWithoutClient()
+    {
+        QTemporaryDir dir;
+        f->exec(QStringLiteral("UPDATE societes SET path_documents_quotes='%1/Devis'").arg(dir.path()));
+        const int a = f->document("D"), b = f->document("D");
+        f->exec(QStringLiteral("UPDATE bmdocs SET idad = NULL WHERE idbmdoc IN (%1, %2)").arg(a).arg(b));
+        DocumentTemplate t;
+        t.fileFormat = "PDF";
+        QString caption;
+        const QString fa = BMdocDocumentFile(f->dm->PgConnection1, a, "D", t, DocumentsFolder(), &caption);
+        const QString fb = BMdocDocumentFile(f->dm->PgConnection1, b, "D", t, DocumentsFolder());
+        const QString number = f->scalar(QStringLiteral("SELECT number FROM bmdocs WHERE idbmdoc=%1").arg(a));
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(QFileInfo(fa).fileName(), "D" + number + "_.pdf");
+        QCOMPARE(QFileInfo(fa).absolutePath(), dir.filePath("Devis"));
+        QVERIFY(fa != fb);
+        QCOMPARE(caption, number + " - ");
+    }
+
     // ---- the window
 
     void bothKindsRegistered()

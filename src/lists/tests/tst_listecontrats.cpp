@@ -9,6 +9,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
+#include "records/FicheContrat.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/Utils_Registry.h"
@@ -185,6 +186,36 @@ private Q_SLOTS:
         x.w->navContrats->click(Nav::Insert);
         QCOMPARE(x.takeOpened(), (QList<int>{x.cession, -1}));
         QVERIFY(!x.w->qContrats.isEditing()); // the list enters no insert
+    }
+
+    // The sheets of a new or duplicated contract belong to the list and
+    // close with it; a sheet opened by a double click stays.
+    void sheetsOfTheListCloseWithIt()
+    {
+        Fixture x;
+        RegisterFicheContrat();
+        auto sheets = [] {
+            QList<QWidget*> open;
+            for (QWidget* w : FormHost::current().forms())
+                if (w->isVisible() && w->inherits("vesk::TFFicheContrat"))
+                    open << w;
+            return open;
+        };
+        x.select({x.edition});
+        x.w->navContrats->click(Nav::Custom); // duplicate
+        QCOMPARE(sheets().size(), 1);
+        QPointer<QWidget> copy = sheets().first();
+        x.select({x.cession});
+        x.w->OpenCurrent();
+        QCOMPARE(sheets().size(), 2);
+        QPointer<QWidget> opened = sheets().last();
+        QVERIFY(x.w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!copy || !copy->isVisible());
+        QVERIFY(opened && opened->isVisible());
+        QVERIFY2(x.prompts.messages.isEmpty(), qPrintable(x.prompts.messages.join('\n')));
+        opened->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void registered()

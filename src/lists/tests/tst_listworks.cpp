@@ -216,7 +216,8 @@ void TestListWorks::searchThroughTheFrame()
     w->vgFilters->setValue(QStringLiteral("ESearchGroup"), QVariant());
     w->vgFilters->setValue(QStringLiteral("ESearchFilm"), QStringLiteral("(("));
     w->bSearchClick();
-    QVERIFY(prompts.messages.last().contains(QStringLiteral("regular expression")));
+    QCOMPARE(prompts.messages.last(), QStringLiteral("Le motif de recherche (expression régulière) n'est pas valide."));
+    QVERIFY(prompts.details.last().contains(QStringLiteral("regular expression")));
     w->vgFilters->setValue(QStringLiteral("ESearchFilm"), QVariant());
     w->bSearchClick();
     QCOMPARE(titles(*w).size(), 7);
@@ -318,6 +319,7 @@ void TestListWorks::deleteSelection()
     w->aDeleteWorksExecute();
     QCOMPARE(id(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu IN (%1,%2)").arg(a).arg(b)), 2);
     QVERIFY(prompts.messages.last().startsWith(QStringLiteral("Voulez-vous vraiment supprimer cette/ces œuvre(s) ?")));
+    QCOMPARE(prompts.titles.last(), QStringLiteral("Suppression d'œuvre(s)"));
 
     prompts.answers << Answer::Yes;
     QTest::mouseClick(w->frmSmartList1->navButton(8), Qt::LeftButton);

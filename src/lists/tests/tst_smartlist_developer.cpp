@@ -49,8 +49,10 @@ void TestSmartListDeveloper::failedQueryIsShownWithItsStatement()
     }
     QVERIFY(raised);
     QCOMPARE(prompter.messages.size(), 1);
-    QVERIFY(prompter.messages[0].contains(QLatin1String("nosuchcolumn")));
-    QVERIFY(prompter.messages[0].endsWith(frame.qList().sql()));
+    // a sentence; the server's text and the statement behind the details
+    QCOMPARE(prompter.messages[0], QStringLiteral("La base de données n'a pas pu faire l'opération demandée."));
+    QVERIFY(prompter.details[0].contains(QLatin1String("nosuchcolumn")));
+    QVERIFY(prompter.details[0].endsWith(QStringLiteral("Requête :\n") + frame.qList().sql()));
     QCOMPARE(QApplication::clipboard()->text(), frame.qList().sql());
 }
 

@@ -221,12 +221,28 @@ void TestSmartListFrame::selection()
     for (int p : picked) {
         rows << rowOf(f, m_ids[p]);
     }
+    // the keys in the order the rows were selected, not the grid's
+    for (int p : picked)
+        expected << QString::number(m_ids[p]);
     f.grid()->selectSourceRows(rows);
-    for (int r : f.grid()->selectedSourceRows())
-        expected << QString::number(f.qList().valueAt(r, f.qList().fieldIndex("idoeu")).toInt());
-    QCOMPARE(expected.size(), picked.size());
     QCOMPARE(f.GetSelectionAsString(), expected.join(u','));
     QVERIFY(!f.GetSelectionAsString().contains(u' '));
+    // the same, selected one by one as Ctrl+clicks do; a row unselected and
+    // selected again comes last
+    QItemSelectionModel* selection = f.grid()->view()->selectionModel();
+    selection->clearSelection();
+    auto pick = [&](int row, QItemSelectionModel::SelectionFlags how) {
+        selection->select(f.grid()->gridModel()->indexOfSourceRow(row, 0), how | QItemSelectionModel::Rows);
+    };
+    for (int r : rows)
+        pick(r, QItemSelectionModel::Select);
+    QCOMPARE(f.GetSelectionAsString(), expected.join(u','));
+    if (rows.size() > 1) {
+        pick(rows.first(), QItemSelectionModel::Deselect);
+        pick(rows.first(), QItemSelectionModel::Select);
+        expected.move(0, expected.size() - 1);
+        QCOMPARE(f.GetSelectionAsString(), expected.join(u','));
+    }
 
     f.grid()->setCurrentSourceRow(rowOf(f, m_ids[1]));
     QCOMPARE(f.GetSelectedPrimaryKey(), m_ids[1]);

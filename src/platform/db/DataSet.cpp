@@ -143,9 +143,22 @@ bool DataSet::locate(const QStringList& fields, const QVariantList& values, bool
     return false;
 }
 
+namespace {
+// An action that reads the row of an empty selection (row -1) says so in a
+// sentence, instead of the standard library's text.
+void checkRow(int row, size_t count)
+{
+    if (row < 0 || size_t(row) >= count)
+        throw Error::client(ClientCode::InvalidState, row < 0
+                                                          ? QStringLiteral("Aucune ligne n'est sélectionnée.")
+                                                          : QStringLiteral("La ligne n°%1 n'existe pas.").arg(row + 1));
+}
+} // namespace
+
 std::vector<QVariant> DataSet::rowValues(int row) const
 {
-    const Row& r = m_rows.at(size_t(row));
+    checkRow(row, m_rows.size());
+    const Row& r = m_rows[size_t(row)];
     if (r.own)
         return *r.own;
     std::vector<QVariant> v;
@@ -157,7 +170,8 @@ std::vector<QVariant> DataSet::rowValues(int row) const
 
 QVariant DataSet::valueAt(int row, int col) const
 {
-    const Row& r = m_rows.at(size_t(row));
+    checkRow(row, m_rows.size());
+    const Row& r = m_rows[size_t(row)];
     if (col < 0 || col >= fieldCount())
         throw Error::client(ClientCode::NoSuchField, QStringLiteral("Champ n°%1 introuvable").arg(col));
     if (r.own)

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QToolTip>
@@ -86,6 +87,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
 
     m_groupBox = new GroupByBox(this);
     m_groupBox->hide();
+    m_bands = new GridBands(m_view, m_data, this);
     m_pinned = new PinnedGroupRows(m_view);
     m_autoWidth = new ColumnAutoWidth(m_view);
     m_searchPause = new QTimer(this);
@@ -103,6 +105,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(m_groupBox);
+    lay->addWidget(m_bands);
     lay->addWidget(m_filterRow);
     lay->addWidget(m_view, 1);
     lay->addWidget(m_footer);
@@ -125,8 +128,27 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             [this](int, int col, const QPoint& at) { popSummaryMenu(col, false, at); });
     connect(m_grid, &GridModel::summariesChanged, m_footer, &QWidget::updateGeometry);
     connect(m_grid, &GridModel::styleRulesChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                QSet<int> gone;
+                for (const QItemSelectionRange& r : deselected)
+                    for (int i = r.top(); i <= r.bottom(); ++i)
+                        if (const int row = m_grid->sourceRowOf(m_grid->index(i, 0, r.parent())); row >= 0)
+                            gone.insert(row);
+                if (!gone.isEmpty())
+                    m_selectionOrder.removeIf([&](int row) { return gone.contains(row); });
+                for (const QItemSelectionRange& r : selected)
+                    for (int i = r.top(); i <= r.bottom(); ++i)
+                        if (const int row = m_grid->sourceRowOf(m_grid->index(i, 0, r.parent())); row >= 0)
+                            m_selectionOrder.append(row);
+            });
+    connect(m_grid, &QAbstractItemModel::modelReset, this, [this] { m_selectionOrder.clear(); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { onViewCurrentChanged(current); });
+            [this](const QModelIndex& current) {
+                if (m_focusedBold)
+                    m_grid->setBoldSourceRow(m_grid->sourceRowOf(current));
+                onViewCurrentChanged(current);
+            });
     connect(m_view, &QTreeView::expanded, this, &DataGrid::onExpanded);
     connect(m_view, &QTreeView::collapsed, this, &DataGrid::onCollapsed);
     connect(m_view, &QTreeView::expanded, m_pinned, &PinnedGroupRows::refresh);
@@ -227,6 +249,17 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     for (int c = 0; c < h->count(); ++c)
         h->moveSection(h->visualIndex(c), c);
     applyColumnWidths();
+}
+
+void DataGrid::setBands(QList<GridBand> bands)
+{
+    m_bands->setBands(std::move(bands));
+}
+
+void DataGrid::setFocusedRowBold(bool on)
+{
+    m_focusedBold = on;
+    m_grid->setBoldSourceRow(on ? m_grid->sourceRowOf(m_view->currentIndex()) : -1);
 }
 
 const std::vector<GridColumn>& DataGrid::columns() const
@@ -370,6 +403,20 @@ QList<int> DataGrid::selectedSourceRows() const
     return out;
 }
 
+QList<int> DataGrid::selectedSourceRowsInSelectionOrder() const
+{
+    const QList<int> selected = selectedSourceRows();
+    QSet<int> left(selected.begin(), selected.end());
+    QList<int> out;
+    for (int row : m_selectionOrder)
+        if (left.remove(row))
+            out << row;
+    for (int row : selected) // selected in a way the grid did not see
+        if (left.remove(row))
+            out << row;
+    return out;
+}
+
 QVariantList DataGrid::selectedKeys() const
 {
     QVariantList keys;
@@ -391,6 +438,7 @@ void DataGrid::selectSourceRows(const QList<int>& rows)
             sel.select(i, i);
     }
     m_view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_selectionOrder = rows;
 }
 
 bool DataGrid::post()
@@ -705,7 +753,10 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         const int row = m_grid->sourceRowOf(index);
-        if (e->button() == Qt::LeftButton && row >= 0)
+        // a double click on a row's button is the button's, not the row's
+        const bool button = row >= 0 && index.column() >= 0 && index.column() < m_data->columnCount()
+                            && m_data->column(index.column()).isButton();
+        if (e->button() == Qt::LeftButton && row >= 0 && !button)
             Q_EMIT cellDoubleClicked(row, index.column());
         break;
     }

@@ -8,6 +8,7 @@
 // each master row and layouts that can be saved and restored. The current
 // row follows the data set's and the other way round.
 
+#include "GridBands.h"
 #include "GridColumn.h"
 #include "GridLayout.h"
 #include "GridModel.h"
@@ -132,6 +133,13 @@ public:
     bool columnAutoWidth() const;
 
     void setStyleRules(QList<StyleRule> rules) { m_grid->setStyleRules(std::move(rules)); }
+    // Captions over groups of columns, above their headers.
+    void setBands(QList<GridBand> bands);
+    GridBands* bandStrip() const { return m_bands; }
+    // The current row in bold.
+    void setFocusedRowBold(bool on);
+    // The text of group rows (see GridModel::setGroupText).
+    void setGroupText(GridModel::GroupText text) { m_grid->setGroupText(std::move(text)); }
 
     // Current row and selection
     int currentSourceRow() const;
@@ -140,7 +148,10 @@ public:
     void syncCurrentRow();
     void setCurrentSourceRow(int row);
     QList<int> selectedSourceRows() const; // in the grid's order
-    QVariantList selectedKeys() const;     // of the key field
+    // The same rows in the order the user selected them (or the order given
+    // to selectSourceRows).
+    QList<int> selectedSourceRowsInSelectionOrder() const;
+    QVariantList selectedKeys() const; // of the key field
     void selectSourceRows(const QList<int>& rows);
     // Check boxes in data rows, group rows and the header that show and
     // change the selection.
@@ -217,6 +228,9 @@ private:
     QTreeView* m_view;
     GridHeader* m_header;
     GroupByBox* m_groupBox;
+    GridBands* m_bands;
+    bool m_focusedBold = false;
+    QList<int> m_selectionOrder; // data set rows, first selected first
     FilterRow* m_filterRow;
     GridFooter* m_footer;
     PinnedGroupRows* m_pinned;

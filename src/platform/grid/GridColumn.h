@@ -72,6 +72,12 @@ struct GridColumn {
     // Boolean column, those whose check box shows; unset: every row.
     std::function<bool(int row)> editableAt = {};
     std::function<bool(int row)> checkBoxAt = {};
+    // A column of buttons, one in every data row (its field need not be one
+    // of the data set's): the button's text and what a click on it does,
+    // given the row of the data set.
+    QString buttonText = {};
+    std::function<void(int row)> onButton = {};
+    bool isButton() const { return bool(onButton); }
 
     QString shownCaption() const { return caption.isEmpty() ? field : caption; }
 };

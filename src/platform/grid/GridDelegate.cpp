@@ -1,6 +1,7 @@
 #include "GridDelegate.h"
 
 #include "DataSetModel.h"
+#include "GridModel.h"
 #include "LookupCombo.h"
 #include "NoMouseWheel.h"
 
@@ -8,6 +9,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <limits>
 
@@ -80,6 +83,60 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+const GridColumn* GridDelegate::buttonOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.column() >= m_columns->columnCount())
+        return nullptr;
+    const GridColumn& c = m_columns->column(index.column());
+    if (!c.isButton())
+        return nullptr;
+    const auto* model = qobject_cast<const GridModel*>(index.model());
+    if (model && model->kindOf(index) != GridModel::NodeKind::Data)
+        return nullptr;
+    return &c;
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn* c = buttonOf(index);
+    if (!c) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
+    QStyleOptionButton button;
+    button.rect = option.rect.adjusted(1, 1, -1, -1);
+    button.text = c->buttonText;
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    button.fontMetrics = option.fontMetrics;
+    button.palette = option.palette;
+    style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (const GridColumn* c = buttonOf(index)) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const auto* grid = qobject_cast<const GridModel*>(index.model());
+            if (e->button() == Qt::LeftButton && option.rect.contains(e->position().toPoint()) && grid) {
+                const int row = grid->sourceRowOf(index);
+                if (row >= 0)
+                    c->onButton(row);
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true; // a double click on a button is two clicks, not the row's action
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const

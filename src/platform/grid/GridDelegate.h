@@ -12,6 +12,7 @@
 namespace vesk::grid {
 
 class DataSetModel;
+struct GridColumn;
 
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
     // The check box a cell shows; nothing for a cell without one.
     using CheckStateOf = std::function<std::optional<Qt::CheckState>(const QModelIndex&)>;
@@ -34,6 +38,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    // The column's button when the cell is a data row's cell of a button column.
+    const GridColumn* buttonOf(const QModelIndex& index) const;
     QStyleOptionViewItem optionFor(const QWidget* view, const QRect& rect, const QModelIndex& index) const;
     DataSetModel* m_columns;
     CheckStateOf m_checkStateOf;

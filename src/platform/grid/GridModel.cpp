@@ -472,6 +472,28 @@ QVariant GridModel::styleData(int sourceRow, int col, int role) const
     return {};
 }
 
+void GridModel::setBoldSourceRow(int sourceRow)
+{
+    if (sourceRow == m_boldRow)
+        return;
+    const int old = m_boldRow;
+    m_boldRow = sourceRow;
+    for (int r : {old, sourceRow}) {
+        if (r < 0)
+            continue;
+        const QModelIndex first = indexOfSourceRow(r, 0);
+        if (first.isValid())
+            Q_EMIT dataChanged(first, first.siblingAtColumn(columnCount() - 1), {Qt::FontRole});
+    }
+}
+
+void GridModel::setGroupText(GroupText text)
+{
+    m_groupText = std::move(text);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (role == NodeKindRole)
@@ -479,6 +501,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     switch (kindOf(index)) {
     case NodeKind::Data: {
         const int row = sourceRowOf(index);
+        if (role == Qt::FontRole && row == m_boldRow && row >= 0) {
+            const QVariant base = m_rules.isEmpty() ? m_src->data(m_src->index(row, index.column()), role)
+                                                    : styleData(row, index.column(), role);
+            QFont f = base.isValid() ? base.value<QFont>() : QFont();
+            f.setBold(true);
+            return f;
+        }
         if (!m_rules.isEmpty() && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole))
             return styleData(row, index.column(), role);
         return m_src->data(m_src->index(row, index.column()), role);
@@ -493,7 +522,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole) {
             const QString key =
                 g.key.isNull() ? QStringLiteral("(vide)") : m_src->displayText(m_set.sourceRow(g.first), gc);
-            return QStringLiteral("%1 : %2 (%3)").arg(m_src->column(gc).shownCaption(), key).arg(g.count);
+            // joined, not formatted: the key is the user's text
+            const QString text = m_src->column(gc).shownCaption() + QStringLiteral(" : ") + key;
+            if (m_groupText)
+                return m_groupText(groupOfIndex(index), text);
+            return QString(text + QStringLiteral(" (") + QString::number(g.count) + u')');
         }
         if (role == Qt::FontRole) {
             QFont f;

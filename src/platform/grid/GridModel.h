@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QHash>
 
+#include <functional>
+
 namespace vesk::grid {
 
 struct CellStyle {
@@ -53,6 +55,13 @@ public:
     // New rules change how rows look, not what they hold: the model says so
     // with styleRulesChanged, and its views repaint what they show.
     void setStyleRules(QList<StyleRule> rules);
+    // The data row shown in bold (the grid's current one); -1: none.
+    void setBoldSourceRow(int sourceRow);
+    int boldSourceRow() const { return m_boldRow; }
+    // The text of a group row in place of "caption : key (count)", given the
+    // group (an index in rows().groups()) and that text without its count.
+    using GroupText = std::function<QString(int group, const QString& captionAndKey)>;
+    void setGroupText(GroupText text);
 
     void setFooterSummary(int col, SummaryKind kind);
     SummaryKind footerSummary(int col) const { return m_footerKinds.value(col, SummaryKind::None); }
@@ -129,6 +138,8 @@ private:
     bool m_rebuildPending = false;
     int m_columnCount = -1;
     bool m_grouped = false;
+    int m_boldRow = -1;
+    GroupText m_groupText;
 };
 
 } // namespace vesk::grid

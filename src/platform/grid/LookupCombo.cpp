@@ -13,7 +13,7 @@ namespace vesk::grid {
 
 LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
 {
-    setPlaceholderText(QStringLiteral("<NULL>"));
+    setPlaceholderText(QString()); // an empty look-up shows blank
     setMaxVisibleItems(30);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (m_reading || m_listChanging)

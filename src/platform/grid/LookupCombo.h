@@ -1,7 +1,7 @@
 #pragma once
 // A combo box fed by a data set: it holds the value of the key field of the
 // chosen row and lists the list fields (the first one is what the box shows).
-// A null value shows "<NULL>". The mouse wheel never changes the value.
+// A null value shows blank. The mouse wheel never changes the value.
 // Bound to a field of another data set, it shows that field's value of the
 // current row and writes the choice back through the edit cycle.
 
@@ -26,7 +26,7 @@ public:
     void setDropDownWidth(int pixels) { m_dropWidth = pixels; }
 
     QVariant keyValue() const;
-    void setKeyValue(const QVariant& key); // a key the list lacks shows "<NULL>"
+    void setKeyValue(const QVariant& key); // a key the list lacks shows blank
     QString shownText() const;             // what the box shows
 
     // Binding to a field of the current row of a data set.

@@ -247,7 +247,7 @@ void VerticalGrid::showValue(QTreeWidgetItem* item)
     if (row->editor == RowEditor::Check) {
         item->setCheckState(1, v.toBool() ? Qt::Checked : Qt::Unchecked);
     } else if (row->editor == RowEditor::Lookup) {
-        item->setText(1, v.isNull() ? QStringLiteral("<NULL>") : lookupDisplayText(row->lookup, v));
+        item->setText(1, v.isNull() ? QString() : lookupDisplayText(row->lookup, v));
     } else {
         DisplayFormat f = row->format;
         if (row->editor == RowEditor::Date && f.kind == DisplayFormat::Kind::Default)

@@ -4,6 +4,7 @@
 #include "Report.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -104,6 +105,9 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
                                             QStringLiteral("Documents PDF (*.pdf)"));
     };
     showError = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
+    showDone = [this](const QString& message) {
+        QMessageBox::information(this, QStringLiteral("Exporter en PDF"), message);
+    };
 
     render();
 }
@@ -234,8 +238,8 @@ void ReportPreview::onExport()
     QString suggested = m_report.title.isEmpty() ? QStringLiteral("rapport") : m_report.title;
     suggested.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
     const QString name = askExportFileName(suggested + QStringLiteral(".pdf"));
-    if (!name.isEmpty())
-        exportPdf(name);
+    if (!name.isEmpty() && exportPdf(name) && showDone)
+        showDone(QStringLiteral("Le document a été enregistré dans ") + QDir::toNativeSeparators(name));
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* e)

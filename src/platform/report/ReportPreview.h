@@ -53,6 +53,8 @@ public:
     // by default a save dialog and a message box.
     std::function<QString(const QString& suggestedName)> askExportFileName;
     std::function<void(const QString& message)> showError;
+    // Says that the export went through (a message box by default).
+    std::function<void(const QString& message)> showDone;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -377,6 +377,43 @@ private Q_SLOTS:
         QVERIFY(prompts.messages.isEmpty()); // cancelling asks nothing
     }
 
+    // "Enregistrer la fiche", "Annuler les modifications" and "Enregistrer
+    // sans fermer" show while anything of the sheet is being edited, the
+    // holder's row or a row of any tab, and go when nothing is.
+    void buttonsFollowEveryEdit()
+    {
+        test::DataModuleFixture f;
+        prepare(f);
+        test::RecordingPrompter prompts;
+        const int id = f.scalar("INSERT INTO ad (nom) VALUES ('Existant') RETURNING idad").toInt();
+        Sheet s(new TFSaisieAD(id));
+        s->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.w));
+        auto shown = [&] { return s->bOk->isVisible() && s->bCancel->isVisible() && s->bCreate->isVisible(); };
+        auto hidden = [&] { return !s->bOk->isVisible() && !s->bCancel->isVisible() && !s->bCreate->isVisible(); };
+        QVERIFY(hidden());
+        const QList<std::pair<QWidget*, db::DataSet*>> tabs{{s->tsCodes, &s->qCodes},
+                                                            {s->tsSoldes, &s->qSoldes},
+                                                            {s->tsCredEx, &s->TCreditsEx},
+                                                            {s->tsPayments, &s->qPayments},
+                                                            {s->tsSuccession, &s->qDeceasedAdLinks},
+                                                            {s->tsRoyalties, &s->qDefaultRoyalties}};
+        for (const auto& [page, rows] : tabs) {
+            s.tab(page);
+            QVERIFY2(rows->isActive(), qPrintable(page->objectName()));
+            rows->append();
+            QVERIFY2(shown(), qPrintable(page->objectName()));
+            QCOMPARE(s->bCreate->text(), QStringLiteral("Enregistrer sans fermer"));
+            rows->cancel();
+            QVERIFY2(hidden(), qPrintable(page->objectName()));
+        }
+        s.tab(s->tsGeneral);
+        s.type("ENom", "Autre");
+        QVERIFY(shown());
+        s->qAd.cancel();
+        QVERIFY(hidden());
+    }
+
     void closeQuestionsInTheirOrder()
     {
         test::DataModuleFixture f;
@@ -431,7 +468,9 @@ private Q_SLOTS:
         s.type("ENom", "Paie 2");
         QVERIFY(!s->aOkExecute());
         QVERIFY(s.w);
-        QVERIFY(prompts.messages.last().contains("idsociete"));
+        // a sentence; the column named behind the details
+        QCOMPARE(prompts.messages.last(), QString("Une valeur obligatoire n'a pas été saisie."));
+        QVERIFY(prompts.details.last().contains("idsociete"));
         QCOMPARE(f.scalar(QStringLiteral("SELECT nom FROM ad WHERE idad=%1").arg(id)), QString("Paie 2")); // before it
         QVERIFY(s->qPayments.isEditing());
     }

@@ -1,7 +1,7 @@
 // The work sheet driven offscreen on a real database: a new work created,
 // every tab edited, saved, closed and reopened with the same values; a new
-// work abandoned leaves no row; the close questions in the sheet's order;
-// the share-chain grid's buttons and totals, a holder created from a typed
+// work stored at once, kept when closed with "Non" or "Annuler"; the close
+// questions in the sheet's order; the share-chain grid's buttons and totals, a holder created from a typed
 // name; the rates' contract view; the preview showing exactly what
 // findcontracts2 returns; the lettering dialog; and a screenshot of the
 // sheet with a real chain.
@@ -116,7 +116,7 @@ private Q_SLOTS:
     }
 
     void newWorkRoundTrip();
-    void abandonedNewWorkLeavesNoRow();
+    void newWorkIsStoredAtOnce();
     void closeQuestionsInTheSheetsOrder();
     void shareChainButtonsAndTotals();
     void holderTypedInTheGrid();
@@ -172,8 +172,16 @@ void TestFicheOeuvre::newWorkRoundTrip()
         chain->navigator()->click(RecordNavigator::Post);
     }
     QCOMPARE(chain->qCopyright.rowCount(), 2);
+    // its columns under captions, never their field names (the hidden ones
+    // too: the column chooser shows them)
+    for (const grid::GridColumn& c : chain->gCopyright()->columns())
+        QVERIFY2(!c.caption.isEmpty() && c.caption != c.field, qPrintable(c.field));
     // the rates
     TfrmFicheOeuvreRoyalties* rates = sheet->frmRoyalties;
+    for (const char* f : {"qpetdep", "qpetlicences", "qpautre1", "qpmaster"})
+        QVERIFY2(
+            rates->verticalGrid()->rowItem(QLatin1String(f))->text(0).compare(QLatin1String(f), Qt::CaseInsensitive),
+            f);
     QVERIFY(!rates->contractView());
     rates->navigator()->click(RecordNavigator::Insert);
     rates->qRoyalties.setValue("idad", m_author);
@@ -254,16 +262,17 @@ void TestFicheOeuvre::newWorkRoundTrip()
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu=%1").arg(w)), QString("1"));
 }
 
-void TestFicheOeuvre::abandonedNewWorkLeavesNoRow()
+void TestFicheOeuvre::newWorkIsStoredAtOnce()
 {
-    const QString before = scalar("SELECT count(*) FROM oeu");
     {
-        // closed with "No": nothing stays, not even the chain rows added meanwhile
+        // closed with "Non": the pending edit goes, the work and what was
+        // attached to it meanwhile stay
         test::RecordingPrompter prompter;
         prompter.answers << Answer::No;
         TFFicheOeuvre* sheet = TFFicheOeuvre::NewWork(m_f->dm->PgConnection1);
         FormHost::current().addForm(sheet);
         const int w = sheet->idoeu();
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM oeu WHERE idoeu=%1").arg(w)), QString("1"));
         QTest::keyClicks(sheet->ETitre, "Brouillon");
         sheet->frmCopyright->navigator()->click(RecordNavigator::Insert);
         sheet->frmCopyright->qCopyright.setValue("idad", m_author);
@@ -275,20 +284,26 @@ void TestFicheOeuvre::abandonedNewWorkLeavesNoRow()
         sheet->close();
         QApplication::processEvents();
         QCOMPARE(prompter.messages.join("\n"), FicheOeuvre::Msg_SaveWorkChanges.text());
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(w)), QString("0"));
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM exploitations_pubs WHERE idoeu=%1").arg(w)), QString("0"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(titrelong, '-') FROM oeu WHERE idoeu=%1").arg(w)),
+                 QString("-"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(w)), QString("1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM exploitations_pubs WHERE idoeu=%1").arg(w)), QString("1"));
     }
     {
-        // "Annuler" abandons it too
+        // "Annuler" cancels the pending edit and closes; the work stays
         test::RecordingPrompter prompter;
         TFFicheOeuvre* sheet = TFFicheOeuvre::NewWork(m_f->dm->PgConnection1);
         FormHost::current().addForm(sheet);
+        const int w = sheet->idoeu();
+        QTest::keyClicks(sheet->ETitre, "Annulee");
         sheet->bCancel->click();
         QApplication::processEvents();
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(titrelong, '-') FROM oeu WHERE idoeu=%1").arg(w)),
+                 QString("-"));
     }
-    QCOMPARE(scalar("SELECT count(*) FROM oeu"), before);
     {
-        // saved once, it stays
+        // saved, it keeps what was typed
         test::RecordingPrompter prompter;
         TFFicheOeuvre* sheet = TFFicheOeuvre::NewWork(m_f->dm->PgConnection1);
         FormHost::current().addForm(sheet);
@@ -545,6 +560,11 @@ void TestFicheOeuvre::royaltyLinesTab()
     auto* line = qobject_cast<TFFicheDroit*>(FormHost::current().forms().last());
     QVERIFY(line);
     QCOMPARE(line->qRights.value("idoeu").toInt(), w);
+    // its works' list tells a work by its title, its code and its holders' names
+    const grid::VerticalRow* work = line->vgRights->rowOf(line->vgRights->rowItem("idoeu"));
+    QVERIFY(work);
+    QCOMPARE(work->lookup.listFields, (QStringList{"titrelong", "cocv", "aggname"}));
+    QVERIFY(work->lookup.dataSet->fieldIndex(QStringLiteral("aggname")) >= 0);
     line->qRights.setValue("amountpaid", 40.0);
     line->bOk->click();
     QApplication::processEvents();

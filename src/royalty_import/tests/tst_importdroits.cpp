@@ -17,9 +17,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void registered();
     void throughAllPages();
     void interruptedRunCannotBeValidated();
+    void fileWithoutTheFiltersHeaders();
     void listOfImports();
     void cleanupTestCase();
 };
@@ -135,7 +138,7 @@ void TestImportDroits::throughAllPages()
 
     w->bNext->click();
     QCOMPARE(w->currentPage(), TFImportDroits::pgOptions);
-    QCOMPARE(w->lDescription->text(), QStringLiteral("Please choose import options"));
+    QCOMPARE(w->lDescription->text(), QStringLiteral("Choisissez les options de l'import"));
     w->ETauxAGarder->setValue(100);
     w->cbRightsTags->setCurrentIndex(w->cbRightsTags->findText(QStringLiteral("Relevé SACEM")));
     test::Screenshot(w.get(), QStringLiteral("importdroits_options"));
@@ -186,6 +189,10 @@ void TestImportDroits::throughAllPages()
     QVERIFY(w->bFinish->isEnabled());
     QVERIFY(!w->bPrevious->isEnabled());
     QVERIFY(!w->bCancel->isVisible());
+    // the end says what was stored
+    QVERIFY2(w->lDescription->text().startsWith(
+                 QStringLiteral("Import terminé : 8 ligne(s) de droits, pour un montant de 690,04 EUR.")),
+             qPrintable(w->lDescription->text()));
     test::Screenshot(w.get(), QStringLiteral("importdroits_finished"));
     QCOMPARE(q("SELECT count(*) || ':' || round(sum(amountpaid)::numeric, 2) || ':' || count(DISTINCT idimport) "
                "FROM rights WHERE idtag IS NOT NULL"),
@@ -233,6 +240,48 @@ void TestImportDroits::interruptedRunCannotBeValidated()
     w->bNext->click();
     QCOMPARE(w->currentPage(), TFImportDroits::pgCompteRendu);
     QVERIFY(w->bNext->isEnabled());
+}
+
+// A file whose headers the filter does not find: the run says it failed and
+// names, as the filter expects them, the headers it did not find; nothing of
+// a run going on is left on screen.
+void TestImportDroits::fileWithoutTheFiltersHeaders()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("autre_releve.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Oeuvre;Somme\r\nLa mer est calme;12,34\r\nBoléro;3,00\r\n");
+    f.close();
+    auto w = std::make_unique<TFImportDroits>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    w->ETiers->setCurrentIndex(w->ETiers->findData(m_payer));
+    w->AddPath(path);
+    w->bNext->click();
+    QCOMPARE(w->currentPage(), TFImportDroits::pgOptions);
+    m_p->clear();
+    w->bNext->click();
+
+    QCOMPARE(w->currentPage(), TFImportDroits::pgProgress);
+    QVERIFY(!w->bNext->isEnabled());
+    QCOMPARE(w->lTitle->text(), QStringLiteral("L'import a échoué"));
+    QCOMPARE(w->lEtat->text(), QStringLiteral("L'import a échoué"));
+    const QString said = w->lDescription->text();
+    QVERIFY2(said.startsWith(QStringLiteral("L'import a échoué : En-têtes non trouvés. En-têtes attendus par le "
+                                            "filtre et absents du fichier : « N° r?partition », ")),
+             qPrintable(said));
+    for (const char* header : {"« Titre »", "« Code oeuvre »", "« Montant »"})
+        QVERIFY2(said.contains(QString::fromUtf8(header)), header);
+    // no internal names, nothing of a run going on
+    QVERIFY2(!said.contains(QStringLiteral("{ERR}")) && !said.contains(QStringLiteral("SACEM_")), qPrintable(said));
+    QVERIFY(!said.contains(QStringLiteral("merci de patienter")));
+    QVERIFY2(!w->lLigne->text().contains(u'-'), qPrintable(w->lLigne->text()));
+    QCOMPARE(w->pbProgress->value(), 0);
+    // and the same in a message box titled after the import
+    QCOMPARE(m_p->messages, QStringList{said});
+    QCOMPARE(m_p->titles, QStringList{QStringLiteral("Import des droits")});
+    test::Screenshot(w.get(), QStringLiteral("importdroits_failed"));
 }
 
 void TestImportDroits::listOfImports()

@@ -3,6 +3,7 @@
 // window of an import with its tabs, counters and applies, the
 // identification dialog during a works pass (create, skip, cancel), the
 // import's group, the undo of a correspondence.
+#include "records/FicheOeuvre.h"
 #include "royalty_import/AskIdentifieOeuvre.h"
 #include "royalty_import/MatchRights.h"
 #include "royalty_import/zelExecQuery.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
 
 void TestMatchWindows::initTestCase()
 {
+    RegisterWorkSheet();
     RegistryPrefix = QStringLiteral("Software\\Zel\\Vesk");
     m_f = std::make_unique<test::DataModuleFixture>();
     m_p = std::make_unique<test::RecordingPrompter>();
@@ -205,13 +207,13 @@ void TestMatchWindows::matchingTabs()
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Match Rights"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Correspondances des droits"));
     QCOMPARE(w->lHeading->text(), QStringLiteral("Import %1, releve.csv [SACEM]").arg(m_import));
     QStringList tabs;
     for (int i = 0; i < w->pcMain->count(); ++i)
         tabs << w->pcMain->tabText(i);
-    QCOMPARE(tabs, QStringList({"Types of rights", "Families of rights", "Territories", "Matched works",
-                                "Created works", "Recueils"}));
+    QCOMPARE(tabs, QStringList({"Types de droits", "Familles de droits", "Territoires", "Œuvres rapprochées",
+                                "Œuvres créées", "Recueils"}));
     QCOMPARE(w->pcMain->currentIndex(), 0);
     QCOMPARE(w->lSummary->text(),
              QStringLiteral(
@@ -290,15 +292,18 @@ void TestMatchWindows::matchingTabs()
                  "Reste : 1 type(s) de droits, 0 famille(s) de droits, 0 territoire(s), 4 œuvre(s), 0 recueil(s)"));
 
     // a failed apply shows its error and keeps the choices
-    m_p->messages.clear();
+    m_p->clear();
     m_f->exec(
         QStringLiteral("ALTER TABLE corresptypesdroits ADD CONSTRAINT refuse CHECK (idtypevesk <> 902) NOT VALID"));
     w->pcMain->setCurrentIndex(0);
     choose(types, rowOf(types, QStringLiteral("<--Type de droits non défini-->")),
            QStringLiteral("Droits de reproduction mécanique (test)"));
     w->bApplyTORMatchs->click();
-    QCOMPARE(m_p->messages.size(), 1);
-    QVERIFY2(m_p->messages.first().startsWith(QStringLiteral("Erreur: ")), qPrintable(m_p->messages.first()));
+    // in a sentence; the server's text behind the details
+    QCOMPARE(m_p->messages,
+             QStringList{QStringLiteral("Une valeur saisie n'est pas acceptée : elle sort des valeurs permises.")});
+    QVERIFY2(m_p->details.value(0).startsWith(QStringLiteral("SQLSTATE : 23514\n")), qPrintable(m_p->details.value(0)));
+    QVERIFY(m_p->details.value(0).contains(QStringLiteral("\"refuse\"")));
     QCOMPARE(
         qobject_cast<QComboBox*>(types->cellWidget(rowOf(types, QStringLiteral("<--Type de droits non défini-->")), 2))
             ->currentText(),
@@ -323,6 +328,18 @@ void TestMatchWindows::worksPassWithTheDialog()
             QCOMPARE(d->eAmount->text(), QStringLiteral("5,00"));
             QCOMPARE(d->eShares->text(), QStringLiteral("100%"));
             test::Screenshot(d, QStringLiteral("askidentifieoeuvre"));
+            // the focused work's sheet, modal: the pass waits until it closes
+            bool modal = false;
+            int shownWork = -1;
+            whenShown<TFFicheOeuvre>([&](TFFicheOeuvre* sheet) {
+                modal = sheet->isModal();
+                shownWork = sheet->idoeu();
+                sheet->close();
+            });
+            d->bOpenWork->click();
+            QVERIFY(modal);
+            QCOMPARE(shownWork, d->focusedWork());
+            QVERIFY(d->isVisible());
             d->BCreerOeuvre->click();
         } else if (seen.size() == 2) {
             bool film = false;
@@ -337,8 +354,18 @@ void TestMatchWindows::worksPassWithTheDialog()
             whenShown<TFAskIdentifieOeuvre>(answer);
     };
     whenShown<TFAskIdentifieOeuvre>(answer);
+    m_p->clear();
     w->bStartWorksMatch->click();
     QCOMPARE(seen, QStringList({"La Boheme", "Milo", "Zebre"}));
+    // the end of the pass counts the lines matched, whoever matched them
+    // (the server's matching and the pass alike)
+    const QString matched = q(QStringLiteral("SELECT count(idoeu) FROM rights WHERE idimport = %1").arg(m_import));
+    const QString lines = q(QStringLiteral("SELECT count(*) FROM rights WHERE idimport = %1").arg(m_import));
+    QVERIFY(matched.toInt() >= 2);
+    QCOMPARE(w->lPrevCount->text(), matched + QStringLiteral(" correspondance(s)"));
+    QCOMPARE(m_p->messages.last(), QStringLiteral("Lancer le rapprochement des œuvres / %1 ligne(s) sur %2 "
+                                                  "rapprochée(s) d'une œuvre ; 2 œuvre(s) encore sans correspondance")
+                                       .arg(matched, lines));
     QCOMPARE(q(QStringLiteral("SELECT string_agg(title || '>' || COALESCE((SELECT titrelong FROM oeu o WHERE o.idoeu = "
                               "r.idoeu), '-'), ',' ORDER BY idright) "
                               "FROM rights r WHERE idimport = %1 AND title IS NOT NULL")

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void serverMatching();
     void interactivePass();
     void passWithNothingLeftAsksNothing();
+    void twoPayersTeachOneWork();
     void identificationByCodesAndTitles();
     void workCreatedFromALine();
     void foundCodes();
@@ -237,6 +238,53 @@ void TestMatchWorks::passWithNothingLeftAsksNothing()
     QCOMPARE(r.rows, 0);
     QVERIFY(user.asked.isEmpty());
     QCOMPARE(CountWorksLeft(*d.c, a), 0);
+}
+
+// Each payer teaches the same work by its own internal code and by the
+// title and authors it writes; the next imports of both are matched by what
+// each taught, without a question.
+void TestMatchWorks::twoPayersTeachOneWork()
+{
+    Db d;
+    d.c->exec(QString::fromUtf8(Catalogue));
+    d.c->exec(QStringLiteral("INSERT INTO oeu (idoeu, titrelong) VALUES (300, 'Oméga')"));
+    auto lines = [&](int payer) {
+        const int i = d.import(payer);
+        d.c->exec(QStringLiteral("INSERT INTO rights (idimport, idthirdparty, title, authors, codetype, code) VALUES "
+                                 "(%1, %2, 'Oméga', 'O. Auteur', NULL, NULL), "
+                                 "(%1, %2, 'Oméga (live)', NULL, 'internal', 'K-1')")
+                      .arg(i)
+                      .arg(payer));
+        return i;
+    };
+    ScriptedAsker user;
+    user.answers.insert(QStringLiteral("Oméga"), {AskAnswer::Chosen, 300});
+    user.answers.insert(QStringLiteral("Oméga (live)"), {AskAnswer::Chosen, 300});
+    for (int payer : {1, 2}) {
+        const int i = lines(payer);
+        user.asked.clear();
+        const WorksPassReport r = RunWorksPass(*d.c, i, payer, -1, user);
+        QCOMPARE(user.asked, QStringList({"Oméga", "Oméga (live)"}));
+        QCOMPARE(r.linesMatched, 2);
+    }
+    QCOMPARE(d.rows(QStringLiteral("SELECT codetype || ':' || code || ':' || COALESCE(titre, '') || ':' || "
+                                   "COALESCE(auteur, '') || ':' || idthirdparty FROM codesoeuvres WHERE idoeu = 300 "
+                                   "ORDER BY idcodeoeuvre")),
+             QStringLiteral("T+A::Oméga:O. Auteur:1 internal:K-1:Oméga (live)::1 "
+                            "T+A::Oméga:O. Auteur:2 internal:K-1:Oméga (live)::2"));
+    // later imports: the server matches both payers' lines, nothing is asked
+    for (int payer : {1, 2}) {
+        const int i = lines(payer);
+        user.asked.clear();
+        const WorksPassReport r = RunWorksPass(*d.c, i, payer, -1, user);
+        QVERIFY(user.asked.isEmpty());
+        QCOMPARE(r.rows, 0);
+        QCOMPARE(d.rows(QStringLiteral("SELECT COALESCE(idoeu::text, '-') FROM rights WHERE idimport = %1 ORDER BY "
+                                       "idright")
+                            .arg(i)),
+                 QStringLiteral("300 300"));
+        QCOMPARE(d.inconsistent(), 0);
+    }
 }
 
 void TestMatchWorks::identificationByCodesAndTitles()

@@ -1,5 +1,6 @@
 #include "platform/core/Currency.h"
 #include "shell/DataModule.h"
+#include "shell/FailureMessage.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -97,30 +98,106 @@ private Q_SLOTS:
         QVERIFY(m_prompts->messages.isEmpty()); // binding failures reach the caller without a message
     }
 
-    void serverFailureIsShownAndTheCallerGoesOn()
+    // A statement the server refuses: users read a plain sentence, never the
+    // server's text; the SQLSTATE, the server's text and the statement stay
+    // behind the details. The caller goes on.
+    void serverFailuresReadAsPlainSentences_data()
     {
-        const QString sql = "INSERT INTO probe (titre) VALUES (:t)";
-        m_dm->ExecRequeteP(sql, {"t"}, {"Same"});
-        m_dm->ExecRequeteP(sql, {"t"}, {"Same"}); // no exception
-        QCOMPARE(m_prompts->messages.size(), 1);
-        QCOMPARE(m_prompts->messages[0],
-                 "Erreur SQL (23505) : duplicate key value violates unique constraint \"probe_titre_key\" \r\n"
-                 "Key (titre)=(Same) already exists.\r\n"
-                     + sql);
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("serverText"); // a piece of what the server said
+        const QString linked = "CREATE TABLE line (idl serial PRIMARY KEY, idp int NOT NULL REFERENCES probe, "
+                               "pct numeric CHECK (pct BETWEEN 0 AND 100))";
+        QTest::newRow("foreign key, row pointing at nothing")
+            << linked << "INSERT INTO line (idp, pct) VALUES (-1, 50)"
+            << "23503"
+            << "La fiche ne peut être enregistrée : elle se rattache à une fiche qui n'existe pas (ou plus). "
+               "Enregistrez d'abord la fiche dont elle dépend."
+            << "line_idp_fkey";
+        QTest::newRow("foreign key, row still referenced")
+            << linked + "; INSERT INTO probe (titre) VALUES ('Used'); INSERT INTO line (idp) SELECT idp FROM probe"
+            << "DELETE FROM probe"
+            << "23503"
+            << "Cette fiche est encore utilisée par d'autres fiches : elle ne peut être ni supprimée ni modifiée "
+               "de cette façon."
+            << "still referenced";
+        QTest::newRow("unique") << "INSERT INTO probe (titre) VALUES ('Same')"
+                                << "INSERT INTO probe (titre) VALUES ('Same')"
+                                << "23505"
+                                << "Une autre fiche porte déjà cette valeur, qui doit être unique."
+                                << "probe_titre_key";
+        QTest::newRow("not null") << linked << "INSERT INTO line (pct) VALUES (1)"
+                                  << "23502"
+                                  << "Une valeur obligatoire n'a pas été saisie."
+                                  << "idp";
+        QTest::newRow("check") << linked + "; INSERT INTO probe (titre) VALUES ('P')"
+                               << "INSERT INTO line (idp, pct) SELECT idp, 150 FROM probe"
+                               << "23514"
+                               << "Une valeur saisie n'est pas acceptée : elle sort des valeurs permises."
+                               << "line_pct_check";
+        QTest::newRow("bad value") << QString() << "SELECT 1 / 0"
+                                   << "22012"
+                                   << "Une valeur n'a pas le format ou la taille attendus."
+                                   << "division by zero";
+        QTest::newRow("bad pattern") << QString() << "SELECT 'a' ~ '(('"
+                                     << "2201B"
+                                     << "Le motif de recherche (expression régulière) n'est pas valide."
+                                     << "regular expression";
+        QTest::newRow("other failure") << QString() << "SELECT nosuch FROM probe"
+                                       << "42703"
+                                       << "La base de données n'a pas pu faire l'opération demandée."
+                                       << "nosuch";
+        // The program's own server functions raise texts meant for users.
+        QTest::newRow("raised for users") << "CREATE FUNCTION refuse() RETURNS void LANGUAGE plpgsql AS "
+                                             "$$BEGIN RAISE EXCEPTION 'La période 2024-1 est close (100 %%1)'; END$$"
+                                          << "SELECT refuse()"
+                                          << "P0001"
+                                          << "La période 2024-1 est close (100 %1)"
+                                          << "La période 2024-1 est close";
+    }
+    void serverFailuresReadAsPlainSentences()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, sql);
+        QFETCH(QString, sqlState);
+        QFETCH(QString, sentence);
+        QFETCH(QString, serverText);
+        if (!setup.isEmpty())
+            m_dm->PgConnection1.exec(setup);
+        m_dm->ExecRequeteP(sql, {}, {}); // shown, not raised
+        QCOMPARE(m_prompts->messages, QStringList{sentence});
+        QVERIFY2(sqlState == "P0001" || !m_prompts->messages[0].contains(serverText), qPrintable(serverText));
+        const QString details = m_prompts->details.value(0);
+        QVERIFY2(details.startsWith("SQLSTATE : " + sqlState + "\n"), qPrintable(details));
+        QVERIFY2(details.contains(serverText), qPrintable(details));
+        QVERIFY2(details.endsWith("Requête :\n" + sql), qPrintable(details));
+        // Every helper shows the same; those that raise still raise.
+        m_prompts->clear();
+        QVERIFY_THROWS_EXCEPTION(db::Error, m_dm->ExecRequete(sql));
+        QCOMPARE(m_prompts->messages, QStringList{sentence});
+        QVERIFY(m_prompts->details.value(0).endsWith("Requête :\n" + sql));
     }
 
-    void failureFormats()
+    void failureMessages()
     {
         const QString sql = "SELECT 1";
-        QCOMPARE(SqlFailureText(db::Error::client(db::ClientCode::ConnectionLost, "perdue"), sql),
-                 QString("Erreur SQL : perdue (2)\r\nSELECT 1"));
-        QCOMPARE(SqlFailureText(std::runtime_error("boom"), sql),
-                 QString("Erreur SQL (std::runtime_error) : SELECT 1 \r\nboom"));
-        // A server failure: users see the server's text, what() adds the SQLSTATE.
+        // A failure on this side of the wire keeps the layer's own sentence.
+        const Message lost = FailureMessage(db::Error::client(db::ClientCode::ConnectionLost, "perdue"), sql);
+        QCOMPARE(lost.text, QString("perdue"));
+        QCOMPARE(lost.details, QString("Code : 2\nperdue\nRequête :\nSELECT 1"));
+        const Message other = FailureMessage(std::runtime_error("boom"), sql);
+        QCOMPARE(other.text, QString("boom"));
+        QCOMPARE(other.details, QString("Requête :\nSELECT 1"));
+        // What a server failure carries, for code that needs it.
         const db::Error server = db::Error::server("23505", "clé en double", "détail", "", sql);
         QCOMPARE(FailureText(server), QString("clé en double"));
         QCOMPARE(QString::fromUtf8(server.what()), QString("23505: clé en double"));
-        QCOMPARE(PlainSqlFailureText(server, sql), QString("Erreur SQL\r\nSELECT 1\r\nclé en double"));
+        // A failure that leaves an action: the error box of ShowFailure.
+        ShowFailures([&] { throw server; });
+        QCOMPARE(m_prompts->messages, QStringList{"Une autre fiche porte déjà cette valeur, qui doit être unique."});
+        QCOMPARE(m_prompts->details, QStringList{"SQLSTATE : 23505\nclé en double\ndétail\nRequête :\nSELECT 1"});
     }
 
     void lostConnectionIsADatabaseAccessError()
@@ -131,8 +208,9 @@ private Q_SLOTS:
         // The connection reports its loss, then the helper its failure.
         QCOMPARE(m_prompts->messages.size(), 2);
         QCOMPARE(m_prompts->messages[0], QString("Connection lost 2"));
-        QVERIFY(m_prompts->messages[1].startsWith("Erreur SQL : Connexion au serveur perdue"));
-        QVERIFY(m_prompts->messages[1].endsWith("(2)\r\n" + sql));
+        QVERIFY(m_prompts->messages[1].startsWith("Connexion au serveur perdue"));
+        QVERIFY(m_prompts->details[1].startsWith("Code : 2\n"));
+        QVERIFY(m_prompts->details[1].endsWith("Requête :\n" + sql));
         // The next statement comes back on a new session and says so.
         QCOMPARE(m_dm->GetValueP("SELECT :x", {"x"}, {7}).toInt(), 7);
         QCOMPARE(m_prompts->messages.size(), 3);
@@ -143,7 +221,8 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(db::Error, m_dm->ExecRequete("SELECT nosuch FROM probe"));
         QCOMPARE(m_prompts->messages.size(), 1);
-        QVERIFY(m_prompts->messages[0].startsWith("Erreur SQL\r\nSELECT nosuch FROM probe\r\n"));
+        QCOMPARE(m_prompts->messages[0], QString("La base de données n'a pas pu faire l'opération demandée."));
+        QVERIFY(m_prompts->details[0].endsWith("\nRequête :\nSELECT nosuch FROM probe"));
 
         m_dm->ExecRequete1("INSERT INTO nowhere VALUES (:v)", "v", 1); // shown, not raised
         QCOMPARE(m_prompts->messages.size(), 2);

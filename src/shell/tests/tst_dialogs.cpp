@@ -1,5 +1,6 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/Translations.h"
+#include "shell/Application.h"
 #include "shell/MessageBoxPrompter.h"
 #include "shell/Prompter.h"
 #include "shell/SmallDialogs.h"
@@ -73,6 +74,17 @@ class TestDialogs : public QObject {
         });
     }
 
+    // Hands the next message box to `look`, which answers it.
+    static void onNextBox(const std::function<void(QMessageBox*)>& look)
+    {
+        QTimer::singleShot(0, [look] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                look(box);
+            else
+                onNextBox(look); // not shown yet
+        });
+    }
+
 private Q_SLOTS:
     // Every question, message and input dialog of the program's prompter has
     // its buttons in the interface language.
@@ -98,6 +110,40 @@ private Q_SLOTS:
             QCOMPARE(QSet<QString>(input.begin(), input.end()), okCancel);
         }
         t.setLanguage("fr");
+        Prompter::setDefault(nullptr);
+    }
+
+    // A message box shows the title it is given and keeps the database's
+    // detail behind a details button, in French as the rest of Qt's texts.
+    void titleAndDetailsInTheBox()
+    {
+        InstallMessageBoxPrompter();
+        FollowInterfaceLanguageInQtTexts();
+        QString title, text, details, detailsButton;
+        onNextBox([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            details = box->detailedText();
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::ActionRole)
+                    detailsButton = b->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowMessage(Message{"Une autre fiche porte déjà cette valeur, qui doit être unique.", MessageKind::Error,
+                            "Suppression d'œuvre(s)", "SQLSTATE : 23505\nRequête :\nINSERT INTO oeu DEFAULT VALUES"});
+        QCOMPARE(title, QString("Suppression d'œuvre(s)"));
+        QCOMPARE(text, QString("Une autre fiche porte déjà cette valeur, qui doit être unique."));
+        QCOMPARE(details, QString("SQLSTATE : 23505\nRequête :\nINSERT INTO oeu DEFAULT VALUES"));
+        QVERIFY2(detailsButton.contains("détails", Qt::CaseInsensitive), qPrintable(detailsButton));
+        // without a title, the program's name
+        onNextBox([&](QMessageBox* box) {
+            title = box->windowTitle();
+            details = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowMessage("Message");
+        QCOMPARE(title, QCoreApplication::applicationName());
+        QVERIFY(details.isEmpty());
         Prompter::setDefault(nullptr);
     }
 

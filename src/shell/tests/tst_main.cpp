@@ -299,7 +299,8 @@ private Q_SLOTS:
         w.action("aSwitchLanguageToEnglish")->trigger();
         m_dm->PgConnection1.exec("ALTER TABLE territoires_away RENAME TO territoires");
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY2(prompts.messages[0].contains("territoires"), qPrintable(prompts.messages[0]));
+        // the server's text behind the details
+        QVERIFY2(prompts.details[0].contains("territoires"), qPrintable(prompts.details[0]));
         QCOMPARE(w.action("aListWorks")->text(), QString("Works"));
         w.action("aSwitchLanguageToFrench")->trigger();
         QCOMPARE(prompts.messages.size(), 1);
@@ -427,8 +428,9 @@ private Q_SLOTS:
         prompts.answers << Answer::Yes;
         w.action("aCleanupFilms")->trigger();
         QCOMPARE(prompts.messages.size(), 2); // the question, then the failure
-        QVERIFY2(prompts.messages[1].startsWith("Erreur SQL\r\nDELETE FROM films f WHERE codefilm not in"),
-                 qPrintable(prompts.messages[1]));
+        QCOMPARE(prompts.messages[1], QString("La base de données n'a pas pu faire l'opération demandée."));
+        QVERIFY2(prompts.details[1].contains("Requête :\nDELETE FROM films f WHERE codefilm not in"),
+                 qPrintable(prompts.details[1]));
 
         const QString prefix = RegistryPrefix;
         RegistryPrefix.clear();
@@ -503,7 +505,9 @@ private Q_SLOTS:
         w.action(action)->trigger();
         m_dm->PgConnection1.exec("RESET ROLE");
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY2(prompts.messages[0].contains(shown), qPrintable(prompts.messages[0]));
+        // in the sentence or behind the details
+        const QString said = prompts.messages[0] + u'\n' + prompts.details[0];
+        QVERIFY2(said.contains(shown), qPrintable(said));
         QVERIFY(w.isVisible());
         w.action("aListeRecueils")->trigger();
         QCOMPARE(prompts.messages.size(), 2);
@@ -528,7 +532,7 @@ private Q_SLOTS:
         QTest::keyClick(w.skinGallery, Qt::Key_Down); // another skin, stored at once
         m_dm->PgConnection1.exec("ALTER TABLE settings_away RENAME TO settings");
         QCOMPARE(prompts.messages.size(), 2);
-        QVERIFY2(prompts.messages.last().contains("settings"), qPrintable(prompts.messages.last()));
+        QVERIFY2(prompts.details.last().contains("settings"), qPrintable(prompts.details.last()));
         ui::ApplySkin("Office2007Blue");
 
         QVERIFY(w.isVisible());

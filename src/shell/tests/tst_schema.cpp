@@ -206,6 +206,35 @@ private Q_SLOTS:
                  QString("idoeu,idsociete"));
     }
 
+    // Work codes were once unique per work, type and code whatever the payer:
+    // the rows stored under that rule stay, and the payers' own codes and
+    // titles can now be learnt beside them.
+    void upgradeKeepsWorkCodesUnderTheirPayersKey()
+    {
+        m_c->exec("INSERT INTO oeu (idoeu, titrelong) VALUES (1, 'w1')");
+        m_c->exec("DROP INDEX codesoeuvres_correspondence_key");
+        m_c->exec("ALTER TABLE codesoeuvres ADD CONSTRAINT codesoeuvres_idoeu_codetype_code_key "
+                  "UNIQUE (idoeu, codetype, code)");
+        m_c->exec("INSERT INTO codesoeuvres (idoeu, codetype, code, idthirdparty, titre, auteur) VALUES "
+                  "(1, 'ISRC', 'FR1', 1, NULL, NULL), (1, 'internal', 'K-1', 1, NULL, NULL), "
+                  "(1, 'T+A', 'w1', 1, 'w1', 'A'), (1, 'T+A', '', 1, 'w1 live', 'A')");
+        test::runUpgradeScripts(*m_c, programFolder());
+        QCOMPARE(q("SELECT string_agg(codetype || ':' || code, ',' ORDER BY idcodeoeuvre) FROM codesoeuvres"),
+                 QString("ISRC:FR1,internal:K-1,T+A:w1,T+A:"));
+        QCOMPARE(q("SELECT count(*) FROM pg_constraint WHERE conname = 'codesoeuvres_idoeu_codetype_code_key'"),
+                 QString("0"));
+        // a second payer's internal code and title, and another title of the first
+        m_c->exec("INSERT INTO codesoeuvres (idoeu, codetype, code, idthirdparty, titre, auteur) VALUES "
+                  "(1, 'internal', 'K-1', 2, NULL, NULL), (1, 'T+A', '', 2, 'w1 live', 'A'), "
+                  "(1, 'T+A', '', 1, 'w1 live', 'B')");
+        // but a work holds a code once, a payer's own code and title once
+        for (const char* again : {"(1, 'ISRC', 'FR1', 2, NULL, NULL)", "(1, 'internal', 'K-1', 2, 'x', 'y')",
+                                  "(1, 'T+A', '', 2, 'w1 live', 'A')"})
+            QVERIFY_THROWS_EXCEPTION(Error, m_c->exec(QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, "
+                                                                     "idthirdparty, titre, auteur) VALUES ")
+                                                      + QLatin1String(again)));
+    }
+
     void everyKeyOwnsItsSequence()
     {
         // rows are copied with nextval(pg_get_serial_sequence(table, key))

@@ -11,6 +11,8 @@
 
 #include "shell/FormHost.h"
 
+#include "platform/docs/PdfDocumentView.h"
+#include "platform/docs/WordDocument.h"
 #include "platform/grid/LookupCombo.h"
 
 #include "testsupport/RecordingPrompter.h"
@@ -22,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -100,10 +104,35 @@ private Q_SLOTS:
         QCOMPARE(open<TFGenDocs>().size(), 1);
         TFGenDocs* gen = open<TFGenDocs>().first();
         QCOMPARE(gen->tabs->currentWidget(), gen->document);
-        QVERIFY(gen->document->toPlainText().startsWith(QStringLiteral("Devis n° %1 du ").arg(number)));
-        QVERIFY(gen->document->toPlainText().contains("Total TTC : 360,00"));
-        gen->resize(800, 500);
+        const QString text = gen->engine().document().plainText();
+        QVERIFY(text.startsWith(QStringLiteral("Devis n° %1 du ").arg(number)));
+        QVERIFY(text.contains("Total TTC : 360,00"));
+        // shown as it prints: its PDF rendering, read-only
+        gen->resize(800, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(gen->document->isRendered(), 60000);
+        QCOMPARE(gen->document->pageCount(), 1);
+        QCOMPARE(gen->document->fileName(), file);
+        QTest::qWait(1500); // the view draws its pages in the background
         Screenshot(gen, "flow_generator");
+        // printed (to a PDF printer, after a page set-up in landscape): its page
+        QTemporaryDir printed;
+        QPrinter& printer = gen->document->printer();
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed.filePath("printed.pdf"));
+        gen->document->print(printer);
+        QPdfDocument back;
+        QCOMPARE(back.load(printed.filePath("printed.pdf")), QPdfDocument::Error::None);
+        QCOMPARE(back.pageCount(), 1);
+        QVERIFY(back.pagePointSize(0).width() > back.pagePointSize(0).height());
+        back.close();
+        // saved as a PDF and as a document; saved again under its own name
+        gen->document->saveAs(printed.filePath("copie.pdf"));
+        QCOMPARE(back.load(printed.filePath("copie.pdf")), QPdfDocument::Error::None);
+        QCOMPARE(back.pageCount(), 1);
+        gen->document->saveAs(printed.filePath("copie.docx"));
+        QVERIFY(docs::WordDocument::load(printed.filePath("copie.docx")).plainText().contains("Total TTC : 360,00"));
+        QCOMPARE(gen->document->fileName(), printed.filePath("copie.docx"));
         // "Export PDF": the shown document beside the file
         gen->aExportToPDF->trigger();
         const QString pdf = QString(file).replace(".docx", ".pdf");

@@ -81,7 +81,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Nouvelle facture"));
         QVERIFY(!sheet->Save());
         QCOMPARE(prompter.messages.size(), 1);
-        QVERIFY(prompter.messages.first().contains("idsociete"));
+        QCOMPARE(prompter.messages.first(), QStringLiteral("Une valeur obligatoire n'a pas été saisie."));
+        QVERIFY(prompter.details.first().contains("idsociete"));
         QVERIFY(sheet->qBMdocs.isEditing());
         QCOMPARE(f->scalar("SELECT count(*) FROM bmdocs"), QStringLiteral("0"));
     }
@@ -183,6 +184,51 @@ private Q_SLOTS:
         QCOMPARE(again.vtProps.valueAt(0, 2).toString(), QStringLiteral("Le \"Grand\" film"));
         QCOMPARE(again.vtProps.valueAt(2, 2).toString(), QStringLiteral("Le \"Grand\" film"));
         QCOMPARE(again.vtProps.valueAt(1, 1).toString(), QStringLiteral("Durée"));
+    }
+
+    // Whatever a user types in a property comes back as typed, and the sort
+    // order with it, through the stored text and the database.
+    void propertyTextsSurviveAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("percent and digit") << QStringLiteral("Remise 10%1");
+        QTest::newRow("the fourth marker") << QStringLiteral("%4 de %2");
+        QTest::newRow("quotes") << QStringLiteral("Le \"Grand\" film, l'été");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\films\\n\\%1");
+        QTest::newRow("non-Latin") << QStringLiteral("Кино 映画 سينما 🎬");
+        QTest::newRow("controls") << QStringLiteral("ligne 1\nligne 2\tfin\x01");
+    }
+    void propertyTextsSurviveAsTyped()
+    {
+        QFETCH(QString, text);
+        const int id = f->document("D");
+        {
+            TFFicheBMdoc sheet("D", id);
+            sheet.AddProperty();
+            sheet.vtProps.setValue("description", text);
+            sheet.vtProps.setValue("value", text);
+            sheet.vtProps.setValue("listname", text);
+            sheet.vtProps.post();
+            sheet.AddProperty();
+            sheet.vtProps.setValue("description", QStringLiteral("Second"));
+            sheet.vtProps.setValue("value", QString(text + text));
+            sheet.vtProps.post();
+            QVERIFY(sheet.qBMdocs.isEditing());
+            QVERIFY(sheet.Save());
+        }
+        // the server reads the stored text as JSON
+        QCOMPARE(f->scalar(QStringLiteral("SELECT attributes::json->0->>'value' FROM bmdocs WHERE idbmdoc=%1").arg(id)),
+                 text);
+        QCOMPARE(
+            f->scalar(QStringLiteral("SELECT attributes::json->1->>'sortorder' FROM bmdocs WHERE idbmdoc=%1").arg(id)),
+            QStringLiteral("1"));
+        TFFicheBMdoc again("", id);
+        QCOMPARE(again.vtProps.rowCount(), 2);
+        for (int col = 1; col <= 3; ++col)
+            QCOMPARE(again.vtProps.valueAt(0, col).toString(), text);
+        QCOMPARE(again.vtProps.valueAt(0, 0).toInt(), 0);
+        QCOMPARE(again.vtProps.valueAt(1, 0).toInt(), 1);
+        QCOMPARE(again.vtProps.valueAt(1, 2).toString(), text + text);
     }
 
     // A property of a list offers that list's items; another is free text.

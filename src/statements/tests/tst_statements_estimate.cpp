@@ -110,6 +110,25 @@ private Q_SLOTS:
         QTest::newRow("zero statements: all")
             << line(200) + QStringLiteral("INSERT INTO royaltiesad (idoeu, idad, qpdrm) VALUES (2, 3, 10);") << 2
             << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff", "3|1|0|0|0|-|-|0|0|0|fff"};
+        // ... per holder and company: amounts from one company leave the
+        // holder's zero statement for another, his heirs' too.
+        const QString twoCompanies =
+            line(200)
+            + QStringLiteral("UPDATE oeu SET idsociete = 2 WHERE idoeu = 2;"
+                             "INSERT INTO royaltiesad (idoeu, idad, qpdrm) VALUES (2, 1, 10);");
+        QTest::newRow("zero statements of another company: only them")
+            << twoCompanies << 1 << QStringList{"1|2|0|0|0|-|-|0|0|0|fff"};
+        QTest::newRow("zero statements of another company: all")
+            << twoCompanies << 2
+            << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "1|2|0|0|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff"};
+        QTest::newRow("zero statements of another company: heirs")
+            << twoCompanies
+                   + QStringLiteral("INSERT INTO ad (idad, nom, isheritier) VALUES (5, 'Héritier X', true);"
+                                    "INSERT INTO deceasedadlinks (idaddeceased, idadalive, share, is_heir) VALUES (1, "
+                                    "5, 100, true);")
+            << 2
+            << QStringList{"1|1|100|100|0|-|-|0|0|0|fff", "1|2|0|0|0|-|-|0|0|0|fff", "2|1|100|100|0|-|-|0|0|0|fff",
+                           "5|1|100|100|0|-|-|0|0|0|ftt", "5|2|0|0|0|-|-|0|0|0|ftt"};
         QTest::newRow("balance carried, no rights")
             << QStringLiteral("INSERT INTO soldes (idad, idsociete, date_closingperiod, newbalance, laststatementnet) "
                               "VALUES (2, 1, '2023-12-31', 25, 0);")

@@ -101,6 +101,14 @@ private Q_SLOTS:
         QVERIFY(w.ckShowLastStatementSection->isChecked());
         compute(w);
 
+        // Nothing ticked: said, nothing done.
+        m_prompter->clear();
+        w.bCloturer->click();
+        QCOMPARE(m_prompter->messages,
+                 QStringList{"Aucune ligne n'est cochée : cochez la case « Valider » des décomptes à traiter."});
+        QCOMPARE(m_prompter->titles, QStringList{"Clôturer"});
+        QCOMPARE(closings(), QStringList());
+
         // A, paid; Foreign C, carried over and hidden by the filter.
         w.SetValider(rowOf(w, 1), true);
         w.SetValider(rowOf(w, 3), true);
@@ -120,8 +128,11 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("out"));
         QDir().mkpath(out);
         w.EDirRoyal->setText(out);
+        m_prompter->clear();
         w.bValider->click();
         QCOMPARE(closings(), QStringList({"1|0", "3|98.89"}));
+        // the run ends with its count
+        QCOMPARE(m_prompter->messages, QStringList{"Exporter + Clôturer / 2 décompte(s) exporté(s) et clôturé(s)."});
         QStringList files = QDir(out).entryList(QDir::Files);
         files.sort();
         QCOMPARE(files, QStringList({"Zel Music_Auteur A_Décompte de droits_2024T1_EUR.csv",

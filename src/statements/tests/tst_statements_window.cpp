@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -271,6 +272,92 @@ private Q_SLOTS:
 
     // Interrupted while it runs: the server's cancel is shown, the estimate
     // stays as it was.
+    // The estimate grid as the user sees it: its bands over their columns,
+    // each company's and client's total and count, the focused row in bold,
+    // the pay and preview buttons of each row.
+    void estimateGrid()
+    {
+        TFDecomptesV10 w;
+        w.resize(1600, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        compute(w);
+        w.Tabs->setCurrentWidget(w.tabEstimation);
+        QCoreApplication::processEvents();
+        grid::DataGrid* g = w.vEstim;
+        grid::GridBands* bands = g->bandStrip();
+        QVERIFY(bands->isVisible());
+        QStringList captions;
+        for (const grid::GridBand& b : bands->bands())
+            captions << b.caption;
+        QCOMPARE(captions, QStringList({"Acteurs", "Dernière clôture", "Brut", "Net", "Final"}));
+        // each band over its shown columns, in order, "Final" ending on the right
+        int left = -1;
+        for (int b = 0; b < 5; ++b) {
+            const QList<QRect> r = bands->bandRects(b);
+            QCOMPARE(r.size(), 1);
+            QVERIFY(r.first().left() > left);
+            left = r.first().right();
+        }
+        const QHeaderView* h = g->view()->header();
+        const int payAmount = g->columnOfField(QStringLiteral("PayAmount"));
+        QVERIFY(bands->bandRects(4).first().contains(QPoint(
+            h->sectionViewportPosition(payAmount) + h->sectionSize(payAmount) / 2 + g->view()->viewport()->x(), 1)));
+        QCOMPARE(bands->bandRects(0).first().left(), g->view()->viewport()->x());
+
+        // group rows: the company, then its clients
+        grid::GridModel* m = g->gridModel();
+        const QModelIndex company = m->index(0, 0);
+        QCOMPARE(m->kindOf(company), grid::GridModel::NodeKind::Group);
+        double total = 0;
+        for (int r = 0; r < w.EstimRows.rowCount(); ++r)
+            total += w.EstimRows.valueAt(r, w.EstimRows.fieldNo(u"apayer")).toDouble();
+        QCOMPARE(company.data().toString(), QStringLiteral("Société : Zel Music    Montant total : ")
+                                                + QLocale().toString(total, 'f', 2)
+                                                + QStringLiteral(" €    Nb Déc : 5"));
+        QVERIFY(m->index(0, 0, company).data().toString().contains(QStringLiteral("    Nb Déc : ")));
+
+        // the focused row in bold, the others not
+        const int a = rowOf(w, 1), c = rowOf(w, 3);
+        g->setCurrentSourceRow(a);
+        g->syncCurrentRow();
+        auto bold = [&](int row) { return m->indexOfSourceRow(row, 1).data(Qt::FontRole).value<QFont>().bold(); };
+        QVERIFY(bold(a));
+        QVERIFY(!bold(c));
+        g->setCurrentSourceRow(c);
+        g->syncCurrentRow();
+        QVERIFY(bold(c));
+        QVERIFY(!bold(a));
+
+        // the buttons of a row act on that row
+        auto click = [&](int row, const char* field) {
+            const QModelIndex i = m->indexOfSourceRow(row, g->columnOfField(QLatin1String(field)));
+            g->view()->scrollTo(i);
+            const QRect r = g->view()->visualRect(i);
+            QVERIFY(r.isValid());
+            QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        std::optional<report::PreparedReport> shown;
+        w.previewStatement = [&](const report::PreparedReport& p) { shown = p; };
+        click(a, "vEstimBPreview");
+        QVERIFY(shown.has_value());
+        QCOMPARE(g->currentSourceRow(), a);
+        QList<double> asked;
+        w.askPayment = [&](double& amount, bool) -> std::optional<statements::PaymentDetails> {
+            asked << amount;
+            return std::nullopt;
+        };
+        click(c, "vEstimBoutonPayer"); // not paid now: nothing asked
+        QVERIFY(asked.isEmpty());
+        w.SetValider(a, true);
+        click(a, "vEstimBoutonPayer");
+        QCOMPARE(asked, QList<double>({w.EstimRows.valueAt(a, w.EstimRows.fieldNo(u"PayAmount")).toDouble()}));
+        QVERIFY(asked.first() > 0);
+        QCOMPARE(w.bExporter->toolTip(), QStringLiteral("Exporter les décomptes des acteurs sélectionnés"));
+        QCOMPARE(w.bValider->toolTip(), QStringLiteral("Exporter, imprimer et clôturer"));
+        test::Screenshot(&w, QStringLiteral("statements_estimate_grid"));
+    }
+
     void interrupt()
     {
         TFDecomptesV10 w;

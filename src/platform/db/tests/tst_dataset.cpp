@@ -47,6 +47,24 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Error, t.value("nosuch"));
     }
 
+    // A row read where there is none (the row of an empty selection, -1)
+    // fails with a sentence, not the standard library's range text.
+    void rowOutsideTheRows()
+    {
+        MemTable t;
+        fill(t);
+        for (int row : {-1, 3}) {
+            try {
+                t.valueAt(row, 0);
+                QFAIL("no failure");
+            } catch (const Error& e) {
+                QCOMPARE(e.message(),
+                         row < 0 ? QString("Aucune ligne n'est sélectionnée.") : QString("La ligne n°4 n'existe pas."));
+            }
+        }
+        QCOMPARE(t.valueAt(2, 1), QVariant("Gamma"));
+    }
+
     void editStates()
     {
         MemTable t;

@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(g.rowItem("inedite")->checkState(1), Qt::Unchecked);
         work.next();
         QCOMPARE(g.displayText("titre"), QString("Pavane"));
-        QCOMPARE(g.displayText("societe"), QString("<NULL>"));
+        QCOMPARE(g.displayText("societe"), QString());
         QCOMPARE(g.rowItem("inedite")->checkState(1), Qt::Checked);
 
         // A check box click and a typed value go through edit and setValue.
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(g.displayText("societe"), QString("Heugel"));
         work.cancel();
         QCOMPARE(g.rowItem("inedite")->checkState(1), Qt::Checked);
-        QCOMPARE(g.displayText("societe"), QString("<NULL>"));
+        QCOMPARE(g.displayText("societe"), QString());
         // No editor for a read-only row.
         g.show();
         g.setCurrentItem(g.rowItem("created"), 1);
@@ -225,13 +225,13 @@ private Q_SLOTS:
         fillCompanies(companies);
         LookupCombo combo;
         combo.setSource(&companies, "idsociete", {"nom", "ville"});
-        QCOMPARE(combo.shownText(), QString("<NULL>"));
+        QCOMPARE(combo.shownText(), QString());
         QVERIFY(combo.keyValue().isNull());
         combo.setKeyValue(8);
         QCOMPARE(combo.shownText(), QString("Heugel"));
         QCOMPARE(combo.keyValue(), QVariant(8));
         combo.setKeyValue(99); // not in the list
-        QCOMPARE(combo.shownText(), QString("<NULL>"));
+        QCOMPARE(combo.shownText(), QString());
         combo.setKeyValue(3);
         QVERIFY(wheelTaken(&combo));
         QCOMPARE(combo.keyValue(), QVariant(3));           // the wheel changed nothing
@@ -248,7 +248,7 @@ private Q_SLOTS:
         combo.bindField(&work, "idsociete");
         QCOMPARE(combo.shownText(), QString("Durand"));
         work.next();
-        QCOMPARE(combo.shownText(), QString("<NULL>"));
+        QCOMPARE(combo.shownText(), QString());
         QCOMPARE(work.state(), MemTable::State::Browse); // showing is not editing
         combo.setCurrentIndex(1);                        // the user picks Heugel
         QCOMPARE(work.state(), MemTable::State::Edit);

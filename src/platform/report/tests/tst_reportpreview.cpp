@@ -145,8 +145,11 @@ void TestReportPreview::exportsAndPrints()
     };
     QStringList errors;
     w.showError = [&](const QString& m) { errors << m; };
+    QStringList done;
+    w.showDone = [&](const QString& m) { done << m; };
     action(w, QStringLiteral("Exporter en PDF"))->trigger();
     QCOMPARE(suggested, QStringLiteral("Aperçu d'essai.pdf"));
+    QCOMPARE(done, QStringList{QStringLiteral("Le document a été enregistré dans ") + QDir::toNativeSeparators(asked)});
     const QStringList pages = test::PdfPages(asked);
     QCOMPARE(pages.size(), w.pageCount());
     QVERIFY2(pages.first().startsWith(QStringLiteral("ÉTAT D'ESSAI\nN° Titre Montant\n1 Chanson numéro 1 10,25 €")),
