@@ -31,8 +31,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -418,7 +421,14 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
         graph->addWidget(new QLabel(QStringLiteral(" ") + QString::fromUtf8(caption) + QStringLiteral(" "), this));
         graph->addWidget(box);
     }
+    cbDiagram = new QComboBox(this);
+    cbDiagram->addItems({QStringLiteral("Colonnes"), QStringLiteral("Lignes"), QStringLiteral("Secteurs")});
+    connect(cbDiagram, &QComboBox::activated, this, [this] {
+        if (levelTabs->isVisible())
+            BGraphClick();
+    });
     graph->addAction(QStringLiteral("Graphique"), this, [this] { BGraphClick(); });
+    graph->addWidget(cbDiagram);
 
     msql = new QPlainTextEdit(this);
     msql->setObjectName(QStringLiteral("msql"));
@@ -494,6 +504,7 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     bar->addWidget(status1);
     bar->addWidget(status2);
     bar->addWidget(status3, 1);
+    status3->installEventFilter(this);
 
     auto* bars = new QGridLayout;
     bars->setSpacing(0);
@@ -519,6 +530,14 @@ TFRequeteSQL::~TFRequeteSQL()
     if (m_running)
         interrupt();
     vSql->setDataSet(nullptr);
+}
+
+bool TFRequeteSQL::eventFilter(QObject* watched, QEvent* event)
+{
+    // a click on the message panel shows the whole message
+    if (watched == status3 && event->type() == QEvent::MouseButtonRelease && !status3->text().isEmpty())
+        ShowMessage(status3->text(), MessageKind::Information);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFRequeteSQL::closeEvent(QCloseEvent* event)
@@ -676,9 +695,7 @@ void TFRequeteSQL::ResetResultViews()
 {
     levelTabs->hide();
     levelTabs->setCurrentIndex(0);
-    chartView->chart()->removeAllSeries();
-    for (QAbstractAxis* a : chartView->chart()->axes())
-        chartView->chart()->removeAxis(a);
+    clearChart();
     vSql->setGroupFields({});
     vSql->setDataSet(nullptr);
     vSql->setColumns({});
@@ -746,37 +763,71 @@ void TFRequeteSQL::BExecuteScriptClick()
     QApplication::restoreOverrideCursor();
 }
 
+QChart* TFRequeteSQL::clearChart()
+{
+    // a chart of its own for each diagram: nothing of the last one stays
+    QChart* old = chartView->chart();
+    auto* chart = new QChart;
+    chartView->setChart(chart);
+    delete old;
+    return chart;
+}
+
 bool TFRequeteSQL::BGraphClick()
 {
     if (!q1 || !q1->isActive() || q1->isEmpty() || cbCategorie->currentIndex() < 0 || cbSerie1->currentIndex() < 0)
         return false;
-    QChart* chart = chartView->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* a : chart->axes())
-        chart->removeAxis(a);
+    QChart* chart = clearChart();
     const QString cat = cbCategorie->currentText();
     QStringList series{cbSerie1->currentText()};
     if (cbSerie2->currentIndex() >= 0)
         series << cbSerie2->currentText();
-    auto* bars = new QBarSeries;
     QStringList categories;
     for (int r = 0; r < q1->rowCount(); ++r)
         categories << cellText(q1->valueAt(r, cat));
-    for (const QString& s : series) {
-        auto* set = new QBarSet(s);
-        for (int r = 0; r < q1->rowCount(); ++r)
-            *set << q1->valueAt(r, s).toDouble();
-        bars->append(set);
-    }
-    chart->addSeries(bars);
-    auto* x = new QBarCategoryAxis;
-    x->append(categories);
-    chart->addAxis(x, Qt::AlignBottom);
-    bars->attachAxis(x);
-    auto* y = new QValueAxis;
-    chart->addAxis(y, Qt::AlignLeft);
-    bars->attachAxis(y);
     chart->setTitle(cat);
+    if (cbDiagram->currentIndex() == 2) { // the first series as sectors
+        auto* pie = new QPieSeries;
+        for (int r = 0; r < q1->rowCount(); ++r)
+            pie->append(categories[r], q1->valueAt(r, series[0]).toDouble());
+        for (QPieSlice* slice : pie->slices())
+            slice->setLabel(slice->label() + QStringLiteral(" : ") + QLocale().toString(slice->value())
+                            + QStringLiteral(" : (") + QLocale().toString(slice->percentage() * 100, 'f', 2)
+                            + QStringLiteral("%)"));
+        pie->setLabelsVisible(true);
+        chart->addSeries(pie);
+        chart->legend()->hide(); // the labels say it
+    } else {
+        auto* x = new QBarCategoryAxis;
+        x->append(categories);
+        chart->addAxis(x, Qt::AlignBottom);
+        auto* y = new QValueAxis;
+        chart->addAxis(y, Qt::AlignLeft);
+        QList<QAbstractSeries*> added;
+        if (cbDiagram->currentIndex() == 1) {
+            for (const QString& s : series) {
+                auto* line = new QLineSeries;
+                line->setName(s);
+                for (int r = 0; r < q1->rowCount(); ++r)
+                    line->append(r, q1->valueAt(r, s).toDouble());
+                added << line;
+            }
+        } else {
+            auto* bars = new QBarSeries;
+            for (const QString& s : series) {
+                auto* set = new QBarSet(s);
+                for (int r = 0; r < q1->rowCount(); ++r)
+                    *set << q1->valueAt(r, s).toDouble();
+                bars->append(set);
+            }
+            added << bars;
+        }
+        for (QAbstractSeries* a : added) {
+            chart->addSeries(a);
+            a->attachAxis(x);
+            a->attachAxis(y);
+        }
+    }
     levelTabs->show();
     levelTabs->setCurrentIndex(1);
     return true;

@@ -30,6 +30,7 @@ class QTreeWidgetItem;
 class QToolBar;
 
 QT_BEGIN_NAMESPACE
+class QChart;
 class QChartView;
 QT_END_NAMESPACE
 
@@ -122,6 +123,7 @@ public:
     QComboBox* cbCategorie;
     QComboBox* cbSerie1;
     QComboBox* cbSerie2;
+    QComboBox* cbDiagram; // columns, lines, sectors
     QTreeWidget* tablesPanel;
     QAction* aVoirTables;
     QAction* aInterrompre;
@@ -136,9 +138,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ResetResultViews();
+    QChart* clearChart();
     void shapeResult();
     void runInBackground(db::Query& q);
 

@@ -11,6 +11,8 @@
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -192,6 +196,12 @@ private Q_SLOTS:
         QCOMPARE(w->levels->currentIndex(), 1);
         QVERIFY(w->levelTabs->isVisible());
         test::Screenshot(w, "sqlquery-chart");
+        w->cbDiagram->setCurrentIndex(2);
+        QVERIFY(w->BGraphClick());
+        auto* pie = qobject_cast<QPieSeries*>(w->chartView->chart()->series().value(0));
+        QVERIFY(pie);
+        QCOMPARE(pie->slices().value(1)->label(), QStringLiteral("FR : 2,25 : (24,32%)"));
+        test::Screenshot(w, "sqlquery-chart-pie");
 
         // cancelling the prompt leaves the result as it was
         w->answerParams = [](TParamsDialog* dlg) { dlg->reject(); };
