@@ -611,9 +611,16 @@ void TFRequeteSQL::runInBackground(db::Query& q)
     m_running = true;
     m_interrupted = false;
     aInterrompre->setEnabled(true);
-    const QList<QWidget*> blocked{msql, levels, levelTabs, tablesPanel, cbQueries};
+    const QList<QWidget*> blocked{msql, levels, levelTabs, tablesPanel};
     for (QWidget* w : blocked)
         w->setEnabled(false);
+    QList<QAction*> commands; // every command but the interrupt waits
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a != aInterrompre && a->isEnabled()) {
+                a->setEnabled(false);
+                commands << a;
+            }
     std::exception_ptr failure;
     QEventLoop loop;
     QThread* t = QThread::create([&] {
@@ -625,11 +632,13 @@ void TFRequeteSQL::runInBackground(db::Query& q)
     });
     connect(t, &QThread::finished, &loop, &QEventLoop::quit);
     t->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    loop.exec();
     t->wait();
     delete t;
     for (QWidget* w : blocked)
         w->setEnabled(true);
+    for (QAction* a : std::as_const(commands))
+        a->setEnabled(true);
     aInterrompre->setEnabled(false);
     m_running = false;
     if (m_interrupted)

@@ -228,6 +228,57 @@ private Q_SLOTS:
         QCOMPARE(book->cell(0, 1, 2).string, QStringLiteral("50%1 d'été"));
     }
 
+    // Each kind of parameter gets its editor and its first value; a kind
+    // the dialog does not know shows no editor and binds nothing.
+    void parameterKinds_data()
+    {
+        QTest::addColumn<QString>("typ");
+        QTest::addColumn<QVariant>("remembered");
+        QTest::addColumn<QVariant>("bound");
+        QTest::newRow("str") << "str" << QVariant("a %1 b") << QVariant("a %1 b");
+        QTest::newRow("int") << "int" << QVariant(12) << QVariant(12);
+        QTest::newRow("dbl") << "dbl" << QVariant(2.5) << QVariant(2.5);
+        QTest::newRow("dat") << "dat" << QVariant(QDate(2024, 2, 29)) << QVariant(QDate(2024, 2, 29));
+        QTest::newRow("dat not a date") << "dat" << QVariant("demain") << QVariant(QMetaType(QMetaType::QDate));
+        QTest::newRow("boo") << "boo" << QVariant(true) << QVariant(true);
+        QTest::newRow("lu_ empty") << "lu_idad" << QVariant() << QVariant();
+        QTest::newRow("unknown") << "integer" << QVariant(3) << QVariant();
+    }
+    void parameterKinds()
+    {
+        QFETCH(QString, typ);
+        QFETCH(QVariant, remembered);
+        QFETCH(QVariant, bound);
+        TSQLParam p;
+        p.name = "p";
+        p.typ = typ;
+        p.libelle = "P";
+        p.defaultValue = remembered;
+        TParamsDialog dlg({p}, m_f->dm->PgConnection1, &GetLookupQuery);
+        QCOMPARE(dlg.hasValue(0), typ != "integer");
+        QCOMPARE(dlg.editor(0) != nullptr, typ != "integer");
+        const QVariant v = dlg.value(0);
+        QCOMPARE(v.isNull(), bound.isNull());
+        if (!bound.isNull())
+            QCOMPARE(v, bound);
+    }
+
+    // A parameter the statement does not name fails the run as an error.
+    void unknownParameterIsAnError()
+    {
+        TFRequeteSQL* w = open();
+        TSQLParam p;
+        p.name = "absent";
+        p.typ = "int";
+        p.libelle = "Absent";
+        w->SQLparams = {p};
+        w->msql->setPlainText("SELECT 1 AS un");
+        w->answerParams = [](TParamsDialog* dlg) { dlg->accept(); };
+        w->BExecuterClick();
+        QCOMPARE(w->status1->text(), QStringLiteral("*erreur*"));
+        QVERIFY2(w->status3->text().contains("absent"), qPrintable(w->status3->text()));
+    }
+
     // A failing statement shows "*erreur*" and the server's message; the
     // window goes on.
     void errorShown()
@@ -284,7 +335,7 @@ private Q_SLOTS:
         QTimer::singleShot(400, w, [w] {
             QVERIFY(w->running());
             QVERIFY(w->aInterrompre->isEnabled());
-            w->interrupt();
+            w->aInterrompre->trigger();
         });
         QElapsedTimer t;
         t.start();
