@@ -3,6 +3,7 @@
 #include "Backup.h"
 #include "CheckRI.h"
 #include "Configuration.h"
+#include "PgSQLquery.h"
 #include "Restore.h"
 
 #include "shell/DataModule.h"
@@ -15,6 +16,7 @@ void RegisterAdmin()
     RegisterBackup();
     RegisterRestore();
     RegisterCheckRI();
+    RegisterRequeteSQL();
     RegisterFormClass(QStringLiteral("TFConfiguration"), [] {
         ConfigurationServices services;
         services.periodsChanged = [] {
