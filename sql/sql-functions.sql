@@ -51,6 +51,15 @@ CREATE OR REPLACE FUNCTION onlyasciiandpercent(t text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
 $$ SELECT regexp_replace(t, '[^A-Za-z0-9%]', '', 'g') $$;
 
+-- The form in which the works list compares titles: without accents, case,
+-- blanks or punctuation. Declared immutable so that an index can hold it
+-- (the accent rules are the unaccent dictionary's, which a database keeps
+-- as it is); its search path is fixed so that it reads the same dictionary
+-- whoever calls it.
+CREATE OR REPLACE FUNCTION titlesearchkey(t text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE SET search_path FROM CURRENT AS
+$$ SELECT lower(onlyasciiandpercent(unaccent('unaccent'::regdictionary, t))) $$;
+
 -- Realigns every sequence owned by a column of the table with the
 -- column's highest value; an empty table starts again at 1.
 CREATE OR REPLACE FUNCTION fixsequence(tablename text) RETURNS void

@@ -98,10 +98,9 @@ ListFilter BuildWorksFilter(const WorksSearch& s, bool listBindsHighlight)
             f.AddWhere(QStringLiteral("o.idoeu=:idoeu "));
             f.AddParam(QStringLiteral("idoeu"), StrToIntOrZero(s.title.mid(1)));
         } else {
-            f.AddWhere(QStringLiteral(
-                "(lower(onlyasciiandpercent(unaccent(o.titrelong))) LIKE lower(onlyasciiandpercent(unaccent(:titre))) "
-                "OR o.idoeu IN (SELECT DISTINCT st.idoeu FROM subtitles st WHERE "
-                "lower(onlyasciiandpercent(unaccent(title))) LIKE lower(onlyasciiandpercent(unaccent(:titre)))) )"));
+            f.AddWhere(QStringLiteral("(titlesearchkey(o.titrelong) LIKE titlesearchkey(:titre) "
+                                      "OR o.idoeu IN (SELECT DISTINCT st.idoeu FROM subtitles st WHERE "
+                                      "titlesearchkey(title) LIKE titlesearchkey(:titre)) )"));
             f.AddParam(QStringLiteral("titre"), WorksSearchPattern(s.title));
         }
     }

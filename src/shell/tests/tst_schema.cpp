@@ -624,6 +624,16 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT lower(onlyasciiandpercent(unaccent('L''Œuvre'))) LIKE "
                    "lower(onlyasciiandpercent(unaccent('%oeu%')))"),
                  QString("t"));
+        // the works list's form of a title: the same, under any session's
+        // search path, and served by an index
+        QCOMPARE(q("SELECT titlesearchkey('Été 100% « Noël » !')"), QString("ete100%noel"));
+        QCOMPARE(q("SELECT titlesearchkey('L''Œuvre') LIKE titlesearchkey('%oeu%')"), QString("t"));
+        m_c->exec("SET search_path TO pg_catalog");
+        QCOMPARE(q("SELECT public.titlesearchkey('Œuvre')"), QString("oeuvre"));
+        m_c->exec("RESET search_path");
+        QCOMPARE(q("SELECT count(*) FROM pg_indexes WHERE indexname IN ('oeu_titlesearchkey_trgm_idx', "
+                   "'subtitles_titlesearchkey_trgm_idx')"),
+                 QString("2"));
         Result r = m_c->exec("SELECT arrondis(0.125), arrondis(-0.125), arrondis(2.675::float8), arrondis4(1.00005),"
                              " arrondis(sum(x)) FROM (VALUES (33.333::float8), (33.333), (33.333)) v(x)");
         QCOMPARE(r.text(0, 0), QString("0.13"));
