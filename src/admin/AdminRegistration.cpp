@@ -21,6 +21,11 @@ void RegisterAdmin()
             if (DM->qPeriodes.isActive())
                 DM->qPeriodes.refresh();
         };
+        services.companiesChanged = [] {
+            if (DM->qSocietes.isActive())
+                DM->qSocietes.refresh();
+        };
+        services.groupsChanged = [] { DM->RefreshViewListeGroupesOeuvres(); };
         return new TFConfiguration(DM->PgConnection1, std::move(services));
     });
 }

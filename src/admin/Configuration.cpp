@@ -1,6 +1,7 @@
 #include "Configuration.h"
 
 #include "ConfigurationPage.h"
+#include "frameConfigCompanies.h"
 #include "frameConfigPeriodes.h"
 
 #include "shell/Prompter.h"
@@ -28,6 +29,7 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     NB->header()->hide();
     NB->setRootIsDecorated(false);
     NB->setItemsExpandable(false);
+    NB->setMinimumWidth(170);
     NB->setMaximumWidth(220);
     PC = new QStackedWidget(this);
     h->addWidget(NB);
@@ -47,23 +49,29 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
 
     auto* main = new QTreeWidgetItem(NB, {QStringLiteral("Configuration")});
     main->setFlags(Qt::ItemIsEnabled);
+    frmConfigCompanies =
+        new TfrmConfigCompanies(connection, CompaniesServices{services.companiesChanged, services.groupsChanged}, PC);
     frmConfigPeriodes = new TfrmConfigPeriodes(connection, services.periodsChanged, PC);
-    addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes, frmConfigPeriodes);
+    // The navigation entries in the order of the bar.
+    addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
+    addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
+    m_postOrder = {frmConfigCompanies, frmConfigPeriodes};
+    m_cancelOrder = {frmConfigCompanies, frmConfigPeriodes};
+    m_closeOrder = {frmConfigCompanies, frmConfigPeriodes};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
     connect(BOk, &QPushButton::clicked, this, &TFConfiguration::BOkClick);
     connect(BAnnuler, &QPushButton::clicked, this, &TFConfiguration::BAnnulerClick);
-    resize(900, 560);
+    resize(1040, 600);
     // The first entry's page, shown as a click on it shows it.
     NBLinkClick(main->child(0));
 }
 
-void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page, ConfigurationPage* protocol)
+void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page)
 {
     auto* item = new QTreeWidgetItem(group, {entry});
     item->setData(0, Qt::UserRole, PC->addWidget(page));
-    m_pages.push_back(protocol);
 }
 
 void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
@@ -95,7 +103,7 @@ QWidget* TFConfiguration::currentPage() const
 void TFConfiguration::BOkClick()
 {
     // A refused post stops here: what was posted stays, the window stays open.
-    for (ConfigurationPage* p : m_pages)
+    for (ConfigurationPage* p : m_postOrder)
         if (!ShowFailures([p] { p->Post(); }))
             return;
     close();
@@ -103,7 +111,7 @@ void TFConfiguration::BOkClick()
 
 void TFConfiguration::BAnnulerClick()
 {
-    for (ConfigurationPage* p : m_pages)
+    for (ConfigurationPage* p : m_cancelOrder)
         ShowFailures([p] { p->Cancel(); });
     close();
 }
@@ -112,7 +120,7 @@ void TFConfiguration::closeEvent(QCloseEvent* e)
 {
     // Every page is asked, even after one kept the window open.
     bool canClose = true;
-    for (ConfigurationPage* p : m_pages)
+    for (ConfigurationPage* p : m_closeOrder)
         if (!ShowFailures([p, &canClose] { p->OnCloseQuery(canClose); }))
             canClose = false;
     if (canClose)

@@ -1,8 +1,9 @@
 #pragma once
 // The configuration window: a navigation bar of its pages, the page shown,
-// and "Annuler" and "Ok". OK posts every page in order and closes, stopping
-// at the first post refused (the window stays open); Cancel cancels every
-// page and closes; every close asks each page about its pending edits.
+// and "Annuler" and "Ok". OK posts the pages in its order and closes,
+// stopping at the first post refused (the window stays open); Cancel
+// cancels the pages in its order and closes; every close asks each page,
+// in the close order, about its pending edits.
 
 #include <QWidget>
 
@@ -20,11 +21,14 @@ namespace db {
 class Connection;
 }
 class ConfigurationPage;
+class TfrmConfigCompanies;
 class TfrmConfigPeriodes;
 
 // What the pages need of the program beside the connection.
 struct ConfigurationServices {
-    std::function<void()> periodsChanged; // re-reads the shared list of periods
+    std::function<void()> periodsChanged;   // re-reads the shared list of periods
+    std::function<void()> companiesChanged; // re-reads the shared list of companies
+    std::function<void()> groupsChanged;    // re-reads the shared list of work groups
 };
 
 class TFConfiguration : public QWidget {
@@ -43,6 +47,7 @@ public:
     QStackedWidget* PC;
     QPushButton* BOk;
     QPushButton* BAnnuler;
+    TfrmConfigCompanies* frmConfigCompanies;
     TfrmConfigPeriodes* frmConfigPeriodes;
 
 protected:
@@ -50,10 +55,11 @@ protected:
 
 private:
     void NBLinkClick(QTreeWidgetItem* item);
-    void addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page, ConfigurationPage* protocol);
+    void addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page);
 
-    // In the order in which OK posts, Cancel cancels and a close asks.
-    std::vector<ConfigurationPage*> m_pages;
+    // The pages in the order in which OK posts them, Cancel cancels them
+    // and a close asks them.
+    std::vector<ConfigurationPage*> m_postOrder, m_cancelOrder, m_closeOrder;
     QWidget* m_shown = nullptr;
 };
 
