@@ -26,6 +26,11 @@ void RegisterAdmin()
                 DM->qSocietes.refresh();
         };
         services.groupsChanged = [] { DM->RefreshViewListeGroupesOeuvres(); };
+        services.thirdParties = &DM->qThirdParty;
+        services.societies = &DM->qSPRD;
+        services.countryGroups = &DM->qCountryGroups;
+        services.filters = &DM->vtFiltres;
+        services.refreshFilters = [] { DM->RefreshRightsFiltersList(); };
         return new TFConfiguration(DM->PgConnection1, std::move(services));
     });
 }

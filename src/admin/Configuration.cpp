@@ -3,6 +3,7 @@
 #include "ConfigurationPage.h"
 #include "frameConfigCompanies.h"
 #include "frameConfigPeriodes.h"
+#include "frameConfigThirdParty.h"
 
 #include "shell/Prompter.h"
 
@@ -52,12 +53,18 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     frmConfigCompanies =
         new TfrmConfigCompanies(connection, CompaniesServices{services.companiesChanged, services.groupsChanged}, PC);
     frmConfigPeriodes = new TfrmConfigPeriodes(connection, services.periodsChanged, PC);
+    frmConfigThirdParty =
+        new TfrmConfigThirdParty(connection,
+                                 ThirdPartyServices{services.thirdParties, services.societies, services.countryGroups,
+                                                    services.filters, services.refreshFilters},
+                                 PC);
     // The navigation entries in the order of the bar.
     addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
+    addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
-    m_postOrder = {frmConfigCompanies, frmConfigPeriodes};
-    m_cancelOrder = {frmConfigCompanies, frmConfigPeriodes};
-    m_closeOrder = {frmConfigCompanies, frmConfigPeriodes};
+    m_postOrder = {frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_cancelOrder = {frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_closeOrder = {frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
@@ -103,6 +110,12 @@ QWidget* TFConfiguration::currentPage() const
 void TFConfiguration::BOkClick()
 {
     // A refused post stops here: what was posted stays, the window stays open.
+    // The shared third parties are the window's own to post first.
+    if (!ShowFailures([this] {
+            if (frmConfigThirdParty->qThirdParty.isEditing())
+                frmConfigThirdParty->qThirdParty.post();
+        }))
+        return;
     for (ConfigurationPage* p : m_postOrder)
         if (!ShowFailures([p] { p->Post(); }))
             return;

@@ -19,16 +19,24 @@ namespace vesk {
 
 namespace db {
 class Connection;
-}
+class DataSet;
+class Query;
+} // namespace db
 class ConfigurationPage;
 class TfrmConfigCompanies;
 class TfrmConfigPeriodes;
+class TfrmConfigThirdParty;
 
 // What the pages need of the program beside the connection.
 struct ConfigurationServices {
     std::function<void()> periodsChanged;   // re-reads the shared list of periods
     std::function<void()> companiesChanged; // re-reads the shared list of companies
     std::function<void()> groupsChanged;    // re-reads the shared list of work groups
+    db::Query* thirdParties = nullptr;      // the shared list of third parties, edited in place
+    db::DataSet* societies = nullptr;       // the collecting societies
+    db::DataSet* countryGroups = nullptr;   // the shared list of country groups
+    db::DataSet* filters = nullptr;         // the royalty-import filters
+    std::function<void()> refreshFilters;   // lists the filter files again
 };
 
 class TFConfiguration : public QWidget {
@@ -49,6 +57,7 @@ public:
     QPushButton* BAnnuler;
     TfrmConfigCompanies* frmConfigCompanies;
     TfrmConfigPeriodes* frmConfigPeriodes;
+    TfrmConfigThirdParty* frmConfigThirdParty;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
