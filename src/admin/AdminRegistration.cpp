@@ -31,6 +31,10 @@ void RegisterAdmin()
         services.countryGroups = &DM->qCountryGroups;
         services.filters = &DM->vtFiltres;
         services.refreshFilters = [] { DM->RefreshRightsFiltersList(); };
+        services.createDynamicGroup = [](const QString& name, int groupType, const QString& condition) {
+            int id = 0;
+            return DM->CreerGroupeDynamique(name, groupType, condition, id);
+        };
         return new TFConfiguration(DM->PgConnection1, std::move(services));
     });
 }

@@ -3,6 +3,7 @@
 #include "ConfigurationPage.h"
 #include "frameConfigCompanies.h"
 #include "frameConfigPeriodes.h"
+#include "frameConfigTags.h"
 #include "frameConfigThirdParty.h"
 
 #include "shell/Prompter.h"
@@ -58,13 +59,15 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                                  ThirdPartyServices{services.thirdParties, services.societies, services.countryGroups,
                                                     services.filters, services.refreshFilters},
                                  PC);
+    frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
     // The navigation entries in the order of the bar.
     addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
     addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
-    m_postOrder = {frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_cancelOrder = {frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_closeOrder = {frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    addPage(main, QStringLiteral("Tags"), frmConfigTags);
+    m_postOrder = {frmConfigTags, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_cancelOrder = {frmConfigTags, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });

@@ -25,6 +25,7 @@ class Query;
 class ConfigurationPage;
 class TfrmConfigCompanies;
 class TfrmConfigPeriodes;
+class TfrmConfigTags;
 class TfrmConfigThirdParty;
 
 // What the pages need of the program beside the connection.
@@ -37,6 +38,8 @@ struct ConfigurationServices {
     db::DataSet* countryGroups = nullptr;   // the shared list of country groups
     db::DataSet* filters = nullptr;         // the royalty-import filters
     std::function<void()> refreshFilters;   // lists the filter files again
+    // Makes a dynamic group of works, its name made unique; gives that name.
+    std::function<QString(const QString& name, int groupType, const QString& condition)> createDynamicGroup;
 };
 
 class TFConfiguration : public QWidget {
@@ -58,6 +61,7 @@ public:
     TfrmConfigCompanies* frmConfigCompanies;
     TfrmConfigPeriodes* frmConfigPeriodes;
     TfrmConfigThirdParty* frmConfigThirdParty;
+    TfrmConfigTags* frmConfigTags;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
