@@ -29,6 +29,10 @@ void RegisterAdmin()
         services.thirdParties = &DM->qThirdParty;
         services.societies = &DM->qSPRD;
         services.countryGroups = &DM->qCountryGroups;
+        services.countryGroupsChanged = [] {
+            if (DM->qCountryGroups.isActive())
+                DM->qCountryGroups.refresh();
+        };
         services.filters = &DM->vtFiltres;
         services.refreshFilters = [] { DM->RefreshRightsFiltersList(); };
         services.createDynamicGroup = [](const QString& name, int groupType, const QString& condition) {

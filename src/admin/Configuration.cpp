@@ -2,6 +2,7 @@
 
 #include "ConfigurationPage.h"
 #include "frameConfigCompanies.h"
+#include "frameConfigCountryGroups.h"
 #include "frameConfigPeriodes.h"
 #include "frameConfigTags.h"
 #include "frameConfigThirdParty.h"
@@ -60,14 +61,16 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                                                     services.filters, services.refreshFilters},
                                  PC);
     frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
+    frmConfigCountryGroups = new TfrmConfigCountryGroups(connection, services.countryGroupsChanged, PC);
     // The navigation entries in the order of the bar.
     addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
     addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
     addPage(main, QStringLiteral("Tags"), frmConfigTags);
-    m_postOrder = {frmConfigTags, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_cancelOrder = {frmConfigTags, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    addPage(main, QStringLiteral("Groupes de pays"), frmConfigCountryGroups);
+    m_postOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_cancelOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigCountryGroups, frmConfigPeriodes, frmConfigThirdParty};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });

@@ -24,20 +24,22 @@ class Query;
 } // namespace db
 class ConfigurationPage;
 class TfrmConfigCompanies;
+class TfrmConfigCountryGroups;
 class TfrmConfigPeriodes;
 class TfrmConfigTags;
 class TfrmConfigThirdParty;
 
 // What the pages need of the program beside the connection.
 struct ConfigurationServices {
-    std::function<void()> periodsChanged;   // re-reads the shared list of periods
-    std::function<void()> companiesChanged; // re-reads the shared list of companies
-    std::function<void()> groupsChanged;    // re-reads the shared list of work groups
-    db::Query* thirdParties = nullptr;      // the shared list of third parties, edited in place
-    db::DataSet* societies = nullptr;       // the collecting societies
-    db::DataSet* countryGroups = nullptr;   // the shared list of country groups
-    db::DataSet* filters = nullptr;         // the royalty-import filters
-    std::function<void()> refreshFilters;   // lists the filter files again
+    std::function<void()> periodsChanged;       // re-reads the shared list of periods
+    std::function<void()> companiesChanged;     // re-reads the shared list of companies
+    std::function<void()> groupsChanged;        // re-reads the shared list of work groups
+    db::Query* thirdParties = nullptr;          // the shared list of third parties, edited in place
+    db::DataSet* societies = nullptr;           // the collecting societies
+    db::DataSet* countryGroups = nullptr;       // the shared list of country groups
+    std::function<void()> countryGroupsChanged; // re-reads it
+    db::DataSet* filters = nullptr;             // the royalty-import filters
+    std::function<void()> refreshFilters;       // lists the filter files again
     // Makes a dynamic group of works, its name made unique; gives that name.
     std::function<QString(const QString& name, int groupType, const QString& condition)> createDynamicGroup;
 };
@@ -62,6 +64,7 @@ public:
     TfrmConfigPeriodes* frmConfigPeriodes;
     TfrmConfigThirdParty* frmConfigThirdParty;
     TfrmConfigTags* frmConfigTags;
+    TfrmConfigCountryGroups* frmConfigCountryGroups;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
