@@ -72,7 +72,6 @@ const Waiting waitingNames[] = {
     {"TFCalcNetBrut", Kind::Window, 44},
     {"TFCalcRepart", Kind::Window, 44},
     // configuration
-    {"TFConfiguration", Kind::Window, 41},
     // queries, restore and the database's upkeep
     {"TFRequeteSQL", Kind::Window, 45},
     {"TFzelQueryEditor", Kind::Window, 45},
