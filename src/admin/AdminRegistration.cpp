@@ -23,6 +23,24 @@ void RegisterAdmin()
             if (DM->qPeriodes.isActive())
                 DM->qPeriodes.refresh();
         };
+        services.companiesChanged = [] {
+            if (DM->qSocietes.isActive())
+                DM->qSocietes.refresh();
+        };
+        services.groupsChanged = [] { DM->RefreshViewListeGroupesOeuvres(); };
+        services.thirdParties = &DM->qThirdParty;
+        services.societies = &DM->qSPRD;
+        services.countryGroups = &DM->qCountryGroups;
+        services.countryGroupsChanged = [] {
+            if (DM->qCountryGroups.isActive())
+                DM->qCountryGroups.refresh();
+        };
+        services.filters = &DM->vtFiltres;
+        services.refreshFilters = [] { DM->RefreshRightsFiltersList(); };
+        services.createDynamicGroup = [](const QString& name, int groupType, const QString& condition) {
+            int id = 0;
+            return DM->CreerGroupeDynamique(name, groupType, condition, id);
+        };
         return new TFConfiguration(DM->PgConnection1, std::move(services));
     });
 }

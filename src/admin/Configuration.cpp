@@ -1,7 +1,11 @@
 #include "Configuration.h"
 
 #include "ConfigurationPage.h"
+#include "frameConfigCompanies.h"
+#include "frameConfigCountryGroups.h"
 #include "frameConfigPeriodes.h"
+#include "frameConfigTags.h"
+#include "frameConfigThirdParty.h"
 
 #include "shell/Prompter.h"
 
@@ -28,6 +32,7 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     NB->header()->hide();
     NB->setRootIsDecorated(false);
     NB->setItemsExpandable(false);
+    NB->setMinimumWidth(170);
     NB->setMaximumWidth(220);
     PC = new QStackedWidget(this);
     h->addWidget(NB);
@@ -47,23 +52,39 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
 
     auto* main = new QTreeWidgetItem(NB, {QStringLiteral("Configuration")});
     main->setFlags(Qt::ItemIsEnabled);
+    frmConfigCompanies =
+        new TfrmConfigCompanies(connection, CompaniesServices{services.companiesChanged, services.groupsChanged}, PC);
     frmConfigPeriodes = new TfrmConfigPeriodes(connection, services.periodsChanged, PC);
-    addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes, frmConfigPeriodes);
+    frmConfigThirdParty =
+        new TfrmConfigThirdParty(connection,
+                                 ThirdPartyServices{services.thirdParties, services.societies, services.countryGroups,
+                                                    services.filters, services.refreshFilters},
+                                 PC);
+    frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
+    frmConfigCountryGroups = new TfrmConfigCountryGroups(connection, services.countryGroupsChanged, PC);
+    // The navigation entries in the order of the bar.
+    addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
+    addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
+    addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
+    addPage(main, QStringLiteral("Tags"), frmConfigTags);
+    addPage(main, QStringLiteral("Groupes de pays"), frmConfigCountryGroups);
+    m_postOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_cancelOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
+    m_closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigCountryGroups, frmConfigPeriodes, frmConfigThirdParty};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
     connect(BOk, &QPushButton::clicked, this, &TFConfiguration::BOkClick);
     connect(BAnnuler, &QPushButton::clicked, this, &TFConfiguration::BAnnulerClick);
-    resize(900, 560);
+    resize(1040, 600);
     // The first entry's page, shown as a click on it shows it.
     NBLinkClick(main->child(0));
 }
 
-void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page, ConfigurationPage* protocol)
+void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page)
 {
     auto* item = new QTreeWidgetItem(group, {entry});
     item->setData(0, Qt::UserRole, PC->addWidget(page));
-    m_pages.push_back(protocol);
 }
 
 void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
@@ -95,7 +116,13 @@ QWidget* TFConfiguration::currentPage() const
 void TFConfiguration::BOkClick()
 {
     // A refused post stops here: what was posted stays, the window stays open.
-    for (ConfigurationPage* p : m_pages)
+    // The shared third parties are the window's own to post first.
+    if (!ShowFailures([this] {
+            if (frmConfigThirdParty->qThirdParty.isEditing())
+                frmConfigThirdParty->qThirdParty.post();
+        }))
+        return;
+    for (ConfigurationPage* p : m_postOrder)
         if (!ShowFailures([p] { p->Post(); }))
             return;
     close();
@@ -103,7 +130,7 @@ void TFConfiguration::BOkClick()
 
 void TFConfiguration::BAnnulerClick()
 {
-    for (ConfigurationPage* p : m_pages)
+    for (ConfigurationPage* p : m_cancelOrder)
         ShowFailures([p] { p->Cancel(); });
     close();
 }
@@ -112,7 +139,7 @@ void TFConfiguration::closeEvent(QCloseEvent* e)
 {
     // Every page is asked, even after one kept the window open.
     bool canClose = true;
-    for (ConfigurationPage* p : m_pages)
+    for (ConfigurationPage* p : m_closeOrder)
         if (!ShowFailures([p, &canClose] { p->OnCloseQuery(canClose); }))
             canClose = false;
     if (canClose)

@@ -254,6 +254,12 @@ void DataSet::checkRequired(const std::vector<QVariant>& values) const
         if (m_fields[i].required && values[i].isNull())
             throw Error::client(ClientCode::InvalidState,
                                 QStringLiteral("Le champ '%1' doit avoir une valeur").arg(m_fields[i].name));
+    for (const QString& name : m_required) {
+        const int i = fieldIndex(name);
+        if (i >= 0 && values[size_t(i)].isNull())
+            throw Error::client(ClientCode::InvalidState,
+                                QStringLiteral("Le champ '%1' doit avoir une valeur").arg(m_fields[size_t(i)].name));
+    }
 }
 
 void DataSet::post()

@@ -78,6 +78,9 @@ public:
     void cancel();
     void deleteRecord();
     bool modified() const { return m_modified; }
+    // Fields post() refuses to leave null, beside those the fields
+    // themselves require; kept when the set opens again.
+    void setRequired(const QStringList& fields) { m_required = fields; }
 
 Q_SIGNALS:
     void stateChanged(vesk::db::DataSet::State state);
@@ -124,6 +127,7 @@ private:
     std::vector<QVariant> m_buffer; // values of the row being edited or inserted
     int m_editRow = -1;             // row being edited, or insertion position
     bool m_modified = false;
+    QStringList m_required;
 };
 
 } // namespace vesk::db

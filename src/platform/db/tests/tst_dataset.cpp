@@ -65,6 +65,22 @@ private Q_SLOTS:
         QCOMPARE(t.valueAt(2, 1), QVariant("Gamma"));
     }
 
+    // A field the owner requires, whatever the field says of itself.
+    void requiredByName()
+    {
+        MemTable t;
+        fill(t);
+        t.setRequired({QStringLiteral("NAME")});
+        t.first();
+        t.edit();
+        t.setValue("name", QVariant());
+        QVERIFY_THROWS_EXCEPTION(Error, t.post());
+        QCOMPARE(t.state(), DataSet::State::Edit);
+        t.setValue("name", "Back");
+        t.post();
+        QCOMPARE(t.text("name"), QString("Back"));
+    }
+
     void editStates()
     {
         MemTable t;
