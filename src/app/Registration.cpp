@@ -6,6 +6,7 @@
 #include "importer/ImporterRegistration.h"
 #include "lists/ListsRegistration.h"
 #include "records/RecordsRegistration.h"
+#include "reports/ReportsRegistration.h"
 #include "royalty_import/RoyaltyImportRegistration.h"
 #include "statements/StatementsRegistration.h"
 
@@ -21,6 +22,7 @@ void RegisterAllSubsystems()
     RegisterGroups();
     RegisterRoyaltyImport();
     RegisterStatements();
+    RegisterReports();
 }
 
 } // namespace vesk

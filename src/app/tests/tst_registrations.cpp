@@ -69,8 +69,6 @@ const Waiting waitingNames[] = {
     {"TFAnalyseSacemParGroupes", Kind::Window, 44},
     {"TFOeSansSacem", Kind::Window, 44},
     {"TFExtractionsCsdem", Kind::Window, 44},
-    {"TFCalcNetBrut", Kind::Window, 44},
-    {"TFCalcRepart", Kind::Window, 44},
     // queries, restore and the database's upkeep
     {"TFzelQueryEditor", Kind::Window, 45},
 };

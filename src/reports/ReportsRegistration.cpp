@@ -1,0 +1,27 @@
+#include "ReportsRegistration.h"
+
+#include "CalculetteNetBrut.h"
+#include "CalculetteRepart.h"
+
+#include "shell/DataModule.h"
+#include "shell/FormHost.h"
+
+namespace vesk {
+
+void RegisterReports()
+{
+    RegisterFormClass(QStringLiteral("TFCalcNetBrut"), [] {
+        return new TFCalcNetBrut([] {
+            // the configuration row as the program holds it
+            if (!DM->fCfg.isActive()) {
+                DM->fCfg.setSql(QStringLiteral("SELECT * FROM config"));
+                DM->fCfg.setUpdateTable(QStringLiteral("config"));
+                DM->fCfg.open();
+            }
+            return ReadNetGrossRates(DM->fCfg);
+        });
+    });
+    RegisterFormClass(QStringLiteral("TFCalcRepart"), [] { return new TFCalcRepart; });
+}
+
+} // namespace vesk

@@ -1,0 +1,9 @@
+#pragma once
+// The analyses subsystem's registration.
+
+namespace vesk {
+
+// Makes the calculators known to the ribbon.
+void RegisterReports();
+
+} // namespace vesk
