@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/docs/MailMerge.h"
+#include "platform/docs/RtfReader.h"
 #include "platform/docs/WordDocument.h"
 
 #include <QDomDocument>
@@ -146,6 +147,7 @@ private:
     docs::FieldValue contextFunction(const QString& function, const QStringList& args, QString& step);
     docs::FieldValue champ(const QStringList& args, QString& step);
     docs::FieldValue FieldToValue(db::DataSet& ds, int field, int digits, bool english, bool altformat);
+    docs::FieldValue rtfValue(const QList<docs::RtfParagraph>& paragraphs, bool altformat);
     bool FindFile(QString& name, QString& step);
     docs::FieldValue image(const QStringList& args, QString& step);
     docs::FieldValue qrcode(const QStringList& args);

@@ -15,66 +15,6 @@ namespace vesk {
 
 namespace {
 
-// Plain text of an RTF text: groups of destinations dropped, \par and
-// \line as line breaks, \'hh and \uN characters.
-QString rtfToText(const QString& rtf)
-{
-    QString out;
-    QList<bool> skip{false};
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const QChar c = rtf.at(i);
-        if (c == u'{') {
-            skip << skip.last();
-            if (i + 2 < rtf.size() && rtf.at(i + 1) == u'\\' && rtf.at(i + 2) == u'*')
-                skip.last() = true;
-        } else if (c == u'}') {
-            if (skip.size() > 1)
-                skip.removeLast();
-        } else if (c == u'\\') {
-            if (i + 1 >= rtf.size())
-                break;
-            const QChar n = rtf.at(i + 1);
-            if (n == u'\\' || n == u'{' || n == u'}') {
-                if (!skip.last())
-                    out += n;
-                ++i;
-            } else if (n == u'\'') {
-                if (!skip.last())
-                    out += QChar(rtf.mid(i + 2, 2).toInt(nullptr, 16));
-                i += 3;
-            } else {
-                qsizetype j = i + 1;
-                while (j < rtf.size() && rtf.at(j).isLetter())
-                    ++j;
-                const QString word = rtf.mid(i + 1, j - i - 1);
-                qsizetype k = j;
-                if (k < rtf.size() && (rtf.at(k) == u'-' || rtf.at(k).isDigit()))
-                    ++k;
-                while (k < rtf.size() && rtf.at(k).isDigit())
-                    ++k;
-                const QString param = rtf.mid(j, k - j);
-                if (k < rtf.size() && rtf.at(k) == u' ')
-                    ++k;
-                static const QStringList destinations{"fonttbl", "colortbl", "stylesheet", "info",
-                                                      "pict",    "header",   "footer",     "generator"};
-                if (destinations.contains(word))
-                    skip.last() = true;
-                else if (!skip.last()) {
-                    if (word == u"par" || word == u"line")
-                        out += u'\n';
-                    else if (word == u"tab")
-                        out += u'\t';
-                    else if (word == u"u")
-                        out += QChar(ushort(param.toInt()));
-                }
-                i = k - 1;
-            }
-        } else if (c != u'\r' && c != u'\n' && !skip.last())
-            out += c;
-    }
-    return out.trimmed();
-}
-
 bool isWholeNumber(const QString& s)
 {
     if (s.isEmpty())
@@ -334,15 +274,14 @@ docs::FieldValue TGenDocs::champ(const QStringList& args, QString& step)
 
 docs::FieldValue TGenDocs::FieldToValue(db::DataSet& ds, int field, int digits, bool english, bool altformat)
 {
-    Q_UNUSED(altformat); // RTF comes in as text: there is no source formatting to keep
     const QVariant v = ds.value(field);
     if (v.isNull())
         return docs::FieldValue::ofText({});
     switch (ds.field(field).type) {
     case db::FieldType::String: {
         const QString s = v.toString();
-        if (s.startsWith(QStringLiteral("{\\rtf")))
-            return docs::FieldValue::ofText(rtfToText(s));
+        if (docs::isRtf(s))
+            return rtfValue(docs::readRtf(s), altformat);
         QString t = s;
         t.replace(u'"', QStringLiteral("''"));
         return docs::FieldValue::ofText(t);
@@ -352,7 +291,7 @@ docs::FieldValue TGenDocs::FieldToValue(db::DataSet& ds, int field, int digits, 
         if (english)
             return docs::FieldValue::ofText(FormatNumberEN(v.toDouble(), digits));
         return docs::FieldValue::ofText(localNumber(v.toDouble()));
-    case db::FieldType::Bytes: return docs::FieldValue::ofText(rtfToText(QString::fromLatin1(v.toByteArray())));
+    case db::FieldType::Bytes: return rtfValue(docs::readRtf(v.toByteArray()), altformat);
     case db::FieldType::Boolean:
         return docs::FieldValue::ofText(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
     case db::FieldType::Date: return docs::FieldValue::ofText(v.toDate().toString(QStringLiteral("dd/MM/yyyy")));
@@ -360,6 +299,17 @@ docs::FieldValue TGenDocs::FieldToValue(db::DataSet& ds, int field, int digits, 
         return docs::FieldValue::ofText(v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     default: return docs::FieldValue::ofText(v.toString());
     }
+}
+
+// An RTF text keeps its bold, italics, underline and paragraphs; matching
+// the destination's formatting it is its text alone, in the field's format.
+docs::FieldValue TGenDocs::rtfValue(const QList<docs::RtfParagraph>& paragraphs, bool altformat)
+{
+    if (paragraphs.isEmpty())
+        return docs::FieldValue::ofText({});
+    if (altformat)
+        return docs::FieldValue::ofText(docs::rtfPlainText(paragraphs));
+    return docs::FieldValue::ofBlocks(docs::rtfToParagraphs(m_doc.xml(), paragraphs));
 }
 
 bool TGenDocs::FindFile(QString& name, QString& step)

@@ -38,6 +38,10 @@ const char* const kDefinitions =
     "<param index=\"1\" name=\"a\"/><param index=\"2\" name=\"b\"/><param index=\"3\" name=\"c\"/></table>"
     "<table name=\"bad\"><query>SELECT 1</query><param index=\"4\" name=\"x\"/></table>"
     "<table name=\"badclone\" clone=\"absent\"/>"
+    "<table name=\"rtf\"><query>SELECT &amp;select FROM (VALUES ("
+    "'{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard a \\b gras\\b0\\par deux \\ul 10%1\\ulnone\\par}'::text,"
+    "convert_to('{\\rtf1 \\i \\''e9t\\''e9\\par}','LATIN1'))) AS t(texte,blob) WHERE true &amp;where</query>"
+    "<fields><field alias=\"texte\" access=\"t.texte\"/><field alias=\"blob\" access=\"t.blob\"/></fields></table>"
     "</gendocs>";
 
 const char* const kHead =
@@ -76,6 +80,27 @@ void writeTemplate(const QString& file, const QString& body)
     docs::WordDocument d = docs::WordDocument::empty();
     docs::wml::parse(d.xml(), QByteArray(kHead) + body.toUtf8() + kTail);
     d.save(file);
+}
+
+// The runs of the body's paragraphs: "<flags>text" joined by "|", flags b,
+// i and u of the run properties; paragraphs joined by " ¶ ".
+QString describeRuns(const docs::WordDocument& d)
+{
+    QStringList paragraphs;
+    for (const QDomElement& para : d.blocks()) {
+        QStringList runs;
+        for (QDomElement r = para.firstChildElement("w:r"); !r.isNull(); r = r.nextSiblingElement("w:r")) {
+            const QDomElement props = r.firstChildElement("w:rPr");
+            QString flags;
+            for (const char* f : {"b", "i", "u"})
+                if (!props.firstChildElement(QStringLiteral("w:") + f).isNull())
+                    flags += f;
+            const QString text = docs::wml::textOf(r);
+            runs << (flags.isEmpty() ? text : "<" + flags + ">" + text);
+        }
+        paragraphs << runs.join('|');
+    }
+    return paragraphs.join(" ¶ ");
 }
 
 } // namespace
@@ -269,6 +294,23 @@ private Q_SLOTS:
         QVERIFY2(got == text, qPrintable(got + "\n" + g->messages().join("\n")));
         if (!logLine.isEmpty())
             QVERIFY2(g->messages().contains(logLine), qPrintable(g->messages().join("\n")));
+    }
+
+    // RTF texts and blobs keep their bold, italics, underline and
+    // paragraphs; asked to match the destination's formatting they give
+    // their text in the field's format.
+    void rtfFieldsKeepTheirFormatting()
+    {
+        QTemporaryDir t;
+        const QString dv = "DOCVARIABLE champ ";
+        writeTemplate(t.filePath("m.docx"), p(run("[") + fld({dv + "texte"}) + run("]")) + p(fld({dv + "blob"}))
+                                                + p("<w:r><w:rPr><w:i/></w:rPr><w:t>&lt;</w:t></w:r>"
+                                                    + fld({dv + "texte altformat"}) + run(">")));
+        g->Generate(t.filePath("m.docx"), t.filePath("o.docx"), "rtf", "DOCX", 1, false);
+        QCOMPARE(g->nbErrors, 0);
+        const docs::WordDocument d = docs::WordDocument::load(t.filePath("o.docx"));
+        QCOMPARE(describeRuns(d),
+                 QString("[|a |<b>gras ¶ deux |<u>10%1|] ¶ <i>\u00E9t\u00E9 ¶ <i><|a gras\ndeux 10%1|>"));
     }
 
     // A failure outside the traps ends the merge: logged, and the main

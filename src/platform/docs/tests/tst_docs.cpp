@@ -6,6 +6,7 @@
 #include "platform/docs/PdfConverter.h"
 #include "platform/docs/PdfJoin.h"
 #include "platform/docs/QrCode.h"
+#include "platform/docs/RtfReader.h"
 #include "platform/docs/WordDocument.h"
 
 #include "testsupport/PdfText.h"
@@ -118,11 +119,100 @@ void writePdf(const QString& file, const QString& text)
     p.drawText(QPointF(200, 400), text);
 }
 
+// The paragraphs of a saved document's body as "<flags>text" runs joined by
+// "|", paragraphs by " ¶ "; flags b, i, u from the runs' properties, breaks
+// and tabs as \n and \t.
+QString describeRuns(const WordDocument& d)
+{
+    QStringList paragraphs;
+    for (const QDomElement& p : d.blocks()) {
+        QStringList runs;
+        for (QDomElement r = p.firstChildElement(QStringLiteral("w:r")); !r.isNull();
+             r = r.nextSiblingElement(QStringLiteral("w:r"))) {
+            const QDomElement props = r.firstChildElement(QStringLiteral("w:rPr"));
+            QString flags;
+            if (!props.firstChildElement(QStringLiteral("w:b")).isNull())
+                flags += u'b';
+            if (!props.firstChildElement(QStringLiteral("w:i")).isNull())
+                flags += u'i';
+            const QDomElement u = props.firstChildElement(QStringLiteral("w:u"));
+            if (!u.isNull() && u.attribute(QStringLiteral("w:val")) == u"single")
+                flags += u'u';
+            QString text;
+            for (QDomElement c = r.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+                if (c.nodeName() == u"w:t")
+                    text += c.text();
+                else if (c.nodeName() == u"w:br")
+                    text += u'\n';
+                else if (c.nodeName() == u"w:tab")
+                    text += u'\t';
+            }
+            runs << (flags.isEmpty() ? text : u"<" + flags + u">" + text);
+        }
+        paragraphs << runs.join(u'|');
+    }
+    return paragraphs.join(QStringLiteral(" ¶ "));
+}
+
 } // namespace
 
 class TestDocs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // RTF texts written into a document and read back from the saved DOCX.
+    void rtfKeepsItsFormatting_data()
+    {
+        QTest::addColumn<QString>("rtf");
+        QTest::addColumn<QString>("runs");
+        const QString head = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                                            "{\\f1\\fswiss Tahoma;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+                                            "{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+        QTest::newRow("plain") << head + "Bonjour\\par\r\n}"
+                               << "Bonjour";
+        QTest::newRow("bold and back") << head + "\\b Gras\\b0  normal\\par}"
+                                       << "<b>Gras| normal";
+        QTest::newRow("italic, underline, both")
+            << head + "\\i pench\\'e9\\i0 , \\ul soulign\\'e9\\ulnone , \\b\\i\\ul tout\\plain  fin}"
+            << "<i>penché|, |<u>souligné|, |<biu>tout| fin";
+        QTest::newRow("groups keep their formatting") << head + "a{\\b b{\\i c}d}e" + "}"
+                                                      << "a|<b>b|<bi>c|<b>d|e";
+        QTest::newRow("paragraphs and lines")
+            << head + "un\\par\r\ndeux\\line trois\\par\\par cinq\\tab six\\par\r\n\\par\r\n}"
+            << "un ¶ deux\ntrois ¶  ¶ cinq\tsix";
+        QTest::newRow("escapes of the code page") << head + "\\'80 \\'9cuvre \\'ab\\~x\\'bb \\{\\}\\\\}"
+                                                  << "€ œuvre «\u00A0x» {}\\";
+        QTest::newRow("unicode with its stand-in") << head + "\\u1488?\\u-3913?x\\uc2\\u8364\\'80\\'80y}"
+                                                   << "\u05D0\uF0B7x€y";
+        QTest::newRow("colours and fonts change nothing") << head + "\\cf1\\f1 rouge\\cf0  noir}"
+                                                          << "rouge noir";
+        QTest::newRow("hidden destinations") << head
+                                                    + "a{\\*\\bkmkstart x}{\\field{\\*\\fldinst HYPERLINK \"u\"}"
+                                                      "{\\fldrslt lien}}{\\pict\\pngblip 89504e}b}"
+                                             << "alienb";
+        QTest::newRow("%1 stays as it is") << head + "\\b 10%1\\b0  %2}"
+                                           << "<b>10%1| %2";
+        QTest::newRow("empty") << head + "\\par}"
+                               << "";
+    }
+    void rtfKeepsItsFormatting()
+    {
+        QFETCH(QString, rtf);
+        QFETCH(QString, runs);
+        QVERIFY(isRtf(rtf));
+        WordDocument d = WordDocument::empty();
+        for (const QDomElement& b : d.blocks())
+            d.body().removeChild(b);
+        const QDomNode end = d.body().lastChild(); // section properties, when any
+        for (const QDomElement& p : rtfToParagraphs(d.xml(), readRtf(rtf)))
+            d.body().insertBefore(p, end);
+        QTemporaryDir dir;
+        d.save(dir.filePath("rtf.docx"));
+        const WordDocument back = WordDocument::load(dir.filePath("rtf.docx"));
+        QCOMPARE(describeRuns(back), runs);
+        // a blob holds the same text as bytes of the code page
+        QCOMPARE(readRtf(rtf.toLatin1()), readRtf(rtf));
+    }
+
     void splitInstruction_data()
     {
         QTest::addColumn<QString>("instruction");
