@@ -287,6 +287,7 @@ TFProAgreement::TFProAgreement(QWidget* owner, int idcg) : QWidget(owner, Qt::Wi
         c->setObjectName(QLatin1String(field));
         c->setSource(list, QLatin1String(key), shown);
         c->bindField(&qExtCG, QLatin1String(field));
+        connect(c, &grid::LookupCombo::editFailed, this, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
         return c;
     };
     auto check = [&](const char* field, const char* caption) {

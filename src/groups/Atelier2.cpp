@@ -122,6 +122,8 @@ TFAtelierCatalogue::TFAtelierCatalogue(int AIdGroupe, QWidget* parent)
     cbContrat->setSource(&qContrats, QStringLiteral("idcontrat"), {QStringLiteral("nomcontrat")});
     cbContrat->setDropDownRows(30);
     cbContrat->bindField(&qGroupe, QStringLiteral("idcontrat"));
+    kit::reporting(cbTypeGroupe);
+    kit::reporting(cbContrat);
     frmTags->setGroup(IdGroupe);
     UpdateCaption();
 

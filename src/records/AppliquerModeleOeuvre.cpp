@@ -4,7 +4,6 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
-#include "shell/DataModule.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -44,21 +43,20 @@ QComboBox* modes(QWidget* parent, const QStringList& items)
 
 } // namespace
 
-TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(QWidget* owner, int idModel)
+TFAppliquerModeleOeuvre::TFAppliquerModeleOeuvre(db::Connection& connection, QWidget* owner, int idModel)
     : QWidget(owner), Model(idModel),
       qOeuSrc(
-          DM->PgConnection1,
+          connection,
           QStringLiteral(
               "SELECT o.idoeu, o.titrelong, o.interprete, o.natsacem, o.idsociete, s.nom as nomsoc, "
               "o.contrattiredufilm, "
               "o.territoire, o.datedepotsacem FROM oeu o LEFT JOIN societes s USING(idsociete) WHERE o.idoeu=:idoeu")),
-      qCopyright(DM->PgConnection1,
-                 QStringLiteral("SELECT a.nom,c.* FROM copyrightad c LEFT JOIN ad a ON c.idad=a.idad "
-                                "WHERE c.idoeu=:idoeu")),
-      qRoyalties(DM->PgConnection1,
-                 QStringLiteral("SELECT a.nom,r.* FROM royaltiesad r LEFT JOIN ad a ON r.idad=a.idad "
-                                "WHERE r.idoeu=:idoeu")),
-      qGroupes(DM->PgConnection1, QStringLiteral("SELECT g.idgroupe, g.nom FROM groupes g ORDER BY nom"))
+      qCopyright(connection, QStringLiteral("SELECT a.nom,c.* FROM copyrightad c LEFT JOIN ad a ON c.idad=a.idad "
+                                            "WHERE c.idoeu=:idoeu")),
+      qRoyalties(connection, QStringLiteral("SELECT a.nom,r.* FROM royaltiesad r LEFT JOIN ad a ON r.idad=a.idad "
+                                            "WHERE r.idoeu=:idoeu")),
+      qGroupes(connection, QStringLiteral("SELECT g.idgroupe, g.nom FROM groupes g ORDER BY nom")),
+      m_connection(connection)
 {
     setObjectName(QStringLiteral("FAppliquerModeleOeuvre"));
     setWindowTitle(QStringLiteral("Appliquer un modèle d'oeuvre"));
@@ -210,7 +208,7 @@ void TFAppliquerModeleOeuvre::DemarrerClick()
         }
     } done{this};
     try {
-        worktools::ApplyModelToGroup(DM->PgConnection1, Model, group.toInt(), Modes(), [this](int position, int total) {
+        worktools::ApplyModelToGroup(m_connection, Model, group.toInt(), Modes(), [this](int position, int total) {
             pbProgress->setMaximum(total);
             pbProgress->setValue(position);
             QCoreApplication::processEvents();

@@ -24,7 +24,7 @@ class VerticalGrid;
 class TFAppliquerModeleOeuvre : public QWidget {
     Q_OBJECT
 public:
-    TFAppliquerModeleOeuvre(QWidget* owner, int idModel);
+    TFAppliquerModeleOeuvre(db::Connection& connection, QWidget* owner, int idModel);
     ~TFAppliquerModeleOeuvre() override;
 
     int Model;
@@ -49,6 +49,7 @@ protected:
 
 private:
     bool m_running = false; // the window stays while a run goes on
+    db::Connection& m_connection;
 };
 
 } // namespace vesk

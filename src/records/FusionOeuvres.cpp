@@ -1,7 +1,6 @@
 #include "FusionOeuvres.h"
 
 #include "platform/db/Error.h"
-#include "shell/DataModule.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
@@ -15,12 +14,13 @@
 
 namespace vesk {
 
-TFFusionOeuvres::TFFusionOeuvres(QWidget* owner, int idoeu1, int idoeu2) : QDialog(owner)
+TFFusionOeuvres::TFFusionOeuvres(db::Connection& connection, QWidget* owner, int idoeu1, int idoeu2)
+    : QDialog(owner), m_connection(connection)
 {
     setObjectName(QStringLiteral("FFusionOeuvres"));
     setWindowTitle(QStringLiteral("Fusionner 2 oeuvres"));
-    DesOeuvres[0] = worktools::ReadMergeEntry(DM->PgConnection1, idoeu1);
-    DesOeuvres[1] = worktools::ReadMergeEntry(DM->PgConnection1, idoeu2);
+    DesOeuvres[0] = worktools::ReadMergeEntry(m_connection, idoeu1);
+    DesOeuvres[1] = worktools::ReadMergeEntry(m_connection, idoeu2);
     AGarder = worktools::InitialEntryToKeep(idoeu1, idoeu2);
 
     auto* v = new QVBoxLayout(this);
@@ -89,7 +89,7 @@ bool TFFusionOeuvres::DoMerge(int keep, int remove, bool ignoreCopyright, bool i
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        worktools::MergeWorks(DM->PgConnection1, keep, remove, ignoreCopyright, ignoreRoyalties);
+        worktools::MergeWorks(m_connection, keep, remove, ignoreCopyright, ignoreRoyalties);
     } catch (const db::Error& e) {
         QApplication::restoreOverrideCursor();
         Message m = FailureMessage(e);
@@ -112,7 +112,7 @@ void TFFusionOeuvres::FusionnerClick()
     accept();
 }
 
-void TFFusionOeuvres::Run(int idoeu1, int idoeu2)
+void TFFusionOeuvres::Run(db::Connection& connection, int idoeu1, int idoeu2)
 {
     if (idoeu1 == idoeu2) {
         ShowMessage(
@@ -122,7 +122,7 @@ void TFFusionOeuvres::Run(int idoeu1, int idoeu2)
             MessageKind::Warning);
         return;
     }
-    TFFusionOeuvres dialog(QApplication::activeWindow(), idoeu1, idoeu2);
+    TFFusionOeuvres dialog(connection, QApplication::activeWindow(), idoeu1, idoeu2);
     dialog.exec();
 }
 

@@ -6,6 +6,10 @@
 
 #include <QDialog>
 
+namespace vesk::db {
+class Connection;
+}
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +19,7 @@ namespace vesk {
 class TFFusionOeuvres : public QDialog {
     Q_OBJECT
 public:
-    TFFusionOeuvres(QWidget* owner, int idoeu1, int idoeu2);
+    TFFusionOeuvres(db::Connection& connection, QWidget* owner, int idoeu1, int idoeu2);
 
     worktools::MergeEntry DesOeuvres[2];
     int AGarder = 1; // the entry kept, 1 or 2
@@ -33,13 +37,14 @@ public:
     void PermuterClick();
     void FusionnerClick();
     // True when the merge was committed; a failure is shown and rolled back.
-    static bool DoMerge(int keep, int remove, bool ignoreCopyright, bool ignoreRoyalties);
+    bool DoMerge(int keep, int remove, bool ignoreCopyright, bool ignoreRoyalties);
 
     // Opens the dialog modally for two works; two equal ids only say why not.
-    static void Run(int idoeu1, int idoeu2);
+    static void Run(db::Connection& connection, int idoeu1, int idoeu2);
 
 private:
     void showEntries();
+    db::Connection& m_connection;
 };
 
 } // namespace vesk

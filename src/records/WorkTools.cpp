@@ -35,11 +35,11 @@ void RegisterWorkTools()
 {
     RegisterCommand(QStringLiteral("TFFusionOeuvres"), [](QWidget*, const QVariantList& args) {
         if (args.size() == 2)
-            TFFusionOeuvres::Run(args[0].toInt(), args[1].toInt());
+            TFFusionOeuvres::Run(DM->PgConnection1, args[0].toInt(), args[1].toInt());
     });
     RegisterCommand(QStringLiteral("TFAppliquerModeleOeuvre"), [](QWidget*, const QVariantList& args) {
         if (args.size() == 1)
-            FormHost::current().addForm(new TFAppliquerModeleOeuvre(nullptr, args[0].toInt()));
+            FormHost::current().addForm(new TFAppliquerModeleOeuvre(DM->PgConnection1, nullptr, args[0].toInt()));
     });
     RegisterCommand(QStringLiteral("TFBulletinJaune"), [](QWidget*, const QVariantList& args) {
         if (args.size() == 2)

@@ -430,6 +430,8 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     connect(ckHideworks, &QCheckBox::toggled, this, [this](bool on) { writeField(QStringLiteral("hideworks"), on); });
     connect(ckGeneraterights, &QCheckBox::toggled, this,
             [this](bool on) { writeField(QStringLiteral("generaterights"), on); });
+    for (grid::LookupCombo* c : {cbSociete, cbClient, cbActivity})
+        kit::reporting(c);
     // a bound list that puts the document into edit shows the document's
     // value again afterwards
     for (grid::LookupCombo* c : {cbSociete, cbClient, cbActivity})

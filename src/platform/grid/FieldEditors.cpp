@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -28,7 +29,14 @@ void FieldBinding::bind(db::DataSet* dataSet, const QString& field)
     m_ds = dataSet;
     m_field = field;
     if (m_ds) {
-        connect(m_ds, &db::DataSet::currentRowChanged, this, &FieldBinding::read);
+        connect(m_ds, &db::DataSet::currentRowChanged, this, [this] {
+            if (!m_deferMoves) {
+                read();
+            } else if (!m_movePending) {
+                m_movePending = true;
+                QTimer::singleShot(0, this, &FieldBinding::sync);
+            }
+        });
         connect(m_ds, &db::DataSet::rowsReset, this, &FieldBinding::read);
         connect(m_ds, &db::DataSet::stateChanged, this, &FieldBinding::read);
         connect(m_ds, &db::DataSet::rowUpdated, this, &FieldBinding::read);
@@ -49,8 +57,15 @@ QVariant FieldBinding::value() const
     return m_ds->value(m_field);
 }
 
+void FieldBinding::sync()
+{
+    if (m_movePending)
+        read();
+}
+
 void FieldBinding::read()
 {
+    m_movePending = false;
     // The editor's own write shows what the user typed already.
     if (m_show && !m_writing)
         m_show(value());
@@ -60,6 +75,7 @@ bool FieldBinding::write(const QVariant& value)
 {
     if (!m_ds || !m_ds->isActive() || m_ds->fieldIndex(m_field) < 0)
         return false;
+    m_movePending = false; // what the user gave wins over a move not yet shown
     m_writing = true;
     try {
         if (!m_ds->isEditing()) {

@@ -53,6 +53,14 @@ public:
     // A first change while the set has no row inserts one, given its first
     // values by init, rather than being refused.
     void insertWhenEmpty(std::function<void(db::DataSet&)> init = {});
+    // A move of the data set's row is shown once, where a walk through the
+    // set stops (at the next pass of the event loop), rather than at every
+    // row passed: for an editor whose showing costs, as a look-up searching
+    // its list while a grid scrolls or a program walks the rows. Changes of
+    // the row itself still show at once.
+    void showMovesWhereTheyStop() { m_deferMoves = true; }
+    // Shows a move not yet shown now (asking an editor for its value does).
+    void sync();
 
 Q_SIGNALS:
     void editFailed(const QString& message);
@@ -65,6 +73,8 @@ private:
     Show m_show;
     bool m_writing = false;
     bool m_insert = false;
+    bool m_deferMoves = false;
+    bool m_movePending = false;
     std::function<void(db::DataSet&)> m_init;
 };
 

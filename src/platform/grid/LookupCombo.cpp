@@ -5,28 +5,43 @@
 #include "platform/db/Error.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
-#include <QTimer>
 #include <QWheelEvent>
 
 namespace vesk::grid {
 
-LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
+namespace {
+bool sameKey(const QVariant& a, const QVariant& b)
+{
+    return (a.isNull() && b.isNull()) || a == b;
+}
+} // namespace
+
+LookupCombo::LookupCombo(QWidget* parent)
+    : QComboBox(parent), m_binding(new FieldBinding(this, [this](const QVariant& v) {
+          m_showing = true;
+          setKeyValue(v);
+          m_showing = false;
+      }))
 {
     setPlaceholderText(QString()); // an empty look-up shows blank
     setMaxVisibleItems(30);
+    m_binding->showMovesWhereTheyStop();
+    connect(m_binding, &FieldBinding::editFailed, this, &LookupCombo::editFailed);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_reading || m_listChanging)
+        if (m_showing || m_listChanging)
             return;
-        m_readPending = false; // the user's choice wins over a move not yet shown
-        writeBoundValue();
+        // the user's choice wins over a move not yet shown
+        choose(chosenKey());
         Q_EMIT keyValueChanged(keyValue());
     });
 }
 
 void LookupCombo::setSource(db::DataSet* list, const QString& keyField, const QStringList& listFields)
 {
-    m_reading = true;
+    m_showing = true;
     const QVariant key = keyValue();
     m_list = list;
     m_keyField = keyField;
@@ -52,8 +67,8 @@ void LookupCombo::setSource(db::DataSet* list, const QString& keyField, const QS
         auto quiet = [this] { m_listChanging = true; };
         auto reread = [this] {
             m_listChanging = false;
-            if (m_bound)
-                readBoundValue();
+            if (m_binding->dataSet())
+                m_binding->read();
         };
         connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, quiet);
         connect(m_model, &QAbstractItemModel::modelReset, this, reread);
@@ -73,7 +88,7 @@ void LookupCombo::setSource(db::DataSet* list, const QString& keyField, const QS
         setView(table);
     }
     setCurrentIndex(-1);
-    m_reading = false;
+    m_showing = false;
     setKeyValue(key);
 }
 
@@ -86,8 +101,12 @@ void LookupCombo::setHeaderVisible(bool on)
 
 QVariant LookupCombo::keyValue() const
 {
-    if (m_readPending)
-        const_cast<LookupCombo*>(this)->readBoundValue();
+    m_binding->sync();
+    return chosenKey();
+}
+
+QVariant LookupCombo::chosenKey() const
+{
     if (!m_list || m_keyIndex < 0 || currentIndex() < 0 || currentIndex() >= m_list->rowCount())
         return {};
     return m_list->valueAt(currentIndex(), m_keyIndex);
@@ -100,8 +119,7 @@ void LookupCombo::setKeyValue(const QVariant& key)
 
 QString LookupCombo::shownText() const
 {
-    if (m_readPending)
-        const_cast<LookupCombo*>(this)->readBoundValue();
+    m_binding->sync();
     return currentIndex() < 0 ? placeholderText() : currentText();
 }
 
@@ -121,62 +139,47 @@ void LookupCombo::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void LookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    QComboBox::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        commitTypedText();
+}
+
+void LookupCombo::focusOutEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        commitTypedText();
+    QComboBox::focusOutEvent(event);
+}
+
 void LookupCombo::bindField(db::DataSet* dataSet, const QString& field)
 {
-    if (m_bound)
-        disconnect(m_bound, nullptr, this, nullptr);
-    m_bound = dataSet;
-    m_boundField = field;
-    if (m_bound) {
-        connect(m_bound, &db::DataSet::currentRowChanged, this, [this] {
-            // Once where a walk through the data set stops.
-            if (!m_readPending) {
-                m_readPending = true;
-                QTimer::singleShot(0, this, [this] {
-                    if (m_readPending)
-                        readBoundValue();
-                });
-            }
-        });
-        connect(m_bound, &db::DataSet::rowsReset, this, &LookupCombo::readBoundValue);
-        connect(m_bound, &db::DataSet::stateChanged, this, &LookupCombo::readBoundValue);
-        connect(m_bound, &db::DataSet::rowUpdated, this, &LookupCombo::readBoundValue);
-        connect(m_bound, &db::DataSet::fieldChanged, this, [this](int col) {
-            if (!m_reading && m_bound->fieldIndex(m_boundField) == col)
-                readBoundValue();
-        });
-    }
-    readBoundValue();
+    m_binding->bind(dataSet, field);
 }
 
-void LookupCombo::readBoundValue()
+void LookupCombo::choose(const QVariant& key)
 {
-    m_readPending = false;
-    if (!m_bound || m_bound->fieldIndex(m_boundField) < 0)
-        return;
-    m_reading = true;
-    setKeyValue(m_bound->isActive() ? m_bound->value(m_boundField) : QVariant());
-    m_reading = false;
+    if (m_binding->dataSet() && !sameKey(m_binding->value(), key))
+        m_binding->write(key);
 }
 
-void LookupCombo::writeBoundValue()
+void LookupCombo::commitTypedText()
 {
-    if (!m_bound || !m_bound->isActive() || m_bound->fieldIndex(m_boundField) < 0)
+    if (!isEditable() || !m_binding->dataSet() || !lineEdit()->isModified())
         return;
-    const QVariant key = keyValue();
-    if (m_bound->value(m_boundField) == key)
-        return;
-    m_reading = true;
-    try {
-        if (!m_bound->isEditing())
-            m_bound->edit();
-        m_bound->setValue(m_boundField, key);
-        m_reading = false;
-    } catch (const db::Error& e) {
-        m_reading = false;
-        Q_EMIT editFailed(e.message());
-        readBoundValue();
+    lineEdit()->setModified(false);
+    const QString typed = lineEdit()->text().trimmed();
+    const int found = typed.isEmpty() ? -1 : findText(typed, Qt::MatchFixedString);
+    if (typed.isEmpty() || found >= 0) {
+        if (found != currentIndex())
+            setCurrentIndex(found); // written as a pick from the list
+        else
+            choose(chosenKey());
     }
+    // what the row holds, whatever was typed
+    m_binding->read();
+    lineEdit()->setText(currentIndex() >= 0 ? itemText(currentIndex()) : QString());
 }
 
 } // namespace vesk::grid

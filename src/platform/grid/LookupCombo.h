@@ -2,8 +2,19 @@
 // A combo box fed by a data set: it holds the value of the key field of the
 // chosen row and lists the list fields (the first one is what the box shows).
 // A null value shows blank. The mouse wheel never changes the value.
-// Bound to a field of another data set, it shows that field's value of the
-// current row and writes the choice back through the edit cycle.
+// Bound to a field of another data set (through the editors' field binding
+// of FieldEditors.h), it shows that field's value of the current row and
+// writes the choice back through the edit cycle. A key the list lacks shows
+// blank and stays in the row. A walk through the bound data set (a grid
+// scrolling, a program going through the rows) is shown once, where it
+// stops, rather than searching the list at every row; asking the box for
+// its key or text shows it at once.
+// An editable bound box follows the editors' rule for a text: a text left
+// empty or blank chooses nothing (null), a text naming an entry of the list
+// chooses it, any other text is not written and the stored choice shows
+// again (when Enter is pressed or the box loses the focus).
+
+#include "FieldEditors.h"
 
 #include "platform/db/DataSet.h"
 
@@ -31,6 +42,7 @@ public:
 
     // Binding to a field of the current row of a data set.
     void bindField(db::DataSet* dataSet, const QString& field);
+    FieldBinding* binding() const { return m_binding; }
 
     void showPopup() override;
 
@@ -40,10 +52,13 @@ Q_SIGNALS:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void readBoundValue();
-    void writeBoundValue();
+    QVariant chosenKey() const; // the key of the entry shown, a move not yet shown aside
+    void choose(const QVariant& key);
+    void commitTypedText();
 
     QPointer<db::DataSet> m_list;
     DataSetModel* m_model = nullptr;
@@ -52,11 +67,9 @@ private:
     int m_dropWidth = 0;
     bool m_header = false;
 
-    QPointer<db::DataSet> m_bound;
-    QString m_boundField;
-    bool m_reading = false;
+    FieldBinding* m_binding;
+    bool m_showing = false;
     bool m_listChanging = false; // the list is being read again
-    bool m_readPending = false;
 };
 
 } // namespace vesk::grid

@@ -67,7 +67,7 @@ void TestWorkToolsWindows::mergeDialog()
     m_f->exec(QStringLiteral("INSERT INTO copyrightad(idoeu,idad,role) VALUES (%1,%2,'A')").arg(newer).arg(ad));
     m_f->exec(QStringLiteral("INSERT INTO royaltiesad(idoeu,idad,qpdep) VALUES (%1,%2,5)").arg(newer).arg(ad));
     // Whichever order the caller gives, the older work is offered to keep.
-    TFFusionOeuvres d(nullptr, newer, older);
+    TFFusionOeuvres d(m_f->dm->PgConnection1, nullptr, newer, older);
     QCOMPARE(d.eKeepId->text(), QString::number(older));
     QCOMPARE(d.eKeepTitle->text(), QStringLiteral("Les Feuilles mortes"));
     QCOMPARE(d.eDelId->text(), QString::number(newer));
@@ -125,7 +125,7 @@ void TestWorkToolsWindows::refusedMerge()
     const int doc =
         id(QStringLiteral("INSERT INTO bmdocs(doctype,idsociete) VALUES ('F',%1) RETURNING idbmdoc").arg(soc));
     m_f->exec(QStringLiteral("INSERT INTO bmdocitem(idbmdoc,idoeu) VALUES (%1,%2),(%1,%3)").arg(doc).arg(a).arg(b));
-    TFFusionOeuvres d(nullptr, a, b);
+    TFFusionOeuvres d(m_f->dm->PgConnection1, nullptr, a, b);
     d.bFusionner->click();
     QCOMPARE(d.result(), int(QDialog::Accepted)); // closed all the same
     QVERIFY(prompts.messages.last().startsWith(QStringLiteral("Erreur: ")));

@@ -1,12 +1,15 @@
 // What every editor of the page kit stores for what is typed in it, read
 // back from the table after the row is posted: an empty box, a blank one,
-// a value, a text that is not a number and one that is not a date.
+// a value, a text that is not a number and one that is not a date (and for
+// a look-up, a name its list lacks). A look-up bound to a row shows a walk
+// through the rows where it stops.
 #include "platform/db/Query.h"
 #include "platform/grid/PageKit.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace vesk;
 
@@ -33,6 +36,7 @@ private Q_SLOTS:
             {"memo", "une\n ligne ", "une\n ligne ", "avant"},
             {"combo", "un", "1", "3"},
             {"date box", "05/06/2021", "2021-06-05", "2020-01-02"},
+            {"lookup", "Heugel", "8", "3"},
         };
         for (const auto& [editor, value, stored, before] : kinds) {
             const bool text = qstrcmp(editor, "text") == 0 || qstrcmp(editor, "memo") == 0;
@@ -46,6 +50,12 @@ private Q_SLOTS:
             row("invalid number") << editor << "12x" << (text ? "12x" : before);
             row("invalid date") << editor << "31/02/2024" << (text ? "31/02/2024" : before);
         }
+        QTest::newRow("lookup, not in the list") << "lookup"
+                                                 << "Inconnu"
+                                                 << "3";
+        QTest::newRow("lookup, another case") << "lookup"
+                                              << "heugel"
+                                              << "8";
     }
     void editorsStoreWhatIsTyped()
     {
@@ -55,16 +65,20 @@ private Q_SLOTS:
 
         test::ConnectedDatabase d;
         d.c->exec("CREATE TABLE page (id integer PRIMARY KEY, t text, i integer, n numeric(12,2), d date, m text, "
-                  "c integer, dd date)");
-        d.c->exec("INSERT INTO page VALUES (1, 'avant', 7, 2.5, '2020-01-02', 'avant', 3, '2020-01-02')");
+                  "c integer, dd date, l integer)");
+        d.c->exec("INSERT INTO page VALUES (1, 'avant', 7, 2.5, '2020-01-02', 'avant', 3, '2020-01-02', 3)");
+        d.c->exec("CREATE TABLE soc (id integer PRIMARY KEY, nom text)");
+        d.c->exec("INSERT INTO soc VALUES (3, 'Durand'), (8, 'Heugel')");
         db::Query q(*d.c, "SELECT * FROM page");
         q.setUpdateTable("page", {"id"});
         q.open();
+        db::Query companies(*d.c, "SELECT id, nom FROM soc ORDER BY nom");
+        companies.open();
 
         QWidget page;
         kit::Form form(&page, &page, "Page", &q);
-        const QHash<QString, QString> column = {{"text", "t"}, {"integer", "i"}, {"number", "n"},   {"date", "d"},
-                                                {"memo", "m"}, {"combo", "c"},   {"date box", "dd"}};
+        const QHash<QString, QString> column = {{"text", "t"}, {"integer", "i"}, {"number", "n"},    {"date", "d"},
+                                                {"memo", "m"}, {"combo", "c"},   {"date box", "dd"}, {"lookup", "l"}};
         QStringList refused;
         kit::setEditFailureReporter([&](const QString& m) { refused << m; });
         const auto paste = [&](QLineEdit* e) {
@@ -95,12 +109,92 @@ private Q_SLOTS:
             grid::DbDateEdit* e = form.dateBox("Date", "dd");
             const QDate date = QDate::fromString(typed, "dd/MM/yyyy");
             e->setDate(typed.trimmed().isEmpty() ? e->minimumDate() : date);
+        } else if (editor == u"lookup") {
+            // the searchable kind: a name typed, then Enter
+            grid::LookupCombo* c = form.lookup("Société", "l", &companies, "id", {"nom"});
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            QCOMPARE(c->shownText(), QString("Durand"));
+            QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(c, Qt::Key_Delete);
+            if (typed.contains('\t'))
+                c->lineEdit()->insert(typed); // a tab key would leave the box
+            else
+                QTest::keyClicks(c, typed);
+            QTest::keyClick(c, Qt::Key_Return);
+            // what it shows after is what the row holds
+            QCOMPARE(c->lineEdit()->text(), stored == u"8" ? QString("Heugel") : stored == u"3" ? "Durand" : "");
         }
         if (q.isEditing())
             q.post();
         kit::setEditFailureReporter({});
         QCOMPARE(refused, QStringList());
         QCOMPARE(d.scalar("SELECT COALESCE(" + column.value(editor) + "::text, '<null>') FROM page"), stored);
+    }
+
+    void lookupKeepsAKeyItsListLacks()
+    {
+        test::ConnectedDatabase d;
+        d.c->exec("CREATE TABLE soc (id integer PRIMARY KEY, nom text)");
+        d.c->exec("INSERT INTO soc VALUES (3, 'Durand')");
+        d.c->exec("CREATE TABLE page (id integer PRIMARY KEY, t text, l integer)");
+        d.c->exec("INSERT INTO page VALUES (1, 'avant', 99)");
+        db::Query companies(*d.c, "SELECT id, nom FROM soc");
+        companies.open();
+        db::Query q(*d.c, "SELECT * FROM page");
+        q.setUpdateTable("page", {"id"});
+        q.open();
+        QWidget page;
+        kit::Form form(&page, &page, QString(), &q);
+        grid::LookupCombo* c = form.lookup("Société", "l", &companies, "id", {"nom"});
+        grid::DbEdit* e = form.text("Texte", "t");
+        QCOMPARE(c->shownText(), QString());
+        QVERIFY(c->keyValue().isNull());
+        QVERIFY(!q.isEditing()); // showing blank writes nothing
+        e->setText("après");
+        Q_EMIT e->textEdited("après");
+        q.post();
+        QCOMPARE(d.scalar("SELECT l::text || ' ' || t FROM page"), QString("99 après"));
+    }
+
+    void lookupShowsAWalkWhereItStops()
+    {
+        test::ConnectedDatabase d;
+        d.c->exec("CREATE TABLE soc (id integer PRIMARY KEY, nom text)");
+        d.c->exec("INSERT INTO soc VALUES (3, 'Durand'), (8, 'Heugel'), (9, 'Leduc')");
+        d.c->exec("CREATE TABLE page (id integer PRIMARY KEY, l integer)");
+        d.c->exec("INSERT INTO page VALUES (1, 3), (2, 8), (3, 9)");
+        db::Query companies(*d.c, "SELECT id, nom FROM soc ORDER BY nom");
+        companies.open();
+        db::Query q(*d.c, "SELECT * FROM page ORDER BY id");
+        q.setUpdateTable("page", {"id"});
+        q.open();
+        QWidget page;
+        kit::Form form(&page, &page, QString(), &q);
+        grid::LookupCombo* c = form.lookup("Société", "l", &companies, "id", {"nom"});
+        QCOMPARE(c->currentText(), QString("Durand"));
+
+        // a walk through the rows searches the list once, where it stops
+        QSignalSpy shown(c, &QComboBox::currentIndexChanged);
+        for (q.first(); !q.eof(); q.next()) {}
+        QCOMPARE(shown.size(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(c->currentText(), QString("Leduc"));
+        QVERIFY(!q.isEditing()); // showing is not editing
+
+        // asking the box shows the row at once
+        q.first();
+        QCOMPARE(c->shownText(), QString("Durand"));
+        QCOMPARE(c->keyValue(), QVariant(3));
+
+        // a choice made before a move is shown goes into the row moved to
+        q.next();
+        c->setCurrentIndex(c->findText("Leduc"));
+        QCoreApplication::processEvents();
+        QCOMPARE(c->shownText(), QString("Leduc"));
+        q.post();
+        QCOMPARE(d.scalar("SELECT string_agg(l::text, ' ' ORDER BY id) FROM page"), QString("3 9 9"));
     }
 
     void checkBoxStoresItsClicks()
