@@ -2,6 +2,8 @@
 // A small catalogue for the text, JSON and XML writers, and the run that
 // feeds a writer the way the export runs do.
 
+#include "FileDifference.h"
+
 #include "catalogue_export/lib_catalogexports.h"
 #include "testsupport/RecordingPrompter.h"
 
@@ -14,6 +16,7 @@
 namespace textwriters {
 
 using namespace vesk;
+using vesk::test::firstDifference;
 using vesk::test::RecordingPrompter;
 
 inline TShareHolder* addHolder(TWork& w, int idad, const char* role, QChar roletype, const QString& fullname,
@@ -178,21 +181,6 @@ inline QByteArray readFile(const QString& path)
 inline QString referencePath(const QString& name)
 {
     return QStringLiteral(VESK_TEXTWRITERS_TEST_DATA "/") + name;
-}
-
-// The first line where two files differ, for a readable failure.
-inline QString firstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n');
-    const QList<QByteArray> e = expected.split('\n');
-    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
-        const QByteArray la = i < a.size() ? a[i] : QByteArray("<none>");
-        const QByteArray le = i < e.size() ? e[i] : QByteArray("<none>");
-        if (la != le)
-            return QStringLiteral("line ") + QString::number(i + 1) + QStringLiteral("\n  got:      [")
-                   + QString::fromUtf8(la) + QStringLiteral("]\n  expected: [") + QString::fromUtf8(le) + u']';
-    }
-    return {};
 }
 
 // The reference files hold LF line ends; the writers end every line with

@@ -1,3 +1,4 @@
+#include "FileDifference.h"
 #include "SmallCatalogue.h"
 
 #include "catalogue_export/catalogexport_catalogshipment.h"
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 
 using namespace vesk;
+using vesk::test::firstDifference;
 
 namespace {
 
@@ -21,21 +23,6 @@ QByteArray readFile(const QString& path)
 QByteArray reference()
 {
     return readFile(QStringLiteral(VESK_EXPORT_TEST_DATA "/catship_v2.cs"));
-}
-
-QString firstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n');
-    const QList<QByteArray> e = expected.split('\n');
-    for (int i = 0; i < std::max(a.size(), e.size()); ++i) {
-        const QByteArray la = i < a.size() ? a[i] : QByteArray("<none>");
-        const QByteArray le = i < e.size() ? e[i] : QByteArray("<none>");
-        if (la != le)
-            return QStringLiteral("line %1\n  got:      [%2]\n  expected: [%3]")
-                .arg(i + 1)
-                .arg(QString::fromLatin1(la), QString::fromLatin1(le));
-    }
-    return {};
 }
 
 struct Run {

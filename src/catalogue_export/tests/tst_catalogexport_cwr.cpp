@@ -1,5 +1,6 @@
 #include "CwrFixture.h"
 #include "CwrLayout.h"
+#include "FileDifference.h"
 
 #include "testsupport/TestMain.h"
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 using namespace vesk;
+using vesk::test::firstDifference;
 using namespace cwrtest;
 
 namespace {
@@ -23,22 +25,6 @@ QByteArray readFile(const QString& path)
 QString referencePath(const QString& name)
 {
     return QStringLiteral(VESK_CWR_TEST_DATA "/") + name;
-}
-
-// The first line where two files differ, for a readable failure.
-QString firstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n');
-    const QList<QByteArray> e = expected.split('\n');
-    for (int i = 0; i < std::max(a.size(), e.size()); ++i) {
-        const QByteArray la = i < a.size() ? a[i] : QByteArray("<none>");
-        const QByteArray le = i < e.size() ? e[i] : QByteArray("<none>");
-        if (la != le)
-            return QStringLiteral("line %1\n  got:      [%2]\n  expected: [%3]")
-                .arg(i + 1)
-                .arg(QString::fromLatin1(la), QString::fromLatin1(le));
-    }
-    return {};
 }
 
 QString describe(const TExportReport& r)
