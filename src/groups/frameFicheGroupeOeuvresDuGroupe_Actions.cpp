@@ -274,6 +274,12 @@ int TfrmFicheGroupeOeuvresDuGroupe::ChainTreeChoice() const
 void TfrmFicheGroupeOeuvresDuGroupe::Timer1Timer()
 {
     Timer1->stop();
+    // A deferred refresh: while another work holds the session (an import's
+    // load), it waits for the next tick rather than failing.
+    if (DM->PgConnection1.isLent()) {
+        Timer1->start();
+        return;
+    }
     TfrmSmartList& list = *frmSmartList1;
     if (!list.qList().isActive())
         return;

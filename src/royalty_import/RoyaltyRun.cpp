@@ -171,12 +171,21 @@ public:
     static constexpr size_t MaxChunks = 16;
 
     LineLoader(db::Connection& c, const QStringList& columns, std::function<void(qint64)> onLoaded)
-        : m_loader(c, QStringLiteral("tmpdd"), int(ChunkBytes)), m_columns(columns.size()),
+        : m_conn(c), m_loader(c, QStringLiteral("tmpdd"), int(ChunkBytes)), m_columns(columns.size()),
           m_onLoaded(std::move(onLoaded))
     {
         m_loader.setColumns(columns);
         m_chunk.text.reserve(ChunkBytes + 4096);
+        // The session is the thread's until the load ends: what the events
+        // pumped meanwhile would send on it (a window's deferred refresh)
+        // is refused rather than breaking into the COPY.
         m_thread = std::thread([this] { work(); });
+        {
+            std::lock_guard lock(m_mutex);
+            m_conn.lendTo(m_thread.get_id());
+            m_lent = true;
+        }
+        m_cv.notify_all();
     }
     ~LineLoader() { stop(true); }
 
@@ -248,6 +257,10 @@ private:
 
     void work()
     {
+        {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait(lock, [this] { return m_lent; });
+        }
         try {
             m_loader.begin();
             qint64 reported = 0;
@@ -310,8 +323,10 @@ private:
         }
         m_cv.notify_all();
         m_thread.join();
+        m_conn.endLoan();
     }
 
+    db::Connection& m_conn;
     db::BulkLoader m_loader;
     qsizetype m_columns;
     std::function<void(qint64)> m_onLoaded;
@@ -320,7 +335,7 @@ private:
     std::vector<Chunk> m_spare;
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_closing = false, m_aborting = false, m_finished = false;
+    bool m_lent = false, m_closing = false, m_aborting = false, m_finished = false;
     std::exception_ptr m_failure;
     std::thread m_thread;
     qint64 m_queued = 0;

@@ -489,8 +489,11 @@ private Q_SLOTS:
         stepDone(QStringLiteral("07_import_selection"));
         w->bNext->click();
         QCOMPARE(w->currentPage(), TFImportDroits::pgOptions);
+        const int shown = int(m_p->messages.size());
         w->bNext->click(); // the run
-        QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), TFImportDroits::pgCompteRendu, 30000);
+        QVERIFY2(
+            w->currentPage() == TFImportDroits::pgCompteRendu,
+            qPrintable(w->lEtat->text() + u'\n' + messagesSince(shown).join(u'\n') + u'\n' + w->mLog->toPlainText()));
         stepDone(QStringLiteral("07_import_report"));
         QCOMPARE(w->lEtat->text(), QStringLiteral("Import terminé"));
         w->bNext->click();

@@ -260,8 +260,24 @@ void Connection::raiseIfLost(const QString& statement)
     }
 }
 
+void Connection::lendTo(std::thread::id worker)
+{
+    m_lentTo.store(worker);
+}
+
+void Connection::endLoan()
+{
+    m_lentTo.store(std::thread::id());
+}
+
 PGconn* Connection::session(const QString& statement)
 {
+    if (const std::thread::id worker = m_lentTo.load();
+        worker != std::thread::id() && worker != std::this_thread::get_id())
+        throw Error::client(ClientCode::Busy,
+                            QStringLiteral("La base de données est occupée par un traitement en cours ; réessayez "
+                                           "quand il sera terminé."),
+                            statement);
     if (m_transactionLost)
         raiseLost(statement);
     if (m_conn && !m_lost) {

@@ -26,8 +26,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,6 +120,14 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // Lends the session to one thread's work (a load that holds it in a
+    // COPY, say): until the loan ends, a statement from any other thread
+    // raises Error (Busy) instead of breaking into that work. The thread
+    // that lends may still cancel().
+    void lendTo(std::thread::id worker);
+    void endLoan();
+    bool isLent() const { return m_lentTo.load() != std::thread::id(); }
+
     // A private copy for a background task: same parameters, not connected.
     std::unique_ptr<Connection> clone() const;
 
@@ -152,6 +162,7 @@ private:
     bool m_inTransaction = false;                               // the state when the running statement was sent
     bool m_reestablishing = false;
     QString m_lostWhy;
+    std::atomic<std::thread::id> m_lentTo{};
 };
 
 } // namespace vesk::db

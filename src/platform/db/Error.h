@@ -20,6 +20,7 @@ enum class ClientCode : int {
     NoSuchField = 8,
     ReadOnly = 9,
     FileError = 10,
+    Busy = 11, // the session is lent to another thread's work
 };
 
 class Error : public Failure {

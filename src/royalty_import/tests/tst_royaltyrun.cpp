@@ -70,6 +70,7 @@ private Q_SLOTS:
     void debugLog();
     void abortedRunCannotBeValidated();
     void failedValidationStoresNothing();
+    void statementsSentWhileLoadingAreRefused();
 };
 
 // Every column of the lines is a column of `rights` with the same type and
@@ -663,6 +664,34 @@ void TestRoyaltyRun::failedValidationStoresNothing()
     f.run.events.fileValidated = {};
     f.run.Validate();
     QCOMPARE(f.count("SELECT count(*) FROM rights"), 2);
+}
+
+// What the events pumped during the load send on the run's session (a
+// window's deferred refresh, say) is refused with a sentence: it used to
+// break into the COPY, and the import failed with "no COPY in progress".
+void TestRoyaltyRun::statementsSentWhileLoadingAreRefused()
+{
+    RunFixture f;
+    f.addFile(DataFile("sacem_trimestriel.csv"));
+    int refused = 0, other = 0;
+    f.run.events.processEvents = [&] {
+        try {
+            f.c->exec(QStringLiteral("SELECT 1"));
+        } catch (const db::Error& e) {
+            if (e.code() == int(db::ClientCode::Busy) && e.message().contains(QStringLiteral("occupée")))
+                ++refused;
+            else
+                ++other;
+        }
+    };
+    QVERIFY(f.run.Run());
+    QVERIFY(refused > 0);
+    QCOMPARE(other, 0);
+    QVERIFY(f.count("SELECT count(*) FROM tmpdd") > 0);
+    // the session is the program's again once the load ends
+    QCOMPARE(f.scalar("SELECT 1"), QStringLiteral("1"));
+    f.run.Validate();
+    QCOMPARE(f.count("SELECT count(*) FROM imports"), 1);
 }
 
 VESK_TEST_MAIN(TestRoyaltyRun)
