@@ -6,6 +6,7 @@
 // tables alone, the workbook read back cell by cell and through LibreOffice,
 // and the report read back from its PDF.
 
+#include "ProfitabilityFixture.h"
 #include "platform/db/Query.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
@@ -13,7 +14,6 @@
 #include "reports/CalculDeRentabiliteRules.h"
 #include "statements/StatementComputation.h"
 #include "statements/StatementLines.h"
-#include "statements/tests/StatementsFixture.h"
 #include "testsupport/LibreOfficeSheet.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/TestDatabase.h"
@@ -34,19 +34,6 @@ Q_DECLARE_METATYPE(vesk::WorkSelection)
 namespace {
 
 const QDate kFrom(2024, 1, 1), kTo(2024, 3, 31);
-
-// Editions B is managed by the publisher; work 5 has no line; work 4 is of
-// the second company; "Catalogue A" (works 1 and 2) and "Groupe K1" (work 3)
-// carry the tag "Top".
-const char* const kExtraSql = "UPDATE ad SET gereparvesk = true WHERE idad = 2;"
-                              "INSERT INTO societes (idsociete, nom) VALUES (2, 'Zel Films');"
-                              "UPDATE oeu SET idsociete = 2 WHERE idoeu = 4;"
-                              "INSERT INTO oeu (idoeu, titrelong, cocv, idsociete) VALUES (5, 'Sans ligne', 'W005', 1);"
-                              "INSERT INTO groupes (idgroupe, nom, codecomptable1) VALUES (3, 'Catalogue A', 'CPT-A');"
-                              "UPDATE groupes SET codecomptable1 = 'CPT-K1' WHERE idgroupe = 1;"
-                              "INSERT INTO oegroupes (idgroupe, idoeu) VALUES (3, 1), (3, 2);"
-                              "INSERT INTO tags (idtag, name, objecttype) VALUES (1, 'Top', 'G');"
-                              "INSERT INTO taglinks (idtag, idgroupe) VALUES (1, 3), (1, 1);";
 
 // A row as "nom|cocv|collecte|reverse|nps|pct", amounts with 2 decimals,
 // "-" for an empty amount.
@@ -104,8 +91,7 @@ private Q_SLOTS:
     {
         m_db = std::make_unique<test::FreshDatabase>();
         m_conn = m_db->connect();
-        m_conn->exec(test::StatementsFixtureSql());
-        m_conn->exec(QString::fromLatin1(kExtraSql));
+        m_conn->exec(test::ProfitabilityFixtureSql());
     }
     void cleanup()
     {
