@@ -120,7 +120,7 @@ void fill(QComboBox* box, db::Connection& connection, const QString& sql)
 TFRentabiliteOeuvres::TFRentabiliteOeuvres(db::Connection& connection, QWidget* parent)
     : QWidget(parent), m_conn(connection)
 {
-    setObjectName(QStringLiteral("FRentabiliteOeuvres"));
+    setObjectName(QStringLiteral("RentabiliteOeuvres")); // where its placement is kept
     setWindowTitle(QStringLiteral("Rentabilité des oeuvres"));
     setAttribute(Qt::WA_DeleteOnClose);
 
