@@ -21,22 +21,29 @@ namespace {
 const char* const kWorksSql = R"(CREATE TEMP TABLE rent_works ON COMMIT DROP AS
 WITH sel AS (&selectoeuvres),
 lines AS (
-    SELECT z.idoeu, z.typedroits, z.montant::numeric AS montant,
-           COALESCE((SELECT sum(arrondis4(COALESCE(q.selectedqp, 0)::numeric / 100
-                                          * COALESCE(q.baseredevance, 100)::numeric / 100 * z.montant::numeric))
-                       FROM zquoteparts q LEFT JOIN ad a ON a.idad = q.idad
-                      WHERE q.idzdroits = z.idzdroits AND NOT COALESCE(a.gereparvesk, false)), 0) AS reverse
+    SELECT z.idzdroits, z.idoeu, z.typedroits, z.montant::numeric AS montant
       FROM zdroits z
      WHERE z.idoeu IN (SELECT s.idoeu FROM sel s)
 ),
+reversed AS (
+    SELECT q.idzdroits,
+           sum(arrondis4(COALESCE(q.selectedqp, 0)::numeric / 100 * COALESCE(q.baseredevance, 100)::numeric / 100
+                         * l.montant)) AS reverse
+      FROM zquoteparts q
+      JOIN lines l ON l.idzdroits = q.idzdroits
+      LEFT JOIN ad a ON a.idad = q.idad
+     WHERE NOT COALESCE(a.gereparvesk, false)
+     GROUP BY q.idzdroits
+),
 perwork AS (
-    SELECT idoeu,
+    SELECT l.idoeu,
            sum(CASE WHEN typedroits = 1 THEN montant ELSE 0 END) AS totdep,
            sum(CASE WHEN typedroits = 2 THEN montant ELSE 0 END) AS totdrm,
            sum(CASE WHEN typedroits = 3 THEN montant ELSE 0 END) AS totphono,
            sum(CASE WHEN typedroits IN (1, 2, 3) THEN 0 ELSE montant END) AS totdd,
-           arrondis(sum(reverse)) AS reverse
-      FROM lines GROUP BY idoeu
+           arrondis(COALESCE(sum(r.reverse), 0)) AS reverse
+      FROM lines l LEFT JOIN reversed r ON r.idzdroits = l.idzdroits
+     GROUP BY l.idoeu
 )
 SELECT s.idoeu, COALESCE(s.nom, '')::varchar(100) AS nom, COALESCE(s.codecomptable1, '')::varchar(100) AS codecomptable1,
        o.cocv, o.titrelong, p.totdep, p.totdrm, p.totphono, p.totdep + p.totdrm + p.totphono AS totsacem, p.totdd,
@@ -248,18 +255,16 @@ QString percentText(const QVariant& pct)
     return pct.isNull() ? QString() : formatNumber(pct.toDouble(), NumberFormat::percent(2));
 }
 
-void TitleBand(Section& s, const ProfitabilityTexts& texts)
+void TitleBand(Section& s)
 {
     const double width = s.bodyWidth();
     Band& t = s.title(16);
     t.addText(QStringLiteral("mTitre"), {0, 0, width, 8}, QStringLiteral("CALCUL DE RENTABILITÉ NETTE"),
               baseStyle().bold().size(13).center());
-    TextElement& sub = t.addValue(
+    t.addValue(
         QStringLiteral("mSousTitre"), {0, 8, width, 6},
         [](Context& c) { return c.var(QStringLiteral("SousTitreDecompte")).toString(); },
         baseStyle().size(10).center());
-    Q_UNUSED(sub);
-    Q_UNUSED(texts);
 }
 
 void PageHeaderBand(Section& s)
@@ -412,7 +417,7 @@ std::unique_ptr<report::Report> ProfitabilityReport(const Profitability& result,
     r->setVariable(QStringLiteral("showgroups"), texts.showgroups);
     Section& s = r->addSection(QStringLiteral("Page1"));
     s.landscape = true;
-    TitleBand(s, texts);
+    TitleBand(s);
     PageHeaderBand(s);
     DataList& works = s.addList(QStringLiteral("frxRentNew"), &result.works());
     works.printWhenEmpty = true;
