@@ -149,6 +149,8 @@ private Q_SLOTS:
               "Groupe Catalogue A", "Total Catalogue A", "Auteur A", "Contrat E", "302,88"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         test::Screenshot(previews().first(), QStringLiteral("TFRentabiliteOeuvres-preview"));
+        // the whole page, as it prints
+        QVERIFY(previews().first()->pageImage().save(QStringLiteral("screenshots/TFRentabiliteOeuvres-page.png")));
         closePreviews();
 
         w->RBSoc->setChecked(true);
