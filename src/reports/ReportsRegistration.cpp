@@ -1,5 +1,6 @@
 #include "ReportsRegistration.h"
 
+#include "CalculDeRentabilite.h"
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
 
@@ -22,6 +23,10 @@ void RegisterReports()
         });
     });
     RegisterFormClass(QStringLiteral("TFCalcRepart"), [] { return new TFCalcRepart; });
+    RegisterFormClass(QStringLiteral("TFCalculDeRentabilite"),
+                      [] { return new TFCalculDeRentabilite(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFRentabiliteOeuvres"),
+                      [] { return new TFRentabiliteOeuvres(DM->PgConnection1); });
 }
 
 } // namespace vesk

@@ -51,8 +51,6 @@ const Waiting waitingNames[] = {
     {"TFExportCatalogueV2", Kind::Window, 38},
     {"TFExportCatalogueV3", Kind::Window, 38},
     // analyses
-    {"TFCalculDeRentabilite", Kind::Window, 42},
-    {"TFRentabiliteOeuvres", Kind::Window, 42},
     {"TFHitParade", Kind::Window, 42},
     {"TFHitParadeGroupes", Kind::Window, 42},
     {"TFDroitsCollectesParCompte", Kind::Window, 43},

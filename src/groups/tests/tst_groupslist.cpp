@@ -19,8 +19,8 @@
 
 using namespace vesk;
 
-// Stands for the profitability window of the analyses, which no subsystem
-// builds yet (issue 42).
+// Stands in for the profitability calculator of the analyses: what the list
+// asks of it.
 class UnbuiltProfitabilityWindow : public QWidget {
     Q_OBJECT
 public:

@@ -277,7 +277,7 @@ private Q_SLOTS:
             entries << a->text();
         QCOMPARE(entries,
                  (QStringList{"Calcul de rentabilité nette", "Calcul de rentabilité pondérée", "", "État des soldes"}));
-        QVERIFY(!x.w->aCalculRentabiliteNette->isEnabled()); // the profitability window is not there
+        QVERIFY(x.w->aCalculRentabiliteNette->isEnabled()); // the registered profitability calculator
         QVERIFY(x.w->aCalculRentabilitePonderee->isEnabled());
         QVERIFY(!x.w->aExporterAnnuaire->isVisible());
 
@@ -288,6 +288,12 @@ private Q_SLOTS:
                     titles << p->windowTitle();
             return titles;
         };
+        // Dupont has no work: the net profitability says so rather than print nothing
+        x.w->aCalculRentabiliteNette->trigger();
+        QCOMPARE(x.prompts.messages,
+                 QStringList({"Aucune oeuvre à analyser : la sélection ne contient aucune oeuvre."}));
+        QVERIFY(previews().isEmpty());
+        x.prompts.clear();
         x.w->aCalculRentabilitePonderee->trigger();
         x.w->aEtatSoldes->trigger();
         QCOMPARE(previews().size(), 2);

@@ -5,6 +5,26 @@
 
 namespace vesk::spreadsheet {
 
+namespace {
+
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+} // namespace
+
+QString a1Range(const CellRange& range)
+{
+    const QString first = columnName(range.firstColumn) + QString::number(range.firstRow + 1);
+    if (range.firstRow == range.lastRow && range.firstColumn == range.lastColumn)
+        return first;
+    return first + QLatin1Char(':') + columnName(range.lastColumn) + QString::number(range.lastRow + 1);
+}
+
 WorkbookWriter::~WorkbookWriter() = default;
 
 std::unique_ptr<WorkbookWriter> WorkbookWriter::create(Kind kind)

@@ -13,6 +13,13 @@
 
 namespace vesk::spreadsheet {
 
+// A rectangle of cells, rows and columns from 0, bounds included.
+struct CellRange {
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+};
+// The range in A1 notation ("D4:D10"; one cell as "D4").
+QString a1Range(const CellRange& range);
+
 struct CellFormat {
     bool bold = false;
     QString numberFormat; // a format code ("0.00", "dd/mm/yyyy"); empty: General
@@ -46,6 +53,11 @@ public:
     // the given one, else dd/mm/yyyy, with hh:mm:ss when there is a time.
     void writeDate(int sheet, int row, int column, QDate value, const CellFormat& format = {});
     void writeDateTime(int sheet, int row, int column, const QDateTime& value, const CellFormat& format = {});
+    // A formula cell summing a range: SUM(D4:D10). `result` is the value the
+    // file carries for it until a spreadsheet program computes it again.
+    // Throws SpreadsheetError for a range beyond the sheet or upside down.
+    virtual void writeSum(int sheet, int row, int column, const CellRange& range, double result,
+                          const CellFormat& format = {}) = 0;
     // The width of a column in characters of the default font.
     virtual void setColumnWidth(int sheet, int column, double width) = 0;
 

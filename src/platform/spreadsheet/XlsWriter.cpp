@@ -244,6 +244,17 @@ void XlsWriter::writeBoolean(int sheet, int row, int column, bool value, const C
     put(sheet, row, column, {Kind::Boolean, xfFor(format), 0, value ? 1.0 : 0.0});
 }
 
+void XlsWriter::writeSum(int sheet, int row, int column, const CellRange& range, double result,
+                         const CellFormat& format)
+{
+    if (range.firstRow < 0 || range.firstColumn < 0 || range.lastRow < range.firstRow
+        || range.lastColumn < range.firstColumn || range.lastRow >= kMaxRows || range.lastColumn >= kMaxColumns)
+        throw SpreadsheetError(QStringLiteral("Plage de cellules invalide pour la somme ligne %1, colonne %2")
+                                   .arg(row + 1)
+                                   .arg(column + 1));
+    put(sheet, row, column, {Kind::Sum, xfFor(format), 0, result, range});
+}
+
 void XlsWriter::setColumnWidth(int sheet, int column, double width)
 {
     XSheet& s = sheetAt(sheet);
@@ -325,6 +336,22 @@ QByteArray XlsWriter::workbookStream() const
             case Kind::Text: record(stream, 0x00FD, b.u32(cell.sst).data); break;
             case Kind::Number: record(stream, 0x0203, b.f64(cell.number).data); break;
             case Kind::Boolean: record(stream, 0x0205, b.u8(cell.number != 0 ? 1 : 0).u8(0).data); break;
+            case Kind::Sum: {
+                // FORMULA: its last result, "always compute", then the parsed
+                // formula: a relative area (tAreaR) and SUM with one argument
+                // (tFuncVar, function 4).
+                Bytes rgce;
+                rgce.u8(0x25)
+                    .u16(quint16(cell.range.firstRow))
+                    .u16(quint16(cell.range.lastRow))
+                    .u16(quint16(0xC000 | cell.range.firstColumn))
+                    .u16(quint16(0xC000 | cell.range.lastColumn));
+                rgce.u8(0x42).u8(1).u16(4);
+                b.f64(cell.number).u16(0x0001).u32(0).u16(quint16(rgce.data.size()));
+                b.data += rgce.data;
+                record(stream, 0x0006, b.data);
+                break;
+            }
             }
         }
         const quint16 options = i == 0 ? 0x06B6 : 0x00B6; // the first sheet is the selected one

@@ -1,7 +1,8 @@
 #pragma once
 // Writer of Excel 97-2003 workbooks (.xls): a BIFF8 workbook stream in a
 // compound document. It writes what the program's workbooks hold: texts
-// (through the shared string table), numbers, Booleans, number formats,
+// (through the shared string table), numbers, Booleans, sums of ranges
+// (formula cells with their last result), number formats,
 // bold cells, column widths and several sheets.
 
 #include "WorkbookWriter.h"
@@ -25,6 +26,8 @@ public:
     void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format = {}) override;
     void writeNumber(int sheet, int row, int column, double value, const CellFormat& format = {}) override;
     void writeBoolean(int sheet, int row, int column, bool value, const CellFormat& format = {}) override;
+    void writeSum(int sheet, int row, int column, const CellRange& range, double result,
+                  const CellFormat& format = {}) override;
     void setColumnWidth(int sheet, int column, double width) override;
     void save(const QString& fileName) override;
 
@@ -33,12 +36,13 @@ public:
     static QByteArray compoundDocument(const QByteArray& workbookStream);
 
 private:
-    enum class Kind : quint8 { Text, Number, Boolean };
+    enum class Kind : quint8 { Text, Number, Boolean, Sum };
     struct XCell {
         Kind kind;
         quint16 xf;
-        quint32 sst;   // Text
-        double number; // Number, Boolean
+        quint32 sst;       // Text
+        double number;     // Number, Boolean, the result of a Sum
+        CellRange range{}; // Sum
     };
     struct XSheet {
         QString name;

@@ -257,6 +257,20 @@ void XlsxWriter::writeNumber(int sheet, int row, int column, double value, const
     mend(sheet, row, column, std::move(exact));
 }
 
+void XlsxWriter::writeSum(int sheet, int row, int column, const CellRange& range, double result, const CellFormat& f)
+{
+    if (range.firstRow < 0 || range.firstColumn < 0 || range.lastRow < range.firstRow
+        || range.lastColumn < range.firstColumn || range.lastRow >= LXW_ROW_MAX || range.lastColumn >= LXW_COL_MAX)
+        throw SpreadsheetError(QStringLiteral("Plage de cellules invalide pour la somme ligne %1, colonne %2")
+                                   .arg(row + 1)
+                                   .arg(column + 1));
+    lxw_worksheet* ws = worksheet(sheet);
+    const QByteArray formula = (QStringLiteral("=SUM(") + a1Range(range) + QLatin1Char(')')).toLatin1();
+    check(worksheet_write_formula_num(ws, lxw_row_t(row), lxw_col_t(column), formula.constData(), format(f), result),
+          row, column);
+    mend(sheet, row, column, std::nullopt);
+}
+
 void XlsxWriter::writeBoolean(int sheet, int row, int column, bool value, const CellFormat& f)
 {
     lxw_worksheet* ws = worksheet(sheet);

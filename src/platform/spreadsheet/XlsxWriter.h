@@ -33,6 +33,8 @@ public:
     void writeText(int sheet, int row, int column, const QString& text, const CellFormat& format = {}) override;
     void writeNumber(int sheet, int row, int column, double value, const CellFormat& format = {}) override;
     void writeBoolean(int sheet, int row, int column, bool value, const CellFormat& format = {}) override;
+    void writeSum(int sheet, int row, int column, const CellRange& range, double result,
+                  const CellFormat& format = {}) override;
     void setColumnWidth(int sheet, int column, double width) override;
     // The height of a row in points; 0 hides the row.
     void setRowHeight(int sheet, int row, double points);

@@ -5,6 +5,7 @@
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "platform/spreadsheet/XlsWriter.h"
 #include "platform/spreadsheet/ZipArchive.h"
+#include "testsupport/LibreOfficeSheet.h"
 #include "testsupport/TestMain.h"
 
 #include <QRandomGenerator>
@@ -89,6 +90,52 @@ private Q_SLOTS:
         QCOMPARE(s.cell(2, 3).isEmpty(), false);
         QCOMPARE(r->sheet(1).cell(4, 6).number, 42.0);
         QCOMPARE(r->sheet(1).lastRow(), 4);
+    }
+
+    // Sums over ranges: the readers see formula cells carrying the result
+    // they were written with; LibreOffice reads the formulas themselves. An
+    // .xls asks to be computed on opening, and LibreOffice replaces the
+    // stale result written here; from an .xlsx it keeps the stored one.
+    void sums_data() { roundTrip_data(); }
+    void sums()
+    {
+        QFETCH(WorkbookWriter::Kind, kind);
+        const QString file = m_dir.filePath(kind == WorkbookWriter::Kind::Xls ? "sums.xls" : "sums.xlsx");
+        {
+            auto w = WorkbookWriter::create(kind);
+            const int s = w->addSheet();
+            w->writeText(s, 2, 3, QStringLiteral("DEP"));
+            const double values[3][2] = {{1.5, 10}, {2.25, -4}, {100, 0.01}};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 2; ++c)
+                    w->writeNumber(s, 3 + r, 3 + c, values[r][c]);
+            w->writeSum(s, 6, 3, {3, 3, 5, 3}, 103.75, {true, QStringLiteral("0.00")});
+            w->writeSum(s, 6, 4, {3, 4, 5, 4}, -1);     // a stale result
+            w->writeSum(s, 7, 0, {3, 3, 5, 4}, 109.76); // a rectangle
+            QVERIFY_THROWS_EXCEPTION(SpreadsheetError, w->writeSum(s, 8, 0, {5, 3, 3, 3}, 0));
+            w->save(file);
+        }
+        QCOMPARE(a1Range({3, 3, 5, 3}), QString("D4:D6"));
+        QCOMPARE(a1Range({0, 26, 0, 26}), QString("AA1"));
+        auto r = WorkbookReader::open(file);
+        const Sheet& sheet = r->sheet(0);
+        QCOMPARE(sheet.cell(6, 3).kind(), CellType::Formula);
+        QCOMPARE(sheet.cell(6, 3).number, 103.75);
+        QCOMPARE(sheet.cell(6, 3).format, QString("0.00"));
+        QCOMPARE(sheet.cell(6, 4).kind(), CellType::Formula);
+        QCOMPARE(sheet.cell(6, 4).number, -1.0);
+        QCOMPARE(sheet.cell(4, 3).kind(), CellType::Number);
+
+        QString error;
+        const auto office = vesk::test::LibreOfficeCells(file, &error);
+        QVERIFY2(!office.isEmpty(), qPrintable(error));
+        QCOMPARE(office.value("D7").formula, QString("of:=SUM([.D4:.D6])"));
+        QCOMPARE(office.value("D7").value, QString("103.75"));
+        QCOMPARE(office.value("E7").formula, QString("of:=SUM([.E4:.E6])"));
+        QCOMPARE(office.value("E7").value, QString(kind == WorkbookWriter::Kind::Xls ? "6.01" : "-1"));
+        QCOMPARE(office.value("A8").formula, QString("of:=SUM([.D4:.E6])"));
+        QCOMPARE(office.value("A8").value, QString("109.76"));
+        QCOMPARE(office.value("D3").value, QString("DEP"));
     }
 
     // Bold and widths do not come back through the readers: look at the parts.
