@@ -2,6 +2,8 @@
 
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
+#include "HitParade.h"
+#include "HitParadeGroupes.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -22,6 +24,9 @@ void RegisterReports()
         });
     });
     RegisterFormClass(QStringLiteral("TFCalcRepart"), [] { return new TFCalcRepart; });
+    RegisterFormClass(QStringLiteral("TFHitParade"),
+                      [] { return new TFHitParade(DM->PgConnection1, &DM->qListeGroupesOeuvres, DM->ProgramFolder); });
+    RegisterFormClass(QStringLiteral("TFHitParadeGroupes"), [] { return new TFHitParadeGroupes(DM->PgConnection1); });
 }
 
 } // namespace vesk

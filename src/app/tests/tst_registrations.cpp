@@ -53,8 +53,6 @@ const Waiting waitingNames[] = {
     // analyses
     {"TFCalculDeRentabilite", Kind::Window, 42},
     {"TFRentabiliteOeuvres", Kind::Window, 42},
-    {"TFHitParade", Kind::Window, 42},
-    {"TFHitParadeGroupes", Kind::Window, 42},
     {"TFDroitsCollectesParCompte", Kind::Window, 43},
     {"TFRecetteOeuPeriode", Kind::Window, 43},
     {"TFcumulrepart", Kind::Window, 43},
