@@ -58,6 +58,12 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
       TGroupesRubriques(connection, QStringLiteral("SELECT idgrouperub, nom FROM groupesrubriques ORDER BY nom")),
       q1(connection), m_folder(std::move(folder))
 {
+    ShowFailures([this] {
+        qSocietes.open();
+        TRubs.open();
+        qTags.open();
+        TGroupesRubriques.open();
+    });
     setObjectName(QStringLiteral("HitParade"));
     setWindowTitle(QStringLiteral("Hit parade"));
     auto* v = new QVBoxLayout(this);
@@ -186,14 +192,8 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     connect(BAnnuler1, &QPushButton::clicked, this, &QWidget::close);
 
     // at opening: one company's works, its first company, all headings
-    ShowFailures([this] {
-        qSocietes.open();
-        TRubs.open();
-        qTags.open();
-        TGroupesRubriques.open();
-        if (!qSocietes.isEmpty())
-            LOsoc->setKeyValue(qSocietes.valueAt(0, "idsociete"));
-    });
+    if (!qSocietes.isEmpty())
+        LOsoc->setKeyValue(qSocietes.valueAt(0, "idsociete"));
     RBSociete->setChecked(true);
     RBSocieteClick();
     cbRubriquesPropertiesChange();
