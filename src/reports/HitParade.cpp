@@ -285,10 +285,9 @@ void TFHitParade::run()
     {
         WaitCursor wait;
         q1.close();
-        st.applyTo(q1);
         if (QClipboard* c = QGuiApplication::clipboard())
             c->setText(st.expanded());
-        q1.open();
+        st.openOn(q1);
     }
     if (q1.isEmpty()) {
         q1.close();

@@ -112,8 +112,7 @@ bool TFHitParadeGroupes::BPreviewClick()
                 ShowMessage(Err_SongbookWithoutWorks.text() + u'\n' + songbooks.join(u'\n'), MessageKind::Warning);
                 return;
             }
-            hitparade::GroupsStatement(o).applyTo(q1);
-            q1.open();
+            hitparade::GroupsStatement(o).openOn(q1);
         }
         if (q1.isEmpty()) {
             ShowMessage(Msg_NoGroup.text(), MessageKind::Information);

@@ -33,6 +33,25 @@ void Statement::applyTo(db::Query& query) const
         query.setParam(it.key(), it.value());
 }
 
+void Statement::openOn(db::Query& query) const
+{
+    db::Connection& c = query.connection();
+    const QString jit = c.exec(QStringLiteral("SELECT current_setting('jit')")).text(0, 0);
+    auto restore = [&c, &jit] { db::exec(c, QStringLiteral("SELECT set_config('jit', $1, false)"), {jit}); };
+    c.exec(QStringLiteral("SET jit = off"));
+    try {
+        applyTo(query);
+        query.open();
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) { // the statement's own failure is the one to tell
+        }
+        throw;
+    }
+    restore();
+}
+
 QStringList SacemAccounts(const QString& typed)
 {
     QStringList pieces;
@@ -108,17 +127,21 @@ void CheckWorks(const WorksOptions& o)
 }
 
 // The ranking, then the runs of consecutive rows of one work (the report's
-// blocks): their numbers and their sums, and the sums of all the rows.
+// blocks): their numbers and their sums, and the sums of all the rows. The
+// amounts are stored as floating numbers: each work's sums are made as
+// such (a sum of numerics costs three times as much over a million lines)
+// and handed on as numerics, which drop the floating noise; the sums over
+// rows and blocks add those numerics. Quantities add up in 64 bits. The
+// names are looked up for the rows kept only.
 static const char* const kWorksText =
     "WITH toeuvres AS ( &selectoeuvres ) "
     ", sums AS ( "
     "SELECT r.idoeu, "
-    "SUM(CASE WHEN r.idtypeofright = 1 THEN r.amountpaid::numeric END) AS dep, "
-    "SUM(CASE WHEN r.idtypeofright = 2 THEN r.amountpaid::numeric END) AS drm, "
-    "SUM(CASE WHEN r.idtypeofright = 3 THEN r.amountpaid::numeric END) AS phono, "
-    "SUM(CASE WHEN r.idtypeofright BETWEEN 4 AND 20 THEN r.amountpaid::numeric END) AS dd, "
-    "SUM(r.amountpaid::numeric) AS bigsum, "
-    "SUM(r.qty::bigint)::bigint AS qte, "
+    "SUM(CASE WHEN r.idtypeofright = 1 THEN r.amountpaid END)::numeric AS dep, "
+    "SUM(CASE WHEN r.idtypeofright = 2 THEN r.amountpaid END)::numeric AS drm, "
+    "SUM(CASE WHEN r.idtypeofright = 3 THEN r.amountpaid END)::numeric AS phono, "
+    "SUM(CASE WHEN r.idtypeofright BETWEEN 4 AND 20 THEN r.amountpaid END)::numeric AS dd, "
+    "SUM(r.amountpaid)::numeric AS bigsum, SUM(r.qty) AS qte, "
     "&paysorigine AS pays, (&producteur)::text AS prod "
     "FROM rights r JOIN toeuvres t ON t.idoeu = r.idoeu "
     "WHERE r.date_paid BETWEEN :datemin::date AND :datemax::date "
@@ -127,13 +150,8 @@ static const char* const kWorksText =
     ", ranking AS ( "
     "SELECT s.idoeu, o.cocv, o.titrelong, s.pays, s.dep, s.drm, s.phono, s.dd, "
     "COALESCE(s.dep, 0) + COALESCE(s.drm, 0) + COALESCE(s.phono, 0) + COALESCE(s.dd, 0) AS total, "
-    "s.bigsum, s.qte, "
-    "COALESCE((SELECT t.nom FROM territoires t WHERE t.tisn = s.pays ORDER BY t.isobsolete, t.idterritoire "
-    "LIMIT 1), '')::text AS nompays, "
-    "COALESCE((SELECT c.nom FROM codesproducteurs c WHERE c.code = s.prod ORDER BY c.nom LIMIT 1), '')::text "
-    "AS nomprod, "
-    "s.prod, n.aggname AS actorsnames "
-    "FROM sums s JOIN oeu o ON o.idoeu = s.idoeu LEFT JOIN nomsad n ON n.idoeu = s.idoeu "
+    "s.bigsum, s.qte, s.prod "
+    "FROM sums s JOIN oeu o ON o.idoeu = s.idoeu "
     "WHERE s.idoeu <> -1 &seuil "
     "ORDER BY &orderby &limit ) "
     ", numbered AS ( SELECT k.*, row_number() OVER (ORDER BY &orderby) AS ligne FROM ranking k ) "
@@ -141,7 +159,11 @@ static const char* const kWorksText =
     "FROM numbered n ) "
     ", blocks AS ( SELECT u.*, min(u.ligne) OVER (PARTITION BY u.idoeu, u.suite) AS debutbloc FROM runs u ) "
     "SELECT b.idoeu, b.cocv, b.titrelong, b.pays, b.dep, b.drm, b.phono, b.dd, b.total, b.bigsum, b.qte, "
-    "b.nompays, b.nomprod, b.prod, b.actorsnames, b.ligne, "
+    "COALESCE((SELECT t.nom FROM territoires t WHERE t.tisn = b.pays ORDER BY t.isobsolete, t.idterritoire "
+    "LIMIT 1), '')::text AS nompays, "
+    "COALESCE((SELECT c.nom FROM codesproducteurs c WHERE c.code = b.prod ORDER BY c.nom LIMIT 1), '')::text "
+    "AS nomprod, "
+    "b.prod, (SELECT n.aggname FROM nomsad n WHERE n.idoeu = b.idoeu) AS actorsnames, b.ligne, "
     "dense_rank() OVER (ORDER BY b.debutbloc) AS rang, "
     "SUM(b.dep) OVER bloc AS blocdep, SUM(b.drm) OVER bloc AS blocdrm, SUM(b.phono) OVER bloc AS blocphono, "
     "SUM(b.dd) OVER bloc AS blocdd, SUM(b.total) OVER bloc AS bloctotal, SUM(b.qte) OVER bloc AS blocqte, "

@@ -38,6 +38,10 @@ struct Statement {
     QString expanded() const;
     // Gives the query this statement and its parameters.
     void applyTo(db::Query& query) const;
+    // Gives it and opens the query. The server's compiler of expressions is
+    // off while the ranking runs (it spends more time compiling such a
+    // statement than it saves) and back as it was afterwards.
+    void openOn(db::Query& query) const;
 };
 
 // SACEM accounts typed as "123, 4567": cut at commas (a backslash makes the
