@@ -258,6 +258,20 @@ private Q_SLOTS:
         QCOMPARE(q->isEmpty() ? 0.0 : q->valueAt(0, "sumtotal").toDouble(), total);
     }
 
+    void typedTextsAreBound()
+    {
+        WorksOptions o = defaults();
+        o.scope = Scope::Account;
+        o.accounts = "123, 9' OR 'a'='a";
+        o.devise = "EUR' OR 'a'='a";
+        const Statement st = WorksStatement(o);
+        QVERIFY(!st.expanded().contains(QLatin1String("'a'")));
+        QCOMPARE(st.params.value("devise").toString(), o.devise);
+        QVERIFY(rowsOf(*run(o)).isEmpty());
+        o.devise = "EUR";
+        QCOMPARE(rowsOf(*run(o)), QStringList{"A1 0 - 100.00 100.00 #1"});
+    }
+
     void blocksSumTheirOwnRows()
     {
         WorksOptions o = defaults();
@@ -346,15 +360,15 @@ private Q_SLOTS:
             << "DEP+DRM+Phono Rubrique(s) : Toutes"
             << "/f/ 01-2024-12-2024 - DEP-DRM+Phono.XLS";
         o.scope = Scope::Company;
-        o.companyName = "Editions/../Deux";
+        o.companyName = "Editions/../%1";
         o.remboursements = 0;
         o.dd = true;
         o.rubriques = 1;
         o.rubCode = 600;
         QTest::newRow("company with a path in its name")
-            << o << "Société Editions/../Deux - Répart. 01-2024 à 12-2024 - y compris remboursements"
+            << o << "Société Editions/../%1 - Répart. 01-2024 à 12-2024 - y compris remboursements"
             << "DEP+DRM+Phono+DroitsDirects Rubrique(s) :  n°600"
-            << "/f/Soc[Editions_._Deux] 01-2024-12-2024 - DEP-DRM+Phono+DroitsDirects rub 600.XLS";
+            << "/f/Soc[Editions_._%1] 01-2024-12-2024 - DEP-DRM+Phono+DroitsDirects rub 600.XLS";
         o = defaults();
         o.scope = Scope::Account;
         o.remboursements = 2;
