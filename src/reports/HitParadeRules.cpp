@@ -143,7 +143,7 @@ static const char* const kWorksText =
     "SUM(CASE WHEN r.idtypeofright BETWEEN 4 AND 20 THEN r.amountpaid END)::numeric AS dd, "
     "SUM(r.amountpaid)::numeric AS bigsum, SUM(r.qty) AS qte, "
     "&paysorigine AS pays, (&producteur)::text AS prod "
-    "FROM rights r JOIN toeuvres t ON t.idoeu = r.idoeu "
+    "FROM rights r &jointoeuvres "
     "WHERE r.date_paid BETWEEN :datemin::date AND :datemax::date "
     "&filter_tor &devise &rectifs &remboursements &comptesacem &rubrique &genre "
     "GROUP BY r.idoeu &groupby ) "
@@ -180,7 +180,10 @@ Statement WorksStatement(const WorksOptions& o)
     st.text = QString::fromLatin1(kWorksText);
     auto macro = [&st](const char* name, const QString& text) { st.macros.insert(QString::fromLatin1(name), text); };
 
-    // scope
+    // scope; every work is read through the ranking's own join on the works,
+    // so that all of them need no join of their own
+    if (o.scope != S::All && o.scope != S::Account)
+        macro("jointoeuvres", QStringLiteral("JOIN toeuvres t ON t.idoeu = r.idoeu"));
     switch (o.scope) {
     case S::All:
     case S::Account: macro("selectoeuvres", QStringLiteral("SELECT idoeu FROM oeu")); break;
