@@ -10,6 +10,7 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -438,6 +439,8 @@ private Q_SLOTS:
         QVERIFY2(p.contains(QStringLiteral("Total 380,00 € 50,00 € 15,00 € 0,00 € 445,00 € 4 000 000 043\n")),
                  qPrintable(p));
         QVERIFY2(p.contains(QStringLiteral("Page 1 sur 1")), qPrintable(p));
+        const QString info = test::runTool(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title: +Hit Parade\n"))), qPrintable(info));
     }
 
     void reportPagesAndRanks()
