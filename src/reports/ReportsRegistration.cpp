@@ -3,6 +3,8 @@
 #include "CalculDeRentabilite.h"
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
+#include "HitParade.h"
+#include "HitParadeGroupes.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -27,6 +29,9 @@ void RegisterReports()
                       [] { return new TFCalculDeRentabilite(DM->PgConnection1); });
     RegisterFormClass(QStringLiteral("TFRentabiliteOeuvres"),
                       [] { return new TFRentabiliteOeuvres(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFHitParade"),
+                      [] { return new TFHitParade(DM->PgConnection1, &DM->qListeGroupesOeuvres, DM->ProgramFolder); });
+    RegisterFormClass(QStringLiteral("TFHitParadeGroupes"), [] { return new TFHitParadeGroupes(DM->PgConnection1); });
 }
 
 } // namespace vesk

@@ -51,8 +51,6 @@ const Waiting waitingNames[] = {
     {"TFExportCatalogueV2", Kind::Window, 38},
     {"TFExportCatalogueV3", Kind::Window, 38},
     // analyses
-    {"TFHitParade", Kind::Window, 42},
-    {"TFHitParadeGroupes", Kind::Window, 42},
     {"TFDroitsCollectesParCompte", Kind::Window, 43},
     {"TFRecetteOeuPeriode", Kind::Window, 43},
     {"TFcumulrepart", Kind::Window, 43},
