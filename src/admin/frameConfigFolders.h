@@ -1,0 +1,51 @@
+#pragma once
+// The folders page of the configuration window: the folders of this
+// workstation (settings named by its id) and the folder of generated
+// documents (a column of the configuration row). No data set of its own:
+// its values are written on OK and on every close.
+
+#include "ConfigurationPage.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+
+namespace vesk {
+
+namespace db {
+class DataSet;
+}
+namespace grid {
+class DbEdit;
+}
+
+class TfrmConfigFolders : public QWidget, public ConfigurationPage {
+    Q_OBJECT
+public:
+    // chooseFolder asks for a folder starting at the one given (empty when
+    // abandoned); unset, the folder dialog.
+    TfrmConfigFolders(db::DataSet* config, QString workstationId,
+                      std::function<QString(QWidget*, const QString&)> chooseFolder, QWidget* parent = nullptr);
+
+    void OpenFrame() override {}
+    void Post() override;
+    void Cancel() override {}
+    void OnCloseQuery(bool& canClose) override;
+
+    // Reads this workstation's folders into the edits.
+    void ReadFolders();
+
+    QLineEdit* eCatalogExports;
+    grid::DbEdit* eDocuments;
+    QLineEdit* eBackupFolder;
+    QLineEdit* eUserDir;
+
+private:
+    void choose(QLineEdit* edit);
+    QString m_workstation;
+    std::function<QString(QWidget*, const QString&)> m_chooseFolder;
+};
+
+} // namespace vesk
