@@ -64,10 +64,6 @@ struct ConfigurationServices {
     db::Query* lists = nullptr; // the shared value lists, edited in place
     std::function<void()> loadUserStyles;
     QString workstationId;
-    // Chooses a folder, starting from the one given; empty when abandoned.
-    std::function<QString(QWidget* parent, const QString& start)> chooseFolder;
-    // Chooses a file, starting in the given folder; empty when abandoned.
-    std::function<QString(QWidget* parent, const QString& start)> chooseFile;
 };
 
 class TFConfiguration : public QWidget {

@@ -39,6 +39,19 @@ const QString ProvenanceHint =
                    "%dpi% : la date de paiement initiale de la ligne entre crochets (sa date de paiement à défaut)\n"
                    "%dpim% : la date de paiement initiale entre crochets quand la ligne en a une, rien sinon");
 
+// A widget beside an editor of the form, after what already stands there
+// (the "%" of a rate).
+void beside(kit::Form& f, QWidget* editor, QWidget* extra)
+{
+    QWidget* holder = editor->parentWidget();
+    if (holder != f.box && holder && holder->layout()) {
+        extra->setParent(holder);
+        holder->layout()->addWidget(extra);
+    } else {
+        f.attach(editor, extra);
+    }
+}
+
 // A rate with its base beside it, the base taking 1 to 100 only.
 void rateWithBase(QObject* owner, kit::Form& f, db::DataSet* cfg, const char* caption, const char* rate,
                   const char* base)
@@ -52,7 +65,7 @@ void rateWithBase(QObject* owner, kit::Form& f, db::DataSet* cfg, const char* ca
     b->setRange(1, 100);
     h->addWidget(b);
     h->addWidget(new QLabel(QStringLiteral("%"), pair));
-    f.attach(r, pair);
+    beside(f, r, pair);
 }
 
 QWidget* greyNote(QWidget* parent, const QString& text)
@@ -95,7 +108,7 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     if (fCfg && fCfg->isActive())
         fCfg->first();
 
-    frmConfigConfig = new TfrmConfigConfig(fCfg, services.chooseFolder, PC);
+    frmConfigConfig = new TfrmConfigConfig(fCfg, PC);
 
     // "Paramètres numériques"
     TSGeneralites = new QWidget(PC);
@@ -130,16 +143,16 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
         rateWithBase(this, f, fCfg, "Taux CSG non imposable", "deccsgni", "decasscsgni");
         rateWithBase(this, f, fCfg, "Taux RDS", "decrds", "decassrds");
         f.percent("Taux formation professionnelle", "decformpro");
-        f.attach(f.percent("TVA payée", "tauxtva"), greyNote(f.box, QStringLiteral("Anciennement 5,5%")));
-        f.attach(f.percent("TVA reversée aux impôts", "tauxtvareversee"),
-                 greyNote(f.box, QStringLiteral("Anciennement 4,7%")));
+        beside(f, f.percent("TVA payée", "tauxtva"), greyNote(f.box, QStringLiteral("Anciennement 5,5%")));
+        beside(f, f.percent("TVA reversée aux impôts", "tauxtvareversee"),
+               greyNote(f.box, QStringLiteral("Anciennement 4,7%")));
         grid::DbEdit* old = f.percent("Assurance vieillesse", "decvieillesse");
         auto* ceiling = new QWidget(f.box);
         auto* h = new QHBoxLayout(ceiling);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(new QLabel(QStringLiteral("Plafond"), ceiling));
         h->addWidget(kit::edit(this, ceiling, fCfg, "decplafondvieillesse", grid::DbEdit::Kind::Number));
-        f.attach(old, ceiling);
+        beside(f, old, ceiling);
         f.percent("Cotisation AGESSA", "cotisationagessa");
         v->addWidget(f.box);
         v->addStretch();
@@ -266,12 +279,12 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     }
 
     frmConfigFamilies = new TfrmConfigFamilies(connection, PC);
-    frmConfigDocumentTemplates = new TfrmConfigDocumentTemplates(connection, services.chooseFile, PC);
+    frmConfigDocumentTemplates = new TfrmConfigDocumentTemplates(connection, PC);
     frmConfigClients =
         new TfrmConfigClients(connection, ClientsServices{services.companies, services.clientsChanged}, PC);
     frmConfigLists = new TfrmConfigLists(connection, services.lists, PC);
     frmConfigVedoz = new TfrmConfigVedoz(connection, fCfg, services.lists, PC);
-    frmConfigFolders = new TfrmConfigFolders(fCfg, services.workstationId, services.chooseFolder, PC);
+    frmConfigFolders = new TfrmConfigFolders(fCfg, services.workstationId, PC);
     frmConfigPersonalPreferences = new TfrmConfigPersonalPreferences(PC);
     frmConfigAdvanced = new TfrmConfigAdvanced(connection, services.workstationId, PC);
 

@@ -12,10 +12,11 @@
 
 namespace vesk {
 
-TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, std::function<QString(QWidget*, const QString&)> chooseFolder,
-                                   QWidget* parent)
-    : QWidget(parent), m_config(config), m_chooseFolder(std::move(chooseFolder))
+TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, QWidget* parent) : QWidget(parent), m_config(config)
 {
+    folderDialog = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    };
     setObjectName(QStringLiteral("frmConfigConfig"));
     auto* v = new QVBoxLayout(this);
     cxVerticalGrid1 = new grid::VerticalGrid(this);
@@ -91,8 +92,7 @@ TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, std::function<QString(QW
 void TfrmConfigConfig::ChooseTemplatesFolder()
 {
     const QString start = cxVerticalGrid1->value(QStringLiteral("path_documenttemplates")).toString();
-    const QString chosen =
-        m_chooseFolder ? m_chooseFolder(this, start) : QFileDialog::getExistingDirectory(this, QString(), start);
+    const QString chosen = folderDialog(this, start);
     if (!chosen.isEmpty())
         cxVerticalGrid1->setValue(QStringLiteral("path_documenttemplates"), chosen);
 }

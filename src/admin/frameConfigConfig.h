@@ -20,19 +20,18 @@ class VerticalGrid;
 class TfrmConfigConfig : public QWidget {
     Q_OBJECT
 public:
-    // chooseFolder asks for a folder starting at the one given (empty when
-    // abandoned); unset, the folder dialog.
-    TfrmConfigConfig(db::DataSet* config, std::function<QString(QWidget*, const QString&)> chooseFolder,
-                     QWidget* parent = nullptr);
+    explicit TfrmConfigConfig(db::DataSet* config, QWidget* parent = nullptr);
 
     // The folder button of "Modèles de documents".
     void ChooseTemplatesFolder();
 
     grid::VerticalGrid* cxVerticalGrid1;
+    // The folder dialog: a folder chosen from the one given, empty when
+    // abandoned.
+    std::function<QString(QWidget* parent, const QString& start)> folderDialog;
 
 private:
     db::DataSet* m_config;
-    std::function<QString(QWidget*, const QString&)> m_chooseFolder;
 };
 
 } // namespace vesk

@@ -13,11 +13,12 @@
 
 namespace vesk {
 
-TfrmConfigDocumentTemplates::TfrmConfigDocumentTemplates(db::Connection& connection,
-                                                         std::function<QString(QWidget*, const QString&)> chooseFile,
-                                                         QWidget* parent)
-    : QWidget(parent), qDocTemplates(connection), m_chooseFile(std::move(chooseFile))
+TfrmConfigDocumentTemplates::TfrmConfigDocumentTemplates(db::Connection& connection, QWidget* parent)
+    : QWidget(parent), qDocTemplates(connection)
 {
+    fileDialog = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getOpenFileName(parent, QString(), start);
+    };
     setObjectName(QStringLiteral("frmConfigDocumentTemplates"));
     qDocTemplates.setSql(QStringLiteral("SELECT * FROM documenttemplates ORDER BY name"));
     qDocTemplates.setUpdateTable(QStringLiteral("documenttemplates"), {QStringLiteral("iddocumenttemplate")});
@@ -91,8 +92,7 @@ void TfrmConfigDocumentTemplates::ChooseTemplate(int row)
     if (qDocTemplates.recNo() != row && !qDocTemplates.isEditing())
         qDocTemplates.moveTo(row);
     const QString start = TemplateStartFolder(qDocTemplates.text(u"path"));
-    const QString file =
-        m_chooseFile ? m_chooseFile(this, start) : QFileDialog::getOpenFileName(this, QString(), start);
+    const QString file = fileDialog(this, start);
     if (file.isEmpty())
         return;
     if (!qDocTemplates.isEditing())

@@ -20,10 +20,7 @@ class DataNavigator;
 class TfrmConfigDocumentTemplates : public QWidget, public ConfigurationPage {
     Q_OBJECT
 public:
-    // chooseFile asks for a file starting in the folder given (empty when
-    // abandoned); unset, the file dialog.
-    TfrmConfigDocumentTemplates(db::Connection& connection, std::function<QString(QWidget*, const QString&)> chooseFile,
-                                QWidget* parent = nullptr);
+    explicit TfrmConfigDocumentTemplates(db::Connection& connection, QWidget* parent = nullptr);
 
     void OpenFrame() override;
     void Post() override;
@@ -38,10 +35,12 @@ public:
     db::Query qDocTemplates;
     grid::DataGrid* gTemplates;
     grid::DataNavigator* navTemplates;
+    // The file dialog: a file chosen in the folder given, empty when
+    // abandoned.
+    std::function<QString(QWidget* parent, const QString& start)> fileDialog;
 
 private:
     void markMissingFiles();
-    std::function<QString(QWidget*, const QString&)> m_chooseFile;
     QStringList m_missing;
 };
 

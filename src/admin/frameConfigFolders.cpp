@@ -15,10 +15,12 @@
 
 namespace vesk {
 
-TfrmConfigFolders::TfrmConfigFolders(db::DataSet* config, QString workstationId,
-                                     std::function<QString(QWidget*, const QString&)> chooseFolder, QWidget* parent)
-    : QWidget(parent), m_workstation(std::move(workstationId)), m_chooseFolder(std::move(chooseFolder))
+TfrmConfigFolders::TfrmConfigFolders(db::DataSet* config, QString workstationId, QWidget* parent)
+    : QWidget(parent), m_workstation(std::move(workstationId))
 {
+    folderDialog = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    };
     setObjectName(QStringLiteral("frmConfigFolders"));
     auto* v = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -69,8 +71,7 @@ void TfrmConfigFolders::ReadFolders()
 void TfrmConfigFolders::choose(QLineEdit* edit)
 {
     const QString start = edit->text();
-    const QString chosen =
-        m_chooseFolder ? m_chooseFolder(this, start) : QFileDialog::getExistingDirectory(this, QString(), start);
+    const QString chosen = folderDialog(this, start);
     if (chosen.isEmpty())
         return;
     edit->setText(chosen);

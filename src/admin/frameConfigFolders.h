@@ -24,10 +24,7 @@ class DbEdit;
 class TfrmConfigFolders : public QWidget, public ConfigurationPage {
     Q_OBJECT
 public:
-    // chooseFolder asks for a folder starting at the one given (empty when
-    // abandoned); unset, the folder dialog.
-    TfrmConfigFolders(db::DataSet* config, QString workstationId,
-                      std::function<QString(QWidget*, const QString&)> chooseFolder, QWidget* parent = nullptr);
+    TfrmConfigFolders(db::DataSet* config, QString workstationId, QWidget* parent = nullptr);
 
     void OpenFrame() override {}
     void Post() override;
@@ -41,11 +38,14 @@ public:
     grid::DbEdit* eDocuments;
     QLineEdit* eBackupFolder;
     QLineEdit* eUserDir;
+    // The folder dialog: a folder chosen from the one given, empty when
+    // abandoned.
+    std::function<QString(QWidget* parent, const QString& start)> folderDialog;
+    // The folder button beside an edit.
+    void choose(QLineEdit* edit);
 
 private:
-    void choose(QLineEdit* edit);
     QString m_workstation;
-    std::function<QString(QWidget*, const QString&)> m_chooseFolder;
 };
 
 } // namespace vesk
