@@ -3,7 +3,7 @@
 #include "ConfigPageSteps.h"
 #include "frameConfigFoldersRules.h"
 
-#include "platform/core/Failure.h"
+#include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
 #include "shell/Prompter.h"
@@ -24,7 +24,9 @@ void TWorkstationSettings::applyDelete(int row)
 {
     const QString token = valueAt(row, u"token").toString();
     if (!IsWorkstationSetting(token, m_workstation))
-        throw Failure(QStringLiteral("Ce réglage appartient à un autre poste : seul ce poste peut le supprimer."));
+        throw db::Error::client(
+            db::ClientCode::ReadOnly,
+            QStringLiteral("Ce réglage appartient à un autre poste : seul ce poste peut le supprimer."));
     db::Query::applyDelete(row);
 }
 
