@@ -57,6 +57,8 @@ TfrmConfigFolders::TfrmConfigFolders(db::DataSet* config, QString workstationId,
     eUserDir->setObjectName(QStringLiteral("eUserDir"));
     withButton(QStringLiteral("User directory"), eUserDir);
     ShowFailures([this] { ReadFolders(); });
+    for (QLineEdit* e : {eCatalogExports, eBackupFolder, eUserDir})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_cancelled = false; });
 }
 
 void TfrmConfigFolders::ReadFolders()
@@ -85,9 +87,16 @@ void TfrmConfigFolders::Post()
         SetSetting(w.token, w.value);
 }
 
+void TfrmConfigFolders::Cancel()
+{
+    ReadFolders();
+    m_cancelled = true;
+}
+
 void TfrmConfigFolders::OnCloseQuery(bool&)
 {
-    Post();
+    if (!m_cancelled)
+        Post();
 }
 
 } // namespace vesk

@@ -2,7 +2,8 @@
 // The folders page of the configuration window: the folders of this
 // workstation (settings named by its id) and the folder of generated
 // documents (a column of the configuration row). No data set of its own:
-// its values are written on OK and on every close.
+// its values are written on OK and on a close, but not after "Annuler",
+// which puts the stored values back and writes nothing.
 
 #include "ConfigurationPage.h"
 
@@ -28,7 +29,7 @@ public:
 
     void OpenFrame() override {}
     void Post() override;
-    void Cancel() override {}
+    void Cancel() override;
     void OnCloseQuery(bool& canClose) override;
 
     // Reads this workstation's folders into the edits.
@@ -46,6 +47,7 @@ public:
 
 private:
     QString m_workstation;
+    bool m_cancelled = false; // since "Annuler", nothing was typed
 };
 
 } // namespace vesk

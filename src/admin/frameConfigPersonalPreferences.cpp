@@ -45,6 +45,9 @@ TfrmConfigPersonalPreferences::TfrmConfigPersonalPreferences(QWidget* parent) : 
     other->addRow(QStringLiteral("Jeton d'API Mantis"), eMantisToken);
     v->addLayout(other);
     v->addStretch();
+    for (QCheckBox* c : {cViewPeriods, cViewDates, cViewSACEMDistNumber})
+        connect(c, &QCheckBox::clicked, this, [this] { m_cancelled = false; });
+    connect(eMantisToken, &QLineEdit::textEdited, this, [this] { m_cancelled = false; });
 }
 
 void TfrmConfigPersonalPreferences::OpenFrame()
@@ -74,9 +77,17 @@ void TfrmConfigPersonalPreferences::Post()
     } catch (...) {}
 }
 
+void TfrmConfigPersonalPreferences::Cancel()
+{
+    if (PersonalPrefsLoaded)
+        OpenFrame();
+    m_cancelled = true;
+}
+
 void TfrmConfigPersonalPreferences::OnCloseQuery(bool&)
 {
-    Post();
+    if (!m_cancelled)
+        Post();
 }
 
 } // namespace vesk

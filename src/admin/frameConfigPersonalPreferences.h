@@ -2,7 +2,8 @@
 // The personal preferences page of the configuration window: preferences of
 // the current user, kept in the user's settings (the API token of the bug
 // tracker protected for the user). No data set: the values are written on
-// OK and on every close, once the page has loaded them.
+// OK and on a close, once the page has loaded them, but not after
+// "Annuler", which puts the stored values back and writes nothing.
 
 #include "ConfigurationPage.h"
 
@@ -22,7 +23,7 @@ public:
     void Instantiate() { PersonalPrefsLoaded = false; }
     void OpenFrame() override;
     void Post() override;
-    void Cancel() override {}
+    void Cancel() override;
     void OnCloseQuery(bool& canClose) override;
 
     bool PersonalPrefsLoaded = false;
@@ -30,6 +31,9 @@ public:
     QCheckBox* cViewDates;
     QCheckBox* cViewSACEMDistNumber;
     QLineEdit* eMantisToken;
+
+private:
+    bool m_cancelled = false; // since "Annuler", nothing was changed
 };
 
 } // namespace vesk

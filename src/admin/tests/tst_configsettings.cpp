@@ -1,8 +1,9 @@
 // The workstation and user pages of the configuration window, opened
-// through the program's registration: this workstation's folders written on
-// every close, the user's preferences only once the page was shown (the
-// bug tracker's token protected, never in clear), and the advanced list,
-// where only this workstation's settings can be deleted.
+// through the program's registration: this workstation's folders written by
+// OK and a close but not by "Annuler", the user's preferences likewise and
+// only once the page was shown (the bug tracker's token protected, never in
+// clear), and the advanced list, where only this workstation's settings can
+// be deleted.
 #include "admin/Configuration.h"
 #include "admin/frameConfigAdvanced.h"
 #include "admin/frameConfigFolders.h"
@@ -64,20 +65,20 @@ private Q_SLOTS:
         m_f.reset();
     }
 
-    // Cancel writes the folders all the same; an emptied exports folder
-    // keeps the stored one, an emptied backup folder is stored empty; the
-    // documents folder belongs to the configuration row, which Cancel drops.
-    void foldersWrittenByCancelToo()
+    // "Annuler" writes nothing; a close writes the folders: an emptied
+    // exports folder keeps the stored one, an emptied backup folder is
+    // stored empty; the documents folder belongs to the configuration row,
+    // which OK posts.
+    void foldersWrittenByOkAndByACloseNotByCancel()
     {
         test::RecordingPrompter prompts;
+        const QString stored = settings();
         QPointer<TFConfiguration> w = open(QStringLiteral("Dossiers"));
         TfrmConfigFolders* page = w->frmConfigFolders;
         QCOMPARE(page->eCatalogExports->text(), QString("/exports"));
         QCOMPARE(page->eBackupFolder->text(), QString("/sauvegardes"));
         QCOMPARE(page->eUserDir->text(), QString());
         QCOMPARE(page->eDocuments->text(), QString("/docs"));
-        page->eCatalogExports->clear();
-        page->eBackupFolder->clear();
         QString started;
         page->folderDialog = [&started](QWidget*, const QString& start) {
             started = start;
@@ -91,9 +92,20 @@ private Q_SLOTS:
         QTest::mouseClick(w->BAnnuler, Qt::LeftButton);
         QCOMPARE(prompts.messages, QStringList());
         QTRY_VERIFY(!w);
+        QCOMPARE(settings(), stored);
+        QCOMPARE(m_f->scalar("SELECT path_documents FROM config"), QString("/docs"));
+
+        w = open(QStringLiteral("Dossiers"));
+        page = w->frmConfigFolders;
+        QCOMPARE(page->eUserDir->text(), QString()); // what is stored
+        page->eCatalogExports->clear();
+        page->eBackupFolder->clear();
+        page->folderDialog = [](QWidget*, const QString&) { return QStringLiteral("/home/zel/%1 dossier"); };
+        page->choose(page->eUserDir);
+        w->close(); // the close box
+        QTRY_VERIFY(!w);
         QCOMPARE(settings(), QString("WS1.BackupFolder=;WS1.folder_catalogexports=/exports;"
                                      "WS1.userdir=/home/zel/%1 dossier;WS2.skin=Lilian;global=sans point"));
-        QCOMPARE(m_f->scalar("SELECT path_documents FROM config"), QString("/docs"));
 
         w = open(QStringLiteral("Dossiers"));
         w->frmConfigFolders->eCatalogExports->setText(QStringLiteral("/exports/2025"));
@@ -104,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(m_f->scalar("SELECT value FROM settings WHERE token = 'WS1.folder_catalogexports'"),
                  QString("/exports/2025"));
         QCOMPARE(m_f->scalar("SELECT path_documents FROM config"), QString("/docs/générés"));
+        QCOMPARE(prompts.messages, QStringList());
     }
 
     // A workstation that never stored its folders: empty edits, and its
@@ -155,29 +168,37 @@ private Q_SLOTS:
                 || !page->navSettings->button(grid::DataNavigator::Insert)->isVisible());
     }
 
+    // Preferences are written only once their page was shown, by OK or a
+    // close, never after "Annuler"; the token is kept protected.
     void preferencesWrittenOnlyOnceShown()
     {
         test::RecordingPrompter prompts;
+        const QStringList names{"Period_ViewPeriods", "Period_ViewDates", "Period_ViewSACEMDistNumber", "MantisToken"};
         QPointer<TFConfiguration> w = open(QStringLiteral("Dossiers"));
-        QTest::mouseClick(w->BAnnuler, Qt::LeftButton);
+        QTest::mouseClick(w->BOk, Qt::LeftButton); // the page never shown
         QTRY_VERIFY(!w);
-        for (const char* name : {"Period_ViewPeriods", "Period_ViewDates", "Period_ViewSACEMDistNumber", "MantisToken"})
-            QVERIFY2(!UserConfigValueExists(QLatin1String(name)), name);
+        for (const QString& name : names)
+            QVERIFY2(!UserConfigValueExists(name), qPrintable(name));
 
-        w = open(QStringLiteral("Préférences personnelles"));
-        TfrmConfigPersonalPreferences* page = w->frmConfigPersonalPreferences;
-        QVERIFY(page->PersonalPrefsLoaded);
-        QVERIFY(!page->cViewDates->isChecked()); // never stored: unticked
-        QCOMPARE(page->eMantisToken->echoMode(), QLineEdit::Password);
-        page->cViewDates->setChecked(true);
-        page->eMantisToken->setText(QStringLiteral("jeton-%1-secret"));
-        test::Screenshot(w, "configuration-preferences");
-        QTest::mouseClick(w->BAnnuler, Qt::LeftButton); // Cancel saves them too
-        QTRY_VERIFY(!w);
+        for (bool ok : {false, true}) {
+            w = open(QStringLiteral("Préférences personnelles"));
+            TfrmConfigPersonalPreferences* page = w->frmConfigPersonalPreferences;
+            QVERIFY(page->PersonalPrefsLoaded);
+            QVERIFY(!page->cViewDates->isChecked()); // never stored: unticked
+            QCOMPARE(page->eMantisToken->echoMode(), QLineEdit::Password);
+            page->cViewDates->click();
+            page->eMantisToken->setText(QStringLiteral("jeton-%1-secret"));
+            Q_EMIT page->eMantisToken->textEdited(page->eMantisToken->text());
+            if (ok)
+                test::Screenshot(w, "configuration-preferences");
+            QTest::mouseClick(ok ? w->BOk : w->BAnnuler, Qt::LeftButton);
+            QTRY_VERIFY(!w);
+            for (const QString& name : names)
+                QCOMPARE(UserConfigValueExists(name), ok);
+        }
         QVERIFY(ReadUserConfigBool("Period_ViewDates"));
         QVERIFY(!ReadUserConfigBool("Period_ViewPeriods"));
-        QVERIFY(UserConfigValueExists("Period_ViewPeriods"));
-        // the token is kept protected for the user: the stored value is not the token
+        // the stored value is not the token
         const QString stored = ReadUserConfigString("MantisToken");
         QVERIFY(!stored.isEmpty());
         QVERIFY(!stored.contains("jeton"));
