@@ -52,7 +52,6 @@ void RegisterAdmin()
             DM->qTranslations.open();
         services.translations = &DM->qTranslations;
         services.companies = &DM->qSocietes;
-        services.clients = &DM->qClients;
         services.clientsChanged = [] {
             if (DM->qClients.isActive())
                 DM->qClients.refresh();

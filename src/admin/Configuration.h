@@ -59,7 +59,6 @@ struct ConfigurationServices {
     db::DataSet* config = nullptr;     // the configuration row, open for the whole program
     db::Query* translations = nullptr; // the database's translations
     db::DataSet* companies = nullptr;  // the shared list of companies
-    db::DataSet* clients = nullptr;    // the shared list of clients
     std::function<void()> clientsChanged;
     db::Query* lists = nullptr; // the shared value lists, edited in place
     std::function<void()> loadUserStyles;

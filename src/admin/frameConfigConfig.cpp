@@ -70,7 +70,7 @@ TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, QWidget* parent) : QWidg
     QTreeWidgetItem* misc = cxVerticalGrid1->addCategory(QStringLiteral("Divers"));
     row(misc, "prefixbackup", "Préfixe de sauvegarde");
     row(misc, "checkautoupdate", "Rechercher les mises à jour", RowEditor::Check);
-    row(misc, "lettragealpha", "", RowEditor::Check);
+    row(misc, "lettragealpha", " ", RowEditor::Check); // the Divers row shows no caption
 
     QTreeWidgetItem* folders = cxVerticalGrid1->addCategory(QStringLiteral("Dossiers"));
     row(folders, "path_documenttemplates", "Modèles de documents");
