@@ -138,6 +138,18 @@ private Q_SLOTS:
         QVERIFY(!DM->UserStyles[1].text.isValid() && !DM->UserStyles[1].background.isValid()); // changes no colour
     }
 
+    // OK rebuilds the program's styles even when no style was edited.
+    void okRebuildsTheStylesUntouched()
+    {
+        m_f->exec("INSERT INTO styles (libelle, isitalic) VALUES ('Penché', true)");
+        QCOMPARE(DM->UserStyles.size(), 0);
+        QPointer<TFConfiguration> w = open(QStringLiteral("Périodes"));
+        QTest::mouseClick(w->BOk, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        QCOMPARE(DM->UserStyles.size(), 1);
+        QVERIFY(DM->UserStyles[0].italic);
+    }
+
     // Cancel leaves a pending style to the close, which asks about it.
     void cancelAsksAboutAPendingStyle()
     {

@@ -177,6 +177,10 @@ private Q_SLOTS:
         QPointer<TFConfiguration> w = open(QStringLiteral("Dossiers"));
         QTest::mouseClick(w->BOk, Qt::LeftButton); // the page never shown
         QTRY_VERIFY(!w);
+        // OK with nothing edited writes the folders all the same
+        QCOMPARE(m_f->scalar("SELECT value || '|' || (SELECT value FROM settings WHERE token = 'WS1.BackupFolder') "
+                             "FROM settings WHERE token = 'WS1.userdir'"),
+                 QString("|/sauvegardes"));
         for (const QString& name : names)
             QVERIFY2(!UserConfigValueExists(name), qPrintable(name));
 
