@@ -41,6 +41,24 @@ void RegisterAdmin()
             int id = 0;
             return DM->CreerGroupeDynamique(name, groupType, condition, id);
         };
+        // The configuration row the parameter pages edit, open for the whole program.
+        if (!DM->fCfg.isActive()) {
+            DM->fCfg.setSql(QStringLiteral("SELECT * FROM config"));
+            DM->fCfg.setUpdateTable(QStringLiteral("config"));
+            DM->fCfg.open();
+        }
+        services.config = &DM->fCfg;
+        if (!DM->qTranslations.isActive())
+            DM->qTranslations.open();
+        services.translations = &DM->qTranslations;
+        services.companies = &DM->qSocietes;
+        services.clientsChanged = [] {
+            if (DM->qClients.isActive())
+                DM->qClients.refresh();
+        };
+        services.lists = &DM->qLists;
+        services.loadUserStyles = [] { DM->LoadUserStyles(); };
+        services.workstationId = DM->WorkstationId;
         return new TFConfiguration(DM->PgConnection1, std::move(services));
     });
 }

@@ -1,11 +1,20 @@
 #include "Configuration.h"
 
 #include "ConfigurationPage.h"
+#include "frameConfigAdvanced.h"
+#include "frameConfigClients.h"
 #include "frameConfigCompanies.h"
+#include "frameConfigConfig.h"
 #include "frameConfigCountryGroups.h"
+#include "frameConfigDocumentTemplates.h"
+#include "frameConfigFamilies.h"
+#include "frameConfigFolders.h"
+#include "frameConfigLists.h"
 #include "frameConfigPeriodes.h"
+#include "frameConfigPersonalPreferences.h"
 #include "frameConfigTags.h"
 #include "frameConfigThirdParty.h"
+#include "frameConfigVedoz.h"
 
 #include "shell/Prompter.h"
 
@@ -62,15 +71,58 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                                  PC);
     frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
     frmConfigCountryGroups = new TfrmConfigCountryGroups(connection, services.countryGroupsChanged, PC);
+    createParameterPages(connection, services, main);
     // The navigation entries in the order of the bar.
+    addPage(main, QStringLiteral("Généralités"), frmConfigConfig);
+    addPage(main, QStringLiteral("Paramètres numériques"), TSGeneralites);
+    addPage(main, QStringLiteral("Paramètres locaux"), tsLocal);
     addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
+    addPage(main, QStringLiteral("Clients"), frmConfigClients);
+    addPage(main, QStringLiteral("Parités"), TSpar);
     addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
+    addPage(main, QStringLiteral("Préférences personnelles"), frmConfigPersonalPreferences);
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
+    addPage(main, QStringLiteral("Styles"), tsStyles);
+    addPage(main, QStringLiteral("SPRD"), tsSPRD);
+    addPage(main, QStringLiteral("Translations"), tsTranslations);
     addPage(main, QStringLiteral("Tags"), frmConfigTags);
     addPage(main, QStringLiteral("Groupes de pays"), frmConfigCountryGroups);
-    m_postOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_cancelOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigCountryGroups, frmConfigPeriodes, frmConfigThirdParty};
+    addPage(main, QStringLiteral("Avancé"), frmConfigAdvanced);
+    addPage(main, QStringLiteral("Familles de droits"), frmConfigFamilies);
+    addPage(main, QStringLiteral("Modèles de documents"), frmConfigDocumentTemplates);
+    addPage(main, QStringLiteral("Dossiers"), frmConfigFolders);
+    addPage(main, QStringLiteral("Gestion commerciale"), frmConfigVedoz);
+    addPage(main, QStringLiteral("Listes"), frmConfigLists);
+    m_postOrder = {frmConfigTags,
+                   frmConfigCountryGroups,
+                   frmConfigAdvanced,
+                   frmConfigCompanies,
+                   frmConfigPersonalPreferences,
+                   frmConfigPeriodes,
+                   frmConfigFamilies,
+                   frmConfigDocumentTemplates,
+                   frmConfigClients,
+                   frmConfigThirdParty,
+                   frmConfigFolders,
+                   frmConfigVedoz,
+                   frmConfigLists};
+    m_cancelOrder = {frmConfigTags,
+                     frmConfigCountryGroups,
+                     frmConfigAdvanced,
+                     frmConfigCompanies,
+                     frmConfigPersonalPreferences,
+                     frmConfigPeriodes,
+                     frmConfigFamilies,
+                     frmConfigDocumentTemplates,
+                     frmConfigClients,
+                     frmConfigThirdParty,
+                     frmConfigFolders,
+                     frmConfigLists,
+                     frmConfigVedoz};
+    m_closeOrder = {frmConfigTags,          frmConfigAdvanced,   frmConfigCompanies, frmConfigPersonalPreferences,
+                    frmConfigCountryGroups, frmConfigPeriodes,   frmConfigFamilies,  frmConfigDocumentTemplates,
+                    frmConfigClients,       frmConfigThirdParty, frmConfigFolders,   frmConfigVedoz,
+                    frmConfigLists};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
@@ -79,7 +131,10 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     resize(1040, 600);
     // The first entry's page, shown as a click on it shows it.
     NBLinkClick(main->child(0));
+    frmConfigPersonalPreferences->Instantiate();
 }
+
+TFConfiguration::~TFConfiguration() = default;
 
 void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page)
 {
@@ -117,19 +172,19 @@ void TFConfiguration::BOkClick()
 {
     // A refused post stops here: what was posted stays, the window stays open.
     // The shared third parties are the window's own to post first.
-    if (!ShowFailures([this] {
-            if (frmConfigThirdParty->qThirdParty.isEditing())
-                frmConfigThirdParty->qThirdParty.post();
-        }))
+    if (!ShowFailures([this] { postOwnSets(); }))
         return;
     for (ConfigurationPage* p : m_postOrder)
         if (!ShowFailures([p] { p->Post(); }))
             return;
+    if (m_loadUserStyles)
+        ShowFailures(m_loadUserStyles);
     close();
 }
 
 void TFConfiguration::BAnnulerClick()
 {
+    ShowFailures([this] { cancelOwnSets(); });
     for (ConfigurationPage* p : m_cancelOrder)
         ShowFailures([p] { p->Cancel(); });
     close();
@@ -142,6 +197,8 @@ void TFConfiguration::closeEvent(QCloseEvent* e)
     for (ConfigurationPage* p : m_closeOrder)
         if (!ShowFailures([p, &canClose] { p->OnCloseQuery(canClose); }))
             canClose = false;
+    if (!ShowFailures([this, &canClose] { askOwnSets(canClose); }))
+        canClose = false;
     if (canClose)
         e->accept();
     else

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPushButton;
@@ -28,6 +29,19 @@ class TfrmConfigCountryGroups;
 class TfrmConfigPeriodes;
 class TfrmConfigTags;
 class TfrmConfigThirdParty;
+class TfrmConfigConfig;
+class TfrmConfigFamilies;
+class TfrmConfigDocumentTemplates;
+class TfrmConfigClients;
+class TfrmConfigVedoz;
+class TfrmConfigLists;
+class TfrmConfigFolders;
+class TfrmConfigPersonalPreferences;
+class TfrmConfigAdvanced;
+namespace grid {
+class DataGrid;
+class DataNavigator;
+} // namespace grid
 
 // What the pages need of the program beside the connection.
 struct ConfigurationServices {
@@ -42,12 +56,20 @@ struct ConfigurationServices {
     std::function<void()> refreshFilters;       // lists the filter files again
     // Makes a dynamic group of works, its name made unique; gives that name.
     std::function<QString(const QString& name, int groupType, const QString& condition)> createDynamicGroup;
+    db::DataSet* config = nullptr;     // the configuration row, open for the whole program
+    db::Query* translations = nullptr; // the database's translations
+    db::DataSet* companies = nullptr;  // the shared list of companies
+    std::function<void()> clientsChanged;
+    db::Query* lists = nullptr; // the shared value lists, edited in place
+    std::function<void()> loadUserStyles;
+    QString workstationId;
 };
 
 class TFConfiguration : public QWidget {
     Q_OBJECT
 public:
     TFConfiguration(db::Connection& connection, ConfigurationServices services, QWidget* parent = nullptr);
+    ~TFConfiguration() override;
 
     // Shows the page of a navigation entry, as a click on it does.
     void ShowPage(const QString& entry);
@@ -65,6 +87,26 @@ public:
     TfrmConfigThirdParty* frmConfigThirdParty;
     TfrmConfigTags* frmConfigTags;
     TfrmConfigCountryGroups* frmConfigCountryGroups;
+    TfrmConfigConfig* frmConfigConfig;
+    TfrmConfigFamilies* frmConfigFamilies;
+    TfrmConfigDocumentTemplates* frmConfigDocumentTemplates;
+    TfrmConfigClients* frmConfigClients;
+    TfrmConfigVedoz* frmConfigVedoz;
+    TfrmConfigLists* frmConfigLists;
+    TfrmConfigFolders* frmConfigFolders;
+    TfrmConfigPersonalPreferences* frmConfigPersonalPreferences;
+    TfrmConfigAdvanced* frmConfigAdvanced;
+
+    // The window's own pages: the parameters of the configuration row, the
+    // exchange rates, the styles, the societies and the translations.
+    db::DataSet* fCfg = nullptr;
+    std::unique_ptr<db::Query> fParites, TStyles;
+    QWidget *TSGeneralites = nullptr, *tsLocal = nullptr, *TSpar = nullptr, *tsStyles = nullptr, *tsSPRD = nullptr,
+            *tsTranslations = nullptr;
+    grid::DataGrid *gParites = nullptr, *gStyles = nullptr, *gSPRD = nullptr, *gTranslations = nullptr;
+    grid::DataNavigator* navStyles = nullptr;
+    void Anouvelleparexecute();
+    void Asupprimerparexecute();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -72,11 +114,22 @@ protected:
 private:
     void NBLinkClick(QTreeWidgetItem* item);
     void addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page);
+    // Builds the window's own pages and the page frames of the parameters,
+    // reference lists, commercial settings and workstation settings; adds
+    // their entries under the group.
+    void createParameterPages(db::Connection& connection, const ConfigurationServices& services,
+                              QTreeWidgetItem* group);
+    // Posts, cancels or asks about the window's own data sets.
+    void postOwnSets();
+    void cancelOwnSets();
+    void askOwnSets(bool& canClose);
 
     // The pages in the order in which OK posts them, Cancel cancels them
     // and a close asks them.
     std::vector<ConfigurationPage*> m_postOrder, m_cancelOrder, m_closeOrder;
     QWidget* m_shown = nullptr;
+    std::function<void()> m_loadUserStyles;
+    db::Query* m_translations = nullptr;
 };
 
 } // namespace vesk

@@ -71,6 +71,8 @@ void TDM::OpenLookups()
     qSocietes.setSql(QStringLiteral("SELECT idsociete, nom, caninvoice FROM societes ORDER BY nom"));
     qCountryGroups.setSql(QStringLiteral("SELECT * FROM countrygroups ORDER BY name"));
     qLists.setSql(QStringLiteral("SELECT * FROM lists ORDER BY listname"));
+    // the configuration window edits the lists in place
+    qLists.setUpdateTable(QStringLiteral("lists"), {QStringLiteral("listname")});
     qLanguages.setSql(QStringLiteral("SELECT * FROM languages ORDER BY name_en"));
     qluAdRoy.setSql(QStringLiteral("SELECT idad, nom, a.codeipi, COALESCE(isgroupead,FALSE) AS isgroupead, societede, "
                                    "societedr, COALESCE(isheritier,FALSE) AS isheritier, bm_isinvoiceable, bm_vatrate "

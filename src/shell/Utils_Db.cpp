@@ -46,10 +46,9 @@ QString GetSetting(const QString& token)
 
 void SetSetting(const QString& token, const QString& value)
 {
-    openForToken(QStringLiteral("SELECT value FROM settings WHERE token=:token"), token);
-    const bool exists = !DM->qAlter.isEmpty();
-    DM->qAlter.setSql(exists ? QStringLiteral("UPDATE settings SET value=:value WHERE token=:token")
-                             : QStringLiteral("INSERT INTO settings (token,value) VALUES (:token,:value)"));
+    // One statement: two sessions storing the same token at once both succeed.
+    DM->qAlter.setSql(QStringLiteral("INSERT INTO settings (token,value) VALUES (:token,:value) "
+                                     "ON CONFLICT (token) DO UPDATE SET value = EXCLUDED.value"));
     DM->qAlter.setParam(u"token", token);
     DM->qAlter.setParam(u"value", value);
     DM->qAlter.exec();

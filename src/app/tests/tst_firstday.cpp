@@ -1,5 +1,6 @@
 // A publisher's first day in the program, from an empty database, through
-// the program's own registrations and windows, offscreen: holders, a
+// the program's own registrations and windows, offscreen: the set-up in
+// the configuration window (company, period, payer, tag), holders, a
 // contract, works with their chain, the works list, a group, ISRC codes, a
 // royalty file imported and matched, statements computed and printed, the
 // period closed, a backup. Each step leaves a screenshot; every window must
@@ -7,6 +8,11 @@
 // text. The steps run in order on one database, each on what the previous
 // ones stored.
 #include "admin/Backup.h"
+#include "admin/Configuration.h"
+#include "admin/frameConfigCompanies.h"
+#include "admin/frameConfigPeriodes.h"
+#include "admin/frameConfigTags.h"
+#include "admin/frameConfigThirdParty.h"
 #include "app/Registration.h"
 #include "groups/Atelier2.h"
 #include "groups/ListeGroupesOeuvres.h"
@@ -16,6 +22,8 @@
 #include "platform/db/MemTable.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
+#include "platform/grid/FieldEditors.h"
+#include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
 #include "records/FicheAD.h"
 #include "records/FicheContrat.h"
@@ -213,20 +221,6 @@ private Q_SLOTS:
         QVERIFY2(!dm.AbortStart, qPrintable(m_p->messages.join(u'\n')));
         QCOMPARE(m_p->messages,
                  QStringList{QStringLiteral("Votre base de données semble vide, voulez-vous créer une base vierge ?")});
-        // The reference rows the configuration window makes on a new
-        // database: the company, the period, the payer with its society
-        // and its filter.
-        m_company = q(QStringLiteral("INSERT INTO societes (nom, isrcprefix) VALUES ('Éditions du Zel', 'FRZEL') "
-                                     "RETURNING idsociete"))
-                        .toInt();
-        exec(QStringLiteral("INSERT INTO periodes (datemin, datemax, subtitle_lo, subtitle_lo_short) VALUES "
-                            "('2024-07-01', '2024-09-30', '3e trimestre 2024', '2024T3')"));
-        const int payer = q(QStringLiteral("INSERT INTO thirdparty (nom, pcttokeep, variante) VALUES ('SACEM', 100, "
-                                           "'sacem-trimestriel.veskrightsfilter') RETURNING idthirdparty"))
-                              .toInt();
-        exec(QStringLiteral("INSERT INTO thirdpartysprd (idthirdparty, idsprd) SELECT %1, idsprd FROM sprd WHERE "
-                            "name='SACEM'")
-                 .arg(payer));
         dm.OpenLookups();
         dm.RefreshLookupAD();
         RegisterAllSubsystems();
@@ -235,6 +229,87 @@ private Q_SLOTS:
         m_main->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         stepDone(QStringLiteral("00_main"));
+        END_STEP();
+    }
+
+    // The publisher set up with the configuration window alone: its
+    // company, the period, the payer with its society and its filter, and a
+    // tag, each typed on its page and saved by OK.
+    void setUpInTheConfiguration()
+    {
+        trigger("aConfiguration");
+        QPointer<TFConfiguration> w = form<TFConfiguration>();
+        QVERIFY(w);
+        auto type = [](QWidget* page, const char* field, const QString& text) {
+            auto* e = page->findChild<grid::DbEdit*>(QStringLiteral("E") + QLatin1String(field));
+            if (!e)
+                return false;
+            e->setFocus();
+            e->setText(text);
+            Q_EMIT e->textEdited(text);
+            return true;
+        };
+
+        w->ShowPage(QStringLiteral("Sociétés"));
+        TfrmConfigCompanies* companies = w->frmConfigCompanies;
+        QCOMPARE(w->currentPage(), companies);
+        companies->InsertCompany();
+        QVERIFY(type(companies, "nom", QStringLiteral("Éditions du Zel")));
+        QVERIFY(type(companies, "isrcprefix", QStringLiteral("FRZEL")));
+        stepDone(QStringLiteral("00_config_company"));
+
+        w->ShowPage(QStringLiteral("Périodes"));
+        TfrmConfigPeriodes* periods = w->frmConfigPeriodes;
+        periods->navPeriodes->click(grid::DataNavigator::Insert);
+        periods->findChild<grid::DbDateEdit*>(QStringLiteral("Edatemin"))->setDate(QDate(2024, 7, 1));
+        periods->findChild<grid::DbDateEdit*>(QStringLiteral("Edatemax"))->setDate(QDate(2024, 9, 30));
+        QVERIFY(type(periods, "subtitle_lo", QStringLiteral("3e trimestre 2024")));
+        QVERIFY(type(periods, "subtitle_lo_short", QStringLiteral("2024T3")));
+        stepDone(QStringLiteral("00_config_period"));
+
+        w->ShowPage(QStringLiteral("Fournisseurs de données"));
+        TfrmConfigThirdParty* payers = w->frmConfigThirdParty;
+        payers->navThirdParty->click(grid::DataNavigator::Insert);
+        QVERIFY(type(payers, "nom", QStringLiteral("SACEM")));
+        auto* filter = payers->findChild<grid::LookupCombo*>(QStringLiteral("luvariante"));
+        QVERIFY(filter);
+        const int quarterly = filter->findText(QStringLiteral("SACEM - relevé trimestriel (CSV)"));
+        QStringList offered;
+        for (int i = 0; i < filter->count(); ++i)
+            offered << filter->itemText(i);
+        QVERIFY2(quarterly >= 0, qPrintable(offered.join(u',')));
+        filter->setCurrentIndex(quarterly);
+        QCOMPARE(payers->qThirdParty.text(u"variante"), QStringLiteral("sacem-trimestriel.veskrightsfilter"));
+        payers->navThirdParty->click(grid::DataNavigator::Post);
+        payers->navThirdPartySprd->click(grid::DataNavigator::Insert);
+        QVERIFY(m_dm->qSPRD.locate({QStringLiteral("name")}, {QStringLiteral("SACEM")}));
+        payers->qThirdPartySprd.setValue(u"idsprd", m_dm->qSPRD.value(u"idsprd"));
+        stepDone(QStringLiteral("00_config_payer"));
+
+        w->ShowPage(QStringLiteral("Tags"));
+        TfrmConfigTags* tags = w->frmConfigTags;
+        tags->navWorkTags->click(grid::DataNavigator::Insert);
+        tags->qWorkTags.setValue(u"name", QStringLiteral("À promouvoir"));
+        tags->cWorkTags->setColor(QColor(0xFF, 0xCC, 0x00));
+        stepDone(QStringLiteral("00_config_tag"));
+        w->BOk->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+
+        m_company =
+            q(QStringLiteral("SELECT idsociete FROM societes WHERE nom = 'Éditions du Zel' AND isrcprefix = 'FRZEL'"))
+                .toInt();
+        QVERIFY(m_company > 0);
+        QCOMPARE(
+            q(QStringLiteral("SELECT concat_ws('|', datemin, datemax, subtitle_lo, subtitle_lo_short) FROM periodes")),
+            QStringLiteral("2024-07-01|2024-09-30|3e trimestre 2024|2024T3"));
+        QCOMPARE(q(QStringLiteral("SELECT concat_ws('|', t.nom, t.pcttokeep, t.variante, s.name) FROM thirdparty t "
+                                  "JOIN thirdpartysprd l USING (idthirdparty) JOIN sprd s USING (idsprd)")),
+                 QStringLiteral("SACEM|100|sacem-trimestriel.veskrightsfilter|SACEM"));
+        QCOMPARE(q(QStringLiteral("SELECT concat_ws('|', name, objecttype, color) FROM tags")),
+                 QStringLiteral("À promouvoir|W|52479"));
+        stepDone(QStringLiteral("00_config_done"));
         END_STEP();
     }
 

@@ -140,12 +140,16 @@ QVariant DbEdit::parse(const QString& text) const
     case Kind::Text: return text;
     case Kind::Integer: {
         const qlonglong n = locale.toLongLong(t, &ok);
+        if (ok && m_ranged && (double(n) < m_min || double(n) > m_max))
+            ok = false;
         return ok ? QVariant(n) : QVariant();
     }
     case Kind::Number: {
         double d = locale.toDouble(t, &ok);
         if (!ok)
             d = QLocale::c().toDouble(t, &ok);
+        if (ok && m_ranged && (d < m_min || d > m_max))
+            ok = false;
         return ok ? QVariant(d) : QVariant();
     }
     case Kind::Date: {

@@ -93,6 +93,13 @@ public:
         m_decimals = decimals;
         m_binding->read();
     }
+    // A number outside [minimum, maximum] does not read (and is not written).
+    void setRange(double minimum, double maximum)
+    {
+        m_min = minimum;
+        m_max = maximum;
+        m_ranged = true;
+    }
     FieldBinding* binding() const { return m_binding; }
     // How a read-only editor shows the value, in place of its kind's text.
     void setDisplay(std::function<QString(const QVariant&)> show)
@@ -114,6 +121,8 @@ private:
     FieldBinding* m_binding;
     Kind m_kind = Kind::Text;
     int m_decimals = 2;
+    bool m_ranged = false;
+    double m_min = 0, m_max = 0;
     std::function<QString(const QVariant&)> m_display;
 };
 

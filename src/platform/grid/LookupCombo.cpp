@@ -45,7 +45,6 @@ void LookupCombo::setSource(db::DataSet* list, const QString& keyField, const QS
     const QVariant key = keyValue();
     m_list = list;
     m_keyField = keyField;
-    m_keyIndex = list ? list->fieldIndex(keyField) : -1;
     const bool firstList = !m_model;
     if (!m_model)
         m_model = new DataSetModel(this);
@@ -107,14 +106,17 @@ QVariant LookupCombo::keyValue() const
 
 QVariant LookupCombo::chosenKey() const
 {
-    if (!m_list || m_keyIndex < 0 || currentIndex() < 0 || currentIndex() >= m_list->rowCount())
+    // The key's field is looked up each time: a list may get its fields
+    // after the box was given it (a table filled on first use).
+    const int key = m_list ? m_list->fieldIndex(m_keyField) : -1;
+    if (key < 0 || currentIndex() < 0 || currentIndex() >= m_list->rowCount())
         return {};
-    return m_list->valueAt(currentIndex(), m_keyIndex);
+    return m_list->valueAt(currentIndex(), key);
 }
 
 void LookupCombo::setKeyValue(const QVariant& key)
 {
-    setCurrentIndex(m_list && m_keyIndex >= 0 ? lookupRowOf(m_list, m_keyField, key) : -1);
+    setCurrentIndex(m_list && m_list->fieldIndex(m_keyField) >= 0 ? lookupRowOf(m_list, m_keyField, key) : -1);
 }
 
 QString LookupCombo::shownText() const

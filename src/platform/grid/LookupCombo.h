@@ -63,7 +63,6 @@ private:
     QPointer<db::DataSet> m_list;
     DataSetModel* m_model = nullptr;
     QString m_keyField;
-    int m_keyIndex = -1;
     int m_dropWidth = 0;
     bool m_header = false;
 

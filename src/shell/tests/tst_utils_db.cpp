@@ -5,6 +5,9 @@
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace vesk;
 
 // Settings, session switches and database translations through the data
@@ -38,6 +41,25 @@ private Q_SLOTS:
         SetSetting("quote's;token", "'); DROP TABLE settings; --");
         QCOMPARE(GetSetting("quote's;token"), QString("'); DROP TABLE settings; --"));
         QVERIFY(!m_dm->qAlter.isActive());
+    }
+
+    // Two sessions storing the same new token at once: the one that waits
+    // for the other's row updates it instead of failing on the key.
+    void settingStoredByTwoSessionsAtOnce()
+    {
+        const QString token = "0123456789ABCDEF.BackupFolder";
+        db::Connection other;
+        other.setParams(m_f->db.params());
+        other.connect();
+        other.exec("BEGIN");
+        db::exec(other, "INSERT INTO settings (token, value) VALUES ($1, '/autre')", {token});
+        std::thread commitLater([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.exec("COMMIT");
+        });
+        SetSetting(token, "/ici"); // waits for the other session's row
+        commitLater.join();
+        QCOMPARE(scalar("SELECT string_agg(value, ',') FROM settings WHERE token = '" + token + "'"), QString("/ici"));
     }
 
     void settingBool_data()

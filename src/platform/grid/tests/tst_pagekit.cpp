@@ -3,6 +3,7 @@
 // a value, a text that is not a number and one that is not a date (and for
 // a look-up, a name its list lacks). A look-up bound to a row shows a walk
 // through the rows where it stops.
+#include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/grid/PageKit.h"
 #include "testsupport/TestDatabase.h"
@@ -155,6 +156,31 @@ private Q_SLOTS:
         Q_EMIT e->textEdited("après");
         q.post();
         QCOMPARE(d.scalar("SELECT l::text || ' ' || t FROM page"), QString("99 après"));
+    }
+
+    // A list that gets its fields only after the box was given it (a table
+    // filled on first use) still gives its key to what is chosen.
+    void lookupOverAListFilledLater()
+    {
+        test::ConnectedDatabase d;
+        d.c->exec("CREATE TABLE page (id integer PRIMARY KEY, f text)");
+        d.c->exec("INSERT INTO page VALUES (1, NULL)");
+        db::MemTable filters;
+        db::Query q(*d.c, "SELECT * FROM page");
+        q.setUpdateTable("page", {"id"});
+        q.open();
+        QWidget page;
+        kit::Form form(&page, &page, QString(), &q);
+        grid::LookupCombo* c = form.lookup("Filtre", "f", &filters, "file", {"name"});
+        filters.addField("name", db::FieldType::String, 50);
+        filters.addField("file", db::FieldType::String, 100);
+        filters.open();
+        filters.appendRow({"Relevé trimestriel", "trimestriel.filter"});
+        filters.appendRow({"Relevé annuel", "annuel.filter"});
+        c->setCurrentIndex(c->findText("Relevé trimestriel"));
+        QCOMPARE(c->keyValue().toString(), QString("trimestriel.filter"));
+        q.post();
+        QCOMPARE(d.scalar("SELECT f FROM page"), QString("trimestriel.filter"));
     }
 
     void lookupShowsAWalkWhereItStops()
