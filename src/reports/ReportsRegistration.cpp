@@ -2,6 +2,8 @@
 
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
+#include "ListeDis.h"
+#include "ListeGroupesDisques.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -22,6 +24,9 @@ void RegisterReports()
         });
     });
     RegisterFormClass(QStringLiteral("TFCalcRepart"), [] { return new TFCalcRepart; });
+    RegisterFormClass(QStringLiteral("TFListeDis"), [] { return new TFListeDis(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeGroupesDisques"),
+                      [] { return new TFListeGroupesDisques(DM->PgConnection1); });
 }
 
 } // namespace vesk

@@ -1,0 +1,28 @@
+#pragma once
+// The printed pages of discs: the hit parade of discs and the two reports
+// of a disc's phonographic check.
+
+#include "platform/report/Report.h"
+
+#include <memory>
+
+namespace vesk::db {
+class DataSet;
+}
+
+namespace vesk::discs {
+
+// Rows of HitParadeSql().
+std::unique_ptr<report::Report> HitParadeReport(db::DataSet* rows);
+
+struct CheckTitle {
+    QString disc;      // the disc's title
+    QString reference; // the disc's reference
+    int from = 0, to = 0;
+};
+// On the detail rows of the check (phono::DetailSql()).
+std::unique_ptr<report::Report> CheckDetailReport(db::DataSet* detail, const CheckTitle& t);
+// On the per-beneficiary table, its works summed.
+std::unique_ptr<report::Report> CheckSummaryReport(db::DataSet* perBeneficiary, const CheckTitle& t);
+
+} // namespace vesk::discs
