@@ -32,6 +32,7 @@ TFFicheSupport::TFFicheSupport(db::Connection& connection, int idDisque, QWidget
 {
     setObjectName(QStringLiteral("FFicheSupport"));
     setWindowTitle(QStringLiteral("Fiche support"));
+    resize(720, 600);
     setAttribute(Qt::WA_DeleteOnClose);
     qDisque.setUpdateTable(QStringLiteral("disques"), {QStringLiteral("id_disque")});
     qDisque.setParam(u"id", idDisque);

@@ -39,6 +39,7 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 {
     setObjectName(QStringLiteral("FGroupesDisques"));
     setWindowTitle(QStringLiteral("Groupes de disques"));
+    resize(820, 620);
     setAttribute(Qt::WA_DeleteOnClose);
     tGroupe.setUpdateTable(QStringLiteral("groupesdisques"), {QStringLiteral("id_groupesdisques")});
     tGroupe.setParam(u"id", idGroupe);
@@ -308,13 +309,29 @@ void TFGroupesDisques::aSuiviSupprimerExecute()
     tSuivi.deleteRecord();
 }
 
-bool TFGroupesDisques::acceptsDrag(const QDropEvent* e) const
+namespace {
+grid::DataGrid* gridOf(QObject* source)
 {
-    for (QObject* o = e->source(); o; o = o->parent())
+    for (QObject* o = source; o; o = o->parent())
         if (auto* g = qobject_cast<grid::DataGrid*>(o))
-            return g != gDisquesRattaches && g->columnOfField(QStringLiteral("id_disque")) >= 0 && g->dataSet()
-                   && g->dataSet()->recNo() >= 0;
-    return false;
+            return g;
+    return nullptr;
+}
+} // namespace
+
+bool TFGroupesDisques::acceptsDrag(QObject* source) const
+{
+    grid::DataGrid* g = gridOf(source);
+    return g && g != gDisquesRattaches && g->columnOfField(QStringLiteral("id_disque")) >= 0 && g->dataSet()
+           && g->dataSet()->recNo() >= 0;
+}
+
+void TFGroupesDisques::dropFrom(QObject* source)
+{
+    if (!acceptsDrag(source))
+        return;
+    // One disc a drop: the source's focused row.
+    dropDisc(gridOf(source)->dataSet()->value(u"id_disque").toInt());
 }
 
 void TFGroupesDisques::dropDisc(int idDisque)
@@ -333,7 +350,7 @@ bool TFGroupesDisques::eventFilter(QObject* watched, QEvent* event)
     if (watched == gDisquesRattaches->view()->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* e = static_cast<QDragMoveEvent*>(event);
-            if (acceptsDrag(e))
+            if (acceptsDrag(e->source()))
                 e->acceptProposedAction();
             else
                 e->ignore();
@@ -341,17 +358,13 @@ bool TFGroupesDisques::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::Drop) {
             auto* e = static_cast<QDropEvent*>(event);
-            if (!acceptsDrag(e)) {
+            if (!acceptsDrag(e->source())) {
                 e->ignore();
                 return true;
             }
-            // One disc a drop: the source's focused row.
-            grid::DataGrid* source = nullptr;
-            for (QObject* o = e->source(); o && !source; o = o->parent())
-                source = qobject_cast<grid::DataGrid*>(o);
-            const int disc = source->dataSet()->value(u"id_disque").toInt();
             e->acceptProposedAction();
-            ShowFailures([this, disc] { dropDisc(disc); });
+            QObject* source = e->source();
+            ShowFailures([this, source] { dropFrom(source); });
             return true;
         }
     }

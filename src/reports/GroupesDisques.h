@@ -12,7 +12,6 @@ class QAction;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QDropEvent;
 
 namespace vesk {
 namespace grid {
@@ -44,8 +43,10 @@ public:
     void aDisqueDetacherExecute();
     void aSuiviAjouterExecute();
     void aSuiviSupprimerExecute();
-    // The drop of a disc from a grid of discs; false when the source is none.
-    bool acceptsDrag(const QDropEvent* e) const;
+    // A drag is welcome from a grid (or a part of one) that shows the field
+    // id_disque; a drop links the disc of its current row, once.
+    bool acceptsDrag(QObject* source) const;
+    void dropFrom(QObject* source);
     void dropDisc(int idDisque);
 
 protected:

@@ -28,6 +28,7 @@ TFListeDis::TFListeDis(db::Connection& connection, QWidget* parent)
 {
     setObjectName(QStringLiteral("FListeDis"));
     setWindowTitle(QStringLiteral("Liste des supports"));
+    resize(1100, 640);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* root = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);

@@ -20,6 +20,7 @@ TFListeGroupesDisques::TFListeGroupesDisques(db::Connection& connection, QWidget
 {
     setObjectName(QStringLiteral("FListeGroupesDisques"));
     setWindowTitle(QStringLiteral("Liste des groupes de disques"));
+    resize(1000, 560);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* root = new QVBoxLayout(this);
     auto* bar = new QToolBar(QStringLiteral("Fiches"), this);

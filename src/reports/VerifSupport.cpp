@@ -23,6 +23,7 @@ TFVerifSupport::TFVerifSupport(db::Connection& connection, QWidget* parent)
 {
     setObjectName(QStringLiteral("FVerifSupport"));
     setWindowTitle(QStringLiteral("Vérification phono pour le support"));
+    resize(1000, 680);
     setAttribute(Qt::WA_DeleteOnClose);
     tBenef.addField(QStringLiteral("adapayer"), FieldType::String, 20);
     tBenef.addField(QStringLiteral("iflocal"), FieldType::String, 20);
