@@ -3,6 +3,7 @@
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
 #include "ListeDis.h"
+#include "ListeFilms.h"
 #include "ListeGroupesDisques.h"
 
 #include "shell/DataModule.h"
@@ -27,6 +28,7 @@ void RegisterReports()
     RegisterFormClass(QStringLiteral("TFListeDis"), [] { return new TFListeDis(DM->PgConnection1); });
     RegisterFormClass(QStringLiteral("TFListeGroupesDisques"),
                       [] { return new TFListeGroupesDisques(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeFilms"), [] { return new TFListeFilms(DM->PgConnection1); });
 }
 
 } // namespace vesk

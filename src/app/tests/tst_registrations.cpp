@@ -41,7 +41,6 @@ struct Waiting {
 };
 const Waiting waitingNames[] = {
     // lists of discs, films and their uses, printed catalogues
-    {"TFListeFilms", Kind::Window, 39},
     {"TFListeExploitFilms", Kind::Window, 39},
     {"TFImprimeExploitationsPubs_Liste", Kind::Window, 39},
     {"TFImpressionCatalogues", Kind::Window, 39},
