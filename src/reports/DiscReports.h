@@ -25,4 +25,16 @@ std::unique_ptr<report::Report> CheckDetailReport(db::DataSet* detail, const Che
 // On the per-beneficiary table, its works summed.
 std::unique_ptr<report::Report> CheckSummaryReport(db::DataSet* perBeneficiary, const CheckTitle& t);
 
+// The disc group check.
+struct GroupTitle {
+    QString name, performer, releaseDate, label, reference, notes;
+    int from = 0, to = 0;
+};
+// On the group's detail rows (phono::GroupDetailSql()).
+std::unique_ptr<report::Report> GroupCheckDetailReport(db::DataSet* detail, const GroupTitle& t);
+// The group, its works' share chains, its notes, the per-beneficiary table
+// summed per work and the follow-up notes.
+std::unique_ptr<report::Report> GroupCheckSummaryReport(db::DataSet* chains, db::DataSet* perBeneficiary,
+                                                        db::DataSet* followUp, const GroupTitle& t);
+
 } // namespace vesk::discs

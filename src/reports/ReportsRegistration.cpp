@@ -5,6 +5,7 @@
 #include "ListeDis.h"
 #include "ListeFilms.h"
 #include "ListeGroupesDisques.h"
+#include "VerifGroupeDisques.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -29,6 +30,13 @@ void RegisterReports()
     RegisterFormClass(QStringLiteral("TFListeGroupesDisques"),
                       [] { return new TFListeGroupesDisques(DM->PgConnection1); });
     RegisterFormClass(QStringLiteral("TFListeFilms"), [] { return new TFListeFilms(DM->PgConnection1); });
+    // The check of a disc group, a new window at each run: group, first and
+    // last distribution.
+    RegisterCommand(QStringLiteral("TFVerifGroupeDisques"), [](QWidget*, const QVariantList& args) {
+        auto* w = new TFVerifGroupeDisques(DM->PgConnection1);
+        FormHost::current().addForm(w);
+        w->Demarre(args.value(0).toInt(), args.value(1).toInt(), args.value(2).toInt());
+    });
 }
 
 } // namespace vesk

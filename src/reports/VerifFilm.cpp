@@ -120,7 +120,7 @@ TFVerifFilm::TFVerifFilm(db::Connection& connection, QWidget* parent)
     lErreurs->setStyleSheet(QStringLiteral("color: #b00000;"));
     BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
     BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
-    bottom->addWidget(lResume);
+    bottom->addWidget(lResume, 1);
     bottom->addWidget(lErreurs, 1);
     bottom->addWidget(BDetail);
     bottom->addWidget(BResume);

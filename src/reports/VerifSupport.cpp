@@ -114,7 +114,7 @@ TFVerifSupport::TFVerifSupport(db::Connection& connection, QWidget* parent)
     BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
     BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
     BResume->setDefault(true);
-    bottom->addWidget(lResume);
+    bottom->addWidget(lResume, 1);
     bottom->addWidget(lErreurs, 1);
     bottom->addWidget(BDetail);
     bottom->addWidget(BResume);

@@ -73,9 +73,23 @@ QString MergeQuantity(std::vector<QuantityCheck>& rows, const Line& line);
 
 Result Check(const std::vector<Line>& lines);
 
+// The check of a disc group: the same merges, the error lines naming the
+// work by its id, then the work table ordered by work and the beneficiary
+// table by work, beneficiary, share and quantity.
+Result CheckGroup(const std::vector<Line>& lines);
+
 // The lines of disc :iddisque paid in distributions :de to :a; in the order
 // the merges expect.
 QString DetailSql();
+// The lines of every disc of group :idgd paid in distributions :repartde to
+// :reparta, by work code, beneficiary, origin, share and quantity.
+QString GroupDetailSql();
+// The share chains of the works of the discs of group :idgd.
+QString GroupChainsSql();
+// The follow-up notes of group :id_groupesdisques, newest first, the
+// confidential ones only when asked.
+QString GroupFollowUpSql(bool withConfidential);
+
 // "*Local*" for a line of local origin, else the origin's name.
 QString OriginText(const QString& adorigine, const QString& nomadorigine);
 

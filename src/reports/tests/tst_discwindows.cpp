@@ -12,6 +12,7 @@
 #include "reports/GroupesDisques.h"
 #include "reports/ListeDis.h"
 #include "reports/ListeGroupesDisques.h"
+#include "reports/VerifGroupeDisques.h"
 #include "reports/VerifSupport.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
@@ -21,6 +22,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +296,52 @@ private Q_SLOTS:
         QCOMPARE(groups->tGroupes.rowCount(), 0);
         QCOMPARE(scalar("SELECT count(*) FROM groupesdisqueslink"), QString("0"));
         QCOMPARE(scalar("SELECT count(*) FROM disques"), QString("2"));
+    }
+
+    void discGroupCheck()
+    {
+        fixture();
+        discs::CreateDiscsFromRights(m_f->dm->PgConnection1);
+        m_f->exec("INSERT INTO ad (idad, nom) VALUES (1, 'Auteur Un');"
+                  "INSERT INTO copyrightad (idoeu, idad, role, qpdepsacem, qpdrmsacem, qpphonosacem) VALUES "
+                  "(1, 1, 'A', 50, 25, 100);"
+                  "INSERT INTO groupesdisques (id_groupesdisques, nom, interprete, reference, notes) VALUES "
+                  "(1, 'L''intégrale', 'Groupe [x]', 'R''1', 'Notes du groupe');"
+                  "INSERT INTO groupesdisqueslink (id_groupesdisques, id_disque) "
+                  "SELECT 1, id_disque FROM disques;"
+                  "INSERT INTO groupesdisquessuivi (id_groupesdisques, datesuivi, type, issecret, titre, notes) VALUES "
+                  "(1, '2026-01-05', 0, NULL, 'Rendez-vous', 'Vu la société'), "
+                  "(1, '2026-02-01', 2, true, 'Secret', 'Ne pas diffuser')");
+        // Started from the group record with empty fields: 0 to 999.
+        auto* groups = qobject_cast<TFListeGroupesDisques*>(ShowOrCreateForm(QStringLiteral("TFListeGroupesDisques")));
+        QVERIFY(groups->tGroupes.locate({"id_groupesdisques"}, {1}));
+        TFGroupesDisques* g = groups->aModifierExecute();
+        QVERIFY(g);
+        g->BAnalyse->click();
+        auto* check = find<TFVerifGroupeDisques>();
+        QVERIFY(check);
+        QCOMPARE(check->lResume->text(), QString(" Groupe : L'intégrale (Groupe [x])\n Répartitions:  0 à 999"));
+        QCOMPARE(check->qdetail.rowCount(), 4);
+        QCOMPARE(check->kbmoe.rowCount(), 2);
+        // Work 1 paid to AD1 on 1 000 units on one disc and 5 on the other.
+        QCOMPARE(check->lErreurs->text(), QString("Erreur:1\nErreur:2\n"));
+        test::Screenshot(check, "disc_group_check");
+
+        const QString d = pdf(check->PrepareDetail(), "group_detail").join('\n');
+        for (const char* expected :
+             {"VERIFICATION DU GROUPE (détail)", "L'intégrale (Groupe [x]) R'1", "Repartitions 0 à 999",
+              "690 (700) 1000 50,00 % 12,50 € 1 A1 AD1 *Local*", "TOTAL GÉNÉRAL 20,75 €"})
+            QVERIFY2(d.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n" + d));
+
+        QString s = pdf(check->PrepareResume(), "group_summary").join('\n');
+        for (const char* expected :
+             {"ANALYSE DU GROUPE DE DISQUES", "Nom L'intégrale", "Premier titre Auteur Un A 50,00 25,00 100,00",
+              "Notes du groupe", "Total : 20,75 €", "Réclamations / Suivi", "Rendez-vous", "Vu la société"})
+            QVERIFY2(s.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n" + s));
+        QVERIFY2(!s.contains("Secret"), qPrintable(s));
+        check->CBConfidentiel->setChecked(true);
+        s = pdf(check->PrepareResume(), "group_summary_all").join('\n');
+        QVERIFY2(s.contains("Secret") && s.indexOf("Secret") < s.indexOf("Rendez-vous"), qPrintable(s));
     }
 };
 

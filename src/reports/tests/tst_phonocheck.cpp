@@ -107,6 +107,21 @@ private Q_SLOTS:
         QTEST(r.errors, "errors");
     }
 
+    void groupCheck()
+    {
+        // 100, 100, 80, 100: one error, at the third line, naming the work by
+        // its id; 100 and 100 for another beneficiary: none.
+        const Result r = CheckGroup({line(7, "B", 50, 100, 1), line(3, "A", 50, 100, 1), line(3, "A", 50, 100, 1),
+                                     line(3, "A", 50, 80, 1), line(3, "A", 50, 100, 1), line(3, "C", 50, 100, 1),
+                                     line(3, "C", 50, 100, 1)});
+        QCOMPARE(r.errors, QString("Erreur:3\n"));
+        // Works by id; beneficiaries by work, beneficiary, share and quantity.
+        QCOMPARE(works(r), QStringList({"3/A/580/6", "7/B/100/1"}));
+        QCOMPARE(beneficiaries(r),
+                 QStringList({"3/A/50/80/1", "3/A/50/100/1", "3/A/50/200/2", "3/C/50/200/2", "7/B/50/100/1"}));
+        QCOMPARE(verdicts(r), QStringList({"7/B/100/GOOD", "3/A/100/BAD", "3/C/100/GOOD"}));
+    }
+
     void quantitiesAbove32Bits()
     {
         // Two lines of two thousand million units: the sum holds.
