@@ -3,6 +3,7 @@
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
 #include "ListeDis.h"
+#include "ListeExploitFilms.h"
 #include "ListeFilms.h"
 #include "ListeGroupesDisques.h"
 #include "VerifGroupeDisques.h"
@@ -30,6 +31,7 @@ void RegisterReports()
     RegisterFormClass(QStringLiteral("TFListeGroupesDisques"),
                       [] { return new TFListeGroupesDisques(DM->PgConnection1); });
     RegisterFormClass(QStringLiteral("TFListeFilms"), [] { return new TFListeFilms(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeExploitFilms"), [] { return new TFListeExploitFilms(DM->PgConnection1); });
     // The check of a disc group, a new window at each run: group, first and
     // last distribution.
     RegisterCommand(QStringLiteral("TFVerifGroupeDisques"), [](QWidget*, const QVariantList& args) {

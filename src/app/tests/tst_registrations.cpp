@@ -41,7 +41,7 @@ struct Waiting {
 };
 const Waiting waitingNames[] = {
     // lists of discs, films and their uses, printed catalogues
-    {"TFListeExploitFilms", Kind::Window, 39},
+    {"TFImprimeExploitationsFilms_Liste", Kind::Window, 43},
     {"TFImprimeExploitationsPubs_Liste", Kind::Window, 39},
     {"TFImpressionCatalogues", Kind::Window, 39},
     // catalogue exports
