@@ -2,6 +2,7 @@
 
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
+#include "ImprimeExploitationsListe.h"
 #include "ListeDis.h"
 #include "ListeExploitFilms.h"
 #include "ListeFilms.h"
@@ -32,6 +33,10 @@ void RegisterReports()
                       [] { return new TFListeGroupesDisques(DM->PgConnection1); });
     RegisterFormClass(QStringLiteral("TFListeFilms"), [] { return new TFListeFilms(DM->PgConnection1); });
     RegisterFormClass(QStringLiteral("TFListeExploitFilms"), [] { return new TFListeExploitFilms(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFImprimeExploitationsFilms_Liste"),
+                      [] { return new TFImprimeExploitationsFilms_Liste(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFImprimeExploitationsPubs_Liste"),
+                      [] { return new TFImprimeExploitationsPubs_Liste(DM->PgConnection1); });
     // The check of a disc group, a new window at each run: group, first and
     // last distribution.
     RegisterCommand(QStringLiteral("TFVerifGroupeDisques"), [](QWidget*, const QVariantList& args) {

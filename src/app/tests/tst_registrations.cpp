@@ -41,8 +41,6 @@ struct Waiting {
 };
 const Waiting waitingNames[] = {
     // lists of discs, films and their uses, printed catalogues
-    {"TFImprimeExploitationsFilms_Liste", Kind::Window, 43},
-    {"TFImprimeExploitationsPubs_Liste", Kind::Window, 39},
     {"TFImpressionCatalogues", Kind::Window, 39},
     // catalogue exports
     {"TFExportCatalogueV2", Kind::Window, 38},
