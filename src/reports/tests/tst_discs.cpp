@@ -228,6 +228,28 @@ private Q_SLOTS:
         QCOMPARE(scalar("SELECT count(*) FROM disques"), QString("2"));
         QCOMPARE(scalar("SELECT count(*) FROM groupesdisques"), QString("1"));
     }
+
+    void upgradeCompletesOlderLinks()
+    {
+        // Links of an older program: by ids alone, or by reference and code
+        // alone; the upgrade gives each the other set.
+        m_c->exec("INSERT INTO oeu (idoeu, cocv) VALUES (1, 'W1'), (2, 'W2');"
+                  "INSERT INTO disques (id_disque, refprefixe, refsuffixe) VALUES (1, 'A', '1');"
+                  "INSERT INTO doeu (iddoeu, id_disque, idoeu) VALUES (1, 1, 1);"
+                  "INSERT INTO doeu (iddoeu, refprefixe, refsuffixe, cocv) VALUES (2, 'A', '1', 'W2');"
+                  "INSERT INTO films (idfilm, codefilm) VALUES (1, 'F1');"
+                  "INSERT INTO foeu (idfoeu, idfilm, idoeu) VALUES (1, 1, 1);"
+                  "INSERT INTO foeu (idfoeu, codefilm, idoeu) VALUES (2, 'F1', 2);"
+                  "INSERT INTO exploitations_cine_films (id_exploit_cine_film) VALUES (1);"
+                  "INSERT INTO exploitations_cine_oeuvres (id_exploit_cine_film, idoeu) VALUES (1, 2);"
+                  "SELECT upgradedb()");
+        QCOMPARE(scalar("SELECT string_agg(concat_ws(':', id_disque, idoeu, refprefixe, refsuffixe, cocv), ' | ' "
+                        "ORDER BY iddoeu) FROM doeu"),
+                 QString("1:1:A:1:W1 | 1:2:A:1:W2"));
+        QCOMPARE(scalar("SELECT string_agg(concat_ws(':', idfilm, idoeu, codefilm), ' | ' ORDER BY idfoeu) FROM foeu"),
+                 QString("1:1:F1 | 1:2:F1"));
+        QCOMPARE(scalar("SELECT cocv FROM exploitations_cine_oeuvres"), QString("W2"));
+    }
 };
 
 VESK_TEST_MAIN(TestDiscs)
