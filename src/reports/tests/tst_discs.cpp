@@ -217,6 +217,15 @@ private Q_SLOTS:
         QVERIFY(!discgroups::AddDisc(*m_c, 1, 1));
         QVERIFY(discgroups::AddDisc(*m_c, 1, 2));
         QVERIFY(discgroups::AddDisc(*m_c, 2, 1));
+        // Two users dropping the same disc on the same group, from two
+        // sessions: the one after the other adds nothing.
+        auto other = m_db->db.connect();
+        other->exec("BEGIN");
+        QVERIFY(discgroups::AddDisc(*other, 2, 2));
+        QVERIFY(!discgroups::AddDisc(*other, 1, 1));
+        other->exec("COMMIT");
+        QVERIFY(!discgroups::AddDisc(*m_c, 2, 2));
+        m_c->exec("DELETE FROM groupesdisqueslink WHERE id_groupesdisques = 2 AND id_disque = 2");
         db::Query q(*m_c, discgroups::GroupDiscsSql());
         q.setParam(u"id_groupesdisques", 1);
         q.open();
