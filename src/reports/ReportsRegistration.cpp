@@ -5,6 +5,12 @@
 #include "CalculetteRepart.h"
 #include "HitParade.h"
 #include "HitParadeGroupes.h"
+#include "ImprimeExploitationsListe.h"
+#include "ListeDis.h"
+#include "ListeExploitFilms.h"
+#include "ListeFilms.h"
+#include "ListeGroupesDisques.h"
+#include "VerifGroupeDisques.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -32,6 +38,22 @@ void RegisterReports()
     RegisterFormClass(QStringLiteral("TFHitParade"),
                       [] { return new TFHitParade(DM->PgConnection1, &DM->qListeGroupesOeuvres, DM->ProgramFolder); });
     RegisterFormClass(QStringLiteral("TFHitParadeGroupes"), [] { return new TFHitParadeGroupes(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeDis"), [] { return new TFListeDis(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeGroupesDisques"),
+                      [] { return new TFListeGroupesDisques(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeFilms"), [] { return new TFListeFilms(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFListeExploitFilms"), [] { return new TFListeExploitFilms(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFImprimeExploitationsFilms_Liste"),
+                      [] { return new TFImprimeExploitationsFilms_Liste(DM->PgConnection1); });
+    RegisterFormClass(QStringLiteral("TFImprimeExploitationsPubs_Liste"),
+                      [] { return new TFImprimeExploitationsPubs_Liste(DM->PgConnection1); });
+    // The check of a disc group, a new window at each run: group, first and
+    // last distribution.
+    RegisterCommand(QStringLiteral("TFVerifGroupeDisques"), [](QWidget*, const QVariantList& args) {
+        auto* w = new TFVerifGroupeDisques(DM->PgConnection1);
+        FormHost::current().addForm(w);
+        w->Demarre(args.value(0).toInt(), args.value(1).toInt(), args.value(2).toInt());
+    });
 }
 
 } // namespace vesk

@@ -141,7 +141,7 @@ QString TDM::CreerGroupeDynamique(const QString& name, int groupType, const QStr
     };
     QString finalName = name;
     for (int k = 2; taken(finalName); ++k)
-        finalName = QStringLiteral("%1 (%2)").arg(name).arg(k);
+        finalName = name + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')');
     db::Query insert(PgConnection1, QStringLiteral("INSERT INTO groupes (nom, idtypegroupe, dynamiccondition) "
                                                    "VALUES (:nom, :type, :cond) RETURNING idgroupe"));
     insert.setParam(u"nom", finalName);

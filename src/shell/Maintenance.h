@@ -13,12 +13,13 @@ namespace vesk {
 void RefreshActorNames(db::Connection& c);
 // Marks the database as older than the program: the next start upgrades it.
 void ForceDatabaseUpdate(db::Connection& c);
-// Trims disc references, removes links to missing works, discs without a
-// link, then duplicated links and duplicated discs (the smallest key stays).
-// Each statement stands alone: a failure stops the rest, the ones before it
-// stay done.
+// Trims disc references, removes links to missing works, discs that no
+// link names (by id or by reference), then duplicated discs (the smallest
+// key stays and takes over their links and disc groups) and duplicated
+// links. One transaction: a failure leaves everything as it was.
 void CleanupDiscs(db::Connection& c);
-// Removes links to missing works, then films without a link.
+// Removes links to missing works, then films that no link names (by id or
+// by code); one transaction.
 void CleanupFilms(db::Connection& c);
 
 struct ConstraintValidationResult {

@@ -41,11 +41,6 @@ struct Waiting {
 };
 const Waiting waitingNames[] = {
     // lists of discs, films and their uses, printed catalogues
-    {"TFListeDis", Kind::Window, 39},
-    {"TFListeFilms", Kind::Window, 39},
-    {"TFListeGroupesDisques", Kind::Window, 39},
-    {"TFListeExploitFilms", Kind::Window, 39},
-    {"TFImprimeExploitationsPubs_Liste", Kind::Window, 39},
     {"TFImpressionCatalogues", Kind::Window, 39},
     // catalogue exports
     {"TFExportCatalogueV2", Kind::Window, 38},

@@ -429,7 +429,7 @@ private Q_SLOTS:
         w.action("aCleanupFilms")->trigger();
         QCOMPARE(prompts.messages.size(), 2); // the question, then the failure
         QCOMPARE(prompts.messages[1], QString("La base de données n'a pas pu faire l'opération demandée."));
-        QVERIFY2(prompts.details[1].contains("Requête :\nDELETE FROM films f WHERE codefilm not in"),
+        QVERIFY2(prompts.details[1].contains("Requête :\nDELETE FROM films f WHERE NOT EXISTS"),
                  qPrintable(prompts.details[1]));
 
         const QString prefix = RegistryPrefix;

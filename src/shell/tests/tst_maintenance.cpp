@@ -38,24 +38,49 @@ private Q_SLOTS:
         CleanupDiscs(*m_c);
         QCOMPARE(scalar("SELECT refprefixe || '|' || refsuffixe FROM repartphono"), QString("R|7"));
         // Disc 2 duplicates disc 1 once trimmed; disc 3 has no link, disc 4
-        // only a link to a missing work; a link without reference keeps
-        // nothing alive; of the links of one work to one disc the first stays.
+        // only a link to a missing work; of the links of one work to one
+        // disc the first stays.
         QCOMPARE(scalar("SELECT string_agg(id_disque::text, ',' ORDER BY id_disque) FROM disques"), QString("1"));
         QCOMPARE(scalar("SELECT string_agg(iddoeu::text, ',' ORDER BY iddoeu) FROM doeu"), QString("1,5"));
+    }
+
+    void discCleanupKeepsWhatLinksName()
+    {
+        // Links made from the imported lines name their disc by id only,
+        // links typed on the record by reference only; the duplicate disc's
+        // links and disc groups move to the disc that stays.
+        m_c->exec("INSERT INTO oeu (idoeu) VALUES (1), (2), (3);"
+                  "INSERT INTO disques (id_disque, refprefixe, refsuffixe) VALUES "
+                  "(1, 'A', '1'), (2, 'B', '2'), (3, 'A', '1'), (4, 'Z', '9');"
+                  "INSERT INTO doeu (iddoeu, id_disque, idoeu, refprefixe, refsuffixe) VALUES "
+                  "(1, 1, 1, NULL, NULL), (2, NULL, 2, 'B', '2'), (3, 3, 3, NULL, NULL), (4, 3, 1, NULL, NULL);"
+                  "INSERT INTO groupesdisques (id_groupesdisques, nom) VALUES (1, 'G1'), (2, 'G2');"
+                  "INSERT INTO groupesdisqueslink (id_groupesdisques, id_disque) VALUES (1, 1), (1, 3), (2, 3)");
+        CleanupDiscs(*m_c);
+        QCOMPARE(scalar("SELECT string_agg(id_disque::text, ',' ORDER BY id_disque) FROM disques"), QString("1,2"));
+        QCOMPARE(scalar("SELECT string_agg(iddoeu || ':' || COALESCE(id_disque::text, '-') || ':' || idoeu, ',' "
+                        "ORDER BY iddoeu) FROM doeu"),
+                 QString("1:1:1,2:-:2,3:1:3"));
+        QCOMPARE(scalar("SELECT string_agg(id_groupesdisques || ':' || id_disque, ',' ORDER BY id_groupesdisques) "
+                        "FROM groupesdisqueslink"),
+                 QString("1:1,2:1"));
     }
 
     void filmCleanup()
     {
         m_c->exec("ALTER TABLE foeu DROP CONSTRAINT foeu_idoeu_fkey;"
                   "INSERT INTO oeu (idoeu) VALUES (1);"
-                  "INSERT INTO films (idfilm, codefilm) VALUES (1, 'F1'), (2, 'F2'), (3, 'F3');"
-                  "INSERT INTO foeu (idfoeu, idoeu, codefilm) VALUES (1, 1, 'F1'), (2, 7, 'F2'), (3, 1, NULL)");
+                  "INSERT INTO films (idfilm, codefilm) VALUES (1, 'F1'), (2, 'F2'), (3, 'F3'), (4, 'F4');"
+                  "INSERT INTO foeu (idfoeu, idoeu, codefilm, idfilm) VALUES (1, 1, 'F1', NULL), (2, 7, 'F2', NULL), "
+                  "(3, 1, NULL, NULL), (4, 1, NULL, 4)");
         CleanupFilms(*m_c);
-        QCOMPARE(scalar("SELECT string_agg(idfoeu::text, ',' ORDER BY idfoeu) FROM foeu"), QString("1,3"));
-        QCOMPARE(scalar("SELECT string_agg(codefilm, ',' ORDER BY codefilm) FROM films"), QString("F1"));
+        QCOMPARE(scalar("SELECT string_agg(idfoeu::text, ',' ORDER BY idfoeu) FROM foeu"), QString("1,3,4"));
+        // Film 4 is named by its id alone, as the links made from the
+        // imported lines name it.
+        QCOMPARE(scalar("SELECT string_agg(codefilm, ',' ORDER BY codefilm) FROM films"), QString("F1,F4"));
     }
 
-    void aFailureStopsTheRestAndKeepsWhatRan()
+    void aFailureLeavesEverythingAsItWas()
     {
         m_c->exec("ALTER TABLE foeu DROP CONSTRAINT foeu_idoeu_fkey;"
                   "INSERT INTO foeu (idfoeu, idoeu, codefilm) VALUES (1, 7, 'F1'); DROP TABLE films CASCADE");
@@ -65,7 +90,10 @@ private Q_SLOTS:
         } catch (const db::Error& e) {
             QVERIFY2(e.statement().startsWith("DELETE FROM films"), qPrintable(e.statement()));
         }
-        QCOMPARE(scalar("SELECT count(*) FROM foeu"), QString("0"));
+        QCOMPARE(scalar("SELECT count(*) FROM foeu"), QString("1"));
+        m_c->exec("INSERT INTO disques (id_disque, refprefixe) VALUES (1, ' A'); DROP TABLE groupesdisqueslink");
+        QVERIFY_THROWS_EXCEPTION(db::Error, CleanupDiscs(*m_c));
+        QCOMPARE(scalar("SELECT refprefixe FROM disques"), QString(" A"));
     }
 
     void forcedUpdateAndActorNames()

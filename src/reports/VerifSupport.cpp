@@ -1,0 +1,195 @@
+#include "VerifSupport.h"
+
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/PageKit.h"
+#include "platform/report/ReportPreview.h"
+#include "shell/Prompter.h"
+#include "shell/WaitCursor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vesk {
+
+using db::FieldType;
+
+TFVerifSupport::TFVerifSupport(db::Connection& connection, QWidget* parent)
+    : QWidget(parent), qDetail(connection, phono::DetailSql())
+{
+    setObjectName(QStringLiteral("FVerifSupport"));
+    setWindowTitle(QStringLiteral("Vérification phono pour le support"));
+    resize(1000, 680);
+    setAttribute(Qt::WA_DeleteOnClose);
+    tBenef.addField(QStringLiteral("adapayer"), FieldType::String, 20);
+    tBenef.addField(QStringLiteral("iflocal"), FieldType::String, 20);
+    tBenef.addField(QStringLiteral("qte"), FieldType::LargeInt);
+    tBenef.addField(QStringLiteral("montant"), FieldType::Float);
+    tBenef.addField(QStringLiteral("qp"), FieldType::Float);
+    tBenef.addField(QStringLiteral("titrelong"), FieldType::String, 50);
+    tBenef.addField(QStringLiteral("cocv"), FieldType::String, 20);
+    tBenef.addField(QStringLiteral("inc"), FieldType::Integer);
+    tBenef.addField(QStringLiteral("idoeu"), FieldType::Integer);
+    tOeuvre.addField(QStringLiteral("cocv"), FieldType::String, 20);
+    tOeuvre.addField(QStringLiteral("titrelong"), FieldType::String, 50);
+    tOeuvre.addField(QStringLiteral("inc"), FieldType::Integer);
+    tOeuvre.addField(QStringLiteral("adapayer"), FieldType::String, 20);
+    tOeuvre.addField(QStringLiteral("montant"), FieldType::Float);
+    tOeuvre.addField(QStringLiteral("qte"), FieldType::LargeInt);
+    tOeuvre.addField(QStringLiteral("idoeu"), FieldType::Integer);
+    tQte.addField(QStringLiteral("codead"), FieldType::String, 20);
+    tQte.addField(QStringLiteral("qte"), FieldType::LargeInt);
+    tQte.addField(QStringLiteral("tag"), FieldType::String, 4);
+    tQte.addField(QStringLiteral("cocv"), FieldType::String, 20);
+    tQte.addField(QStringLiteral("idoeu"), FieldType::Integer);
+    for (db::MemTable* t : {&tBenef, &tOeuvre, &tQte})
+        t->open();
+
+    auto* root = new QVBoxLayout(this);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    root->addWidget(split, 1);
+    gResume = new grid::DataGrid(split);
+    gResume->setObjectName(QStringLiteral("gResume"));
+    gResume->setReadOnly(true);
+    gResume->setDataSet(&tOeuvre);
+    gResume->setKeyField(QStringLiteral("cocv"));
+    gResume->setColumns({kit::column(QStringLiteral("cocv"), QStringLiteral("CoCv"), 100),
+                         kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 260),
+                         kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
+                         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
+                         kit::column(QStringLiteral("qte"), QStringLiteral("Quantités"), 90)});
+    gResume->setFooterVisible(true);
+    gResume->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
+    // Each work opens on its beneficiaries' rows, joined by the work's code.
+    gResume->setDetail(
+        [this](const QVariant& cocv) {
+            auto rows = std::make_unique<db::MemTable>();
+            for (int i = 0; i < tBenef.fieldCount(); ++i)
+                rows->addField(tBenef.field(i).name, tBenef.field(i).type, tBenef.field(i).size);
+            rows->open();
+            for (int r = 0; r < tBenef.rowCount(); ++r)
+                if (tBenef.valueAt(r, "cocv") == cocv) {
+                    QVariantList values;
+                    for (int f = 0; f < tBenef.fieldCount(); ++f)
+                        values << tBenef.valueAt(r, f);
+                    rows->appendRow(values);
+                }
+            return std::unique_ptr<db::DataSet>(std::move(rows));
+        },
+        {kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
+         kit::column(QStringLiteral("iflocal"), QStringLiteral("Local"), 140),
+         kit::column(QStringLiteral("qte"), QStringLiteral("Qtés"), 80),
+         kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
+         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90)});
+    gDetail = new grid::DataGrid(split);
+    gDetail->setObjectName(QStringLiteral("gDetail"));
+    gDetail->setReadOnly(true);
+    gDetail->setDataSet(&qDetail);
+    gDetail->setColumns({kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
+                         kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
+                         kit::column(QStringLiteral("adapayer"), QStringLiteral("Bénéficiaire"), 100),
+                         kit::column(QStringLiteral("iflocal"), QStringLiteral("Type ad"), 140),
+                         kit::column(QStringLiteral("qte"), QStringLiteral("Quantité"), 80),
+                         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
+                         kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
+                         kit::column(QStringLiteral("repartorigine"), QStringLiteral("Répartition"), 80)});
+    gDetail->setGroupField(QStringLiteral("titrelong"));
+    gDetail->sortBy(QStringLiteral("titrelong"), Qt::DescendingOrder);
+    gDetail->setGroupFootersVisible(true);
+    gDetail->setGroupSummary(QStringLiteral("qte"), grid::SummaryKind::Sum);
+    gDetail->setGroupSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
+    gDetail->setFooterVisible(true);
+    gDetail->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
+
+    auto* bottom = new QHBoxLayout;
+    lResume = new QLabel(this);
+    lResume->setObjectName(QStringLiteral("lResume"));
+    lErreurs = new QLabel(this);
+    lErreurs->setObjectName(QStringLiteral("lErreurs"));
+    lErreurs->setStyleSheet(QStringLiteral("color: #b00000;"));
+    BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
+    BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
+    BResume->setDefault(true);
+    bottom->addWidget(lResume, 1);
+    bottom->addWidget(lErreurs, 1);
+    bottom->addWidget(BDetail);
+    bottom->addWidget(BResume);
+    root->addLayout(bottom);
+    connect(BDetail, &QPushButton::clicked, this,
+            [this] { ShowFailures([this] { report::ShowPreview(PrepareDetail(), false, this); }); });
+    connect(BResume, &QPushButton::clicked, this,
+            [this] { ShowFailures([this] { report::ShowPreview(PrepareResume(), false, this); }); });
+}
+
+TFVerifSupport::~TFVerifSupport()
+{
+    qDetail.close();
+}
+
+void TFVerifSupport::Demarre(int RepartitionDe, int RepartitionA, int iddisque, const QString& titre)
+{
+    WaitCursor wait;
+    if (RepartitionA == 0)
+        RepartitionA = 999;
+    qDetail.close();
+    qDetail.setParam(u"iddisque", iddisque);
+    qDetail.setParam(u"de", RepartitionDe);
+    qDetail.setParam(u"a", RepartitionA);
+    m_title = {titre, {}, RepartitionDe, RepartitionA};
+    lResume->setText(QStringLiteral(" Support : ") + titre + QStringLiteral("\n Répartitions:  ")
+                     + QString::number(RepartitionDe) + QStringLiteral(" à ") + QString::number(RepartitionA));
+    lErreurs->clear();
+    for (db::MemTable* t : {&tBenef, &tOeuvre, &tQte})
+        t->clear();
+    show();
+    const bool done = ShowFailures([&] {
+        qDetail.open();
+        std::vector<phono::Line> lines;
+        lines.reserve(size_t(qDetail.rowCount()));
+        for (int r = 0; r < qDetail.rowCount(); ++r) {
+            phono::Line l;
+            l.idoeu = qDetail.valueAt(r, "idoeu").toInt();
+            l.cocv = qDetail.valueAt(r, "cocv").toString();
+            l.titrelong = qDetail.valueAt(r, "titrelong").toString();
+            l.adapayer = qDetail.valueAt(r, "adapayer").toString();
+            l.iflocal = qDetail.valueAt(r, "iflocal").toString();
+            l.qp = qDetail.valueAt(r, "qp").toDouble();
+            l.qte = qDetail.valueAt(r, "qte").toLongLong();
+            l.montant = qDetail.valueAt(r, "montant").toDouble();
+            lines.push_back(l);
+            if (m_title.reference.isEmpty())
+                m_title.reference = qDetail.valueAt(r, "reference").toString();
+        }
+        m_result = phono::Check(lines);
+    });
+    if (!done)
+        m_result = {};
+    for (const auto& b : m_result.perBeneficiary)
+        tBenef.appendRow({b.adapayer, b.iflocal, b.qte, b.montant, b.qp, b.titrelong, b.cocv, b.inc, b.idoeu});
+    for (const auto& w : m_result.perWork)
+        tOeuvre.appendRow({w.cocv, w.titrelong, w.inc, w.adapayer, w.montant, w.qte, w.idoeu});
+    for (const auto& q : m_result.quantities)
+        tQte.appendRow({q.codead, q.qte, q.tag, q.cocv, q.idoeu});
+    lErreurs->setText(m_result.errors);
+    tBenef.first();
+    tOeuvre.first();
+}
+
+report::PreparedReport TFVerifSupport::PrepareDetail()
+{
+    WaitCursor wait;
+    return discs::CheckDetailReport(&qDetail, m_title)->prepare();
+}
+
+report::PreparedReport TFVerifSupport::PrepareResume()
+{
+    WaitCursor wait;
+    tBenef.first();
+    return discs::CheckSummaryReport(&tBenef, m_title)->prepare();
+}
+
+} // namespace vesk
