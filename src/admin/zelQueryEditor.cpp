@@ -1210,8 +1210,9 @@ void TFzelQueryEditor::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        if (a == Answer::Yes && !ShowFailures([this] { Save(); })) {
-            event->ignore(); // a save that failed keeps the edits on screen
+        bool saved = false;
+        if (a == Answer::Yes && (!ShowFailures([&] { saved = Save(); }) || !saved)) {
+            event->ignore(); // a save that failed or was cancelled keeps the edits on screen
             return;
         }
     }
