@@ -1,4 +1,5 @@
 #include "PgSQLquery.h"
+#include "PivotView.h"
 #include "SqlHighlighter.h"
 
 #include "platform/core/Failure.h"
@@ -384,6 +385,7 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     });
     graph->addAction(QStringLiteral("Graphique"), this, [this] { BGraphClick(); });
     graph->addWidget(cbDiagram);
+    graph->addAction(QStringLiteral("Pivot"), this, [this] { showPivot(); });
 
     msql = new QPlainTextEdit(this);
     msql->setObjectName(QStringLiteral("msql"));
@@ -407,9 +409,12 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     levels = new QStackedWidget(this);
     levels->addWidget(vSql);
     levels->addWidget(chartView);
+    pivot = new PivotView(this);
+    levels->addWidget(pivot);
     levelTabs = new QTabBar(this);
     levelTabs->addTab(QStringLiteral("Données"));
     levelTabs->addTab(QStringLiteral("Graphique"));
+    levelTabs->addTab(QStringLiteral("Pivot"));
     levelTabs->hide();
     connect(levelTabs, &QTabBar::currentChanged, levels, &QStackedWidget::setCurrentIndex);
     auto* results = new QWidget(this);
@@ -485,6 +490,7 @@ TFRequeteSQL::~TFRequeteSQL()
     if (m_running)
         interrupt();
     vSql->setDataSet(nullptr);
+    pivot->detach();
 }
 
 bool TFRequeteSQL::eventFilter(QObject* watched, QEvent* event)
@@ -505,6 +511,7 @@ void TFRequeteSQL::closeEvent(QCloseEvent* event)
     SQLparams.clear();
     SQLcolumns.clear();
     vSql->setDataSet(nullptr);
+    pivot->detach();
     q1.reset();
     MyConnection->disconnect(); // whatever the user left open ends with it
     QWidget::closeEvent(event);
@@ -655,8 +662,19 @@ void TFRequeteSQL::BExecuterClick()
     QApplication::restoreOverrideCursor();
 }
 
+bool TFRequeteSQL::showPivot()
+{
+    if (!q1 || !q1->isActive())
+        return false;
+    pivot->setSource(q1.get());
+    levelTabs->show();
+    levelTabs->setCurrentIndex(2);
+    return true;
+}
+
 void TFRequeteSQL::ResetResultViews()
 {
+    pivot->detach();
     levelTabs->hide();
     levelTabs->setCurrentIndex(0);
     clearChart();

@@ -1,5 +1,6 @@
 #include "zelQueryEditor.h"
 
+#include "PivotView.h"
 #include "SqlHighlighter.h"
 
 #include "platform/core/Failure.h"
@@ -484,16 +485,18 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     design->setStretchFactor(0, 3);
 
     // --- Pivot
-    auto* pivotPage = new QWidget(this);
-    pivotPage->setObjectName(QStringLiteral("pivotPage"));
-    m_pivotPage = pivotPage;
+    pivot = new PivotView(this);
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->setTabPosition(QTabWidget::South);
     tabs->addTab(resultsPage, QStringLiteral("Résultats"));
-    tabs->addTab(pivotPage, QStringLiteral("Pivot"));
+    tabs->addTab(pivot, QStringLiteral("Pivot"));
     tabs->addTab(design, QStringLiteral("Conception"));
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1 && !m_executing)
+            pivot->setSource(q1 && q1->isActive() ? q1.get() : nullptr);
+    });
 
     // --- bottom line
     lStatus = new QLabel(this);
@@ -513,13 +516,25 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
         const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les données au format Excel"),
                                                        QString(), QStringLiteral("Excel (*.xlsx)"));
         if (!f.isEmpty())
-            ShowFailures([&] { exportXlsx(QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".xlsx")); });
+            ShowFailures([&] {
+                const QString file = QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".xlsx");
+                if (tabs->currentIndex() == 1)
+                    pivot->exportXlsx(file);
+                else
+                    exportXlsx(file);
+            });
     });
     exportMenu->addAction(QStringLiteral("Exporter au format CSV"), this, [this] {
         const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les données au format CSV"),
                                                        QString(), QStringLiteral("CSV (*.csv)"));
         if (!f.isEmpty())
-            ShowFailures([&] { exportCsv(QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".csv")); });
+            ShowFailures([&] {
+                const QString file = QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".csv");
+                if (tabs->currentIndex() == 1)
+                    pivot->exportCsv(file);
+                else
+                    exportCsv(file);
+            });
     });
     bExport->setMenu(exportMenu);
     connect(bExecute, &QPushButton::clicked, this, [this] { bExecuteClick(); });
@@ -579,6 +594,7 @@ TFzelQueryEditor::~TFzelQueryEditor()
         m_task = nullptr;
     }
     vSql->setDataSet(nullptr);
+    pivot->detach();
 }
 
 void TFzelQueryEditor::AddLookup(const QString& typ, const QString& name, const QString& sql)
@@ -969,6 +985,7 @@ void TFzelQueryEditor::taskEnded()
         lStatus->setText(RunStatusText(m_returnsRows, q1->rowsAffected(), q1->rowCount(), CalculationError));
         tabs->setCurrentIndex(0);
         loadResults();
+        pivot->setSource(q1.get());
     } else {
         // an interrupted run says so, whatever the server's words
         lStatus->setText(FinalResult == 2
@@ -988,6 +1005,7 @@ void TFzelQueryEditor::resetViews()
     vSql->setColumns({});
     vSql->setReadOnly(true);
     m_navigator->setDataSet(nullptr);
+    pivot->detach();
 }
 
 void TFzelQueryEditor::loadResults()
@@ -1218,6 +1236,7 @@ void TFzelQueryEditor::closeEvent(QCloseEvent* event)
     }
     vSql->setDataSet(nullptr);
     m_navigator->setDataSet(nullptr);
+    pivot->detach();
     q1.reset();
     ThreadConnection->disconnect();
     QWidget::closeEvent(event);

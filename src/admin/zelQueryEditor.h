@@ -37,6 +37,8 @@ class QTreeWidget;
 
 namespace vesk {
 
+class PivotView;
+
 namespace grid {
 class DataGrid;
 class DataNavigator;
@@ -124,6 +126,7 @@ public:
     QTableWidget* fieldGrid;
     QTreeWidget* structure;
     grid::DataGrid* vSql;
+    PivotView* pivot;
     QComboBox* cbUpdateTable; // the table edited rows are written to
     QAction* aEditMode;
     QLabel* lStatus;
@@ -167,7 +170,6 @@ private:
     QDateTime StartTime;
     QTimer* m_timer;
     grid::DataNavigator* m_navigator;
-    QWidget* m_pivotPage;
     QThread* m_task = nullptr;
     std::exception_ptr m_failure;
 };

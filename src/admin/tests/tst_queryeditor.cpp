@@ -1,4 +1,5 @@
 #include "admin/AdminRegistration.h"
+#include "admin/PivotView.h"
 #include "admin/zelQueryEditor.h"
 #include "platform/grid/DataGrid.h"
 #include "shell/DataModule.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -397,6 +399,43 @@ private Q_SLOTS:
         QCOMPARE(m_f->scalar("SELECT string_agg(nom, '|' ORDER BY id) FROM qe_b"),
                  QStringLiteral("b-un|%1 modifié|b-trois"));
         test::Screenshot(w, "queryeditor-editmode");
+    }
+
+    // The pivot follows the result: its fields come in the filter area, the
+    // layout chosen stays for the next run of fields of the same names, and
+    // its export writes every level.
+    void pivotOfTheResults()
+    {
+        test::RecordingPrompter p;
+        TFzelQueryEditor* w = run("SELECT * FROM (VALUES ('FR', 2023, 10.5), ('FR', 2024, 2.0), ('BE', 2023, 7.0)) "
+                                  "AS g(pays, annee, montant)");
+        w->bExecuteClick();
+        QVERIFY(waitForRun(w));
+        w->tabs->setCurrentIndex(1);
+        PivotView* v = w->pivot;
+        QCOMPARE(v->pivot.area(PivotArea::Filter), (QStringList{"pays", "annee", "montant"}));
+        v->moveField("pays", PivotArea::Row);
+        v->moveField("annee", PivotArea::Column);
+        v->moveField("montant", PivotArea::Data);
+        QCOMPARE(v->areas[1]->count(), 1);
+        QCOMPARE(v->table->item(0, 1)->text(), QStringLiteral("2023"));
+        QCOMPARE(v->table->item(2, 0)->text(), QStringLiteral("FR"));
+        QCOMPARE(v->table->item(2, 3)->text(), QStringLiteral("12,50"));
+        test::Screenshot(w, "queryeditor-pivot");
+
+        w->msql->setPlainText("SELECT * FROM (VALUES ('DE', 2025, 1.0, 'x')) AS g(pays, annee, montant, autre)");
+        w->bExecuteClick();
+        QVERIFY(waitForRun(w));
+        QCOMPARE(v->pivot.area(PivotArea::Row), QStringList{"pays"});
+        QCOMPARE(v->pivot.area(PivotArea::Filter), QStringList{"autre"});
+        w->tabs->setCurrentIndex(1);
+        QCOMPARE(v->table->item(1, 0)->text(), QStringLiteral("DE"));
+        QTemporaryDir out;
+        v->exportCsv(out.filePath("p.csv"));
+        QFile f(out.filePath("p.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()),
+                 QStringLiteral("pays\t2025\tTotal général\r\nDE\t1,00\t1,00\r\nTotal général\t1,00\t1,00\r\n"));
     }
 
     // Saving a new query typed without extension writes it with the
