@@ -383,8 +383,9 @@ QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extensio
         }
         list << found;
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const TSavedQuery& a, const TSavedQuery& b) { return a.name < b.name; });
+    std::stable_sort(list.begin(), list.end(), [](const TSavedQuery& a, const TSavedQuery& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
     return list;
 }
 
