@@ -1,7 +1,7 @@
 #include "zelQueryEditor.h"
 
 #include "PivotView.h"
-#include "SqlHighlighter.h"
+#include "SqlEditor.h"
 
 #include "platform/core/Failure.h"
 #include "platform/grid/DataGrid.h"
@@ -344,14 +344,10 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     m_navigator = navigator;
 
     // --- Conception
-    msql = new QPlainTextEdit(this);
+    msql = new SqlEditor(this);
     msql->setObjectName(QStringLiteral("msql"));
-    QFont mono(QStringLiteral("Courier New"));
-    mono.setStyleHint(QFont::Monospace);
-    msql->setFont(mono);
     msql->setTabChangesFocus(false);
     msql->installEventFilter(this); // tabs are written as spaces
-    new SqlHighlighter(msql->document());
     connect(msql->document(), &QTextDocument::modificationChanged, this, [this] { updateSaveButton(); });
 
     const auto lineEdit = [this](const char* name) {
@@ -581,7 +577,26 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
         if (i >= 0 && i < queries.size())
             ShowFailures([&] { LoadQuery(queries[i].filename); });
     });
+    fillTableChooser();
     QTimer::singleShot(0, msql, [this] { msql->setFocus(); });
+}
+
+void TFzelQueryEditor::fillTableChooser()
+{
+    // the user's tables that edited rows can be written to
+    ShowFailures([this] {
+        const db::Result r = MyConnection.exec(QStringLiteral(
+            "SELECT CASE WHEN n.nspname = current_schema() THEN quote_ident(c.relname) ELSE format('%I.%I', "
+            "n.nspname, c.relname) END FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+            "c.relkind IN ('r', 'p') AND n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' "
+            "ORDER BY n.nspname <> current_schema(), 1"));
+        const QString chosen = cbUpdateTable->currentText();
+        cbUpdateTable->clear();
+        cbUpdateTable->addItem(QString());
+        for (int i = 0; i < r.rowCount(); ++i)
+            cbUpdateTable->addItem(r.text(i, 0));
+        cbUpdateTable->setCurrentText(chosen);
+    });
 }
 
 TFzelQueryEditor::~TFzelQueryEditor()
@@ -873,13 +888,6 @@ void TFzelQueryEditor::FillStructure()
         }
     structure->collapseAll();
     structure->resizeColumnToContents(0);
-    // the chooser of the edited table offers the same tables
-    const QString chosen = cbUpdateTable->currentText();
-    cbUpdateTable->clear();
-    cbUpdateTable->addItem(QString());
-    for (int r = 0; r < tables.rowCount(); ++r)
-        cbUpdateTable->addItem(tables.valueAt(r, "t").toString());
-    cbUpdateTable->setCurrentText(chosen);
 }
 
 // ---------------------------------------------------------------- run

@@ -150,6 +150,7 @@ private:
     void resetViews();
     void loadResults();
     void taskEnded();
+    void fillTableChooser();
     void addParamRow(const TSQLParam& p);
     void addFieldRow(const TSQLColumn& c);
     QString chooseFile(const QString& initial);
