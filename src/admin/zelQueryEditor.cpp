@@ -474,6 +474,8 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
         if (on)
             ShowFailures([this] { FillStructure(); });
         structure->setVisible(on);
+        if (auto* split = qobject_cast<QSplitter*>(structure->parentWidget()); on && split)
+            split->setSizes({split->width() * 3 / 4, split->width() / 4});
     });
     auto* design = new QSplitter(Qt::Horizontal, this);
     design->addWidget(editSplit);
@@ -579,6 +581,13 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     });
     fillTableChooser();
     QTimer::singleShot(0, msql, [this] { msql->setFocus(); });
+}
+
+void TFzelQueryEditor::showBottomPanel(bool on)
+{
+    bottomPanel->setVisible(on);
+    if (auto* split = qobject_cast<QSplitter*>(bottomPanel->parentWidget()); on && split)
+        split->setSizes({split->height() * 2 / 5, split->height() * 3 / 5});
 }
 
 void TFzelQueryEditor::fillTableChooser()
@@ -1211,7 +1220,7 @@ bool TFzelQueryEditor::eventFilter(QObject* watched, QEvent* event)
             }
             consumed = true;
         } else if (k->key() == Qt::Key_F12 && mods == Qt::NoModifier) {
-            bottomPanel->setVisible(!bottomPanel->isVisible());
+            showBottomPanel(!bottomPanel->isVisible());
             consumed = true;
         }
         updateSaveButton();

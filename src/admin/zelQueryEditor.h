@@ -92,6 +92,8 @@ public:
     void exportXlsx(const QString& fileName) const;
     void FillStructure();
     bool isModified() const;
+    // The names, parameters and declarations below the SQL text (F12).
+    void showBottomPanel(bool on);
     bool executing() const { return m_executing; }
 
     // The save dialog's answer, when a test gives it: returns the chosen

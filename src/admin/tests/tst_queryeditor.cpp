@@ -489,6 +489,9 @@ private Q_SLOTS:
         for (int i = 0; i < oeu->childCount(); ++i)
             titre = titre || oeu->child(i)->text(0) == "titrelong";
         QVERIFY(titre);
+        QVERIFY(w->structure->width() > 50);
+        w->showBottomPanel(true);
+        QVERIFY(w->bottomPanel->height() > 100);
         test::Screenshot(w, "queryeditor-structure");
 
         p.answers.enqueue(Answer::No);
