@@ -4,6 +4,8 @@
 #include "SqlEditor.h"
 
 #include "platform/core/Failure.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/GridColumn.h"
@@ -107,6 +109,39 @@ bool cellChecked(const QTableWidget* t, int row, int col)
     const QTableWidgetItem* item = t->item(row, col);
     return item && item->checkState() == Qt::Checked;
 }
+
+// The result set of a run. An edited row is written only when its key
+// still names exactly one row of the table, within the same transaction:
+// a key that is not unique there, or a row deleted meanwhile by another
+// user, is refused instead of writing several rows or none.
+class ResultSet : public db::Query {
+public:
+    using db::Query::Query;
+    QString table;
+    QString key;
+
+protected:
+    void applyUpdate(int row, const std::vector<QVariant>& before, std::vector<QVariant>& after) override
+    {
+        db::Connection& c = connection();
+        db::TransactionGuard t(c);
+        const QVariant id = before[size_t(fieldNo(key))];
+        const db::Result n =
+            c.exec(QStringLiteral("SELECT count(*) FROM (SELECT FROM ") + db::qualifiedName(table)
+                       + QStringLiteral(" WHERE ") + db::quoteIdentifier(key) + QStringLiteral(" = $1 FOR UPDATE) x"),
+                   {db::toWire(id, key)});
+        const qint64 count = n.text(0, 0).toLongLong();
+        if (count == 0)
+            throw Failure(QStringLiteral("La ligne dont ") + key + QStringLiteral(" vaut ") + id.toString()
+                          + QStringLiteral(" n'existe plus dans ") + table + QStringLiteral(" : rien n'est écrit"));
+        if (count > 1)
+            throw Failure(QStringLiteral("La clé ") + key + QStringLiteral(" = ") + id.toString()
+                          + QStringLiteral(" désigne ") + QString::number(count) + QStringLiteral(" lignes de ") + table
+                          + QStringLiteral(" : rien n'est écrit"));
+        db::Query::applyUpdate(row, before, after);
+        t.commit();
+    }
+};
 
 } // namespace
 
@@ -905,7 +940,7 @@ void TFzelQueryEditor::bExecuteClick()
 {
     if (m_executing || msql->toPlainText().trimmed().isEmpty())
         return;
-    auto q = std::make_unique<db::Query>(*ThreadConnection);
+    auto q = std::make_unique<ResultSet>(*ThreadConnection);
     try {
         readEditors();
         if (!FRequete.FParams.isEmpty()) {
@@ -1109,6 +1144,10 @@ bool TFzelQueryEditor::ToggleEditMode()
     }
     vSql->setColumns(std::move(columns));
     q1->setUpdateTable(target.table, {target.keyField});
+    if (auto* rs = dynamic_cast<ResultSet*>(q1.get())) {
+        rs->table = target.table;
+        rs->key = target.keyField;
+    }
     vSql->setReadOnly(false);
     m_editMode = true;
     return true;

@@ -4,6 +4,7 @@
 #include "platform/grid/DataGrid.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
+#include "shell/Prompter.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -399,6 +400,37 @@ private Q_SLOTS:
         QCOMPARE(m_f->scalar("SELECT string_agg(nom, '|' ORDER BY id) FROM qe_b"),
                  QStringLiteral("b-un|%1 modifié|b-trois"));
         test::Screenshot(w, "queryeditor-editmode");
+
+        // a key that names several rows of the table, or a row that another
+        // user deleted meanwhile, writes nothing and says so
+        m_f->exec("CREATE TABLE qe_dup (id int, nom text); INSERT INTO qe_dup VALUES (2, 'x'), (2, 'y'), (3, 'z')");
+        w->msql->setPlainText("SELECT id, nom FROM qe_dup WHERE nom <> 'y' ORDER BY id");
+        w->bExecuteClick();
+        QVERIFY(waitForRun(w));
+        w->FRequete.FColumns = {key, nom};
+        w->cbUpdateTable->setCurrentText("qe_dup");
+        QVERIFY(w->ToggleEditMode());
+        const struct {
+            int row;
+            const char* before;
+            const char* message;
+        } refusals[] = {
+            {0, "", "La clé id = 2 désigne 2 lignes de qe_dup : rien n'est écrit"},
+            {1, "DELETE FROM qe_dup WHERE id = 3",
+             "La ligne dont id vaut 3 n'existe plus dans qe_dup : rien n'est écrit"},
+        };
+        for (const auto& r : refusals) {
+            if (*r.before)
+                m_f->exec(QString::fromUtf8(r.before));
+            p.clear();
+            w->q1->moveTo(r.row);
+            w->q1->edit();
+            w->q1->setValue("nom", "écrit");
+            QVERIFY(!ShowFailures([&] { w->q1->post(); }));
+            QVERIFY2(p.messages.value(0).contains(QString::fromUtf8(r.message)), qPrintable(p.messages.join("|")));
+            w->q1->cancel();
+        }
+        QCOMPARE(m_f->scalar("SELECT string_agg(nom, '|' ORDER BY nom) FROM qe_dup"), QStringLiteral("x|y"));
     }
 
     // The pivot follows the result: its fields come in the filter area, the
