@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -529,6 +530,39 @@ private Q_SLOTS:
         p.answers.enqueue(Answer::No);
         w->msql->insertPlainText("--");
         QVERIFY(w->close());
+    }
+
+    // Opened on one query file, the editor hides its editing parts and runs
+    // it at once; a lookup type has no list yet and is announced; a file
+    // that does not exist leaves no window.
+    void singleQueryMode()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("seule.sql"),
+                  "<queries><query name=\"Seule\">SELECT CAST(:ad AS int) IS NULL AS vide</query>"
+                  "<param name=\"ad\" type=\"lu_idad\" label=\"AD\"/></queries>");
+        test::RecordingPrompter p;
+        // the prompt comes up while the window is made: answered Ok
+        QTimer::singleShot(300, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->accept();
+        });
+        {
+            TFzelQueryEditor w(m_f->dm->PgConnection1, {}, "VESK_", dir.filePath("seule"), requetes(), "sql", false);
+            QVERIFY(w.cbQueries->parentWidget()->isHidden());
+            QVERIFY(!w.tabs->isTabVisible(2));
+            QVERIFY(w.executing()); // under way as the window appears
+            QVERIFY(waitForRun(&w));
+            QCOMPARE(p.messages.value(0), QStringLiteral("Lookup lu_idad not found"));
+            QCOMPARE(w.lStatus->text(), QStringLiteral("1 résultat(s)"));
+            QCOMPARE(w.q1->valueAt(0, "vide").toBool(), true);
+        }
+        try {
+            TFzelQueryEditor w(m_f->dm->PgConnection1, {}, "VESK_", dir.filePath("absente"), requetes(), "sql", false);
+            QFAIL("a missing file opens no editor");
+        } catch (const std::exception& e) {
+            QCOMPARE(FailureText(e), "Erreur: la requête " + dir.filePath("absente.sql") + " n'existe pas");
+        }
     }
 
     // The window's shortcuts act on key releases: Ctrl+E runs (not with
