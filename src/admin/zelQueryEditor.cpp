@@ -1236,7 +1236,7 @@ bool TFzelQueryEditor::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
         // once per key release, for the key releases of this window only
-        if (!w || w->window() != window() || !isActiveWindow() || !w->isWidgetType())
+        if (!w || (w != this && !isAncestorOf(w)) || !isActiveWindow())
             return false;
         if (w != QApplication::focusWidget() && w != this)
             return false;

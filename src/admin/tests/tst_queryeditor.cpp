@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -586,6 +587,28 @@ private Q_SLOTS:
         QVERIFY(w->bottomPanel->isVisible());
         QTest::keyRelease(w->msql, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(w->tabs->currentIndex(), 0);
+
+        // two editors in one main window: a shortcut acts in its own only
+        QMdiArea area;
+        TFzelQueryEditor* first = open();
+        TFzelQueryEditor* second = open();
+        area.addSubWindow(first);
+        area.addSubWindow(second);
+        area.resize(900, 700);
+        area.show();
+        first->msql->setPlainText("SELECT 9 AS neuf, 10 AS dix");
+        second->msql->setPlainText("SELECT 8 AS huit");
+        QApplication::setActiveWindow(&area);
+        first->msql->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyRelease(first->msql, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(first->executing());
+        QVERIFY(!second->executing());
+        QVERIFY(waitForRun(first));
+        QCOMPARE(first->q1->fieldCount(), 2);
+        QCOMPARE(second->lStatus->text(), QString());
+        first->msql->document()->setModified(false);
+        second->msql->document()->setModified(false);
     }
 };
 
