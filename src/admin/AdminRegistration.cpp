@@ -5,6 +5,7 @@
 #include "Configuration.h"
 #include "PgSQLquery.h"
 #include "Restore.h"
+#include "zelQueryEditor.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -17,6 +18,7 @@ void RegisterAdmin()
     RegisterRestore();
     RegisterCheckRI();
     RegisterRequeteSQL();
+    RegisterZelQueryEditor();
     RegisterFormClass(QStringLiteral("TFConfiguration"), [] {
         ConfigurationServices services;
         services.periodsChanged = [] {

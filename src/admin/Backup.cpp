@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "admin/PlainDump.h"
 #include "admin/RestoreRules.h"
 
 #include "shell/DataModule.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -32,7 +34,7 @@ QString FindDumpProgram(const QString& programFolder)
     return FindDatabaseTool(programFolder, QStringLiteral("pg_dump"));
 }
 
-TFBackup::TFBackup(QWidget* parent) : QWidget(parent)
+TFBackup::TFBackup(QWidget* parent) : QWidget(parent), dumpProgram(FindDumpProgram(DM->ProgramFolder))
 {
     setWindowTitle(QStringLiteral("Sauvegarde"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
@@ -78,11 +80,9 @@ int TFBackup::DoBackup(const QString& Filename)
     lStatus->setText(QStringLiteral("Sauvegarde en cours..."));
     QCoreApplication::processEvents();
 
-    const QString dump = FindDumpProgram(DM->ProgramFolder);
-    if (dump.isEmpty()) {
-        ShowMessage(QStringLiteral("Programme de sauvegarde introuvable : pg_dump"), MessageKind::Error);
-        return -1;
-    }
+    const QString dump = dumpProgram;
+    if (dump.isEmpty())
+        return zipBackup(name + QStringLiteral(".zip"));
     name += QStringLiteral(".backup");
     lastFile = name;
 
@@ -126,12 +126,49 @@ int TFBackup::DoBackup(const QString& Filename)
     return 0;
 }
 
+int TFBackup::zipBackup(const QString& archive)
+{
+    // The script is written beside the archive and goes once packed: a
+    // plain copy of the whole database is not left lying in the folder.
+    lastFile = archive;
+    const QString script = QDir(QFileInfo(archive).absolutePath()).filePath(QStringLiteral("backup.sql"));
+    const bool ok = ShowFailures([&] {
+        struct RemoveScript {
+            QString path;
+            ~RemoveScript() { QFile::remove(path); }
+        } removeScript{script};
+        WritePlainDump(DM->PgConnection1, script, [this](const QString& object, int percent) {
+            lStatus->setText(object);
+            pb->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        lStatus->setText(QStringLiteral("Compression..."));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZipOneFile(archive, script, QStringLiteral("backup.sql"));
+    });
+    if (!ok)
+        return -1;
+    lStatus->setText(QStringLiteral("Sauvegarde effectuée"));
+    Prompter::current().notify(QStringLiteral("Sauvegarde effectuée"), archive);
+    return 0;
+}
+
 void RegisterBackup()
 {
     RegisterFormClass(QStringLiteral("TFBackup"), [] { return new TFBackup; });
     RegisterCommand(MainCommands::Backup, [](QWidget*, const QVariantList& arguments) {
-        TFBackup w; // an ordinary window, not a child of the main window
-        w.DoBackup(arguments.value(0).toString());
+        // Nobody is there to answer a box: messages go to the standard
+        // error, and the program's exit status says how the backup went.
+        ConsolePrompter console;
+        Prompter::install(&console);
+        int result = -1;
+        {
+            TFBackup w; // an ordinary window, not a child of the main window
+            result = w.DoBackup(arguments.value(0).toString());
+        }
+        Prompter::install(nullptr);
+        if (result != 0)
+            QCoreApplication::exit(result > 0 ? result : 1);
     });
 }
 

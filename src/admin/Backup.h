@@ -25,7 +25,7 @@ public:
     explicit TFBackup(QWidget* parent = nullptr);
 
     // One backup: with an empty name, the name is composed from the
-    // settings; ".backup" is appended in every case. The window closes when
+    // settings; ".backup" (".zip" for the script) is appended in every case. The window closes when
     // it ends. Returns the dump program's result (-1 when it could not run).
     int DoBackup(const QString& Filename);
 
@@ -33,6 +33,12 @@ public:
     QLabel* lStatus;
     QProgressBar* pb;
     QString lastFile; // the file written by the last run
+    // The server's dump program; without it the backup is a plain SQL
+    // script of the program's own, packed into a zip archive.
+    QString dumpProgram;
+
+private:
+    int zipBackup(const QString& archive);
 };
 
 // Registers the backup window with the main window (single instance) and

@@ -1,4 +1,6 @@
 #include "PgSQLquery.h"
+#include "PivotView.h"
+#include "SqlHighlighter.h"
 
 #include "platform/core/Failure.h"
 #include "platform/db/ScriptRunner.h"
@@ -64,52 +66,6 @@ namespace vesk {
 namespace {
 
 const QString kInterrupted = QStringLiteral("Exécution interrompue par l'utilisateur");
-
-// Keywords, literals and comments of SQL, coloured.
-class SqlHighlighter : public QSyntaxHighlighter {
-public:
-    explicit SqlHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc)
-    {
-        m_keyword.setForeground(QColor(0, 0, 160));
-        m_keyword.setFontWeight(QFont::Bold);
-        m_literal.setForeground(QColor(160, 0, 0));
-        m_comment.setForeground(QColor(0, 128, 0));
-        m_comment.setFontItalic(true);
-        m_param.setForeground(QColor(128, 0, 128));
-    }
-
-protected:
-    void highlightBlock(const QString& text) override
-    {
-        static const QRegularExpression keywords(
-            QStringLiteral(
-                "\\b(select|from|where|and|or|not|in|is|null|as|join|left|right|inner|outer|full|cross|on|group|"
-                "by|order|having|limit|offset|union|all|distinct|case|when|then|else|end|insert|into|values|"
-                "update|set|delete|create|alter|drop|table|view|index|with|exists|between|like|ilike|asc|desc|"
-                "begin|commit|rollback|returning|true|false)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'?"));
-        static const QRegularExpression param(QStringLiteral("(?<!:):[A-Za-z_][A-Za-z0-9_]*"));
-        for (auto it = keywords.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), m_keyword);
-        }
-        for (auto it = param.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), m_param);
-        }
-        for (auto it = literal.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), m_literal);
-        }
-        const int comment = int(text.indexOf(QStringLiteral("--")));
-        if (comment >= 0)
-            setFormat(comment, int(text.size()) - comment, m_comment);
-    }
-
-private:
-    QTextCharFormat m_keyword, m_literal, m_comment, m_param;
-};
 
 bool isDateType(db::FieldType t)
 {
@@ -429,6 +385,7 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     });
     graph->addAction(QStringLiteral("Graphique"), this, [this] { BGraphClick(); });
     graph->addWidget(cbDiagram);
+    graph->addAction(QStringLiteral("Pivot"), this, [this] { showPivot(); });
 
     msql = new QPlainTextEdit(this);
     msql->setObjectName(QStringLiteral("msql"));
@@ -452,9 +409,12 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     levels = new QStackedWidget(this);
     levels->addWidget(vSql);
     levels->addWidget(chartView);
+    pivot = new PivotView(this);
+    levels->addWidget(pivot);
     levelTabs = new QTabBar(this);
     levelTabs->addTab(QStringLiteral("Données"));
     levelTabs->addTab(QStringLiteral("Graphique"));
+    levelTabs->addTab(QStringLiteral("Pivot"));
     levelTabs->hide();
     connect(levelTabs, &QTabBar::currentChanged, levels, &QStackedWidget::setCurrentIndex);
     auto* results = new QWidget(this);
@@ -530,6 +490,7 @@ TFRequeteSQL::~TFRequeteSQL()
     if (m_running)
         interrupt();
     vSql->setDataSet(nullptr);
+    pivot->detach();
 }
 
 bool TFRequeteSQL::eventFilter(QObject* watched, QEvent* event)
@@ -550,6 +511,7 @@ void TFRequeteSQL::closeEvent(QCloseEvent* event)
     SQLparams.clear();
     SQLcolumns.clear();
     vSql->setDataSet(nullptr);
+    pivot->detach();
     q1.reset();
     MyConnection->disconnect(); // whatever the user left open ends with it
     QWidget::closeEvent(event);
@@ -700,8 +662,19 @@ void TFRequeteSQL::BExecuterClick()
     QApplication::restoreOverrideCursor();
 }
 
+bool TFRequeteSQL::showPivot()
+{
+    if (!q1 || !q1->isActive())
+        return false;
+    pivot->setSource(q1.get());
+    levelTabs->show();
+    levelTabs->setCurrentIndex(2);
+    return true;
+}
+
 void TFRequeteSQL::ResetResultViews()
 {
+    pivot->detach();
     levelTabs->hide();
     levelTabs->setCurrentIndex(0);
     clearChart();

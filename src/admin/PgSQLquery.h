@@ -36,6 +36,8 @@ QT_END_NAMESPACE
 
 namespace vesk {
 
+class PivotView;
+
 namespace grid {
 class DataGrid;
 }
@@ -103,6 +105,8 @@ public:
     bool running() const { return m_running; }
     // Builds the chart from the three lists; false when it cannot.
     bool BGraphClick();
+    // Shows the result as a pivot; false when there is none.
+    bool showPivot();
     void FillTablesPanel();
     // Counts the rows of a table of the panel.
     void countTable(QTreeWidgetItem* item);
@@ -120,6 +124,7 @@ public:
     QStackedWidget* levels; // the data, the chart
     QTabBar* levelTabs;     // shown once a chart is built
     QChartView* chartView;
+    PivotView* pivot;
     QComboBox* cbCategorie;
     QComboBox* cbSerie1;
     QComboBox* cbSerie2;

@@ -4,7 +4,9 @@
 #include "platform/core/Failure.h"
 #include "shell/Ravav32.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
@@ -327,6 +329,137 @@ WindowQueryFile LoadQueryFile(const QString& path)
         }
     }
     return f;
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extension, const QString& officialPrefix,
+                                  bool inEnglish, QStringList* problems)
+{
+    QList<TSavedQuery> list;
+    const QDir dir(folder);
+    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name)) {
+        QFile f(fi.filePath());
+        QString error;
+        QList<TSavedQuery> found;
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = f.errorString();
+        } else {
+            QXmlStreamReader xml(&f);
+            bool root = false;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (!xml.isStartElement())
+                    continue;
+                if (!root) {
+                    root = true;
+                    continue;
+                }
+                const auto a = xml.attributes();
+                if (xml.name() == QLatin1String("query") && a.hasAttribute(QLatin1String("name"))) {
+                    TSavedQuery r;
+                    const QString en = a.value(QLatin1String("name_en")).toString().trimmed();
+                    r.name = (inEnglish && !en.isEmpty() ? en : a.value(QLatin1String("name")).toString().trimmed())
+                                 .left(80);
+                    r.desc = a.value(QLatin1String("desc")).toString().trimmed();
+                    r.category = a.value(QLatin1String("category")).toString().trimmed().left(30);
+                    r.IsOfficial = fi.fileName().startsWith(officialPrefix, Qt::CaseSensitive);
+                    r.filename = dir.filePath(fi.fileName());
+                    found << r;
+                }
+                xml.skipCurrentElement(); // direct children of the root only
+            }
+            if (xml.hasError())
+                error = xml.errorString();
+            else if (!root)
+                error = QStringLiteral("le fichier n'a pas d'élément racine");
+        }
+        if (!error.isEmpty()) {
+            if (problems)
+                *problems << fi.fileName() + QStringLiteral(" (") + error + u')';
+            continue;
+        }
+        list << found;
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TSavedQuery& a, const TSavedQuery& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+    return list;
+}
+
+QString TrimQueryText(const QString& text)
+{
+    QStringList lines = normaliseLineEnds(text).split(u'\n');
+    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
+}
+
+QList<TSQLParam> RebuildParams(const QList<TSQLParam>& current, const QList<ParamRow>& rows)
+{
+    QHash<QString, QVariant> remembered;
+    for (const TSQLParam& p : current)
+        if (!p.defaultValue.isNull())
+            remembered.insert(p.name, p.defaultValue);
+    QList<TSQLParam> params;
+    for (const ParamRow& r : rows) {
+        TSQLParam p{r.name, r.typ, r.libelle, QVariant()};
+        if (remembered.contains(r.name))
+            p.defaultValue = remembered.value(r.name);
+        else if (!r.defaultText.isEmpty())
+            p.defaultValue = r.defaultText;
+        params << p;
+    }
+    return params;
+}
+
+QString RunStatusText(bool returnsRows, qint64 affected, int rows, const QString& error)
+{
+    if (!returnsRows && affected >= 0)
+        return error + QStringLiteral(" (") + QString::number(affected) + QStringLiteral(" ligne(s) affectée(s))");
+    if (rows > 0)
+        return QString::number(rows) + QStringLiteral(" résultat(s)");
+    return error;
+}
+
+QString DeclaredField(const TSQLColumn& c)
+{
+    if (!c.iskey)
+        return c.name;
+    const qsizetype dot = c.name.lastIndexOf(u'.');
+    return dot < 0 ? c.name : c.name.mid(dot + 1);
+}
+
+EditTarget EditModeTarget(const QList<TSQLColumn>& columns, const QString& chosenTable)
+{
+    EditTarget t;
+    QList<TSQLColumn> keys;
+    for (const TSQLColumn& c : columns)
+        if (c.iskey)
+            keys << c;
+    if (keys.size() > 1) {
+        t.refusal = QStringLiteral("Vous avez ") + QString::number(keys.size())
+                    + QStringLiteral(" keys déclarées, une seule autorisée");
+        return t;
+    }
+    if (keys.isEmpty()) {
+        t.refusal = QStringLiteral("Aucun champ \"key\" déclaré");
+        return t;
+    }
+    const QString& name = keys.first().name;
+    t.keyField = DeclaredField(keys.first()).toLower();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    t.table = dot > 0 ? name.left(dot) : chosenTable.trimmed();
+    if (t.keyField.isEmpty())
+        t.refusal = QStringLiteral("La clé déclarée n'a pas de nom de champ");
+    else if (t.table.isEmpty())
+        t.refusal = QStringLiteral("Aucune table à modifier : choisissez-la, ou nommez-la dans la déclaration de la "
+                                   "clé (table.champ)");
+    return t;
 }
 
 } // namespace vesk

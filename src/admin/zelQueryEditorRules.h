@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace vesk {
@@ -95,5 +96,57 @@ struct WindowQueryFile {
 };
 // Raises a Failure when the file cannot be opened or is not well-formed.
 WindowQueryFile LoadQueryFile(const QString& path);
+
+// ------------------------------------------------------------ the editor
+
+// One row of the editor's query chooser: one `query` element with a name.
+struct TSavedQuery {
+    QString name; // cut to 80 characters
+    QString desc;
+    QString category; // cut to 30 characters, French in English too
+    bool IsOfficial = false;
+    QString filename; // the file's path
+};
+
+// The queries of the folder's "*.<extension>" files, sorted by name. In
+// English a query shows its English name when it has one that is not blank.
+// An empty prefix makes every file official. A file that cannot be read
+// adds "<file name> (<reason>)" to `problems` and the others are listed.
+QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extension, const QString& officialPrefix,
+                                  bool inEnglish, QStringList* problems);
+
+// The SQL text without its leading lines that are blank and its trailing
+// lines that are empty.
+QString TrimQueryText(const QString& text);
+
+// A parameter as the editor's grid holds it: the default as typed.
+struct ParamRow {
+    QString name;
+    QString typ;
+    QString libelle;
+    QString defaultText;
+};
+// The parameter list rebuilt from the grid's rows, in their order. A
+// parameter keeps the value last entered in the prompt for the parameter of
+// the same name; else its default is the grid's text when not empty.
+QList<TSQLParam> RebuildParams(const QList<TSQLParam>& current, const QList<ParamRow>& rows);
+
+// The status text at the end of a run: the count of affected rows for a
+// statement that returns none, else the number of rows, else the error.
+QString RunStatusText(bool returnsRows, qint64 affected, int rows, const QString& error);
+
+// The table and key field that an edited result row is written to. The key
+// declaration may name its table ("table.column" or "schema.table.column");
+// otherwise the table chosen by the user is taken. Never guessed from the
+// statement: with neither, `refusal` says why nothing can be written.
+struct EditTarget {
+    QString table;
+    QString keyField; // the result field of the key, lower case
+    QString refusal;  // empty when the target is known
+};
+EditTarget EditModeTarget(const QList<TSQLColumn>& columns, const QString& chosenTable);
+// The result field a declaration applies to: its name after the table part
+// for the key, the whole name otherwise.
+QString DeclaredField(const TSQLColumn& c);
 
 } // namespace vesk

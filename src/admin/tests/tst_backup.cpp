@@ -1,14 +1,18 @@
 #include "admin/Backup.h"
 #include "shell/DataModule.h"
+#include "shell/FormHost.h"
+#include "shell/Main.h"
 #include "shell/Utils.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vesk;
 
@@ -91,6 +95,32 @@ private Q_SLOTS:
         QVERIFY(prompts.messages.last().startsWith("Il semble qu'une erreur se soit produite pendant la sauvegarde : "
                                                    "résultat = "));
         QVERIFY(prompts.messages.last().endsWith("Le fichier \"backup.log\" contient un diagnostic"));
+    }
+    // The backup of the command line: nobody is asked anything (no box
+    // waits for an answer) and the program's exit status says it failed;
+    // without the dump program the script is zipped and not left behind.
+    void unattendedBackup()
+    {
+        RegisterBackup();
+        QTemporaryDir dir;
+        test::RecordingPrompter prompts;
+        m_dm->DBName = "no_such_database";
+        int status = 0;
+        {
+            QEventLoop loop; // the program's loop, which the failure ends
+            QTimer::singleShot(0, [&] { RunCommand(MainCommands::Backup, nullptr, {dir.filePath("nightly")}); });
+            QTimer::singleShot(20000, &loop, [&] { loop.exit(-100); });
+            status = loop.exec();
+        }
+        QVERIFY2(status > 0, qPrintable(QString::number(status)));
+        QCOMPARE(prompts.messages, QStringList());
+
+        TFBackup zip;
+        zip.dumpProgram.clear();
+        m_dm->DBName = m_f->db.name();
+        QCOMPARE(zip.DoBackup(dir.filePath("nuit")), 0);
+        QVERIFY(QFile::exists(dir.filePath("nuit.zip")));
+        QVERIFY(!QFile::exists(dir.filePath("backup.sql")));
     }
 };
 

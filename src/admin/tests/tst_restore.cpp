@@ -49,6 +49,24 @@ QStringList differences(const QMap<QString, QString>& a, const QMap<QString, QSt
     return out;
 }
 
+// The counts of the database's other objects, by kind.
+QString objects(db::Connection& c)
+{
+    return c
+        .exec("SELECT (SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE "
+              "n.nspname NOT LIKE 'pg\\_%' AND n.nspname <> 'information_schema' AND NOT EXISTS (SELECT FROM "
+              "pg_depend e WHERE e.objid = p.oid AND e.deptype = 'e')) || ' functions, ' || "
+              "(SELECT count(*) FROM pg_views WHERE schemaname NOT IN ('pg_catalog', 'information_schema')) || ' "
+              "views, ' || (SELECT count(*) FROM pg_matviews) || ' materialized, ' || (SELECT count(*) FROM "
+              "pg_trigger WHERE NOT tgisinternal) || ' triggers, ' || (SELECT count(*) FROM pg_indexes WHERE "
+              "schemaname NOT IN ('pg_catalog', 'information_schema') AND tablename NOT IN ('zdroits', "
+              "'zquoteparts')) || ' indexes, ' || (SELECT count(*) FROM pg_constraint k JOIN pg_class t ON t.oid = "
+              "k.conrelid WHERE t.relname NOT IN ('zdroits', 'zquoteparts') AND k.connamespace NOT IN (SELECT oid "
+              "FROM pg_namespace WHERE nspname LIKE 'pg\\_%')) || ' constraints, ' || (SELECT count(*) FROM "
+              "pg_extension) || ' extensions'")
+        .text(0, 0);
+}
+
 QString dumpPlain(const db::ConnectionParams& p, const QString& file)
 {
     QProcess dump;
@@ -137,6 +155,48 @@ private Q_SLOTS:
         QCOMPARE(c.exec("SELECT count(*) FROM pg_namespace WHERE nspname = 'stray'").text(0, 0), QString("0"));
         QCOMPARE(c.exec("SHOW search_path").text(0, 0), searchPath); // the program's session untouched
         QCOMPARE(w->mErrors->toPlainText(), QString());
+        delete w;
+    }
+
+    // Without the server's dump program the backup is a script of the
+    // program's own in a zip archive, the script not left beside it; its
+    // restore gives the database as it was, table by table, with its
+    // functions, views, triggers, indexes and constraints.
+    void programsOwnScriptRestoresTheDatabase()
+    {
+        QTemporaryDir dir;
+        db::Connection& c = m_f->dm->PgConnection1;
+        c.exec("CREATE TABLE \"Drôle de; table\" (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+               "t text, b bytea, d date, a int[], j jsonb, f double precision, g int GENERATED ALWAYS AS (id * 2) "
+               "STORED)");
+        c.exec("INSERT INTO \"Drôle de; table\" (t, b, d, a, j, f) VALUES ('l''apostrophe; -- et\n\\ $$', "
+               "'\\x00ff', '2023-02-28', '{1,NULL,3}', '{\"k\": [1, \"v\"]}', 0.1), (NULL, NULL, NULL, NULL, "
+               "NULL, NULL)");
+        const auto before = contents(c);
+        const QString objectsBefore = objects(c);
+        test::RecordingPrompter prompts;
+        TFBackup backup;
+        backup.dumpProgram.clear();
+        QVERIFY2(backup.DoBackup(dir.filePath("b")) == 0,
+                 qPrintable(prompts.messages.join("\n") + prompts.details.join("\n")));
+        QCOMPARE(backup.lastFile, dir.filePath("b.zip"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"b.zip"});
+        QCOMPARE(prompts.messages, QStringList{"Sauvegarde effectuée / " + dir.filePath("b.zip")});
+        c.exec("DELETE FROM extra WHERE id % 2 = 0");
+        c.exec("DROP TABLE \"Drôle de; table\"");
+        c.exec("CREATE TABLE added_later (x int)");
+
+        prompts.messages.clear();
+        prompts.answers << Answer::Ok;
+        TFRestore* w = window();
+        const bool restored = w->DoRestore(dir.filePath("b.zip"));
+        QCOMPARE(w->mErrors->toPlainText(), QString());
+        QVERIFY(restored);
+        QCOMPARE(differences(contents(c), before), QStringList());
+        QCOMPARE(objects(c), objectsBefore);
+        // the identity goes on after the rows restored
+        c.exec("INSERT INTO \"Drôle de; table\" (t) VALUES ('suite')");
+        QCOMPARE(c.exec("SELECT max(id) FROM \"Drôle de; table\"").text(0, 0), QString("3"));
         delete w;
     }
 

@@ -1,5 +1,6 @@
 #include "admin/AdminRegistration.h"
 #include "admin/PgSQLquery.h"
+#include "admin/PivotView.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "shell/DataModule.h"
@@ -350,6 +351,24 @@ private Q_SLOTS:
         w->msql->setPlainText("SELECT 1 AS un");
         w->BExecuterClick();
         QCOMPARE(w->status1->text(), QStringLiteral("1 ligne(s)"));
+    }
+
+    // The result as a pivot, its rows by country and its columns by sign.
+    void pivot()
+    {
+        TFRequeteSQL* w = open();
+        QVERIFY(!w->showPivot());
+        w->msql->setPlainText("SELECT * FROM (VALUES ('FR', '+', 3), ('FR', '-', 1), ('BE', '+', 2)) AS g(pays, "
+                              "signe, n)");
+        w->BExecuterClick();
+        QVERIFY(w->showPivot());
+        QCOMPARE(w->levels->currentIndex(), 2);
+        w->pivot->moveField("pays", PivotArea::Row);
+        w->pivot->moveField("signe", PivotArea::Column);
+        w->pivot->moveField("n", PivotArea::Data);
+        QCOMPARE(w->pivot->shown.cell(1, 0).toDouble(), 3.0); // FR, +
+        QCOMPARE(w->pivot->shown.cell(2, 2).toDouble(), 6.0); // the grand total
+        test::Screenshot(w, "sqlquery-pivot");
     }
 
     // The tables panel lists user schemas only, with names as they are

@@ -60,8 +60,6 @@ const Waiting waitingNames[] = {
     {"TFAnalyseSacemParGroupes", Kind::Window, 44},
     {"TFOeSansSacem", Kind::Window, 44},
     {"TFExtractionsCsdem", Kind::Window, 44},
-    // queries, restore and the database's upkeep
-    {"TFzelQueryEditor", Kind::Window, 45},
 };
 
 // Call sites whose name is computed: the expression as written, and the
