@@ -17,10 +17,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vesk {
 
 TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServices services, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent),
+      m_protocol(connection, [](const ConfigurationProtocol::Step& step) { return ShowFailures(step); })
 {
     setObjectName(QStringLiteral("FConfiguration"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -68,9 +71,17 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
     addPage(main, QStringLiteral("Tags"), frmConfigTags);
     addPage(main, QStringLiteral("Groupes de pays"), frmConfigCountryGroups);
-    m_postOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_cancelOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes, frmConfigThirdParty};
-    m_closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigCountryGroups, frmConfigPeriodes, frmConfigThirdParty};
+    // The shared third parties are the window's own to post first.
+    m_protocol.ownPosts = {[this] {
+        if (frmConfigThirdParty->qThirdParty.isEditing())
+            frmConfigThirdParty->qThirdParty.post();
+    }};
+    m_protocol.postOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes,
+                            frmConfigThirdParty};
+    m_protocol.cancelOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes,
+                              frmConfigThirdParty};
+    m_protocol.closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigCountryGroups, frmConfigPeriodes,
+                             frmConfigThirdParty};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
@@ -115,34 +126,20 @@ QWidget* TFConfiguration::currentPage() const
 
 void TFConfiguration::BOkClick()
 {
-    // A refused post stops here: what was posted stays, the window stays open.
-    // The shared third parties are the window's own to post first.
-    if (!ShowFailures([this] {
-            if (frmConfigThirdParty->qThirdParty.isEditing())
-                frmConfigThirdParty->qThirdParty.post();
-        }))
-        return;
-    for (ConfigurationPage* p : m_postOrder)
-        if (!ShowFailures([p] { p->Post(); }))
-            return;
-    close();
+    if (m_protocol.ok())
+        close();
 }
 
 void TFConfiguration::BAnnulerClick()
 {
-    for (ConfigurationPage* p : m_cancelOrder)
-        ShowFailures([p] { p->Cancel(); });
+    m_protocol.cancel();
+    m_cancelled = true;
     close();
 }
 
 void TFConfiguration::closeEvent(QCloseEvent* e)
 {
-    // Every page is asked, even after one kept the window open.
-    bool canClose = true;
-    for (ConfigurationPage* p : m_closeOrder)
-        if (!ShowFailures([p, &canClose] { p->OnCloseQuery(canClose); }))
-            canClose = false;
-    if (canClose)
+    if (std::exchange(m_cancelled, false) || m_protocol.closeQuery())
         e->accept();
     else
         e->ignore();

@@ -1,9 +1,12 @@
 #pragma once
 // The configuration window: a navigation bar of its pages, the page shown,
-// and "Annuler" and "Ok". OK posts the pages in its order and closes,
-// stopping at the first post refused (the window stays open); Cancel
-// cancels the pages in its order and closes; every close asks each page,
-// in the close order, about its pending edits.
+// and "Annuler" and "Ok". OK posts every page in one transaction and
+// closes; a refused post keeps the window open with nothing saved and
+// every edit still pending. Cancel cancels every page and closes, saving
+// nothing; any other close asks each page, in the close order, about its
+// pending edits (ConfigurationProtocol).
+
+#include "ConfigurationProtocol.h"
 
 #include <QWidget>
 
@@ -73,9 +76,8 @@ private:
     void NBLinkClick(QTreeWidgetItem* item);
     void addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page);
 
-    // The pages in the order in which OK posts them, Cancel cancels them
-    // and a close asks them.
-    std::vector<ConfigurationPage*> m_postOrder, m_cancelOrder, m_closeOrder;
+    ConfigurationProtocol m_protocol;
+    bool m_cancelled = false; // closing after Cancel: nothing left to ask
     QWidget* m_shown = nullptr;
 };
 

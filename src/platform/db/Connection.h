@@ -117,6 +117,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // What to run, the latest first, when the transaction open now rolls
+    // back through rollback(); a commit forgets it.
+    void onRollback(std::function<void()> action) { m_rollbackActions.push_back(std::move(action)); }
 
     // A private copy for a background task: same parameters, not connected.
     std::unique_ptr<Connection> clone() const;
@@ -152,6 +155,7 @@ private:
     bool m_inTransaction = false;                               // the state when the running statement was sent
     bool m_reestablishing = false;
     QString m_lostWhy;
+    std::vector<std::function<void()>> m_rollbackActions;
 };
 
 } // namespace vesk::db

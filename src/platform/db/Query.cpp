@@ -2,6 +2,8 @@
 
 #include "SqlText.h"
 
+#include <QPointer>
+
 namespace vesk::db {
 
 Query::Query(Connection& connection, QObject* parent) : DataSet(parent), m_conn(&connection)
@@ -234,6 +236,15 @@ void Query::setMaster(DataSet* master, const QStringList& paramNames, const QStr
         connect(m_master, &DataSet::currentRowChanged, this, [this] { followMaster(); });
         connect(m_master, &DataSet::rowsReset, this, [this] { followMaster(); });
     }
+}
+
+void Query::keepUndoOfPost(std::function<void()> undo)
+{
+    if (m_conn->inTransaction())
+        m_conn->onRollback([self = QPointer<Query>(this), undo = std::move(undo)] {
+            if (self)
+                undo();
+        });
 }
 
 void Query::followMaster()

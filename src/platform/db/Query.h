@@ -62,6 +62,7 @@ protected:
     void applyInsert(std::vector<QVariant>& values) override;
     void applyUpdate(int row, const std::vector<QVariant>& before, std::vector<QVariant>& after) override;
     void applyDelete(int row) override;
+    void keepUndoOfPost(std::function<void()> undo) override;
 
 private:
     Result run();

@@ -550,7 +550,7 @@ private Q_SLOTS:
         QTest::newRow("statement as null value") << "idthirdparty|=|1||0);DELETE FROM rights;--"
                                                  << "";
         QTest::newRow("one hostile clause among sound ones") << "title|<>|a||#idimport|>|0;DROP TABLE rights||"
-                                                              << "";
+                                                             << "";
     }
     void storedConditionsSelectRoyaltyLines()
     {
