@@ -3,6 +3,7 @@
 #include "ConfigurationPage.h"
 #include "frameConfigCompanies.h"
 #include "frameConfigCountryGroups.h"
+#include "frameConfigDynConditions.h"
 #include "frameConfigPeriodes.h"
 #include "frameConfigTags.h"
 #include "frameConfigThirdParty.h"
@@ -65,10 +66,12 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                                  PC);
     frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
     frmConfigCountryGroups = new TfrmConfigCountryGroups(connection, services.countryGroupsChanged, PC);
+    frmConfigDynConditions = new TfrmConfigDynConditions(connection, services.thirdParties, PC);
     // The navigation entries in the order of the bar.
     addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
     addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
+    addPage(main, QStringLiteral("Conditions sur droits"), frmConfigDynConditions);
     addPage(main, QStringLiteral("Tags"), frmConfigTags);
     addPage(main, QStringLiteral("Groupes de pays"), frmConfigCountryGroups);
     // The shared third parties are the window's own to post first.
@@ -76,12 +79,12 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
         if (frmConfigThirdParty->qThirdParty.isEditing())
             frmConfigThirdParty->qThirdParty.post();
     }};
-    m_protocol.postOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes,
-                            frmConfigThirdParty};
-    m_protocol.cancelOrder = {frmConfigTags, frmConfigCountryGroups, frmConfigCompanies, frmConfigPeriodes,
-                              frmConfigThirdParty};
-    m_protocol.closeOrder = {frmConfigTags, frmConfigCompanies, frmConfigCountryGroups, frmConfigPeriodes,
-                             frmConfigThirdParty};
+    m_protocol.postOrder = {frmConfigTags,          frmConfigCountryGroups, frmConfigCompanies,
+                            frmConfigDynConditions, frmConfigPeriodes,      frmConfigThirdParty};
+    m_protocol.cancelOrder = {frmConfigTags,          frmConfigCountryGroups, frmConfigCompanies,
+                              frmConfigDynConditions, frmConfigPeriodes,      frmConfigThirdParty};
+    m_protocol.closeOrder = {frmConfigTags,          frmConfigCompanies, frmConfigCountryGroups,
+                             frmConfigDynConditions, frmConfigPeriodes,  frmConfigThirdParty};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
@@ -107,6 +110,10 @@ void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
     if (page == m_shown)
         return; // the page shown: its open step does not run again
     m_shown = page;
+    if (page == frmConfigDynConditions) {
+        frmConfigDynConditions->TableName = QStringLiteral("rights");
+        frmConfigDynConditions->PrimaryKey = QStringLiteral("idright");
+    }
     if (auto* protocol = dynamic_cast<ConfigurationPage*>(page))
         ShowFailures([protocol] { protocol->OpenFrame(); });
     PC->setCurrentWidget(page);

@@ -28,6 +28,7 @@ class Query;
 class ConfigurationPage;
 class TfrmConfigCompanies;
 class TfrmConfigCountryGroups;
+class TfrmConfigDynConditions;
 class TfrmConfigPeriodes;
 class TfrmConfigTags;
 class TfrmConfigThirdParty;
@@ -68,6 +69,7 @@ public:
     TfrmConfigThirdParty* frmConfigThirdParty;
     TfrmConfigTags* frmConfigTags;
     TfrmConfigCountryGroups* frmConfigCountryGroups;
+    TfrmConfigDynConditions* frmConfigDynConditions;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
