@@ -186,7 +186,7 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
     lb->addWidget(bDuplicate);
     lb->addStretch();
     ll->addLayout(lb);
-    h->addWidget(left, 2);
+    h->addWidget(left, 1);
 
     auto* right = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
@@ -221,7 +221,7 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
     note->setWordWrap(true);
     note->setTextFormat(Qt::RichText);
     right->addWidget(note);
-    h->addLayout(right, 3);
+    h->addLayout(right, 2);
 
     connect(bDuplicate, &QPushButton::clicked, this, [this] { ShowFailures([this] { DuplicateCondition(); }); });
     connect(&qConditions, &db::DataSet::stateChanged, this, [this](db::DataSet::State s) {
