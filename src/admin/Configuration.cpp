@@ -5,6 +5,7 @@
 #include "frameConfigCountryGroups.h"
 #include "frameConfigDynConditions.h"
 #include "frameConfigPeriodes.h"
+#include "frameConfigRubriques.h"
 #include "frameConfigTags.h"
 #include "frameConfigThirdParty.h"
 
@@ -67,6 +68,8 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
     frmConfigCountryGroups = new TfrmConfigCountryGroups(connection, services.countryGroupsChanged, PC);
     frmConfigDynConditions = new TfrmConfigDynConditions(connection, services.thirdParties, PC);
+    frmConfigRubriques = new TfrmConfigRubriques(connection, services.findRubriques, PC);
+    frmConfigGroupesRubriquesSacem = new TfrmConfigGroupesRubriquesSacem(connection, PC);
     // The navigation entries in the order of the bar.
     addPage(main, QStringLiteral("Sociétés"), frmConfigCompanies);
     addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
@@ -74,17 +77,25 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     addPage(main, QStringLiteral("Conditions sur droits"), frmConfigDynConditions);
     addPage(main, QStringLiteral("Tags"), frmConfigTags);
     addPage(main, QStringLiteral("Groupes de pays"), frmConfigCountryGroups);
-    // The shared third parties are the window's own to post first.
-    m_protocol.ownPosts = {[this] {
-        if (frmConfigThirdParty->qThirdParty.isEditing())
-            frmConfigThirdParty->qThirdParty.post();
-    }};
+    auto* sacem = new QTreeWidgetItem(NB, {QStringLiteral("SACEM")});
+    sacem->setFlags(Qt::ItemIsEnabled);
+    addPage(sacem, QStringLiteral("Rubriques SACEM"), frmConfigRubriques);
+    addPage(sacem, QStringLiteral("Groupes de rubriques"), frmConfigGroupesRubriquesSacem);
+    // The headings and the shared third parties are the window's own, posted first.
+    m_protocol.ownPosts = {[this] { frmConfigRubriques->Post(); },
+                           [this] {
+                               if (frmConfigThirdParty->qThirdParty.isEditing())
+                                   frmConfigThirdParty->qThirdParty.post();
+                           }};
     m_protocol.postOrder = {frmConfigTags,          frmConfigCountryGroups, frmConfigCompanies,
-                            frmConfigDynConditions, frmConfigPeriodes,      frmConfigThirdParty};
-    m_protocol.cancelOrder = {frmConfigTags,          frmConfigCountryGroups, frmConfigCompanies,
-                              frmConfigDynConditions, frmConfigPeriodes,      frmConfigThirdParty};
+                            frmConfigDynConditions, frmConfigPeriodes,      frmConfigGroupesRubriquesSacem,
+                            frmConfigThirdParty};
+    m_protocol.cancelOrder = {
+        frmConfigRubriques, frmConfigGroupesRubriquesSacem, frmConfigTags,     frmConfigCountryGroups,
+        frmConfigCompanies, frmConfigDynConditions,         frmConfigPeriodes, frmConfigThirdParty};
     m_protocol.closeOrder = {frmConfigTags,          frmConfigCompanies, frmConfigCountryGroups,
-                             frmConfigDynConditions, frmConfigPeriodes,  frmConfigThirdParty};
+                             frmConfigDynConditions, frmConfigPeriodes,  frmConfigGroupesRubriquesSacem,
+                             frmConfigThirdParty,    frmConfigRubriques};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });

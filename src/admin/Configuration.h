@@ -29,6 +29,8 @@ class ConfigurationPage;
 class TfrmConfigCompanies;
 class TfrmConfigCountryGroups;
 class TfrmConfigDynConditions;
+class TfrmConfigGroupesRubriquesSacem;
+class TfrmConfigRubriques;
 class TfrmConfigPeriodes;
 class TfrmConfigTags;
 class TfrmConfigThirdParty;
@@ -42,6 +44,7 @@ struct ConfigurationServices {
     db::DataSet* societies = nullptr;           // the collecting societies
     db::DataSet* countryGroups = nullptr;       // the shared list of country groups
     std::function<void()> countryGroupsChanged; // re-reads it
+    std::function<void()> findRubriques;        // fills the headings' missing names
     db::DataSet* filters = nullptr;             // the royalty-import filters
     std::function<void()> refreshFilters;       // lists the filter files again
     // Makes a dynamic group of works, its name made unique; gives that name.
@@ -70,6 +73,8 @@ public:
     TfrmConfigTags* frmConfigTags;
     TfrmConfigCountryGroups* frmConfigCountryGroups;
     TfrmConfigDynConditions* frmConfigDynConditions;
+    TfrmConfigRubriques* frmConfigRubriques;
+    TfrmConfigGroupesRubriquesSacem* frmConfigGroupesRubriquesSacem;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
