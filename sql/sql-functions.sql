@@ -227,14 +227,32 @@ BEGIN
     RETURN n;
 END $$;
 
+-- The operand of a clause as SQL text: the value as a literal cast to the
+-- column's type, or NULL when the value is not one of that type.
+CREATE OR REPLACE FUNCTION dyncond_literal(val text, coltype text) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    lit text := format('%L::%s', val, coltype);
+BEGIN
+    IF val IS NOT NULL THEN
+        EXECUTE 'SELECT ' || lit;
+    END IF;
+    RETURN lit;
+EXCEPTION WHEN others THEN
+    RETURN NULL;
+END $$;
+
 -- Keys of the rows of a table that satisfy a stored condition (tables
 -- dynconditions and dyncondfields). The table is the condition's own, or the
 -- one named (for instance a temporary table of new royalty lines). Clauses
 -- on one field are joined by OR, fields by AND; nullvalue replaces a null
--- column value; operands are cast to the column's type; the lists of IN and
--- NOT IN are separated by ";" (or ","). Names are checked against the
--- catalogue and quoted, operands are passed as literals: nothing stored in
--- a condition becomes SQL text.
+-- column value; operands are cast to the column's type, a decimal comma
+-- read as a point for numbers; the lists of IN and NOT IN are separated by
+-- ";" when they hold one, else by ",". Only columns of the table and the
+-- twelve operators are taken, names quoted and operands passed as literals:
+-- nothing stored in a condition becomes SQL text. A clause naming another
+-- column or operator, or an operand not of the column's type, makes the
+-- condition select nothing (with a warning).
 CREATE OR REPLACE FUNCTION dynamiccondition_byid(iddyn integer, unused1 text DEFAULT NULL,
                                                  unused2 text DEFAULT NULL, tablename text DEFAULT NULL)
 RETURNS TABLE (id integer) LANGUAGE plpgsql STABLE AS $$
@@ -244,12 +262,20 @@ DECLARE
     rel regclass;
     keycol text;
     coltype text;
+    isnumber boolean;
+    fname text;
+    op text;
     lhs text;
     term text;
+    lit1 text;
+    lit2 text;
+    sep text;
     field_terms text;
     cur_field text := NULL;
     where_sql text := 'true';
-    items text;
+    items text[];
+    item text;
+    broken text := NULL;
 BEGIN
     SELECT * INTO c FROM dynconditions d WHERE d.iddyncondition = iddyn;
     IF NOT FOUND THEN
@@ -260,52 +286,88 @@ BEGIN
         RAISE EXCEPTION 'dynamiccondition_byid: no table %', COALESCE(tablename, c.tablename);
     END IF;
     keycol := COALESCE(NULLIF(c.primarykey, ''), 'idright');
-    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = rel AND attname = keycol AND NOT attisdropped) THEN
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = rel AND attname = keycol AND attnum > 0
+                   AND NOT attisdropped) THEN
         RAISE EXCEPTION 'dynamiccondition_byid: table % has no column %', rel, keycol;
     END IF;
+    <<clauses>>
     FOR f IN SELECT * FROM dyncondfields df WHERE df.iddyncondition = iddyn
              ORDER BY lower(df.fieldname), df.iddyncondfield LOOP
-        SELECT format_type(a.atttypid, a.atttypmod) INTO coltype FROM pg_attribute a
-        WHERE a.attrelid = rel AND a.attname = lower(f.fieldname) AND a.attnum > 0 AND NOT a.attisdropped;
+        fname := lower(f.fieldname);
+        op := upper(btrim(f.condop));
+        coltype := NULL;
+        SELECT format_type(a.atttypid, a.atttypmod), t.typcategory = 'N' INTO coltype, isnumber
+        FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid
+        WHERE a.attrelid = rel AND a.attname = fname AND a.attnum > 0 AND NOT a.attisdropped;
         IF coltype IS NULL THEN
-            RAISE EXCEPTION 'dynamiccondition_byid: table % has no column %', rel, f.fieldname;
+            broken := format('table %s has no column %L', rel, f.fieldname);
+            EXIT clauses;
         END IF;
-        lhs := format('t.%I', lower(f.fieldname));
+        IF op IS NULL OR op NOT IN ('=', '<>', 'IS NULL', 'IS NOT NULL', '>', '>=', '<', '<=', 'BETWEEN', 'IN',
+                                    'NOT BETWEEN', 'NOT IN') THEN
+            broken := format('unknown operator %L', f.condop);
+            EXIT clauses;
+        END IF;
+        lhs := format('t.%I', fname);
         IF f.nullvalue IS NOT NULL THEN
-            lhs := format('COALESCE(%s, %L::%s)', lhs, f.nullvalue, coltype);
+            lit1 := dyncond_literal(CASE WHEN isnumber THEN regexp_replace(f.nullvalue, ',', '.') ELSE f.nullvalue END,
+                                    coltype);
+            IF lit1 IS NULL THEN
+                broken := format('%L is not a value of %s', f.nullvalue, f.fieldname);
+                EXIT clauses;
+            END IF;
+            lhs := format('COALESCE(%s, %s)', lhs, lit1);
         END IF;
-        CASE upper(btrim(f.condop))
-        WHEN '=', '<>', '>', '>=', '<', '<=' THEN
-            term := format('%s %s %L::%s', lhs, btrim(f.condop), f.value1, coltype);
-        WHEN 'IS NULL' THEN
-            term := format('%s IS NULL', lhs);
-        WHEN 'IS NOT NULL' THEN
-            term := format('%s IS NOT NULL', lhs);
-        WHEN 'BETWEEN' THEN
-            term := format('%s BETWEEN %L::%s AND %L::%s', lhs, f.value1, coltype, f.value2, coltype);
-        WHEN 'NOT BETWEEN' THEN
-            term := format('%s NOT BETWEEN %L::%s AND %L::%s', lhs, f.value1, coltype, f.value2, coltype);
-        WHEN 'IN', 'NOT IN' THEN
-            SELECT string_agg(format('%L::%s', btrim(x), coltype), ', ') INTO items
-            FROM regexp_split_to_table(COALESCE(f.value1, ''), '[;,]') x WHERE btrim(x) <> '';
-            IF items IS NULL THEN
-                term := CASE WHEN upper(btrim(f.condop)) = 'IN' THEN 'false' ELSE 'true' END;
+        IF op IN ('IS NULL', 'IS NOT NULL') THEN
+            term := lhs || ' ' || op;
+        ELSIF op IN ('IN', 'NOT IN') THEN
+            sep := CASE WHEN strpos(COALESCE(f.value1, ''), ';') > 0 THEN ';' ELSE ',' END;
+            items := '{}';
+            FOREACH item IN ARRAY string_to_array(COALESCE(f.value1, ''), sep) LOOP
+                CONTINUE WHEN btrim(item) = '';
+                lit1 := dyncond_literal(CASE WHEN isnumber THEN regexp_replace(btrim(item), ',', '.')
+                                        ELSE btrim(item) END, coltype);
+                IF lit1 IS NULL THEN
+                    broken := format('%L is not a value of %s', item, f.fieldname);
+                    EXIT clauses;
+                END IF;
+                items := items || lit1;
+            END LOOP;
+            IF cardinality(items) = 0 THEN
+                term := CASE WHEN op = 'IN' THEN 'false' ELSE 'true' END;
             ELSE
-                term := format('%s %s (%s)', lhs, upper(btrim(f.condop)), items);
+                term := format('%s %s (%s)', lhs, op, array_to_string(items, ', '));
             END IF;
         ELSE
-            RAISE EXCEPTION 'dynamiccondition_byid: unknown operator "%"', f.condop;
-        END CASE;
-        IF cur_field IS DISTINCT FROM lower(f.fieldname) THEN
+            lit1 := dyncond_literal(CASE WHEN isnumber THEN regexp_replace(f.value1, ',', '.') ELSE f.value1 END,
+                                    coltype);
+            lit2 := dyncond_literal(CASE WHEN isnumber THEN regexp_replace(f.value2, ',', '.') ELSE f.value2 END,
+                                    coltype);
+            IF lit1 IS NULL OR lit2 IS NULL THEN
+                broken := format('%L is not a value of %s', CASE WHEN lit1 IS NULL THEN f.value1 ELSE f.value2 END,
+                                 f.fieldname);
+                EXIT clauses;
+            END IF;
+            IF op IN ('BETWEEN', 'NOT BETWEEN') THEN
+                term := format('%s %s %s AND %s', lhs, op, lit1, lit2);
+            ELSE
+                term := format('%s %s %s', lhs, op, lit1);
+            END IF;
+        END IF;
+        IF cur_field IS DISTINCT FROM fname THEN
             IF cur_field IS NOT NULL THEN
                 where_sql := where_sql || ' AND (' || field_terms || ')';
             END IF;
-            cur_field := lower(f.fieldname);
+            cur_field := fname;
             field_terms := '(' || term || ')';
         ELSE
             field_terms := field_terms || ' OR (' || term || ')';
         END IF;
     END LOOP;
+    IF broken IS NOT NULL THEN
+        RAISE WARNING 'dynamiccondition_byid: condition % selects nothing: %', iddyn, broken;
+        RETURN;
+    END IF;
     IF cur_field IS NOT NULL THEN
         where_sql := where_sql || ' AND (' || field_terms || ')';
     END IF;

@@ -37,6 +37,7 @@ void RegisterAdmin()
             if (DM->qCountryGroups.isActive())
                 DM->qCountryGroups.refresh();
         };
+        services.findRubriques = [] { DM->FindRubriques(); };
         services.filters = &DM->vtFiltres;
         services.refreshFilters = [] { DM->RefreshRightsFiltersList(); };
         services.createDynamicGroup = [](const QString& name, int groupType, const QString& condition) {

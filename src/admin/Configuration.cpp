@@ -7,11 +7,13 @@
 #include "frameConfigConfig.h"
 #include "frameConfigCountryGroups.h"
 #include "frameConfigDocumentTemplates.h"
+#include "frameConfigDynConditions.h"
 #include "frameConfigFamilies.h"
 #include "frameConfigFolders.h"
 #include "frameConfigLists.h"
 #include "frameConfigPeriodes.h"
 #include "frameConfigPersonalPreferences.h"
+#include "frameConfigRubriques.h"
 #include "frameConfigTags.h"
 #include "frameConfigThirdParty.h"
 #include "frameConfigVedoz.h"
@@ -26,10 +28,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vesk {
 
 TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServices services, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent),
+      m_protocol(connection, [](const ConfigurationProtocol::Step& step) { return ShowFailures(step); })
 {
     setObjectName(QStringLiteral("FConfiguration"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -71,6 +76,9 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                                  PC);
     frmConfigTags = new TfrmConfigTags(connection, TagsServices{services.createDynamicGroup}, PC);
     frmConfigCountryGroups = new TfrmConfigCountryGroups(connection, services.countryGroupsChanged, PC);
+    frmConfigDynConditions = new TfrmConfigDynConditions(connection, services.thirdParties, PC);
+    frmConfigRubriques = new TfrmConfigRubriques(connection, services.findRubriques, PC);
+    frmConfigGroupesRubriquesSacem = new TfrmConfigGroupesRubriquesSacem(connection, PC);
     createParameterPages(connection, services, main);
     // The navigation entries in the order of the bar.
     addPage(main, QStringLiteral("Généralités"), frmConfigConfig);
@@ -82,6 +90,7 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     addPage(main, QStringLiteral("Fournisseurs de données"), frmConfigThirdParty);
     addPage(main, QStringLiteral("Préférences personnelles"), frmConfigPersonalPreferences);
     addPage(main, QStringLiteral("Périodes"), frmConfigPeriodes);
+    addPage(main, QStringLiteral("Conditions sur droits"), frmConfigDynConditions);
     addPage(main, QStringLiteral("Styles"), tsStyles);
     addPage(main, QStringLiteral("SPRD"), tsSPRD);
     addPage(main, QStringLiteral("Translations"), tsTranslations);
@@ -93,36 +102,60 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     addPage(main, QStringLiteral("Dossiers"), frmConfigFolders);
     addPage(main, QStringLiteral("Gestion commerciale"), frmConfigVedoz);
     addPage(main, QStringLiteral("Listes"), frmConfigLists);
-    m_postOrder = {frmConfigTags,
-                   frmConfigCountryGroups,
-                   frmConfigAdvanced,
-                   frmConfigCompanies,
-                   frmConfigPersonalPreferences,
-                   frmConfigPeriodes,
-                   frmConfigFamilies,
-                   frmConfigDocumentTemplates,
-                   frmConfigClients,
-                   frmConfigThirdParty,
-                   frmConfigFolders,
-                   frmConfigVedoz,
-                   frmConfigLists};
-    m_cancelOrder = {frmConfigTags,
-                     frmConfigCountryGroups,
-                     frmConfigAdvanced,
-                     frmConfigCompanies,
-                     frmConfigPersonalPreferences,
-                     frmConfigPeriodes,
-                     frmConfigFamilies,
-                     frmConfigDocumentTemplates,
-                     frmConfigClients,
-                     frmConfigThirdParty,
-                     frmConfigFolders,
-                     frmConfigLists,
-                     frmConfigVedoz};
-    m_closeOrder = {frmConfigTags,          frmConfigAdvanced,   frmConfigCompanies, frmConfigPersonalPreferences,
-                    frmConfigCountryGroups, frmConfigPeriodes,   frmConfigFamilies,  frmConfigDocumentTemplates,
-                    frmConfigClients,       frmConfigThirdParty, frmConfigFolders,   frmConfigVedoz,
-                    frmConfigLists};
+    auto* sacem = new QTreeWidgetItem(NB, {QStringLiteral("SACEM")});
+    sacem->setFlags(Qt::ItemIsEnabled);
+    addPage(sacem, QStringLiteral("Rubriques SACEM"), frmConfigRubriques);
+    addPage(sacem, QStringLiteral("Groupes de rubriques"), frmConfigGroupesRubriquesSacem);
+    // The window's own data sets, posted first: the headings, then the
+    // rates, the configuration row, the shared third parties and the styles.
+    m_protocol.ownPosts = {[this] { frmConfigRubriques->Post(); }, [this] { postOwnSets(); }};
+    m_protocol.postOrder = {frmConfigTags,
+                            frmConfigCountryGroups,
+                            frmConfigAdvanced,
+                            frmConfigCompanies,
+                            frmConfigPersonalPreferences,
+                            frmConfigDynConditions,
+                            frmConfigPeriodes,
+                            frmConfigGroupesRubriquesSacem,
+                            frmConfigFamilies,
+                            frmConfigDocumentTemplates,
+                            frmConfigClients,
+                            frmConfigThirdParty,
+                            frmConfigFolders,
+                            frmConfigVedoz,
+                            frmConfigLists};
+    m_protocol.cancelOrder = {frmConfigRubriques,
+                              frmConfigGroupesRubriquesSacem,
+                              frmConfigTags,
+                              frmConfigCountryGroups,
+                              frmConfigAdvanced,
+                              frmConfigCompanies,
+                              frmConfigPersonalPreferences,
+                              frmConfigDynConditions,
+                              frmConfigPeriodes,
+                              frmConfigFamilies,
+                              frmConfigDocumentTemplates,
+                              frmConfigClients,
+                              frmConfigThirdParty,
+                              frmConfigFolders,
+                              frmConfigLists,
+                              frmConfigVedoz};
+    m_protocol.closeOrder = {frmConfigTags,
+                             frmConfigAdvanced,
+                             frmConfigCompanies,
+                             frmConfigPersonalPreferences,
+                             frmConfigCountryGroups,
+                             frmConfigDynConditions,
+                             frmConfigPeriodes,
+                             frmConfigGroupesRubriquesSacem,
+                             frmConfigFamilies,
+                             frmConfigDocumentTemplates,
+                             frmConfigClients,
+                             frmConfigThirdParty,
+                             frmConfigFolders,
+                             frmConfigVedoz,
+                             frmConfigLists,
+                             frmConfigRubriques};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
@@ -151,6 +184,10 @@ void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
     if (page == m_shown)
         return; // the page shown: its open step does not run again
     m_shown = page;
+    if (page == frmConfigDynConditions) {
+        frmConfigDynConditions->TableName = QStringLiteral("rights");
+        frmConfigDynConditions->PrimaryKey = QStringLiteral("idright");
+    }
     if (auto* protocol = dynamic_cast<ConfigurationPage*>(page))
         ShowFailures([protocol] { protocol->OpenFrame(); });
     PC->setCurrentWidget(page);
@@ -170,13 +207,10 @@ QWidget* TFConfiguration::currentPage() const
 
 void TFConfiguration::BOkClick()
 {
-    // A refused post stops here: what was posted stays, the window stays open.
-    // The shared third parties are the window's own to post first.
-    if (!ShowFailures([this] { postOwnSets(); }))
+    // All or nothing: a refused post rolls every page back and keeps the
+    // window open with what was typed.
+    if (!m_protocol.ok())
         return;
-    for (ConfigurationPage* p : m_postOrder)
-        if (!ShowFailures([p] { p->Post(); }))
-            return;
     if (m_loadUserStyles)
         ShowFailures(m_loadUserStyles);
     close();
@@ -185,18 +219,20 @@ void TFConfiguration::BOkClick()
 void TFConfiguration::BAnnulerClick()
 {
     ShowFailures([this] { cancelOwnSets(); });
-    for (ConfigurationPage* p : m_cancelOrder)
-        ShowFailures([p] { p->Cancel(); });
+    m_protocol.cancel();
+    m_cancelled = true;
     close();
 }
 
 void TFConfiguration::closeEvent(QCloseEvent* e)
 {
-    // Every page is asked, even after one kept the window open.
-    bool canClose = true;
-    for (ConfigurationPage* p : m_closeOrder)
-        if (!ShowFailures([p, &canClose] { p->OnCloseQuery(canClose); }))
-            canClose = false;
+    if (std::exchange(m_cancelled, false)) {
+        e->accept();
+        return;
+    }
+    // Every page is asked, even after one kept the window open, then the
+    // window's own data sets.
+    bool canClose = m_protocol.closeQuery();
     if (!ShowFailures([this, &canClose] { askOwnSets(canClose); }))
         canClose = false;
     if (canClose)

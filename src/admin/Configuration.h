@@ -1,9 +1,12 @@
 #pragma once
 // The configuration window: a navigation bar of its pages, the page shown,
-// and "Annuler" and "Ok". OK posts the pages in its order and closes,
-// stopping at the first post refused (the window stays open); Cancel
-// cancels the pages in its order and closes; every close asks each page,
-// in the close order, about its pending edits.
+// and "Annuler" and "Ok". OK posts every page in one transaction and
+// closes; a refused post keeps the window open with nothing saved and
+// every edit still pending. Cancel cancels every page and closes, saving
+// nothing; any other close asks each page, in the close order, about its
+// pending edits (ConfigurationProtocol).
+
+#include "ConfigurationProtocol.h"
 
 #include <QWidget>
 
@@ -26,6 +29,9 @@ class Query;
 class ConfigurationPage;
 class TfrmConfigCompanies;
 class TfrmConfigCountryGroups;
+class TfrmConfigDynConditions;
+class TfrmConfigGroupesRubriquesSacem;
+class TfrmConfigRubriques;
 class TfrmConfigPeriodes;
 class TfrmConfigTags;
 class TfrmConfigThirdParty;
@@ -52,6 +58,7 @@ struct ConfigurationServices {
     db::DataSet* societies = nullptr;           // the collecting societies
     db::DataSet* countryGroups = nullptr;       // the shared list of country groups
     std::function<void()> countryGroupsChanged; // re-reads it
+    std::function<void()> findRubriques;        // fills the headings' missing names
     db::DataSet* filters = nullptr;             // the royalty-import filters
     std::function<void()> refreshFilters;       // lists the filter files again
     // Makes a dynamic group of works, its name made unique; gives that name.
@@ -107,6 +114,9 @@ public:
     grid::DataNavigator* navStyles = nullptr;
     void Anouvelleparexecute();
     void Asupprimerparexecute();
+    TfrmConfigDynConditions* frmConfigDynConditions;
+    TfrmConfigRubriques* frmConfigRubriques;
+    TfrmConfigGroupesRubriquesSacem* frmConfigGroupesRubriquesSacem;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -124,9 +134,8 @@ private:
     void cancelOwnSets();
     void askOwnSets(bool& canClose);
 
-    // The pages in the order in which OK posts them, Cancel cancels them
-    // and a close asks them.
-    std::vector<ConfigurationPage*> m_postOrder, m_cancelOrder, m_closeOrder;
+    ConfigurationProtocol m_protocol;
+    bool m_cancelled = false; // closing after Cancel: nothing left to ask
     QWidget* m_shown = nullptr;
     std::function<void()> m_loadUserStyles;
     db::Query* m_translations = nullptr;

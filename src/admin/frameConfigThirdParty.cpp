@@ -40,7 +40,10 @@ TfrmConfigThirdParty::TfrmConfigThirdParty(db::Connection& connection, ThirdPart
     qThirdPartySprd.setUpdateTable(QStringLiteral("thirdpartysprd"), {QStringLiteral("idthirdpartysprd")});
     qThirdParty.setRequired({QStringLiteral("nom")});
     qThirdPartySprd.setRequired({QStringLiteral("idthirdparty"), QStringLiteral("idsprd")});
+    // A pending society link is posted under its third party before another
+    // third party's are shown; a refused one stays in edit, its error shown.
     qThirdPartySprd.setMaster(&qThirdParty, {QStringLiteral("idthirdparty")}, {QStringLiteral("idthirdparty")});
+    qThirdPartySprd.setMasterFailureHandler([](std::exception_ptr e) { ShowFailure(e); });
     qRelatedSubpub.setSql(QStringLiteral("SELECT DISTINCT a.idad, a.nom FROM ad a JOIN ctract c ON c.idad = a.idad "
                                          "WHERE NOT c.isassignor ORDER BY a.nom, a.idad"));
     qluAd.setSql(QStringLiteral("SELECT idad, nom FROM ad WHERE NOT COALESCE(isgroupead, false) "

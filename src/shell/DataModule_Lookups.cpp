@@ -209,7 +209,10 @@ void TDM::FindRubriques()
         return;
     }
     db::Query find(PgConnection1, QStringLiteral("SELECT code FROM rubriques WHERE scode=:scode"));
-    db::Query update(PgConnection1, QStringLiteral("UPDATE rubriques SET nom=:nom, descr=:descr WHERE scode=:scode"));
+    // A description the user wrote stays; only an empty one takes the name.
+    db::Query update(PgConnection1,
+                     QStringLiteral("UPDATE rubriques SET nom=:nom, descr=CASE WHEN COALESCE(btrim(descr), '') = '' "
+                                    "THEN :descr ELSE descr END WHERE scode=:scode"));
     db::Query insert(PgConnection1,
                      QStringLiteral("INSERT INTO rubriques (code,scode,nom,descr) VALUES(:code,:scode,:nom,:descr)"));
     int n = 0;

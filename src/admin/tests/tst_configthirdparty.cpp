@@ -202,6 +202,41 @@ private Q_SLOTS:
         page->qThirdParty.cancel();
     }
 
+    // Moving to another third party posts the society link being typed
+    // under its own third party; one refused stays, its error shown, until
+    // it is put right or dropped.
+    void societyLinkFollowsItsThirdParty()
+    {
+        test::RecordingPrompter prompts;
+        m_f->exec("INSERT INTO thirdparty (idthirdparty, nom) VALUES (7, 'Autre')");
+        m_f->exec("INSERT INTO thirdpartysprd (idthirdparty, idsprd) VALUES (7, 9002)");
+        QPointer<TFConfiguration> w = open();
+        TfrmConfigThirdParty* page = w->frmConfigThirdParty;
+        QVERIFY(page->qThirdParty.locate({"idthirdparty"}, {5}));
+        QCOMPARE(page->qThirdPartySprd.rowCount(), 0);
+        page->navThirdPartySprd->click(grid::DataNavigator::Insert);
+        page->qThirdPartySprd.setValue(u"idsprd", 9001);
+        QVERIFY(page->qThirdParty.locate({"idthirdparty"}, {7}));
+        QCOMPARE(prompts.messages, QStringList());
+        QCOMPARE(m_f->scalar("SELECT string_agg(idthirdparty || ':' || idsprd, ',' ORDER BY idthirdparty) "
+                             "FROM thirdpartysprd"),
+                 QString("5:9001,7:9002"));
+        QCOMPARE(page->qThirdPartySprd.rowCount(), 1);
+        QCOMPARE(page->qThirdPartySprd.value(u"idsprd").toInt(), 9002);
+
+        // no society: refused, kept in edit on the links of 7
+        page->qThirdPartySprd.edit();
+        page->qThirdPartySprd.setValue(u"idsprd", QVariant());
+        QVERIFY(page->qThirdParty.locate({"idthirdparty"}, {5}));
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(page->qThirdPartySprd.isEditing());
+        QCOMPARE(page->qThirdPartySprd.value(u"idthirdparty").toInt(), 7);
+        page->navThirdPartySprd->click(grid::DataNavigator::Cancel);
+        QCOMPARE(page->qThirdPartySprd.rowCount(), 1); // now those of 5
+        QCOMPARE(page->qThirdPartySprd.value(u"idsprd").toInt(), 9001);
+        QCOMPARE(m_f->scalar("SELECT count(*) FROM thirdpartysprd"), QString("2"));
+    }
+
     void closeAsksAboutEachPendingEdit()
     {
         test::RecordingPrompter prompts;

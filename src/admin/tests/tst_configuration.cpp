@@ -5,6 +5,7 @@
 #include "admin/AdminRegistration.h"
 #include "admin/Configuration.h"
 #include "admin/frameConfigPeriodes.h"
+#include "admin/frameConfigTags.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/FieldEditors.h"
 #include "shell/FormHost.h"
@@ -143,6 +144,53 @@ private Q_SLOTS:
         QVERIFY(page->qPeriodes.isEditing());
         QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-"));
         page->qPeriodes.cancel();
+    }
+
+    // OK posts the tags before the periods: a refused period takes the
+    // new tag back with it, and the tag stays typed in for the next OK.
+    void refusedPostSavesNoPage()
+    {
+        test::RecordingPrompter prompts;
+        m_f->exec("ALTER TABLE periodes ADD CONSTRAINT ordered CHECK (datemin <= datemax)");
+        QPointer<TFConfiguration> w = open();
+        w->ShowPage(QStringLiteral("Tags"));
+        db::Query& tags = w->frmConfigTags->qWorkTags;
+        tags.append();
+        tags.setValue(u"name", "Générique %1");
+        w->ShowPage(QStringLiteral("Périodes"));
+        TfrmConfigPeriodes* page = w->frmConfigPeriodes;
+        editor<grid::DbDateEdit>(page, "datemax")->setDate(QDate(2020, 12, 31));
+        QTest::mouseClick(w->BOk, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(m_f->scalar("SELECT count(*) FROM tags"), QString("0"));
+        QCOMPARE(tags.state(), db::DataSet::State::Insert);
+        QCOMPARE(tags.value(u"name"), QVariant("Générique %1"));
+
+        editor<grid::DbDateEdit>(page, "datemax")->setDate(QDate(2021, 12, 31));
+        QTest::mouseClick(w->BOk, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QTRY_VERIFY(!w);
+        QCOMPARE(m_f->scalar("SELECT string_agg(name, ',') FROM tags"), QString("Générique %1"));
+        QCOMPARE(periods(), QString("1|2021-01-01|2021-12-31|S1 2021|-|-"));
+    }
+
+    // Annuler drops every page's edits and asks nothing, even of a page
+    // left with an edit the close would otherwise ask about.
+    void cancelSavesNoPage()
+    {
+        test::RecordingPrompter prompts;
+        QPointer<TFConfiguration> w = open();
+        w->ShowPage(QStringLiteral("Tags"));
+        w->frmConfigTags->qWorkTags.append();
+        w->frmConfigTags->qWorkTags.setValue(u"name", "Oublié");
+        w->ShowPage(QStringLiteral("Périodes"));
+        editor<grid::DbDateEdit>(w->frmConfigPeriodes, "datemax")->setDate(QDate(2021, 12, 31));
+        QTest::mouseClick(w->BAnnuler, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        QCOMPARE(prompts.messages, QStringList());
+        QCOMPARE(m_f->scalar("SELECT count(*) FROM tags"), QString("0"));
+        QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-"));
     }
 };
 

@@ -398,14 +398,31 @@ bool Connection::cancel()
 
 void Connection::startTransaction()
 {
+    m_rollbackActions.clear();
     exec(QStringLiteral("BEGIN"));
 }
 void Connection::commit()
 {
     exec(QStringLiteral("COMMIT"));
+    m_rollbackActions.clear();
 }
 void Connection::rollback()
 {
+    // Whatever the server answers, the work is gone: what was asked to
+    // follow a rollback runs in every case.
+    struct RunActions {
+        std::vector<std::function<void()>> actions;
+        ~RunActions()
+        {
+            for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+                try {
+                    (*it)();
+                } catch (...) {
+                    // one that fails keeps the others from being skipped
+                }
+            }
+        }
+    } run{std::exchange(m_rollbackActions, {})};
     if (!m_transactionLost && !m_lost && m_conn && PQstatus(m_conn) == CONNECTION_OK) {
         try {
             exec(QStringLiteral("ROLLBACK"));

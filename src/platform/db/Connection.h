@@ -119,6 +119,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // What to run, the latest first, when the transaction open now rolls
+    // back through rollback(); a commit forgets it.
+    void onRollback(std::function<void()> action) { m_rollbackActions.push_back(std::move(action)); }
 
     // Lends the session to one thread's work (a load that holds it in a
     // COPY, say): until the loan ends, a statement from any other thread
@@ -163,6 +166,7 @@ private:
     bool m_reestablishing = false;
     QString m_lostWhy;
     std::atomic<std::thread::id> m_lentTo{};
+    std::vector<std::function<void()>> m_rollbackActions;
 };
 
 } // namespace vesk::db

@@ -2,6 +2,8 @@
 
 #include "Error.h"
 
+#include <utility>
+
 namespace vesk::db {
 
 DataSet::DataSet(QObject* parent) : QObject(parent)
@@ -267,8 +269,24 @@ void DataSet::post()
     if (!isEditing())
         throw Error::client(ClientCode::InvalidState,
                             QStringLiteral("Le jeu de données n'est pas en mode édition ou insertion"));
+    if (m_beforePost)
+        m_beforePost();
     checkRequired(m_buffer);
     std::vector<QVariant> values = m_buffer;
+    {
+        // Should the transaction this post is written in roll back, the row
+        // goes back to the edit it came from, so that nothing typed is lost.
+        const State was = m_state;
+        const int editRow = m_editRow;
+        std::vector<QVariant> before = was == State::Edit ? rowValues(m_editRow) : std::vector<QVariant>{};
+        const quint64 generation = m_generation;
+        const int at = std::clamp(m_editRow, 0, rowCount());
+        m_undoOfPost = [this, was, editRow, at, before = std::move(before), buffer = m_buffer, modified = m_modified,
+                        generation] {
+            if (generation == m_generation && m_state == State::Browse)
+                undoPost(was, was == State::Insert ? at : editRow, before, buffer, modified);
+        };
+    }
     if (m_state == State::Insert) {
         applyInsert(values);
         Row r;
@@ -291,6 +309,38 @@ void DataSet::post()
         Q_EMIT rowUpdated(m_editRow);
     }
     m_buffer.clear();
+    keepUndoOfPost(std::exchange(m_undoOfPost, {}));
+}
+
+void DataSet::keepUndoOfPost(std::function<void()>)
+{}
+
+void DataSet::undoPost(State was, int editRow, const std::vector<QVariant>& before, const std::vector<QVariant>& buffer,
+                       bool modified)
+{
+    if (editRow < 0 || editRow >= rowCount())
+        return;
+    if (was == State::Insert) {
+        m_rows.erase(m_rows.begin() + editRow);
+        Q_EMIT rowRemoved(editRow);
+        if (rowCount() == 0) {
+            m_cur = -1;
+            m_eof = m_bof = true;
+        } else {
+            m_cur = std::clamp(editRow, 0, rowCount() - 1);
+        }
+    } else {
+        Row& r = m_rows[size_t(editRow)];
+        r.source = -1;
+        r.own = std::make_unique<std::vector<QVariant>>(before);
+        Q_EMIT rowUpdated(editRow);
+        m_cur = editRow;
+    }
+    m_buffer = buffer;
+    m_editRow = editRow;
+    m_modified = modified;
+    setState(was);
+    Q_EMIT currentRowChanged(m_cur);
 }
 
 void DataSet::cancel()
@@ -335,6 +385,7 @@ void DataSet::setFields(std::vector<FieldDef> fields)
 
 void DataSet::resetRows()
 {
+    ++m_generation;
     m_rows.clear();
     m_result.reset();
     m_buffer.clear();
@@ -347,6 +398,7 @@ void DataSet::resetRows()
 
 void DataSet::setRowsFromResult(Result&& r)
 {
+    ++m_generation;
     std::vector<FieldDef> fields;
     for (int c = 0; c < r.columnCount(); ++c)
         fields.push_back({r.columnName(c), r.columnType(c), 0, false, r.columnOid(c)});
@@ -381,6 +433,7 @@ void DataSet::appendOwnedRow(std::vector<QVariant> values)
 
 void DataSet::setInactive()
 {
+    ++m_generation;
     m_rows.clear();
     m_result.reset();
     m_buffer.clear();

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
     // Fields post() refuses to leave null, beside those the fields
     // themselves require; kept when the set opens again.
     void setRequired(const QStringList& fields) { m_required = fields; }
+    // Runs at the start of every post(), the row still being edited: it may
+    // change values, or raise to refuse the post (the row stays in edit).
+    void setBeforePost(std::function<void()> check) { m_beforePost = std::move(check); }
 
 Q_SIGNALS:
     void stateChanged(vesk::db::DataSet::State state);
@@ -99,6 +103,10 @@ protected:
     virtual void applyInsert(std::vector<QVariant>& values);
     virtual void applyUpdate(int row, const std::vector<QVariant>& before, std::vector<QVariant>& after);
     virtual void applyDelete(int row);
+    // A post was written inside a transaction still open: the set hands
+    // over how to put the row back in edit, to be run should that
+    // transaction roll back. By default nothing is kept.
+    virtual void keepUndoOfPost(std::function<void()> undo);
 
     void setFields(std::vector<FieldDef> fields);
     void resetRows();                   // no rows, browse state
@@ -117,6 +125,9 @@ private:
     void checkBrowseMode();
     void setState(State s);
     void checkRequired(const std::vector<QVariant>& values) const;
+    // Puts a posted row back as it was being edited or inserted.
+    void undoPost(State was, int editRow, const std::vector<QVariant>& before, const std::vector<QVariant>& buffer,
+                  bool modified);
 
     std::vector<FieldDef> m_fields;
     std::shared_ptr<Result> m_result;
@@ -128,6 +139,9 @@ private:
     int m_editRow = -1;             // row being edited, or insertion position
     bool m_modified = false;
     QStringList m_required;
+    std::function<void()> m_beforePost;
+    std::function<void()> m_undoOfPost; // of the post under way
+    quint64 m_generation = 0;           // counts the times the rows were read anew
 };
 
 } // namespace vesk::db

@@ -2,6 +2,10 @@
 
 #include "SqlText.h"
 
+#include <QPointer>
+
+#include <utility>
+
 namespace vesk::db {
 
 Query::Query(Connection& connection, QObject* parent) : DataSet(parent), m_conn(&connection)
@@ -230,22 +234,58 @@ void Query::setMaster(DataSet* master, const QStringList& paramNames, const QStr
     m_master = master;
     m_masterParams = paramNames;
     m_masterFields = masterFields;
+    m_followPending = false;
     if (m_master) {
-        connect(m_master, &DataSet::currentRowChanged, this, [this] { followMaster(); });
-        connect(m_master, &DataSet::rowsReset, this, [this] { followMaster(); });
+        connect(m_master, &DataSet::currentRowChanged, this, [this] { followMaster(false); });
+        connect(m_master, &DataSet::rowsReset, this, [this] { followMaster(true); });
+        connect(this, &DataSet::stateChanged, this, [this](State s) {
+            if (s == State::Browse && std::exchange(m_followPending, false))
+                followMaster(true);
+        });
     }
 }
 
-void Query::followMaster()
+void Query::keepUndoOfPost(std::function<void()> undo)
+{
+    if (m_conn->inTransaction())
+        m_conn->onRollback([self = QPointer<Query>(this), undo = std::move(undo)] {
+            if (self)
+                undo();
+        });
+}
+
+void Query::followMaster(bool reread)
 {
     if (!m_master || m_master->isEditing())
         return;
+    QVariantList values;
+    for (qsizetype i = 0; i < m_masterParams.size() && i < m_masterFields.size(); ++i)
+        values << (m_master->isActive() && m_master->recNo() >= 0 ? m_master->value(m_masterFields[i]) : QVariant());
+    if (!reread && isActive()) {
+        bool same = true;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            same = same && param(m_masterParams[i]) == values[i];
+        if (same)
+            return;
+    }
+    if (state() == State::Insert && !modified()) {
+        cancel(); // a new row left blank
+    } else if (isEditing()) {
+        try {
+            post();
+        } catch (...) {
+            m_followPending = true;
+            if (m_masterFailure)
+                m_masterFailure(std::current_exception());
+            return;
+        }
+    }
     if (!m_master->isActive()) {
         close();
         return;
     }
-    for (qsizetype i = 0; i < m_masterParams.size() && i < m_masterFields.size(); ++i)
-        setParam(m_masterParams[i], m_master->recNo() >= 0 ? m_master->value(m_masterFields[i]) : QVariant());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        setParam(m_masterParams[i], values[i]);
     open();
 }
 

@@ -10,6 +10,9 @@
 
 #include <QHash>
 
+#include <exception>
+#include <functional>
+
 namespace vesk::db {
 
 class Query : public DataSet {
@@ -55,19 +58,29 @@ public:
     void setUpdateTable(const QString& table, const QStringList& keyFields = {});
 
     // Re-opens this query with the master's values each time the master
-    // moves to another row: paramNames[i] receives masterFields[i].
+    // moves to another row or is read anew: paramNames[i] receives
+    // masterFields[i]. A row of this query still being edited is posted
+    // first, under the master it belongs to; when that post is refused the
+    // edit is kept, this query stays on its rows, the failure goes to the
+    // handler, and the query follows the master once the edit is posted or
+    // cancelled. A master that stays on the same key re-reads nothing.
     void setMaster(DataSet* master, const QStringList& paramNames, const QStringList& masterFields);
+    void setMasterFailureHandler(std::function<void(std::exception_ptr)> handler)
+    {
+        m_masterFailure = std::move(handler);
+    }
 
 protected:
     void applyInsert(std::vector<QVariant>& values) override;
     void applyUpdate(int row, const std::vector<QVariant>& before, std::vector<QVariant>& after) override;
     void applyDelete(int row) override;
+    void keepUndoOfPost(std::function<void()> undo) override;
 
 private:
     Result run();
     void readTableColumns();
     void takeReturnedRow(const Result& r, std::vector<QVariant>& values) const;
-    void followMaster();
+    void followMaster(bool reread);
 
     Connection* m_conn;
     QString m_sql;
@@ -82,6 +95,8 @@ private:
 
     DataSet* m_master = nullptr;
     QStringList m_masterParams, m_masterFields;
+    std::function<void(std::exception_ptr)> m_masterFailure;
+    bool m_followPending = false; // the master moved while an edit here was refused
 };
 
 } // namespace vesk::db

@@ -139,13 +139,19 @@ private Q_SLOTS:
         test::RecordingPrompter prompts;
         m_dm->FindRubriques();
         QCOMPARE(prompts.messages.value(0), QString("Aucune nouvelle rubrique n'a été trouvée"));
-        exec("INSERT INTO rubriques (code, scode, nom) VALUES (12, '12', NULL)");
+        // a description typed by the user stays as it is
+        exec("INSERT INTO rubriques (code, scode, nom, descr) VALUES (12, '12', NULL, NULL), "
+             "(13, '13', '', 'Écrite à la main')");
         exec("INSERT INTO repartdg (numrepart, rubrique, rubnom) VALUES (600, '12', 'Radio'), (600, '34', 'Télé'), "
-             "(500, '56', 'Ancienne')");
+             "(500, '56', 'Ancienne'), (600, '13', 'Cinéma')");
         m_dm->FindRubriques();
-        QCOMPARE(prompts.messages.value(1), QString("2 nouvelle(s) rubrique(s) renseignée(s)"));
-        QCOMPARE(scalar("SELECT string_agg(code || ':' || scode || ':' || nom, ',' ORDER BY code) FROM rubriques"),
-                 QString("12:12:Radio,34:34:Télé"));
+        QCOMPARE(prompts.messages.value(1), QString("3 nouvelle(s) rubrique(s) renseignée(s)"));
+        QCOMPARE(scalar("SELECT string_agg(code || ':' || scode || ':' || nom || ':' || descr, ',' ORDER BY code) "
+                        "FROM rubriques"),
+                 QString("12:12:Radio:Radio,13:13:Cinéma:Écrite à la main,34:34:Télé:Télé"));
+        // every heading named: nothing found, nothing changed
+        m_dm->FindRubriques();
+        QCOMPARE(prompts.messages.value(2), QString("Aucune nouvelle rubrique n'a été trouvée"));
     }
 
     void serverCodeMaintenance()

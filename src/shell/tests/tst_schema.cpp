@@ -513,6 +513,44 @@ private Q_SLOTS:
                                    << "a,b,c,d";
         QTest::newRow("quote in a value") << "title|=|a' OR 'x'='x||"
                                           << "";
+        QTest::newRow("greater") << "amountpaid|>|2||"
+                                 << "c,d";
+        QTest::newRow("less") << "amountpaid|<|2||"
+                              << "a";
+        QTest::newRow("less or equal") << "amountpaid|<=|2||"
+                                       << "a,b";
+        QTest::newRow("lower-case operator") << "idthirdparty|in|2||"
+                                             << "b";
+        // numbers typed with a decimal comma
+        QTest::newRow("decimal comma") << "amountpaid|>=|3,5||"
+                                       << "c,d";
+        QTest::newRow("range, decimal commas") << "amountpaid|BETWEEN|1,5|3,5|"
+                                               << "b,c";
+        QTest::newRow("list, decimal commas") << "amountpaid|IN|1;3,5||"
+                                              << "a,c";
+        QTest::newRow("null replaced, decimal comma") << "sharepaid|=|0,5||0,5"
+                                                      << "a,b,c,d";
+        // what no clause may smuggle in: each selects nothing
+        QTest::newRow("statement as a field") << "idright;DELETE FROM rights|IS NOT NULL|||"
+                                              << "";
+        QTest::newRow("quoted field") << "title\" OR true --|=|a||"
+                                      << "";
+        QTest::newRow("expression as operator") << "title|= 'a' OR true --|a||"
+                                                << "";
+        QTest::newRow("statement as operator") << "title|;DELETE FROM rights;--|a||"
+                                               << "";
+        QTest::newRow("statement as a number") << "idthirdparty|=|1; DELETE FROM rights||"
+                                               << "";
+        QTest::newRow("expression in a range") << "amountpaid|BETWEEN|1) OR (true|9|"
+                                               << "";
+        QTest::newRow("statement in a list") << "idthirdparty|IN|1;2);DELETE FROM rights;--||"
+                                             << "";
+        QTest::newRow("comment in a value") << "title|=|a'--||"
+                                            << "";
+        QTest::newRow("statement as null value") << "idthirdparty|=|1||0);DELETE FROM rights;--"
+                                                 << "";
+        QTest::newRow("one hostile clause among sound ones") << "title|<>|a||#idimport|>|0;DROP TABLE rights||"
+                                                             << "";
     }
     void storedConditionsSelectRoyaltyLines()
     {
@@ -532,6 +570,11 @@ private Q_SLOTS:
                    "JOIN dynamiccondition_byid("
                    + id + ",NULL,NULL,NULL) dc ON dc.id = r.idright"),
                  lines);
+        QCOMPARE(q("SELECT count(*) FROM rights"), QString("4")); // nothing changed
+        // a table name is a name, never a statement
+        QVERIFY_THROWS_EXCEPTION(
+            Error, m_c->exec("SELECT * FROM dynamiccondition_byid(" + id + ",NULL,NULL,'rights; DELETE FROM rights')"));
+        QCOMPARE(q("SELECT count(*) FROM rights"), QString("4"));
         // against a temporary table of new lines, as the royalty import does
         m_c->exec("CREATE TEMP TABLE tmpdd (LIKE rights INCLUDING ALL)");
         m_c->exec("INSERT INTO tmpdd SELECT * FROM rights");

@@ -183,6 +183,75 @@ private Q_SLOTS:
         QCOMPARE(detail.rowCount(), 1);
         QCOMPARE(detail.text("v"), QString("c"));
     }
+
+    // A detail row being edited when the master moves is posted under the
+    // master it belongs to; refused, it stays in edit on its rows and the
+    // detail follows once the edit is put right. Staying on the master's
+    // row (a cancel, a post) re-reads nothing.
+    void masterMovesWithAPendingDetailEdit()
+    {
+        test::FreshDatabase fresh;
+        auto c = fresh.connect();
+        c->exec("CREATE TABLE m (id int PRIMARY KEY, name text); "
+                "CREATE TABLE d (id serial PRIMARY KEY, mid int, v text CHECK (v <> 'refused'));"
+                "INSERT INTO m VALUES (1, 'one'), (2, 'two'); INSERT INTO d (mid, v) VALUES (1,'a'), (2,'c')");
+        Query master(*c, "SELECT id, name FROM m ORDER BY id");
+        master.setUpdateTable("m", {"id"});
+        Query detail(*c, "SELECT id, mid, v FROM d WHERE mid = :mid ORDER BY id");
+        detail.setUpdateTable("d", {"id"});
+        detail.setMaster(&master, {"mid"}, {"id"});
+        QStringList failures;
+        detail.setMasterFailureHandler([&failures](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const Error& error) {
+                failures << error.message();
+            }
+        });
+        master.open();
+        auto rows = [&c] { return c->exec("SELECT string_agg(mid || v, ',' ORDER BY id) FROM d").text(0, 0); };
+
+        // an edit, then an insert, each posted as the master moves on
+        detail.edit();
+        detail.setValue("v", "a2");
+        master.next();
+        QCOMPARE(rows(), QString("1a2,2c"));
+        QCOMPARE(detail.text("v"), QString("c"));
+        detail.append();
+        detail.setValue("mid", 2);
+        detail.setValue("v", "d");
+        master.prior();
+        QCOMPARE(rows(), QString("1a2,2c,2d"));
+        QCOMPARE(detail.rowCount(), 1);
+        // a row inserted and left blank is simply dropped
+        detail.append();
+        master.next();
+        QCOMPARE(rows(), QString("1a2,2c,2d"));
+
+        // the master's own edit cancelled: the detail's edit stays put
+        detail.edit();
+        detail.setValue("v", "c2");
+        master.edit();
+        master.setValue("name", "deux");
+        master.cancel();
+        QCOMPARE(detail.state(), DataSet::State::Edit);
+        QCOMPARE(detail.text("v"), QString("c2"));
+        detail.post();
+
+        // refused: kept, reported, and followed once it is put right
+        detail.edit();
+        detail.setValue("v", "refused");
+        master.prior();
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(detail.state(), DataSet::State::Edit);
+        QCOMPARE(detail.text("v"), QString("refused"));
+        QCOMPARE(detail.value("mid"), QVariant(2));
+        detail.setValue("v", "c3");
+        detail.post();
+        QCOMPARE(rows(), QString("1a2,2c3,2d"));
+        QCOMPARE(detail.rowCount(), 1);
+        QCOMPARE(detail.text("v"), QString("a2")); // now the rows of master 1
+    }
 };
 
 VESK_TEST_MAIN(TestDataSet)
