@@ -19,6 +19,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 #include "shell/Ravav32.h"
+#include "shell/zelExporter.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -273,8 +274,14 @@ void CatalogueExportRun::Run(const ExportRunChoices& c)
             for (int k = 0; k < sw.columnCount(); ++k)
                 if (!sw.isNull(0, k) && sw.value(0, k).toBool())
                     on.insert(sw.columnName(k));
-        for (const QString& format : FormatsForRecipient(c.format, on))
-            ProcessExport(c, co, recipient, folder, format);
+        for (const QString& format : FormatsForRecipient(c.format, on)) {
+            try {
+                ProcessExport(c, co, recipient, folder, format);
+            } catch (const CatalogueExportError& e) {
+                // a writer that cannot produce its file: the other exports go on
+                Fail(Err_ErrorduringExport.format({e.message()}));
+            }
+        }
     }
     if (recipientProgress)
         recipientProgress(int(c.recipients.size()), int(c.recipients.size()));
@@ -515,6 +522,114 @@ void CatalogueExportRun::Record(AbstractExporter& w, const ExportRecipient& reci
         const auto* f = dynamic_cast<const Failure*>(&e);
         Fail(Err_ErrorduringExport.format({f ? f->message() : QString::fromUtf8(e.what())}));
     }
+}
+
+ExportReportRow MakeReportRow(const TExportReport& r)
+{
+    ExportReportRow row;
+    row.ReportType = r.ReportType == rtError ? 3 : r.ReportType == rtWarning ? 2 : 1;
+    row.ThirdPartyName = r.ThirdPartyName;
+    row.Module = r.Module;
+    row.WorkId = r.WorkId;
+    row.WorkTitle = r.WorkTitle;
+    row.ReportClass = r.ReportClass;
+    row.WorkString = r.WorkTitle + QStringLiteral(" [") + QString::number(r.WorkId) + u']';
+    row.Message = ReportLineMessage(r.ReportClass, r.Message);
+    if (r.ObjectType == u"W") {
+        row.ObjectId = r.WorkId;
+        row.ObjectType = QStringLiteral("W");
+        row.ObjectName = r.WorkTitle;
+    } else {
+        row.ObjectId = r.ObjectId;
+        row.ObjectType = r.ObjectType;
+        row.ObjectName = r.ObjectName;
+    }
+    return row;
+}
+
+void FillReportWorks(db::Connection& c, QList<ExportReportRow>& rows)
+{
+    QList<int> works;
+    QSet<int> seen;
+    for (const ExportReportRow& r : rows)
+        if (!seen.contains(r.WorkId)) {
+            seen.insert(r.WorkId);
+            works.append(r.WorkId);
+        }
+    QHash<int, QPair<QString, QString>> found;
+    if (!works.isEmpty()) {
+        const db::Result q = db::exec(
+            c,
+            QStringLiteral("SELECT o.idoeu, string_agg(a.nom, '/' ORDER BY ca.idcopyright), s.nom FROM copyrightad ca"
+                           " JOIN ad a ON a.idad = ca.idad JOIN oeu o ON o.idoeu = ca.idoeu"
+                           " JOIN societes s ON s.idsociete = o.idsociete"
+                           " WHERE ca.role IN ('E', 'CE') AND o.idoeu = ANY ($1::integer[]) GROUP BY o.idoeu, s.nom"),
+            {db::intArrayLiteral(works)});
+        for (int i = 0; i < q.rowCount(); ++i)
+            found.insert(q.value(i, 0).toInt(), {q.text(i, 2), q.text(i, 1)});
+    }
+    for (ExportReportRow& r : rows) {
+        const auto it = found.constFind(r.WorkId);
+        r.societe = it == found.constEnd() ? QString() : it->first;
+        r.editeurs = it == found.constEnd() ? QString() : it->second;
+    }
+}
+
+void SaveReportWorkbook(const QString& path, const QList<ExportReportRow>& rows)
+{
+    TZelExporter x;
+    x.FWantExcel = true;
+    x.FFileName = path;
+    x.AddInteger(QStringLiteral("reporttype"), QStringLiteral("Type"));
+    x.AddString(QStringLiteral("thirdparty"), QStringLiteral("Tiers"));
+    x.AddString(QStringLiteral("module"), QStringLiteral("Module"));
+    x.AddInteger(QStringLiteral("idoeu"), QStringLiteral("IdOeu"));
+    x.AddString(QStringLiteral("title"), QStringLiteral("Titre"));
+    x.AddString(QStringLiteral("objecttype"), QStringLiteral("ObjectType"));
+    x.AddInteger(QStringLiteral("objectid"), QStringLiteral("ObjectId"));
+    x.AddString(QStringLiteral("objectname"), QStringLiteral("ObjectName"));
+    x.AddString(QStringLiteral("message"), QStringLiteral("Message"));
+    x.AddInteger(QStringLiteral("reportclass"), QStringLiteral("Class"));
+    x.WriteHeader();
+    for (const ExportReportRow& r : rows) {
+        x.NewLine();
+        x.SetValue(QStringLiteral("reporttype"), r.ReportType);
+        x.SetValue(QStringLiteral("thirdparty"), r.ThirdPartyName);
+        x.SetValue(QStringLiteral("module"), r.Module);
+        x.SetValue(QStringLiteral("idoeu"), r.WorkId);
+        x.SetValue(QStringLiteral("title"), r.WorkTitle);
+        x.SetValue(QStringLiteral("objecttype"), r.ObjectType);
+        x.SetValue(QStringLiteral("objectid"), r.ObjectId);
+        x.SetValue(QStringLiteral("objectname"), r.ObjectName);
+        x.SetValue(QStringLiteral("message"), r.Message);
+        x.SetValue(QStringLiteral("reportclass"), r.ReportClass);
+        x.WriteLine();
+    }
+    x.SaveFile();
+}
+
+int CreateGroupFromReportClass(db::Connection& c, const QString& name, const QList<ExportReportRow>& rows,
+                               int reportClass)
+{
+    QList<int> works;
+    QSet<int> seen;
+    for (const ExportReportRow& r : rows)
+        if (r.ReportClass == reportClass && r.WorkId > 0 && !seen.contains(r.WorkId)) {
+            seen.insert(r.WorkId);
+            works.append(r.WorkId);
+        }
+    if (works.isEmpty())
+        return 0;
+    db::TransactionGuard tx(c);
+    const int idgroupe = db::exec(c, QStringLiteral("INSERT INTO groupes (nom) VALUES ($1) RETURNING idgroupe"), {name})
+                             .value(0, 0)
+                             .toInt();
+    db::exec(c,
+             QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) SELECT $1, w FROM unnest($2::integer[]) w"
+                            " ON CONFLICT DO NOTHING"),
+             {idgroupe, db::intArrayLiteral(works)});
+    tx.commit();
+    return idgroupe;
 }
 
 } // namespace vesk

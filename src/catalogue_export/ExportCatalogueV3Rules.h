@@ -85,6 +85,34 @@ struct RecordedExport {
 // format codes ("Chrono", "REX1", "CWR" ...). MEWO only when chosen.
 QStringList FormatsForRecipient(const QString& choice, const QSet<QString>& switchesOn);
 
+// One line of the run's report, as the report table holds it.
+struct ExportReportRow {
+    int ReportType = 1; // 1 information, 2 warning, 3 error
+    QString ThirdPartyName;
+    QString Module;
+    QString WorkString; // "title [key]"
+    int WorkId = 0;
+    QString WorkTitle;
+    QString ObjectType;
+    int ObjectId = 0;
+    QString ObjectName;
+    QString Message; // the class's text with the report's message in it
+    int ReportClass = 0;
+    QString societe;
+    QString editeurs;
+};
+ExportReportRow MakeReportRow(const TExportReport& report);
+// The company and the publishers (E, CE) of each row's work; empty texts
+// for a work that has neither.
+void FillReportWorks(db::Connection& c, QList<ExportReportRow>& rows);
+// The report as a workbook: Type, Tiers, Module, IdOeu, Titre, ObjectType,
+// ObjectId, ObjectName, Message, Class.
+void SaveReportWorkbook(const QString& path, const QList<ExportReportRow>& rows);
+// A group of the works that have a report of that class, made in one
+// transaction; 0 and no group when no row has that class.
+int CreateGroupFromReportClass(db::Connection& c, const QString& name, const QList<ExportReportRow>& rows,
+                               int reportClass);
+
 class CatalogueExportRun {
 public:
     // The connection is not owned; writers' reports arrive through `report`

@@ -49,7 +49,6 @@ const Waiting waitingNames[] = {
     {"TFImpressionCatalogues", Kind::Window, 39},
     // catalogue exports
     {"TFExportCatalogueV2", Kind::Window, 38},
-    {"TFExportCatalogueV3", Kind::Window, 38},
     // analyses
     {"TFCalculDeRentabilite", Kind::Window, 42},
     {"TFRentabiliteOeuvres", Kind::Window, 42},
