@@ -21,10 +21,12 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(ExportCatalogueV2, Err_V2_EmptyTitle, "Le titre est vide !");
-VESK_RESOURCESTRING(ExportCatalogueV2, Err_V2_NoCreatorControlled, "Aucun créateur n'est contrôlé");
-VESK_RESOURCESTRING(ExportCatalogueV2, Err_V2_WorkHasNoOriginalPublisher, "L'œuvre n'a pas d'éditeur original");
-VESK_RESOURCESTRING(ExportCatalogueV2, Err_V2_WorkHasNoAgreement, "L'œuvre n'a pas de contrat");
+namespace wizard {
+VESK_RESOURCESTRING(ExportCatalogueV2, Err_EmptyTitle, "Le titre est vide !");
+VESK_RESOURCESTRING(ExportCatalogueV2, Err_NoCreatorControlled, "Aucun créateur n'est contrôlé");
+VESK_RESOURCESTRING(ExportCatalogueV2, Err_WorkHasNoOriginalPublisher, "L'œuvre n'a pas d'éditeur original");
+VESK_RESOURCESTRING(ExportCatalogueV2, Err_WorkHasNoAgreement, "L'œuvre n'a pas de contrat");
+} // namespace wizard
 
 namespace {
 
@@ -247,7 +249,7 @@ void CatalogueExportWizardRun::RunExports(const WizardChoices& c)
             if (k == 1)
                 m_works.append(idoeu);
             if (k == 1 && work.title.isEmpty())
-                Report(work, Err_V2_EmptyTitle);
+                Report(work, wizard::Err_EmptyTitle);
 
             const db::Result subs = db::exec(
                 m_c, QStringLiteral("SELECT COALESCE(title, '') FROM subtitles WHERE idoeu = $1 ORDER BY idsubtitle"),
@@ -339,11 +341,11 @@ void CatalogueExportWizardRun::RunExports(const WizardChoices& c)
                     w->AddWork(k, work);
             if (k == 1) {
                 if (!creatorControlled)
-                    Report(work, Err_V2_NoCreatorControlled);
+                    Report(work, wizard::Err_NoCreatorControlled);
                 if (!publisherControlled)
-                    Report(work, Err_V2_WorkHasNoOriginalPublisher);
+                    Report(work, wizard::Err_WorkHasNoOriginalPublisher);
                 if (c.recipient != WizardRecipient::OtherPublishers && !hasAgreement)
-                    Report(work, Err_V2_WorkHasNoAgreement);
+                    Report(work, wizard::Err_WorkHasNoAgreement);
             }
         }
         lastPassWorks = j;

@@ -21,10 +21,13 @@ namespace db {
 class Connection;
 }
 
-VESK_DECLARE_RESOURCESTRING(Err_V2_EmptyTitle);
-VESK_DECLARE_RESOURCESTRING(Err_V2_NoCreatorControlled);
-VESK_DECLARE_RESOURCESTRING(Err_V2_WorkHasNoOriginalPublisher);
-VESK_DECLARE_RESOURCESTRING(Err_V2_WorkHasNoAgreement);
+// The wizard's own texts, apart from the export window's of the same names.
+namespace wizard {
+VESK_DECLARE_RESOURCESTRING(Err_EmptyTitle);
+VESK_DECLARE_RESOURCESTRING(Err_NoCreatorControlled);
+VESK_DECLARE_RESOURCESTRING(Err_WorkHasNoOriginalPublisher);
+VESK_DECLARE_RESOURCESTRING(Err_WorkHasNoAgreement);
+} // namespace wizard
 
 enum class WizardSelection { All, Company, Group, Tag, Holder };
 enum class WizardRecipient { None, OtherPublishers, SeveralPROs, OnePRO };

@@ -47,8 +47,6 @@ const Waiting waitingNames[] = {
     {"TFListeExploitFilms", Kind::Window, 39},
     {"TFImprimeExploitationsPubs_Liste", Kind::Window, 39},
     {"TFImpressionCatalogues", Kind::Window, 39},
-    // catalogue exports
-    {"TFExportCatalogueV2", Kind::Window, 38},
     // analyses
     {"TFCalculDeRentabilite", Kind::Window, 42},
     {"TFRentabiliteOeuvres", Kind::Window, 42},
