@@ -1,5 +1,7 @@
 #include "ExportCatalogueV2.h"
 
+#include "ExportCatalogueV3Rules.h"
+
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
@@ -462,12 +464,11 @@ void TFExportCatalogueV2::RunExports()
     vReport->setRowCount(int(m_reports.size()));
     for (int i = 0; i < m_reports.size(); ++i) {
         const TExportReport& r = m_reports[i];
-        const QStringList cells = {kinds[int(r.ReportType)],
-                                   r.Module,
-                                   r.WorkTitle + QStringLiteral(" [") + QString::number(r.WorkId) + u']',
-                                   r.Message,
-                                   r.ObjectType,
-                                   r.ObjectType == u"W" ? r.WorkTitle : r.ObjectName};
+        const QStringList cells = {
+            kinds[int(r.ReportType)], r.Module, r.WorkTitle + QStringLiteral(" [") + QString::number(r.WorkId) + u']',
+            // a writer's remark without text of its own reads as its class
+            r.Message.isEmpty() && r.ReportClass > 0 ? ReportLineMessage(r.ReportClass, {}) : r.Message, r.ObjectType,
+            r.ObjectType == u"W" ? r.WorkTitle : r.ObjectName};
         for (int col = 0; col < cells.size(); ++col)
             vReport->setItem(i, col, new QTableWidgetItem(cells[col]));
     }
