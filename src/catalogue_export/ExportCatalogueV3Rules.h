@@ -139,7 +139,9 @@ public:
 
     QString ProgramVersion;
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
-    int BatchSize = 1000;
+    // Works read at a time: the memory a run needs does not grow with the
+    // catalogue, and the chains of a batch come in one call.
+    int BatchSize = 5000;
 
     // After Run: the run folder, the options written to Options.txt, the
     // exports recorded, and the writers of the run (kept until the next).

@@ -91,45 +91,106 @@ const QStringList& ResolvedChainColumns()
     return columns;
 }
 
-ExportChainRow ChainRowFromResolved(const db::Result& r, int row)
+namespace {
+// The columns a resolved row is read from, in this order.
+enum ResolvedColumn {
+    cIdoeu,
+    cLettrage,
+    cIdad,
+    cIdadparent,
+    cPerfowned,
+    cMechowned,
+    cSyncowned,
+    cOriPerfowned,
+    cOriMechowned,
+    cOriSyncowned,
+    cPerfcoll,
+    cMechcoll,
+    cSynccoll,
+    cCtrl,
+    cRole,
+    cFullname,
+    cLastname,
+    cFirstname,
+    cCodeipi,
+    cRoletype,
+    cIsunknown,
+    cAggtisn,
+    cIdcountrygroup,
+    cIdsprdde,
+    cIdsprddr,
+    cAffPerf,
+    cAffMech,
+    cAggtisnname,
+    cCodecg,
+    cAgreement,
+    cNbac,
+    cCodes,
+    cColumnCount
+};
+const char* const kResolvedNames[cColumnCount] = {
+    "r_idoeu",     "r_lettrage",      "r_idad",          "r_idadparent",    "r_perfowned",      "r_mechowned",
+    "r_syncowned", "r_ori_perfowned", "r_ori_mechowned", "r_ori_syncowned", "r_perfcoll",       "r_mechcoll",
+    "r_synccoll",  "r_ctrl",          "r_role",          "r_fullname",      "r_lastname",       "r_firstname",
+    "r_codeipi",   "r_roletype",      "r_isunknown",     "r_aggtisn",       "r_idcountrygroup", "r_idsprdde",
+    "r_idsprddr",  "aff_perf",        "aff_mech",        "r_aggtisnname",   "r_codecg",         "r_cwr_agreementtype",
+    "r_nbac",      "codes",
+};
+} // namespace
+
+ResolvedChainReader::ResolvedChainReader(const db::Result& r) : m_r(r)
 {
     const Columns c(r);
+    m_columns.resize(cColumnCount);
+    for (int i = 0; i < cColumnCount; ++i)
+        m_columns[std::size_t(i)] = c[kResolvedNames[i]];
+}
+
+ExportChainRow ResolvedChainReader::Row(int row) const
+{
+    const db::Result& r = m_r;
+    const auto c = [this](ResolvedColumn k) { return m_columns[std::size_t(k)]; };
     ExportChainRow t;
-    t.idoeu = intOr(r, row, c["r_idoeu"], 0);
-    t.lettrage = cut(r.text(row, c["r_lettrage"]), 2);
-    t.idad = intOr(r, row, c["r_idad"], 0);
-    t.idadparent = intOr(r, row, c["r_idadparent"], -1);
-    t.perfowned = dbl(r, row, c["r_perfowned"]);
-    t.mechowned = dbl(r, row, c["r_mechowned"]);
-    t.syncowned = dbl(r, row, c["r_syncowned"]);
-    t.ori_perfowned = dbl(r, row, c["r_ori_perfowned"]);
-    t.ori_mechowned = dbl(r, row, c["r_ori_mechowned"]);
-    t.ori_syncowned = dbl(r, row, c["r_ori_syncowned"]);
-    t.perfcoll = dbl(r, row, c["r_perfcoll"]);
-    t.mechcoll = dbl(r, row, c["r_mechcoll"]);
-    t.synccoll = dbl(r, row, c["r_synccoll"]);
-    t.ctrl = flag(r, row, c["r_ctrl"]);
-    t.role = cut(r.text(row, c["r_role"]), 3);
-    t.fullname = cut(r.text(row, c["r_fullname"]), 100);
-    t.lastname = cut(r.text(row, c["r_lastname"]), 100);
-    t.firstname = cut(r.text(row, c["r_firstname"]), 100);
-    t.codeipi = cut(r.text(row, c["r_codeipi"]), 15);
-    const QString roletype = r.text(row, c["r_roletype"]);
+    t.idoeu = intOr(r, row, c(cIdoeu), 0);
+    t.lettrage = cut(r.text(row, c(cLettrage)), 2);
+    t.idad = intOr(r, row, c(cIdad), 0);
+    t.idadparent = intOr(r, row, c(cIdadparent), -1);
+    t.perfowned = dbl(r, row, c(cPerfowned));
+    t.mechowned = dbl(r, row, c(cMechowned));
+    t.syncowned = dbl(r, row, c(cSyncowned));
+    t.ori_perfowned = dbl(r, row, c(cOriPerfowned));
+    t.ori_mechowned = dbl(r, row, c(cOriMechowned));
+    t.ori_syncowned = dbl(r, row, c(cOriSyncowned));
+    t.perfcoll = dbl(r, row, c(cPerfcoll));
+    t.mechcoll = dbl(r, row, c(cMechcoll));
+    t.synccoll = dbl(r, row, c(cSynccoll));
+    t.ctrl = flag(r, row, c(cCtrl));
+    t.role = cut(r.text(row, c(cRole)), 3);
+    t.fullname = cut(r.text(row, c(cFullname)), 100);
+    t.lastname = cut(r.text(row, c(cLastname)), 100);
+    t.firstname = cut(r.text(row, c(cFirstname)), 100);
+    t.codeipi = cut(r.text(row, c(cCodeipi)), 15);
+    const QString roletype = r.text(row, c(cRoletype));
     t.roletype = roletype.isEmpty() ? QChar() : roletype.at(0);
-    t.isunknown = flag(r, row, c["r_isunknown"]);
-    t.aggtisn = r.text(row, c["r_aggtisn"]);
-    t.idcountrygroup = intOr(r, row, c["r_idcountrygroup"], -1);
-    t.idsprdde = intOr(r, row, c["r_idsprdde"], -1);
-    t.idsprddr = intOr(r, row, c["r_idsprddr"], -1);
-    t.aff_perf = cut(r.text(row, c["aff_perf"]), 10);
-    t.aff_mech = cut(r.text(row, c["aff_mech"]), 10);
-    t.aggtisnname = cut(r.text(row, c["r_aggtisnname"]), 100);
-    t.codecg = cut(r.text(row, c["r_codecg"]), 40);
-    t.cwr_agreementtype = cut(r.text(row, c["r_cwr_agreementtype"]), 2);
-    t.nbac = intOr(r, row, c["r_nbac"], 0);
-    t.codes = r.text(row, c["codes"]);
-    t.ext_chain = r.text(row, c["r_lettrage"]);
+    t.isunknown = flag(r, row, c(cIsunknown));
+    t.aggtisn = r.text(row, c(cAggtisn));
+    t.idcountrygroup = intOr(r, row, c(cIdcountrygroup), -1);
+    t.idsprdde = intOr(r, row, c(cIdsprdde), -1);
+    t.idsprddr = intOr(r, row, c(cIdsprddr), -1);
+    t.aff_perf = cut(r.text(row, c(cAffPerf)), 10);
+    t.aff_mech = cut(r.text(row, c(cAffMech)), 10);
+    t.aggtisnname = cut(r.text(row, c(cAggtisnname)), 100);
+    t.codecg = cut(r.text(row, c(cCodecg)), 40);
+    t.cwr_agreementtype = cut(r.text(row, c(cAgreement)), 2);
+    t.nbac = intOr(r, row, c(cNbac), 0);
+    t.codes = r.text(row, c(cCodes));
+    t.ext_chain = t.lettrage;
     return t;
+}
+
+ExportChainRow ChainRowFromResolved(const db::Result& r, int row)
+{
+    return ResolvedChainReader(r).Row(row);
 }
 
 void FillShareHolder(const ExportChainRow& row, const QString& receiver, TShareHolder& h)
@@ -295,8 +356,9 @@ void ExportWorkLoader::LoadResolvedChains(const QString& keys)
                                                        " LEFT JOIN sprd s2 ON s2.idsprd = f.r_idsprddr"
                                                        " ORDER BY f.r_idoeu, f.r_lettrage, f.r_level, f.r_rownum"),
                                   {keys, m_s.idthirdparty, m_s.format});
+    const ResolvedChainReader reader(r);
     for (int i = 0; i < r.rowCount(); ++i) {
-        ExportChainRow row = ChainRowFromResolved(r, i);
+        ExportChainRow row = reader.Row(i);
         m_chains[row.idoeu].append(std::move(row));
     }
 }

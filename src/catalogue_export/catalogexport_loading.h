@@ -54,8 +54,18 @@ struct ExportChainRow {
 // order; a test holds them against the server's function.
 const QStringList& ResolvedChainColumns();
 
-// A resolved row (a findcontracts2 row with aff_perf, aff_mech and codes
-// beside it) read into a chain row; texts are cut to their widths.
+// Resolved rows (findcontracts2 rows with aff_perf, aff_mech and codes
+// beside them) read into chain rows; texts are cut to their widths. The
+// columns are looked up once, by name; a missing one raises.
+class ResolvedChainReader {
+public:
+    explicit ResolvedChainReader(const db::Result& r);
+    ExportChainRow Row(int row) const;
+
+private:
+    const db::Result& m_r;
+    std::vector<int> m_columns;
+};
 ExportChainRow ChainRowFromResolved(const db::Result& r, int row);
 
 // A chain row as the holder the writers get; `receiver` is the CWR

@@ -64,7 +64,7 @@ struct RunFixture {
             c.recipients.append({id, id == k.france ? QStringLiteral("SACEM France") : QStringLiteral("PRS/UK")});
         return c;
     }
-    void start(const ExportRunChoices& c, QDateTime now = fixedNow())
+    void start(const ExportRunChoices& c, QDateTime now = fixedNow(), int batch = 0)
     {
         run = std::make_unique<CatalogueExportRun>(*d.c, [this](AbstractExporter*, const TExportReport& r) {
             out.reports.append(r.Module + u'|' + r.ThirdPartyName + u'|' + QString::number(r.ReportClass) + u'|'
@@ -75,6 +75,8 @@ struct RunFixture {
         run->failure = [this](const QString& m) { out.failures.append(m); };
         run->ProgramVersion = QStringLiteral("11.0.0");
         run->Now = [now] { return now; };
+        if (batch > 0)
+            run->BatchSize = batch;
         try {
             run->Run(c);
         } catch (const Failure& e) {
@@ -147,6 +149,19 @@ private slots:
                        "Works selected : 3\r\n");
         QVERIFY(f.run->RunFolder().endsWith(QStringLiteral("/20260304-1020/")));
         QCOMPARE(f.out.log.last(), QStringLiteral("Exports terminés"));
+    }
+
+    // Works read one at a time (a batch a work, each pass reading them
+    // again) give the same file as works read at once.
+    void batchesGiveTheSameFile()
+    {
+        RunFixture f;
+        f.start(f.choices({f.k.france}), fixedNow(), 1);
+        const QString fr = f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW260001ZEL_058.V21");
+        const QString diff =
+            firstDifference(readFile(fr), readFile(reference(QStringLiteral("run_CW260001ZEL_058.V21"))));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(f.d.scalar(QStringLiteral("SELECT count(*) FROM exports_oeuvres")), QStringLiteral("2"));
     }
 
     // The run's own report classes, each with its text: the empty title
