@@ -131,6 +131,12 @@ private slots:
         QCOMPARE(w->CreateReportGroup(999), 0);
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM groupes WHERE nom = 'Vide'")), QStringLiteral("0"));
         QCOMPARE(prompter.messages.last(), QStringLiteral("Aucune œuvre du compte-rendu ne présente ce type d'erreur"));
+
+        // the work sheet's action: one work chosen
+        w->selectOneWork(k.work.value(QStringLiteral("Alpha")));
+        QCOMPARE(w->Choices().selection, ExportSelection::Work);
+        QCOMPARE(w->Choices().idoeu, k.work.value(QStringLiteral("Alpha")));
+        QCOMPARE(w->Choices().selectionLabel, QStringLiteral("Alpha"));
         for (QWidget* open : QApplication::topLevelWidgets())
             if (open != w.get() && open->isVisible())
                 open->close();
