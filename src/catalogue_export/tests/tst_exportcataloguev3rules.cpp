@@ -233,6 +233,31 @@ private slots:
         QVERIFY(f.run->Recorded().isEmpty());
     }
 
+    // The formats a recipient takes, in the order they run.
+    void formatsOfARecipient_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<QStringList>("formats");
+        QTest::newRow("as configured, CWR and IRS")
+            << "TIERS" << QStringList{"catexpirs", "catexpcwr"} << QStringList{"CWR", "IRS"};
+        QTest::newRow("as configured, nothing") << "TIERS" << QStringList{} << QStringList{};
+        QTest::newRow("as configured, every switch")
+            << "TIERS" << QStringList{"catexpchrono", "catexprex1", "catexpcwr",  "catexpcs", "catexptsul",
+                                      "catexpboem",   "catexpmlc",  "catexpscpp", "catexpirs"}
+            << QStringList{"Chrono", "REX1", "CWR", "CS", "TSUL", "BOEM", "MLC", "SCPP", "IRS"};
+        QTest::newRow("one format whatever the switches")
+            << "CHRONO" << QStringList{"catexpcwr"} << QStringList{"Chrono"};
+        QTest::newRow("MEWO only when chosen") << "MEWO" << QStringList{} << QStringList{"MEWO"};
+    }
+    void formatsOfARecipient()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, switches);
+        QFETCH(QStringList, formats);
+        QCOMPARE(FormatsForRecipient(choice, QSet<QString>(switches.cbegin(), switches.cend())), formats);
+    }
+
     // Choices that keep the run from starting, in the order they are checked.
     void checksTheChoices_data()
     {
