@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <thread>
 
 using namespace vesk;
 using namespace exporttest;
@@ -193,6 +196,26 @@ private slots:
         QVERIFY(QFile::exists(f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW270001ZEL_058.V21")));
         QCOMPARE(f.d.scalar(QStringLiteral("SELECT string_agg(canonicalname, ',' ORDER BY idexport) FROM exports")),
                  QStringLiteral("CW260001ZEL_058.V21,CW260002ZEL_058.V21,CW270001ZEL_058.V21"));
+    }
+
+    // Two sessions exporting at once: the second waits for the first's
+    // export to be recorded and numbers its file after it.
+    void twoSessionsNumberInTurn()
+    {
+        RunFixture f;
+        auto other = f.d.db.connect();
+        other->startTransaction();
+        other->exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('exports.canonicalname'))"));
+        other->exec(QStringLiteral("INSERT INTO exports (observations, format, canonicalname)"
+                                   " VALUES ('CWR', 'CWR2.1', 'CW260001ABC_058.V21')"));
+        std::thread commitLater([&other] {
+            QThread::msleep(300);
+            other->commit();
+        });
+        f.start(f.choices({f.k.france}));
+        commitLater.join();
+        QCOMPARE(f.out.failures, QStringList());
+        QVERIFY(QFile::exists(f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW260002ZEL_058.V21")));
     }
 
     // Chains that cannot be read: no file and no export for that recipient,
