@@ -239,6 +239,20 @@ private slots:
                  QStringLiteral("PRS/UK"));
     }
 
+    // Without the company's IPI code no CWR file is made; the recipient's
+    // other formats still are.
+    void cwrWithoutCompanyCodeLeavesTheOtherFormats()
+    {
+        RunFixture f;
+        f.d.c->exec(QStringLiteral("UPDATE societes SET codecae = NULL; UPDATE thirdparty SET catexpchrono = true"));
+        f.start(f.choices({f.k.france}));
+        QCOMPARE(f.out.failures, QStringList({QStringLiteral("Le code IPI de la société n'est pas renseigné !")}));
+        QCOMPARE(f.d.scalar(QStringLiteral("SELECT string_agg(format, ',') FROM exports")), QStringLiteral("CHRONO"));
+        const QStringList files = QDir(f.folderOf(QStringLiteral("SACEM France"))).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files[0].endsWith(QStringLiteral(".xlsx")), qPrintable(files[0]));
+    }
+
     // A file the history does not record is not left behind.
     void anExportNotRecordedLeavesNoFile()
     {
