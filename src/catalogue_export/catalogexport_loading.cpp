@@ -248,6 +248,15 @@ ExportWorkLoader::ExportWorkLoader(db::Connection& c, QString workList, ExportLo
     : m_c(c), m_workList(std::move(workList)), m_s(std::move(settings))
 {}
 
+ExportWorkLoader::~ExportWorkLoader()
+{
+    if (m_chainTable.isEmpty())
+        return;
+    try {
+        m_c.exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.") + db::quoteIdentifier(m_chainTable));
+    } catch (...) {}
+}
+
 QList<int> ExportWorkLoader::OrderedKeys() const
 {
     const db::Result r = m_c.exec(QStringLiteral("SELECT w.idoeu FROM ") + db::quoteIdentifier(m_workList)
@@ -344,18 +353,37 @@ void ExportWorkLoader::LoadWorks(const QString& keys)
     }
 }
 
+void ExportWorkLoader::ResolveChains()
+{
+    // The chains of every work of the list, resolved once on the server and
+    // read there a batch at a time.
+    m_chainTable = m_workList + QStringLiteral("_chains");
+    const QString table = db::quoteIdentifier(m_chainTable);
+    m_c.exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.") + table);
+    db::exec(m_c,
+             QStringLiteral("CREATE TEMP TABLE ") + table
+                 + QStringLiteral(" AS SELECT f.*, COALESCE(s1.name, '') AS aff_perf,"
+                                  " COALESCE(s2.name, '') AS aff_mech, COALESCE(")
+                 + holderCodes("f.r_idad")
+                 + QStringLiteral(", '') AS codes"
+                                  " FROM findcontracts2((SELECT COALESCE(array_agg(idoeu), '{}') FROM ")
+                 + db::quoteIdentifier(m_workList)
+                 + QStringLiteral(")::text, $1, $2) f"
+                                  " LEFT JOIN sprd s1 ON s1.idsprd = f.r_idsprdde"
+                                  " LEFT JOIN sprd s2 ON s2.idsprd = f.r_idsprddr"),
+             {m_s.idthirdparty, m_s.format});
+    m_c.exec(QStringLiteral("CREATE INDEX ON ") + table + QStringLiteral(" (r_idoeu); ANALYZE ") + table);
+}
+
 void ExportWorkLoader::LoadResolvedChains(const QString& keys)
 {
+    if (m_chainTable.isEmpty())
+        ResolveChains();
     const db::Result r = db::exec(m_c,
-                                  QStringLiteral("SELECT f.*, COALESCE(s1.name, '') AS aff_perf,"
-                                                 " COALESCE(s2.name, '') AS aff_mech, COALESCE(")
-                                      + holderCodes("f.r_idad")
-                                      + QStringLiteral(", '') AS codes"
-                                                       " FROM findcontracts2($1, $2, $3) f"
-                                                       " LEFT JOIN sprd s1 ON s1.idsprd = f.r_idsprdde"
-                                                       " LEFT JOIN sprd s2 ON s2.idsprd = f.r_idsprddr"
-                                                       " ORDER BY f.r_idoeu, f.r_lettrage, f.r_level, f.r_rownum"),
-                                  {keys, m_s.idthirdparty, m_s.format});
+                                  QStringLiteral("SELECT * FROM ") + db::quoteIdentifier(m_chainTable)
+                                      + QStringLiteral(" WHERE r_idoeu = ANY ($1::integer[])"
+                                                       " ORDER BY r_idoeu, r_lettrage, r_level, r_rownum"),
+                                  {keys});
     const ResolvedChainReader reader(r);
     for (int i = 0; i < r.rowCount(); ++i) {
         ExportChainRow row = reader.Row(i);

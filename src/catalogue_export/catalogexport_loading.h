@@ -87,12 +87,17 @@ class ExportWorkLoader {
 public:
     // `workList` names the run's temporary table of work keys.
     ExportWorkLoader(db::Connection& c, QString workList, ExportLoadSettings settings);
+    ~ExportWorkLoader();
+    ExportWorkLoader(const ExportWorkLoader&) = delete;
+    ExportWorkLoader& operator=(const ExportWorkLoader&) = delete;
 
     // The keys of the work list in the order works are written (title,
     // then key).
     QList<int> OrderedKeys() const;
     // Reads works, chains, recordings and alternative titles of these keys.
-    // A failure of findcontracts2 raises db::Error like any other query.
+    // Resolved chains are resolved for the whole work list at the first
+    // batch, in one call of findcontracts2 kept on the server; its failure
+    // raises db::Error like any other query.
     void LoadBatch(const QList<int>& keys);
     // Fills the work of position i of the batch; returns whether some chain
     // row of the work is controlled.
@@ -109,6 +114,7 @@ private:
         int tracknumber = 0;
     };
     void LoadWorks(const QString& keys);
+    void ResolveChains();
     void LoadResolvedChains(const QString& keys);
     void LoadStoredChains(const QString& keys);
     void LoadRecordings(const QString& keys);
@@ -116,6 +122,7 @@ private:
 
     db::Connection& m_c;
     QString m_workList;
+    QString m_chainTable; // the resolved chains of the work list, once made
     ExportLoadSettings m_s;
     std::vector<WorkRow> m_works;
     QHash<int, QList<ExportChainRow>> m_chains; // in reading order
