@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "admin/AdminRegistration.h"
+#include "catalogue_export/CatalogueExportRegistration.h"
 #include "catalogue_import/CatalogueImportRegistration.h"
 #include "groups/GroupsRegistration.h"
 #include "importer/ImporterRegistration.h"
@@ -23,6 +24,7 @@ void RegisterAllSubsystems()
     RegisterRoyaltyImport();
     RegisterStatements();
     RegisterReports();
+    RegisterCatalogueExport();
 }
 
 } // namespace vesk

@@ -197,7 +197,8 @@ CWRExporter::CWRExporter(TReportCallback AReportCallBack, const QString& AThirdP
     if (!m_reference || !m_history)
         throw std::invalid_argument("CWRExporter needs its reference data and the export history");
     NumberOfPasses = 2;
-    ExportFormat = QStringLiteral("CWR2.1");
+    // The history tells a 2.2 file from a 2.1 one.
+    ExportFormat = IsV22() ? QStringLiteral("CWR2.2") : QStringLiteral("CWR2.1");
     RegisterReportClass(201, Rep_NoLyricistNorComposer);
     RegisterReportClass(202, Rep_EmptyTitle);
     RegisterReportClass(203, Rep_NoRole);

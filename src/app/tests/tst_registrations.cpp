@@ -42,9 +42,6 @@ struct Waiting {
 const Waiting waitingNames[] = {
     // lists of discs, films and their uses, printed catalogues
     {"TFImpressionCatalogues", Kind::Window, 39},
-    // catalogue exports
-    {"TFExportCatalogueV2", Kind::Window, 38},
-    {"TFExportCatalogueV3", Kind::Window, 38},
     // analyses
     {"TFDroitsCollectesParCompte", Kind::Window, 43},
     {"TFRecetteOeuPeriode", Kind::Window, 43},

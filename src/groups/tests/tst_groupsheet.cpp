@@ -185,7 +185,8 @@ private Q_SLOTS:
         // the holders and workshop pages are the program's own
         QVERIFY(s->tile(TFAtelierCatalogue::TileHolders)->isEnabled());
         QVERIFY(s->tile(TFAtelierCatalogue::TileWorkshop)->isEnabled());
-        QVERIFY(!s->BExportCatalogue->isEnabled());
+        // the export window is registered: its button opens it on this group
+        QVERIFY(s->BExportCatalogue->isEnabled());
         QCOMPARE(s->vCodesISRC.rowCount(), 1);
         QVERIFY(s->BAttribuerCodesIsrc->isEnabled());
         QCOMPARE(s->cbTypeGroupe->shownText(), QString("Standard"));

@@ -1,0 +1,184 @@
+// The export window as the program opens it: a run over the fixture's
+// catalogue from its controls, its report read back from the workbook, a
+// group made from a report class, and the group sheet's button that opens
+// it on its group.
+#include "ExportCatalogueFixture.h"
+#include "WorkbookCheck.h"
+
+#include "app/Registration.h"
+#include "catalogue_export/ExportCatalogueV3.h"
+#include "shell/DataModule_Services.h"
+#include "shell/FormHost.h"
+#include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TestMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace vesk;
+using namespace exporttest;
+
+namespace {
+
+TFExportCatalogueV3* openWindow()
+{
+    QWidget* w = CreateForm(QStringLiteral("TFExportCatalogueV3"));
+    auto* x = qobject_cast<TFExportCatalogueV3*>(w);
+    if (!x)
+        delete w;
+    return x;
+}
+
+TFExportCatalogueV3* findOpenWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* x = qobject_cast<TFExportCatalogueV3*>(w))
+            return x;
+    return nullptr;
+}
+
+} // namespace
+
+class TestExportCatalogueV3 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterAllSubsystems(); }
+
+    // Choices made in the window, the run started from "Démarrer": the log,
+    // the report tab with one row per remark, the company and publishers of
+    // each work; the report in a workbook read back cell by cell; a group of
+    // the works of one class, and none from a class without rows.
+    void runsFromTheWindow()
+    {
+        test::DataModuleFixture f;
+        const Catalogue k = makeCatalogue(f.dm->PgConnection1);
+        f.exec(QStringLiteral("UPDATE oeu SET idsociete = ") + QString::number(k.company));
+        test::RecordingPrompter prompter;
+        QTemporaryDir dest;
+
+        std::unique_ptr<TFExportCatalogueV3> w(openWindow());
+        QVERIFY(w);
+        w->SelectGroup(k.group);
+        w->cbSociete->setCurrentIndex(w->cbSociete->findData(k.company));
+        w->EDest->setText(dest.path());
+        w->SetRecipientChecked(k.france, true);
+        w->show();
+        test::Screenshot(w.get(), QStringLiteral("exportcataloguev3_choices"));
+
+        const ExportRunChoices c = w->Choices();
+        QCOMPARE(c.idgroupe, k.group);
+        QCOMPARE(c.selectionLabel, QStringLiteral("Catalogue 2025"));
+        QCOMPARE(c.recipients.size(), 1);
+        QCOMPARE(c.format, QStringLiteral("TIERS"));
+
+        w->BDemarrerClick();
+        QCOMPARE(prompter.messages, QStringList());
+        QCOMPARE(w->tabs->currentIndex(), 1);
+        QVERIFY(w->mDebug->toPlainText().endsWith(QStringLiteral("Exports terminés")));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM exports")), QStringLiteral("1"));
+        QCOMPARE(w->vReports->rowCount(), int(w->Reports().size()));
+        test::Screenshot(w.get(), QStringLiteral("exportcataloguev3_report"));
+
+        // the run's three remarks, with the work's company and publishers
+        QList<ExportReportRow> own;
+        for (const ExportReportRow& r : w->Reports())
+            if (r.ReportClass >= 1 && r.ReportClass <= 3)
+                own.append(r);
+        QCOMPARE(own.size(), 3);
+        QCOMPARE(own[2].WorkString,
+                 QStringLiteral("Beta [") + QString::number(k.work.value(QStringLiteral("Beta"))) + u']');
+        QCOMPARE(own[2].societe, QStringLiteral("Zel Éditions"));
+        QCOMPARE(own[2].editeurs, QStringLiteral("AutreEd"));
+
+        // the workbook, cell by cell
+        const QString book = dest.filePath(QStringLiteral("rapport.xlsx"));
+        w->ExportReportToWorkbook(book);
+        const wbcheck::Grid grid = wbcheck::readBack(*spreadsheet::WorkbookReader::open(book));
+        QCOMPARE(grid.size(), w->Reports().size() + 1);
+        QCOMPARE(grid[0], QStringList({"Type", "Tiers", "Module", "IdOeu", "Titre", "ObjectType", "ObjectId",
+                                       "ObjectName", "Message", "Class"}));
+        for (int i = 0; i < w->Reports().size(); ++i) {
+            const ExportReportRow& r = w->Reports()[i];
+            QCOMPARE(grid[i + 1], wbcheck::trimmed({{QString::number(r.ReportType), r.ThirdPartyName, r.Module,
+                                                     QString::number(r.WorkId), r.WorkTitle, r.ObjectType,
+                                                     QString::number(r.ObjectId), r.ObjectName, r.Message,
+                                                     QString::number(r.ReportClass)}})
+                                      .value(0));
+        }
+
+        // a group of the works of class 1 (not controlled): Beta alone
+        prompter.texts.enqueue(QStringLiteral("Export - non contrôlées"));
+        const int group = w->CreateReportGroup(kRepNotControlled);
+        QVERIFY(group > 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(o.titrelong, ',') FROM oegroupes og JOIN oeu o"
+                                         " ON o.idoeu = og.idoeu WHERE og.idgroupe = ")
+                          + QString::number(group)),
+                 QStringLiteral("Beta"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT nom FROM groupes WHERE idgroupe = ") + QString::number(group)),
+                 QStringLiteral("Export - non contrôlées"));
+        // a class that no row of this report has: no group
+        prompter.clear();
+        prompter.texts.enqueue(QStringLiteral("Vide"));
+        QCOMPARE(w->CreateReportGroup(999), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM groupes WHERE nom = 'Vide'")), QStringLiteral("0"));
+        QCOMPARE(prompter.messages.last(), QStringLiteral("Aucune œuvre du compte-rendu ne présente ce type d'erreur"));
+
+        // the work sheet's action: one work chosen
+        w->selectOneWork(k.work.value(QStringLiteral("Alpha")));
+        QCOMPARE(w->Choices().selection, ExportSelection::Work);
+        QCOMPARE(w->Choices().idoeu, k.work.value(QStringLiteral("Alpha")));
+        QCOMPARE(w->Choices().selectionLabel, QStringLiteral("Alpha"));
+        for (QWidget* open : QApplication::topLevelWidgets())
+            if (open != w.get() && open->isVisible())
+                open->close();
+    }
+
+    // A choice missing: its message, nothing run.
+    void refusesIncompleteChoices()
+    {
+        test::DataModuleFixture f;
+        test::RecordingPrompter prompter;
+        std::unique_ptr<TFExportCatalogueV3> w(openWindow());
+        QVERIFY(w);
+        w->BDemarrerClick();
+        QCOMPARE(prompter.messages, QStringList({QStringLiteral("Vous devez choisir un groupe à exporter")}));
+        QCOMPARE(w->tabs->currentIndex(), 0);
+    }
+
+    // The group sheet's "Exporter le catalogue" opens the window on its group.
+    void groupSheetOpensItOnItsGroup()
+    {
+        test::DataModuleFixture f;
+        const Catalogue k = makeCatalogue(f.dm->PgConnection1);
+        test::RecordingPrompter prompter;
+        OpenRecordByKey(QStringLiteral("idgroupe"), k.group);
+        QPushButton* button = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = w->findChild<QPushButton*>(QStringLiteral("BExportCatalogue")))
+                button = b;
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
+        button->click();
+        TFExportCatalogueV3* x = findOpenWindow();
+        QVERIFY(x);
+        QCOMPARE(x->Choices().selection, ExportSelection::Group);
+        QCOMPARE(x->Choices().idgroupe, k.group);
+        test::Screenshot(x, QStringLiteral("exportcataloguev3_fromgroup"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        QApplication::processEvents();
+    }
+};
+
+VESK_GUI_TEST_MAIN(TestExportCatalogueV3)
+#include "tst_exportcataloguev3.moc"
