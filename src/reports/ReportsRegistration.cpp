@@ -2,11 +2,34 @@
 
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
+#include "SmallReports.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 
 namespace vesk {
+
+namespace {
+
+template<typename T> void registerOnConnection(const char* name)
+{
+    RegisterFormClass(QLatin1String(name), [] { return new T(DM->PgConnection1); });
+}
+
+// The small SACEM reports, on the program's connection.
+void RegisterSmallReports()
+{
+    registerOnConnection<TFImprimeDRMpurs>("TFImprimeDRMpurs");
+    registerOnConnection<TFImprimeCoeffDEPDRM>("TFImprimeCoeffDEPDRM");
+    registerOnConnection<TFOeSansSacem>("TFOeSansSacem");
+    registerOnConnection<TFListeRepartImport>("TFListeRepartImport");
+    registerOnConnection<TFAttributionsProportionnelles>("TFAttributionsProportionnelles");
+    registerOnConnection<TFcumulrepart>("TFcumulrepart");
+    registerOnConnection<TFImprimeRembAvance>("TFImprimeRembAvance");
+    registerOnConnection<TFRecetteOeuPeriode>("TFRecetteOeuPeriode");
+}
+
+} // namespace
 
 void RegisterReports()
 {
@@ -22,6 +45,7 @@ void RegisterReports()
         });
     });
     RegisterFormClass(QStringLiteral("TFCalcRepart"), [] { return new TFCalcRepart; });
+    RegisterSmallReports();
 }
 
 } // namespace vesk
