@@ -1,0 +1,215 @@
+// The small SACEM report windows opened as the ribbon opens them: the
+// carriers show their report while they are made (a failing selection
+// shows its error and no report), the list of distributions closes itself,
+// the others keep their inputs and show the report at each run.
+#include "app/Registration.h"
+#include "reports/SmallReports.h"
+#include "shell/FormHost.h"
+
+#include "ReportsFixture.h"
+
+#include "platform/report/ReportPreview.h"
+#include "testsupport/DataModuleFixture.h"
+#include "testsupport/RecordingPrompter.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TestMain.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+using namespace vesk;
+
+namespace {
+
+// Runs the action; the report previews it opens (modal) are read, the
+// first one screenshot, and closed. The texts of each preview's pages.
+QList<QStringList> previewsOf(const std::function<void()>& action, const QString& screenshot)
+{
+    QList<QStringList> seen;
+    QTimer t;
+    t.setInterval(10);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<report::ReportPreview*>(w); p && p->isVisible()) {
+                QStringList texts;
+                for (const report::PreparedPage& page : p->report().pages)
+                    texts << page.texts();
+                if (seen.isEmpty() && !screenshot.isEmpty())
+                    test::Screenshot(p, screenshot);
+                seen << texts;
+                p->close();
+            }
+    });
+    t.start();
+    action();
+    t.stop();
+    return seen;
+}
+
+} // namespace
+
+class TestSmallReportsWindows : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::DataModuleFixture> m_f;
+    test::RecordingPrompter m_prompts;
+
+    // a report carrier, as the ribbon runs it: made, shown, freed
+    static void runCarrier(const char* name)
+    {
+        QWidget* w = CreateForm(QLatin1String(name));
+        QVERIFY(w);
+        w->show();
+        delete w;
+    }
+    template<typename T> T* open(const char* name) { return qobject_cast<T*>(ShowOrCreateForm(QLatin1String(name))); }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterAllSubsystems(); }
+    void init()
+    {
+        m_f = std::make_unique<test::DataModuleFixture>();
+        m_f->exec(test::ReportsFixtureSql());
+        m_f->exec(QStringLiteral("DELETE FROM config; INSERT INTO config(drmmini, coeffdepdrm, erreurdepdrm) "
+                                 "VALUES (5, 2, 0.5)"));
+        Prompter::install(&m_prompts);
+        m_prompts.clear();
+    }
+    void cleanup()
+    {
+        Prompter::install(nullptr);
+        for (QWidget* w : FormHost::current().forms())
+            delete w;
+        m_f.reset();
+    }
+
+    void carriers_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("first"); // the first texts of the report
+        QTest::newRow("pure DRM") << "TFImprimeDRMpurs" << QStringList{"RAPPORT DES DRM PURS", "Seuil : 5,00 €"};
+        QTest::newRow("DEP/DRM ratio") << "TFImprimeCoeffDEPDRM"
+                                       << QStringList{"RAPPORT DES ERREURS SUR COEFICIENT DEP/DRM",
+                                                      "Coeficient : 2,00, Drm Minimum : 5,00 €, Marge d'erreur : 0,50"};
+        QTest::newRow("works never paid")
+            << "TFOeSansSacem"
+            << QStringList{"OEUVRES N'AYANT GENERE AUCUN DROIT SACEM", "TITRE", "COCV", "Delta", "4444444444"};
+    }
+    void carriers()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, first);
+        const auto shown = previewsOf([&] { runCarrier(qPrintable(window)); }, window);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].mid(0, first.size()), first);
+        QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join('\n')));
+    }
+
+    void failingCarrierShowsNoReport()
+    {
+        m_f->exec(QStringLiteral("DROP TABLE repartdg"));
+        const auto shown = previewsOf([] { runCarrier("TFImprimeDRMpurs"); }, {});
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(m_prompts.messages.size(), 1);
+    }
+
+    void distributionsListClosesItself()
+    {
+        QPointer<QWidget> w;
+        const auto shown = previewsOf([&] { w = ShowOrCreateForm(QStringLiteral("TFListeRepartImport")); },
+                                      QStringLiteral("TFListeRepartImport"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].value(0), QStringLiteral("LISTE DES REPARTITIONS IMPORTEES"));
+        QTRY_VERIFY(w.isNull());
+    }
+
+    void attributions()
+    {
+        auto* w = open<TFAttributionsProportionnelles>("TFAttributionsProportionnelles");
+        QVERIFY(w);
+        QCOMPARE(ShowOrCreateForm(QStringLiteral("TFAttributionsProportionnelles")), w); // one window
+        QCOMPARE(w->EDu->value(), 0);
+        QCOMPARE(w->EAu->value(), 999);
+        test::Screenshot(w, QStringLiteral("TFAttributionsProportionnelles"));
+        w->EDu->setValue(700);
+        const auto shown =
+            previewsOf([&] { w->bApercu->click(); }, QStringLiteral("TFAttributionsProportionnelles_report"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains(QStringLiteral("Répartitions 700 à 999")));
+        QVERIFY(shown[0].contains(QStringLiteral("1,00 €")));
+        QPointer<QWidget> alive(w);
+        w->bAnnuler->click();
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    void cumulSwitchesItsAccountBetweenRuns()
+    {
+        auto* w = open<TFcumulrepart>("TFcumulrepart");
+        QVERIFY(w);
+        QVERIFY(w->rbAPayer->isChecked());
+        test::Screenshot(w, QStringLiteral("TFcumulrepart"));
+        w->EDu->setValue(600);
+        w->EAu->setValue(601);
+        auto first = previewsOf([&] { w->bVisualiser->click(); }, QStringLiteral("TFcumulrepart_report"));
+        QCOMPARE(first.value(0).value(0), QStringLiteral("CUMUL DES REPARTITIONS 600 à 601 par AD à payer"));
+        QVERIFY(first.value(0).contains(QStringLiteral("Martin Paul")));
+        w->rbOrigine->setChecked(true);
+        auto second = previewsOf([&] { w->bVisualiser->click(); }, {});
+        QCOMPARE(second.value(0).value(0), QStringLiteral("CUMUL DES REPARTITIONS 600 à 601 par AD d'origine"));
+        QVERIFY(second.value(0).contains(QStringLiteral("000000444")));
+        QVERIFY(!first.value(0).contains(QStringLiteral("000000444")));
+    }
+
+    void advanceRepayments()
+    {
+        auto* w = open<TFImprimeRembAvance>("TFImprimeRembAvance");
+        QVERIFY(w);
+        QCOMPARE(w->EDu->value(), 623);
+        QCOMPARE(w->EAu->value(), 624);
+        test::Screenshot(w, QStringLiteral("TFImprimeRembAvance"));
+        w->EDu->setValue(600);
+        const auto shown = previewsOf([&] { w->bApercu->click(); }, QStringLiteral("TFImprimeRembAvance_report"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains(QStringLiteral("000000999 Editions Loin")));
+    }
+
+    void incomePerWork()
+    {
+        auto* w = open<TFRecetteOeuPeriode>("TFRecetteOeuPeriode");
+        QVERIFY(w);
+        // the group is chosen, its list shows the first group
+        QVERIFY(w->rbGroupe->isChecked());
+        QVERIFY(w->cbGroupe->isEnabled());
+        QVERIFY(!w->cbSociete->isEnabled());
+        QCOMPARE(w->cbGroupe->currentText(), QStringLiteral("Groupe A"));
+        test::Screenshot(w, QStringLiteral("TFRecetteOeuPeriode"));
+
+        w->cbGroupe->setCurrentIndex(1);
+        auto shown = previewsOf([&] { w->bVisualiser->click(); }, QStringLiteral("TFRecetteOeuPeriode_report"));
+        QCOMPARE(shown.value(0).mid(0, 2), (QStringList{"RECETTES PAR OEUVRE ET PAR PERIODE", "Groupe d'or"}));
+        QVERIFY(!shown.value(0).contains(QStringLiteral("Bravo")));
+
+        // a company before any is picked: the first in name order
+        w->rbSociete->setChecked(true);
+        QVERIFY(w->cbSociete->isEnabled());
+        QVERIFY(!w->cbGroupe->isEnabled());
+        shown = previewsOf([&] { w->bVisualiser->click(); }, {});
+        QCOMPARE(shown.value(0).value(1), QStringLiteral("Alpha Editions"));
+        QVERIFY(shown.value(0).contains(QStringLiteral("Charlie")));
+
+        // all works: the cover page has no name
+        w->rbToutes->setChecked(true);
+        QVERIFY(!w->cbSociete->isEnabled());
+        shown = previewsOf([&] { w->bVisualiser->click(); }, {});
+        QCOMPARE(shown.value(0).value(1), QStringLiteral("NOTA"));
+        QVERIFY(shown.value(0).contains(QStringLiteral("Delta")));
+        QVERIFY(!shown.value(0).contains(QStringLiteral("Echo")));
+        QVERIFY(m_prompts.messages.isEmpty());
+    }
+};
+
+VESK_GUI_TEST_MAIN(TestSmallReportsWindows)
+#include "tst_smallreports_windows.moc"
