@@ -2,6 +2,7 @@
 
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
+#include "DroitsCollectesParCompte.h"
 #include "SmallReports.h"
 
 #include "shell/DataModule.h"
@@ -46,6 +47,8 @@ void RegisterReports()
     });
     RegisterFormClass(QStringLiteral("TFCalcRepart"), [] { return new TFCalcRepart; });
     RegisterSmallReports();
+    RegisterFormClass(QStringLiteral("TFDroitsCollectesParCompte"),
+                      [] { return new TFDroitsCollectesParCompte(DM->PgConnection1, DM->CurrentFolder); });
 }
 
 } // namespace vesk

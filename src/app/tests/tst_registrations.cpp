@@ -55,7 +55,6 @@ const Waiting waitingNames[] = {
     {"TFRentabiliteOeuvres", Kind::Window, 42},
     {"TFHitParade", Kind::Window, 42},
     {"TFHitParadeGroupes", Kind::Window, 42},
-    {"TFDroitsCollectesParCompte", Kind::Window, 43},
     {"TFAnalyseCopiePrivee", Kind::Window, 44},
     {"TFAnalyseSegmentation", Kind::Window, 44},
     {"TFPrepareOeuFilms", Kind::Window, 44},

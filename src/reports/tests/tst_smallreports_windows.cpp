@@ -3,6 +3,7 @@
 // shows its error and no report), the list of distributions closes itself,
 // the others keep their inputs and show the report at each run.
 #include "app/Registration.h"
+#include "reports/DroitsCollectesParCompte.h"
 #include "reports/SmallReports.h"
 #include "shell/FormHost.h"
 
@@ -15,10 +16,13 @@
 #include "testsupport/TestMain.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace vesk;
@@ -56,6 +60,7 @@ class TestSmallReportsWindows : public QObject {
     Q_OBJECT
     std::unique_ptr<test::DataModuleFixture> m_f;
     test::RecordingPrompter m_prompts;
+    QTemporaryDir m_dir;
 
     // a report carrier, as the ribbon runs it: made, shown, freed
     static void runCarrier(const char* name)
@@ -75,6 +80,7 @@ private Q_SLOTS:
         m_f->exec(test::ReportsFixtureSql());
         m_f->exec(QStringLiteral("DELETE FROM config; INSERT INTO config(drmmini, coeffdepdrm, erreurdepdrm) "
                                  "VALUES (5, 2, 0.5)"));
+        m_f->dm->CurrentFolder = m_dir.path() + QLatin1Char('/');
         Prompter::install(&m_prompts);
         m_prompts.clear();
     }
@@ -208,6 +214,56 @@ private Q_SLOTS:
         QVERIFY(shown.value(0).contains(QStringLiteral("Delta")));
         QVERIFY(!shown.value(0).contains(QStringLiteral("Echo")));
         QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    void payeeAccounts()
+    {
+        auto* w = open<TFDroitsCollectesParCompte>("TFDroitsCollectesParCompte");
+        QVERIFY(w);
+        // the company is chosen, its list on the first company; the heading
+        // waits for its choice of rights
+        QVERIFY(w->rbSociete->isChecked());
+        QCOMPARE(w->cbSociete->currentText(), QStringLiteral("Alpha Editions"));
+        QVERIFY(w->cbSociete->isEnabled());
+        QVERIFY(!w->cbGroupe->isEnabled());
+        QVERIFY(!w->cbRubrique->isEnabled());
+        QCOMPARE(w->cbRectificatifs->currentIndex(), -1);
+        QVERIFY(w->rbPeriodeReelle->isChecked());
+        QCOMPARE(w->cbTypesDroits->count(), 8);
+        test::Screenshot(w, QStringLiteral("TFDroitsCollectesParCompte"));
+
+        w->cbTypesDroits->setCurrentIndex(PayeeAccountOptions::Heading);
+        QVERIFY(w->cbRubrique->isEnabled());
+        w->bVisualiser->click();
+        QCOMPARE(m_prompts.messages, QStringList{"Vous devez choisir une rubrique"});
+        m_prompts.clear();
+
+        w->cbTypesDroits->setCurrentIndex(PayeeAccountOptions::AllSacem);
+        QVERIFY(!w->cbRubrique->isEnabled());
+        w->ERepartDe->setValue(600);
+        w->ERepartA->setValue(700);
+        auto shown = previewsOf([&] { w->bVisualiser->click(); }, QStringLiteral("TFDroitsCollectesParCompte_report"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains(
+            QStringLiteral("Tous droits Sacem - Provenance : Société Alpha Editions - Répart. (réelle) 600 à 700")));
+        QVERIFY(shown[0].contains(QStringLiteral("Total : 36,99 €")));
+
+        // a workbook without a typed name goes to the current folder
+        w->rbToutes->setChecked(true);
+        w->rbExcel->setChecked(true);
+        w->bVisualiser->click();
+        const QString file = m_dir.path() + QStringLiteral("/DGPC- 600-700 - Tous droits Sacem.xls");
+        QCOMPARE(m_prompts.messages, QStringList{"Fichier " + file + " créé"});
+        QVERIFY(QFile::exists(file));
+        m_prompts.clear();
+
+        // a failing query writes nothing and says nothing was made
+        m_f->exec(QStringLiteral("ALTER TABLE repartphono RENAME TO repartphono_away"));
+        w->EFichier->setText(m_dir.filePath(QStringLiteral("failed")));
+        w->bVisualiser->click();
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY(!m_prompts.messages[0].contains(QStringLiteral("créé")));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("failed.xls"))));
     }
 };
 
