@@ -29,6 +29,8 @@ inline QString ReportsFixtureSql()
         " (4, 3, 10, 'E', 100, 100, 100), (5, 4, 10, 'E', 100, 100, 100);"
         "INSERT INTO groupes(idgroupe, nom) VALUES (1, 'Groupe A'), (2, 'Groupe d''or');"
         "INSERT INTO oegroupes(idgroupe, idoeu) VALUES (1, 1), (1, 2), (1, 5), (2, 1);"
+        "INSERT INTO tags(idtag, name, objecttype) VALUES (1, 'Suivi', 'G'), (2, 'Oeuvre', 'W');"
+        "INSERT INTO taglinks(idtag, idgroupe) VALUES (1, 2);"
         "INSERT INTO rubriques(code, scode, nom) VALUES (101, '0101', 'Radio'), (544, '0544', 'Musique en ligne'),"
         " (701, '0701', 'Echanges internationaux');"
         // general distribution lines
@@ -89,7 +91,9 @@ inline QString ReportsFixtureSql()
         " (19, 3, 1, 'DEP', 1, NULL, 100, '0000000000', 700, 700, '0101', '000000111', NULL, NULL, '000000444', "
         "'000000111'),"
         " (20, 2, 2, 'DRM', 6, NULL, 100, '2222222222', 605, 605, '0101', '000000222', '000000000', NULL, '000000111', "
-        "'000000222');");
+        "'000000222');"
+        // the holders' names per work, as the program's start refreshes them
+        "REFRESH MATERIALIZED VIEW nomsad;");
 }
 
 } // namespace vesk::test
