@@ -1,5 +1,6 @@
 #include "ReportsRegistration.h"
 
+#include "AnalyseSacemParGroupes.h"
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
 #include "DroitsCollectesParCompte.h"
@@ -28,6 +29,7 @@ void RegisterSmallReports()
     registerOnConnection<TFcumulrepart>("TFcumulrepart");
     registerOnConnection<TFImprimeRembAvance>("TFImprimeRembAvance");
     registerOnConnection<TFRecetteOeuPeriode>("TFRecetteOeuPeriode");
+    registerOnConnection<TFAnalyseSacemParGroupes>("TFAnalyseSacemParGroupes");
 }
 
 } // namespace

@@ -3,18 +3,22 @@
 // shows its error and no report), the list of distributions closes itself,
 // the others keep their inputs and show the report at each run.
 #include "app/Registration.h"
+#include "reports/AnalyseSacemParGroupes.h"
 #include "reports/DroitsCollectesParCompte.h"
 #include "reports/SmallReports.h"
 #include "shell/FormHost.h"
 
 #include "ReportsFixture.h"
 
+#include "platform/grid/DataGrid.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/spreadsheet/WorkbookReader.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -264,6 +269,83 @@ private Q_SLOTS:
         QCOMPARE(m_prompts.messages.size(), 1);
         QVERIFY(!m_prompts.messages[0].contains(QStringLiteral("créé")));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("failed.xls"))));
+    }
+
+    void incomeByGroups()
+    {
+        auto* w = open<TFAnalyseSacemParGroupes>("TFAnalyseSacemParGroupes");
+        QVERIFY(w);
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QCOMPARE(w->cbTag->count(), 2); // blank, then the tags of groups only
+        QCOMPARE(w->cbTag->itemText(1), QStringLiteral("Suivi"));
+        test::Screenshot(w, QStringLiteral("TFAnalyseSacemParGroupes"));
+
+        // no type ticked: nothing to compute
+        for (QCheckBox* c : {w->cbDEP, w->cbDRM, w->cbPHONO})
+            c->setChecked(false);
+        QVERIFY(!w->bCalculer->isEnabled());
+        w->cbDRM->setChecked(true);
+        QVERIFY(w->bCalculer->isEnabled());
+        w->cbDEP->setChecked(true);
+        w->cbPHONO->setChecked(true);
+
+        // Backspace clears the group
+        w->cbGroupe->setCurrentIndex(2);
+        QTest::keyClick(w->cbGroupe, Qt::Key_Backspace);
+        QCOMPARE(w->cbGroupe->currentIndex(), 0);
+
+        // a range without lines says so and keeps the criteria
+        w->ERepartDe->setValue(800);
+        w->ERepartA->setValue(900);
+        w->bCalculer->click();
+        QCOMPARE(m_prompts.messages, QStringList{"Aucune ligne de droits dans ces répartitions"});
+        QCOMPARE(w->pages->currentIndex(), 0);
+        m_prompts.clear();
+
+        w->ERepartDe->setValue(600);
+        w->ERepartA->setValue(601);
+        w->bCalculer->click();
+        QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join('\n')));
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QCOMPARE(w->grid->rowCount(), 3);
+        QCOMPARE(w->grid->footerValue(QStringLiteral("r600paye")).toDouble(), 130.0);
+        QCOMPARE(w->grid->footerValue(QStringLiteral("a2008gen")).toDouble(), 155.0);
+        QCOMPARE(w->grid->visibleFields().mid(0, 6),
+                 (QStringList{"nom", "titrelong", "idoeu", "aggname", "r600paye", "r600gen"}));
+
+        // grouped by group, each group sums its works
+        w->grid->setGroupField(QStringLiteral("nom"));
+        QCOMPARE(w->grid->groupCount(), 2);
+        QCOMPARE(w->grid->groupKey(0).toString(), QStringLiteral("Groupe A"));
+        QCOMPARE(w->grid->groupSummaryValue(0, QStringLiteral("r600paye")).toDouble(), 80.0);
+        QCOMPARE(w->grid->groupSummaryValue(1, QStringLiteral("r600gen")).toDouble(), 105.0);
+        test::Screenshot(w, QStringLiteral("TFAnalyseSacemParGroupes_results"));
+
+        // years and generated amounts only
+        w->rbAnnees->setChecked(true);
+        w->rbGeneres->setChecked(true);
+        QCOMPARE(w->grid->visibleFields(),
+                 (QStringList{"nom", "titrelong", "idoeu", "aggname", "a2007gen", "a2008gen"}));
+
+        // the export takes what the grid shows, every row
+        const QString file = m_dir.filePath(QStringLiteral("groupes.xls"));
+        w->ExportTo(file);
+        auto reader = spreadsheet::WorkbookReader::open(file);
+        const spreadsheet::Sheet& sheet = reader->sheet(0);
+        QCOMPARE(sheet.cell(0, 4).text(), QStringLiteral("a2007gen"));
+        QCOMPARE(sheet.cell(0, 5).text(), QStringLiteral("a2008gen"));
+        QVERIFY(sheet.cell(0, 6).isEmpty());
+        QCOMPARE(sheet.lastDataRow(), 3);
+        QCOMPARE(sheet.cell(1, 0).text(), QStringLiteral("Groupe A"));
+        QCOMPARE(sheet.cell(1, 3).text(), QStringLiteral("Dupont Jean, Martin Paul"));
+        QCOMPARE(sheet.cell(1, 4).number, 105.0);
+        QCOMPARE(sheet.cell(2, 5).number, 15.0);
+
+        // one group chosen: its rows only
+        w->pages->setCurrentIndex(0);
+        w->cbGroupe->setCurrentIndex(w->cbGroupe->findText(QStringLiteral("Groupe d'or")));
+        w->bCalculer->click();
+        QCOMPARE(w->grid->rowCount(), 1);
     }
 };
 
