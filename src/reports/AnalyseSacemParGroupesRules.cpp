@@ -101,23 +101,34 @@ IncomeStatement IncomeSql(const IncomeOptions& o, int first, int last)
         types << QStringLiteral("PHONO");
     IncomeStatement st;
     st.params.insert(QStringLiteral("types"), db::textArrayLiteral(types));
-    st.params.insert(QStringLiteral("first"), first);
-    st.params.insert(QStringLiteral("last"), last);
 
-    // One pass over the lines sums them per work and distribution (the
-    // lines outside the range in one bucket, so that their work still has
-    // its row); the columns are then taken from those few sums.
-    QStringList sums, names;
-    for (const IncomeColumn& col : IncomeColumns(first, last)) {
-        names << QStringLiteral("w.") + col.name;
-        const QString value = col.paid ? QStringLiteral("paye") : QStringLiteral("gen");
-        const QString cond = col.from == col.to ? QString(QStringLiteral("n = ") + QString::number(col.from))
-                                                : QString(QStringLiteral("n BETWEEN ") + QString::number(col.from)
-                                                          + QStringLiteral(" AND ") + QString::number(col.to));
-        sums << QStringLiteral("coalesce(sum(") + value + QStringLiteral(") FILTER (WHERE ") + cond
-                    + QStringLiteral("), 0) AS ") + col.name;
-    }
+    // One pass over the lines sums them per work into one column per
+    // distribution (a work whose lines all lie outside the range keeps its
+    // row, with nothing in them); a year is the sum of its distributions'
+    // columns. Amounts are summed as the lines hold them and given as
+    // numeric.
     const QString c = QStringLiteral("r.") + periodColumn(o);
+    const QString generated = QStringLiteral("CASE WHEN coalesce(r.sharecollected, 0) = 0 THEN 0 "
+                                             "ELSE r.amountpaid * (100 / r.sharecollected) END");
+    QStringList sums, names;
+    auto inner = [](bool paid, int n) -> QString {
+        return QStringLiteral("w.r") + QString::number(n) + (paid ? QStringLiteral("paye") : QStringLiteral("gen"));
+    };
+    for (const IncomeColumn& col : IncomeColumns(first, last)) {
+        if (!col.year) {
+            sums << QStringLiteral("sum(") + (col.paid ? QStringLiteral("r.amountpaid") : generated)
+                        + QStringLiteral(") FILTER (WHERE ") + c + QStringLiteral(" = ") + QString::number(col.number)
+                        + QStringLiteral(") AS ") + col.name;
+            names << QStringLiteral("coalesce(") + inner(col.paid, col.number) + QStringLiteral(", 0)::numeric AS ")
+                         + col.name;
+        } else {
+            QStringList parts;
+            for (int n = col.from; n <= col.to; ++n)
+                parts << QStringLiteral("coalesce(") + inner(col.paid, n) + QStringLiteral(", 0)");
+            names << QStringLiteral("(") + parts.join(QStringLiteral(" + ")) + QStringLiteral(")::numeric AS ")
+                         + col.name;
+        }
+    }
     QString groups;
     if (o.idgroupe) {
         groups = QStringLiteral(" WHERE g.idgroupe = :idgroupe");
@@ -126,18 +137,10 @@ IncomeStatement IncomeSql(const IncomeOptions& o, int first, int last)
         groups = QStringLiteral(" WHERE g.idgroupe IN (SELECT tl.idgroupe FROM taglinks tl WHERE tl.idtag = :idtag)");
         st.params.insert(QStringLiteral("idtag"), *o.idtag);
     }
-    st.sql = QStringLiteral("WITH lines AS ( "
-                            "SELECT r.idoeu, CASE WHEN ")
-             + c + QStringLiteral(" BETWEEN :first AND :last THEN ") + c
-             + QStringLiteral(" END AS n, "
-                              "sum(r.amountpaid::numeric) AS paye, "
-                              "sum(CASE WHEN coalesce(r.sharecollected, 0) = 0 THEN 0 "
-                              "ELSE (r.amountpaid * (100 / r.sharecollected))::numeric END) AS gen "
-                              "FROM rights r WHERE r.idoeu IS NOT NULL AND r.typeofrights_text = ANY (:types::text[]) "
-                              "GROUP BY 1, 2), "
-                              "works AS (SELECT idoeu, ")
-             + sums.join(QStringLiteral(", "))
-             + QStringLiteral(" FROM lines GROUP BY idoeu) "
+    // materialized: summed apart, before the joins that multiply its rows
+    st.sql = QStringLiteral("WITH works AS MATERIALIZED (SELECT r.idoeu, ") + sums.join(QStringLiteral(", "))
+             + QStringLiteral(" FROM rights r WHERE r.idoeu IS NOT NULL AND r.typeofrights_text = ANY (:types::text[]) "
+                              "GROUP BY r.idoeu) "
                               "SELECT g.nom, o.titrelong, o.idoeu, coalesce(na.aggname, '') AS aggname, ")
              + names.join(QStringLiteral(", "))
              + QStringLiteral(" FROM works w JOIN oeu o ON o.idoeu = w.idoeu "
