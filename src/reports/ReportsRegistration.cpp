@@ -4,10 +4,13 @@
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
 #include "DroitsCollectesParCompte.h"
+#include "ExtractionsCsdem.h"
 #include "SmallReports.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
+
+#include <QCoreApplication>
 
 namespace vesk {
 
@@ -51,6 +54,11 @@ void RegisterReports()
     RegisterSmallReports();
     RegisterFormClass(QStringLiteral("TFDroitsCollectesParCompte"),
                       [] { return new TFDroitsCollectesParCompte(DM->PgConnection1, DM->CurrentFolder); });
+    RegisterFormClass(QStringLiteral("TFExtractionsCsdem"), [] {
+        const QString program =
+            DM->ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : DM->ProgramFolder;
+        return new TFExtractionsCsdem(DM->PgConnection1, program + QStringLiteral("ExportsCSDEM"));
+    });
 }
 
 } // namespace vesk

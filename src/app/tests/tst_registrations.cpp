@@ -58,7 +58,6 @@ const Waiting waitingNames[] = {
     {"TFAnalyseCopiePrivee", Kind::Window, 44},
     {"TFAnalyseSegmentation", Kind::Window, 44},
     {"TFPrepareOeuFilms", Kind::Window, 44},
-    {"TFExtractionsCsdem", Kind::Window, 44},
     // queries, restore and the database's upkeep
     {"TFzelQueryEditor", Kind::Window, 45},
 };

@@ -5,6 +5,7 @@
 #include "app/Registration.h"
 #include "reports/AnalyseSacemParGroupes.h"
 #include "reports/DroitsCollectesParCompte.h"
+#include "reports/ExtractionsCsdem.h"
 #include "reports/SmallReports.h"
 #include "shell/FormHost.h"
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
         m_f->exec(QStringLiteral("DELETE FROM config; INSERT INTO config(drmmini, coeffdepdrm, erreurdepdrm) "
                                  "VALUES (5, 2, 0.5)"));
         m_f->dm->CurrentFolder = m_dir.path() + QLatin1Char('/');
+        m_f->dm->ProgramFolder = m_dir.path() + QLatin1Char('/');
         Prompter::install(&m_prompts);
         m_prompts.clear();
     }
@@ -346,6 +348,22 @@ private Q_SLOTS:
         w->cbGroupe->setCurrentIndex(w->cbGroupe->findText(QStringLiteral("Groupe d'or")));
         w->bCalculer->click();
         QCOMPARE(w->grid->rowCount(), 1);
+    }
+
+    void extracts()
+    {
+        m_f->exec(QStringLiteral("INSERT INTO oad(codecle, cocv) VALUES ('DUP', '1111111111'), ('MAR', '2222222222')"));
+        auto* w = open<TFExtractionsCsdem>("TFExtractionsCsdem");
+        QVERIFY(w);
+        test::Screenshot(w, QStringLiteral("TFExtractionsCsdem"));
+        const QString folder = m_dir.path() + QStringLiteral("/ExportsCSDEM/");
+        w->bListeComplete->click();
+        QCOMPARE(m_prompts.messages, QStringList{folder + "ListeComplete.xls"});
+        m_prompts.clear();
+        w->bListeParEditeur->click();
+        QCOMPARE(m_prompts.messages, QStringList{"Extractions terminées."});
+        QVERIFY(QFile::exists(folder + "Dupont Jean.xls"));
+        QVERIFY(QFile::exists(folder + "Martin Paul.xls"));
     }
 };
 
