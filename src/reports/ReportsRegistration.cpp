@@ -5,6 +5,7 @@
 #include "CalculetteRepart.h"
 #include "DroitsCollectesParCompte.h"
 #include "ExtractionsCsdem.h"
+#include "ImpressionCatalogues.h"
 #include "SmallReports.h"
 
 #include "shell/DataModule.h"
@@ -33,6 +34,7 @@ void RegisterSmallReports()
     registerOnConnection<TFImprimeRembAvance>("TFImprimeRembAvance");
     registerOnConnection<TFRecetteOeuPeriode>("TFRecetteOeuPeriode");
     registerOnConnection<TFAnalyseSacemParGroupes>("TFAnalyseSacemParGroupes");
+    registerOnConnection<TFImpressionCatalogues>("TFImpressionCatalogues");
 }
 
 } // namespace

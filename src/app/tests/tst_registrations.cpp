@@ -46,7 +46,6 @@ const Waiting waitingNames[] = {
     {"TFListeGroupesDisques", Kind::Window, 39},
     {"TFListeExploitFilms", Kind::Window, 39},
     {"TFImprimeExploitationsPubs_Liste", Kind::Window, 39},
-    {"TFImpressionCatalogues", Kind::Window, 39},
     // catalogue exports
     {"TFExportCatalogueV2", Kind::Window, 38},
     {"TFExportCatalogueV3", Kind::Window, 38},

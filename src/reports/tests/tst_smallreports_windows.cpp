@@ -6,6 +6,7 @@
 #include "reports/AnalyseSacemParGroupes.h"
 #include "reports/DroitsCollectesParCompte.h"
 #include "reports/ExtractionsCsdem.h"
+#include "reports/ImpressionCatalogues.h"
 #include "reports/SmallReports.h"
 #include "shell/FormHost.h"
 
@@ -20,6 +21,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -364,6 +366,40 @@ private Q_SLOTS:
         QCOMPARE(m_prompts.messages, QStringList{"Extractions terminées."});
         QVERIFY(QFile::exists(folder + "Dupont Jean.xls"));
         QVERIFY(QFile::exists(folder + "Martin Paul.xls"));
+    }
+
+    void cataloguePrinting()
+    {
+        auto* w = open<TFImpressionCatalogues>("TFImpressionCatalogues");
+        QVERIFY(w);
+        QVERIFY(w->rbToutes->isChecked());
+        QVERIFY(w->rbTriTitre->isChecked());
+        QVERIFY(!w->cbSociete->isEnabled());
+        QVERIFY(!w->ENomAD->isEnabled());
+        QVERIFY(w->cbGrouperParAD->isEnabled());
+        test::Screenshot(w, QStringLiteral("TFImpressionCatalogues"));
+
+        // a holder's works: grouped by holder, and the choice cannot be undone
+        w->rbAyantDroit->setChecked(true);
+        QVERIFY(w->ENomAD->isEnabled());
+        QVERIFY(w->cbGrouperParAD->isChecked());
+        QVERIFY(!w->cbGrouperParAD->isEnabled());
+        w->ENomAD->setText(QStringLiteral("mar"));
+        auto shown = previewsOf([&] { w->bVisualiser->click(); }, QStringLiteral("TFImpressionCatalogues_report"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains(QStringLiteral("Catalogue de Martin Paul (MAR)")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("ILIKE")));
+
+        // without holders, their choices are off and no holder line prints
+        w->rbToutes->setChecked(true);
+        QVERIFY(w->cbGrouperParAD->isEnabled());
+        w->cbGrouperParAD->setChecked(false);
+        w->cbVoirAD->setChecked(false);
+        QVERIFY(!w->rbEditeurs->isEnabled());
+        shown = previewsOf([&] { w->bVisualiser->click(); }, {});
+        QVERIFY(!shown.value(0).contains(QStringLiteral("Nom de l'ayant droit")));
+        QVERIFY(shown.value(0).contains(QStringLiteral("Echo")));
+        QVERIFY(!shown.value(0).contains(QStringLiteral("Dupont Jean")));
     }
 };
 
