@@ -1,6 +1,7 @@
 #include "ReportsRegistration.h"
 
 #include "AnalyseSacemParGroupes.h"
+#include "AnalyseSegmentation.h"
 #include "CalculetteNetBrut.h"
 #include "CalculetteRepart.h"
 #include "DroitsCollectesParCompte.h"
@@ -35,6 +36,7 @@ void RegisterSmallReports()
     registerOnConnection<TFRecetteOeuPeriode>("TFRecetteOeuPeriode");
     registerOnConnection<TFAnalyseSacemParGroupes>("TFAnalyseSacemParGroupes");
     registerOnConnection<TFImpressionCatalogues>("TFImpressionCatalogues");
+    registerOnConnection<TFAnalyseSegmentation>("TFAnalyseSegmentation");
 }
 
 } // namespace

@@ -55,7 +55,6 @@ const Waiting waitingNames[] = {
     {"TFHitParade", Kind::Window, 42},
     {"TFHitParadeGroupes", Kind::Window, 42},
     {"TFAnalyseCopiePrivee", Kind::Window, 44},
-    {"TFAnalyseSegmentation", Kind::Window, 44},
     {"TFPrepareOeuFilms", Kind::Window, 44},
     // queries, restore and the database's upkeep
     {"TFzelQueryEditor", Kind::Window, 45},

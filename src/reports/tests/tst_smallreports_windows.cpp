@@ -4,11 +4,13 @@
 // the others keep their inputs and show the report at each run.
 #include "app/Registration.h"
 #include "reports/AnalyseSacemParGroupes.h"
+#include "reports/AnalyseSegmentation.h"
 #include "reports/DroitsCollectesParCompte.h"
 #include "reports/ExtractionsCsdem.h"
 #include "reports/ImpressionCatalogues.h"
 #include "reports/SmallReports.h"
 #include "shell/FormHost.h"
+#include "shell/frameUtilPeriodSelector.h"
 
 #include "ReportsFixture.h"
 
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
@@ -400,6 +403,24 @@ private Q_SLOTS:
         QVERIFY(!shown.value(0).contains(QStringLiteral("Nom de l'ayant droit")));
         QVERIFY(shown.value(0).contains(QStringLiteral("Echo")));
         QVERIFY(!shown.value(0).contains(QStringLiteral("Dupont Jean")));
+    }
+
+    void incomeByPeriodAndOrigin()
+    {
+        m_f->exec(QStringLiteral("UPDATE rights SET date_paid = '2024-03-01'"));
+        auto* w = open<TFAnalyseSegmentation>("TFAnalyseSegmentation");
+        QVERIFY(w);
+        QCOMPARE(w->cbGroupe->currentText(), QString()); // every work
+        w->periode->EDateMin->setDate(QDate(2024, 1, 1));
+        w->periode->EDateMax->setDate(QDate(2024, 12, 31));
+        test::Screenshot(w, QStringLiteral("TFAnalyseSegmentation"));
+        auto shown = previewsOf([&] { w->bCalculer->click(); }, QStringLiteral("TFAnalyseSegmentation_report"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains(QStringLiteral("4444444444 Delta")));
+        w->cbGroupe->setCurrentIndex(w->cbGroupe->findText(QStringLiteral("Groupe d'or")));
+        shown = previewsOf([&] { w->bCalculer->click(); }, {});
+        QVERIFY(shown.value(0).contains(QStringLiteral("Groupe Groupe d'or")));
+        QVERIFY(!shown.value(0).contains(QStringLiteral("4444444444 Delta")));
     }
 };
 
