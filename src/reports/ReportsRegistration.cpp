@@ -1,5 +1,6 @@
 #include "ReportsRegistration.h"
 
+#include "AnalyseCopiePrivee.h"
 #include "AnalyseSacemParGroupes.h"
 #include "AnalyseSegmentation.h"
 #include "CalculetteNetBrut.h"
@@ -37,6 +38,7 @@ void RegisterSmallReports()
     registerOnConnection<TFAnalyseSacemParGroupes>("TFAnalyseSacemParGroupes");
     registerOnConnection<TFImpressionCatalogues>("TFImpressionCatalogues");
     registerOnConnection<TFAnalyseSegmentation>("TFAnalyseSegmentation");
+    registerOnConnection<TFAnalyseCopiePrivee>("TFAnalyseCopiePrivee");
 }
 
 } // namespace

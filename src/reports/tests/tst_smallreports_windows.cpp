@@ -3,6 +3,7 @@
 // shows its error and no report), the list of distributions closes itself,
 // the others keep their inputs and show the report at each run.
 #include "app/Registration.h"
+#include "reports/AnalyseCopiePrivee.h"
 #include "reports/AnalyseSacemParGroupes.h"
 #include "reports/AnalyseSegmentation.h"
 #include "reports/DroitsCollectesParCompte.h"
@@ -421,6 +422,27 @@ private Q_SLOTS:
         shown = previewsOf([&] { w->bCalculer->click(); }, {});
         QVERIFY(shown.value(0).contains(QStringLiteral("Groupe Groupe d'or")));
         QVERIFY(!shown.value(0).contains(QStringLiteral("4444444444 Delta")));
+    }
+
+    void privateCopy()
+    {
+        auto* w = open<TFAnalyseCopiePrivee>("TFAnalyseCopiePrivee");
+        QVERIFY(w);
+        QCOMPARE(w->EDu->text(), QStringLiteral("0"));
+        QCOMPARE(w->EAu->text(), QStringLiteral("999"));
+        QVERIFY(w->cbVoirTout->isChecked());
+        test::Screenshot(w, QStringLiteral("TFAnalyseCopiePrivee"));
+        // a bound typed as letters counts as 0: nothing lies in 0 to 0
+        w->EAu->setText(QStringLiteral("abc"));
+        auto shown = previewsOf([&] { w->bAnalyser->click(); }, {});
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!shown[0].contains(QStringLiteral("Répartition 600")));
+        // distribution 600 has radio headings and no copy in 601
+        w->EAu->setText(QStringLiteral("999"));
+        w->cbVoirTout->setChecked(false);
+        shown = previewsOf([&] { w->bAnalyser->click(); }, QStringLiteral("TFAnalyseCopiePrivee_report"));
+        QVERIFY(shown.value(0).contains(QStringLiteral("Répartition 600")));
+        QVERIFY(shown.value(0).contains(QStringLiteral("Manque")));
     }
 };
 
