@@ -8,6 +8,7 @@
 #include "DroitsCollectesParCompte.h"
 #include "ExtractionsCsdem.h"
 #include "ImpressionCatalogues.h"
+#include "PrepareOeuFilms.h"
 #include "SmallReports.h"
 
 #include "shell/DataModule.h"
@@ -39,6 +40,7 @@ void RegisterSmallReports()
     registerOnConnection<TFImpressionCatalogues>("TFImpressionCatalogues");
     registerOnConnection<TFAnalyseSegmentation>("TFAnalyseSegmentation");
     registerOnConnection<TFAnalyseCopiePrivee>("TFAnalyseCopiePrivee");
+    registerOnConnection<TFPrepareOeuFilms>("TFPrepareOeuFilms");
 }
 
 } // namespace

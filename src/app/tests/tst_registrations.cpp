@@ -54,7 +54,6 @@ const Waiting waitingNames[] = {
     {"TFRentabiliteOeuvres", Kind::Window, 42},
     {"TFHitParade", Kind::Window, 42},
     {"TFHitParadeGroupes", Kind::Window, 42},
-    {"TFPrepareOeuFilms", Kind::Window, 44},
     // queries, restore and the database's upkeep
     {"TFzelQueryEditor", Kind::Window, 45},
 };

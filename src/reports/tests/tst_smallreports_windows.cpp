@@ -9,6 +9,7 @@
 #include "reports/DroitsCollectesParCompte.h"
 #include "reports/ExtractionsCsdem.h"
 #include "reports/ImpressionCatalogues.h"
+#include "reports/PrepareOeuFilms.h"
 #include "reports/SmallReports.h"
 #include "shell/FormHost.h"
 #include "shell/frameUtilPeriodSelector.h"
@@ -443,6 +444,20 @@ private Q_SLOTS:
         shown = previewsOf([&] { w->bAnalyser->click(); }, QStringLiteral("TFAnalyseCopiePrivee_report"));
         QVERIFY(shown.value(0).contains(QStringLiteral("Répartition 600")));
         QVERIFY(shown.value(0).contains(QStringLiteral("Manque")));
+    }
+
+    void worksInFilms()
+    {
+        auto* w = open<TFPrepareOeuFilms>("TFPrepareOeuFilms");
+        QVERIFY(w);
+        QCOMPARE(w->cbGroupe->currentText(), QStringLiteral("Groupe A")); // the first in name order
+        QCOMPARE(w->EAu->value(), 999);
+        QVERIFY(w->cbDetailFilms->isChecked());
+        test::Screenshot(w, QStringLiteral("TFPrepareOeuFilms"));
+        const auto shown = previewsOf([&] { w->bDemarrer->click(); }, QStringLiteral("TFPrepareOeuFilms_report"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains(QStringLiteral("Groupe A")));
+        QVERIFY(shown[0].contains(QStringLiteral("Echo")));
     }
 };
 
