@@ -399,6 +399,15 @@ SELECT CASE WHEN numrepart < 150 THEN DATE '1899-12-30'
                            ((numrepart - 501) - floor((numrepart - 501) / 4.0)::integer * 4) * 3 + 1, 1)
        END $$;
 
+-- The label of a SACEM distribution: its quarter and year ("Q1/2007") from
+-- 501 on, "Pre 1983" from 150 to 500, "Ant." below.
+CREATE OR REPLACE FUNCTION nomrepart(numrepart integer) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT CASE WHEN numrepart <= 149 THEN 'Ant.'
+            WHEN numrepart < 501 THEN 'Pre 1983'
+            ELSE 'Q' || ((numrepart - 501) % 4 + 1)::text || '/' || (1983 + (numrepart - 501) / 4)::text
+       END $$;
+
 -- The shares of one work in one share column, normalised: scaled in
 -- proportion so that they total 100, each rounded with arrondis (2
 -- decimals, half away from zero); the cents that the rounding gains or

@@ -140,22 +140,14 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                               frmConfigFolders,
                               frmConfigLists,
                               frmConfigVedoz};
-    m_protocol.closeOrder = {frmConfigTags,
-                             frmConfigAdvanced,
-                             frmConfigCompanies,
-                             frmConfigPersonalPreferences,
-                             frmConfigCountryGroups,
-                             frmConfigDynConditions,
-                             frmConfigPeriodes,
-                             frmConfigGroupesRubriquesSacem,
-                             frmConfigFamilies,
-                             frmConfigDocumentTemplates,
-                             frmConfigClients,
-                             frmConfigThirdParty,
-                             frmConfigFolders,
-                             frmConfigVedoz,
-                             frmConfigLists,
-                             frmConfigRubriques};
+    m_protocol.closeOrder = {frmConfigTags,          frmConfigAdvanced,
+                             frmConfigCompanies,     frmConfigPersonalPreferences,
+                             frmConfigCountryGroups, frmConfigDynConditions,
+                             frmConfigPeriodes,      frmConfigGroupesRubriquesSacem,
+                             frmConfigFamilies,      frmConfigDocumentTemplates,
+                             frmConfigClients,       frmConfigThirdParty,
+                             frmConfigFolders,       frmConfigVedoz,
+                             frmConfigLists,         frmConfigRubriques};
     NB->expandAll();
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });

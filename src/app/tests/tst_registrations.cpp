@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <vector>
+
 using namespace vesk;
 
 namespace {
@@ -39,25 +41,8 @@ struct Waiting {
     Kind kind;
     int issue;
 };
-const Waiting waitingNames[] = {
-    // lists of discs, films and their uses, printed catalogues
-    {"TFImpressionCatalogues", Kind::Window, 39},
-    // analyses
-    {"TFDroitsCollectesParCompte", Kind::Window, 43},
-    {"TFRecetteOeuPeriode", Kind::Window, 43},
-    {"TFcumulrepart", Kind::Window, 43},
-    {"TFListeRepartImport", Kind::Window, 43},
-    {"TFAttributionsProportionnelles", Kind::Window, 43},
-    {"TFImprimeRembAvance", Kind::Window, 43},
-    {"TFImprimeCoeffDEPDRM", Kind::Window, 44},
-    {"TFImprimeDRMpurs", Kind::Window, 44},
-    {"TFAnalyseCopiePrivee", Kind::Window, 44},
-    {"TFAnalyseSegmentation", Kind::Window, 44},
-    {"TFPrepareOeuFilms", Kind::Window, 44},
-    {"TFAnalyseSacemParGroupes", Kind::Window, 44},
-    {"TFOeSansSacem", Kind::Window, 44},
-    {"TFExtractionsCsdem", Kind::Window, 44},
-};
+// Empty while every window asked for is built.
+const std::vector<Waiting> waitingNames = {};
 
 // Call sites whose name is computed: the expression as written, and the
 // names it can give (checked like any other).
