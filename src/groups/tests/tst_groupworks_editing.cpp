@@ -168,7 +168,8 @@ private Q_SLOTS:
 
     // A share typed under a work reaches copyrightad; the footer total and
     // the rows shown again under the work follow; a blank role is stored
-    // null and its cell turns red; Escape gives the stored value back.
+    // null and its cell turns red; a check box is posted as it is clicked;
+    // Escape gives the stored value back.
     void editsAShare()
     {
         TfrmFicheGroupeOeuvresDuGroupe* w = openWithSecondary("copyright");
@@ -188,6 +189,13 @@ private Q_SLOTS:
         type(d, "idcopyright", 2, "role", "   ");
         QCOMPARE(q("SELECT role IS NULL FROM copyrightad WHERE idcopyright=2"), QString("t"));
         QCOMPARE(d->dataSet()->valueAt(1, "list_highlight1").toBool(), true); // read again: the red cell
+
+        // a check box has no editor: its click is posted
+        const QModelIndex controlled = d->gridModel()->indexOfSourceRow(0, d->columnOfField("iscontrolled"));
+        QVERIFY(d->gridModel()->setData(controlled, Qt::Checked, Qt::CheckStateRole));
+        QCoreApplication::processEvents();
+        QCOMPARE(q("SELECT iscontrolled FROM copyrightad WHERE idcopyright=1"), QString("t"));
+        QVERIFY(!d->dataSet()->isEditing());
 
         type(d, "idcopyright", 1, "mechowned", "99", /*escape*/ true);
         QCOMPARE(q("SELECT mechowned FROM copyrightad WHERE idcopyright=1"), QString("30.5"));

@@ -7,8 +7,6 @@
 #include "NoMouseWheel.h"
 #include "PageKit.h"
 
-#include "platform/db/Error.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
