@@ -64,6 +64,18 @@ protected:
                 if (!same(before[size_t(f)], after[size_t(f)]))
                     q.setValue(f, after[size_t(f)]);
             q.post();
+        } catch (const db::Error& e) {
+            q.cancel();
+            if (!e.isServer())
+                throw;
+            // Whichever way the refusal reaches the user (a cell committed,
+            // a row left), it reads as the sentence; the server's own text
+            // stays behind the details.
+            QStringList server{e.message()};
+            if (!e.detail().isEmpty())
+                server << e.detail();
+            throw db::Error::server(e.sqlState(), DatabaseFailureSentence(e), server.join(u'\n'), e.hint(),
+                                    e.statement());
         } catch (...) {
             q.cancel();
             throw;

@@ -65,16 +65,21 @@ class TestGroupWorksEditing : public QObject {
             }
         return nullptr;
     }
+    // The row of the detail holding that key.
+    static int rowOf(grid::DataGrid* d, const QString& keyField, const QVariant& key)
+    {
+        db::DataSet* rows = d->dataSet();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->valueAt(r, keyField) == key)
+                return r;
+        return -1;
+    }
     // Types a text in a cell as a user does: the cell's editor, all its
     // text replaced, then Enter (or Escape).
     static void type(grid::DataGrid* d, const QString& keyField, const QVariant& key, const QString& field,
                      const QString& text, bool escape = false)
     {
-        db::DataSet* rows = d->dataSet();
-        int row = -1;
-        for (int r = 0; r < rows->rowCount(); ++r)
-            if (rows->valueAt(r, keyField) == key)
-                row = r;
+        const int row = rowOf(d, keyField, key);
         QVERIFY(row >= 0);
         QTreeView* v = d->view();
         const QModelIndex cell = d->gridModel()->indexOfSourceRow(row, d->columnOfField(field));
@@ -110,7 +115,7 @@ private Q_SLOTS:
                  "INSERT INTO copyrightad (idcopyright, idoeu, idad, role, mechowned, perfowned, iscontrolled) VALUES "
                  "(1, 1, 1, 'CA', 50, 50, false), (2, 1, 2, 'E', 50, 50, true), (3, 2, 1, 'CA', 100, 100, false)",
                  "INSERT INTO royaltiesad (idroyalty, idoeu, idad, qpdep, qpdrm) VALUES (1, 1, 1, 10, 20), "
-                 "(2, 2, 1, 5, 5)",
+                 "(2, 2, 1, 5, 5), (3, 1, 2, 1, 1)",
                  "DELETE FROM listtemplates",
                  "INSERT INTO listtemplates (idlisttemplate, name, maintable, virtualtablename) VALUES "
                  "(1, 'default', 'oegroupes', 'oegroupes'), (3, 'copyright', 'copyrightad', 'actorsinworks'), "
@@ -188,10 +193,12 @@ private Q_SLOTS:
 
         type(d, "idcopyright", 2, "role", "   ");
         QCOMPARE(q("SELECT role IS NULL FROM copyrightad WHERE idcopyright=2"), QString("t"));
-        QCOMPARE(d->dataSet()->valueAt(1, "list_highlight1").toBool(), true); // read again: the red cell
+        QCOMPARE(d->dataSet()->valueAt(rowOf(d, "idcopyright", 2), "list_highlight1").toBool(),
+                 true); // read again: the red cell
 
         // a check box has no editor: its click is posted
-        const QModelIndex controlled = d->gridModel()->indexOfSourceRow(0, d->columnOfField("iscontrolled"));
+        const QModelIndex controlled =
+            d->gridModel()->indexOfSourceRow(rowOf(d, "idcopyright", 1), d->columnOfField("iscontrolled"));
         QVERIFY(d->gridModel()->setData(controlled, Qt::Checked, Qt::CheckStateRole));
         QCoreApplication::processEvents();
         QCOMPARE(q("SELECT iscontrolled FROM copyrightad WHERE idcopyright=1"), QString("t"));
@@ -199,11 +206,12 @@ private Q_SLOTS:
 
         type(d, "idcopyright", 1, "mechowned", "99", /*escape*/ true);
         QCOMPARE(q("SELECT mechowned FROM copyrightad WHERE idcopyright=1"), QString("30.5"));
-        QCOMPARE(d->dataSet()->valueAt(0, "mechowned").toDouble(), 30.5);
+        QCOMPARE(d->dataSet()->valueAt(rowOf(d, "idcopyright", 1), "mechowned").toDouble(), 30.5);
 
         // closed and opened again, the work shows what was stored
-        grid::DataGrid* g = w->frmSmartList1->grid();
-        g->setDetailExpanded(0, false);
+        db::Query& works = w->frmSmartList1->qList();
+        QVERIFY(works.locate({"idoeu"}, {1}));
+        w->frmSmartList1->grid()->setDetailExpanded(works.recNo(), false);
         d = detailOf(w, 1);
         QVERIFY(d);
         QCOMPARE(d->footerValue("mechowned").toDouble(), 80.5);
@@ -227,8 +235,19 @@ private Q_SLOTS:
         QCOMPARE(q("SELECT adorigine IS NULL FROM royaltiesad WHERE idroyalty=1"), QString("t"));
         QVERIFY(d->dataSet()->isEditing());
         QCOMPARE(d->dataSet()->value("adorigine").toString(), QString("12%1"));
-        QCOMPARE(d->gridModel()->data(d->gridModel()->indexOfSourceRow(0, d->columnOfField("adorigine"))).toString(),
+        QCOMPARE(d->gridModel()
+                     ->data(d->gridModel()->indexOfSourceRow(rowOf(d, "idroyalty", 1), d->columnOfField("adorigine")))
+                     .toString(),
                  QString("12%1"));
+
+        // leaving the row tries again, with the same sentence, and stays
+        m_p->clear();
+        d->view()->setCurrentIndex(
+            d->gridModel()->indexOfSourceRow(rowOf(d, "idroyalty", 3), d->columnOfField("qpdep")));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_p->messages, QStringList{"Une valeur saisie n'est pas acceptée : elle sort des valeurs permises."});
+        QCOMPARE(d->currentSourceRow(), rowOf(d, "idroyalty", 1));
+        QCOMPARE(d->dataSet()->value("adorigine").toString(), QString("12%1"));
 
         m_p->clear();
         type(d, "idroyalty", 1, "adorigine", "123456789");
@@ -253,7 +272,7 @@ private Q_SLOTS:
         type(d, "idcopyright", 1, "mechowned", "40");
         QCOMPARE(q("SELECT mechowned || ' ' || perfowned || ' ' || role FROM copyrightad WHERE idcopyright=1"),
                  QString("40 70 A"));
-        QCOMPARE(d->dataSet()->valueAt(0, "perfowned").toDouble(), 70.0);
+        QCOMPARE(d->dataSet()->valueAt(rowOf(d, "idcopyright", 1), "perfowned").toDouble(), 70.0);
         QCOMPARE(d->footerValue("perfowned").toDouble(), 120.0);
     }
 };
