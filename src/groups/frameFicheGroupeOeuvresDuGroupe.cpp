@@ -470,6 +470,7 @@ void TfrmFicheGroupeOeuvresDuGroupe::SetupSecondaryList()
                         TSmartListHelper_ActInCop::AddFieldCallback(s, f);
                 },
                 filter, {}, QStringLiteral("dbActInCop"), QStringLiteral("idoeu"), QStringLiteral("idoeu"), false);
+            frmSmartList1->SetDetailEditable(true); // the holder's name stays read-only: it is not the row's
         } else if (main == u"royaltiesad") {
             frmSmartList1->SetupListDetail(
                 tag, QStringLiteral("idroyalty"), QStringLiteral("aiw"),
@@ -480,6 +481,7 @@ void TfrmFicheGroupeOeuvresDuGroupe::SetupSecondaryList()
                     }
                 },
                 filter, {}, QStringLiteral("dbRoyalties"), QStringLiteral("idoeu"), QStringLiteral("idoeu"), false);
+            frmSmartList1->SetDetailEditable(true);
         } else if (main == u"importdetails") {
             frmSmartList1->SetupListDetail(tag, QStringLiteral("idimportdetail"), QStringLiteral("aiw"),
                                            TSmartListHelper_Messages::AddFieldCallback, filter, {},

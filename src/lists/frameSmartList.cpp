@@ -2,15 +2,19 @@
 // and shown, the user's layout per template, the caption keys.
 #include "frameSmartList.h"
 
+#include "platform/db/Error.h"
 #include "platform/db/MemTable.h"
+#include "platform/db/SqlText.h"
 #include "platform/i18n/Translations.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QClipboard>
 #include <QSettings>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -22,6 +26,85 @@ VESK_RESOURCESTRING(frameSmartList, Err_NoFieldsInTemplate, "Aucun champ associ√
 } // namespace frameSmartList
 
 using namespace frameSmartList;
+
+namespace {
+
+VESK_RESOURCESTRING(frameSmartList, Err_DetailRowGone,
+                    "Cette ligne n'est plus dans la liste : actualisez la liste avant de la modifier.");
+VESK_RESOURCESTRING(frameSmartList, Err_DetailRowsFixed,
+                    "Les lignes de ce niveau ne se cr√©ent ni ne se suppriment ici.");
+
+// The detail rows under one master row, copied from the detail level's
+// query. A row posted here goes through that query (to its table, by its
+// key, with bound values); the row is then read again through the level's
+// statement, and the query keeps what was stored, so that the rows shown
+// again under any master hold it.
+class DetailRows final : public db::MemTable {
+public:
+    using Reread = std::function<std::optional<std::vector<QVariant>>(const QVariant& key)>;
+    DetailRows(db::Query& level, QString key, Reread reread)
+        : m_level(&level), m_key(std::move(key)), m_reread(std::move(reread))
+    {}
+
+protected:
+    void applyUpdate(int, const std::vector<QVariant>& before, std::vector<QVariant>& after) override
+    {
+        db::Query& q = *m_level;
+        const QVariant key = before[size_t(fieldNo(m_key))];
+        if (q.isEditing())
+            q.cancel();
+        if (!q.isActive() || !q.locate({m_key}, {key}))
+            throw db::Error::client(db::ClientCode::InvalidState, Err_DetailRowGone.text());
+        auto same = [](const QVariant& a, const QVariant& b) {
+            return (a.isNull() && b.isNull()) || (!a.isNull() && !b.isNull() && a == b);
+        };
+        q.edit();
+        try {
+            for (int f = 0; f < fieldCount() && f < q.fieldCount(); ++f)
+                if (!same(before[size_t(f)], after[size_t(f)]))
+                    q.setValue(f, after[size_t(f)]);
+            q.post();
+        } catch (const db::Error& e) {
+            q.cancel();
+            if (!e.isServer())
+                throw;
+            // Whichever way the refusal reaches the user (a cell committed,
+            // a row left), it reads as the sentence; the server's own text
+            // stays behind the details.
+            QStringList server{e.message()};
+            if (!e.detail().isEmpty())
+                server << e.detail();
+            throw db::Error::server(e.sqlState(), DatabaseFailureSentence(e), server.join(u'\n'), e.hint(),
+                                    e.statement());
+        } catch (...) {
+            q.cancel();
+            throw;
+        }
+        // Names and colours the server computes for the row follow the edit;
+        // the table's own columns are already what was stored, so this
+        // second posting sends nothing.
+        if (const std::optional<std::vector<QVariant>> now = m_reread(key)) {
+            q.edit();
+            for (int f = 0; f < q.fieldCount() && size_t(f) < now->size(); ++f)
+                q.setValue(f, (*now)[size_t(f)]);
+            q.post();
+        }
+        for (int f = 0; f < fieldCount() && f < q.fieldCount(); ++f)
+            after[size_t(f)] = coerce(f, q.value(f));
+    }
+    void applyInsert(std::vector<QVariant>&) override
+    {
+        throw db::Error::client(db::ClientCode::ReadOnly, Err_DetailRowsFixed.text());
+    }
+    void applyDelete(int) override { throw db::Error::client(db::ClientCode::ReadOnly, Err_DetailRowsFixed.text()); }
+
+private:
+    db::Query* m_level;
+    QString m_key;
+    Reread m_reread;
+};
+
+} // namespace
 
 bool DeveloperWorkstation()
 {
@@ -343,6 +426,9 @@ void TfrmSmartList::SetupListDetail(int idListTemplate, const QString& Aprimaryk
     if (!readTemplate(idListTemplate, name, maintable))
         return;
     m_LTNamedetail = name;
+    m_detailMainTable = maintable;
+    m_detailEditable = false;
+    m_qList2->setUpdateTable({});
     if (!BuildListQuery(*m_qList2, idListTemplate, maintable, Aprimarykey, CBAddField, CBAddFilter, maintablealias,
                         DoDistinct, m_DetailFieldName))
         return;
@@ -358,7 +444,82 @@ void TfrmSmartList::ClearListDetail()
     m_grid->setDetail({}, {});
     m_detailColumns.clear();
     m_LTNamedetail.clear();
+    m_detailMainTable.clear();
+    m_detailEditable = false;
+    m_qList2->setUpdateTable({});
     m_qList2->close();
+}
+
+void TfrmSmartList::SetDetailEditable(bool on)
+{
+    checkInstanciated();
+    if (m_detailColumns.empty() || m_detailMainTable.isEmpty())
+        on = false;
+    QStringList tableColumns;
+    if (on) {
+        m_q1->setSql(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid=to_regclass(:t) AND attnum>0 "
+                                    "AND NOT attisdropped"));
+        m_q1->setParam("t", m_detailMainTable);
+        m_q1->open();
+        for (int r = 0; r < m_q1->rowCount(); ++r)
+            tableColumns << m_q1->valueAt(r, 0).toString().toLower();
+        m_q1->close();
+        on = tableColumns.contains(m_primarykeydetail.toLower());
+    }
+    m_detailEditable = on;
+    m_qList2->setUpdateTable(on ? m_detailMainTable : QString(), on ? QStringList{m_primarykeydetail} : QStringList());
+    for (grid::GridColumn& c : m_detailColumns) {
+        const QString f = c.field.toLower();
+        c.readOnly =
+            !on || !tableColumns.contains(f) || f == m_primarykeydetail.toLower() || f == m_DetailFieldName.toLower();
+        c.boundEditor = !c.readOnly;
+    }
+    // Rows opened from now on take the new columns.
+    setupDetailGrid();
+}
+
+std::optional<std::vector<QVariant>> TfrmSmartList::rereadDetailRow(const QVariant& key)
+{
+    db::Query q(m_conn);
+    q.setSql(QStringLiteral("SELECT * FROM (") + m_qList2->sql() + QStringLiteral(") vesk_row WHERE vesk_row.")
+             + db::quoteIdentifier(m_primarykeydetail.toLower()) + QStringLiteral("=:vesk_rowkey"));
+    for (const QString& p : m_qList2->paramNames())
+        if (q.hasParam(p))
+            q.setParam(p, m_qList2->param(p));
+    q.setParam("vesk_rowkey", key);
+    q.open();
+    if (q.isEmpty() || q.fieldCount() != m_qList2->fieldCount())
+        return std::nullopt;
+    std::vector<QVariant> values;
+    for (int f = 0; f < q.fieldCount(); ++f)
+        values.push_back(q.value(f));
+    return values;
+}
+
+void TfrmSmartList::followDetailEdits(grid::DataGrid* detail)
+{
+    db::DataSet* rows = detail->dataSet();
+    if (!m_detailEditable || !rows)
+        return;
+    // A value committed in a cell is posted at once; Escape gives the
+    // stored values back.
+    auto post = [rows] {
+        if (rows->isEditing() && rows->modified())
+            ShowFailures([rows] { rows->post(); });
+    };
+    connect(detail->view()->itemDelegate(), &QAbstractItemDelegate::closeEditor, detail,
+            [rows, post](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache)
+                    rows->cancel();
+                else
+                    post();
+            });
+    // A check box has no editor: its click is the commit.
+    connect(rows, &db::DataSet::fieldChanged, detail, [rows, post](int col) {
+        if (rows->field(col).type == db::FieldType::Boolean)
+            QTimer::singleShot(0, rows, post);
+    });
+    connect(detail, &grid::DataGrid::editFailed, detail, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
 }
 
 void TfrmSmartList::setupDetailGrid()
@@ -389,7 +550,12 @@ void TfrmSmartList::setupDetailGrid()
                     link = m_qList->valueAt(r, masterCol);
                     break;
                 }
-            auto rows = std::make_unique<db::MemTable>();
+            std::unique_ptr<db::MemTable> rows;
+            if (m_detailEditable)
+                rows = std::make_unique<DetailRows>(*m_qList2, m_primarykeydetail,
+                                                    [this](const QVariant& key) { return rereadDetailRow(key); });
+            else
+                rows = std::make_unique<db::MemTable>();
             for (int f = 0; f < m_qList2->fieldCount(); ++f)
                 rows->addField(m_qList2->field(f).name, m_qList2->field(f).type, m_qList2->field(f).size);
             rows->open();

@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vesk::ui {
 class ImageList;
@@ -99,6 +101,15 @@ public:
                          const QString& AMasterFieldName, const QString& ADetailFieldName, bool DoDistinct);
     // Removes the detail level: the main rows show nothing under them.
     void ClearListDetail();
+    // Lets the user edit the detail rows, or forbids it (every new detail
+    // level starts forbidden). A value committed in a cell is posted at once
+    // to the detail template's table, by the detail key, with bound values,
+    // and the row is read again through the level's statement (names and
+    // colours follow); a refusal is shown as a sentence and the typed value
+    // stays in the row. Only columns of that table can be edited, its key
+    // and the link to the master excepted.
+    void SetDetailEditable(bool on);
+    bool detailEditable() const { return m_detailEditable; }
 
     // The statement of a template's field names (ListStatementBuilder::Build,
     // with the callbacks given this frame). Raises TemplateRefused for a name
@@ -185,6 +196,9 @@ private:
     void applyCaptions();
     std::vector<grid::GridColumn> columnsOf(const db::DataSet& ds) const;
     void setupDetailGrid();
+    void followDetailEdits(grid::DataGrid* detail);
+    // The row of the detail level holding that key, as its statement gives it now.
+    std::optional<std::vector<QVariant>> rereadDetailRow(const QVariant& key);
     void buildNavigator(QVBoxLayout* layout);
     void navClicked(int AButtonIndex);
     void updateShownPart();
@@ -208,6 +222,8 @@ private:
     TRowButtonsCallback m_CBRowButtons;
     TRowButtons m_RowButtons;
     std::vector<grid::GridColumn> m_detailColumns;
+    QString m_detailMainTable;
+    bool m_detailEditable = false;
     bool m_instanciated = false;
 
     QWidget* m_nav = nullptr;

@@ -196,9 +196,10 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
             [this, popUp](grid::DataGrid* detail, int col, bool groupFooter, const QPoint& at) {
                 popUp(CreateAggregatesMenu(col, groupFooter, this, detail), at);
             });
-    connect(m_grid, &grid::DataGrid::detailGridCreated, this, [](grid::DataGrid* detail) {
+    connect(m_grid, &grid::DataGrid::detailGridCreated, this, [this](grid::DataGrid* detail) {
         detail->setColumnAutoWidth(true);
         detail->setFilterButtonsOnFocusedColumn(true);
+        followDetailEdits(detail);
     });
     m_grid->setSummaryMenuHandler([this, popUp](int col, bool groupFooter, const QPoint& at) {
         popUp(CreateAggregatesMenu(col, groupFooter, this), at);

@@ -78,6 +78,10 @@ struct GridColumn {
     QString buttonText = {};
     std::function<void(int row)> onButton = {};
     bool isButton() const { return bool(onButton); }
+    // The cell is edited with the field editors of FieldEditors.h, bound to
+    // the field of the data set's current row: one rule for a blank box
+    // (null), a text that does not read as the field's kind not written.
+    bool boundEditor = false;
 
     QString shownCaption() const { return caption.isEmpty() ? field : caption; }
 };

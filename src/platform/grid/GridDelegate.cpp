@@ -1,9 +1,11 @@
 #include "GridDelegate.h"
 
 #include "DataSetModel.h"
+#include "FieldEditors.h"
 #include "GridModel.h"
 #include "LookupCombo.h"
 #include "NoMouseWheel.h"
+#include "PageKit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,11 +21,59 @@ namespace vesk::grid {
 GridDelegate::GridDelegate(DataSetModel* columns, QObject* parent) : QStyledItemDelegate(parent), m_columns(columns)
 {}
 
+namespace {
+
+// The kind of field editor a field takes; none for a Boolean (its check box
+// edits it) or a field the set lacks.
+std::optional<DbEdit::Kind> editorKind(const db::DataSet* ds, const QString& field)
+{
+    const int f = ds ? ds->fieldIndex(field) : -1;
+    if (f < 0)
+        return std::nullopt;
+    const QMetaType t = db::metaTypeOf(ds->field(f).type);
+    switch (t.id()) {
+    case QMetaType::Bool: return std::nullopt;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short: return DbEdit::Kind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return DbEdit::Kind::Number;
+    case QMetaType::QDate: return DbEdit::Kind::Date;
+    default: return isNumericType(t) ? DbEdit::Kind::Number : DbEdit::Kind::Text;
+    }
+}
+
+} // namespace
+
+DbEdit* GridDelegate::boundEditor(QWidget* parent, const QModelIndex& index) const
+{
+    const GridColumn& c = m_columns->column(index.column());
+    db::DataSet* ds = m_columns->dataSet();
+    const std::optional<DbEdit::Kind> kind = editorKind(ds, c.field);
+    if (!kind)
+        return nullptr;
+    auto* edit = kit::reporting(new DbEdit(parent));
+    edit->setFrame(false);
+    using K = DisplayFormat::Kind;
+    const K f = c.format.kind;
+    edit->setDecimals(f == K::Number || f == K::Currency || f == K::Percent ? c.format.decimals : 4);
+    if (c.format.kind == K::Percent)
+        edit->setPlaceholderText(QStringLiteral("0.00 %"));
+    edit->bindField(ds, c.field, *kind);
+    return edit;
+}
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const GridColumn& c = m_columns->column(index.column());
     QWidget* editor = nullptr;
-    if (c.lookup.isSet()) {
+    if (c.boundEditor && !c.lookup.isSet() && c.pickList.isEmpty())
+        editor = boundEditor(parent, index);
+    if (editor) {
+        // bound to the field: nothing more to set up
+    } else if (c.lookup.isSet()) {
         auto* combo = new LookupCombo(parent);
         combo->setSource(c.lookup.dataSet, c.lookup.keyField, c.lookup.listFields);
         editor = combo;
@@ -55,6 +105,23 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    if (auto* bound = qobject_cast<DbEdit*>(editor)) {
+        // Its binding shows what changes while it is open (the view asks
+        // again at each change of the row, the user's own keys included).
+        if (bound->property("vesk_shown").toBool())
+            return;
+        bound->setProperty("vesk_shown", true);
+        // The editor shows the field of the data set's current row: the
+        // cell's row (a row not yet left posts nothing here).
+        db::DataSet* ds = m_columns->dataSet();
+        const auto* grid = qobject_cast<const GridModel*>(index.model());
+        const int row = grid ? grid->sourceRowOf(index) : index.row();
+        if (ds && !ds->isEditing() && row >= 0 && ds->recNo() != row)
+            ds->moveTo(row);
+        bound->binding()->read();
+        bound->selectAll();
+        return;
+    }
     if (auto* combo = qobject_cast<LookupCombo*>(editor)) {
         combo->setKeyValue(index.data(Qt::EditRole));
         return;
@@ -73,6 +140,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (qobject_cast<DbEdit*>(editor))
+        return; // it wrote into the row as the user typed
     if (auto* combo = qobject_cast<LookupCombo*>(editor)) {
         model->setData(index, combo->keyValue(), Qt::EditRole);
         return;

@@ -2,7 +2,8 @@
 // Editors of a DataGrid's cells: a lookup combo for lookup columns, the
 // column's decimals for numbers, a calendar for dates; none of them reacts
 // to the mouse wheel. It also draws the check boxes of a grid that selects
-// rows with them.
+// rows with them. A column may ask for the field editors of FieldEditors.h,
+// bound to its field, in place of the plain editors.
 
 #include <QStyledItemDelegate>
 
@@ -12,6 +13,7 @@
 namespace vesk::grid {
 
 class DataSetModel;
+class DbEdit;
 struct GridColumn;
 
 class GridDelegate : public QStyledItemDelegate {
@@ -38,6 +40,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    // The field editor of a column with boundEditor; null when the field takes none.
+    DbEdit* boundEditor(QWidget* parent, const QModelIndex& index) const;
     // The column's button when the cell is a data row's cell of a button column.
     const GridColumn* buttonOf(const QModelIndex& index) const;
     QStyleOptionViewItem optionFor(const QWidget* view, const QRect& rect, const QModelIndex& index) const;
