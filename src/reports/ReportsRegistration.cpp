@@ -90,15 +90,15 @@ void RegisterReports()
         auto* w = new TFVerifGroupeDisques(DM->PgConnection1);
         FormHost::current().addForm(w);
         w->Demarre(args.value(0).toInt(), args.value(1).toInt(), args.value(2).toInt());
-        RegisterSmallReports();
-        RegisterFormClass(QStringLiteral("TFDroitsCollectesParCompte"),
-                          [] { return new TFDroitsCollectesParCompte(DM->PgConnection1, DM->CurrentFolder); });
-        RegisterFormClass(QStringLiteral("TFExtractionsCsdem"), [] {
-            const QString program = DM->ProgramFolder.isEmpty()
-                                        ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                        : DM->ProgramFolder;
-            return new TFExtractionsCsdem(DM->PgConnection1, program + QStringLiteral("ExportsCSDEM"));
-        });
+    });
+    RegisterSmallReports();
+    RegisterFormClass(QStringLiteral("TFDroitsCollectesParCompte"),
+                      [] { return new TFDroitsCollectesParCompte(DM->PgConnection1, DM->CurrentFolder); });
+    RegisterFormClass(QStringLiteral("TFExtractionsCsdem"), [] {
+        const QString program =
+            DM->ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : DM->ProgramFolder;
+        return new TFExtractionsCsdem(DM->PgConnection1, program + QStringLiteral("ExportsCSDEM"));
+    });
 }
 
 } // namespace vesk

@@ -211,13 +211,13 @@ TFRecetteOeuPeriode::TFRecetteOeuPeriode(db::Connection& connection, QWidget* pa
         connect(rb, &QRadioButton::toggled, this, &TFRecetteOeuPeriode::UpdateEnabling);
     UpdateEnabling();
     connect(bVisualiser, &QPushButton::clicked, this, [this] {
-        WorkSelection selection = WorkSelection::All;
+        PeriodWorks selection = PeriodWorks::All;
         QComboBox* list = nullptr;
         if (rbSociete->isChecked()) {
-            selection = WorkSelection::Company;
+            selection = PeriodWorks::Company;
             list = cbSociete;
         } else if (rbGroupe->isChecked()) {
-            selection = WorkSelection::Group;
+            selection = PeriodWorks::Group;
             list = cbGroupe;
         }
         if (list && list->currentIndex() < 0) {

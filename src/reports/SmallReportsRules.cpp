@@ -408,13 +408,13 @@ SmallReport RembAvanceReport(db::Connection& c, int from, int to)
 
 // Income per work and period
 
-SmallReport RecetteOeuPeriodeReport(db::Connection& c, WorkSelection selection, int id, const QString& name)
+SmallReport RecetteOeuPeriodeReport(db::Connection& c, PeriodWorks selection, int id, const QString& name)
 {
     QString works;
     switch (selection) {
-    case WorkSelection::All: works = QStringLiteral("SELECT idoeu FROM oeu"); break;
-    case WorkSelection::Company: works = QStringLiteral("SELECT idoeu FROM oeu WHERE idsociete = :idsel"); break;
-    case WorkSelection::Group:
+    case PeriodWorks::All: works = QStringLiteral("SELECT idoeu FROM oeu"); break;
+    case PeriodWorks::Company: works = QStringLiteral("SELECT idoeu FROM oeu WHERE idsociete = :idsel"); break;
+    case PeriodWorks::Group:
         works = QStringLiteral("SELECT DISTINCT idoeu FROM oegroupes WHERE idgroupe = :idsel");
         break;
     }
@@ -436,7 +436,7 @@ SmallReport RecetteOeuPeriodeReport(db::Connection& c, WorkSelection selection, 
                    "FROM rights r JOIN holders h ON h.idoeu = r.idoeu JOIN oeu o ON o.idoeu = r.idoeu "
                    "GROUP BY o.idoeu, o.titrelong, o.cocv, h.noms, r.sacem_numrepart "
                    "ORDER BY o.titrelong, o.idoeu, r.sacem_numrepart NULLS LAST"));
-    if (selection != WorkSelection::All)
+    if (selection != PeriodWorks::All)
         q->setParam(u"idsel", id);
     q->open();
     SmallReport out;
@@ -444,7 +444,7 @@ SmallReport RecetteOeuPeriodeReport(db::Connection& c, WorkSelection selection, 
 
     auto r = std::make_unique<Report>();
     r->title = QStringLiteral("Recettes par oeuvre et par période");
-    r->setVariable(QStringLiteral("cursoc"), selection == WorkSelection::All ? QString() : name);
+    r->setVariable(QStringLiteral("cursoc"), selection == PeriodWorks::All ? QString() : name);
 
     Section& cover = r->addSection(QStringLiteral("Couverture"));
     Band& cb = cover.addBand(60);

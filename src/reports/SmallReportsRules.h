@@ -50,8 +50,8 @@ SmallReport RembAvanceReport(db::Connection& c, int from, int to);
 
 // Income of each work per distribution, for all works, the works of a
 // company or those of a group; `name` is the chosen company's or group's.
-enum class WorkSelection { All, Company, Group };
-SmallReport RecetteOeuPeriodeReport(db::Connection& c, WorkSelection selection, int id, const QString& name);
+enum class PeriodWorks { All, Company, Group };
+SmallReport RecetteOeuPeriodeReport(db::Connection& c, PeriodWorks selection, int id, const QString& name);
 // The period label a distribution's line of that report prints.
 QString Repart2Periode(int repart);
 

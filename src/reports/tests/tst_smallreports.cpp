@@ -273,22 +273,22 @@ private Q_SLOTS:
                                   "Charlie|Dupont|700|1|0|0|0|0"};
         const QStringList delta{"Delta|Dupont||0|0|0|100|0"};
         // Echo has no share chain: never listed
-        QTest::newRow("all works") << int(WorkSelection::All) << 0 << (alpha + bravo + charlie + delta);
-        QTest::newRow("company Alpha Editions") << int(WorkSelection::Company) << 1 << (alpha + charlie);
-        QTest::newRow("group A") << int(WorkSelection::Group) << 1 << (alpha + bravo);
-        QTest::newRow("group without works") << int(WorkSelection::Group) << 99 << QStringList{};
+        QTest::newRow("all works") << int(PeriodWorks::All) << 0 << (alpha + bravo + charlie + delta);
+        QTest::newRow("company Alpha Editions") << int(PeriodWorks::Company) << 1 << (alpha + charlie);
+        QTest::newRow("group A") << int(PeriodWorks::Group) << 1 << (alpha + bravo);
+        QTest::newRow("group without works") << int(PeriodWorks::Group) << 99 << QStringList{};
     }
     void incomePerWork()
     {
         QFETCH(int, selection);
         QFETCH(int, id);
         QFETCH(QStringList, rows);
-        SmallReport r = RecetteOeuPeriodeReport(c(), WorkSelection(selection), id, QString());
+        SmallReport r = RecetteOeuPeriodeReport(c(), PeriodWorks(selection), id, QString());
         QCOMPARE(rowsOf(r.rows(), {"titrelong", "noms", "numrepart", "dep", "drm", "phono", "directs", "qte"}), rows);
     }
     void incomePerWorkReport()
     {
-        SmallReport r = RecetteOeuPeriodeReport(c(), WorkSelection::Group, 2, QStringLiteral("Groupe d'or %1"));
+        SmallReport r = RecetteOeuPeriodeReport(c(), PeriodWorks::Group, 2, QStringLiteral("Groupe d'or %1"));
         const QString file = m_dir.filePath(QStringLiteral("recettes.pdf"));
         report::writePdf(r.prepare(), file);
         const QStringList pages = test::PdfPages(file);
