@@ -150,18 +150,17 @@ private Q_SLOTS:
         QVERIFY(DM->UserStyles[0].italic);
     }
 
-    // Cancel leaves a pending style to the close, which asks about it.
-    void cancelAsksAboutAPendingStyle()
+    // Cancel saves nothing, a pending style neither, and asks nothing.
+    void cancelSavesNoPendingStyle()
     {
         test::RecordingPrompter prompts;
         QPointer<TFConfiguration> w = open(QStringLiteral("Styles"));
         w->navStyles->click(grid::DataNavigator::Insert);
         w->TStyles->setValue(u"libelle", "Gardé");
-        prompts.answers << Answer::Yes;
         QTest::mouseClick(w->BAnnuler, Qt::LeftButton);
-        QCOMPARE(prompts.messages, QStringList{"Enregistrer les modifications apportées à ce style ?"});
+        QCOMPARE(prompts.messages, QStringList{});
         QTRY_VERIFY(!w);
-        QCOMPARE(rows("SELECT string_agg(libelle, ',') FROM styles"), QString("Gardé"));
+        QCOMPARE(rows("SELECT count(*) FROM styles WHERE libelle = 'Gardé'"), QString("0"));
     }
 
     void societiesShownReadOnly()
