@@ -63,6 +63,7 @@ TFRights::TFRights(QWidget* parent)
     bSearch = bar.search;
     frmSmartList1 = new TfrmSmartList(DM->PgConnection1, this);
     frmSmartList1->setObjectName(QStringLiteral("frmSmartList1"));
+    frmSmartList1->SetPagedReading(true);
     root->addWidget(frmSmartList1, 1);
 
     auto action = [this](const char* name, const QString& caption, void (TFRights::*slot)()) {

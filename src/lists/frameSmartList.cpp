@@ -193,7 +193,10 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
     for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
         target.setParam(it.key(), it.value());
     try {
-        target.open();
+        if (m_pagedReading && &target == m_qList.get())
+            target.openPaged();
+        else
+            target.open();
     } catch (const db::Error& e) {
         if (DeveloperWorkstation()) {
             if (QClipboard* cb = QApplication::clipboard())

@@ -84,6 +84,12 @@ public:
     // The columns a level is built from when its owner found no template
     // (an id below 0): the default template of that kind. Without it, a
     // missing template is an error.
+    // The list's rows read in pages on a session of their own: the first
+    // rows show at once, the others as they come; a new search or the
+    // window's end stops the reading on the server. For lists that can hold
+    // millions of rows.
+    void SetPagedReading(bool on) { m_pagedReading = on; }
+
     void SetFallbackTemplate(const QString& maintable, const QString& virtualtable,
                              const QString& name = QStringLiteral("default"));
     const DefaultListTemplate* fallbackTemplate() const { return m_fallback; }
@@ -225,6 +231,7 @@ private:
     QString m_detailMainTable;
     bool m_detailEditable = false;
     bool m_instanciated = false;
+    bool m_pagedReading = false;
 
     QWidget* m_nav = nullptr;
     QHash<int, QAbstractButton*> m_standardButtons;

@@ -207,6 +207,8 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     connect(m_qList.get(), &db::DataSet::stateChanged, this, [this] { updateShownPart(); });
     connect(m_qList.get(), &db::DataSet::currentRowChanged, this, [this] { updateShownPart(); });
     connect(m_qList.get(), &db::DataSet::rowsReset, this, [this] { updateShownPart(); });
+    connect(m_qList.get(), &db::DataSet::rowsAppended, this, [this] { m_info->setText(navInfoText()); });
+    connect(m_qList.get(), &db::Query::readingFinished, this, [this] { m_info->setText(navInfoText()); });
     updateShownPart();
 }
 
@@ -223,7 +225,11 @@ QString TfrmSmartList::navInfoText() const
 {
     if (!m_qList->isActive())
         return {};
-    return QString::number(m_qList->recNo() + 1) + QStringLiteral(" / ") + QString::number(m_qList->rowCount());
+    QString text = QString::number(m_qList->recNo() + 1) + QStringLiteral(" / ") + QString::number(m_qList->rowCount());
+    // rows still coming: the count so far
+    if (m_qList->isReading())
+        text += QStringLiteral(" (lecture…)");
+    return text;
 }
 
 QAbstractButton* TfrmSmartList::navButton(int AButtonIndex) const
@@ -590,6 +596,8 @@ void TfrmSmartList::ExportExcelNew()
 
 void TfrmSmartList::ExportListTyped(const QString& fileName, bool keepUnknownTypes)
 {
+    // every row, also those still being read
+    m_qList->waitForAllRows();
     TZelExporter ex;
     ex.FWantExcel = true;
     ex.FFileName = fileName;

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include <QElapsedTimer>
+
 using namespace vesk;
 
 class TestListRights : public QObject {
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void taggingFromTheMenu();
     void templatesByName();
+    void manyLinesReadInPages();
 };
 
 void TestListRights::initTestCase()
@@ -296,6 +299,62 @@ void TestListRights::templatesByName()
     w->close();
     auto again = window();
     QCOMPARE(again->Template, QStringLiteral("default"));
+}
+
+// An import of many lines: the first rows show when the search returns, the
+// others as they come; a second search stops the first reading, and closing
+// the window while it reads leaves no session or statement behind.
+void TestListRights::manyLinesReadInPages()
+{
+    const int total = 120000;
+    m_f->exec(QStringLiteral("INSERT INTO rights(notes,idimport,idoeu,amountpaid) SELECT 'bulk ' || g, 77, %1, 1 "
+                             "FROM generate_series(1, %2) g")
+                  .arg(m_id["W"])
+                  .arg(total));
+    m_f->exec("ANALYZE rights"); // as the server's autovacuum would
+    auto others = [this] {
+        return m_f
+            ->scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                     "pid <> pg_backend_pid()")
+            .toInt();
+    };
+    auto fetching = [this] {
+        return m_f
+            ->scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                     "state = 'active' AND query LIKE 'FETCH%'")
+            .toInt();
+    };
+    const int before = others();
+    {
+        auto w = window();
+        db::Query& q = w->frmSmartList1->qList();
+        w->vgSearch->setValue(QStringLiteral("EIdImport"), QStringLiteral("77"));
+        w->bSearchClick();
+        // the first rows at once, the others still coming, the count so far shown
+        QVERIFY(q.isReading());
+        QVERIFY(q.rowCount() > 0 && q.rowCount() < total);
+        QVERIFY(w->frmSmartList1->grid()->rowCount() > 0);
+        test::Screenshot(w.get(), QStringLiteral("listrights-reading"));
+        // a second search: the first reading stops, the second reads to its end
+        w->bSearchClick();
+        QVERIFY(q.isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!q.isReading(), 60000);
+        QCOMPARE(q.rowCount(), total);
+        QVERIFY(q.readingFailure().isEmpty());
+        QCOMPARE(w->frmSmartList1->grid()->rowCount(), total);
+        // a third one, closed while it reads
+        w->bSearchClick();
+        QVERIFY(q.isReading());
+        QVERIFY(others() > before);
+        w->close();
+    }
+    QElapsedTimer t;
+    t.start();
+    while ((others() > before || fetching() > 0) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    QCOMPARE(fetching(), 0);
+    QCOMPARE(others(), before);
+    m_f->exec("DELETE FROM rights WHERE idimport = 77");
 }
 
 VESK_GUI_TEST_MAIN(TestListRights)

@@ -450,6 +450,17 @@ std::unique_ptr<Connection> Connection::clone() const
     return std::make_unique<Connection>(m_params);
 }
 
+std::unique_ptr<Connection> Connection::openCopy() const
+{
+    auto copy = clone();
+    copy->connect();
+    if (m_restore)
+        m_restore(*copy);
+    for (const auto& [name, value] : m_sessionSettings)
+        copy->setSessionSetting(name, value);
+    return copy;
+}
+
 void Connection::noticeReceiver(void* arg, const PGresult* res)
 {
     auto* self = static_cast<Connection*>(arg);

@@ -133,6 +133,10 @@ public:
 
     // A private copy for a background task: same parameters, not connected.
     std::unique_ptr<Connection> clone() const;
+    // The same, connected, with this session's restorer run and its kept
+    // settings applied (its role, its variables): a second session that
+    // sees what this one is allowed to see.
+    std::unique_ptr<Connection> openCopy() const;
 
     // Raises the Error for a failed result or a broken connection.
     void check(const Result& r, const QString& statement);

@@ -166,7 +166,7 @@ std::vector<QVariant> DataSet::rowValues(int row) const
     std::vector<QVariant> v;
     v.reserve(m_fields.size());
     for (int c = 0; c < fieldCount(); ++c)
-        v.push_back(m_result->value(r.source, c));
+        v.push_back(sourceValue(r, c));
     return v;
 }
 
@@ -178,7 +178,7 @@ QVariant DataSet::valueAt(int row, int col) const
         throw Error::client(ClientCode::NoSuchField, QStringLiteral("Champ n°%1 introuvable").arg(col));
     if (r.own)
         return (*r.own)[size_t(col)];
-    return m_result->value(r.source, col);
+    return sourceValue(r, col);
 }
 
 QVariant DataSet::value(int col) const
@@ -302,7 +302,7 @@ void DataSet::post()
         const std::vector<QVariant> before = rowValues(m_editRow);
         applyUpdate(m_editRow, before, values);
         Row& r = m_rows[size_t(m_editRow)];
-        r.source = -1;
+        r.source = r.block = -1;
         r.own = std::make_unique<std::vector<QVariant>>(std::move(values));
         m_modified = false;
         setState(State::Browse);
@@ -331,7 +331,7 @@ void DataSet::undoPost(State was, int editRow, const std::vector<QVariant>& befo
         }
     } else {
         Row& r = m_rows[size_t(editRow)];
-        r.source = -1;
+        r.source = r.block = -1;
         r.own = std::make_unique<std::vector<QVariant>>(before);
         Q_EMIT rowUpdated(editRow);
         m_cur = editRow;
@@ -388,6 +388,7 @@ void DataSet::resetRows()
     ++m_generation;
     m_rows.clear();
     m_result.reset();
+    m_blocks.clear();
     m_buffer.clear();
     m_modified = false;
     m_cur = -1;
@@ -404,6 +405,7 @@ void DataSet::setRowsFromResult(Result&& r)
         fields.push_back({r.columnName(c), r.columnType(c), 0, false, r.columnOid(c)});
     m_fields = std::move(fields);
     m_rows.clear();
+    m_blocks.clear();
     m_buffer.clear();
     m_modified = false;
     const int n = r.rowCount();
@@ -417,6 +419,59 @@ void DataSet::setRowsFromResult(Result&& r)
     m_eof = n == 0;
     Q_EMIT rowsReset();
     Q_EMIT currentRowChanged(m_cur);
+}
+
+void DataSet::setRowsFromBlock(std::shared_ptr<const RowBlock> block)
+{
+    std::vector<FieldDef> fields;
+    for (int c = 0; c < block->columnCount(); ++c)
+        fields.push_back({block->columnName(c), block->columnType(c), 0, false, block->columnOid(c)});
+    m_fields = std::move(fields);
+    m_rows.clear();
+    m_result.reset();
+    m_blocks.clear();
+    m_buffer.clear();
+    m_modified = false;
+    const int n = block->rowCount();
+    m_rows.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        m_rows[size_t(i)].block = 0;
+        m_rows[size_t(i)].source = i;
+    }
+    m_blocks.push_back(std::move(block));
+    setState(State::Browse);
+    m_cur = n > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = n == 0;
+    Q_EMIT rowsReset();
+    Q_EMIT currentRowChanged(m_cur);
+}
+
+void DataSet::appendBlock(std::shared_ptr<const RowBlock> block)
+{
+    const int n = block->rowCount();
+    if (n == 0)
+        return;
+    const int page = int(m_blocks.size());
+    m_blocks.push_back(std::move(block));
+    const int first = rowCount();
+    m_rows.resize(m_rows.size() + size_t(n));
+    for (int i = 0; i < n; ++i) {
+        Row& r = m_rows[size_t(first + i)];
+        r.block = page;
+        r.source = i;
+    }
+    const bool wasEmpty = m_cur < 0 && !isEditing();
+    if (wasEmpty) {
+        m_cur = 0;
+        m_bof = true;
+        m_eof = false;
+    } else if (m_eof && m_cur >= 0) {
+        m_eof = false; // rows came after the last one
+    }
+    Q_EMIT rowsAppended(first, first + n - 1);
+    if (wasEmpty)
+        Q_EMIT currentRowChanged(m_cur);
 }
 
 void DataSet::appendOwnedRow(std::vector<QVariant> values)
@@ -436,6 +491,7 @@ void DataSet::setInactive()
     ++m_generation;
     m_rows.clear();
     m_result.reset();
+    m_blocks.clear();
     m_buffer.clear();
     m_modified = false;
     m_cur = -1;

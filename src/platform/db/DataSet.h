@@ -6,6 +6,7 @@
 // Subclasses say where posted rows go (Query: the server; MemTable: nowhere).
 
 #include "Result.h"
+#include "RowBlock.h"
 
 #include <QObject>
 #include <QString>
@@ -93,6 +94,9 @@ Q_SIGNALS:
     void rowInserted(int row);
     void rowUpdated(int row);
     void rowRemoved(int row);
+    // Rows first..last (inclusive) came at the end of the set (a reading in
+    // pages going on).
+    void rowsAppended(int first, int last);
     // A field of the row being edited or inserted took a new value.
     void fieldChanged(int col);
 
@@ -112,15 +116,24 @@ protected:
     void resetRows();                   // no rows, browse state
     void setRowsFromResult(Result&& r); // fields from the result's columns
     void appendOwnedRow(std::vector<QVariant> values);
+    // Rows read in pages: the first page sets the fields and the rows (as
+    // setRowsFromResult does), the next ones come after the last row.
+    void setRowsFromBlock(std::shared_ptr<const RowBlock> block);
+    void appendBlock(std::shared_ptr<const RowBlock> block);
     void setInactive();
     void moveToRow(int row); // no posting, no checks
     QVariant coerce(int col, const QVariant& v) const;
 
 private:
     struct Row {
-        int source = -1; // row of m_result, or -1 when the values are owned
+        int block = -1;  // the page of m_blocks, or -1 for m_result
+        int source = -1; // row of that page or result, or -1 when the values are owned
         std::unique_ptr<std::vector<QVariant>> own;
     };
+    QVariant sourceValue(const Row& r, int col) const
+    {
+        return r.block >= 0 ? m_blocks[size_t(r.block)]->value(r.source, col) : m_result->value(r.source, col);
+    }
     std::vector<QVariant> rowValues(int row) const;
     void checkBrowseMode();
     void setState(State s);
@@ -131,6 +144,7 @@ private:
 
     std::vector<FieldDef> m_fields;
     std::shared_ptr<Result> m_result;
+    std::vector<std::shared_ptr<const RowBlock>> m_blocks;
     std::vector<Row> m_rows;
     int m_cur = -1;
     bool m_eof = true, m_bof = true;

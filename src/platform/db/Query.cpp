@@ -2,11 +2,95 @@
 
 #include "SqlText.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 namespace vesk::db {
+
+// The reading of the pages after the first: a thread that fetches from the
+// cursor the first page opened, on the session that opened it, and hands
+// each page to the query's thread. Stopping cancels the statement running
+// on the server and waits for the thread.
+class Query::PageReader {
+public:
+    PageReader(Query* owner, std::unique_ptr<Connection> session, int pageRows, quint64 generation)
+        : m_session(std::move(session))
+    {
+        // The query waits for this thread before it goes: `q` outlives it.
+        Query* q = owner;
+        m_thread = std::thread([this, q, pageRows, generation] {
+            QString failure;
+            try {
+                // pages that grow to the largest size: the grid takes in a
+                // few large pages rather than many small ones
+                int rows = std::min(pageRows, 2000);
+                for (;;) {
+                    if (m_stop)
+                        break;
+                    Result r = m_session->exec(QStringLiteral("FETCH FORWARD %1 FROM vesk_pages").arg(rows));
+                    const int n = r.rowCount();
+                    auto block = std::make_shared<const RowBlock>(r);
+                    if (n > 0)
+                        QMetaObject::invokeMethod(
+                            q, [q, block, generation] { q->takePage(block, generation); }, Qt::QueuedConnection);
+                    if (n < rows)
+                        break;
+                    rows = std::min(rows * 2, pageRows);
+                }
+                if (!m_stop)
+                    m_session->exec(QStringLiteral("CLOSE vesk_pages; COMMIT"));
+            } catch (const std::exception& e) {
+                if (!m_stop)
+                    failure = QString::fromUtf8(e.what());
+            }
+            if (m_stop) {
+                try {
+                    m_session->exec(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                    // a session that cannot roll back is given up below
+                    m_broken = true;
+                }
+            }
+            m_done = true;
+            QMetaObject::invokeMethod(
+                q, [q, failure, generation] { q->readingEnded(generation, failure); }, Qt::QueuedConnection);
+        });
+    }
+    ~PageReader() { stop(); }
+
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        if (!m_done)
+            m_session->cancel();
+        m_thread.join();
+    }
+    bool done() const { return m_done; }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // The session once the thread is over, for the next reading.
+    std::unique_ptr<Connection> takeSession()
+    {
+        stop();
+        return m_broken ? nullptr : std::move(m_session);
+    }
+
+private:
+    std::unique_ptr<Connection> m_session;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false}, m_done{false};
+    bool m_broken = false;
+};
 
 Query::Query(Connection& connection, QObject* parent) : DataSet(parent), m_conn(&connection)
 {}
@@ -14,6 +98,11 @@ Query::Query(Connection& connection, QObject* parent) : DataSet(parent), m_conn(
 Query::Query(Connection& connection, const QString& sql, QObject* parent) : Query(connection, parent)
 {
     setSql(sql);
+}
+
+Query::~Query()
+{
+    m_reader.reset();
 }
 
 void Query::setSql(const QString& sql)
@@ -72,16 +161,21 @@ QString Query::expandedSql() const
     return toPlaceholders(expandMacros(m_sql, m_macros)).sql;
 }
 
-Result Query::run()
+Query::Expanded Query::expanded() const
 {
     const PlaceholderSql ps = toPlaceholders(expandMacros(m_sql, m_macros));
-    std::vector<WireValue> values;
-    values.reserve(size_t(ps.parameters.size()));
+    Expanded e;
+    e.sql = ps.sql;
+    e.values.reserve(size_t(ps.parameters.size()));
     for (const QString& p : ps.parameters)
-        values.push_back(toWire(m_params.value(p.toLower()), p));
-    if (values.empty())
-        return m_conn->exec(ps.sql, {});
-    return m_conn->exec(ps.sql, values);
+        e.values.push_back(toWire(m_params.value(p.toLower()), p));
+    return e;
+}
+
+Result Query::run()
+{
+    const Expanded e = expanded();
+    return m_conn->exec(e.sql, e.values);
 }
 
 qint64 Query::exec()
@@ -97,6 +191,8 @@ void Query::open()
 {
     if (isActive())
         close();
+    stopReading();
+    m_paged = false;
     Result r = run();
     m_rowsAffected = r.rowsAffected();
     setRowsFromResult(std::move(r));
@@ -104,7 +200,92 @@ void Query::open()
 
 void Query::close()
 {
+    stopReading();
     setInactive();
+}
+
+void Query::openPaged(int firstPageRows, int pageRows)
+{
+    if (isActive())
+        close();
+    stopReading();
+    // the session of the last reading, when it ended well
+    std::unique_ptr<Connection> session = std::move(m_keptSession);
+    const quint64 generation = ++m_generation;
+    m_paged = true;
+    m_readingFailure.clear();
+    if (!session)
+        session = m_sessionFactory ? m_sessionFactory() : m_conn->openCopy();
+    const Expanded e = expanded();
+    Result first;
+    try {
+        // A cursor gets the planner's fast-start plan: the first rows come
+        // before the whole result is made.
+        session->exec(QStringLiteral("BEGIN READ ONLY"));
+        session->exec(QStringLiteral("DECLARE vesk_pages NO SCROLL CURSOR FOR ") + e.sql, e.values);
+        first = session->exec(QStringLiteral("FETCH FORWARD %1 FROM vesk_pages").arg(firstPageRows));
+    } catch (...) {
+        try {
+            session->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {}
+        throw;
+    }
+    m_rowsAffected = first.rowCount();
+    const bool more = first.rowCount() >= firstPageRows;
+    setRowsFromBlock(std::make_shared<const RowBlock>(first));
+    if (!more) {
+        session->exec(QStringLiteral("CLOSE vesk_pages; COMMIT"));
+        m_keptSession = std::move(session);
+        Q_EMIT readingFinished();
+        return;
+    }
+    m_readingPending = true;
+    m_reader = std::make_unique<PageReader>(this, std::move(session), pageRows, generation);
+}
+
+bool Query::isReading() const
+{
+    return m_readingPending;
+}
+
+void Query::takePage(std::shared_ptr<const RowBlock> block, quint64 generation)
+{
+    if (generation != m_generation || !isActive())
+        return;
+    appendBlock(std::move(block));
+}
+
+void Query::readingEnded(quint64 generation, const QString& failure)
+{
+    if (generation != m_generation)
+        return;
+    m_readingPending = false;
+    m_readingFailure = failure;
+    Q_EMIT readingFinished();
+}
+
+void Query::waitForAllRows()
+{
+    if (!isReading())
+        return;
+    m_reader->join();
+    // the pages the thread posted, taken in now and in their order
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!m_readingFailure.isEmpty())
+        throw Error::client(ClientCode::InvalidState, m_readingFailure, m_sql);
+}
+
+void Query::stopReading()
+{
+    if (!m_reader)
+        return;
+    const bool wasReading = m_readingPending;
+    ++m_generation; // pages still on their way are dropped
+    m_keptSession = m_reader->takeSession();
+    m_reader.reset();
+    m_readingPending = false;
+    if (wasReading)
+        Q_EMIT readingFinished();
 }
 
 void Query::refresh()
@@ -114,9 +295,18 @@ void Query::refresh()
         for (const QString& k : std::as_const(m_keyFields))
             key << value(k);
     const int pos = recNo();
-    open();
+    if (m_paged)
+        openPaged();
+    else
+        open();
     if (!key.isEmpty() && locate(m_keyFields, key))
         return;
+    // a row further down than the first page
+    if (!key.isEmpty() && isReading()) {
+        waitForAllRows();
+        if (locate(m_keyFields, key))
+            return;
+    }
     if (pos >= 0)
         moveTo(std::min(pos, rowCount() - 1));
 }

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace vesk::db {
 
@@ -20,6 +21,7 @@ class Query : public DataSet {
 public:
     explicit Query(Connection& connection, QObject* parent = nullptr);
     Query(Connection& connection, const QString& sql, QObject* parent = nullptr);
+    ~Query() override;
 
     Connection& connection() const { return *m_conn; }
     // Runs the statement on another connection from now on (a private copy
@@ -48,6 +50,30 @@ public:
     qint64 exec();
     void open();
     void close();
+
+    // Opens the statement on a session of its own and reads it in pages:
+    // the first page is there when this returns (fields, first rows, the
+    // current row), the others arrive as rowsAppended while a thread reads
+    // them (pages that grow up to pageRows). A new open, close() or the
+    // query's end stops the reading and
+    // cancels its statement on the server.
+    void openPaged(int firstPageRows = 200, int pageRows = 50000);
+    // More rows may still come.
+    bool isReading() const;
+    // Waits for the reading's last page and takes every page in; raises the
+    // reading's failure. At once when nothing is being read.
+    void waitForAllRows();
+    // Stops the reading: the rows read so far stay.
+    void stopReading();
+    // The session the pages are read on: by default a copy of the query's
+    // connection (openCopy()).
+    void setPagedSessionFactory(std::function<std::unique_ptr<Connection>()> factory)
+    {
+        m_sessionFactory = std::move(factory);
+    }
+    // The failure that ended the last reading, empty when it read to the end
+    // or was stopped.
+    QString readingFailure() const { return m_readingFailure; }
     // Runs the statement again and returns to the row with the same key
     // (or the same position when the set has no key).
     void refresh();
@@ -70,6 +96,11 @@ public:
         m_masterFailure = std::move(handler);
     }
 
+Q_SIGNALS:
+    // A reading in pages ended: read to its end, stopped, or failed (then
+    // readingFailure() says why).
+    void readingFinished();
+
 protected:
     void applyInsert(std::vector<QVariant>& values) override;
     void applyUpdate(int row, const std::vector<QVariant>& before, std::vector<QVariant>& after) override;
@@ -77,7 +108,15 @@ protected:
     void keepUndoOfPost(std::function<void()> undo) override;
 
 private:
+    class PageReader;
+    struct Expanded {
+        QString sql;
+        std::vector<WireValue> values;
+    };
+    Expanded expanded() const;
     Result run();
+    void takePage(std::shared_ptr<const RowBlock> block, quint64 generation);
+    void readingEnded(quint64 generation, const QString& failure);
     void readTableColumns();
     void takeReturnedRow(const Result& r, std::vector<QVariant>& values) const;
     void followMaster(bool reread);
@@ -97,6 +136,14 @@ private:
     QStringList m_masterParams, m_masterFields;
     std::function<void(std::exception_ptr)> m_masterFailure;
     bool m_followPending = false; // the master moved while an edit here was refused
+
+    std::function<std::unique_ptr<Connection>()> m_sessionFactory;
+    std::unique_ptr<PageReader> m_reader;
+    std::unique_ptr<Connection> m_keptSession; // the pages' session, between readings
+    quint64 m_generation = 0;
+    bool m_paged = false;
+    bool m_readingPending = false;
+    QString m_readingFailure;
 };
 
 } // namespace vesk::db

@@ -52,6 +52,9 @@ void DataNavigator::setDataSet(db::DataSet* dataSet)
         connect(m_ds, &db::DataSet::currentRowChanged, this, &DataNavigator::updateState);
         connect(m_ds, &db::DataSet::rowInserted, this, &DataNavigator::updateState);
         connect(m_ds, &db::DataSet::rowRemoved, this, &DataNavigator::updateState);
+        connect(m_ds, &db::DataSet::rowsAppended, this, &DataNavigator::updateState);
+        if (auto* q = qobject_cast<db::Query*>(m_ds.data()))
+            connect(q, &db::Query::readingFinished, this, &DataNavigator::updateState);
     }
     updateState();
 }
@@ -151,7 +154,14 @@ void DataNavigator::updateState()
     set(Cancel, editing);
     set(Refresh, active && !editing);
     m_info->setVisible(m_infoVisible);
-    m_info->setText(active ? QStringLiteral("%1 / %2").arg(m_ds->recNo() + 1).arg(m_ds->rowCount()) : QString());
+    QString info;
+    if (active) {
+        info = QStringLiteral("%1 / %2").arg(m_ds->recNo() + 1).arg(m_ds->rowCount());
+        // rows still coming: the count so far
+        if (auto* q = qobject_cast<db::Query*>(m_ds.data()); q && q->isReading())
+            info += QStringLiteral(" (lecture…)");
+    }
+    m_info->setText(info);
 }
 
 } // namespace vesk::grid

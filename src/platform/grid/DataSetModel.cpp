@@ -24,6 +24,7 @@ void DataSetModel::setDataSet(DataSet* dataSet)
     if (m_ds) {
         m_links << connect(m_ds, &DataSet::rowsReset, this, &DataSetModel::onReset)
                 << connect(m_ds, &DataSet::rowInserted, this, &DataSetModel::onInserted)
+                << connect(m_ds, &DataSet::rowsAppended, this, &DataSetModel::onAppended)
                 << connect(m_ds, &DataSet::rowUpdated, this, &DataSetModel::onUpdated)
                 << connect(m_ds, &DataSet::rowRemoved, this, &DataSetModel::onRemoved)
                 << connect(m_ds, &DataSet::stateChanged, this, &DataSetModel::onStateChanged)
@@ -253,6 +254,17 @@ void DataSetModel::onInserted(int row)
 {
     beginInsertRows({}, row, row);
     m_rows = m_ds->rowCount();
+    endInsertRows();
+}
+
+// Rows read in pages come after the last one (and before a row being
+// inserted, which stays last).
+void DataSetModel::onAppended(int first, int last)
+{
+    beginInsertRows({}, first, last);
+    m_rows = m_ds->rowCount();
+    if (m_newRow)
+        m_editRow = m_rows;
     endInsertRows();
 }
 

@@ -66,6 +66,7 @@ private:
     bool checkBoxShown(int row, int col) const;
     void onReset();
     void onInserted(int row);
+    void onAppended(int first, int last);
     void onUpdated(int row);
     void onRemoved(int row);
     void onStateChanged();

@@ -1,0 +1,164 @@
+// The royalty-lines list's first screen over a large lines table, read in
+// pages as the list reads it, beside a bare SELECT ... LIMIT 100 of the
+// same columns in the same run; then every row read, with the client's
+// memory per line. And the statement computation of an empty quarter and
+// of a full one beside the bare aggregate of the quarter's lines.
+//
+// bench_paged_list [database [lines [runs]]]: the database (default
+// vesk_bench_paged_list) is dropped and made again from the program's
+// start-up scripts; 40 imports of lines/40 lines each, ten a quarter over
+// a year, on 50 000 works, and three more years of history before them.
+// Uses the server named by PGHOST / PGPORT / PGUSER.
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "testsupport/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+void fill(db::Connection& c, qint64 lines)
+{
+    c.exec(QStringLiteral(
+               "INSERT INTO oeu (idoeu, titrelong, cocv) SELECT i, 'Oeuvre ' || i, lpad(i::text, 9, '0') "
+               "FROM generate_series(1, 50000) i;"
+               "INSERT INTO imports (idimport) SELECT i FROM generate_series(1, 40) i ON CONFLICT DO NOTHING;"
+               "INSERT INTO rights (idimport, idoeu, title, amountpaid, qty, date_paid, sacem_numrepart, "
+               "sacem_typerepart, sacem_coderubrique, notes) "
+               "SELECT 1 + (k % 40), 1 + (k::bigint * 7919) % 50000, 'Titre ' || (k % 50000), "
+               "round((random() * 50)::numeric, 2), 1 + k % 5, "
+               "date '2025-01-01' + ((k % 40) / 10) * 91 + (k % 80), 600 + (k % 40) / 10, 1, "
+               "lpad((k % 300)::text, 4, '0'), 'ligne ' || k FROM generate_series(1, %1) k;"
+               // three years of history before the year of the imports
+               "INSERT INTO rights (idoeu, amountpaid, date_paid) "
+               "SELECT 1 + (k::bigint * 31) % 50000, 1, date '2022-01-01' + (k % 1090) FROM generate_series(1, %2) k;"
+               "ANALYZE;")
+               .arg(lines)
+               .arg(lines / 4));
+}
+
+qint64 median(std::vector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timedMs(int runs, const std::function<void()>& f)
+{
+    f(); // the server's caches, once
+    std::vector<qint64> ns;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ns.push_back(t.nsecsElapsed());
+    }
+    return double(median(ns)) / 1e6;
+}
+
+// The process's resident memory now, in bytes.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
+}
+
+const char* Columns = "r.notes, r.idimport, r.amountpaid, r.qty, r.date_paid, r.title, r.idoeu, r.sacem_numrepart, "
+                      "r.sacem_coderubrique, r.idright";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString dbname = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("vesk_bench_paged_list");
+    const qint64 lines = argc > 2 ? std::atoll(argv[2]) : 10000000;
+    const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
+    const QString scripts = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
+    try {
+        const auto conn = test::databaseFromScripts(dbname, scripts);
+        db::Connection& c = *conn;
+        QElapsedTimer load;
+        load.start();
+        fill(c, lines);
+        std::printf("%lld lines loaded in %.1f s\n", lines + lines / 4, double(load.elapsed()) / 1000);
+
+        struct Scope {
+            const char* name;
+            QString imports;
+        };
+        const Scope scopes[] = {{"one import", QStringLiteral("7")},
+                                {"one quarter (10 imports)", QStringLiteral("1,2,3,4,5,6,7,8,9,10")},
+                                {"every import", QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,"
+                                                                "21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,"
+                                                                "37,38,39,40")}};
+        std::printf("%-26s %12s %12s %10s %12s %12s %10s\n", "list", "bare 100", "first page", "ratio", "all rows",
+                    "rows", "bytes/row");
+        for (const Scope& s : scopes) {
+            const QString where = QStringLiteral("r.idimport IN (") + s.imports + u')';
+            const QString bare = QStringLiteral("SELECT ") + QLatin1String(Columns)
+                                 + QStringLiteral(" FROM rights r WHERE ") + where + QStringLiteral(" LIMIT 100");
+            // the statement as the list builds it
+            const QString list = QStringLiteral("WITH myselect AS (SELECT r.idright FROM rights r WHERE ") + where
+                                 + QStringLiteral(") SELECT ") + QLatin1String(Columns)
+                                 + QStringLiteral(" FROM rights r JOIN myselect ON myselect.idright = r.idright "
+                                                  "WHERE ")
+                                 + where;
+            const double bareMs = timedMs(runs, [&] { c.exec(bare); });
+            db::Query q(c, list);
+            const double firstMs = timedMs(runs, [&] {
+                q.openPaged(200, 50000);
+                q.stopReading();
+            });
+            const qint64 before = residentBytes();
+            QElapsedTimer all;
+            all.start();
+            q.openPaged(200, 50000);
+            q.waitForAllRows();
+            const double allMs = double(all.elapsed());
+            const qint64 after = residentBytes();
+            const int rows = q.rowCount();
+            std::printf("%-26s %9.1f ms %9.1f ms %9.2fx %9.0f ms %12d %10.0f\n", s.name, bareMs, firstMs,
+                        firstMs / std::max(bareMs, 0.001), allMs, rows,
+                        rows ? double(after - before) / double(rows) : 0.0);
+            q.close();
+        }
+
+        // The computation of a quarter: one with no line, one of the imports.
+        const QString compute = QStringLiteral("SELECT * FROM calculedecomptes($1::date, $2::date, NULL, true, true, "
+                                               "true, true, true, true, true, true, true, true, true, true, true, "
+                                               "true, true, true, true, true, true, true, true, false)");
+        const QString aggregate = QStringLiteral("SELECT idoeu, sum(amountpaid) FROM rights WHERE date_paid BETWEEN "
+                                                 "$1::date AND $2::date GROUP BY idoeu");
+        struct Quarter {
+            const char* name;
+            const char* from;
+            const char* to;
+        };
+        for (const Quarter& p : {Quarter{"empty quarter", "2030-01-01", "2030-03-31"},
+                                 Quarter{"full quarter", "2025-01-01", "2025-03-31"}}) {
+            const std::vector<db::WireValue> v{db::toWire(QString::fromLatin1(p.from)),
+                                               db::toWire(QString::fromLatin1(p.to))};
+            const double bareMs = timedMs(runs, [&] { c.exec(aggregate, v); });
+            const double computeMs = timedMs(runs, [&] { c.exec(compute, v); });
+            std::printf("%-26s bare aggregate %9.1f ms, computation %9.1f ms (%.2fx)\n", p.name, bareMs, computeMs,
+                        computeMs / std::max(bareMs, 0.001));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
