@@ -1,5 +1,6 @@
 #include "FormLanguage.h"
 
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/Translations.h"
 
@@ -88,10 +89,39 @@ void translateRows(grid::VerticalGrid* grid, const QString& prefix, const QStrin
     }
 }
 
+// Column captions of a data grid: the key is the grid's name and the
+// column's field.
+void translateColumns(grid::DataGrid* grid, const QString& prefix, const QString& language)
+{
+    const i18n::Translations& t = i18n::Translations::instance();
+    QVariantMap kept = grid->property("veskFrench_columns").toMap();
+    bool changed = false;
+    for (const grid::GridColumn& c : grid->columns()) {
+        if (c.field.isEmpty())
+            continue;
+        const QString text =
+            t.text(language, prefix + grid->objectName() + u'.' + c.field + QStringLiteral(".Caption"));
+        if (!text.isEmpty()) {
+            if (!kept.contains(c.field)) {
+                kept.insert(c.field, c.caption);
+                changed = true;
+            }
+            grid->setColumnCaption(c.field, text);
+        } else if (kept.contains(c.field) && language == i18n::Translations::defaultLanguage()) {
+            grid->setColumnCaption(c.field, kept.value(c.field).toString());
+        }
+    }
+    if (changed)
+        grid->setProperty("veskFrench_columns", kept);
+}
+
 QString formClass(QWidget* window)
 {
     const QString registered = window->property("veskFormClass").toString();
-    return registered.isEmpty() ? QString::fromLatin1(window->metaObject()->className()) : registered;
+    if (!registered.isEmpty())
+        return registered;
+    const QString name = QString::fromLatin1(window->metaObject()->className());
+    return name.mid(name.lastIndexOf(u':') + 1); // without its namespace
 }
 
 } // namespace
@@ -107,6 +137,8 @@ void TranslateFormCaptions(QWidget* window)
             translateTabs(tabs, prefix, language);
         if (auto* grid = qobject_cast<grid::VerticalGrid*>(o))
             translateRows(grid, prefix, language);
+        if (auto* grid = qobject_cast<grid::DataGrid*>(o); grid && !grid->objectName().isEmpty())
+            translateColumns(grid, prefix, language);
         if (o->objectName().isEmpty())
             continue;
         const QString key = prefix + o->objectName();

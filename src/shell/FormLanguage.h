@@ -5,7 +5,8 @@
 // its object name + ".Caption" (its caption) and ".Hint" (its tooltip),
 // as the main window does for its actions; the window's own title under
 // "@" + class + ".Caption", a tab under its page's name + ".Caption", a
-// vertical-grid row under its row's name + ".Caption". A caption the
+// vertical-grid row under its row's name + ".Caption", a data-grid column
+// under the grid's name + "." + the column's field + ".Caption". A caption the
 // language has no text for keeps the one the window gave it, and French
 // brings back what the window gave. Windows opened through the form host
 // follow from the moment they open until they close.
