@@ -70,7 +70,8 @@ struct Sources {
 };
 Sources scanSources()
 {
-    static const QRegularExpression declared(QStringLiteral("VESK_RESOURCESTRING\\(\\s*(\\w+)\\s*,\\s*(\\w+)\\s*,\\s*\""));
+    static const QRegularExpression declared(
+        QStringLiteral("VESK_RESOURCESTRING\\(\\s*(\\w+)\\s*,\\s*(\\w+)\\s*,\\s*\""));
     static const QRegularExpression built(QStringLiteral("\"(@\\w+\\.)"));
     Sources out;
     QDirIterator it(QStringLiteral(VESK_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
