@@ -159,7 +159,9 @@ void TFListeGroupesOeuvres::buildWindow()
     for (QAction* a : {aAjouter, aModifier, aDupliquer, aRefresh, aRentabilite, aHitParade, aSupprimer})
         toolbar->addAction(a);
     toolbar->addSeparator();
-    toolbar->addWidget(new QLabel(QStringLiteral("Filtre "), toolbar));
+    auto* filterLabel = new QLabel(QStringLiteral("Filtre "), toolbar);
+    filterLabel->setObjectName(QStringLiteral("lFiltre"));
+    toolbar->addWidget(filterLabel);
     EFiltre = new QLineEdit(toolbar);
     EFiltre->setObjectName(QStringLiteral("EFiltre"));
     EFiltre->setMaximumWidth(200);
@@ -255,6 +257,7 @@ void TFListeGroupesOeuvres::buildWindow()
     vGroupes->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     pm = new QMenu(this);
     siTags = pm->addMenu(QStringLiteral("Associer le tag"));
+    siTags->setObjectName(QStringLiteral("siTags"));
     pm->addAction(aVoirContrat);
     pm->addAction(aRebuildSelected);
     siGenDocs = pm->addMenu(Cap_GenDoc);

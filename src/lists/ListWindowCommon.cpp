@@ -111,6 +111,7 @@ SearchBar AddSearchBar(QBoxLayout* layout, QWidget* owner, const std::function<v
     row->addWidget(bar.simple);
     row->addStretch();
     bar.search = new QPushButton(QStringLiteral("Rechercher"), owner);
+    bar.search->setObjectName(QStringLiteral("bSearch"));
     bar.search->setDefault(true);
     QObject::connect(bar.search, &QPushButton::clicked, owner, [search] { search(); });
     row->addWidget(bar.search);

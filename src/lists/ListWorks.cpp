@@ -92,7 +92,9 @@ TFListWorks::TFListWorks(QWidget* parent)
     bSearch = bar.search;
 
     auto* listBar = new QHBoxLayout;
-    listBar->addWidget(new QLabel(QStringLiteral("<b>Liste</b>"), this));
+    auto* listTitle = new QLabel(QStringLiteral("<b>Liste</b>"), this);
+    listTitle->setObjectName(QStringLiteral("lList"));
+    listBar->addWidget(listTitle);
     listBar->addStretch();
     dxLayoutGroup1Button0 = new QToolButton(this);
     dxLayoutGroup1Button0->setText(QStringLiteral("…"));

@@ -42,12 +42,13 @@ namespace ListeAD {
 VESK_RESOURCESTRING(ListeAD, Caption, "Liste des acteurs");
 VESK_RESOURCESTRING(ListeAD, Link_AdvancedSearch, "Recherche avancée");
 VESK_RESOURCESTRING(ListeAD, Link_SimpleSearch, "Recherche simple");
-VESK_RESOURCESTRING(ListeAD, Q_DeleteHolders,
+VESK_RESOURCESTRING(listead, hint_cloneactor, "Dupliquer cet acteur");
+VESK_RESOURCESTRING(ListeAD, Ask_DeleteThisShareholder,
                     "Voulez-vous vraiment supprimer cet/ces ayant(s) droit ?\nCette opération est irréversible.");
-VESK_RESOURCESTRING(ListeAD, Msg_SelectTwoHolders,
+VESK_RESOURCESTRING(ListeAD, Err_YouMustSelectTwoShareholders,
                     "Vous devez sélectionner exactement 2 ayants droit (avec Ctrl + clic)");
-VESK_RESOURCESTRING(ListeAD, Msg_HolderDuplicatedTitle, "Duplication d'ayant droit");
-VESK_RESOURCESTRING(ListeAD, Msg_HolderDuplicated, "L'acteur a été dupliqué, actualisez la liste pour le voir");
+VESK_RESOURCESTRING(ListeAD, title_cloneactor, "Duplication d'ayant droit");
+VESK_RESOURCESTRING(ListeAD, Msg_ActorDuplicated, "L'acteur a été dupliqué, actualisez la liste pour le voir");
 VESK_RESOURCESTRING(ListeAD, Cap_MergeHolders, "Fusion d'acteurs");
 VESK_RESOURCESTRING(ListeAD, Msg_SelectHolderToKeep, "Veuillez sélectionner l'acteur que vous souhaitez conserver.");
 VESK_RESOURCESTRING(ListeAD, Q_GroupCreated, "Groupe %s créé ! (%d)");
@@ -115,6 +116,7 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     auto* side = new QVBoxLayout;
     BRechercher =
         new QPushButton(ui::ImageList::general().icon(ui::ImageList::Search), QStringLiteral("Actualiser"), this);
+    BRechercher->setObjectName(QStringLiteral("BRechercher"));
     BRechercher->setToolTip(QStringLiteral("Actualiser la liste"));
     BRechercher->setDefault(true);
     side->addWidget(BRechercher);
@@ -190,10 +192,12 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     pmGlobal->addAction(aMergeAD);
     pmGlobal->addAction(aExporterAnnuaire);
     QMenu* groups = pmGlobal->addMenu(QStringLiteral("Créer un groupe d'œuvres"));
+    groups->setObjectName(QStringLiteral("mCreateGroups"));
     for (QAction* a : {aCreerGroupe, aCreerGroupeCopyright, aCreerGroupeCopyrightEditeur,
                        aCreerGroupeCopyrightSousEditeur, aCreerGroupeCopyrightAdministrateur})
         groups->addAction(a);
     mRapports = pmGlobal->addMenu(QStringLiteral("&Rapports"));
+    mRapports->setObjectName(QStringLiteral("mRapports"));
     mRapports->addAction(aCalculRentabiliteNette);
     mRapports->addAction(aCalculRentabilitePonderee);
     mRapports->addSeparator();
@@ -204,7 +208,7 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
     // The frame: the common look, the window's navigator, its own button.
     StyleSmartList(*frmSmartList1);
     frmSmartList1->SetCBNavButtons([this](TfrmSmartList&, int b, bool& handled) { navButton(b, handled); });
-    NavBtn_Duplicate = frmSmartList1->AddNavButton(QStringLiteral("Dupliquer cet acteur"), ui::ImageList::Duplicate);
+    NavBtn_Duplicate = frmSmartList1->AddNavButton(hint_cloneactor, ui::ImageList::Duplicate);
     frmSmartList1->grid()->view()->viewport()->installEventFilter(this);
 
     SetSimpleSearch(true);
@@ -327,7 +331,8 @@ void TFListeAD::aAjouterExecute()
 
 void TFListeAD::aSupprimerExecute()
 {
-    if (Ask(Q_DeleteHolders, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, QStringLiteral(" ")) != Answer::Yes)
+    if (Ask(Ask_DeleteThisShareholder, {Answer::Yes, Answer::Cancel}, MessageKind::Warning, QStringLiteral(" "))
+        != Answer::Yes)
         return;
     try {
         const QString ids = frmSmartList1->qList().isActive() ? frmSmartList1->GetSelectionAsString() : QString();
@@ -354,7 +359,7 @@ void TFListeAD::aCloneADExecute()
         return;
     ShowFailures([&] {
         DM->RefreshLookupAD();
-        Prompter::current().notify(Msg_HolderDuplicatedTitle, Msg_HolderDuplicated);
+        Prompter::current().notify(title_cloneactor, Msg_ActorDuplicated);
         OpenRecordByKey(QStringLiteral("idad"), *created);
     });
 }
@@ -362,7 +367,7 @@ void TFListeAD::aCloneADExecute()
 bool TFListeAD::aMergeADExecute()
 {
     if (selectedCount() < 2) {
-        ShowMessage(Msg_SelectTwoHolders);
+        ShowMessage(Err_YouMustSelectTwoShareholders);
         return false;
     }
     bool merged = false;
@@ -477,7 +482,7 @@ void TFListeAD::aExporterAnnuaireExecute()
             WaitCursor wait;
             file = ExporterAnnuaire(DM->PgConnection1, QCoreApplication::applicationDirPath(), QDate::currentDate());
         }
-        ShowMessage(Msg_ExportAnnuaireDone.format({file}));
+        ShowMessage(Msg_ExportCompleted.format({file}));
     });
 }
 

@@ -11,7 +11,7 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(ListeAD, Msg_ExportAnnuaireDone, "Export terminé : %s");
+VESK_RESOURCESTRING(ListeAD, Msg_ExportCompleted, "Export terminé : %s");
 
 using namespace report;
 

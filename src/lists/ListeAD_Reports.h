@@ -17,7 +17,7 @@
 
 namespace vesk {
 
-VESK_DECLARE_RESOURCESTRING(Msg_ExportAnnuaireDone);
+VESK_DECLARE_RESOURCESTRING(Msg_ExportCompleted);
 
 // The prefix under which the list window's report texts are translated.
 inline const QString ListeADReportPrefix = QStringLiteral("TFListeAD");

@@ -27,20 +27,20 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(ListeBMDocs, Caption_Quotes, "Liste des devis");
-VESK_RESOURCESTRING(ListeBMDocs, Caption_Invoices, "Liste des factures");
-VESK_RESOURCESTRING(ListeBMDocs, Hint_DuplicateQuote, "Dupliquer le devis sélectionné");
-VESK_RESOURCESTRING(ListeBMDocs, Hint_DuplicateInvoice, "Dupliquer la facture sélectionnée");
+VESK_RESOURCESTRING(ListeBMDocs, StrListeDesDevis, "Liste des devis");
+VESK_RESOURCESTRING(ListeBMDocs, StrListeDesFactures, "Liste des factures");
+VESK_RESOURCESTRING(ListeBMDocs, hint_clonedevis, "Dupliquer le devis sélectionné");
+VESK_RESOURCESTRING(ListeBMDocs, hint_clonefacture, "Dupliquer la facture sélectionnée");
 VESK_RESOURCESTRING(ListeBMDocs, Hint_ConvertToInvoice, "Établir une facture à partir du devis sélectionné");
-VESK_RESOURCESTRING(ListeBMDocs, Hint_Print, "Imprimer le document");
+VESK_RESOURCESTRING(ListeBMDocs, hint_printdocument, "Imprimer le document");
 VESK_RESOURCESTRING(ListeBMDocs, Hint_RegisterPayment, "Enregistrer le règlement de cette facture");
 VESK_RESOURCESTRING(ListeBMDocs, Menu_GenerateDocument, "Générer le document...");
 VESK_RESOURCESTRING(ListeBMDocs, Menu_ListTemplates, "Modèles de listes");
 VESK_RESOURCESTRING(ListeBMDocs, Menu_EditListTemplates, "Edit list templates");
-VESK_RESOURCESTRING(ListeBMDocs, Alert_Duplication, "Duplication");
-VESK_RESOURCESTRING(ListeBMDocs, Alert_Duplicated, "Le document a été dupliqué, actualisez la liste pour le voir");
-VESK_RESOURCESTRING(ListeBMDocs, Alert_Conversion, "Conversion en facture");
-VESK_RESOURCESTRING(ListeBMDocs, Alert_InvoiceCreated, "Facture créée");
+VESK_RESOURCESTRING(ListeBMDocs, title_cloneBMDoc, "Duplication");
+VESK_RESOURCESTRING(ListeBMDocs, Msg_BmDocDuplicated, "Le document a été dupliqué, actualisez la liste pour le voir");
+VESK_RESOURCESTRING(ListeBMDocs, title_invoicecreated, "Conversion en facture");
+VESK_RESOURCESTRING(ListeBMDocs, Msg_InvoiceCreated, "Facture créée");
 VESK_RESOURCESTRING(ListeBMDocs, Err_UnknownDoctype, "Unknown doctype");
 VESK_RESOURCESTRING(ListeBMDocs, Err_TemplateNotFound, "Template %s not found");
 VESK_RESOURCESTRING(ListeBMDocs, Err_MissingAmountDue, "Missing AmountDue column");
@@ -54,7 +54,7 @@ TFBMdocs::TFBMdocs(const QString& Adoctype, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("FBMdocs") + DocType);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(DocType == u"D" ? Caption_Quotes.text() : Caption_Invoices.text());
+    setWindowTitle(DocType == u"D" ? StrListeDesDevis.text() : StrListeDesFactures.text());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     frame = new TfrmSmartList(DM->PgConnection1, this);
@@ -63,11 +63,10 @@ TFBMdocs::TFBMdocs(const QString& Adoctype, QWidget* parent) : QWidget(parent), 
     Template = ReadUserConfigString(objectName() + QStringLiteral("\\ActiveTemplate"));
     if (Template.isEmpty())
         Template = QStringLiteral("default");
-    NavBtn_Duplicate =
-        frame->AddNavButton(DocType == u"D" ? Hint_DuplicateQuote.text() : Hint_DuplicateInvoice.text(), 46);
+    NavBtn_Duplicate = frame->AddNavButton(DocType == u"D" ? hint_clonedevis.text() : hint_clonefacture.text(), 46);
     if (DocType == u"D") {
         NavBtn_ConvertToInvoice = frame->AddNavButton(Hint_ConvertToInvoice.text(), 111);
-        NavBtn_Print = frame->AddNavButton(Hint_Print.text(), 29);
+        NavBtn_Print = frame->AddNavButton(hint_printdocument.text(), 29);
     }
     frame->grid()->installEventFilter(this);
     for (QAbstractItemView* v : frame->grid()->findChildren<QAbstractItemView*>())
@@ -173,12 +172,12 @@ void TFBMdocs::copyFocused(int (*copy)(db::Connection&, int), const QString& tit
 
 void TFBMdocs::Duplicate()
 {
-    copyFocused(&DuplicateBMdoc, Alert_Duplication.text(), Alert_Duplicated.text());
+    copyFocused(&DuplicateBMdoc, title_cloneBMDoc.text(), Msg_BmDocDuplicated.text());
 }
 
 void TFBMdocs::ConvertToInvoice()
 {
-    copyFocused(&ConvertQuoteToInvoice, Alert_Conversion.text(), Alert_InvoiceCreated.text());
+    copyFocused(&ConvertQuoteToInvoice, title_invoicecreated.text(), Msg_InvoiceCreated.text());
 }
 
 void TFBMdocs::RegisterPayment()

@@ -39,18 +39,18 @@ VESK_RESOURCESTRING(FicheAD, Caption, "Ajout/visu d'acteur");
 VESK_RESOURCESTRING(FicheAD, Msg_NoAccountingNumber, "Créez au moins un numéro comptable (commençant par 411...)");
 VESK_RESOURCESTRING(FicheAD, Msg_UselessOnThisCodeType, "Cette opération est inutile sur ce type de code");
 VESK_RESOURCESTRING(FicheAD, Q_SaveTheSheet, "Enregistrer la fiche ?");
-VESK_RESOURCESTRING(FicheAD, Q_BalancesNotSaved, "La fiche SOLDES de cet ayant droit n'est pas enregistrée.");
-VESK_RESOURCESTRING(FicheAD, Q_HolderNotSaved, "Cette fiche AYANT DROIT n'est pas enregistrée.");
-VESK_RESOURCESTRING(FicheAD, Q_CreditNotSaved, "Le crédit exceptionnel n'est pas enregistré.");
-VESK_RESOURCESTRING(FicheAD, Q_DefaultRatesNotSaved, "Les royalties par défaut ne sont pas enregistrées.");
-VESK_RESOURCESTRING(FicheAD, Q_CodesNotSaved, "Les codes ne sont pas enregistrés.");
-VESK_RESOURCESTRING(FicheAD, Q_HeirsNotSaved, "Les héritiers ne sont pas enregistrés.");
+VESK_RESOURCESTRING(FicheAD, ask_BalanceFormNotSaved, "La fiche SOLDES de cet ayant droit n'est pas enregistrée.");
+VESK_RESOURCESTRING(FicheAD, ask_ActorFormNotSaved, "Cette fiche AYANT DROIT n'est pas enregistrée.");
+VESK_RESOURCESTRING(FicheAD, ask_CredexFormNotSaved, "Le crédit exceptionnel n'est pas enregistré.");
+VESK_RESOURCESTRING(FicheAD, ask_DefaultRoyaltiesNotSaved, "Les royalties par défaut ne sont pas enregistrées.");
+VESK_RESOURCESTRING(FicheAD, ask_CodesNotSaved, "Les codes ne sont pas enregistrés.");
+VESK_RESOURCESTRING(FicheAD, ask_SuccessionNotSaved, "Les héritiers ne sont pas enregistrés.");
 VESK_RESOURCESTRING(FicheAD, Q_PaymentsNotSaved, "Les paiements ne sont pas enregistrés.");
-VESK_RESOURCESTRING(FicheAD, Q_DeleteBalance, "Voulez-vous vraiment supprimer cette fiche solde ?");
-VESK_RESOURCESTRING(FicheAD, Q_DeleteCredit, "Supprimer ce crédit exceptionnel ?");
-VESK_RESOURCESTRING(FicheAD, Q_CreateHeir, "Voulez-vous créer un nouvel acteur hériter \"%s\" ?");
-VESK_RESOURCESTRING(FicheAD, Txt_Succession, "Succession de %s");
-VESK_RESOURCESTRING(FicheAD, Txt_WorksOf, "Œuvres de %s");
+VESK_RESOURCESTRING(FicheAD, ask_DeleteBalance, "Voulez-vous vraiment supprimer cette fiche solde ?");
+VESK_RESOURCESTRING(FicheAD, ask_DeleteCredex, "Supprimer ce crédit exceptionnel ?");
+VESK_RESOURCESTRING(FicheAD, ask_CreateNewSuccssionActor, "Voulez-vous créer un nouvel acteur hériter \"%s\" ?");
+VESK_RESOURCESTRING(FicheAD, str_SuccessionOfActor, "Succession de %s");
+VESK_RESOURCESTRING(FicheAD, Str_DefaultGroupNameForActorsWorks, "Œuvres de %s");
 VESK_RESOURCESTRING(FicheAD, Msg_DragAHolderHere, "Vous devez faire glisser un acteur ici");
 VESK_RESOURCESTRING(FicheAD, Msg_TemplateNotFound, "Template %s not found");
 VESK_RESOURCESTRING(FicheAD, Err_IpiKey, "Le code IPI %s est invalide : sa clé de contrôle devrait être %s.");
@@ -548,12 +548,12 @@ bool TFSaisieAD::FormCloseQuery()
         };
     };
     const QList<PendingEdit> edits = {
-        {&qSoldes, Q_BalancesNotSaved, tab(tsSoldes)},
-        {&qAd, Q_HolderNotSaved, {}},
-        {&TCreditsEx, Q_CreditNotSaved, tab(tsCredEx)},
-        {&qDefaultRoyalties, Q_DefaultRatesNotSaved, tab(tsRoyalties)},
-        {&qCodes, Q_CodesNotSaved, tab(tsCodes)},
-        {&qDeceasedAdLinks, Q_HeirsNotSaved, tab(tsSuccession)},
+        {&qSoldes, ask_BalanceFormNotSaved, tab(tsSoldes)},
+        {&qAd, ask_ActorFormNotSaved, {}},
+        {&TCreditsEx, ask_CredexFormNotSaved, tab(tsCredEx)},
+        {&qDefaultRoyalties, ask_DefaultRoyaltiesNotSaved, tab(tsRoyalties)},
+        {&qCodes, ask_CodesNotSaved, tab(tsCodes)},
+        {&qDeceasedAdLinks, ask_SuccessionNotSaved, tab(tsSuccession)},
         {&qPayments, Q_PaymentsNotSaved, tab(tsPayments)},
     };
     bool canClose = false;

@@ -431,7 +431,7 @@ void TFSaisieAD::CreateGroupFromWorks()
         QList<int> works;
         for (int row : frmSmartList1->grid()->selectedSourceRows())
             works << list.valueAt(row, list.fieldNo(u"idoeu")).toInt();
-        DM->CreateGroupFromSelection(works, Txt_WorksOf.format({qAd.text(u"nom")}), true);
+        DM->CreateGroupFromSelection(works, Str_DefaultGroupNameForActorsWorks.format({qAd.text(u"nom")}), true);
     });
 }
 
@@ -454,7 +454,7 @@ QWidget* TFSaisieAD::buildSoldes()
     VSoldes->setKeyField(QStringLiteral("idsolde"));
     navSoldes = kit::navigator(page, &qSoldes);
     navSoldes->setConfirmDelete([] {
-        return Ask(Q_DeleteBalance, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
+        return Ask(ask_DeleteBalance, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
     });
     navSoldes->setHandler([this](int b, bool& handled) {
         if (b != Nav::Insert)
@@ -574,7 +574,7 @@ void TFSaisieAD::DeleteCredit()
     ShowFailures([this] {
         if (!TCreditsEx.isActive() || TCreditsEx.rowCount() == 0)
             return;
-        if (Ask(Q_DeleteCredit, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes)
+        if (Ask(ask_DeleteCredex, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes)
             TCreditsEx.deleteRecord();
     });
 }
@@ -607,10 +607,11 @@ QWidget* TFSaisieAD::buildSuccession()
 
 bool TFSaisieAD::TypedHeirName(const QString& name)
 {
-    if (Ask(Q_CreateHeir.format({name}), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(ask_CreateNewSuccssionActor.format({name}), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+        != Answer::Yes)
         return false;
     return ShowFailures([&] {
-        const int id = CreateHeir(DM->PgConnection1, name, Txt_Succession.format({qAd.text(u"nom")}));
+        const int id = CreateHeir(DM->PgConnection1, name, str_SuccessionOfActor.format({qAd.text(u"nom")}));
         qLuAdDAL.isActive() ? qLuAdDAL.refresh() : qLuAdDAL.open();
         DM->RefreshLookupAD();
         if (qDeceasedAdLinks.isActive()) {

@@ -1,5 +1,7 @@
 #include "FormHost.h"
 
+#include "FormLanguage.h"
+
 #include <QApplication>
 #include <QHash>
 
@@ -21,6 +23,7 @@ public:
     {
         form->setAttribute(Qt::WA_DeleteOnClose);
         m_forms << form;
+        FollowInterfaceLanguage(form);
         form->show();
     }
     void activate(QWidget* form) override

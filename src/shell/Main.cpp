@@ -5,6 +5,7 @@
 #include "ChildWindowPlacement.h"
 #include "DataModule.h"
 #include "FailureMessage.h"
+#include "FormLanguage.h"
 #include "Maintenance.h"
 #include "Prompter.h"
 #include "Ravav32.h"
@@ -513,6 +514,7 @@ void TFMain::addForm(QWidget* form)
 {
     // what the window asked for: the size it gave itself, else its hint
     const QSize wanted = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+    FollowInterfaceLanguage(form);
     QMdiSubWindow* sub = addChildWindow(form);
     PlaceChildWindow(*mdiArea(), *sub, wanted);
 }

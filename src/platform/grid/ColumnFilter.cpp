@@ -3,6 +3,7 @@
 #include "GridColumn.h"
 
 #include "platform/core/Currency.h"
+#include "platform/i18n/ResourceString.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,18 +13,30 @@
 
 namespace vesk::grid {
 
+namespace {
+VESK_RESOURCESTRING(DataGrid, Filter_Contains, "Contient");
+VESK_RESOURCESTRING(DataGrid, Filter_Equals, "Égal à");
+VESK_RESOURCESTRING(DataGrid, Filter_StartsWith, "Commence par");
+VESK_RESOURCESTRING(DataGrid, Filter_Less, "Inférieur à");
+VESK_RESOURCESTRING(DataGrid, Filter_Greater, "Supérieur à");
+VESK_RESOURCESTRING(DataGrid, Filter_Between, "Entre");
+VESK_RESOURCESTRING(DataGrid, Filter_Empty, "Vide");
+VESK_RESOURCESTRING(DataGrid, Filter_NotEmpty, "Non vide");
+VESK_RESOURCESTRING(DataGrid, Filter_Like, "Comme");
+} // namespace
+
 QString filterOpCaption(FilterOp op)
 {
     switch (op) {
-    case FilterOp::Contains: return QStringLiteral("Contient");
-    case FilterOp::Equals: return QStringLiteral("Égal à");
-    case FilterOp::StartsWith: return QStringLiteral("Commence par");
-    case FilterOp::Less: return QStringLiteral("Inférieur à");
-    case FilterOp::Greater: return QStringLiteral("Supérieur à");
-    case FilterOp::Between: return QStringLiteral("Entre");
-    case FilterOp::Empty: return QStringLiteral("Vide");
-    case FilterOp::NotEmpty: return QStringLiteral("Non vide");
-    case FilterOp::Like: return QStringLiteral("Comme");
+    case FilterOp::Contains: return Filter_Contains;
+    case FilterOp::Equals: return Filter_Equals;
+    case FilterOp::StartsWith: return Filter_StartsWith;
+    case FilterOp::Less: return Filter_Less;
+    case FilterOp::Greater: return Filter_Greater;
+    case FilterOp::Between: return Filter_Between;
+    case FilterOp::Empty: return Filter_Empty;
+    case FilterOp::NotEmpty: return Filter_NotEmpty;
+    case FilterOp::Like: return Filter_Like;
     }
     return {};
 }

@@ -262,6 +262,11 @@ void DataGrid::setFocusedRowBold(bool on)
     m_grid->setBoldSourceRow(on ? m_grid->sourceRowOf(m_view->currentIndex()) : -1);
 }
 
+void DataGrid::setColumnCaption(const QString& field, const QString& caption)
+{
+    m_data->setColumnCaption(field, caption);
+}
+
 const std::vector<GridColumn>& DataGrid::columns() const
 {
     return m_data->columns();

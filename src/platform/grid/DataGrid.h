@@ -58,6 +58,8 @@ public:
     db::DataSet* dataSet() const;
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const;
+    // A new caption for the column of a field, at a language change.
+    void setColumnCaption(const QString& field, const QString& caption);
     int columnOfField(const QString& field) const;
     void setKeyField(const QString& field) { m_keyField = field; }
     const QString& keyField() const { return m_keyField; }

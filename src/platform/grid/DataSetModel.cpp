@@ -167,6 +167,15 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     }
 }
 
+void DataSetModel::setColumnCaption(const QString& field, const QString& caption)
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field == field) {
+            m_columns[i].caption = caption;
+            Q_EMIT headerDataChanged(Qt::Horizontal, int(i), int(i));
+        }
+}
+
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))

@@ -31,6 +31,8 @@ public:
     // Without columns, every field of the data set is a column.
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const { return m_columns; }
+    // A new caption for the column of a field, at a language change.
+    void setColumnCaption(const QString& field, const QString& caption);
     const GridColumn& column(int col) const { return m_columns.at(size_t(col)); }
     int columnOfField(const QString& field) const;                         // ignoring case; -1 when absent
     int fieldIndex(int col) const { return m_fieldIndex.at(size_t(col)); } // -1: no such field

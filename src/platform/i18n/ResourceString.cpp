@@ -62,12 +62,54 @@ int RegisteredResourceStringCount()
     return int(registry().strings.size());
 }
 
+QList<const ResourceString*> RegisteredResourceStrings()
+{
+    QList<const ResourceString*> out;
+    out.reserve(registry().strings.size());
+    for (const ResourceString* s : std::as_const(registry().strings))
+        out.append(s);
+    return out;
+}
+
+QString ExpandDefaultEscapes(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if (n == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('t')) {
+                out += QLatin1Char('\t');
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 void TranslateResourceStrings()
 {
     const Translations& t = Translations::instance();
     const QString language = t.language();
-    for (ResourceString* s : std::as_const(registry().strings))
-        s->setText(t.text(language, s->key()));
+    const bool programLanguage = language == Translations::defaultLanguage();
+    for (ResourceString* s : std::as_const(registry().strings)) {
+        // The program's own language holds every text: its table first,
+        // else the text written in the code. Another language that lacks
+        // the key keeps the text the string has now.
+        QString answer = t.text(language, s->key());
+        if (answer.isEmpty())
+            answer = ExpandDefaultEscapes(programLanguage ? s->frenchDefault() : s->text());
+        s->setText(answer);
+    }
 }
 
 QString ResourceString::format(std::initializer_list<QString> args) const

@@ -13,6 +13,7 @@
 // when another translation unit's static initialiser uses it before its own
 // registration has run.
 
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -62,9 +63,17 @@ private:
 const ResourceString* FindResourceString(const QString& key);
 // How many are registered.
 int RegisteredResourceStringCount();
-// Re-reads every registered resource string from the current language; a
-// key with no text there keeps its French default.
+// Every registered string, in the order of registration (a key that two
+// units register appears twice).
+QList<const ResourceString*> RegisteredResourceStrings();
+// Re-reads every registered resource string from the current language. A
+// key that language has no text for keeps the text it has (in French, the
+// text written in the code); in a kept text the two characters "\n" and
+// "\t" become a line break and a tab.
 void TranslateResourceStrings();
+// The text with "\n" and "\t" (two characters each) turned into a line
+// break and a tab.
+QString ExpandDefaultEscapes(const QString& text);
 
 } // namespace vesk::i18n
 

@@ -106,6 +106,95 @@ private Q_SLOTS:
         QCOMPARE(t.text("en", "@dbWorks.empty"), QString());
     }
 
+    // One string through a row of language switches: the text after each
+    // refresh. Tables hold "en" and "de"; an empty cell is no text.
+    void refresh_data()
+    {
+        QTest::addColumn<QString>("frenchDefault");
+        QTest::addColumn<QString>("tableKey");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString key = "@Refresh.Msg_Row";
+        QTest::newRow("new key in English") << "Texte" << key << "Text"
+                                            << "" << QStringList{"en", "fr"} << QStringList{"Text", "Texte"};
+        QTest::newRow("missing key keeps French") << "Texte" << key << ""
+                                                  << "" << QStringList{"en", "fr"} << QStringList{"Texte", "Texte"};
+        QTest::newRow("held text: a language lacking the key keeps the previous one")
+            << "Texte" << key << "Text"
+            << "" << QStringList{"en", "de", "fr", "de"} << QStringList{"Text", "Text", "Texte", "Texte"};
+        QTest::newRow("changed text: each refresh starts from the last")
+            << "Texte" << key << "Text"
+            << "Schrift" << QStringList{"de", "en", "de"} << QStringList{"Schrift", "Text", "Schrift"};
+        QTest::newRow("key of other capitals") << "Texte"
+                                               << "@REFRESH.msg_row"
+                                               << "Text"
+                                               << "" << QStringList{"en"} << QStringList{"Text"};
+        QTest::newRow("escapes of a kept default")
+            << "Ligne\\nsuite\\tfin" << key << ""
+            << "" << QStringList{"en", "fr"} << QStringList{"Ligne\nsuite\tfin", "Ligne\nsuite\tfin"};
+        QTest::newRow("escapes only in defaults, not in translations")
+            << "Texte" << key << "a\nb"
+            << "" << QStringList{"en"} << QStringList{"a\nb"};
+        QTest::newRow("placeholders kept as written") << "%d ligne(s) : %s" << key << "%d row(s): %s"
+                                                      << "" << QStringList{"en"} << QStringList{"%d row(s): %s"};
+    }
+
+    void refresh()
+    {
+        QFETCH(QString, frenchDefault);
+        QFETCH(QString, tableKey);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        QFETCH(QStringList, switches);
+        QFETCH(QStringList, expected);
+
+        const std::u16string text = frenchDefault.toStdU16String();
+        ResourceString row{u"@Refresh.Msg_Row", text.c_str()};
+        ResourceStringRegistrar reg(row);
+        Translations& t = Translations::instance();
+        t.setText("en", tableKey, english);
+        t.setText("de", tableKey, german);
+
+        QCOMPARE(row.text(), frenchDefault); // no refresh yet: the code's text
+        QStringList seen;
+        for (const QString& code : std::as_const(switches)) {
+            t.setLanguage(code);
+            seen << row.text();
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    // A translation with fewer, more or other markers than the French text
+    // gives a readable sentence; user text holding markers is not re-read.
+    void format_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same markers") << "Error %s: %d"
+                                      << "Error 50%d: 7";
+        QTest::newRow("fewer markers") << "Error"
+                                       << "Error";
+        QTest::newRow("more markers") << "Error %s %d %s %d"
+                                      << "Error 50%d 7 %s %d";
+        QTest::newRow("per-cent sign and unknown marker") << "100%% %x %s"
+                                                          << "100% %x 50%d";
+        QTest::newRow("marker at the end") << "Error %"
+                                           << "Error %";
+    }
+
+    void format()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, expected);
+        Translations& t = Translations::instance();
+        t.setText("en", "@About.Err_Http", english);
+        t.setLanguage("en");
+        QCOMPARE(Err_Http.format({"50%d", "7"}), expected);
+    }
+
     void scopedRegistration()
     {
         const int before = RegisteredResourceStringCount();
