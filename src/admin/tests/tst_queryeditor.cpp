@@ -572,8 +572,12 @@ private Q_SLOTS:
     {
         test::RecordingPrompter p;
         TFzelQueryEditor* w = open();
-        w->activateWindow();
+        // the keys count in the active window only: wait until it is, as
+        // a slow machine activates it later
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
         w->msql->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->msql));
         w->msql->setPlainText("SELECT 7 AS sept");
         QTest::keyRelease(w->msql, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!w->executing());
@@ -583,6 +587,7 @@ private Q_SLOTS:
         QCOMPARE(w->lStatus->text(), QStringLiteral("1 résultat(s)"));
         w->tabs->setCurrentIndex(2);
         w->msql->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->msql));
         QTest::keyRelease(w->msql, Qt::Key_F12);
         QVERIFY(w->bottomPanel->isVisible());
         QTest::keyRelease(w->msql, Qt::Key_Return, Qt::ControlModifier);
@@ -599,8 +604,9 @@ private Q_SLOTS:
         first->msql->setPlainText("SELECT 9 AS neuf, 10 AS dix");
         second->msql->setPlainText("SELECT 8 AS huit");
         QApplication::setActiveWindow(&area);
+        QVERIFY(QTest::qWaitForWindowActive(&area));
         first->msql->setFocus();
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first->msql));
         QTest::keyRelease(first->msql, Qt::Key_E, Qt::ControlModifier);
         QVERIFY(first->executing());
         QVERIFY(!second->executing());
