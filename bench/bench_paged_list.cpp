@@ -118,10 +118,18 @@ int main(int argc, char** argv)
                                  + where;
             const double bareMs = timedMs(runs, [&] { c.exec(bare); });
             db::Query q(c, list);
-            const double firstMs = timedMs(runs, [&] {
+            // the first page alone: the reading stopped outside the time
+            q.openPaged(200, 50000);
+            q.stopReading();
+            std::vector<qint64> firstNs;
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer t;
+                t.start();
                 q.openPaged(200, 50000);
+                firstNs.push_back(t.nsecsElapsed());
                 q.stopReading();
-            });
+            }
+            const double firstMs = double(median(firstNs)) / 1e6;
             const qint64 before = residentBytes();
             QElapsedTimer all;
             all.start();
