@@ -2,6 +2,12 @@
 
 #include "platform/db/MemTable.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/report/ReportPreview.h"
+#include "shell/Prompter.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 
 #include <memory>
 
@@ -58,6 +64,36 @@ grid::DataGrid* DetailGrid(QWidget* parent, db::DataSet* lines, std::vector<grid
         g->setGroupSummary(f, grid::SummaryKind::Sum);
     setFooterSums(g, footerSums);
     return g;
+}
+
+Bar AddBar(QWidget* window, QBoxLayout* root, QWidget* extra, bool resumeDefault,
+           std::function<report::PreparedReport()> detail, std::function<report::PreparedReport()> resume)
+{
+    auto* bottom = new QHBoxLayout;
+    Bar bar;
+    bar.summary = new QLabel(window);
+    bar.summary->setObjectName(QStringLiteral("lResume"));
+    bar.errors = new QLabel(window);
+    bar.errors->setObjectName(QStringLiteral("lErreurs"));
+    bar.errors->setStyleSheet(QStringLiteral("color: #b00000;"));
+    bar.detail = new QPushButton(QStringLiteral("Visualiser Détail"), window);
+    bar.resume = new QPushButton(QStringLiteral("Visualiser Résumé"), window);
+    if (resumeDefault)
+        bar.resume->setDefault(true);
+    bottom->addWidget(bar.summary, 1);
+    bottom->addWidget(bar.errors, 1);
+    if (extra)
+        bottom->addWidget(extra);
+    bottom->addWidget(bar.detail);
+    bottom->addWidget(bar.resume);
+    root->addLayout(bottom);
+    QObject::connect(bar.detail, &QPushButton::clicked, window, [window, detail = std::move(detail)] {
+        ShowFailures([&] { report::ShowPreview(detail(), false, window); });
+    });
+    QObject::connect(bar.resume, &QPushButton::clicked, window, [window, resume = std::move(resume)] {
+        ShowFailures([&] { report::ShowPreview(resume(), false, window); });
+    });
+    return bar;
 }
 
 } // namespace vesk::checks

@@ -4,11 +4,17 @@
 // and summed.
 
 #include "platform/grid/GridColumn.h"
+#include "platform/report/Prepared.h"
 
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
+class QBoxLayout;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vesk {
@@ -34,6 +40,21 @@ grid::DataGrid* SummaryGrid(QWidget* parent, db::DataSet* works, const QString& 
 grid::DataGrid* DetailGrid(QWidget* parent, db::DataSet* lines, std::vector<grid::GridColumn> columns,
                            const QString& groupField, bool descending, const QStringList& groupSums,
                            const QStringList& footerSums);
+
+// The bar under a check window's grids.
+struct Bar {
+    QLabel* summary;     // "lResume"
+    QLabel* errors;      // "lErreurs", in red
+    QPushButton* detail; // "Visualiser Détail"
+    QPushButton* resume; // "Visualiser Résumé"
+};
+
+// Adds to `root` the bar of `window`: the summary and the errors, `extra`
+// when given, then the two buttons (the second the default when
+// `resumeDefault`), which preview the report `detail` or `resume`
+// prepares, a failure reaching the user as a message.
+Bar AddBar(QWidget* window, QBoxLayout* root, QWidget* extra, bool resumeDefault,
+           std::function<report::PreparedReport()> detail, std::function<report::PreparedReport()> resume);
 
 } // namespace checks
 } // namespace vesk

@@ -85,23 +85,12 @@ TFVerifFilm::TFVerifFilm(db::Connection& connection, QWidget* parent)
                                  {QStringLiteral("montantsalle"), QStringLiteral("montanthorssalle")});
     ll->addWidget(gDetail);
 
-    auto* bottom = new QHBoxLayout;
-    lResume = new QLabel(this);
-    lResume->setObjectName(QStringLiteral("lResume"));
-    lErreurs = new QLabel(this);
-    lErreurs->setObjectName(QStringLiteral("lErreurs"));
-    lErreurs->setStyleSheet(QStringLiteral("color: #b00000;"));
-    BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
-    BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
-    bottom->addWidget(lResume, 1);
-    bottom->addWidget(lErreurs, 1);
-    bottom->addWidget(BDetail);
-    bottom->addWidget(BResume);
-    root->addLayout(bottom);
-    connect(BDetail, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareDetail(), false, this); }); });
-    connect(BResume, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareResume(), false, this); }); });
+    const checks::Bar bar = checks::AddBar(
+        this, root, nullptr, false, [this] { return PrepareDetail(); }, [this] { return PrepareResume(); });
+    lResume = bar.summary;
+    lErreurs = bar.errors;
+    BDetail = bar.detail;
+    BResume = bar.resume;
 }
 
 void TFVerifFilm::Demarre(int IdFilm, int Repartitionde, int Repartitiona, const QString& codefilm,
