@@ -559,16 +559,11 @@ void TfrmSmartList::setupDetailGrid()
                                                     [this](const QVariant& key) { return rereadDetailRow(key); });
             else
                 rows = std::make_unique<db::MemTable>();
-            for (int f = 0; f < m_qList2->fieldCount(); ++f)
-                rows->addField(m_qList2->field(f).name, m_qList2->field(f).type, m_qList2->field(f).size);
-            rows->open();
-            for (int r = 0; r < m_qList2->rowCount(); ++r) {
-                if (link.isNull() || m_qList2->valueAt(r, detailCol) != link)
-                    continue;
-                QVariantList values;
-                for (int f = 0; f < m_qList2->fieldCount(); ++f)
-                    values << m_qList2->valueAt(r, f);
-                rows->appendRow(values);
+            if (link.isNull()) {
+                db::copyFields(*m_qList2, *rows);
+                rows->open();
+            } else {
+                db::copyRowsWhere(*m_qList2, detailCol, link, *rows);
             }
             rows->first();
             return rows;

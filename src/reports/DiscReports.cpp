@@ -1,21 +1,17 @@
 #include "DiscReports.h"
 
+#include "ReportBands.h"
+
 #include "platform/db/DataSet.h"
 
 namespace vesk::discs {
 
 using namespace report;
+using reportbands::shadeEveryOther;
+using reportbands::sumOf;
 
 namespace {
 const QColor Shade(235, 235, 235);
-
-void shadeEveryOther(TextElement& e)
-{
-    e.onFormat = [](Context& c, Style& st) {
-        if (c.line() % 2 == 0)
-            st.background = Shade;
-    };
-}
 
 void pageFooter(Section& s, const Style& base, bool ofTotal)
 {
@@ -30,6 +26,37 @@ void pageFooter(Section& s, const Style& base, bool ofTotal)
 QString rangeText(const CheckTitle& t)
 {
     return QStringLiteral("Repartitions ") + QString::number(t.from) + QStringLiteral(" à ") + QString::number(t.to);
+}
+
+// The footer of a work's lines in a check summary, the only band printed
+// for them: its title, quantity, amount and share; works whose number in
+// the list has the parity `shaded` on a grey ground. Elements are named
+// `prefix` + Titre / Qte / Montant / Qp.
+void workSumsFooter(Group& g, const Style& base, const QString& prefix, int shaded)
+{
+    g.footer = std::make_unique<Band>(Band::Kind::GroupFooter, 5);
+    auto shadeWork = [shaded](Context& c, Style& st) {
+        if (c.groupNumber() % 2 == shaded)
+            st.background = Shade;
+    };
+    g.footer->addField(prefix + QStringLiteral("Titre"), {0, 0, 110, 5}, QStringLiteral("titrelong"), base).onFormat =
+        shadeWork;
+    g.footer
+        ->addValue(
+            prefix + QStringLiteral("Qte"), {110, 0, 30, 5},
+            [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("qte")), NumberFormat::grouped(0)); },
+            base.right())
+        .onFormat = shadeWork;
+    g.footer
+        ->addValue(
+            prefix + QStringLiteral("Montant"), {140, 0, 30, 5},
+            [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::money()); },
+            base.right())
+        .onFormat = shadeWork;
+    g.footer
+        ->addField(prefix + QStringLiteral("Qp"), {170, 0, 20, 5}, QStringLiteral("qp"), base.right(),
+                   NumberFormat{2, true, QStringLiteral(" %")})
+        .onFormat = shadeWork;
 }
 } // namespace
 
@@ -92,14 +119,7 @@ std::unique_ptr<Report> CheckDetailReport(db::DataSet* detail, const CheckTitle&
 
     DataList& l = s.addList(QStringLiteral("qDetail"), detail);
     Group& g = l.addGroup(QStringLiteral("cocv"));
-    g.header = std::make_unique<Band>(Band::Kind::GroupHeader, 12);
-    g.header->repeatOnNewPage = true;
-    g.header->addValue(
-        QStringLiteral("mOeuvre"), {0, 0, width, 6},
-        [](Context& c) -> QString {
-            return c.text(QStringLiteral("titrelong")) + QStringLiteral("  ") + c.text(QStringLiteral("cocv"));
-        },
-        bold);
+    reportbands::workGroupHeader(g, width, bold);
     struct Col {
         const char* caption;
         double x, w;
@@ -143,13 +163,7 @@ std::unique_ptr<Report> CheckDetailReport(db::DataSet* detail, const CheckTitle&
     sum.addText(QStringLiteral("mTotal"), {0, 1, 80, 6}, QStringLiteral("TOTAL GÉNÉRAL"), bold);
     sum.addValue(
         QStringLiteral("mTotalMontant"), {100, 1, 40, 6},
-        [detail, money](Context&) -> QString {
-            double total = 0;
-            for (int i = 0; i < detail->rowCount(); ++i)
-                total += detail->valueAt(i, "montant").toDouble();
-            return formatNumber(total, money);
-        },
-        bold.right());
+        [detail, money](Context&) -> QString { return formatNumber(sumOf(detail, "montant"), money); }, bold.right());
     pageFooter(s, base, true);
     return r;
 }
@@ -177,29 +191,7 @@ std::unique_ptr<Report> CheckSummaryReport(db::DataSet* perBeneficiary, const Ch
     // One line per work: its rows summed, the share of its last row.
     DataList& l = s.addList(QStringLiteral("tBenef"), perBeneficiary);
     Group& g = l.addGroup(QStringLiteral("idoeu"));
-    g.footer = std::make_unique<Band>(Band::Kind::GroupFooter, 5);
-    auto shadeWork = [](Context& c, Style& st) {
-        if (c.groupNumber() % 2 == 0)
-            st.background = Shade;
-    };
-    g.footer->addField(QStringLiteral("mTitre"), {0, 0, 110, 5}, QStringLiteral("titrelong"), base).onFormat =
-        shadeWork;
-    g.footer
-        ->addValue(
-            QStringLiteral("mQte"), {110, 0, 30, 5},
-            [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("qte")), NumberFormat::grouped(0)); },
-            base.right())
-        .onFormat = shadeWork;
-    g.footer
-        ->addValue(
-            QStringLiteral("mMontant"), {140, 0, 30, 5},
-            [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::money()); },
-            base.right())
-        .onFormat = shadeWork;
-    g.footer
-        ->addField(QStringLiteral("mQp"), {170, 0, 20, 5}, QStringLiteral("qp"), base.right(),
-                   NumberFormat{2, true, QStringLiteral(" %")})
-        .onFormat = shadeWork;
+    workSumsFooter(g, base, QStringLiteral("m"), 0);
     Band& row = l.row(0);
     row.visibleWhen = [](Context&) { return false; };
     Band& sum = s.summary(8);
@@ -207,10 +199,7 @@ std::unique_ptr<Report> CheckSummaryReport(db::DataSet* perBeneficiary, const Ch
     sum.addValue(
         QStringLiteral("mTotalMontant"), {120, 1, 50, 6},
         [perBeneficiary](Context&) -> QString {
-            double total = 0;
-            for (int i = 0; i < perBeneficiary->rowCount(); ++i)
-                total += perBeneficiary->valueAt(i, "montant").toDouble();
-            return formatNumber(total, NumberFormat::money());
+            return formatNumber(sumOf(perBeneficiary, "montant"), NumberFormat::money());
         },
         bold.right());
     pageFooter(s, base, true);
@@ -247,14 +236,7 @@ std::unique_ptr<Report> GroupCheckDetailReport(db::DataSet* detail, const GroupT
         base.right());
     DataList& l = s.addList(QStringLiteral("qdetail"), detail);
     Group& g = l.addGroup(QStringLiteral("idoeu"));
-    g.header = std::make_unique<Band>(Band::Kind::GroupHeader, 12);
-    g.header->repeatOnNewPage = true;
-    g.header->addValue(
-        QStringLiteral("mOeuvre"), {0, 0, width, 6},
-        [](Context& c) -> QString {
-            return c.text(QStringLiteral("titrelong")) + QStringLiteral("  ") + c.text(QStringLiteral("cocv"));
-        },
-        bold);
+    reportbands::workGroupHeader(g, width, bold);
     struct Col {
         const char* caption;
         double x, w;
@@ -305,13 +287,7 @@ std::unique_ptr<Report> GroupCheckDetailReport(db::DataSet* detail, const GroupT
     sum.addText(QStringLiteral("mTotal"), {0, 1, 60, 6}, QStringLiteral("TOTAL GÉNÉRAL"), bold);
     sum.addValue(
         QStringLiteral("mTotalMontant"), {60, 1, 38, 6},
-        [detail, money](Context&) -> QString {
-            double total = 0;
-            for (int i = 0; i < detail->rowCount(); ++i)
-                total += detail->valueAt(i, "montant").toDouble();
-            return formatNumber(total, money);
-        },
-        bold.right());
+        [detail, money](Context&) -> QString { return formatNumber(sumOf(detail, "montant"), money); }, bold.right());
     pageFooter(s, base, true);
     return r;
 }
@@ -377,29 +353,7 @@ std::unique_ptr<Report> GroupCheckSummaryReport(db::DataSet* chains, db::DataSet
         wh.addText(QStringLiteral("mHdrOeuvre"), {wx[i], 2, ww[i], 5}, QString::fromUtf8(wheads[i]),
                    i ? bold.right() : bold);
     Group& g = wl.addGroup(QStringLiteral("idoeu"));
-    g.footer = std::make_unique<Band>(Band::Kind::GroupFooter, 5);
-    auto shadeWork = [](Context& c, Style& st) {
-        if (c.groupNumber() % 2 == 1)
-            st.background = Shade;
-    };
-    g.footer->addField(QStringLiteral("mOeTitre"), {0, 0, 110, 5}, QStringLiteral("titrelong"), base).onFormat =
-        shadeWork;
-    g.footer
-        ->addValue(
-            QStringLiteral("mOeQte"), {110, 0, 30, 5},
-            [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("qte")), NumberFormat::grouped(0)); },
-            base.right())
-        .onFormat = shadeWork;
-    g.footer
-        ->addValue(
-            QStringLiteral("mOeMontant"), {140, 0, 30, 5},
-            [](Context& c) -> QString { return formatNumber(c.sum(QStringLiteral("montant")), NumberFormat::money()); },
-            base.right())
-        .onFormat = shadeWork;
-    g.footer
-        ->addField(QStringLiteral("mOeQp"), {170, 0, 20, 5}, QStringLiteral("qp"), base.right(),
-                   NumberFormat{2, true, QStringLiteral(" %")})
-        .onFormat = shadeWork;
+    workSumsFooter(g, base, QStringLiteral("mOe"), 1);
     Band& wrow = wl.row(0);
     wrow.visibleWhen = [](Context&) { return false; };
     Band& wf = wl.footer(7);
@@ -407,10 +361,7 @@ std::unique_ptr<Report> GroupCheckSummaryReport(db::DataSet* chains, db::DataSet
     wf.addValue(
         QStringLiteral("mTotalMontant"), {120, 1, 50, 5},
         [perBeneficiary](Context&) -> QString {
-            double total = 0;
-            for (int i = 0; i < perBeneficiary->rowCount(); ++i)
-                total += perBeneficiary->valueAt(i, "montant").toDouble();
-            return formatNumber(total, NumberFormat::money());
+            return formatNumber(sumOf(perBeneficiary, "montant"), NumberFormat::money());
         },
         bold.right());
 

@@ -1,6 +1,7 @@
 #include "FilmReports.h"
 
 #include "FilmRules.h"
+#include "ReportBands.h"
 
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -8,18 +9,10 @@
 namespace vesk::films {
 
 using namespace report;
+using reportbands::shadeEveryOther;
+using reportbands::sumOf;
 
 namespace {
-const QColor Shade(235, 235, 235);
-
-void shade(TextElement& e)
-{
-    e.onFormat = [](Context& c, Style& st) {
-        if (c.line() % 2 == 0)
-            st.background = Shade;
-    };
-}
-
 void pageFooterOfTotal(Section& s, const Style& base)
 {
     const double width = s.bodyWidth();
@@ -27,14 +20,6 @@ void pageFooterOfTotal(Section& s, const Style& base)
     pf.addText(QStringLiteral("mImprime"), {0, 0, 100, 6}, QStringLiteral("Imprimé le [Date]"), base.italic());
     pf.addText(QStringLiteral("mPage"), {width - 60, 0, 60, 6}, QStringLiteral("Page [Page#] sur [TotalPages#]"),
                base.italic().right());
-}
-
-double sumOf(db::DataSet* rows, const char* field)
-{
-    double total = 0;
-    for (int i = 0; i < rows->rowCount(); ++i)
-        total += rows->valueAt(i, field).toDouble();
-    return total;
 }
 } // namespace
 
@@ -131,14 +116,7 @@ std::unique_ptr<Report> FilmCheckDetailReport(db::DataSet* detail, const CheckTi
         base.center());
     DataList& l = s.addList(QStringLiteral("qDetail"), detail);
     Group& g = l.addGroup(QStringLiteral("cocv"));
-    g.header = std::make_unique<Band>(Band::Kind::GroupHeader, 12);
-    g.header->repeatOnNewPage = true;
-    g.header->addValue(
-        QStringLiteral("mOeuvre"), {0, 0, width, 6},
-        [](Context& c) -> QString {
-            return c.text(QStringLiteral("titrelong")) + QStringLiteral("  ") + c.text(QStringLiteral("cocv"));
-        },
-        bold);
+    reportbands::workGroupHeader(g, width, bold);
     g.header->addText(QStringLiteral("mHdrAd"), {0, 6, 90, 6}, QStringLiteral("Ayant Droit / Type"), bold);
     g.header->addText(QStringLiteral("mHdrSalles"), {90, 6, 35, 6}, QStringLiteral("Salles"), bold.right());
     g.header->addText(QStringLiteral("mHdrHors"), {125, 6, 35, 6}, QStringLiteral("Hors Salles"), bold.right());
@@ -146,16 +124,17 @@ std::unique_ptr<Report> FilmCheckDetailReport(db::DataSet* detail, const CheckTi
     Band& row = l.row(5);
     const NumberFormat money = NumberFormat::money();
     const NumberFormat pct{2, true, QStringLiteral(" %")};
-    shade(row.addValue(
+    shadeEveryOther(row.addValue(
         QStringLiteral("mAd"), {0, 0, 90, 5},
         [](Context& c) -> QString {
             return c.text(QStringLiteral("iflocal")) + QLatin1Char(' ') + c.text(QStringLiteral("codead"));
         },
         base));
-    shade(row.addField(QStringLiteral("mSalle"), {90, 0, 35, 5}, QStringLiteral("montantsalle"), base.right(), money));
-    shade(row.addField(QStringLiteral("mHors"), {125, 0, 35, 5}, QStringLiteral("montanthorssalle"), base.right(),
-                       money));
-    shade(row.addField(QStringLiteral("mQp"), {160, 0, 30, 5}, QStringLiteral("qpdep"), base.right(), pct));
+    shadeEveryOther(
+        row.addField(QStringLiteral("mSalle"), {90, 0, 35, 5}, QStringLiteral("montantsalle"), base.right(), money));
+    shadeEveryOther(row.addField(QStringLiteral("mHors"), {125, 0, 35, 5}, QStringLiteral("montanthorssalle"),
+                                 base.right(), money));
+    shadeEveryOther(row.addField(QStringLiteral("mQp"), {160, 0, 30, 5}, QStringLiteral("qpdep"), base.right(), pct));
     pageFooterOfTotal(s, base);
     return r;
 }
@@ -190,17 +169,18 @@ std::unique_ptr<Report> FilmCheckSummaryReport(db::DataSet* summary, const Check
     DataList& l = s.addList(QStringLiteral("qResume"), summary);
     Band& row = l.row(5);
     const NumberFormat money = NumberFormat::money();
-    shade(row.addValue(
+    shadeEveryOther(row.addValue(
         QStringLiteral("mOeuvre"), {0, 0, 90, 5},
         [](Context& c) -> QString {
             return c.text(QStringLiteral("titrelong")) + QStringLiteral(" / ") + c.text(QStringLiteral("cocv"));
         },
         base));
-    shade(row.addField(QStringLiteral("mSalle"), {90, 0, 35, 5}, QStringLiteral("montantsalle"), base.right(), money));
-    shade(row.addField(QStringLiteral("mHors"), {125, 0, 35, 5}, QStringLiteral("montanthorssalle"), base.right(),
-                       money));
-    shade(row.addField(QStringLiteral("mQp"), {160, 0, 30, 5}, QStringLiteral("qpdep"), base.right(),
-                       NumberFormat{2, true, QStringLiteral(" %")}));
+    shadeEveryOther(
+        row.addField(QStringLiteral("mSalle"), {90, 0, 35, 5}, QStringLiteral("montantsalle"), base.right(), money));
+    shadeEveryOther(row.addField(QStringLiteral("mHors"), {125, 0, 35, 5}, QStringLiteral("montanthorssalle"),
+                                 base.right(), money));
+    shadeEveryOther(row.addField(QStringLiteral("mQp"), {160, 0, 30, 5}, QStringLiteral("qpdep"), base.right(),
+                                 NumberFormat{2, true, QStringLiteral(" %")}));
     Band& sum = s.summary(8);
     sum.addText(QStringLiteral("mTotal"), {0, 1, 90, 6}, QStringLiteral("Total perçu pour le film: "), bold);
     sum.addValue(

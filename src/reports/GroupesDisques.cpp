@@ -1,6 +1,7 @@
 #include "GroupesDisques.h"
 
 #include "DiscRules.h"
+#include "DropTarget.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
@@ -347,27 +348,11 @@ void TFGroupesDisques::dropDisc(int idDisque)
 
 bool TFGroupesDisques::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == gDisquesRattaches->view()->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* e = static_cast<QDragMoveEvent*>(event);
-            if (acceptsDrag(e->source()))
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (!acceptsDrag(e->source())) {
-                e->ignore();
-                return true;
-            }
-            e->acceptProposedAction();
-            QObject* source = e->source();
-            ShowFailures([this, source] { dropFrom(source); });
-            return true;
-        }
-    }
+    if (watched == gDisquesRattaches->view()->viewport()
+        && reports::HandleDropEvent(
+            event, [this](QObject* source) { return acceptsDrag(source); },
+            [this](QObject* source) { dropFrom(source); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -67,4 +67,32 @@ std::unique_ptr<db::Query> openQuery(db::Connection& c, const QString& sql, cons
     return q;
 }
 
+void shadeEveryOther(TextElement& e)
+{
+    e.onFormat = [](Context& c, Style& st) {
+        if (c.line() % 2 == 0)
+            st.background = QColor(235, 235, 235);
+    };
+}
+
+void workGroupHeader(Group& g, double width, const Style& bold)
+{
+    g.header = std::make_unique<Band>(Band::Kind::GroupHeader, 12);
+    g.header->repeatOnNewPage = true;
+    g.header->addValue(
+        QStringLiteral("mOeuvre"), {0, 0, width, 6},
+        [](Context& c) -> QString {
+            return c.text(QStringLiteral("titrelong")) + QStringLiteral("  ") + c.text(QStringLiteral("cocv"));
+        },
+        bold);
+}
+
+double sumOf(const db::DataSet* rows, const char* field)
+{
+    double total = 0;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        total += rows->valueAt(i, field).toDouble();
+    return total;
+}
+
 } // namespace vesk::reportbands

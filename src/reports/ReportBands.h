@@ -50,6 +50,16 @@ report::TextFn number(const QString& field, const report::NumberFormat& format);
 // "Imprimé le" and the date on the left, "Page n sur m" on the right.
 void pageFooter(report::Section& section, const QString& printed = QStringLiteral("Imprimé le"));
 
+// Shades the even lines of a list (the first, the third…) light grey.
+void shadeEveryOther(report::TextElement& e);
+
+// The header of a group of lines per work, printed again on each new page:
+// the work's title and code in bold across `width`; 12 high.
+void workGroupHeader(report::Group& g, double width, const report::Style& bold);
+
+// The sum of a field over all the rows of `rows` (a missing value is 0).
+double sumOf(const db::DataSet* rows, const char* field);
+
 // A query opened with its parameters.
 std::unique_ptr<db::Query> openQuery(db::Connection& c, const QString& sql, const QVariantMap& params = {});
 

@@ -1,5 +1,6 @@
 #include "VerifFilm.h"
 
+#include "CheckLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
 #include "platform/report/ReportPreview.h"
@@ -54,81 +55,42 @@ TFVerifFilm::TFVerifFilm(db::Connection& connection, QWidget* parent)
     auto* ul = new QVBoxLayout(upper);
     ul->setContentsMargins(0, 0, 0, 0);
     ul->addWidget(new QLabel(QStringLiteral("Résumé Par titre"), upper));
-    gResume = new grid::DataGrid(upper);
-    gResume->setObjectName(QStringLiteral("gResume"));
-    gResume->setReadOnly(true);
-    gResume->setDataSet(&tOeuvre);
-    gResume->setKeyField(QStringLiteral("cocv"));
-    gResume->setColumns({kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
-                         kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 280),
-                         kit::column(QStringLiteral("salles"), QStringLiteral("Salles"), 100),
-                         kit::column(QStringLiteral("hsalles"), QStringLiteral("Hors Salles"), 100)});
-    gResume->setFooterVisible(true);
-    gResume->setFooterSummary(QStringLiteral("salles"), grid::SummaryKind::Sum);
-    gResume->setFooterSummary(QStringLiteral("hsalles"), grid::SummaryKind::Sum);
-    gResume->setDetail(
-        [this](const QVariant& cocv) {
-            auto rows = std::make_unique<db::MemTable>();
-            for (int i = 0; i < tBenef.fieldCount(); ++i)
-                rows->addField(tBenef.field(i).name, tBenef.field(i).type, tBenef.field(i).size);
-            rows->open();
-            for (int r = 0; r < tBenef.rowCount(); ++r)
-                if (tBenef.valueAt(r, "cocv") == cocv) {
-                    QVariantList values;
-                    for (int f = 0; f < tBenef.fieldCount(); ++f)
-                        values << tBenef.valueAt(r, f);
-                    rows->appendRow(values);
-                }
-            return std::unique_ptr<db::DataSet>(std::move(rows));
-        },
-        {kit::column(QStringLiteral("codead"), QStringLiteral("Codeclé"), 100),
-         kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
-         kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
-         kit::column(QStringLiteral("qpdep"), QStringLiteral("Qp DEP"), 70),
-         kit::column(QStringLiteral("salles"), QStringLiteral("Salles"), 90),
-         kit::column(QStringLiteral("hsalles"), QStringLiteral("Hors Salles"), 90)});
+    gResume = checks::SummaryGrid(upper, &tOeuvre, QStringLiteral("cocv"),
+                                  {kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
+                                   kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 280),
+                                   kit::column(QStringLiteral("salles"), QStringLiteral("Salles"), 100),
+                                   kit::column(QStringLiteral("hsalles"), QStringLiteral("Hors Salles"), 100)},
+                                  {QStringLiteral("salles"), QStringLiteral("hsalles")}, &tBenef,
+                                  {kit::column(QStringLiteral("codead"), QStringLiteral("Codeclé"), 100),
+                                   kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
+                                   kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
+                                   kit::column(QStringLiteral("qpdep"), QStringLiteral("Qp DEP"), 70),
+                                   kit::column(QStringLiteral("salles"), QStringLiteral("Salles"), 90),
+                                   kit::column(QStringLiteral("hsalles"), QStringLiteral("Hors Salles"), 90)});
     ul->addWidget(gResume);
     auto* lower = new QWidget(split);
     auto* ll = new QVBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->addWidget(new QLabel(QStringLiteral("Détail Par Titre / Bénéficiaire"), lower));
-    gDetail = new grid::DataGrid(lower);
-    gDetail->setObjectName(QStringLiteral("gDetail"));
-    gDetail->setReadOnly(true);
-    gDetail->setDataSet(&qDetail);
-    gDetail->setColumns({kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 90),
-                         kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 220),
-                         kit::column(QStringLiteral("iflocal"), QStringLiteral("Type AD"), 130),
-                         kit::column(QStringLiteral("codead"), QStringLiteral("Bénéficiaire"), 100),
-                         kit::column(QStringLiteral("montantsalle"), QStringLiteral("Salles"), 90),
-                         kit::column(QStringLiteral("montanthorssalle"), QStringLiteral("Hors salles"), 90),
-                         kit::column(QStringLiteral("qpdep"), QStringLiteral("QP"), 60)});
-    gDetail->setGroupField(QStringLiteral("cocv"));
-    gDetail->setGroupFootersVisible(true);
-    gDetail->setGroupSummary(QStringLiteral("montantsalle"), grid::SummaryKind::Sum);
-    gDetail->setGroupSummary(QStringLiteral("montanthorssalle"), grid::SummaryKind::Sum);
-    gDetail->setFooterVisible(true);
-    gDetail->setFooterSummary(QStringLiteral("montantsalle"), grid::SummaryKind::Sum);
-    gDetail->setFooterSummary(QStringLiteral("montanthorssalle"), grid::SummaryKind::Sum);
+    gDetail = checks::DetailGrid(lower, &qDetail,
+                                 {kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 90),
+                                  kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 220),
+                                  kit::column(QStringLiteral("iflocal"), QStringLiteral("Type AD"), 130),
+                                  kit::column(QStringLiteral("codead"), QStringLiteral("Bénéficiaire"), 100),
+                                  kit::column(QStringLiteral("montantsalle"), QStringLiteral("Salles"), 90),
+                                  kit::column(QStringLiteral("montanthorssalle"), QStringLiteral("Hors salles"), 90),
+                                  kit::column(QStringLiteral("qpdep"), QStringLiteral("QP"), 60)},
+                                 QStringLiteral("cocv"), false,
+                                 {QStringLiteral("montantsalle"), QStringLiteral("montanthorssalle")},
+                                 {QStringLiteral("montantsalle"), QStringLiteral("montanthorssalle")});
     ll->addWidget(gDetail);
 
-    auto* bottom = new QHBoxLayout;
-    lResume = new QLabel(this);
-    lResume->setObjectName(QStringLiteral("lResume"));
-    lErreurs = new QLabel(this);
-    lErreurs->setObjectName(QStringLiteral("lErreurs"));
-    lErreurs->setStyleSheet(QStringLiteral("color: #b00000;"));
-    BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
-    BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
-    bottom->addWidget(lResume, 1);
-    bottom->addWidget(lErreurs, 1);
-    bottom->addWidget(BDetail);
-    bottom->addWidget(BResume);
-    root->addLayout(bottom);
-    connect(BDetail, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareDetail(), false, this); }); });
-    connect(BResume, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareResume(), false, this); }); });
+    const checks::Bar bar = checks::AddBar(
+        this, root, nullptr, false, [this] { return PrepareDetail(); }, [this] { return PrepareResume(); });
+    lResume = bar.summary;
+    lErreurs = bar.errors;
+    BDetail = bar.detail;
+    BResume = bar.resume;
 }
 
 void TFVerifFilm::Demarre(int IdFilm, int Repartitionde, int Repartitiona, const QString& codefilm,

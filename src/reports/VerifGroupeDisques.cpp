@@ -1,5 +1,6 @@
 #include "VerifGroupeDisques.h"
 
+#include "CheckLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
 #include "platform/report/ReportPreview.h"
@@ -53,74 +54,37 @@ TFVerifGroupeDisques::TFVerifGroupeDisques(db::Connection& connection, QWidget* 
     auto* root = new QVBoxLayout(this);
     auto* split = new QSplitter(Qt::Vertical, this);
     root->addWidget(split, 1);
-    gResume = new grid::DataGrid(split);
-    gResume->setObjectName(QStringLiteral("gResume"));
-    gResume->setReadOnly(true);
-    gResume->setDataSet(&kbmoe);
-    gResume->setKeyField(QStringLiteral("idoeu"));
-    gResume->setColumns({kit::column(QStringLiteral("idoeu"), QStringLiteral("idoeu"), 70),
-                         kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 260),
-                         kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
-                         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
-                         kit::column(QStringLiteral("qte"), QStringLiteral("Quantités"), 90)});
-    gResume->setDetail(
-        [this](const QVariant& idoeu) {
-            auto rows = std::make_unique<db::MemTable>();
-            for (int i = 0; i < kbmad.fieldCount(); ++i)
-                rows->addField(kbmad.field(i).name, kbmad.field(i).type, kbmad.field(i).size);
-            rows->open();
-            for (int r = 0; r < kbmad.rowCount(); ++r)
-                if (kbmad.valueAt(r, "idoeu") == idoeu) {
-                    QVariantList values;
-                    for (int f = 0; f < kbmad.fieldCount(); ++f)
-                        values << kbmad.valueAt(r, f);
-                    rows->appendRow(values);
-                }
-            return std::unique_ptr<db::DataSet>(std::move(rows));
-        },
-        {kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
-         kit::column(QStringLiteral("iflocal"), QStringLiteral("Local"), 140),
-         kit::column(QStringLiteral("qte"), QStringLiteral("Qtés"), 80),
-         kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
-         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90)});
-    gDetail = new grid::DataGrid(split);
-    gDetail->setObjectName(QStringLiteral("gDetail"));
-    gDetail->setReadOnly(true);
-    gDetail->setDataSet(&qdetail);
-    gDetail->setColumns({kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
-                         kit::column(QStringLiteral("idoeu"), QStringLiteral("idoeu"), 70),
-                         kit::column(QStringLiteral("adapayer"), QStringLiteral("Bénéficiaire"), 100),
-                         kit::column(QStringLiteral("iflocal"), QStringLiteral("Type ad"), 140),
-                         kit::column(QStringLiteral("qte"), QStringLiteral("Quantité"), 80),
-                         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
-                         kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
-                         kit::column(QStringLiteral("repartorigine"), QStringLiteral("Répartition"), 80)});
-    gDetail->setGroupField(QStringLiteral("titrelong"));
-    gDetail->sortBy(QStringLiteral("titrelong"), Qt::DescendingOrder);
-    gDetail->setGroupFootersVisible(true);
-    gDetail->setGroupSummary(QStringLiteral("qte"), grid::SummaryKind::Sum);
-    gDetail->setGroupSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
+    gResume = checks::SummaryGrid(split, &kbmoe, QStringLiteral("idoeu"),
+                                  {kit::column(QStringLiteral("idoeu"), QStringLiteral("idoeu"), 70),
+                                   kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 260),
+                                   kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
+                                   kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
+                                   kit::column(QStringLiteral("qte"), QStringLiteral("Quantités"), 90)},
+                                  {}, &kbmad,
+                                  {kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
+                                   kit::column(QStringLiteral("iflocal"), QStringLiteral("Local"), 140),
+                                   kit::column(QStringLiteral("qte"), QStringLiteral("Qtés"), 80),
+                                   kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
+                                   kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90)});
+    gDetail =
+        checks::DetailGrid(split, &qdetail,
+                           {kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
+                            kit::column(QStringLiteral("idoeu"), QStringLiteral("idoeu"), 70),
+                            kit::column(QStringLiteral("adapayer"), QStringLiteral("Bénéficiaire"), 100),
+                            kit::column(QStringLiteral("iflocal"), QStringLiteral("Type ad"), 140),
+                            kit::column(QStringLiteral("qte"), QStringLiteral("Quantité"), 80),
+                            kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
+                            kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
+                            kit::column(QStringLiteral("repartorigine"), QStringLiteral("Répartition"), 80)},
+                           QStringLiteral("titrelong"), true, {QStringLiteral("qte"), QStringLiteral("montant")}, {});
 
-    auto* bottom = new QHBoxLayout;
-    lResume = new QLabel(this);
-    lResume->setObjectName(QStringLiteral("lResume"));
-    lErreurs = new QLabel(this);
-    lErreurs->setObjectName(QStringLiteral("lErreurs"));
-    lErreurs->setStyleSheet(QStringLiteral("color: #b00000;"));
     CBConfidentiel = new QCheckBox(QStringLiteral("Imprimer les infos confidentielles"), this);
-    BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
-    BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
-    BResume->setDefault(true);
-    bottom->addWidget(lResume, 1);
-    bottom->addWidget(lErreurs, 1);
-    bottom->addWidget(CBConfidentiel);
-    bottom->addWidget(BDetail);
-    bottom->addWidget(BResume);
-    root->addLayout(bottom);
-    connect(BDetail, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareDetail(), false, this); }); });
-    connect(BResume, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareResume(), false, this); }); });
+    const checks::Bar bar = checks::AddBar(
+        this, root, CBConfidentiel, true, [this] { return PrepareDetail(); }, [this] { return PrepareResume(); });
+    lResume = bar.summary;
+    lErreurs = bar.errors;
+    BDetail = bar.detail;
+    BResume = bar.resume;
 }
 
 TFVerifGroupeDisques::~TFVerifGroupeDisques()

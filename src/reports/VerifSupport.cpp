@@ -1,5 +1,6 @@
 #include "VerifSupport.h"
 
+#include "CheckLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
 #include "platform/report/ReportPreview.h"
@@ -52,77 +53,36 @@ TFVerifSupport::TFVerifSupport(db::Connection& connection, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     auto* split = new QSplitter(Qt::Vertical, this);
     root->addWidget(split, 1);
-    gResume = new grid::DataGrid(split);
-    gResume->setObjectName(QStringLiteral("gResume"));
-    gResume->setReadOnly(true);
-    gResume->setDataSet(&tOeuvre);
-    gResume->setKeyField(QStringLiteral("cocv"));
-    gResume->setColumns({kit::column(QStringLiteral("cocv"), QStringLiteral("CoCv"), 100),
-                         kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 260),
-                         kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
-                         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
-                         kit::column(QStringLiteral("qte"), QStringLiteral("Quantités"), 90)});
-    gResume->setFooterVisible(true);
-    gResume->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
-    // Each work opens on its beneficiaries' rows, joined by the work's code.
-    gResume->setDetail(
-        [this](const QVariant& cocv) {
-            auto rows = std::make_unique<db::MemTable>();
-            for (int i = 0; i < tBenef.fieldCount(); ++i)
-                rows->addField(tBenef.field(i).name, tBenef.field(i).type, tBenef.field(i).size);
-            rows->open();
-            for (int r = 0; r < tBenef.rowCount(); ++r)
-                if (tBenef.valueAt(r, "cocv") == cocv) {
-                    QVariantList values;
-                    for (int f = 0; f < tBenef.fieldCount(); ++f)
-                        values << tBenef.valueAt(r, f);
-                    rows->appendRow(values);
-                }
-            return std::unique_ptr<db::DataSet>(std::move(rows));
-        },
-        {kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
-         kit::column(QStringLiteral("iflocal"), QStringLiteral("Local"), 140),
-         kit::column(QStringLiteral("qte"), QStringLiteral("Qtés"), 80),
-         kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
-         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90)});
-    gDetail = new grid::DataGrid(split);
-    gDetail->setObjectName(QStringLiteral("gDetail"));
-    gDetail->setReadOnly(true);
-    gDetail->setDataSet(&qDetail);
-    gDetail->setColumns({kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
-                         kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
-                         kit::column(QStringLiteral("adapayer"), QStringLiteral("Bénéficiaire"), 100),
-                         kit::column(QStringLiteral("iflocal"), QStringLiteral("Type ad"), 140),
-                         kit::column(QStringLiteral("qte"), QStringLiteral("Quantité"), 80),
-                         kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
-                         kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
-                         kit::column(QStringLiteral("repartorigine"), QStringLiteral("Répartition"), 80)});
-    gDetail->setGroupField(QStringLiteral("titrelong"));
-    gDetail->sortBy(QStringLiteral("titrelong"), Qt::DescendingOrder);
-    gDetail->setGroupFootersVisible(true);
-    gDetail->setGroupSummary(QStringLiteral("qte"), grid::SummaryKind::Sum);
-    gDetail->setGroupSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
-    gDetail->setFooterVisible(true);
-    gDetail->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
+    gResume = checks::SummaryGrid(split, &tOeuvre, QStringLiteral("cocv"),
+                                  {kit::column(QStringLiteral("cocv"), QStringLiteral("CoCv"), 100),
+                                   kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 260),
+                                   kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
+                                   kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
+                                   kit::column(QStringLiteral("qte"), QStringLiteral("Quantités"), 90)},
+                                  {QStringLiteral("montant")}, &tBenef,
+                                  {kit::column(QStringLiteral("adapayer"), QStringLiteral("AD à payer"), 100),
+                                   kit::column(QStringLiteral("iflocal"), QStringLiteral("Local"), 140),
+                                   kit::column(QStringLiteral("qte"), QStringLiteral("Qtés"), 80),
+                                   kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
+                                   kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90)});
+    gDetail = checks::DetailGrid(split, &qDetail,
+                                 {kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 200),
+                                  kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
+                                  kit::column(QStringLiteral("adapayer"), QStringLiteral("Bénéficiaire"), 100),
+                                  kit::column(QStringLiteral("iflocal"), QStringLiteral("Type ad"), 140),
+                                  kit::column(QStringLiteral("qte"), QStringLiteral("Quantité"), 80),
+                                  kit::column(QStringLiteral("montant"), QStringLiteral("Montant"), 90),
+                                  kit::column(QStringLiteral("qp"), QStringLiteral("QP"), 60),
+                                  kit::column(QStringLiteral("repartorigine"), QStringLiteral("Répartition"), 80)},
+                                 QStringLiteral("titrelong"), true, {QStringLiteral("qte"), QStringLiteral("montant")},
+                                 {QStringLiteral("montant")});
 
-    auto* bottom = new QHBoxLayout;
-    lResume = new QLabel(this);
-    lResume->setObjectName(QStringLiteral("lResume"));
-    lErreurs = new QLabel(this);
-    lErreurs->setObjectName(QStringLiteral("lErreurs"));
-    lErreurs->setStyleSheet(QStringLiteral("color: #b00000;"));
-    BDetail = new QPushButton(QStringLiteral("Visualiser Détail"), this);
-    BResume = new QPushButton(QStringLiteral("Visualiser Résumé"), this);
-    BResume->setDefault(true);
-    bottom->addWidget(lResume, 1);
-    bottom->addWidget(lErreurs, 1);
-    bottom->addWidget(BDetail);
-    bottom->addWidget(BResume);
-    root->addLayout(bottom);
-    connect(BDetail, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareDetail(), false, this); }); });
-    connect(BResume, &QPushButton::clicked, this,
-            [this] { ShowFailures([this] { report::ShowPreview(PrepareResume(), false, this); }); });
+    const checks::Bar bar = checks::AddBar(
+        this, root, nullptr, true, [this] { return PrepareDetail(); }, [this] { return PrepareResume(); });
+    lResume = bar.summary;
+    lErreurs = bar.errors;
+    BDetail = bar.detail;
+    BResume = bar.resume;
 }
 
 TFVerifSupport::~TFVerifSupport()

@@ -59,4 +59,24 @@ void MemTable::appendRow(const QVariantList& values)
     Q_EMIT rowInserted(rowCount() - 1);
 }
 
+void copyFields(const DataSet& source, MemTable& into)
+{
+    for (int f = 0; f < source.fieldCount(); ++f)
+        into.addField(source.field(f).name, source.field(f).type, source.field(f).size);
+}
+
+void copyRowsWhere(const DataSet& source, int field, const QVariant& key, MemTable& into)
+{
+    copyFields(source, into);
+    into.open();
+    for (int r = 0; r < source.rowCount(); ++r) {
+        if (source.valueAt(r, field) != key)
+            continue;
+        QVariantList values;
+        for (int f = 0; f < source.fieldCount(); ++f)
+            values << source.valueAt(r, f);
+        into.appendRow(values);
+    }
+}
+
 } // namespace vesk::db

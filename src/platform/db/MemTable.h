@@ -23,4 +23,11 @@ public:
     void appendRow(const QVariantList& values);
 };
 
+// Declares on `into` (closed) the fields of `source`, with their types and
+// sizes.
+void copyFields(const DataSet& source, MemTable& into);
+// Declares on `into` (closed) the fields of `source`, opens it and appends a
+// copy of each row of `source` whose field `field` equals `key`.
+void copyRowsWhere(const DataSet& source, int field, const QVariant& key, MemTable& into);
+
 } // namespace vesk::db

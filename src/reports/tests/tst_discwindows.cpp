@@ -6,6 +6,7 @@
 #include "app/Registration.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/Render.h"
+#include "platform/report/ReportPreview.h"
 #include "reports/DiscReports.h"
 #include "reports/DiscRules.h"
 #include "reports/FicheDisque.h"
@@ -22,6 +23,7 @@
 #include "testsupport/TestMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -195,6 +197,27 @@ private Q_SLOTS:
         QVERIFY(check->tQte.locate({"codead"}, {"AD2"}));
         QCOMPARE(check->tQte.text(u"tag"), QString("BAD"));
         test::Screenshot(check, "disc_check");
+        // A work of the summary opens on its beneficiaries' rows only.
+        QVERIFY(check->tOeuvre.locate({"cocv"}, {"W1"}));
+        const int w1 = check->tOeuvre.recNo();
+        check->gResume->setDetailExpanded(w1, true);
+        grid::DataGrid* benef = check->gResume->detailGrid(w1);
+        QVERIFY(benef);
+        int underW1 = 0;
+        for (int r = 0; r < check->tBenef.rowCount(); ++r)
+            underW1 += check->tBenef.valueAt(r, "cocv").toString() == "W1";
+        QVERIFY(underW1 > 0 && underW1 < check->tBenef.rowCount());
+        QCOMPARE(benef->rowCount(), underW1);
+        for (int r = 0; r < benef->dataSet()->rowCount(); ++r)
+            QCOMPARE(benef->dataSet()->valueAt(r, "cocv").toString(), QString("W1"));
+        // The summary button shows its report in a preview.
+        check->BResume->click();
+        QTRY_VERIFY(check->findChild<report::ReportPreview*>() || [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<report::ReportPreview*>(w))
+                    return true;
+            return false;
+        }());
 
         const QStringList detail = pdf(check->PrepareDetail(), "detail");
         QCOMPARE(detail.size(), 1);

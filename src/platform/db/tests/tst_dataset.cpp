@@ -65,6 +65,40 @@ private Q_SLOTS:
         QCOMPARE(t.valueAt(2, 1), QVariant("Gamma"));
     }
 
+    // The rows of a table under one key, copied with the fields' types and
+    // sizes: only exact matches, none for a key no row holds.
+    void copyRowsUnderAKey()
+    {
+        MemTable t;
+        fill(t);
+        t.appendRow({4, "Delta", 2.25});
+        const struct {
+            const char* field;
+            QVariant key;
+            QStringList names;
+        } cases[] = {{"amount", 2.25, {"Gamma", "Delta"}},
+                     {"name", QString("beta"), {"beta"}},
+                     {"name", QString("BETA"), {}},
+                     {"id", 9, {}}};
+        for (const auto& c : cases) {
+            MemTable rows;
+            copyRowsWhere(t, t.fieldNo(c.field), c.key, rows);
+            QVERIFY(rows.isActive());
+            QCOMPARE(rows.fieldCount(), 3);
+            QCOMPARE(rows.field(1).type, FieldType::String);
+            QCOMPARE(rows.field(1).size, 50);
+            QStringList names;
+            for (int r = 0; r < rows.rowCount(); ++r)
+                names << rows.valueAt(r, "name").toString();
+            QCOMPARE(names, c.names);
+        }
+        MemTable rows;
+        copyRowsWhere(t, t.fieldNo("amount"), 2.25, rows);
+        QCOMPARE(rows.valueAt(0, "id"), QVariant(3));
+        QCOMPARE(rows.valueAt(1, "id"), QVariant(4));
+        QCOMPARE(rows.valueAt(1, "amount"), QVariant(2.25));
+    }
+
     // A field the owner requires, whatever the field says of itself.
     void requiredByName()
     {
