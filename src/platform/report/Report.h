@@ -270,7 +270,7 @@ private:
 class Report {
 public:
     Report();
-    ~Report();
+    virtual ~Report(); // reports that own more than their sections derive from it
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
