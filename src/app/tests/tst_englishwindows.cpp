@@ -1,13 +1,14 @@
-// The program's windows in English: each window of the table below, opened
-// through the program's registrations on a real database after the switch
-// to English, shows no caption, label, button, tab, column header, action
-// or menu left in French; the switch back to French brings its French
-// captions back.
+// The program's windows in English: every window the program registers, and
+// every record sheet its openers show for a new record, opened through the
+// program's registrations on a real database after the switch to English,
+// shows no caption, label, button, tab, column header, action or menu left
+// in French; the switch back to French brings its French captions back.
 #include "app/Registration.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "shell/Application.h"
+#include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/Main.h"
 #include "shell/Utils_Registry.h"
@@ -19,18 +20,46 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <vector>
 
 using namespace vesk;
 
 namespace {
+
+// Windows that still show French captions in English, each with the open
+// issue that gives them their English texts. A row leaves the table when
+// its window speaks English: the test fails until it does.
+struct Waiting {
+    const char* window;
+    int issue;
+};
+const std::vector<Waiting> waitingWindows = {
+#include "waiting-windows.inc"
+};
+
+bool isWaiting(const QString& window)
+{
+    for (const Waiting& w : waitingWindows)
+        if (window == QLatin1String(w.window))
+            return true;
+    return false;
+}
+
+// Record sheets are opened for a new record of their key.
+const QString OpenerPrefix = QStringLiteral("record:");
 
 // Letters and words that only a French text holds.
 const QRegularExpression FrenchWords(QStringLiteral(
@@ -99,6 +128,44 @@ QStringList allCaptions(QWidget* window)
     return out;
 }
 
+// A window opened for the test, with the captions of the modal windows it
+// showed on its way before its own.
+struct Opened {
+    QPointer<QWidget> window;
+    QStringList french;
+    QStringList captions;
+};
+
+// Closes the modal windows that show while a window opens (a report's
+// preview, a question of Qt's own), keeping their captions and what of
+// them reads as French.
+class ModalWatch {
+public:
+    ModalWatch()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { take(); });
+        m_timer.start();
+    }
+    QStringList french;
+    QStringList captions;
+
+private:
+    void take()
+    {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m)
+            return;
+        french << frenchIn(m);
+        captions << allCaptions(m);
+        if (auto* d = qobject_cast<QDialog*>(m))
+            d->reject();
+        else
+            m->close();
+    }
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestEnglishWindows : public QObject {
@@ -132,9 +199,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("screenshot");
-        QTest::newRow("TFListWorks") << QStringLiteral("TFListWorks") << true;
-        QTest::newRow("TFListeAD") << QStringLiteral("TFListeAD") << true;
-        QTest::newRow("TFListeGroupesOeuvres") << QStringLiteral("TFListeGroupesOeuvres") << true;
+        const QSet<QString> screenshots{QStringLiteral("TFListWorks"), QStringLiteral("TFListeAD"),
+                                        QStringLiteral("TFListeGroupesOeuvres")};
+        QStringList windows = RegisteredFormClasses();
+        // a new document opens by its kind (TFFicheBMdoc:D, TFFicheBMdoc:F)
+        for (const QString& key : RegisteredRecordOpeners())
+            if (key != u"idbmdoc")
+                windows << OpenerPrefix + key;
+        windows.sort();
+        for (const QString& w : windows)
+            QTest::newRow(qPrintable(w)) << w << screenshots.contains(w);
+    }
+
+    // Every row of the waiting table names a window the program has.
+    void waitingWindowsExist()
+    {
+        QStringList windows = RegisteredFormClasses();
+        for (const QString& key : RegisteredRecordOpeners())
+            windows << OpenerPrefix + key;
+        for (const Waiting& w : waitingWindows)
+            QVERIFY2(windows.contains(QLatin1String(w.window)), w.window);
     }
 
     // Opened in French, then anew after the switch to English (and the
@@ -145,41 +229,69 @@ private Q_SLOTS:
         QFETCH(QString, window);
         QFETCH(bool, screenshot);
         i18n::Translations& t = i18n::Translations::instance();
-        auto open = [&window]() -> QWidget* {
-            QWidget* w = ShowOrCreateForm(window);
+        // The window the program shows: a registered class through the form
+        // host, a record sheet through its opener (the window it adds); with
+        // what the modal windows it shows on its way said (closed as they come).
+        auto open = [&window]() -> Opened {
+            ModalWatch watch;
+            QPointer<QWidget> w; // a window may close itself on its way
+            if (window.startsWith(OpenerPrefix)) {
+                const QList<QWidget*> before = FormHost::current().forms();
+                OpenRecordByKey(window.mid(OpenerPrefix.size()), -1);
+                for (QWidget* f : FormHost::current().forms())
+                    if (!before.contains(f))
+                        w = f;
+            } else {
+                w = ShowOrCreateForm(window);
+            }
             QTest::qWait(20);
-            return w;
+            Opened o{w, watch.french, watch.captions};
+            if (o.window) {
+                o.french << frenchIn(o.window);
+                o.captions << allCaptions(o.window);
+            }
+            return o;
         };
-        auto close = [](QWidget* w) {
-            w->close();
+        auto close = [](const QPointer<QWidget>& w) {
+            if (w)
+                w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
 
-        QWidget* w = open();
-        QVERIFY(w);
-        const QStringList french = allCaptions(w);
-        QVERIFY2(!frenchIn(w).isEmpty(), "the window should speak French first");
-        close(w);
+        Opened o = open();
+        QVERIFY(o.window || !o.captions.isEmpty());
+        const QStringList french = o.captions;
+        QVERIFY2(!o.french.isEmpty(), "the window should speak French first");
+        close(o.window);
 
         t.setLanguage(QStringLiteral("en"));
-        w = open();
-        QVERIFY(w);
-        const QStringList left = frenchIn(w);
-        if (screenshot)
-            test::Screenshot(w->window(), QStringLiteral("english_") + window);
-        const QStringList english = allCaptions(w);
-        t.setLanguage(QStringLiteral("fr"));
-        t.setLanguage(QStringLiteral("en"));
-        const QStringList again = allCaptions(w);
-        close(w);
+        o = open();
+        QVERIFY(o.window || !o.captions.isEmpty());
+        const QStringList left = o.french;
+        if (screenshot && o.window)
+            test::Screenshot(o.window->window(), QStringLiteral("english_") + window);
+        const QStringList english = o.captions;
+        QStringList again = english;
+        if (o.window) {
+            // the captions follow a switch while the window is open
+            t.setLanguage(QStringLiteral("fr"));
+            t.setLanguage(QStringLiteral("en"));
+            again = allCaptions(o.window);
+            if (english.size() > again.size())
+                again = english.mid(0, english.size() - again.size()) + again;
+        }
+        close(o.window);
+        if (isWaiting(window)) {
+            QVERIFY2(!left.isEmpty(), "the window speaks English: take it out of the waiting table");
+            return;
+        }
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
         QCOMPARE(again, english);
 
         t.setLanguage(QStringLiteral("fr"));
-        w = open();
-        QVERIFY(w);
-        const QStringList back = allCaptions(w);
-        close(w);
+        o = open();
+        const QStringList back = o.captions;
+        close(o.window);
         QCOMPARE(back, french);
     }
 
