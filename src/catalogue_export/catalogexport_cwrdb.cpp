@@ -44,11 +44,6 @@ QList<CwrTerritoryLine> CwrDatabaseReference::CountryGroupMembers(int idcountryg
     return m_tables.CountryGroupMembers(idcountrygroup);
 }
 
-QList<int> CwrDatabaseReference::TerritoryList(const QString& aggtisn)
-{
-    return m_tables.TerritoryList(aggtisn);
-}
-
 QList<CwrChainPublisher> CwrDatabaseReference::OriginalPublishers(int idoeu, const QString& lettrage)
 {
     return m_tables.OriginalPublishers(idoeu, lettrage);

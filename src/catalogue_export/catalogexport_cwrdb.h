@@ -21,7 +21,6 @@ public:
     void Open(bool newStyle) override;
     QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) override;
     QList<CwrTerritoryLine> CountryGroupMembers(int idcountrygroup) override;
-    QList<int> TerritoryList(const QString& aggtisn) override;
     QList<CwrChainPublisher> OriginalPublishers(int idoeu, const QString& lettrage) override;
 
 private:

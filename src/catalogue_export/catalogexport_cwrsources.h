@@ -1,6 +1,6 @@
 #pragma once
 // What the CWR writer reads besides the works: the territories of TIS
-// codes, country groups and territory lists, the original publishers of
+// codes and country groups, the original publishers of
 // each work's stored chain, and the short names of earlier exports that
 // number its files. The database forms of these run the writer's reference
 // queries; the in-memory forms below are filled by their callers.
@@ -37,9 +37,6 @@ public:
     // Resolved chains: the members of a country group, included areas
     // (2000 and above), excluded areas, included then excluded countries.
     virtual QList<CwrTerritoryLine> CountryGroupMembers(int idcountrygroup) = 0;
-    // Resolved chains: the codes of an integer-array literal ("{250,276}"),
-    // in order.
-    virtual QList<int> TerritoryList(const QString& aggtisn) = 0;
     // Stored chains: the original publishers of a work under a chain letter.
     virtual QList<CwrChainPublisher> OriginalPublishers(int idoeu, const QString& lettrage) = 0;
 };
@@ -55,7 +52,6 @@ public:
     void Open(bool newStyle) override;
     QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) override;
     QList<CwrTerritoryLine> CountryGroupMembers(int idcountrygroup) override;
-    QList<int> TerritoryList(const QString& aggtisn) override;
     QList<CwrChainPublisher> OriginalPublishers(int idoeu, const QString& lettrage) override;
 
 private:

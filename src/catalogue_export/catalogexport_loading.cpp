@@ -173,7 +173,7 @@ ExportChainRow ResolvedChainReader::Row(int row) const
     const QString roletype = r.text(row, c(cRoletype));
     t.roletype = roletype.isEmpty() ? QChar() : roletype.at(0);
     t.isunknown = flag(r, row, c(cIsunknown));
-    t.aggtisn = r.text(row, c(cAggtisn));
+    t.SetAggTisn(r.text(row, c(cAggtisn)));
     t.idcountrygroup = intOr(r, row, c(cIdcountrygroup), -1);
     t.idsprdde = intOr(r, row, c(cIdsprdde), -1);
     t.idsprddr = intOr(r, row, c(cIdsprddr), -1);
@@ -233,12 +233,16 @@ void FillShareHolder(const ExportChainRow& row, const QString& receiver, TShareH
     // SACEM reads a general agreement by its last seven digits.
     if (receiver == u"058")
         h.codecg = h.codecg.right(7).rightJustified(7, u'0');
-    if (row.aggtisn == u"{1999}") {
-        h.aggtisn = QStringLiteral("{2136}");
+    if (row.aggtisncodes.codes.size() == 1 && row.aggtisncodes.codes[0] == 1999) {
+        static const QString world = QStringLiteral("{2136}");
+        static const TerritoryCodes worldCodes = ParseTerritoryList(world);
+        h.aggtisn = world;
+        h.aggtisncodes = worldCodes;
         h.aggtisnname = QStringLiteral("WORLD");
         h.idcountrygroup = 0;
     } else {
         h.aggtisn = row.aggtisn;
+        h.aggtisncodes = row.aggtisncodes;
         h.aggtisnname = row.aggtisnname;
         h.idcountrygroup = row.idcountrygroup;
     }

@@ -48,36 +48,37 @@ private slots:
         QTest::addColumn<QString>("wantAggtisn");
         QTest::addColumn<QString>("wantName");
         QTest::addColumn<int>("wantGroup");
+        QTest::addColumn<QList<int>>("wantCodes");
         QTest::newRow("SACEM keeps the last 7") << "058"
                                                 << "ZELCG12345678"
                                                 << "{250}"
                                                 << "2345678"
                                                 << "{250}"
-                                                << "FR" << 7;
+                                                << "FR" << 7 << QList<int>{250};
         QTest::newRow("SACEM pads a short code") << "058"
                                                  << "123"
                                                  << "{250}"
                                                  << "0000123"
                                                  << "{250}"
-                                                 << "FR" << 7;
+                                                 << "FR" << 7 << QList<int>{250};
         QTest::newRow("SACEM without contract") << "058"
                                                 << ""
                                                 << "{250}"
                                                 << "0000000"
                                                 << "{250}"
-                                                << "FR" << 7;
+                                                << "FR" << 7 << QList<int>{250};
         QTest::newRow("another society as is") << "052"
                                                << "ZELCG12345678"
                                                << "{250}"
                                                << "ZELCG12345678"
                                                << "{250}"
-                                               << "FR" << 7;
+                                               << "FR" << 7 << QList<int>{250};
         QTest::newRow("1999 is the world") << "052"
                                            << ""
                                            << "{1999}"
                                            << ""
                                            << "{2136}"
-                                           << "WORLD" << 0;
+                                           << "WORLD" << 0 << QList<int>{2136};
     }
     void holderFromChainRow()
     {
@@ -88,13 +89,14 @@ private slots:
         QFETCH(QString, wantAggtisn);
         QFETCH(QString, wantName);
         QFETCH(int, wantGroup);
+        QFETCH(QList<int>, wantCodes);
         ExportChainRow row;
         row.idad = 12;
         row.role = QStringLiteral("E");
         row.lettrage = QStringLiteral("B");
         row.ctrl = true;
         row.codecg = codecg;
-        row.aggtisn = aggtisn;
+        row.SetAggTisn(aggtisn);
         row.aggtisnname = QStringLiteral("FR");
         row.idcountrygroup = 7;
         row.idsprdde = 58;
@@ -106,6 +108,8 @@ private slots:
         QCOMPARE(h.aggtisn, wantAggtisn);
         QCOMPARE(h.aggtisnname, wantName);
         QCOMPARE(h.idcountrygroup, wantGroup);
+        QCOMPARE(h.aggtisncodes.codes, wantCodes);
+        QVERIFY(h.aggtisncodes.valid);
         QCOMPARE(h.chain, QStringLiteral("B"));
         QVERIFY(h.iscontrolled);
         QCOMPARE(h.ipicode, QStringLiteral("00012345678"));
