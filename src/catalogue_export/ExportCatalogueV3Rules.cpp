@@ -453,6 +453,7 @@ void CatalogueExportRun::ProcessExport(const ExportRunChoices& c, const Company&
             return false;
         }
         loaded = batchKeys;
+        w.PrepareWorks(batchKeys);
         return true;
     };
 

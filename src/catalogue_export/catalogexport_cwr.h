@@ -54,6 +54,7 @@ public:
     void AddWork(int PassNumber, TWork& AWork) override;
     // The second pass takes only the works to revise.
     bool TakesWork(int PassNumber, const TWork& AWork) const override;
+    void PrepareWorks(const QList<int>& keys) override { m_reference->PrepareWorks(keys); }
     // Numbers the file of the year and gives the lines written so far that
     // name, replacing a file of the same name; FFilename is then the full
     // name.

@@ -31,6 +31,10 @@ public:
     // is in place by then. `newStyle`: the chains were resolved for the
     // recipient.
     virtual void Open(bool newStyle) = 0;
+    // The works the next AddWork calls bring, a batch of the run: a
+    // reference that reads the works' publishers reads only theirs. Without
+    // this call it reads those of every work of the list.
+    virtual void PrepareWorks(const QList<int>& keys) { Q_UNUSED(keys); }
     // Stored chains: the code itself when it is a current territory, then
     // the members of the country group of that code, inclusions first.
     virtual QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) = 0;
@@ -48,6 +52,7 @@ public:
     void AddTerritory(int tisn, bool obsolete = false);
     void AddGroupMember(int idcountrygroup, int tisn, bool include);
     void AddChainPublisher(int idoeu, int publisherIdad, const QString& publisherName, const QString& lettrage);
+    void ClearChainPublishers() { m_publishers.clear(); }
 
     void Open(bool newStyle) override;
     QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) override;

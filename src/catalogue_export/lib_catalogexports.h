@@ -240,6 +240,10 @@ public:
     // first pass, before AddWork, on the work as the run filled it, so that
     // the run reads again only the works a pass takes.
     virtual bool TakesWork(int PassNumber, const TWork& AWork) const;
+    // The keys of the works the next AddWork calls bring, when the run reads
+    // them a batch at a time; a writer that reads more of the database
+    // about the works reads it for these only.
+    virtual void PrepareWorks(const QList<int>& keys) { Q_UNUSED(keys); }
     virtual void SaveFile() = 0;
     // The export stops without SaveFile: a writer that has begun a file on
     // disk removes it.

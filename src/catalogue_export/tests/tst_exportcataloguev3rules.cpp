@@ -167,6 +167,28 @@ private slots:
         QCOMPARE(f.d.scalar(QStringLiteral("SELECT count(*) FROM exports_oeuvres")), QStringLiteral("2"));
     }
 
+    // Chains as stored, read a work at a time: the writers still name the
+    // original publishers of their own work (PWR), as when every work is
+    // read at once, and no writer is reported without one.
+    void storedChainsInBatches()
+    {
+        QByteArray files[2];
+        for (int i = 0; i < 2; ++i) {
+            RunFixture f;
+            ExportRunChoices c = f.choices({f.k.france});
+            c.mode = ChainMode::Stored;
+            // writers that collect their shares are followed by their publishers
+            f.d.c->exec(QStringLiteral("UPDATE copyrightad SET perfcoll = perfowned WHERE role IN ('A', 'C')"));
+            f.start(c, fixedNow(), i == 0 ? 1 : 0);
+            QCOMPARE(f.out.failures, QStringList());
+            QCOMPARE(f.out.reports.filter(QStringLiteral("CWR|SACEM France|204|")), QStringList());
+            files[i] = readFile(f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW260001ZEL_058.V21"));
+        }
+        QCOMPARE(files[0].count("\r\nPWR"), 2);
+        const QString diff = firstDifference(files[0], files[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
     // The run's own report classes, each with its text: the empty title
     // (once, in the first pass), no creator controlled, not controlled on
     // the recipient's territory.
