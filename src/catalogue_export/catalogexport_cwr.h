@@ -65,7 +65,8 @@ public:
     // Written in the HDR of a 2.2 file.
     QString ProgramVersion;
     // Bytes of lines held in memory before they are appended to the file.
-    qsizetype SpillBytes = qsizetype(1) << 20;
+    static constexpr qsizetype DefaultSpillBytes = qsizetype(1) << 20;
+    qsizetype SpillBytes = DefaultSpillBytes;
     // The time of the HDR and the year of the file name.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
