@@ -41,7 +41,7 @@ TShareHolder* holder(TWork& w, int idad, const char* role, QChar roletype, const
     h->mechowned = h->mechcoll = share;
     h->syncowned = h->synccoll = share;
     h->qpdepsacem = h->qpdrmsacem = h->qpphonosacem = share;
-    h->aggtisn = QStringLiteral("{}");
+    h->SetAggTisn(QStringLiteral("{}"));
     h->nbac = 2;
     return h;
 }
@@ -65,7 +65,7 @@ void fillWork(TWork& w, int i)
     holder(w, 10 + i % 300, "C", u'A', QStringLiteral("Compositeur Numéro%1").arg(i % 300), true, 25);
     holder(w, 400 + i % 200, "A", u'A', QStringLiteral("Parolière Numéro%1").arg(i % 200), i % 3 != 0, 25);
     TShareHolder* e = holder(w, 1, "E", u'E', QStringLiteral("Éditions Zel"), true, 50);
-    e->aggtisn = QStringLiteral("{250,276}");
+    e->SetAggTisn(QStringLiteral("{250,276}"));
     e->aggtisnname = QStringLiteral("France, Allemagne");
     TShareHolder* se = holder(w, 2, "SE", u'E', QStringLiteral("Zel Music GmbH"), i % 4 == 0, 0);
     se->perfcoll = se->mechcoll = 25;

@@ -47,7 +47,7 @@ void fillWork(TWork& w, int i)
     holder(w, 10 + i % 300, "C", QStringLiteral("Compositeur Numéro%1").arg(i % 300), true, 25);
     holder(w, 400 + i % 200, "A", QStringLiteral("Parolière Numéro%1").arg(i % 200), i % 3 != 0, 25);
     TShareHolder* e = holder(w, 1, "E", QStringLiteral("Éditions Zel"), true, 50);
-    e->aggtisn = QStringLiteral("{250,276}");
+    e->SetAggTisn(QStringLiteral("{250,276}"));
     TShareHolder* se = holder(w, 2, "SE", QStringLiteral("Zel Music GmbH"), i % 4 == 0, 0);
     se->perfcoll = se->mechcoll = 25;
     se->idcountrygroup = 7;

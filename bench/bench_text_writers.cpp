@@ -44,7 +44,7 @@ TShareHolder* holder(TWork& w, int idad, const char* role, QChar roletype, const
     h->mechowned = h->mechcoll = share;
     h->syncowned = h->synccoll = share;
     h->qpdepsacem = share / 3;
-    h->aggtisn = QStringLiteral("{2136}");
+    h->SetAggTisn(QStringLiteral("{2136}"));
     h->aggtisnname = QStringLiteral("Monde");
     h->nbac = 2;
     return h;

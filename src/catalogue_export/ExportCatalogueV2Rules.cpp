@@ -391,8 +391,10 @@ void CatalogueExportWizardRun::ValidateExports(const QString& label)
         // nothing recorded: no file of the validation stays
         for (const QString& f : written)
             QFile::remove(f);
-        for (auto& w : m_writers)
+        for (auto& w : m_writers) {
+            w->DiscardFile();
             w->idExport = 0;
+        }
         throw;
     }
 }

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringConverter>
 
@@ -425,6 +426,12 @@ void CatalogueExportRun::ProcessExport(const ExportRunChoices& c, const Company&
     m_writers.push_back(std::move(owned));
     if (!w.DefineFilename(folder + SanitizeFileName(c.selectionLabel)))
         return;
+    // An export that stops leaves none of its lines on disk.
+    bool recorded = false;
+    const auto discard = qScopeGuard([&] {
+        if (!recorded)
+            w.DiscardFile();
+    });
 
     ExportWorkLoader loader(m_c, m_workList, load);
     const QList<int> keys = loader.OrderedKeys();
@@ -433,49 +440,60 @@ void CatalogueExportRun::ProcessExport(const ExportRunChoices& c, const Company&
         return;
     }
     const int batch = std::max(1, BatchSize);
-    const int nbatches = int((keys.size() + batch - 1) / batch);
-    int loaded = -1;
-    const auto loadBatch = [&](int b) {
-        if (b == loaded)
+    QList<int> loaded;
+    const auto loadBatch = [&](const QList<int>& batchKeys) {
+        if (batchKeys == loaded)
             return true;
         try {
-            loader.LoadBatch(keys.mid(qsizetype(b) * batch, batch));
+            loader.LoadBatch(batchKeys);
         } catch (const db::Error& e) {
             // Without its chains the file would declare nothing right: it is
             // neither written nor recorded.
             Fail(Err_ChainsUnreadable.format({format, recipient.name, e.message()}));
             return false;
         }
-        loaded = b;
+        loaded = batchKeys;
+        w.PrepareWorks(batchKeys);
         return true;
     };
 
     QList<int> exported;
+    // The works each later pass takes, as the first pass finds them: a
+    // pass reads again only those.
+    std::vector<QList<int>> taken(std::size_t(std::max(1, w.NumberOfPasses) + 1));
     TWork work;
-    const int total = int(keys.size()) * w.NumberOfPasses;
+    const int n = int(keys.size());
+    const int total = n * w.NumberOfPasses;
     w.AddFileHeaders();
     for (int p = 1; p <= w.NumberOfPasses; ++p) {
         w.AddPassHeaders(p);
-        int k = 0;
-        for (int b = 0; b < nbatches; ++b) {
-            if (!loadBatch(b))
+        const QList<int>& passKeys = p == 1 ? keys : taken[std::size_t(p)];
+        const int count = int(passKeys.size());
+        for (int start = 0; start < count; start += batch) {
+            if (!loadBatch(passKeys.mid(start, batch)))
                 return;
-            for (int i = 0; i < loader.BatchSize(); ++i, ++k) {
+            for (int i = 0; i < loader.BatchSize(); ++i) {
                 if (workProgress)
-                    workProgress(int(keys.size()) * (p - 1) + k, total);
+                    workProgress(n * (p - 1) + int(qint64(start + i) * n / count), total);
                 QCoreApplication::processEvents();
                 const bool controlled = loader.FillWork(i, work);
-                if (p == 1 && work.title.isEmpty())
+                if (p > 1) {
+                    w.AddWork(p, work);
+                    continue;
+                }
+                if (work.title.isEmpty())
                     RunReport(recipient, format, rtError, kRepEmptyTitle, work);
                 if (controlled || c.mode == ChainMode::Stored || ignoreTerritories) {
                     const int idoeu = work.idoeu;
                     const bool creatorControlled = work.AtLeastOneCreatorControlled;
+                    for (int q = 2; q <= w.NumberOfPasses; ++q)
+                        if (w.TakesWork(q, work))
+                            taken[std::size_t(q)].append(idoeu);
                     w.AddWork(p, work);
-                    if (p == w.NumberOfPasses)
-                        exported.append(idoeu);
-                    if (p == 1 && !creatorControlled)
+                    exported.append(idoeu);
+                    if (!creatorControlled)
                         RunReport(recipient, format, rtError, kRepNoCreatorControlled, work);
-                } else if (p == 1) {
+                } else {
                     RunReport(recipient, format, rtInfo, kRepNotControlled, work);
                 }
             }
@@ -483,10 +501,10 @@ void CatalogueExportRun::ProcessExport(const ExportRunChoices& c, const Company&
         w.AddPassFooters(p);
     }
     w.AddFileFooters();
-    Record(w, recipient, exported);
+    recorded = Record(w, recipient, exported);
 }
 
-void CatalogueExportRun::Record(AbstractExporter& w, const ExportRecipient& recipient, const QList<int>& works)
+bool CatalogueExportRun::Record(AbstractExporter& w, const ExportRecipient& recipient, const QList<int>& works)
 {
     bool saved = false;
     try {
@@ -514,6 +532,7 @@ void CatalogueExportRun::Record(AbstractExporter& w, const ExportRecipient& reci
         copy.finish();
         tx.commit();
         m_recorded.append({w.idExport, recipient.name, w.ExportFormat, w.FFilename, int(works.size())});
+        return true;
     } catch (const std::exception& e) {
         // A file that no export records would be sent unnumbered twice.
         if (saved && !w.FFilename.isEmpty())
@@ -522,6 +541,7 @@ void CatalogueExportRun::Record(AbstractExporter& w, const ExportRecipient& reci
         const auto* f = dynamic_cast<const Failure*>(&e);
         Fail(Err_ErrorduringExport.format({f ? f->message() : QString::fromUtf8(e.what())}));
     }
+    return false;
 }
 
 ExportReportRow MakeReportRow(const TExportReport& r)

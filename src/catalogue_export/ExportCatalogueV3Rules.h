@@ -159,7 +159,8 @@ private:
                                                  const ExportRecipient& recipient, const QString& folder,
                                                  const QString& format, ExportLoadSettings& load,
                                                  bool& ignoreTerritories);
-    void Record(AbstractExporter& writer, const ExportRecipient& recipient, const QList<int>& works);
+    // Whether the export is recorded with its file.
+    bool Record(AbstractExporter& writer, const ExportRecipient& recipient, const QList<int>& works);
     void Say(const QString& line) const;
     void Fail(const QString& message) const;
     void RunReport(const ExportRecipient& recipient, const QString& format, TReportType type, int reportClass,

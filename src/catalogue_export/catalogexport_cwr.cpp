@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace vesk {
@@ -138,6 +139,16 @@ bool IsSubPublisher(const QString& role)
 {
     return role == u"SE" || role == u"ES";
 }
+// A work the receiver has (a controlled sub-publisher, or registered
+// before) goes in the revision group.
+bool IsRevision(const TWork& work)
+{
+    if (work.alreadyregistered)
+        return true;
+    return std::any_of(work.shlist.begin(), work.shlist.end(),
+                       [](const auto& h) { return h->role == u"SE" && h->iscontrolled; });
+}
+
 bool IsWriterRole(const QString& role)
 {
     return role == u"A" || role == u"C" || role == u"AC" || role == u"CA" || role == u"AD" || role == u"AR";
@@ -253,6 +264,40 @@ void CWRExporter::WriteLine(const QString& line)
     *out++ = '\r';
     *out++ = '\n';
     m_out.resize(out - m_out.constData());
+    if (m_out.size() >= SpillBytes)
+        Spill();
+}
+
+QString CWRExporter::Folder() const
+{
+    return WithTrailingSeparator(m_s.ExportPath.trimmed());
+}
+
+void CWRExporter::Spill()
+{
+    if (!m_file) {
+        auto f = std::make_unique<QTemporaryFile>(Folder() + QStringLiteral(".cwr-XXXXXX.part"));
+        if (!f->open())
+            throw CatalogueExportError(Err_CannotWriteFile.format({f->fileTemplate(), f->errorString()}));
+        // the file becomes the export: readable as any file the program writes
+        f->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ReadOther);
+        m_spilledTo = f->fileName();
+        m_file = std::move(f);
+    }
+    if (m_file->write(m_out) != m_out.size() || !m_file->flush())
+        throw CatalogueExportError(Err_CannotWriteFile.format({m_file->fileName(), m_file->errorString()}));
+    m_out.resize(0); // its room is kept for the next lines
+}
+
+QByteArray CWRExporter::Output() const
+{
+    if (m_spilledTo.isEmpty())
+        return m_out;
+    QFile f(m_spilledTo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw CatalogueExportError(Err_CannotWriteFile.format({m_spilledTo, f.errorString()}));
+    return f.readAll() + m_out;
 }
 
 void CWRExporter::NextRecord()
@@ -361,7 +406,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
         m_opened = true;
     }
 
-    bool arranger = false, adapter = false, lyricist = false, composer = false, controlledSE = false;
+    bool arranger = false, adapter = false, lyricist = false, composer = false;
     double totalPR = 0, totalMR = 0, totalSR = 0;
     for (const auto& hp : AWork.shlist) {
         const TShareHolder& h = *hp;
@@ -375,8 +420,6 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
             composer = true;
         else if (h.role == u"AC" || h.role == u"CA")
             lyricist = composer = true;
-        else if (h.role == u"SE" && h.iscontrolled)
-            controlledSE = true;
         totalPR += OwnedPR(h);
         totalMR += OwnedMR(h);
         totalSR += h.syncowned;
@@ -399,7 +442,7 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
     else if (PassNumber == 1)
         ReportWork(rtWarning, 201, AWork);
 
-    const bool revision = controlledSE || AWork.alreadyregistered;
+    const bool revision = IsRevision(AWork);
     AWork.title = CwrTitle(AWork.title);
     if (AWork.title.isEmpty() && PassNumber == 1)
         ReportWork(rtError, 202, AWork);
@@ -454,6 +497,11 @@ void CWRExporter::AddWork(int PassNumber, TWork& AWork)
 
     AddChainRecords(AWork);
     AddWorkDetailRecords(AWork);
+}
+
+bool CWRExporter::TakesWork(int PassNumber, const TWork& AWork) const
+{
+    return PassNumber != 2 || IsRevision(AWork);
 }
 
 void CWRExporter::AddChainRecords(TWork& AWork)
@@ -663,19 +711,12 @@ void CWRExporter::AddTerritoryLines(bool spt, const TShareHolder& h)
     m_territorySeq = 0;
     if (m_s.NewStyle) {
         if (h.idcountrygroup == 0) {
-            const QString list = h.aggtisn.trimmed();
-            if (list.isEmpty() || list == u"{}") {
+            if (!h.aggtisncodes.valid)
+                throw CatalogueExportError(QStringLiteral("Invalid territory list: ") + h.aggtisn);
+            if (h.aggtisncodes.codes.isEmpty())
                 AddTerritoryRecord(spt, h, true, kWorld);
-            } else if (!list.contains(u',')) {
-                QString inner = list;
-                inner.remove(u'{').remove(u'}');
-                bool ok = false;
-                const int code = inner.trimmed().toInt(&ok);
-                AddTerritoryRecord(spt, h, true, ok ? code : 0);
-            } else {
-                for (const int code : m_reference->TerritoryList(list))
-                    AddTerritoryRecord(spt, h, true, code);
-            }
+            for (const int code : h.aggtisncodes.codes)
+                AddTerritoryRecord(spt, h, true, code);
         } else if (h.idcountrygroup == -1) {
             AddTerritoryRecord(spt, h, true, kWorld);
         } else {
@@ -785,16 +826,31 @@ void CWRExporter::AddFileFooters()
 
 void CWRExporter::SaveFile()
 {
-    const QString folder = WithTrailingSeparator(m_s.ExportPath.trimmed());
     const QString prefix = QStringLiteral("CW") + Now().toString(QStringLiteral("yy"));
     const int number = NextFileNumber(m_history->HighestNumberAfter(prefix));
-    const QString name = folder + prefix + IntToStrZero(number, 4) + m_s.Submitter_3LetterCode + u'_'
+    const QString name = Folder() + prefix + IntToStrZero(number, 4) + m_s.Submitter_3LetterCode + u'_'
                          + m_s.Receiver_3LetterCode + (IsV22() ? QStringLiteral(".V22") : QStringLiteral(".V21"));
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(m_out) != m_out.size() || !f.flush())
-        throw CatalogueExportError(Err_CannotWriteFile.format({name, f.errorString()}));
-    f.close();
+    // A small file stays whole in memory until here: Output() still reads it.
+    const QByteArray held = m_file ? QByteArray() : m_out;
+    Spill();
+    m_out = held;
+    m_file->close();
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(m_file->fileName().toStdU16String()),
+                            std::filesystem::path(name.toStdU16String()), failed);
+    if (failed)
+        throw CatalogueExportError(Err_CannotWriteFile.format({name, QString::fromLocal8Bit(failed.message())}));
+    m_file->setAutoRemove(false);
+    m_file.reset();
+    m_spilledTo = held.isEmpty() ? name : QString();
     FFilename = name;
+}
+
+void CWRExporter::DiscardFile()
+{
+    m_file.reset(); // a temporary file removes itself
+    m_spilledTo.clear();
+    m_out.clear();
 }
 
 } // namespace vesk

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -51,19 +52,31 @@ public:
     void AddFileFooters() override;
     void AddPassFooters(int passnumber) override;
     void AddWork(int PassNumber, TWork& AWork) override;
-    // Numbers the file of the year and writes it, overwriting one of the
-    // same name; FFilename is then the full name.
+    // The second pass takes only the works to revise.
+    bool TakesWork(int PassNumber, const TWork& AWork) const override;
+    void PrepareWorks(const QList<int>& keys) override { m_reference->PrepareWorks(keys); }
+    // Numbers the file of the year and gives the lines written so far that
+    // name, replacing a file of the same name; FFilename is then the full
+    // name.
     void SaveFile() override;
+    // Removes the lines written so far: the file will not be saved.
+    void DiscardFile() override;
 
     // Written in the HDR of a 2.2 file.
     QString ProgramVersion;
+    // Bytes of lines held in memory before they are appended to the file.
+    static constexpr qsizetype DefaultSpillBytes = qsizetype(1) << 20;
+    qsizetype SpillBytes = DefaultSpillBytes;
     // The time of the HDR and the year of the file name.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     const CwrSettings& Settings() const { return m_s; }
     bool IsV22() const { return m_s.CWRVersion == u"2.2"; }
-    // Lines so far, in the file's code page and each ended by CR LF.
-    const QByteArray& Output() const { return m_out; }
+    // Lines so far, in the file's code page and each ended by CR LF. Past
+    // SpillBytes the lines go to a temporary file in the export folder, read
+    // back here; SaveFile renames that file, so that an export that stops
+    // before leaves no partial file under the final name.
+    QByteArray Output() const;
 
     int nbrecs = 0;  // lines so far, HDR and TRL excluded
     int nbtrans = 0; // transactions in the current group
@@ -92,6 +105,9 @@ private:
     // A transaction line: record type, transaction and record sequences.
     QString Prefix(const char* recordType) const;
     void WriteLine(const QString& line);
+    // The lines held so far appended to the temporary file.
+    void Spill();
+    QString Folder() const;
 
     double OwnedPR(const TShareHolder& h) const;
     double OwnedMR(const TShareHolder& h) const;
@@ -102,7 +118,9 @@ private:
     std::shared_ptr<CwrReferenceData> m_reference;
     std::shared_ptr<ExportNameHistory> m_history;
     bool m_opened = false;
-    QByteArray m_out;
+    QByteArray m_out; // lines not yet in the file
+    std::unique_ptr<QTemporaryFile> m_file;
+    QString m_spilledTo; // where the lines before m_out are, once spilled
 
     // The transaction being written.
     int m_recordSeq = 0;

@@ -21,14 +21,35 @@ void CwrDatabaseReference::Open(bool newStyle)
                                 " ORDER BY idcountrygroup, tisn, idtisningroups"));
     for (int i = 0; i < g.rowCount(); ++i)
         m_tables.AddGroupMember(g.value(i, 0).toInt(), g.value(i, 1).toInt(), g.value(i, 2).toBool());
-    if (newStyle)
-        return;
-    const db::Result p =
-        m_c.exec(QStringLiteral("SELECT DISTINCT ca2.idoeu, ca2.idad, COALESCE(a2.externalname, a2.nom, ''),"
-                                " NULLIF(TRIM(ca2.lettrage), '')::varchar(10) AS lettrage FROM copyrightad ca2 JOIN ")
-                 + db::quoteIdentifier(m_workList)
-                 + QStringLiteral(" w ON w.idoeu = ca2.idoeu JOIN ad a2 ON a2.idad = ca2.idad"
-                                  " WHERE ca2.role IN ('XE', 'E', 'CE') ORDER BY ca2.idoeu, lettrage, ca2.idad"));
+    m_opened = true;
+    m_newStyle = newStyle;
+    if (!newStyle)
+        LoadPublishers();
+}
+
+void CwrDatabaseReference::PrepareWorks(const QList<int>& keys)
+{
+    m_batched = true;
+    m_keys = keys;
+    if (m_opened && !m_newStyle)
+        LoadPublishers();
+}
+
+void CwrDatabaseReference::LoadPublishers()
+{
+    m_tables.ClearChainPublishers();
+    QString sql = QStringLiteral("SELECT DISTINCT ca2.idoeu, ca2.idad, COALESCE(a2.externalname, a2.nom, ''),"
+                                 " NULLIF(TRIM(ca2.lettrage), '')::varchar(10) AS lettrage FROM copyrightad ca2 JOIN ")
+                  + db::quoteIdentifier(m_workList)
+                  + QStringLiteral(" w ON w.idoeu = ca2.idoeu JOIN ad a2 ON a2.idad = ca2.idad"
+                                   " WHERE ca2.role IN ('XE', 'E', 'CE')");
+    QVariantList values;
+    if (m_batched) {
+        sql += QStringLiteral(" AND ca2.idoeu = ANY ($1::integer[])");
+        values.append(db::intArrayLiteral(m_keys));
+    }
+    sql += QStringLiteral(" ORDER BY ca2.idoeu, lettrage, ca2.idad");
+    const db::Result p = db::exec(m_c, sql, values);
     for (int i = 0; i < p.rowCount(); ++i)
         if (!p.isNull(i, 3))
             m_tables.AddChainPublisher(p.value(i, 0).toInt(), p.value(i, 1).toInt(), p.text(i, 2), p.text(i, 3));
@@ -42,11 +63,6 @@ QList<CwrTerritoryLine> CwrDatabaseReference::TerritoriesOfCode(int searchTisn)
 QList<CwrTerritoryLine> CwrDatabaseReference::CountryGroupMembers(int idcountrygroup)
 {
     return m_tables.CountryGroupMembers(idcountrygroup);
-}
-
-QList<int> CwrDatabaseReference::TerritoryList(const QString& aggtisn)
-{
-    return m_tables.TerritoryList(aggtisn);
 }
 
 QList<CwrChainPublisher> CwrDatabaseReference::OriginalPublishers(int idoeu, const QString& lettrage)

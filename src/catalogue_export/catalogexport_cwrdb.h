@@ -19,15 +19,21 @@ public:
 
     // Reads the tables at once: the writer asks for each holder.
     void Open(bool newStyle) override;
+    void PrepareWorks(const QList<int>& keys) override;
     QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) override;
     QList<CwrTerritoryLine> CountryGroupMembers(int idcountrygroup) override;
-    QList<int> TerritoryList(const QString& aggtisn) override;
     QList<CwrChainPublisher> OriginalPublishers(int idoeu, const QString& lettrage) override;
 
 private:
+    // The stored chains' original publishers of these works, or of the
+    // whole work list when not batched.
+    void LoadPublishers();
+
     db::Connection& m_c;
     QString m_workList;
     CwrReferenceTables m_tables;
+    bool m_opened = false, m_newStyle = false, m_batched = false;
+    QList<int> m_keys;
 };
 
 // The short names of the recorded exports (exports.canonicalname).

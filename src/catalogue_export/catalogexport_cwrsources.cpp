@@ -58,25 +58,6 @@ QList<CwrTerritoryLine> CwrReferenceTables::CountryGroupMembers(int idcountrygro
     return members;
 }
 
-QList<int> CwrReferenceTables::TerritoryList(const QString& aggtisn)
-{
-    QString body = aggtisn.trimmed();
-    if (!body.startsWith(u'{') || !body.endsWith(u'}'))
-        throw CatalogueExportError(QStringLiteral("Invalid territory list: ") + aggtisn);
-    body = body.mid(1, body.size() - 2);
-    QList<int> out;
-    if (body.trimmed().isEmpty())
-        return out;
-    for (const QString& part : body.split(u',')) {
-        bool ok = false;
-        const int code = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw CatalogueExportError(QStringLiteral("Invalid territory list: ") + aggtisn);
-        out.append(code);
-    }
-    return out;
-}
-
 QList<CwrChainPublisher> CwrReferenceTables::OriginalPublishers(int idoeu, const QString& lettrage)
 {
     QList<CwrChainPublisher> out;

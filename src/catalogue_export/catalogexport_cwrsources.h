@@ -1,6 +1,6 @@
 #pragma once
 // What the CWR writer reads besides the works: the territories of TIS
-// codes, country groups and territory lists, the original publishers of
+// codes and country groups, the original publishers of
 // each work's stored chain, and the short names of earlier exports that
 // number its files. The database forms of these run the writer's reference
 // queries; the in-memory forms below are filled by their callers.
@@ -31,15 +31,16 @@ public:
     // is in place by then. `newStyle`: the chains were resolved for the
     // recipient.
     virtual void Open(bool newStyle) = 0;
+    // The works the next AddWork calls bring, a batch of the run: a
+    // reference that reads the works' publishers reads only theirs. Without
+    // this call it reads those of every work of the list.
+    virtual void PrepareWorks(const QList<int>& keys) { Q_UNUSED(keys); }
     // Stored chains: the code itself when it is a current territory, then
     // the members of the country group of that code, inclusions first.
     virtual QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) = 0;
     // Resolved chains: the members of a country group, included areas
     // (2000 and above), excluded areas, included then excluded countries.
     virtual QList<CwrTerritoryLine> CountryGroupMembers(int idcountrygroup) = 0;
-    // Resolved chains: the codes of an integer-array literal ("{250,276}"),
-    // in order.
-    virtual QList<int> TerritoryList(const QString& aggtisn) = 0;
     // Stored chains: the original publishers of a work under a chain letter.
     virtual QList<CwrChainPublisher> OriginalPublishers(int idoeu, const QString& lettrage) = 0;
 };
@@ -51,11 +52,11 @@ public:
     void AddTerritory(int tisn, bool obsolete = false);
     void AddGroupMember(int idcountrygroup, int tisn, bool include);
     void AddChainPublisher(int idoeu, int publisherIdad, const QString& publisherName, const QString& lettrage);
+    void ClearChainPublishers() { m_publishers.clear(); }
 
     void Open(bool newStyle) override;
     QList<CwrTerritoryLine> TerritoriesOfCode(int searchTisn) override;
     QList<CwrTerritoryLine> CountryGroupMembers(int idcountrygroup) override;
-    QList<int> TerritoryList(const QString& aggtisn) override;
     QList<CwrChainPublisher> OriginalPublishers(int idoeu, const QString& lettrage) override;
 
 private:

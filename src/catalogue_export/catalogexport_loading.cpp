@@ -173,7 +173,7 @@ ExportChainRow ResolvedChainReader::Row(int row) const
     const QString roletype = r.text(row, c(cRoletype));
     t.roletype = roletype.isEmpty() ? QChar() : roletype.at(0);
     t.isunknown = flag(r, row, c(cIsunknown));
-    t.aggtisn = r.text(row, c(cAggtisn));
+    t.SetAggTisn(r.text(row, c(cAggtisn)));
     t.idcountrygroup = intOr(r, row, c(cIdcountrygroup), -1);
     t.idsprdde = intOr(r, row, c(cIdsprdde), -1);
     t.idsprddr = intOr(r, row, c(cIdsprddr), -1);
@@ -233,12 +233,16 @@ void FillShareHolder(const ExportChainRow& row, const QString& receiver, TShareH
     // SACEM reads a general agreement by its last seven digits.
     if (receiver == u"058")
         h.codecg = h.codecg.right(7).rightJustified(7, u'0');
-    if (row.aggtisn == u"{1999}") {
-        h.aggtisn = QStringLiteral("{2136}");
+    if (row.aggtisncodes.codes.size() == 1 && row.aggtisncodes.codes[0] == 1999) {
+        static const QString world = QStringLiteral("{2136}");
+        static const TerritoryCodes worldCodes = ParseTerritoryList(world);
+        h.aggtisn = world;
+        h.aggtisncodes = worldCodes;
         h.aggtisnname = QStringLiteral("WORLD");
         h.idcountrygroup = 0;
     } else {
         h.aggtisn = row.aggtisn;
+        h.aggtisncodes = row.aggtisncodes;
         h.aggtisnname = row.aggtisnname;
         h.idcountrygroup = row.idcountrygroup;
     }
@@ -296,6 +300,7 @@ void ExportWorkLoader::LoadBatch(const QList<int>& keys)
 void ExportWorkLoader::LoadWorks(const QString& keys)
 {
     // One row a work: a work on several discs takes the label of the first.
+    // The details of the batch are gathered per table, each in one pass.
     const db::Result r = db::exec(
         m_c,
         QStringLiteral(
@@ -307,21 +312,22 @@ void ExportWorkLoader::LoadWorks(const QString& keys)
             " COALESCE(isrc.labels, ''), COALESCE(disc.label, ''), COALESCE(l.codeboem, ''), COALESCE(allc.codes, '')"
             " FROM oeu o"
             " LEFT JOIN languages l ON l.idlanguage = o.idlanguage"
-            " LEFT JOIN LATERAL (SELECT string_agg(a.nom, ',' ORDER BY c.idcopyright) AS names"
-            "   FROM copyrightad c JOIN ad a ON a.idad = c.idad WHERE c.idoeu = o.idoeu AND c.role = 'I') perf ON true"
-            " LEFT JOIN LATERAL (SELECT string_agg(co.code, ',' ORDER BY co.idcodeoeuvre) AS codes,"
+            " LEFT JOIN (SELECT c.idoeu, string_agg(a.nom, ',' ORDER BY c.idcopyright) AS names"
+            "   FROM copyrightad c JOIN ad a ON a.idad = c.idad"
+            "   WHERE c.idoeu = ANY ($1::integer[]) AND c.role = 'I' GROUP BY c.idoeu) perf ON perf.idoeu = o.idoeu"
+            " LEFT JOIN (SELECT co.idoeu, string_agg(co.code, ',' ORDER BY co.idcodeoeuvre) AS codes,"
             "   string_agg(DISTINCT co.albumref, '|') AS albumrefs, min(co.numpiste) AS tracknumber,"
-            "   string_agg(DISTINCT co.label, '|') AS labels"
-            "   FROM codesoeuvres co WHERE co.idoeu = o.idoeu AND co.codetype = 'ISRC') isrc ON true"
-            " LEFT JOIN LATERAL (SELECT string_agg(co.codetype || ':' || shortcode(co.code), '|' ORDER BY "
-            "co.idcodeoeuvre)"
-            "   AS codes FROM codesoeuvres co WHERE co.idoeu = o.idoeu AND co.codetype IS DISTINCT FROM 'internal') "
-            "allc"
-            "   ON true"
-            " LEFT JOIN LATERAL (SELECT g.rec_label AS label FROM oegroupes og JOIN groupes g ON g.idgroupe = "
-            "og.idgroupe"
-            "   WHERE og.idoeu = o.idoeu AND g.idtypegroupe = 2 AND COALESCE(g.rec_label, '') <> ''"
-            "   ORDER BY g.idgroupe LIMIT 1) disc ON true"
+            "   string_agg(DISTINCT co.label, '|') AS labels FROM codesoeuvres co"
+            "   WHERE co.idoeu = ANY ($1::integer[]) AND co.codetype = 'ISRC' GROUP BY co.idoeu) isrc"
+            "   ON isrc.idoeu = o.idoeu"
+            " LEFT JOIN (SELECT co.idoeu, string_agg(co.codetype || ':' || shortcode(co.code), '|'"
+            "   ORDER BY co.idcodeoeuvre) AS codes FROM codesoeuvres co"
+            "   WHERE co.idoeu = ANY ($1::integer[]) AND co.codetype IS DISTINCT FROM 'internal' GROUP BY co.idoeu)"
+            "   allc ON allc.idoeu = o.idoeu"
+            " LEFT JOIN (SELECT DISTINCT ON (og.idoeu) og.idoeu, g.rec_label AS label"
+            "   FROM oegroupes og JOIN groupes g ON g.idgroupe = og.idgroupe"
+            "   WHERE og.idoeu = ANY ($1::integer[]) AND g.idtypegroupe = 2 AND COALESCE(g.rec_label, '') <> ''"
+            "   ORDER BY og.idoeu, g.idgroupe) disc ON disc.idoeu = o.idoeu"
             " WHERE o.idoeu = ANY ($1::integer[])"),
         {keys});
     m_works.reserve(std::size_t(r.rowCount()));
@@ -360,30 +366,46 @@ void ExportWorkLoader::ResolveChains()
     m_chainTable = m_workList + QStringLiteral("_chains");
     const QString table = db::quoteIdentifier(m_chainTable);
     m_c.exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.") + table);
-    db::exec(m_c,
-             QStringLiteral("CREATE TEMP TABLE ") + table
-                 + QStringLiteral(" AS SELECT f.*, COALESCE(s1.name, '') AS aff_perf,"
-                                  " COALESCE(s2.name, '') AS aff_mech, COALESCE(")
-                 + holderCodes("f.r_idad")
-                 + QStringLiteral(", '') AS codes"
-                                  " FROM findcontracts2((SELECT COALESCE(array_agg(idoeu), '{}') FROM ")
-                 + db::quoteIdentifier(m_workList)
-                 + QStringLiteral(")::text, $1, $2) f"
-                                  " LEFT JOIN sprd s1 ON s1.idsprd = f.r_idsprdde"
-                                  " LEFT JOIN sprd s2 ON s2.idsprd = f.r_idsprddr"),
-             {m_s.idthirdparty, m_s.format});
-    m_c.exec(QStringLiteral("CREATE INDEX ON ") + table + QStringLiteral(" (r_idoeu); ANALYZE ") + table);
+    // The codes of each holder of the chains are gathered once, not once a
+    // row. The table is read by work key through its index; its statistics
+    // are not needed for that.
+    db::exec(
+        m_c,
+        QStringLiteral("CREATE TEMP TABLE ") + table
+            + QStringLiteral(" AS WITH f AS MATERIALIZED (SELECT * FROM findcontracts2((SELECT"
+                             " COALESCE(array_agg(idoeu), '{}') FROM ")
+            + db::quoteIdentifier(m_workList)
+            + QStringLiteral(")::text, $1, $2)),"
+                             " hc AS (SELECT ca.idad, string_agg(ca.codetype || ':' || shortcode(ca.code), '|'"
+                             "   ORDER BY ca.idcodead) AS codes FROM codesad ca"
+                             "   WHERE ca.idad IN (SELECT r_idad FROM f) AND ca.codetype IS DISTINCT FROM 'internal'"
+                             "   AND COALESCE(shortcode(ca.code), '') <> '' GROUP BY ca.idad)"
+                             " SELECT f.*, COALESCE(s1.name, '') AS aff_perf, COALESCE(s2.name, '') AS aff_mech,"
+                             " COALESCE(hc.codes, '') AS codes FROM f"
+                             " LEFT JOIN sprd s1 ON s1.idsprd = f.r_idsprdde"
+                             " LEFT JOIN sprd s2 ON s2.idsprd = f.r_idsprddr"
+                             " LEFT JOIN hc ON hc.idad = f.r_idad"),
+        {m_s.idthirdparty, m_s.format});
+    m_c.exec(QStringLiteral("CREATE INDEX ON ") + table + QStringLiteral(" (r_idoeu)"));
 }
 
 void ExportWorkLoader::LoadResolvedChains(const QString& keys)
 {
     if (m_chainTable.isEmpty())
         ResolveChains();
-    const db::Result r = db::exec(m_c,
-                                  QStringLiteral("SELECT * FROM ") + db::quoteIdentifier(m_chainTable)
-                                      + QStringLiteral(" WHERE r_idoeu = ANY ($1::integer[])"
-                                                       " ORDER BY r_idoeu, r_lettrage, r_level, r_rownum"),
-                                  {keys});
+    // only the columns a chain row is read from
+    static const QString columns = [] {
+        QStringList names;
+        for (const char* name : kResolvedNames)
+            names.append(QLatin1String(name));
+        return names.join(QStringLiteral(", "));
+    }();
+    const db::Result r =
+        db::exec(m_c,
+                 QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + db::quoteIdentifier(m_chainTable)
+                     + QStringLiteral(" WHERE r_idoeu = ANY ($1::integer[])"
+                                      " ORDER BY r_idoeu, r_lettrage, r_level, r_rownum"),
+                 {keys});
     const ResolvedChainReader reader(r);
     for (int i = 0; i < r.rowCount(); ++i) {
         ExportChainRow row = reader.Row(i);

@@ -38,6 +38,7 @@ struct ExportChainRow {
     QChar roletype;
     bool isunknown = false;
     QString aggtisn;
+    TerritoryCodes aggtisncodes; // aggtisn read once, when the row is
     int idcountrygroup = -1;
     int idsprdde = -1, idsprddr = -1;
     QString aff_perf, aff_mech;
@@ -48,6 +49,12 @@ struct ExportChainRow {
     QString codes;
     QString ext_chain;
     QString ext_copubmanager;
+
+    void SetAggTisn(const QString& list)
+    {
+        aggtisn = list;
+        aggtisncodes = ParseTerritoryList(list);
+    }
 };
 
 // The columns of findcontracts2 that the loading reads, in the function's

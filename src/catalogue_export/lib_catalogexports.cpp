@@ -34,6 +34,37 @@ QString ReportClassMessage(int classId)
 
 // --- work model -----------------------------------------------------------------
 
+TerritoryCodes ParseTerritoryList(const QString& aggtisn)
+{
+    TerritoryCodes out;
+    const QStringView list = QStringView(aggtisn).trimmed();
+    if (list.isEmpty() || list == u"{}")
+        return out;
+    if (!list.contains(u',')) {
+        QString inner = list.toString();
+        inner.remove(u'{').remove(u'}');
+        bool ok = false;
+        const int code = inner.trimmed().toInt(&ok);
+        out.codes.append(ok ? code : 0);
+        return out;
+    }
+    if (!list.startsWith(u'{') || !list.endsWith(u'}')) {
+        out.valid = false;
+        return out;
+    }
+    for (const QStringView part : list.mid(1, list.size() - 2).split(u',')) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (!ok) {
+            out.codes.clear();
+            out.valid = false;
+            return out;
+        }
+        out.codes.append(code);
+    }
+    return out;
+}
+
 std::unique_ptr<TShareHolder> TShareHolder::Clone() const
 {
     auto c = std::make_unique<TShareHolder>();
@@ -175,6 +206,11 @@ void AbstractExporter::AddPassFooters(int)
 void AbstractExporter::AddWork(int, TWork& AWork)
 {
     ReportNewWork(AWork.idoeu, AWork.title);
+}
+
+bool AbstractExporter::TakesWork(int, const TWork&) const
+{
+    return true;
 }
 
 void AbstractExporter::Report(TReportType ReportType, int ReportClass, const QString& Module, int ObjectId,

@@ -7,6 +7,7 @@
 #include "platform/core/Failure.h"
 #include "platform/i18n/ResourceString.h"
 
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -81,6 +82,16 @@ private:
     std::vector<std::unique_ptr<T>> m_items;
 };
 
+// The codes of a territory list as the chains give it, an integer-array
+// literal ("{250,276}", "{2136}"; "{}" or nothing: no code). A lone code
+// that is not a number reads as 0; a list of several holding one that is
+// not, or without its braces, is invalid.
+struct TerritoryCodes {
+    QList<int> codes;
+    bool valid = true;
+};
+TerritoryCodes ParseTerritoryList(const QString& aggtisn);
+
 // One link of a work's share chain. Shares are percentages.
 class TShareHolder {
 public:
@@ -105,7 +116,8 @@ public:
     QString codecg;
     bool isunknown = false;
     QString cwr_agreementtype;
-    QString aggtisn; // integer-array literal, "{2136}"
+    QString aggtisn;             // integer-array literal, "{2136}"; set with SetAggTisn
+    TerritoryCodes aggtisncodes; // aggtisn read once: the writers test these
     QString aggtisnname;
     int idcountrygroup = 0; // 0 none, -1 the whole world
     QString comments;
@@ -117,6 +129,11 @@ public:
     QString ext_chain;
     QString ext_copubmanager;
 
+    void SetAggTisn(const QString& list)
+    {
+        aggtisn = list;
+        aggtisncodes = ParseTerritoryList(list);
+    }
     std::unique_ptr<TShareHolder> Clone() const;
 };
 
@@ -219,7 +236,18 @@ public:
     // The same work object comes back refilled for every work; a writer keeps
     // nothing of it. The base only notes the current work for the reports.
     virtual void AddWork(int PassNumber, TWork& AWork);
+    // Whether a later pass has anything to do with the work: asked in the
+    // first pass, before AddWork, on the work as the run filled it, so that
+    // the run reads again only the works a pass takes.
+    virtual bool TakesWork(int PassNumber, const TWork& AWork) const;
+    // The keys of the works the next AddWork calls bring, when the run reads
+    // them a batch at a time; a writer that reads more of the database
+    // about the works reads it for these only.
+    virtual void PrepareWorks(const QList<int>& keys) { Q_UNUSED(keys); }
     virtual void SaveFile() = 0;
+    // The export stops without SaveFile: a writer that has begun a file on
+    // disk removes it.
+    virtual void DiscardFile() {}
 
     QString FFilename;
     QString ThirdPartyName;

@@ -66,7 +66,7 @@ inline void addHolder(TWork& w, const HolderSpec& s)
     h->mechcoll = s.cmr;
     h->synccoll = s.csr;
     h->tisn = s.tisn;
-    h->aggtisn = s.aggtisn;
+    h->SetAggTisn(s.aggtisn);
     h->idcountrygroup = s.idcountrygroup;
     h->nbac = s.nbac;
     h->codecg = s.codecg;

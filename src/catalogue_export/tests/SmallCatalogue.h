@@ -63,7 +63,7 @@ inline void add(TWork& w, const H& s)
     h->qpdrmsacem = s.qdrm;
     h->qpphonosacem = s.qphono;
     h->idadparent = s.idadparent;
-    h->aggtisn = QString::fromUtf8(s.aggtisn);
+    h->SetAggTisn(QString::fromUtf8(s.aggtisn));
     h->aggtisnname = QString::fromUtf8(s.aggtisnname);
 }
 

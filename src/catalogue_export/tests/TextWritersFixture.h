@@ -68,7 +68,7 @@ inline void fillCatalogue(TWork& w, int i)
         e->mechcoll = 25;
         e->ext_copubmanager = QStringLiteral("N|N|N");
         e->ext_chain = QStringLiteral("A");
-        e->aggtisn = QStringLiteral("{2136}");
+        e->SetAggTisn(QStringLiteral("{2136}"));
         e->aggtisnname = QStringLiteral("Monde");
         TShareHolder* c = addHolder(w, 10, "C", u'A', QStringLiteral("Dupont, Jean"));
         c->firstname = QStringLiteral("Jean");
@@ -89,7 +89,7 @@ inline void fillCatalogue(TWork& w, int i)
         ca->mechowned = 12.5;
         ca->syncowned = 0;
         ca->isunknown = true;
-        ca->aggtisn = QStringLiteral("{250}");
+        ca->SetAggTisn(QStringLiteral("{250}"));
         ca->aggtisnname = QStringLiteral("France");
         TShareHolder* ce = addHolder(w, 2, "CE", u'E', QStringLiteral("Zel Co"));
         ce->ipicode = QStringLiteral("345678901");
@@ -97,7 +97,7 @@ inline void fillCatalogue(TWork& w, int i)
         ce->mechowned = 12.5;
         ce->mechcoll = 12.5;
         ce->ext_copubmanager = QStringLiteral("N|N|Y");
-        ce->aggtisn = QStringLiteral("{}");
+        ce->SetAggTisn(QStringLiteral("{}"));
         ce->aggtisnname = QStringLiteral("Monde");
         TShareHolder* p = addHolder(w, 20, "I", u'S', QStringLiteral("Chanteur Un"), QString());
         p->syncowned = 33.339;

@@ -168,13 +168,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("resolved");
         QTest::addColumn<QString>("reference");
-        QTest::newRow("2.1, chains as stored") << false << "CW260001ABC_058.V21";
-        QTest::newRow("2.2, chains resolved") << true << "CW260001ABC_052.V22";
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("2.1, chains as stored") << false << "CW260001ABC_058.V21" << false;
+        QTest::newRow("2.2, chains resolved") << true << "CW260001ABC_052.V22" << false;
+        // every line appended to the file as soon as it is made
+        QTest::newRow("2.1, streamed") << false << "CW260001ABC_058.V21" << true;
+        QTest::newRow("2.2, streamed") << true << "CW260001ABC_052.V22" << true;
     }
     void referenceFiles()
     {
         QFETCH(bool, resolved);
         QFETCH(QString, reference);
+        QFETCH(bool, streamed);
         const QByteArray expected = readFile(referencePath(reference));
         QVERIFY2(!expected.isEmpty(), qPrintable(reference));
         // The reference itself keeps the record tables and its counts.
@@ -185,12 +190,75 @@ private Q_SLOTS:
         CwrSettings s = resolved ? resolvedSettings() : storedSettings();
         s.ExportPath = dir.path();
         auto x = makeWriter(s, nullptr);
+        if (streamed)
+            x->SpillBytes = 1;
         runExport(*x, resolved ? resolvedWorkCount() : storedWorkCount(), resolved ? fillResolvedWork : fillStoredWork);
         x->SaveFile();
         QCOMPARE(x->FFilename, dir.path() + u'/' + reference);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({reference}));
         const QByteArray actual = readFile(x->FFilename);
         QCOMPARE(checkFile(actual, resolved, resolved), QStringList());
         QVERIFY2(actual == expected, qPrintable(firstDifference(actual, expected)));
+    }
+
+    // Past SpillBytes the lines are in a temporary file of the export
+    // folder: the file takes its name only when saved, replacing one of that
+    // name, and an export that stops before leaves nothing behind.
+    void streamsThroughATemporaryFile_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("saved") << "save";
+        QTest::newRow("discarded") << "discard";
+        QTest::newRow("writer dropped") << "drop";
+    }
+    void streamsThroughATemporaryFile()
+    {
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("CW260001ABC_052.V22");
+        QFile old(dir.filePath(name));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier file of that name");
+        old.close();
+        CwrSettings s = resolvedSettings();
+        s.ExportPath = dir.path();
+        auto x = makeWriter(s, nullptr);
+        x->SpillBytes = 4096;
+        x->AddFileHeaders();
+        x->AddPassHeaders(1);
+        const QByteArray expected = readFile(referencePath(name));
+        // the reference's works again and again, well past the threshold
+        for (int round = 0; round < 40; ++round)
+            for (int i = 0; i < resolvedWorkCount(); ++i) {
+                TWork w;
+                fillResolvedWork(w, i);
+                x->AddWork(1, w);
+            }
+        x->AddPassFooters(1);
+        x->AddPassHeaders(2);
+        x->AddPassFooters(2);
+        x->AddFileFooters();
+        const QStringList during = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(during.size(), 2);
+        const QString part = during.value(0) == name ? during.value(1) : during.value(0);
+        QVERIFY2(part.endsWith(QStringLiteral(".part")), qPrintable(part));
+        const QByteArray written = x->Output();
+        QVERIFY(written.size() > 10 * 4096);
+        QCOMPARE(checkCounts(written), QStringList());
+        QCOMPARE(written.left(expected.indexOf('\n') + 1), expected.left(expected.indexOf('\n') + 1));
+        QCOMPARE(readFile(dir.filePath(name)), QByteArray("an earlier file of that name"));
+        if (end == u"save") {
+            x->SaveFile();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({name}));
+            QCOMPARE(readFile(x->FFilename), written);
+            QCOMPARE(x->Output(), written);
+        } else {
+            if (end == u"discard")
+                x->DiscardFile();
+            x.reset();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({name}));
+            QCOMPARE(readFile(dir.filePath(name)), QByteArray("an earlier file of that name"));
+        }
     }
 
     void reports_data()

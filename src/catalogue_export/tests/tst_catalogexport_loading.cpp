@@ -48,36 +48,37 @@ private slots:
         QTest::addColumn<QString>("wantAggtisn");
         QTest::addColumn<QString>("wantName");
         QTest::addColumn<int>("wantGroup");
+        QTest::addColumn<QList<int>>("wantCodes");
         QTest::newRow("SACEM keeps the last 7") << "058"
                                                 << "ZELCG12345678"
                                                 << "{250}"
                                                 << "2345678"
                                                 << "{250}"
-                                                << "FR" << 7;
+                                                << "FR" << 7 << QList<int>{250};
         QTest::newRow("SACEM pads a short code") << "058"
                                                  << "123"
                                                  << "{250}"
                                                  << "0000123"
                                                  << "{250}"
-                                                 << "FR" << 7;
+                                                 << "FR" << 7 << QList<int>{250};
         QTest::newRow("SACEM without contract") << "058"
                                                 << ""
                                                 << "{250}"
                                                 << "0000000"
                                                 << "{250}"
-                                                << "FR" << 7;
+                                                << "FR" << 7 << QList<int>{250};
         QTest::newRow("another society as is") << "052"
                                                << "ZELCG12345678"
                                                << "{250}"
                                                << "ZELCG12345678"
                                                << "{250}"
-                                               << "FR" << 7;
+                                               << "FR" << 7 << QList<int>{250};
         QTest::newRow("1999 is the world") << "052"
                                            << ""
                                            << "{1999}"
                                            << ""
                                            << "{2136}"
-                                           << "WORLD" << 0;
+                                           << "WORLD" << 0 << QList<int>{2136};
     }
     void holderFromChainRow()
     {
@@ -88,13 +89,14 @@ private slots:
         QFETCH(QString, wantAggtisn);
         QFETCH(QString, wantName);
         QFETCH(int, wantGroup);
+        QFETCH(QList<int>, wantCodes);
         ExportChainRow row;
         row.idad = 12;
         row.role = QStringLiteral("E");
         row.lettrage = QStringLiteral("B");
         row.ctrl = true;
         row.codecg = codecg;
-        row.aggtisn = aggtisn;
+        row.SetAggTisn(aggtisn);
         row.aggtisnname = QStringLiteral("FR");
         row.idcountrygroup = 7;
         row.idsprdde = 58;
@@ -106,6 +108,8 @@ private slots:
         QCOMPARE(h.aggtisn, wantAggtisn);
         QCOMPARE(h.aggtisnname, wantName);
         QCOMPARE(h.idcountrygroup, wantGroup);
+        QCOMPARE(h.aggtisncodes.codes, wantCodes);
+        QVERIFY(h.aggtisncodes.valid);
         QCOMPARE(h.chain, QStringLiteral("B"));
         QVERIFY(h.iscontrolled);
         QCOMPARE(h.ipicode, QStringLiteral("00012345678"));
@@ -226,6 +230,104 @@ private slots:
             QCOMPARE(h->ext_copubmanager, QString());
             QCOMPARE(h->ext_chain, QStringLiteral("A"));
         }
+    }
+
+    // Several works in one batch: each gets its own performers, recordings,
+    // codes and disc, and each holder its own codes, whichever way the
+    // chains are read.
+    void detailsStayWithTheirWork_data()
+    {
+        QTest::addColumn<bool>("resolved");
+        QTest::newRow("chains resolved") << true;
+        QTest::newRow("chains as stored") << false;
+    }
+    void detailsStayWithTheirWork()
+    {
+        QFETCH(bool, resolved);
+        test::ConnectedDatabase d;
+        db::Connection& c = *d.c;
+        struct Spec {
+            const char* title;
+            const char* singer;
+            const char* isrc;
+            int track;
+            const char* society;
+            const char* disc;
+            const char* ipi;
+        };
+        const Spec specs[] = {
+            {"Alpha", "Chanteur A", "FRZ031200011", 4, "A-123", "Disque A", "111"},
+            {"Beta", "Chanteur B", "FRZ031200022", 7, "B-456", "Disque B", "222"},
+        };
+        QList<int> works;
+        for (const Spec& sp : specs) {
+            const int w = insertKey(c, QStringLiteral("INSERT INTO oeu (titrelong) VALUES ($1) RETURNING idoeu"),
+                                    {QString::fromUtf8(sp.title)});
+            works.append(w);
+            db::exec(c,
+                     QStringLiteral("INSERT INTO codesoeuvres (idoeu, codetype, code, label, albumref, numpiste)"
+                                    " VALUES ($1, 'ISRC', $2, $3, $4, $5), ($1, 'internal', 'X' || $1, NULL, NULL,"
+                                    " NULL), ($1, 'SACEM', $6, NULL, NULL, NULL)"),
+                     {w, QString::fromUtf8(sp.isrc), QString(QStringLiteral("Label ") + QString::fromUtf8(sp.title)),
+                      QString(QStringLiteral("ALB") + QString::fromUtf8(sp.title)), sp.track,
+                      QString::fromUtf8(sp.society)});
+            const int g = insertKey(c,
+                                    QStringLiteral("INSERT INTO groupes (nom, idtypegroupe, rec_label) VALUES ($1, 2,"
+                                                   " $1) RETURNING idgroupe"),
+                                    {QString::fromUtf8(sp.disc)});
+            db::exec(c, QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) VALUES ($1, $2)"), {g, w});
+            const int singer = insertKey(c, QStringLiteral("INSERT INTO ad (nom) VALUES ($1) RETURNING idad"),
+                                         {QString::fromUtf8(sp.singer)});
+            const int author =
+                insertKey(c, QStringLiteral("INSERT INTO ad (nom) VALUES ('Auteur ' || $1) RETURNING idad"),
+                          {QString::fromUtf8(sp.title)});
+            db::exec(c,
+                     QStringLiteral("INSERT INTO codesad (idad, codetype, code) VALUES ($1, 'IPI', $2),"
+                                    " ($1, 'internal', 'zz')"),
+                     {author, QString::fromUtf8(sp.ipi)});
+            db::exec(c,
+                     QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned,"
+                                    " perfcoll) VALUES ($1, $2, 'I', 'A', false, 0, 0),"
+                                    " ($1, $3, 'A', 'A', true, 100, 100)"),
+                     {w, singer, author});
+        }
+        works.append(insertKey(c, QStringLiteral("INSERT INTO oeu (titrelong) VALUES ('Gamma') RETURNING idoeu")));
+        workList(c, works);
+
+        ExportLoadSettings s;
+        s.mode = resolved ? ChainMode::Resolved : ChainMode::Stored;
+        s.format = QStringLiteral("CWR");
+        ExportWorkLoader loader(c, QStringLiteral("tmpworks"), s);
+        loader.LoadBatch(loader.OrderedKeys());
+        QCOMPARE(loader.BatchSize(), 3);
+        TWork work;
+        for (int i = 0; i < 2; ++i) {
+            const Spec& sp = specs[i];
+            const QString title = QString::fromUtf8(sp.title);
+            QVERIFY(loader.FillWork(i, work));
+            QCOMPARE(work.idoeu, works[i]);
+            QCOMPARE(work.interprete, QString::fromUtf8(sp.singer));
+            QCOMPARE(work.isrc, QString::fromUtf8(sp.isrc));
+            QCOMPARE(work.ALabel, QStringLiteral("Label ") + title);
+            QCOMPARE(work.albumrefs, QStringLiteral("ALB") + title);
+            QCOMPARE(work.TrackNumber, sp.track);
+            QCOMPARE(work.rec_label, QString::fromUtf8(sp.disc));
+            QCOMPARE(work.codes, QStringLiteral("ISRC:") + QString::fromUtf8(sp.isrc) + QStringLiteral("|SACEM:")
+                                     + QString::fromUtf8(sp.society));
+            QCOMPARE(work.reclist.Count(), 1);
+            QStringList codes;
+            for (const auto& h : work.shlist)
+                if (h->role == u"A")
+                    codes.append(h->fullname + u'=' + h->codes);
+            QCOMPARE(codes, QStringList({QStringLiteral("Auteur ") + title + QStringLiteral("=IPI:")
+                                         + QString::fromUtf8(sp.ipi)}));
+        }
+        QVERIFY(!loader.FillWork(2, work));
+        QCOMPARE(work.title, QStringLiteral("Gamma"));
+        QCOMPARE(work.interprete, QString());
+        QCOMPARE(work.codes, QString());
+        QCOMPARE(work.rec_label, QString());
+        QCOMPARE(work.reclist.Count(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "FileDifference.h"
 
 #include "catalogue_export/ExportCatalogueV3Rules.h"
+#include "catalogue_export/catalogexport_cwr.h"
 #include "catalogue_export/catalogexport_loading.h"
 #include "platform/db/Connection.h"
 #include "testsupport/TestDatabase.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -167,6 +169,28 @@ private slots:
         QCOMPARE(f.d.scalar(QStringLiteral("SELECT count(*) FROM exports_oeuvres")), QStringLiteral("2"));
     }
 
+    // Chains as stored, read a work at a time: the writers still name the
+    // original publishers of their own work (PWR), as when every work is
+    // read at once, and no writer is reported without one.
+    void storedChainsInBatches()
+    {
+        QByteArray files[2];
+        for (int i = 0; i < 2; ++i) {
+            RunFixture f;
+            ExportRunChoices c = f.choices({f.k.france});
+            c.mode = ChainMode::Stored;
+            // writers that collect their shares are followed by their publishers
+            f.d.c->exec(QStringLiteral("UPDATE copyrightad SET perfcoll = perfowned WHERE role IN ('A', 'C')"));
+            f.start(c, fixedNow(), i == 0 ? 1 : 0);
+            QCOMPARE(f.out.failures, QStringList());
+            QCOMPARE(f.out.reports.filter(QStringLiteral("CWR|SACEM France|204|")), QStringList());
+            files[i] = readFile(f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW260001ZEL_058.V21"));
+        }
+        QCOMPARE(files[0].count("\r\nPWR"), 2);
+        const QString diff = firstDifference(files[0], files[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
     // The run's own report classes, each with its text: the empty title
     // (once, in the first pass), no creator controlled, not controlled on
     // the recipient's territory.
@@ -267,6 +291,50 @@ private slots:
         QVERIFY(f.out.failures[0].contains(QStringLiteral("refusé")));
         QCOMPARE(QDir(f.folderOf(QStringLiteral("SACEM France"))).entryList(QDir::Files), QStringList());
         QCOMPARE(f.d.scalar(QStringLiteral("SELECT count(*) FROM exports")), QStringLiteral("0"));
+        QVERIFY(f.run->Recorded().isEmpty());
+    }
+
+    // An export that stops part-way, its file already outgrowing memory and
+    // streaming to disk, leaves nothing in the recipient's folder: neither
+    // the numbered file nor the partial one.
+    void anExportThatStopsLeavesNoPartialFile()
+    {
+        RunFixture f;
+        db::Connection& c = *f.d.c;
+        c.exec(QStringLiteral("INSERT INTO oeu (titrelong) SELECT 'Zeta ' || lpad(g::text, 4, '0')"
+                              " FROM generate_series(1, 2500) g"));
+        db::exec(c,
+                 QStringLiteral("INSERT INTO oegroupes (idgroupe, idoeu) SELECT $1, idoeu FROM oeu"
+                                " WHERE titrelong LIKE 'Zeta %'"),
+                 {f.k.group});
+        db::exec(c,
+                 QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned,"
+                                " perfcoll, mechowned, mechcoll, tisn, idcg) SELECT o.idoeu, ca.idad, ca.role,"
+                                " ca.lettrage, ca.iscontrolled, ca.perfowned, ca.perfcoll, ca.mechowned, ca.mechcoll,"
+                                " ca.tisn, ca.idcg FROM oeu o CROSS JOIN copyrightad ca"
+                                " WHERE o.titrelong LIKE 'Zeta %' AND ca.idoeu = $1"),
+                 {f.k.work.value(QStringLiteral("Alpha"))});
+        // the whole export streams: its file is well past what is held in memory
+        f.start(f.choices({f.k.france}), fixedNow(), 100);
+        QCOMPARE(f.out.failures, QStringList());
+        const qint64 size =
+            QFileInfo(f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW260001ZEL_058.V21")).size();
+        QVERIFY2(size > 2 * CWRExporter::DefaultSpillBytes, qPrintable(QString::number(size)));
+
+        // the last work in title order cannot be read
+        c.exec(QStringLiteral(
+            "INSERT INTO codesoeuvres (idoeu, codetype, code) SELECT idoeu, 'SACEM', 'ILLISIBLE' FROM oeu"
+            " WHERE titrelong = 'Zeta 2500';"
+            "ALTER FUNCTION shortcode(text) RENAME TO shortcode_real;"
+            "CREATE FUNCTION shortcode(code text) RETURNS text LANGUAGE plpgsql AS $$"
+            " BEGIN IF code = 'ILLISIBLE' THEN RAISE EXCEPTION 'code illisible'; END IF;"
+            " RETURN shortcode_real(code); END $$"));
+        f.out = {};
+        f.start(f.choices({f.k.france}), fixedNow().addSecs(120), 100);
+        QCOMPARE(f.out.failures.size(), 1);
+        QVERIFY2(f.out.failures[0].contains(QStringLiteral("code illisible")), qPrintable(f.out.failures[0]));
+        QCOMPARE(QDir(f.folderOf(QStringLiteral("SACEM France"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(f.d.scalar(QStringLiteral("SELECT count(*) FROM exports")), QStringLiteral("1"));
         QVERIFY(f.run->Recorded().isEmpty());
     }
 

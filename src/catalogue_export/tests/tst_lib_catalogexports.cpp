@@ -226,6 +226,35 @@ private Q_SLOTS:
         QCOMPARE(c->aggtisn, QString());
     }
 
+    // Territory lists as the chains give them, read once into codes.
+    void territoryLists_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("one code") << "{2136}" << QList<int>{2136} << true;
+        QTest::newRow("several, in order") << "{276,250, 826}" << QList<int>{276, 250, 826} << true;
+        QTest::newRow("spaces around") << " {1999} " << QList<int>{1999} << true;
+        QTest::newRow("empty list") << "{}" << QList<int>{} << true;
+        QTest::newRow("nothing") << "" << QList<int>{} << true;
+        QTest::newRow("a lone code that is not a number") << "{abc}" << QList<int>{0} << true;
+        QTest::newRow("one code of several not a number") << "{250,x}" << QList<int>{} << false;
+        QTest::newRow("several without braces") << "250,276" << QList<int>{} << false;
+    }
+    void territoryLists()
+    {
+        QFETCH(QString, list);
+        QFETCH(QList<int>, codes);
+        QFETCH(bool, valid);
+        const TerritoryCodes got = ParseTerritoryList(list);
+        QCOMPARE(got.codes, codes);
+        QCOMPARE(got.valid, valid);
+        TShareHolder h;
+        h.SetAggTisn(list);
+        QCOMPARE(h.aggtisn, list);
+        QCOMPARE(h.aggtisncodes.codes, codes);
+    }
+
     void recordingCodesKeepTheirLength()
     {
         TRecording r;
