@@ -222,7 +222,7 @@ void TFAnalyseSacemParGroupes::Calculer()
     if (!bCalculer->isEnabled())
         return;
     const IncomeOptions o = Options();
-    std::unique_ptr<db::Query> rows;
+    std::unique_ptr<db::DataSet> rows;
     const bool ok = ShowFailures([&] {
         WaitCursor wait;
         rows = IncomeQuery(m_conn, o);
