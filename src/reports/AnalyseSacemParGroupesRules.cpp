@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace vesk {
@@ -193,6 +195,43 @@ template<typename T, typename F> void forEachElement(const char* text, int lengt
     }
 }
 
+// An amount to 15 significant digits, as the server turns a double into a
+// numeric: the figures are those the server's own sums would show. Most
+// amounts are scaled to a 15-digit integer and back; those next to a tie,
+// and the very large or small, are printed and read again.
+double serverNumeric(double v)
+{
+    if (v == 0 || !std::isfinite(v))
+        return v;
+    static const auto powers = [] {
+        std::array<double, 23> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i)
+            p[i] = p[i - 1] * 10; // exact up to 1e22
+        return p;
+    }();
+    const double a = std::fabs(v);
+    if (a >= 1e-7 && a < 1e14) {
+        int k = 14 - int(std::floor(std::log10(a)));
+        long double m = static_cast<long double>(a) * powers[size_t(k)];
+        if (m >= 1e15L)
+            m = static_cast<long double>(a) * powers[size_t(--k)];
+        else if (m < 1e14L)
+            m = static_cast<long double>(a) * powers[size_t(++k)];
+        const long double whole = std::floor(m);
+        const long double fraction = m - whole;
+        if (std::fabs(fraction - 0.5L) > 1e-3L) {
+            const double r = double(fraction < 0.5L ? whole : whole + 1) / powers[size_t(k)];
+            return v < 0 ? -r : r;
+        }
+    }
+    char buf[32];
+    const auto printed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double out = v;
+    std::from_chars(buf, printed.ptr, out);
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<db::DataSet> IncomeQuery(db::Connection& c, const IncomeOptions& o)
@@ -271,7 +310,7 @@ std::unique_ptr<db::DataSet> IncomeQuery(db::Connection& c, const IncomeOptions&
             double v = 0;
             for (int n = ic.from; n <= ic.to; ++n)
                 v += sums[size_t(n - first)];
-            row << v;
+            row << serverNumeric(v);
         }
         out->appendRow(row);
     }
