@@ -281,7 +281,7 @@ std::unique_ptr<db::DataSet> IncomeQuery(db::Connection& c, const IncomeOptions&
 
     const size_t width = size_t(last - first + 1);
     std::vector<double> paid(width), generated(width);
-    std::vector<int> numbers;
+    std::vector<size_t> numbers; // of each element of the work's arrays, from the first distribution
     PGresult* const pg = res.get();
     QVariantList row;
     for (int r = 0; r < res.rowCount(); ++r) {
@@ -289,18 +289,17 @@ std::unique_ptr<db::DataSet> IncomeQuery(db::Connection& c, const IncomeOptions&
         std::fill(generated.begin(), generated.end(), 0.0);
         numbers.clear();
         forEachElement<int>(PQgetvalue(pg, r, kept), PQgetlength(pg, r, kept),
-                            [&](int n) { numbers.push_back(n - first); });
-        size_t i = 0;
-        auto into = [&](std::vector<double>& sums) {
-            return [&](double v) {
-                if (i < numbers.size() && numbers[i] >= 0 && size_t(numbers[i]) < width)
-                    sums[size_t(numbers[i])] += v;
+                            [&](int n) { numbers.push_back(size_t(n - first)); });
+        const auto scatter = [&](int field, std::vector<double>& sums) {
+            size_t i = 0;
+            forEachElement<double>(PQgetvalue(pg, r, field), PQgetlength(pg, r, field), [&](double v) {
+                if (i < numbers.size() && numbers[i] < width)
+                    sums[numbers[i]] += v;
                 ++i;
-            };
+            });
         };
-        forEachElement<double>(PQgetvalue(pg, r, kept + 1), PQgetlength(pg, r, kept + 1), into(paid));
-        i = 0;
-        forEachElement<double>(PQgetvalue(pg, r, kept + 2), PQgetlength(pg, r, kept + 2), into(generated));
+        scatter(kept + 1, paid);
+        scatter(kept + 2, generated);
 
         row.clear();
         for (int f = 0; f < kept; ++f)
