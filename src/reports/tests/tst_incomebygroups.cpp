@@ -45,15 +45,17 @@ QStringList rowsOf(db::DataSet& d, QStringList* amountFields = nullptr)
 }
 
 // Every field of every row as the grid shows it: texts as they are, numbers
-// with two decimals.
-QStringList shown(db::DataSet& d)
+// with two decimals (or with every digit, to the last bit).
+QStringList shown(db::DataSet& d, bool everyDigit = false)
 {
     QStringList out;
     for (int r = 0; r < d.rowCount(); ++r) {
         QStringList cells;
         for (int f = 0; f < d.fieldCount(); ++f) {
             const QVariant v = d.valueAt(r, f);
-            cells << (IsIncomeColumn(d.field(f).name) ? QString::number(v.toDouble(), 'f', 2) : v.toString());
+            cells << (!IsIncomeColumn(d.field(f).name) ? v.toString()
+                      : everyDigit                     ? QString::number(v.toDouble(), 'g', 17)
+                                                       : QString::number(v.toDouble(), 'f', 2));
         }
         out << cells.join('|');
     }
@@ -79,10 +81,12 @@ const char* const kYears =
     "CASE WHEN g % 37 = 0 THEN NULL ELSE round((g * 7.31) % 500, 2) END, "
     "CASE g % 5 WHEN 0 THEN 0 WHEN 1 THEN 33.33 WHEN 2 THEN NULL ELSE 50 + g % 50 END, "
     "590 + g % 26, 589 + g % 26 FROM generate_series(1, 1500) g;"
-    // all of this work's lines lie before the range
+    // all of this work's lines lie before the range (3000)
     "INSERT INTO rights (idright, idoeu, idtypeofright, typeofrights_text, amountpaid, sharecollected, "
     "sacem_numrepart, "
-    "sacem_repartorigine) VALUES (3000, 130, 1, 'DEP', 12.5, 50, 580, 580);";
+    "sacem_repartorigine) VALUES (3000, 130, 1, 'DEP', 12.5, 50, 580, 580), "
+    // amounts far larger and far smaller than the others
+    "(3001, 101, 1, 'DEP', 98765432109.87, 3, 600, 600), (3002, 102, 2, 'DRM', 0.0000003, 7, 601, 601);";
 
 } // namespace
 
@@ -194,6 +198,10 @@ private Q_SLOTS:
         QVERIFY(q->rowCount() > 5);
         const QStringList got = shown(*q);
         QCOMPARE(got, shown(*former));
+        // the very same doubles: amounts rounded as the server rounds them
+        // (both sum this fixture's lines in the same order; amounts far
+        // over a thousand billion would show that order in their units)
+        QCOMPARE(shown(*q, true), shown(*former, true));
         // the fixture gives figures to compare, in many columns
         int nonZero = 0;
         for (int r = 0; r < q->rowCount(); ++r)
