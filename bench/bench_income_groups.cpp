@@ -1,7 +1,9 @@
 // The income by groups over 1 000 000 royalty lines of 20 000 works in 200
 // groups, 40 distributions over ten years (100 amount columns), beside a
-// bare GROUP BY of the same lines per work, measured in the same run. Both
-// are read in full (the window keeps every row).
+// bare GROUP BY of the same lines per work (and per work and distribution)
+// and beside the same rows summed column by column in one statement,
+// measured in the same run. All are read in full (the window keeps every
+// row).
 //
 // bench_income_groups [database [lines [runs]]]: the database (default
 // vesk_bench_income_groups) is dropped and made again from the program's
@@ -99,16 +101,34 @@ int main(int argc, char** argv)
             });
             std::printf("  %s : %8.1f ms  %6d rows\n", bareNames[i], bare[i], n);
         }
-        int rows = 0, columns = 0;
+        // the rows as one statement of conditional sums, and as the window
+        // reads them
         IncomeOptions o;
+        const auto range = IncomeRange(c, o);
+        if (!range)
+            return 1;
+        const IncomeStatement former = IncomeSql(o, range->first, range->second);
+        int formerRows = 0, formerColumns = 0;
+        const double formerMs = best(runs, [&] {
+            db::Query q(c, former.sql);
+            for (auto it = former.params.begin(); it != former.params.end(); ++it)
+                q.setParam(it.key(), it.value());
+            q.open();
+            formerRows = readAll(q);
+            formerColumns = q.fieldCount();
+        });
+        std::printf("  conditional sums in one statement : %8.1f ms  %6d rows, %d columns\n", formerMs, formerRows,
+                    formerColumns);
+        int rows = 0, columns = 0;
         const double ms = best(runs, [&] {
             auto q = IncomeQuery(c, o);
             rows = readAll(*q);
             columns = q->fieldCount();
         });
         std::printf("  income by groups, every group     : %8.1f ms  %6d rows, %d columns\n", ms, rows, columns);
-        std::printf("ratio: %.2f to the sums per work, %.2f to the sums per work and distribution (aim: within 2)\n",
-                    ms / bare[0], ms / bare[1]);
+        std::printf("ratio: %.2f to the sums per work, %.2f to the sums per work and distribution (aim: within 2); "
+                    "%.2f to the conditional sums\n",
+                    ms / bare[0], ms / bare[1], ms / formerMs);
     } catch (const db::Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

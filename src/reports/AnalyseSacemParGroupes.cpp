@@ -24,6 +24,19 @@ namespace vesk {
 
 namespace {
 
+grid::CellStyle gridStyle(const char* name)
+{
+    grid::CellStyle g;
+    if (const CellStyle* s = FixedStyle(QLatin1String(name))) {
+        g.background = s->background;
+        g.foreground = s->text;
+        g.bold = s->bold;
+        g.italic = s->italic;
+        g.strikeOut = s->strikeOut;
+    }
+    return g;
+}
+
 QRadioButton* radio(QWidget* parent, const QString& name, const QString& caption, bool checked = false)
 {
     auto* r = new QRadioButton(caption, parent);
@@ -222,7 +235,7 @@ void TFAnalyseSacemParGroupes::Calculer()
     if (!bCalculer->isEnabled())
         return;
     const IncomeOptions o = Options();
-    std::unique_ptr<db::Query> rows;
+    std::unique_ptr<db::DataSet> rows;
     const bool ok = ShowFailures([&] {
         WaitCursor wait;
         rows = IncomeQuery(m_conn, o);
@@ -254,6 +267,14 @@ void TFAnalyseSacemParGroupes::Calculer()
         grid->setFooterSummary(f, grid::SummaryKind::Sum);
         grid->setGroupSummary(f, grid::SummaryKind::Sum);
     }
+    // the year columns in red, the distributions' as secondary values; every
+    // row holds a work's key (never 0), which the rules test to apply to all
+    QList<grid::StyleRule> styles;
+    const grid::CellStyle yearStyle = gridStyle("cxs_red");
+    const grid::CellStyle distributionStyle = gridStyle("cxs_notimportant");
+    for (const QString& f : std::as_const(amounts))
+        styles.push_back({QStringLiteral("idoeu"), QVariant(), f.startsWith(u'a') ? yearStyle : distributionStyle, f});
+    grid->setStyleRules(std::move(styles));
     grid->fitColumnsToContents();
     ApplyDisplayChoices();
     pages->setCurrentIndex(1);

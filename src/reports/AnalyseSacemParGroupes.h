@@ -63,7 +63,7 @@ private:
     void UpdateCalculer();
 
     db::Connection& m_conn;
-    std::unique_ptr<db::Query> m_rows;
+    std::unique_ptr<db::DataSet> m_rows;
 };
 
 } // namespace vesk

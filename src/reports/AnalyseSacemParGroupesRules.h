@@ -48,16 +48,20 @@ struct IncomeOptions {
 // range (every type of rights counts); none when no line lies in it.
 std::optional<std::pair<int, int>> IncomeRange(db::Connection& c, const IncomeOptions& o);
 
-// The statement of the rows over the distributions first..last, and its
-// parameters.
+// The rows over the distributions first..last as one statement that sums
+// every amount column itself (one conditional sum per column), and its
+// parameters: the plain form of the rows, against which the figures of
+// IncomeQuery are checked and its speed measured.
 struct IncomeStatement {
     QString sql;
     QVariantMap params;
 };
 IncomeStatement IncomeSql(const IncomeOptions& o, int first, int last);
 
-// The rows opened; none when no line lies in the range. Throws db::Error.
-std::unique_ptr<db::Query> IncomeQuery(db::Connection& c, const IncomeOptions& o);
+// The rows, in memory; none when no line lies in the range. The server sums
+// the lines once per work and distribution and hands each work's sums over
+// as arrays; the amount columns are laid out here. Throws db::Error.
+std::unique_ptr<db::DataSet> IncomeQuery(db::Connection& c, const IncomeOptions& o);
 
 // Writes the fields (with their captions) of every row to an Excel 97
 // workbook: numbers as numbers, amounts with two decimals.

@@ -3,6 +3,7 @@
 #include "reports/AnalyseSacemParGroupesRules.h"
 
 #include "ReportsFixture.h"
+#include "reports/ReportBands.h"
 
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "testsupport/TestDatabase.h"
@@ -42,6 +43,50 @@ QStringList rowsOf(db::DataSet& d, QStringList* amountFields = nullptr)
     }
     return out;
 }
+
+// Every field of every row as the grid shows it: texts as they are, numbers
+// with two decimals (or with every digit, to the last bit).
+QStringList shown(db::DataSet& d, bool everyDigit = false)
+{
+    QStringList out;
+    for (int r = 0; r < d.rowCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < d.fieldCount(); ++f) {
+            const QVariant v = d.valueAt(r, f);
+            cells << (!IsIncomeColumn(d.field(f).name) ? v.toString()
+                      : everyDigit                     ? QString::number(v.toDouble(), 'g', 17)
+                                                       : QString::number(v.toDouble(), 'f', 2));
+        }
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// Five years of distributions (593 to 612), four groups of which two share
+// works and one carries a tag, and lines of every kind: each type of
+// rights and one of none of them, shares of 0, of a third and missing, a
+// missing amount, lines outside the range, a work whose lines all lie
+// outside it, a distribution of origin one before the accounting one.
+const char* const kYears =
+    "INSERT INTO oeu (idoeu, titrelong) SELECT w, 'Titre ' || (w % 7) FROM generate_series(101, 130) w;"
+    "INSERT INTO groupes (idgroupe, nom) VALUES (11, 'Nord'), (12, 'Sud'), (13, 'Est'), (14, 'Vide');"
+    "INSERT INTO oegroupes (idgroupe, idoeu) SELECT 11 + w % 3, w FROM generate_series(101, 130) w "
+    "UNION ALL SELECT 12, w FROM generate_series(101, 130, 4) w WHERE w % 3 <> 1;"
+    "INSERT INTO tags (idtag, name, objecttype) VALUES (21, 'Export', 'G');"
+    "INSERT INTO taglinks (idtag, idgroupe) VALUES (21, 13);"
+    "INSERT INTO rights (idright, idoeu, idtypeofright, typeofrights_text, amountpaid, sharecollected, "
+    "sacem_numrepart, "
+    "sacem_repartorigine) "
+    "SELECT 1000 + g, 101 + (g * 13) % 29, 1 + g % 4, (ARRAY['DEP', 'DRM', 'PHONO', 'DIVERS'])[1 + g % 4], "
+    "CASE WHEN g % 37 = 0 THEN NULL ELSE round((g * 7.31) % 500, 2) END, "
+    "CASE g % 5 WHEN 0 THEN 0 WHEN 1 THEN 33.33 WHEN 2 THEN NULL ELSE 50 + g % 50 END, "
+    "590 + g % 26, 589 + g % 26 FROM generate_series(1, 1500) g;"
+    // all of this work's lines lie before the range (3000)
+    "INSERT INTO rights (idright, idoeu, idtypeofright, typeofrights_text, amountpaid, sharecollected, "
+    "sacem_numrepart, "
+    "sacem_repartorigine) VALUES (3000, 130, 1, 'DEP', 12.5, 50, 580, 580), "
+    // amounts far larger and far smaller than the others
+    "(3001, 101, 1, 'DEP', 98765432109.87, 3, 600, 600), (3002, 102, 2, 'DRM', 0.0000003, 7, 601, 601);";
 
 } // namespace
 
@@ -116,6 +161,53 @@ private Q_SLOTS:
         QStringList got;
         QCOMPARE(rowsOf(*q, &got), rows);
         QCOMPARE(got, fields);
+    }
+
+    // The rows the window shows are those of the statement that sums each
+    // column itself, figure for figure.
+    void sameAsConditionalSums_data()
+    {
+        QTest::addColumn<IncomeOptions>("o");
+        QTest::newRow("every group, five years") << range(593, 612);
+        QTest::newRow("inside a year and across two") << range(598, 603);
+        QTest::newRow("one distribution") << range(605, 605);
+        IncomeOptions real = range(593, 612);
+        real.accounting = false;
+        QTest::newRow("real period") << real;
+        IncomeOptions types = range(0, 999);
+        types.drm = false;
+        QTest::newRow("DEP and PHONO, every distribution") << types;
+        IncomeOptions group = range(593, 612);
+        group.idgroupe = 12;
+        QTest::newRow("one group") << group;
+        IncomeOptions tag = range(593, 612);
+        tag.idtag = 21;
+        QTest::newRow("the groups of a tag") << tag;
+    }
+    void sameAsConditionalSums()
+    {
+        QFETCH(IncomeOptions, o);
+        m_db->c->exec(kYears);
+        auto q = IncomeQuery(*m_db->c, o);
+        QVERIFY(q);
+        const auto range = IncomeRange(*m_db->c, o);
+        QVERIFY(range);
+        const IncomeStatement st = IncomeSql(o, range->first, range->second);
+        auto former = reportbands::openQuery(*m_db->c, st.sql, st.params);
+        QCOMPARE(q->fieldNames(), former->fieldNames());
+        QVERIFY(q->rowCount() > 5);
+        const QStringList got = shown(*q);
+        QCOMPARE(got, shown(*former));
+        // the very same doubles: amounts rounded as the server rounds them
+        // (both sum this fixture's lines in the same order; amounts far
+        // over a thousand billion would show that order in their units)
+        QCOMPARE(shown(*q, true), shown(*former, true));
+        // the fixture gives figures to compare, in many columns
+        int nonZero = 0;
+        for (int r = 0; r < q->rowCount(); ++r)
+            for (int f = 4; f < q->fieldCount(); ++f)
+                nonZero += q->valueAt(r, f).toDouble() != 0;
+        QVERIFY2(nonZero > 2 * q->rowCount(), qPrintable(QString::number(nonZero)));
     }
 
     void holderNamesAndKeys()

@@ -3,6 +3,7 @@
 // shows its error and no report), the list of distributions closes itself,
 // the others keep their inputs and show the report at each run.
 #include "app/Registration.h"
+#include "records/FicheOeuvre.h"
 #include "reports/AnalyseCopiePrivee.h"
 #include "reports/AnalyseSacemParGroupes.h"
 #include "reports/AnalyseSegmentation.h"
@@ -11,6 +12,7 @@
 #include "reports/ImpressionCatalogues.h"
 #include "reports/PrepareOeuFilms.h"
 #include "reports/SmallReports.h"
+#include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "shell/frameUtilPeriodSelector.h"
 
@@ -37,6 +39,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace vesk;
 
@@ -321,6 +324,41 @@ private Q_SLOTS:
         QCOMPARE(w->grid->footerValue(QStringLiteral("a2008gen")).toDouble(), 155.0);
         QCOMPARE(w->grid->visibleFields().mid(0, 6),
                  (QStringList{"nom", "titrelong", "idoeu", "aggname", "r600paye", "r600gen"}));
+
+        // the years in red, the distributions as secondary values, the rest
+        // as the grid draws it
+        const auto cell = [&](int row, const char* field, int role) {
+            return w->grid->gridModel()->index(row, w->grid->columnOfField(QLatin1String(field))).data(role);
+        };
+        const CellStyle* red = FixedStyle(QStringLiteral("cxs_red"));
+        const CellStyle* secondary = FixedStyle(QStringLiteral("cxs_notimportant"));
+        QVERIFY(red && secondary);
+        for (int row : {0, 2}) {
+            for (const char* f : {"a2007paye", "a2007gen", "a2008gen"})
+                QCOMPARE(cell(row, f, Qt::ForegroundRole).value<QColor>(), red->text);
+            for (const char* f : {"r600paye", "r600gen", "r601gen"}) {
+                QCOMPARE(cell(row, f, Qt::ForegroundRole).value<QColor>(), secondary->text);
+                QCOMPARE(cell(row, f, Qt::BackgroundRole).value<QColor>(), secondary->background);
+            }
+            for (const char* f : {"nom", "titrelong", "idoeu", "aggname"}) {
+                QVERIFY(!cell(row, f, Qt::ForegroundRole).isValid());
+                QVERIFY(!cell(row, f, Qt::BackgroundRole).isValid());
+            }
+        }
+
+        // a double click opens the sheet of that row's work (the second row:
+        // Bravo), through the program's record openers
+        QTreeView* view = w->grid->view();
+        const QRect second =
+            view->visualRect(view->model()->index(1, w->grid->columnOfField(QStringLiteral("titrelong"))));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        TFFicheOeuvre* workSheet = nullptr;
+        for (QWidget* f : FormHost::current().forms())
+            if (auto* s = qobject_cast<TFFicheOeuvre*>(f))
+                workSheet = s;
+        QVERIFY2(workSheet, qPrintable(m_prompts.messages.join('\n')));
+        QCOMPARE(workSheet->idoeu(), 2);
+        delete workSheet;
 
         // grouped by group, each group sums its works
         w->grid->setGroupField(QStringLiteral("nom"));
