@@ -7,8 +7,10 @@
 # server named by PGHOST / PGPORT / PGUSER.
 #
 # Only what the labels run is built (their test programs, the template
-# fixture and the files the tests read beside the program), with line tables
-# only (-g1) for the sanitizers' stacks, and without AddressSanitizer's
+# fixture and the files the tests read beside the program), with the
+# project's libraries as shared objects (each test program holds its own
+# code only), with line tables only (-g1) for the sanitizers' stacks, and
+# without AddressSanitizer's
 # guard zones around globals (--param=asan-globals=0: they doubled every test
 # program with their data and relocations; heap and stack stay guarded): a
 # fraction of the disk of a full debug build. It says how far it is as the first build does, and at the end
@@ -48,7 +50,7 @@ sanitize_run() {
   local labels=${VESK_SANITIZE_LABELS:-unit db gui}
   rm -rf "$reports"; mkdir -p "$reports"
 
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SHARED_LIBRARIES=ON \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
