@@ -5,6 +5,7 @@
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
+#include "shell/Utils_Registry.h"
 
 #include "platform/db/Connection.h"
 
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -280,10 +282,61 @@ TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* pa
             EGenericFileName->addItems(QDir(DM->CurrentFolder).entryList({QStringLiteral("*.ecg")}, QDir::Files));
         EGenericFileName->setCurrentIndex(-1);
     });
+    RestoreChoices();
     UpdateControls();
 }
 
-TFExportCatalogueV2::~TFExportCatalogueV2() = default;
+TFExportCatalogueV2::~TFExportCatalogueV2()
+{
+    SaveChoices();
+}
+
+namespace {
+// The user's choices kept from one opening to the next: the two paths and
+// the ticks of these formats (CWR 2.2 is not kept).
+QString choicesKey()
+{
+    return RegistryPrefix + QStringLiteral("\\ExportCatalogueV2");
+}
+const char* const kKeptTicks[] = {"ckExpTypeCatalogShipment", "ckExpTypeChrono",  "ckExpTypeCWR21",
+                                  "ckExpTypeExcelTSUL",       "ckExpTypeGeneric", "ckExpTypeBOEM"};
+} // namespace
+
+QList<QCheckBox*> TFExportCatalogueV2::KeptTicks() const
+{
+    return {ckExpTypeCatalogShipment, ckExpTypeChrono,  ckExpTypeCWR21,
+            ckExpTypeExcelTSUL,       ckExpTypeGeneric, ckExpTypeBOEM};
+}
+
+void TFExportCatalogueV2::RestoreChoices()
+{
+    const auto s = OpenRegistryKey(choicesKey());
+    if (!s)
+        return;
+    if (s->contains(QStringLiteral("Geometry")))
+        restoreGeometry(s->value(QStringLiteral("Geometry")).toByteArray());
+    if (s->contains(QStringLiteral("ECWRDestDir")))
+        ECWRDestDir->setText(s->value(QStringLiteral("ECWRDestDir")).toString());
+    if (s->contains(QStringLiteral("EFichier")))
+        EFichier->setText(s->value(QStringLiteral("EFichier")).toString());
+    const QList<QCheckBox*> ticks = KeptTicks();
+    for (qsizetype i = 0; i < ticks.size(); ++i)
+        if (const QString key = QLatin1String(kKeptTicks[i]); s->contains(key))
+            ticks[i]->setChecked(s->value(key).toBool());
+}
+
+void TFExportCatalogueV2::SaveChoices() const
+{
+    const auto s = OpenRegistryKey(choicesKey());
+    if (!s)
+        return;
+    s->setValue(QStringLiteral("Geometry"), saveGeometry());
+    s->setValue(QStringLiteral("ECWRDestDir"), ECWRDestDir->text());
+    s->setValue(QStringLiteral("EFichier"), EFichier->text());
+    const QList<QCheckBox*> ticks = KeptTicks();
+    for (qsizetype i = 0; i < ticks.size(); ++i)
+        s->setValue(QLatin1String(kKeptTicks[i]), ticks[i]->isChecked());
+}
 
 TFExportCatalogueV2::Page TFExportCatalogueV2::CurrentPage() const
 {

@@ -75,6 +75,9 @@ public:
 
 private:
     bool PageApplies(int page) const;
+    QList<QCheckBox*> KeptTicks() const;
+    void RestoreChoices();
+    void SaveChoices() const;
     void RunExports();
     void UpdateControls();
     void UpdateReceiver();

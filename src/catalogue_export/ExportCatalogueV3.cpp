@@ -8,6 +8,7 @@
 #include "shell/Utils.h"
 
 #include "platform/db/Connection.h"
+#include "platform/grid/DataGrid.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +32,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace vesk {
 
@@ -201,16 +204,46 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
     bar->addWidget(bReportWorkbook);
     bar->addStretch(1);
     rl->addLayout(bar);
-    vReports = new QTableWidget(0, 13, report);
+    // The report as its grid shows it, one row per report line in the order
+    // they came; the type shown as its text.
+    for (const auto& [field, type, size] : std::initializer_list<std::tuple<const char*, db::FieldType, int>>{
+             {"ReportType", db::FieldType::String, 5},
+             {"ThirdPartyName", db::FieldType::String, 200},
+             {"Module", db::FieldType::String, 30},
+             {"WorkId", db::FieldType::Integer, 0},
+             {"WorkTitle", db::FieldType::String, 20},
+             {"ObjectId", db::FieldType::Integer, 0},
+             {"ObjectType", db::FieldType::String, 20},
+             {"Message", db::FieldType::String, 200},
+             {"ObjectName", db::FieldType::String, 200},
+             {"WorkString", db::FieldType::String, 200},
+             {"ReportClass", db::FieldType::Integer, 0},
+             {"societe", db::FieldType::String, 0},
+             {"editeurs", db::FieldType::String, 0}})
+        vtReports.addField(QLatin1String(field), type, size);
+    vtReports.open();
+    vReports = new grid::DataGrid(report);
     vReports->setObjectName(QStringLiteral("vReports"));
-    vReports->setHorizontalHeaderLabels(
-        {QStringLiteral("Type"), QStringLiteral("Tiers"), QStringLiteral("Module"), QStringLiteral("IdOeu"),
-         QStringLiteral("Titre"), QStringLiteral("ObjectId"), QStringLiteral("ObjectType"), QStringLiteral("Message"),
-         QStringLiteral("ObjectName"), QStringLiteral("Œuvre"), QStringLiteral("Classe"), QStringLiteral("Société"),
-         QStringLiteral("Éditeurs")});
-    vReports->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vReports->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vReports->setSortingEnabled(false);
+    vReports->setReadOnly(true);
+    vReports->setDataSet(&vtReports);
+    std::vector<grid::GridColumn> reportColumns;
+    for (const auto& [field, caption] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"ReportType", "Type"},
+                                                                    {"ThirdPartyName", "Tiers"},
+                                                                    {"Module", "Module"},
+                                                                    {"WorkId", "IdOeu"},
+                                                                    {"WorkTitle", "Titre"},
+                                                                    {"ObjectId", "ObjectId"},
+                                                                    {"ObjectType", "ObjectType"},
+                                                                    {"Message", "Message"},
+                                                                    {"ObjectName", "ObjectName"},
+                                                                    {"WorkString", "Œuvre"},
+                                                                    {"ReportClass", "Classe"},
+                                                                    {"societe", "Société"},
+                                                                    {"editeurs", "Éditeurs"}})
+        reportColumns.push_back(grid::ReadOnlyColumn(QLatin1String(field), QString::fromUtf8(caption), 100));
+    vReports->setColumns(std::move(reportColumns));
+    vReports->setFilterRowVisible(true);
     rl->addWidget(vReports, 1);
     tabs->addTab(report, QStringLiteral("Compte-rendu"));
 
@@ -227,7 +260,7 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
             EDest->setText(dir);
     });
     connect(BDemarrer, &QPushButton::clicked, this, [this] { ShowFailures([this] { BDemarrerClick(); }); });
-    connect(vReports, &QTableWidget::cellDoubleClicked, this,
+    connect(vReports, &grid::DataGrid::cellDoubleClicked, this,
             [this](int row, int) { ShowFailures([this, row] { OpenReportRow(row); }); });
     connect(bReportWorkbook, &QToolButton::clicked, this, [this] {
         QString path = QFileDialog::getSaveFileName(this, QString(), EDest->text(), QStringLiteral("Excel (*.xlsx)"));
@@ -418,7 +451,7 @@ void TFExportCatalogueV3::BDemarrerClick()
         return Ask(question, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) == Answer::Yes;
     };
     m_reports.clear();
-    vReports->setRowCount(0);
+    vtReports.clear();
     pbThirdParty->show();
     pbWork->show();
     BDemarrer->setEnabled(false);
@@ -441,27 +474,23 @@ void TFExportCatalogueV3::BDemarrerClick()
 
 void TFExportCatalogueV3::FillReportGrid()
 {
-    vReports->setRowCount(int(m_reports.size()));
     static const QString kinds[] = {QStringLiteral("Info"), QStringLiteral("Warn"), QStringLiteral("Error")};
-    for (int i = 0; i < m_reports.size(); ++i) {
-        const ExportReportRow& r = m_reports[i];
-        const QStringList cells = {kinds[std::clamp(r.ReportType, 1, 3) - 1],
-                                   r.ThirdPartyName,
-                                   r.Module,
-                                   QString::number(r.WorkId),
-                                   r.WorkTitle.left(20),
-                                   QString::number(r.ObjectId),
-                                   r.ObjectType,
-                                   r.Message,
-                                   r.ObjectName,
-                                   r.WorkString,
-                                   QString::number(r.ReportClass),
-                                   r.societe,
-                                   r.editeurs};
-        for (int col = 0; col < cells.size(); ++col)
-            vReports->setItem(i, col, new QTableWidgetItem(cells[col]));
-    }
-    vReports->resizeColumnsToContents();
+    vtReports.clear();
+    for (const ExportReportRow& r : std::as_const(m_reports))
+        vtReports.appendRow({kinds[std::clamp(r.ReportType, 1, 3) - 1], r.ThirdPartyName, r.Module, r.WorkId,
+                             r.WorkTitle.left(20), r.ObjectId, r.ObjectType, r.Message, r.ObjectName, r.WorkString,
+                             r.ReportClass, r.societe, r.editeurs});
+    vReports->fitColumnsToContents();
+}
+
+QList<ExportReportRow> TFExportCatalogueV3::ShownReports() const
+{
+    // The table's rows are the report's, in the same order.
+    QList<ExportReportRow> shown;
+    for (int p = 0; p < vReports->rowCount(); ++p)
+        if (const int row = vReports->sourceRowAt(p); row >= 0 && row < m_reports.size())
+            shown.append(m_reports[row]);
+    return shown;
 }
 
 void TFExportCatalogueV3::OpenReportRow(int row)
@@ -479,7 +508,7 @@ void TFExportCatalogueV3::OpenReportRow(int row)
 
 void TFExportCatalogueV3::ExportReportToWorkbook(const QString& path)
 {
-    SaveReportWorkbook(path, m_reports);
+    SaveReportWorkbook(path, ShownReports());
 }
 
 int TFExportCatalogueV3::CreateReportGroup(int reportClass)

@@ -7,6 +7,8 @@
 
 #include "ExportCatalogueV3Rules.h"
 
+#include "platform/db/MemTable.h"
+
 #include <QMap>
 #include <QWidget>
 
@@ -24,6 +26,9 @@ class QToolButton;
 namespace vesk {
 namespace db {
 class Connection;
+}
+namespace grid {
+class DataGrid;
 }
 
 class TFExportCatalogueV3 : public QWidget {
@@ -44,8 +49,11 @@ public:
     // The recipients' rows, ticked or not.
     void SetRecipientChecked(int idthirdparty, bool checked);
     const QList<ExportReportRow>& Reports() const { return m_reports; }
-    // The report's two buttons: the workbook, and a group of the works of a
-    // report class (asked for its name).
+    // The report's rows that the grid shows after its column filters, in
+    // the order it shows them.
+    QList<ExportReportRow> ShownReports() const;
+    // The report's two buttons: the workbook (the rows shown), and a group
+    // of the works of a report class (every row; asked for its name).
     void ExportReportToWorkbook(const QString& path);
     int CreateReportGroup(int reportClass);
     QList<int> SeenClasses() const { return m_seen.keys(); }
@@ -71,7 +79,8 @@ public:
     QProgressBar* pbThirdParty;
     QProgressBar* pbWork;
     QTabWidget* tabs;
-    QTableWidget* vReports;
+    db::MemTable vtReports;
+    grid::DataGrid* vReports;
     QToolButton* bReportGroup;
     QToolButton* bReportWorkbook;
 

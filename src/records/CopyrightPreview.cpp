@@ -5,6 +5,8 @@
 
 #include "shell/Utils_Registry.h"
 
+#include "catalogue_export/catalogexport_loading.h"
+
 #include "platform/grid/DataGrid.h"
 #include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
@@ -30,8 +32,22 @@ QString placementKey()
 }
 } // namespace
 
+namespace {
+// The grid's fields: those of the function that it shows, filled from the
+// share holder.
+const std::initializer_list<std::pair<const char*, db::FieldType>> kHolderFields = {
+    {"r_fullname", db::FieldType::String}, {"r_lettrage", db::FieldType::String},
+    {"r_role", db::FieldType::String},     {"r_ctrl", db::FieldType::Boolean},
+    {"r_perfowned", db::FieldType::Float}, {"r_mechowned", db::FieldType::Float},
+    {"r_syncowned", db::FieldType::Float}, {"r_perfcoll", db::FieldType::Float},
+    {"r_mechcoll", db::FieldType::Float},  {"r_synccoll", db::FieldType::Float},
+    {"r_codeipi", db::FieldType::String},  {"r_aggtisnname", db::FieldType::String},
+    {"r_codecg", db::FieldType::String},   {"r_aggtisn", db::FieldType::String},
+    {"r_idad", db::FieldType::Integer},    {"r_level", db::FieldType::Integer}};
+} // namespace
+
 TFCopyrightPreview::TFCopyrightPreview(db::Connection& connection, int work, int thirdparty, QWidget* parent)
-    : QWidget(parent), idoeu(work), idthirdparty(thirdparty), qFindCtr(connection, PreviewSql()), q(connection)
+    : QWidget(parent), idoeu(work), idthirdparty(thirdparty), q(connection)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(CopyrightPreview::Cap_CopyrightPreview);
@@ -40,19 +56,20 @@ TFCopyrightPreview::TFCopyrightPreview(db::Connection& connection, int work, int
     vCopyrightPreview->setReadOnly(true);
     v->addWidget(vCopyrightPreview);
     resize(900, 420);
+    for (const auto& [field, type] : kHolderFields)
+        tHolders.addField(QLatin1String(field), type);
+    tHolders.open();
     try {
         q.setSql(QStringLiteral("SELECT titrelong FROM oeu WHERE idoeu=:idoeu"));
         q.setParam(u"idoeu", idoeu);
         q.open();
         if (!q.isEmpty())
             setWindowTitle(q.text(u"titrelong"));
-        qFindCtr.setParam(u"arroeu", WorkArrayLiteral(idoeu));
-        qFindCtr.setParam(u"idthirdparty", idthirdparty);
-        qFindCtr.open();
+        ReadRows(db::exec(connection, PreviewSql(), {WorkArrayLiteral(idoeu), idthirdparty}));
     } catch (const std::exception& e) {
         ShowFailure(e); // the preview stays empty
     }
-    vCopyrightPreview->setDataSet(&qFindCtr);
+    vCopyrightPreview->setDataSet(&tHolders);
     std::vector<grid::GridColumn> cols;
     const grid::DisplayFormat pct = grid::DisplayFormat::percent(2);
     for (const auto& [f, c] :
@@ -77,7 +94,7 @@ TFCopyrightPreview::TFCopyrightPreview(db::Connection& connection, int work, int
             col.format = pct;
         cols.push_back(col);
     }
-    for (const QString& f : qFindCtr.fieldNames())
+    for (const QString& f : tHolders.fieldNames())
         if (std::none_of(cols.begin(), cols.end(), [&](const grid::GridColumn& c) { return c.field == f; })) {
             grid::GridColumn hidden;
             hidden.field = f;
@@ -106,15 +123,39 @@ TFCopyrightPreview::~TFCopyrightPreview()
         s->setValue(QStringLiteral("Geometry"), saveGeometry());
 }
 
+void TFCopyrightPreview::ReadRows(const db::Result& r)
+{
+    qFindCtr.close();
+    qFindCtr.clearFields();
+    for (int c = 0; c < r.columnCount(); ++c)
+        qFindCtr.addField(r.columnName(c), r.columnType(c));
+    qFindCtr.open();
+    tHolders.clear();
+    const ResolvedChainReader reader(r);
+    const int level = r.columnIndex(QStringLiteral("r_level"));
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QVariantList raw;
+        for (int c = 0; c < r.columnCount(); ++c)
+            raw.append(r.isNull(i, c) ? QVariant() : r.value(i, c));
+        qFindCtr.appendRow(raw);
+        // No CWR receiver: the general agreement's code as it stands.
+        TShareHolder h;
+        FillShareHolder(reader.Row(i), QString(), h);
+        tHolders.appendRow({h.fullname, h.chain, h.role, h.iscontrolled, h.perfowned, h.mechowned, h.syncowned,
+                            h.perfcoll, h.mechcoll, h.synccoll, h.ipicode, h.aggtisnname, h.codecg, h.aggtisn, h.idad,
+                            r.value(i, level)});
+    }
+}
+
 QString TFCopyrightPreview::territoryHint(int row)
 {
-    if (row < 0 || row >= qFindCtr.rowCount())
+    if (row < 0 || row >= tHolders.rowCount())
         return {};
     try {
-        db::Query hint(qFindCtr.connection(), TerritoryHintSql());
+        db::Query hint(q.connection(), TerritoryHintSql());
         hint.setMacro(u"nom", i18n::Translations::instance().language() == u"en" ? QStringLiteral("nom_en")
                                                                                  : QStringLiteral("nom"));
-        hint.setParam(u"aggname", qFindCtr.valueAt(row, qFindCtr.fieldIndex(u"r_aggtisn")));
+        hint.setParam(u"aggname", tHolders.valueAt(row, tHolders.fieldIndex(u"r_aggtisn")));
         hint.open();
         return hint.text(u"terr");
     } catch (const std::exception& e) {

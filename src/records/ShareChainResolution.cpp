@@ -7,7 +7,13 @@ namespace vesk {
 QString PreviewSql()
 {
     return QStringLiteral(
-        "SELECT fc.* FROM findcontracts2(:arroeu,:idthirdparty,'CWR') fc ORDER BY r_lettrage, r_level");
+        "SELECT fc.*, COALESCE(s1.name, '') AS aff_perf, COALESCE(s2.name, '') AS aff_mech,"
+        " COALESCE((SELECT string_agg(ca.codetype || ':' || shortcode(ca.code), '|' ORDER BY ca.idcodead)"
+        " FROM codesad ca WHERE ca.idad = fc.r_idad AND ca.codetype IS DISTINCT FROM 'internal'"
+        " AND COALESCE(shortcode(ca.code), '') <> ''), '') AS codes"
+        " FROM findcontracts2($1, $2, 'CWR') fc"
+        " LEFT JOIN sprd s1 ON s1.idsprd = fc.r_idsprdde LEFT JOIN sprd s2 ON s2.idsprd = fc.r_idsprddr"
+        " ORDER BY r_lettrage, r_level");
 }
 
 QString WorkArrayLiteral(int idoeu)

@@ -14,8 +14,10 @@
 
 namespace vesk {
 
-// The preview's rows (parameters arroeu, idthirdparty), by chain letter and
-// level; the work's array literal for the parameter.
+// The preview's rows (parameters $1 the work's array literal, $2 the third
+// party), by chain letter and level: findcontracts2's columns with the
+// holder's two societies and codes beside them, as the catalogue export
+// reads them.
 QString PreviewSql();
 QString WorkArrayLiteral(int idoeu);
 // The full names of a row's territories (parameter aggname, the row's

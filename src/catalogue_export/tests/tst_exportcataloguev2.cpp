@@ -6,6 +6,7 @@
 #include "app/Registration.h"
 #include "catalogue_export/ExportCatalogueV2.h"
 #include "shell/FormHost.h"
+#include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -120,6 +122,48 @@ private slots:
         w.reset();
         QCOMPARE(QDir(dest.path()).entryList(QDir::Files), QStringList());
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM exports")), QStringLiteral("0"));
+    }
+
+    // What the wizard keeps for the user from one opening to the next: the
+    // ticks of six formats (CWR 2.2 is not kept), the file to create and the
+    // CWR folder, and its place on the screen.
+    void keepsTheUsersChoices_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("kept");
+        for (const char* box : {"ckExpTypeCatalogShipment", "ckExpTypeChrono", "ckExpTypeCWR21", "ckExpTypeExcelTSUL",
+                                "ckExpTypeGeneric", "ckExpTypeBOEM"})
+            QTest::newRow(box) << QString::fromLatin1(box) << true;
+        QTest::newRow("ckExpTypeCWR22") << QStringLiteral("ckExpTypeCWR22") << false;
+    }
+    void keepsTheUsersChoices()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, kept);
+        test::DataModuleFixture f;
+        DeleteRegistryKey(RegistryPrefix + QStringLiteral("\\ExportCatalogueV2"));
+        const QString file = QStringLiteral("/tmp/%1 catalogue");
+        const QString folder = QStringLiteral("/tmp/dépôts %2");
+        {
+            auto w = openWizard();
+            QVERIFY(w);
+            for (QCheckBox* b : w->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^ckExpType"))))
+                QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
+            auto* b = w->findChild<QCheckBox*>(box);
+            QVERIFY(b);
+            b->setChecked(true);
+            w->EFichier->setText(file);
+            w->ECWRDestDir->setText(folder);
+            w->setGeometry(40, 50, 700, 520);
+            w->close();
+        }
+        auto w = openWizard();
+        QVERIFY(w);
+        for (QCheckBox* b : w->findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^ckExpType"))))
+            QCOMPARE(b->isChecked(), kept && b->objectName() == box);
+        QCOMPARE(w->EFichier->text(), file);
+        QCOMPARE(w->ECWRDestDir->text(), folder);
+        QCOMPARE(w->size(), QSize(700, 520));
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include "app/Registration.h"
 #include "catalogue_export/ExportCatalogueV3.h"
+#include "platform/grid/ColumnFilter.h"
+#include "platform/grid/DataGrid.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
@@ -114,6 +116,65 @@ private slots:
                                                      QString::number(r.ReportClass)}})
                                       .value(0));
         }
+
+        // the grid's column filters: the rows shown, and the workbook of the
+        // rows shown, are those that pass them
+        using grid::FilterOp;
+        struct FilterCase {
+            const char* field;
+            FilterOp op;
+            QString operand;
+            std::function<bool(const ExportReportRow&)> passes;
+        };
+        const QList<FilterCase> filters = {
+            {"ReportType", FilterOp::Equals, QStringLiteral("Error"),
+             [](const ExportReportRow& r) { return r.ReportType == 3; }},
+            {"Message", FilterOp::Contains, QStringLiteral("CONTRÔLÉ"),
+             [](const ExportReportRow& r) {
+                 return r.Message.contains(QStringLiteral("contrôlé"), Qt::CaseInsensitive);
+             }},
+            {"WorkTitle", FilterOp::Equals, QStringLiteral("Beta"),
+             [](const ExportReportRow& r) { return r.WorkTitle == u"Beta"; }},
+            {"ReportClass", FilterOp::Less, QStringLiteral("4"),
+             [](const ExportReportRow& r) { return r.ReportClass < 4; }},
+            {"ObjectName", FilterOp::Empty, QString(), [](const ExportReportRow& r) { return r.ObjectName.isEmpty(); }},
+        };
+        for (const FilterCase& c : filters) {
+            const QString field = QString::fromLatin1(c.field);
+            QList<ExportReportRow> expected;
+            for (const ExportReportRow& r : w->Reports())
+                if (c.passes(r))
+                    expected.append(r);
+            QVERIFY2(!expected.isEmpty() && expected.size() < w->Reports().size(), c.field);
+            w->vReports->setColumnFilter(field, grid::ColumnFilter{c.op, c.operand, {}});
+            QCOMPARE(w->vReports->rowCount(), int(expected.size()));
+            const auto keys = [](const QList<ExportReportRow>& rows) {
+                QStringList k;
+                for (const ExportReportRow& r : rows)
+                    k << QString::number(r.ReportClass) + u'|' + QString::number(r.WorkId) + u'|' + r.Message;
+                return k;
+            };
+            QCOMPARE(keys(w->ShownReports()), keys(expected));
+            const QString filtered = dest.filePath(field + QStringLiteral(".xlsx"));
+            w->ExportReportToWorkbook(filtered);
+            const wbcheck::Grid cells = wbcheck::readBack(*spreadsheet::WorkbookReader::open(filtered));
+            QCOMPARE(cells.size(), expected.size() + 1);
+            for (int i = 0; i < expected.size(); ++i)
+                QCOMPARE(cells[i + 1].value(8), expected[i].Message);
+            w->vReports->clearFilters();
+        }
+        QCOMPARE(w->vReports->rowCount(), int(w->Reports().size()));
+        // a group is made from every row of its class, whatever the filters hide
+        w->vReports->setColumnFilter(QStringLiteral("ReportClass"),
+                                     grid::ColumnFilter{FilterOp::Greater, QStringLiteral("1"), {}});
+        prompter.texts.enqueue(QStringLiteral("Filtrées"));
+        const int hidden = w->CreateReportGroup(kRepNotControlled);
+        QVERIFY(hidden > 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT string_agg(o.titrelong, ',') FROM oegroupes og JOIN oeu o"
+                                         " ON o.idoeu = og.idoeu WHERE og.idgroupe = ")
+                          + QString::number(hidden)),
+                 QStringLiteral("Beta"));
+        w->vReports->clearFilters();
 
         // a group of the works of class 1 (not controlled): Beta alone
         prompter.texts.enqueue(QStringLiteral("Export - non contrôlées"));

@@ -35,9 +35,25 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-QString reference(const QString& name)
+// A reference file as written from the record layouts: one record a line,
+// its fields between vertical bars, comments after "#". The file it stands
+// for is the records without the bars, each ended by CR LF.
+QByteArray reference(const QString& name)
 {
-    return QStringLiteral(VESK_EXPORT_TEST_DATA "/") + name;
+    const QByteArray text = readFile(QStringLiteral(VESK_EXPORT_TEST_DATA "/") + name + QStringLiteral(".fields"));
+    if (text.isEmpty())
+        qWarning("missing reference %s", qPrintable(name));
+    QByteArray file;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        QByteArray record = line;
+        if (!record.endsWith('|'))
+            qWarning("reference %s: a record does not end with its last field's bar", qPrintable(name));
+        record.replace("|", "");
+        file += record + "\r\n";
+    }
+    return file;
 }
 
 QDateTime fixedNow()
@@ -110,7 +126,8 @@ private slots:
     }
 
     // Both recipients as configured: one file each, numbered in turn for the
-    // year, byte for byte as written by hand; the PRS file carries the
+    // year, byte for byte as written by hand from the record layouts (the
+    // fixture's keys, the clock of the test); the PRS file carries the
     // sub-publisher that findcontracts2 resolves for the United Kingdom, the
     // SACEM one does not.
     void exportsToTwoRecipients()
@@ -123,9 +140,9 @@ private slots:
         const QString uk = f.folderOf(QStringLiteral("PRS_UK")) + QStringLiteral("CW260002ZEL_052.V22");
         QVERIFY2(QFile::exists(fr), qPrintable(fr));
         QVERIFY2(QFile::exists(uk), qPrintable(uk));
-        QString diff = firstDifference(readFile(fr), readFile(reference(QStringLiteral("run_CW260001ZEL_058.V21"))));
+        QString diff = firstDifference(readFile(fr), reference(QStringLiteral("CW260001ZEL_058.V21")));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        diff = firstDifference(readFile(uk), readFile(reference(QStringLiteral("run_CW260002ZEL_052.V22"))));
+        diff = firstDifference(readFile(uk), reference(QStringLiteral("CW260002ZEL_052.V22")));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY(!readFile(fr).contains("SOUSEDGB"));
         QVERIFY(readFile(uk).contains("SOUSEDGB"));
@@ -163,8 +180,7 @@ private slots:
         RunFixture f;
         f.start(f.choices({f.k.france}), fixedNow(), 1);
         const QString fr = f.folderOf(QStringLiteral("SACEM France")) + QStringLiteral("CW260001ZEL_058.V21");
-        const QString diff =
-            firstDifference(readFile(fr), readFile(reference(QStringLiteral("run_CW260001ZEL_058.V21"))));
+        const QString diff = firstDifference(readFile(fr), reference(QStringLiteral("CW260001ZEL_058.V21")));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(f.d.scalar(QStringLiteral("SELECT count(*) FROM exports_oeuvres")), QStringLiteral("2"));
     }

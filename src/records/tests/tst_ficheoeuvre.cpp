@@ -125,6 +125,7 @@ private Q_SLOTS:
     void smallerTabs();
     void previewShowsWhatTheFunctionReturns();
     void previewFooterCountsOwnedSharesOnce();
+    void previewReadsRowsAsTheExport();
     void previewRequestReachesEveryOpenSheet();
     void letteringDialog();
     void screenshotWithARealChain();
@@ -757,6 +758,36 @@ void TestFicheOeuvre::previewFooterCountsOwnedSharesOnce()
     QCOMPARE(g->footerLineText(0, "r_perfowned"), QString::fromUtf8("Σ 100,00 %"));
     QCOMPARE(g->footerLineText(0, "r_mechowned"), QString::fromUtf8("Σ 100,00 %"));
     QCOMPARE(g->footerValue("r_perfowned").toDouble(), 100.0);
+}
+
+void TestFicheOeuvre::previewReadsRowsAsTheExport()
+{
+    // a writer on the old code of the world: the grid shows the holder as
+    // the export writes it, on the world (2136), while the row as read keeps
+    // the code the function returns
+    m_f->exec("INSERT INTO territoires (tisn, nom, nom_en, smallcode, isobsolete, members)"
+              " VALUES (1999, 'MONDE ANCIEN', 'Old world', 'XX', false, '') ON CONFLICT DO NOTHING");
+    const int writer = insert("INSERT INTO ad (nom) VALUES ('Plume') RETURNING idad");
+    const int w = insert("INSERT INTO oeu (titrelong) VALUES ('Ancien monde') RETURNING idoeu");
+    m_f->exec(QStringLiteral("INSERT INTO copyrightad (idoeu, idad, role, lettrage, iscontrolled, perfowned, perfcoll,"
+                             " mechowned, mechcoll, tisn) VALUES (")
+              + QString::number(w) + u',' + QString::number(writer)
+              + QStringLiteral(", 'CA', 'A', true, 100, 100, 100, 100, 1999)"));
+    const int anywhere = insert("INSERT INTO thirdparty (nom) VALUES ('Partout') RETURNING idthirdparty");
+    test::RecordingPrompter prompter;
+    auto* preview = new TFCopyrightPreview(m_f->dm->PgConnection1, w, anywhere);
+    FormHost::current().addForm(preview);
+    QCOMPARE(prompter.messages, QStringList());
+    QCOMPARE(preview->qFindCtr.rowCount(), 1);
+    QCOMPARE(preview->qFindCtr.valueAt(0, preview->qFindCtr.fieldIndex(u"r_aggtisn")).toString(),
+             QStringLiteral("{1999}"));
+    grid::DataGrid* g = preview->vCopyrightPreview;
+    QCOMPARE(g->rowCount(), 1);
+    QCOMPARE(g->dataModel()->displayText(g->sourceRowAt(0), g->columnOfField("r_fullname")), QString("Plume"));
+    QCOMPARE(g->dataModel()->displayText(g->sourceRowAt(0), g->columnOfField("r_aggtisnname")), QString("WORLD"));
+    QCOMPARE(preview->tHolders.valueAt(0, preview->tHolders.fieldIndex(u"r_aggtisn")).toString(),
+             QStringLiteral("{2136}"));
+    QCOMPARE(g->footerValue("r_perfcoll").toDouble(), 100.0);
 }
 
 void TestFicheOeuvre::previewRequestReachesEveryOpenSheet()
