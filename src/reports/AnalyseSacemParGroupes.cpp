@@ -1,5 +1,7 @@
 #include "AnalyseSacemParGroupes.h"
 
+#include "FormLabels.h"
+
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
@@ -74,7 +76,9 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     pages->setObjectName(QStringLiteral("pages"));
 
     auto* criteria = new QWidget(pages);
+    criteria->setObjectName(QStringLiteral("tsCriteres"));
     auto* period = new QGroupBox(QStringLiteral("Période"), criteria);
+    period->setObjectName(QStringLiteral("gbPeriode"));
     ERepartDe = repartBox(period, QStringLiteral("ERepartDe"), 0);
     ERepartA = repartBox(period, QStringLiteral("ERepartA"), 999);
     rbComptable = radio(period, QStringLiteral("rbComptable"), QStringLiteral("Période comptable (NumRepart)"), true);
@@ -84,8 +88,10 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     pf->addRow(QStringLiteral("à la"), ERepartA);
     pf->addRow(rbComptable);
     pf->addRow(rbReelle);
+    NameFormLabels(pf);
 
     auto* types = new QGroupBox(QStringLiteral("Types de droits"), criteria);
+    types->setObjectName(QStringLiteral("gbTypes"));
     cbDEP = check(types, QStringLiteral("cbDEP"), QStringLiteral("DEP"));
     cbDRM = check(types, QStringLiteral("cbDRM"), QStringLiteral("DRM"));
     cbPHONO = check(types, QStringLiteral("cbPHONO"), QStringLiteral("PHONO"));
@@ -95,6 +101,7 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     tl->addWidget(cbPHONO);
 
     auto* groups = new QGroupBox(QStringLiteral("Groupes"), criteria);
+    groups->setObjectName(QStringLiteral("gbGroupes"));
     cbTag = new QComboBox(groups);
     cbTag->setObjectName(QStringLiteral("cbTag"));
     fill(cbTag, connection, QStringLiteral("SELECT idtag, name FROM tags WHERE objecttype = 'G' ORDER BY name, idtag"));
@@ -108,7 +115,10 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     auto* gf = new QFormLayout(groups);
     gf->addRow(QStringLiteral("Tag"), cbTag);
     gf->addRow(QStringLiteral("Groupe"), cbGroupe);
-    gf->addRow(QString(), new QLabel(QStringLiteral("(Backspace pour effacer)"), groups));
+    auto* lEffacer = new QLabel(QStringLiteral("(Backspace pour effacer)"), groups);
+    lEffacer->setObjectName(QStringLiteral("lEffacer"));
+    gf->addRow(QString(), lEffacer);
+    NameFormLabels(gf);
 
     bCalculer = new QPushButton(QStringLiteral("Calculer"), criteria);
     bCalculer->setObjectName(QStringLiteral("bCalculer"));
@@ -122,7 +132,9 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     pages->addTab(criteria, QStringLiteral("Critères"));
 
     auto* results = new QWidget(pages);
+    results->setObjectName(QStringLiteral("tsResultats"));
     auto* periods = new QGroupBox(QStringLiteral("Périodes..."), results);
+    periods->setObjectName(QStringLiteral("gbPeriodes"));
     rbRepartitions = radio(periods, QStringLiteral("rbRepartitions"), QStringLiteral("Répartitions"));
     rbAnnees = radio(periods, QStringLiteral("rbAnnees"), QStringLiteral("Années"));
     rbRepartEtAnnees =
@@ -131,6 +143,7 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     for (QRadioButton* r : {rbRepartitions, rbAnnees, rbRepartEtAnnees})
         ppl->addWidget(r);
     auto* amounts = new QGroupBox(QStringLiteral("Montants..."), results);
+    amounts->setObjectName(QStringLiteral("gbMontants"));
     rbPercus = radio(amounts, QStringLiteral("rbPercus"), QStringLiteral("Perçus"));
     rbGeneres = radio(amounts, QStringLiteral("rbGeneres"), QStringLiteral("Générés"));
     rbPercusEtGeneres = radio(amounts, QStringLiteral("rbPercusEtGeneres"), QStringLiteral("Perçus et générés"), true);
