@@ -21,11 +21,13 @@
 
 namespace vesk {
 
+namespace {
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseADestinationFolder,
                     "Vous devez choisir un dossier de destination.");
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseATag, "Vous devez choisir un tag");
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseACompany, "Vous devez choisir une société");
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseAGroup, "Vous devez choisir un groupe");
+} // namespace
 
 namespace {
 

@@ -24,8 +24,10 @@
 
 namespace vesk {
 
+namespace {
 VESK_RESOURCESTRING(RecetteOeuPeriode, Msg_ChooseCompany, "Choisissez une société");
 VESK_RESOURCESTRING(RecetteOeuPeriode, Msg_ChooseGroup, "Choisissez un groupe");
+} // namespace
 
 namespace {
 
