@@ -31,6 +31,9 @@ VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseHeading, "Vous devez cho
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseCompany, "Choisissez une société");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseGroup, "Choisissez un groupe");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Msg_FileCreated, "Fichier %s créé");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_CountAll, "Tout compter");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_CorrectionsOnly, "Seulement les rectificatifs");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_AllButCorrections, "Tout sauf les rectificatifs");
 } // namespace
 
 namespace {
@@ -109,8 +112,7 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
     range->addWidget(ERepartA);
     cbRectificatifs = new QComboBox(period);
     cbRectificatifs->setObjectName(QStringLiteral("cbRectificatifs"));
-    cbRectificatifs->addItems({QStringLiteral("Tout compter"), QStringLiteral("Seulement les rectificatifs"),
-                               QStringLiteral("Tout sauf les rectificatifs")});
+    FollowItemTexts(cbRectificatifs, {&Lst_CountAll, &Lst_CorrectionsOnly, &Lst_AllButCorrections});
     cbRectificatifs->setCurrentIndex(-1);
     rbPeriodeReelle = radio(period, QStringLiteral("rbPeriodeReelle"), QStringLiteral("Période réelle"));
     rbPeriodeReelle->setToolTip(QStringLiteral("Répartition d'origine"));

@@ -1,11 +1,19 @@
 #pragma once
-// Names the labels a form layout made for its rows after their fields
-// ("l" + the field's name), so that the window's captions find their texts
-// in the interface language like any other named widget.
+// Captions of the analyses' windows in the interface language: the labels
+// a form layout made for its rows named after their fields ("l" + the
+// field's name), so that they find their texts like any other named
+// widget; the fixed items of a list box from resource strings, again on
+// every switch of language.
 
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
+
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLayoutItem>
+
+#include <vector>
 
 namespace vesk {
 
@@ -19,6 +27,25 @@ inline void NameFormLabels(QFormLayout* form)
         if (label && label->objectName().isEmpty() && field && !field->objectName().isEmpty())
             label->setObjectName(QStringLiteral("l") + field->objectName());
     }
+}
+
+// Fills the box with the items' texts in the current language and keeps
+// them there on every later switch; the chosen item stays chosen. A null
+// item is an empty line.
+inline void FollowItemTexts(QComboBox* box, std::vector<const i18n::ResourceString*> items)
+{
+    auto apply = [box, items] {
+        for (int i = 0; i < int(items.size()); ++i) {
+            const i18n::ResourceString* item = items[size_t(i)];
+            const QString text = item ? item->text() : QString();
+            if (i < box->count())
+                box->setItemText(i, text);
+            else
+                box->addItem(text);
+        }
+    };
+    apply();
+    QObject::connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, box, apply);
 }
 
 } // namespace vesk

@@ -37,11 +37,30 @@ VESK_RESOURCESTRING(HitParade, Msg_NoRoyaltyLine, "Aucune ligne de droits ne ré
 
 namespace {
 
-QComboBox* fixedList(QWidget* parent, std::initializer_list<const char*> items, int current)
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsAll, "Tout (réparts normales + rectificatifs)");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsNone, "Exclure tous les rectificatifs");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsDebits, "Seulement les rectificatifs débits");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsCredits, "Seulement les rectificatifs crédits");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsOnly,
+                    "Seulement les rectificatifs (débits, crédits et répartitions directes)");
+VESK_RESOURCESTRING(HitParade, Lst_DirectOnly, "Seulement les répartitions directes");
+VESK_RESOURCESTRING(HitParade, Lst_RepaymentsAll, "Tout");
+VESK_RESOURCESTRING(HitParade, Lst_RepaymentsNone, "Exclure les remboursements");
+VESK_RESOURCESTRING(HitParade, Lst_RepaymentsOnly, "Uniquement les remboursements");
+VESK_RESOURCESTRING(HitParade, Lst_HeadingsAll, "Toutes");
+VESK_RESOURCESTRING(HitParade, Lst_HeadingsOne, "Une seule");
+VESK_RESOURCESTRING(HitParade, Lst_HeadingsGroup, "Groupe de rubriques");
+VESK_RESOURCESTRING(HitParade, Lst_Genre553, "553 - Demande d'autorisation pour film du cinéma");
+VESK_RESOURCESTRING(HitParade, Lst_Genre558, "558 - Vidéo institutionnelle ou d'entreprise");
+VESK_RESOURCESTRING(HitParade, Lst_Genre580, "580 - Vidéo commerciale (DVD, VHS, etc.)");
+VESK_RESOURCESTRING(HitParade, Lst_SortAmounts, "Ordre décroissant de montants (hit parade)");
+VESK_RESOURCESTRING(HitParade, Lst_SortTitles, "Titres (ordre alphabétique)");
+VESK_RESOURCESTRING(HitParade, Lst_SortCodes, "Code oeuvre (cocv)");
+
+QComboBox* fixedList(QWidget* parent, std::vector<const i18n::ResourceString*> items, int current)
 {
     auto* c = new QComboBox(parent);
-    for (const char* i : items)
-        c->addItem(QString::fromUtf8(i));
+    FollowItemTexts(c, std::move(items));
     c->setCurrentIndex(current);
     return c;
 }
@@ -120,14 +139,12 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     filters->setObjectName(QStringLiteral("gbFiltres"));
     auto* f = new QFormLayout(filters);
     cbRectifs = fixedList(filters,
-                          {"Tout (réparts normales + rectificatifs)", "Exclure tous les rectificatifs",
-                           "Seulement les rectificatifs débits", "Seulement les rectificatifs crédits",
-                           "Seulement les rectificatifs (débits, crédits et répartitions directes)",
-                           "Seulement les répartitions directes"},
+                          {&Lst_CorrectionsAll, &Lst_CorrectionsNone, &Lst_CorrectionsDebits, &Lst_CorrectionsCredits,
+                           &Lst_CorrectionsOnly, &Lst_DirectOnly},
                           0);
     cbRectifs->setObjectName(QStringLiteral("cbRectifs"));
     f->addRow(QStringLiteral("Rectificatifs"), cbRectifs);
-    cbRemboursements = fixedList(filters, {"Tout", "Exclure les remboursements", "Uniquement les remboursements"}, 1);
+    cbRemboursements = fixedList(filters, {&Lst_RepaymentsAll, &Lst_RepaymentsNone, &Lst_RepaymentsOnly}, 1);
     cbRemboursements->setObjectName(QStringLiteral("cbRemboursements"));
     f->addRow(QStringLiteral("Remboursements"), cbRemboursements);
     auto* types = new QHBoxLayout;
@@ -147,7 +164,7 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     EFiltreDevise->setMaxLength(4);
     EFiltreDevise->setObjectName(QStringLiteral("EFiltreDevise"));
     f->addRow(QStringLiteral("Filtrer devise"), EFiltreDevise);
-    cbRubriques = fixedList(filters, {"Toutes", "Une seule", "Groupe de rubriques"}, 0);
+    cbRubriques = fixedList(filters, {&Lst_HeadingsAll, &Lst_HeadingsOne, &Lst_HeadingsGroup}, 0);
     cbRubriques->setObjectName(QStringLiteral("cbRubriques"));
     f->addRow(QStringLiteral("Rubriques SACEM"), cbRubriques);
     ERub = new grid::LookupCombo(filters);
@@ -157,10 +174,7 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     f->addRow(QString(), ERub);
     f->addRow(QString(), EGroupeRub);
     connect(cbRubriques, &QComboBox::currentIndexChanged, this, [this] { cbRubriquesPropertiesChange(); });
-    EGenre = fixedList(filters,
-                       {"", "553 - Demande d'autorisation pour film du cinéma",
-                        "558 - Vidéo institutionnelle ou d'entreprise", "580 - Vidéo commerciale (DVD, VHS, etc.)"},
-                       0);
+    EGenre = fixedList(filters, {nullptr, &Lst_Genre553, &Lst_Genre558, &Lst_Genre580}, 0);
     EGenre->setObjectName(QStringLiteral("EGenre"));
     f->addRow(QStringLiteral("Genre SACEM (phono films)"), EGenre);
     ckSepProd = new QCheckBox(QStringLiteral("Distinguer les codes producteur"), filters);
@@ -169,9 +183,7 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     ckSepPays->setObjectName(QStringLiteral("ckSepPays"));
     f->addRow(ckSepProd);
     f->addRow(ckSepPays);
-    CBTri = fixedList(
-        filters, {"Ordre décroissant de montants (hit parade)", "Titres (ordre alphabétique)", "Code oeuvre (cocv)"},
-        0);
+    CBTri = fixedList(filters, {&Lst_SortAmounts, &Lst_SortTitles, &Lst_SortCodes}, 0);
     CBTri->setObjectName(QStringLiteral("CBTri"));
     f->addRow(QStringLiteral("Trier par"), CBTri);
     ESeuil = new QDoubleSpinBox(filters);

@@ -74,6 +74,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        i18n::Translations::instance().setLanguage(QStringLiteral("fr"));
         closePreviews();
         for (QWidget* w : FormHost::current().forms())
             delete w;
@@ -193,6 +194,29 @@ private Q_SLOTS:
         report::ReportPreview* p = preview();
         QVERIFY(p);
         test::Screenshot(p, QStringLiteral("hitparade_groupes_preview"));
+    }
+
+    // The fixed choices of the works' window follow a switch of language
+    // while it is open, the chosen one staying chosen.
+    void worksChoicesFollowTheLanguage()
+    {
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+        auto* w = qobject_cast<TFHitParade*>(ShowOrCreateForm(QStringLiteral("TFHitParade")));
+        QVERIFY(w);
+        w->CBTri->setCurrentIndex(1);
+        const QString french = w->CBTri->currentText();
+        t.setLanguage(QStringLiteral("en"));
+        const QString english = w->CBTri->currentText();
+        const int englishIndex = w->CBTri->currentIndex();
+        const QString english0 = w->cbRemboursements->itemText(0);
+        t.setLanguage(QStringLiteral("fr"));
+        QCOMPARE(french, QStringLiteral("Titres (ordre alphabétique)"));
+        QCOMPARE(english, QStringLiteral("Titles (alphabetical order)"));
+        QCOMPARE(englishIndex, 1);
+        QCOMPARE(english0, QStringLiteral("All"));
+        QCOMPARE(w->CBTri->currentText(), french);
+        QCOMPARE(w->CBTri->count(), 3);
     }
 
     // The groups' ranking printed in the interface language: its texts in
