@@ -4,6 +4,8 @@
 
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
+
+#include "platform/i18n/ResourceString.h"
 #include "shell/WaitCursor.h"
 
 #include "platform/grid/DataGrid.h"
@@ -23,6 +25,10 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(AnalyseSacemParGroupes, Msg_NoRoyaltyLine, "Aucune ligne de droits dans ces répartitions");
+} // namespace
 
 namespace {
 
@@ -243,7 +249,7 @@ void TFAnalyseSacemParGroupes::Calculer()
     if (!ok)
         return;
     if (!rows) {
-        ShowMessage(QStringLiteral("Aucune ligne de droits dans ces répartitions"), MessageKind::Warning);
+        ShowMessage(Msg_NoRoyaltyLine.text(), MessageKind::Warning);
         return;
     }
     grid->setDataSet(nullptr);

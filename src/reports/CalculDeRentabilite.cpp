@@ -27,6 +27,13 @@ VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseADestinationFolder,
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseATag, "Vous devez choisir un tag");
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseACompany, "Vous devez choisir une société");
 VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseAGroup, "Vous devez choisir un groupe");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_Title, "Calcul de rentabilité");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Err_NotComputed, "Le calcul de rentabilité n'a pas été lancé.");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_ExportDone, "Export effectué : %s");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_NoWorkSelected,
+                    "Aucune oeuvre à analyser : la sélection ne contient aucune oeuvre.");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_NoRoyalties,
+                    "Aucune oeuvre n'a de droits sur cette période pour ce choix.");
 } // namespace
 
 namespace {
@@ -55,7 +62,7 @@ void TFCalculDeRentabilite::calcule(const ProfitabilityOptions& options)
 report::PreparedReport TFCalculDeRentabilite::prepareReport(const ProfitabilityTexts& texts) const
 {
     if (!m_result)
-        throw Failure(QStringLiteral("Le calcul de rentabilité n'a pas été lancé."));
+        throw Failure(Err_NotComputed.text());
     auto r = ProfitabilityReport(*m_result, texts);
     TranslateReport(*r, QStringLiteral("TFCalculDeRentabilite"));
     return r->prepare();
@@ -64,17 +71,15 @@ report::PreparedReport TFCalculDeRentabilite::prepareReport(const ProfitabilityT
 void TFCalculDeRentabilite::SaveXLS(const QString& filename, const QString& titre) const
 {
     if (!m_result)
-        throw Failure(QStringLiteral("Le calcul de rentabilité n'a pas été lancé."));
+        throw Failure(Err_NotComputed.text());
     SaveProfitabilityXls(*m_result, filename, titre);
-    Prompter::current().notify(QStringLiteral("Calcul de rentabilité"),
-                               QStringLiteral("Export effectué : ") + filename);
+    Prompter::current().notify(Msg_Title.text(), Msg_ExportDone.format({filename}));
 }
 
 void TFCalculDeRentabilite::showReport(const ProfitabilityTexts& texts)
 {
     if (m_result->works().rowCount() == 0) {
-        ShowMessage(QStringLiteral("Aucune oeuvre à analyser : la sélection ne contient aucune oeuvre."),
-                    MessageKind::Information, QStringLiteral("Calcul de rentabilité"));
+        ShowMessage(Msg_NoWorkSelected.text(), MessageKind::Information, Msg_Title.text());
         return;
     }
     ShowReport(prepareReport(texts), false);
@@ -265,8 +270,7 @@ void TFRentabiliteOeuvres::BExportXLSClick(bool exportXls)
         TFCalculDeRentabilite calculator(m_conn);
         calculator.calcule(o);
         if (calculator.result()->works().rowCount() == 0)
-            return ShowMessage(QStringLiteral("Aucune oeuvre n'a de droits sur cette période pour ce choix."),
-                               MessageKind::Information, QStringLiteral("Calcul de rentabilité"));
+            return ShowMessage(Msg_NoRoyalties.text(), MessageKind::Information, Msg_Title.text());
 
         // 6.-8. Subtitle, label, report texts.
         const QString subtitle = ProfitabilitySubtitle(scope, name, datemin, datemax);

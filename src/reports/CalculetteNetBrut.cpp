@@ -16,6 +16,10 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(CalcNetBrut, Err_NotANumber, "Le montant à convertir n'est pas un nombre.");
+} // namespace
+
+namespace {
 
 QString amountText(double v)
 {
@@ -95,7 +99,7 @@ void TFCalcNetBrut::Calculer()
         const QString typed = EMontant->text().trimmed();
         const double m = typed.isEmpty() ? 0 : QLocale().toDouble(typed, &ok);
         if (!typed.isEmpty() && !ok) {
-            ShowMessage(QStringLiteral("Le montant à convertir n'est pas un nombre."), MessageKind::Warning);
+            ShowMessage(Err_NotANumber.text(), MessageKind::Warning);
             return;
         }
         m_result = ComputeNetGross(m, m_rates ? m_rates() : NetGrossRates{});
