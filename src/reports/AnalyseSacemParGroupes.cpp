@@ -27,6 +27,7 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(AnalyseSacemParGroupes, Msg_ExportFileName, "Nom du fichier à exporter");
 VESK_RESOURCESTRING(AnalyseSacemParGroupes, Msg_NoRoyaltyLine, "Aucune ligne de droits dans ces répartitions");
 } // namespace
 
@@ -184,7 +185,7 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
         connect(r, &QRadioButton::toggled, this, &TFAnalyseSacemParGroupes::ApplyDisplayChoices);
     connect(bCalculer, &QPushButton::clicked, this, &TFAnalyseSacemParGroupes::Calculer);
     connect(bExportExcel, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, QStringLiteral("Nom du fichier à exporter"));
+        QFileDialog dialog(this, Msg_ExportFileName.text());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("xls"));
         dialog.setNameFilter(QStringLiteral("Excel 97 (*.xls)"));

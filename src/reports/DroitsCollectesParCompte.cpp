@@ -31,6 +31,7 @@ VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseHeading, "Vous devez cho
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseCompany, "Choisissez une société");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseGroup, "Choisissez un groupe");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Msg_FileCreated, "Fichier %s créé");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Msg_ExcelFile, "Fichier Excel");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_CountAll, "Tout compter");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_CorrectionsOnly, "Seulement les rectificatifs");
 VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_AllButCorrections, "Tout sauf les rectificatifs");
@@ -178,7 +179,7 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
         connect(rb, &QRadioButton::toggled, this, &TFDroitsCollectesParCompte::UpdateEnabling);
     connect(cbTypesDroits, &QComboBox::currentIndexChanged, this, &TFDroitsCollectesParCompte::UpdateEnabling);
     connect(bParcourir, &QToolButton::clicked, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Fichier Excel"), EFichier->text(),
+        const QString f = QFileDialog::getSaveFileName(this, Msg_ExcelFile.text(), EFichier->text(),
                                                        QStringLiteral("Excel 97 (*.xls)"));
         if (!f.isEmpty())
             EFichier->setText(f);
