@@ -31,9 +31,13 @@ TFAnalyseCopiePrivee::TFAnalyseCopiePrivee(db::Connection& connection, QWidget* 
     bAnalyser->setObjectName(QStringLiteral("bAnalyser"));
     bAnalyser->setDefault(true);
     auto* range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("Répartition"), this));
+    auto* lDu = new QLabel(QStringLiteral("Répartition"), this);
+    lDu->setObjectName(QStringLiteral("lDu"));
+    auto* lAu = new QLabel(QStringLiteral("à"), this);
+    lAu->setObjectName(QStringLiteral("lAu"));
+    range->addWidget(lDu);
     range->addWidget(EDu);
-    range->addWidget(new QLabel(QStringLiteral("à"), this));
+    range->addWidget(lAu);
     range->addWidget(EAu);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(range);

@@ -1,7 +1,11 @@
 #include "AnalyseSacemParGroupes.h"
 
+#include "FormLabels.h"
+
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
+
+#include "platform/i18n/ResourceString.h"
 #include "shell/WaitCursor.h"
 
 #include "platform/grid/DataGrid.h"
@@ -21,6 +25,11 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(AnalyseSacemParGroupes, Msg_ExportFileName, "Nom du fichier à exporter");
+VESK_RESOURCESTRING(AnalyseSacemParGroupes, Msg_NoRoyaltyLine, "Aucune ligne de droits dans ces répartitions");
+} // namespace
 
 namespace {
 
@@ -87,7 +96,9 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     pages->setObjectName(QStringLiteral("pages"));
 
     auto* criteria = new QWidget(pages);
+    criteria->setObjectName(QStringLiteral("tsCriteres"));
     auto* period = new QGroupBox(QStringLiteral("Période"), criteria);
+    period->setObjectName(QStringLiteral("gbPeriode"));
     ERepartDe = repartBox(period, QStringLiteral("ERepartDe"), 0);
     ERepartA = repartBox(period, QStringLiteral("ERepartA"), 999);
     rbComptable = radio(period, QStringLiteral("rbComptable"), QStringLiteral("Période comptable (NumRepart)"), true);
@@ -97,8 +108,10 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     pf->addRow(QStringLiteral("à la"), ERepartA);
     pf->addRow(rbComptable);
     pf->addRow(rbReelle);
+    NameFormLabels(pf);
 
     auto* types = new QGroupBox(QStringLiteral("Types de droits"), criteria);
+    types->setObjectName(QStringLiteral("gbTypes"));
     cbDEP = check(types, QStringLiteral("cbDEP"), QStringLiteral("DEP"));
     cbDRM = check(types, QStringLiteral("cbDRM"), QStringLiteral("DRM"));
     cbPHONO = check(types, QStringLiteral("cbPHONO"), QStringLiteral("PHONO"));
@@ -108,6 +121,7 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     tl->addWidget(cbPHONO);
 
     auto* groups = new QGroupBox(QStringLiteral("Groupes"), criteria);
+    groups->setObjectName(QStringLiteral("gbGroupes"));
     cbTag = new QComboBox(groups);
     cbTag->setObjectName(QStringLiteral("cbTag"));
     fill(cbTag, connection, QStringLiteral("SELECT idtag, name FROM tags WHERE objecttype = 'G' ORDER BY name, idtag"));
@@ -121,7 +135,10 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     auto* gf = new QFormLayout(groups);
     gf->addRow(QStringLiteral("Tag"), cbTag);
     gf->addRow(QStringLiteral("Groupe"), cbGroupe);
-    gf->addRow(QString(), new QLabel(QStringLiteral("(Backspace pour effacer)"), groups));
+    auto* lEffacer = new QLabel(QStringLiteral("(Backspace pour effacer)"), groups);
+    lEffacer->setObjectName(QStringLiteral("lEffacer"));
+    gf->addRow(QString(), lEffacer);
+    NameFormLabels(gf);
 
     bCalculer = new QPushButton(QStringLiteral("Calculer"), criteria);
     bCalculer->setObjectName(QStringLiteral("bCalculer"));
@@ -135,7 +152,9 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     pages->addTab(criteria, QStringLiteral("Critères"));
 
     auto* results = new QWidget(pages);
+    results->setObjectName(QStringLiteral("tsResultats"));
     auto* periods = new QGroupBox(QStringLiteral("Périodes..."), results);
+    periods->setObjectName(QStringLiteral("gbPeriodes"));
     rbRepartitions = radio(periods, QStringLiteral("rbRepartitions"), QStringLiteral("Répartitions"));
     rbAnnees = radio(periods, QStringLiteral("rbAnnees"), QStringLiteral("Années"));
     rbRepartEtAnnees =
@@ -144,6 +163,7 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
     for (QRadioButton* r : {rbRepartitions, rbAnnees, rbRepartEtAnnees})
         ppl->addWidget(r);
     auto* amounts = new QGroupBox(QStringLiteral("Montants..."), results);
+    amounts->setObjectName(QStringLiteral("gbMontants"));
     rbPercus = radio(amounts, QStringLiteral("rbPercus"), QStringLiteral("Perçus"));
     rbGeneres = radio(amounts, QStringLiteral("rbGeneres"), QStringLiteral("Générés"));
     rbPercusEtGeneres = radio(amounts, QStringLiteral("rbPercusEtGeneres"), QStringLiteral("Perçus et générés"), true);
@@ -178,7 +198,7 @@ TFAnalyseSacemParGroupes::TFAnalyseSacemParGroupes(db::Connection& connection, Q
         connect(r, &QRadioButton::toggled, this, &TFAnalyseSacemParGroupes::ApplyDisplayChoices);
     connect(bCalculer, &QPushButton::clicked, this, &TFAnalyseSacemParGroupes::Calculer);
     connect(bExportExcel, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, QStringLiteral("Nom du fichier à exporter"));
+        QFileDialog dialog(this, Msg_ExportFileName.text());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("xls"));
         dialog.setNameFilter(QStringLiteral("Excel 97 (*.xls)"));
@@ -243,7 +263,7 @@ void TFAnalyseSacemParGroupes::Calculer()
     if (!ok)
         return;
     if (!rows) {
-        ShowMessage(QStringLiteral("Aucune ligne de droits dans ces répartitions"), MessageKind::Warning);
+        ShowMessage(Msg_NoRoyaltyLine.text(), MessageKind::Warning);
         return;
     }
     grid->setDataSet(nullptr);

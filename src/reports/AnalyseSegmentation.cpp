@@ -1,5 +1,7 @@
 #include "AnalyseSegmentation.h"
 
+#include "FormLabels.h"
+
 #include "AnalyseSegmentationRules.h"
 #include "SmallReports.h"
 
@@ -37,6 +39,7 @@ TFAnalyseSegmentation::TFAnalyseSegmentation(db::Connection& connection, QWidget
     layout->addWidget(periode);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Groupe d'œuvres"), cbGroupe);
+    NameFormLabels(form);
     layout->addLayout(form);
     layout->addWidget(bCalculer, 0, Qt::AlignRight);
     connect(bCalculer, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "CalculDeRentabilite.h"
 
+#include "platform/i18n/ResourceString.h"
 #include "platform/report/Report.h"
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
@@ -19,6 +20,21 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseADestinationFolder,
+                    "Vous devez choisir un dossier de destination.");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseATag, "Vous devez choisir un tag");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseACompany, "Vous devez choisir une société");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Err_YouMustChooseAGroup, "Vous devez choisir un groupe");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_Title, "Calcul de rentabilité");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Err_NotComputed, "Le calcul de rentabilité n'a pas été lancé.");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_ExportDone, "Export effectué : %s");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_NoWorkSelected,
+                    "Aucune oeuvre à analyser : la sélection ne contient aucune oeuvre.");
+VESK_RESOURCESTRING(RentabiliteOeuvres, Msg_NoRoyalties,
+                    "Aucune oeuvre n'a de droits sur cette période pour ce choix.");
+} // namespace
 
 namespace {
 
@@ -46,7 +62,7 @@ void TFCalculDeRentabilite::calcule(const ProfitabilityOptions& options)
 report::PreparedReport TFCalculDeRentabilite::prepareReport(const ProfitabilityTexts& texts) const
 {
     if (!m_result)
-        throw Failure(QStringLiteral("Le calcul de rentabilité n'a pas été lancé."));
+        throw Failure(Err_NotComputed.text());
     auto r = ProfitabilityReport(*m_result, texts);
     TranslateReport(*r, QStringLiteral("TFCalculDeRentabilite"));
     return r->prepare();
@@ -55,17 +71,15 @@ report::PreparedReport TFCalculDeRentabilite::prepareReport(const ProfitabilityT
 void TFCalculDeRentabilite::SaveXLS(const QString& filename, const QString& titre) const
 {
     if (!m_result)
-        throw Failure(QStringLiteral("Le calcul de rentabilité n'a pas été lancé."));
+        throw Failure(Err_NotComputed.text());
     SaveProfitabilityXls(*m_result, filename, titre);
-    Prompter::current().notify(QStringLiteral("Calcul de rentabilité"),
-                               QStringLiteral("Export effectué : ") + filename);
+    Prompter::current().notify(Msg_Title.text(), Msg_ExportDone.format({filename}));
 }
 
 void TFCalculDeRentabilite::showReport(const ProfitabilityTexts& texts)
 {
     if (m_result->works().rowCount() == 0) {
-        ShowMessage(QStringLiteral("Aucune oeuvre à analyser : la sélection ne contient aucune oeuvre."),
-                    MessageKind::Information, QStringLiteral("Calcul de rentabilité"));
+        ShowMessage(Msg_NoWorkSelected.text(), MessageKind::Information, Msg_Title.text());
         return;
     }
     ShowReport(prepareReport(texts), false);
@@ -125,6 +139,7 @@ TFRentabiliteOeuvres::TFRentabiliteOeuvres(db::Connection& connection, QWidget* 
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* period = new QGroupBox(QStringLiteral("Période"), this);
+    period->setObjectName(QStringLiteral("gbPeriode"));
     frmUtilPeriodSelector1 = new TfrmUtilPeriodSelector(connection, period);
     (new QVBoxLayout(period))->addWidget(frmUtilPeriodSelector1);
 
@@ -134,6 +149,11 @@ TFRentabiliteOeuvres::TFRentabiliteOeuvres(db::Connection& connection, QWidget* 
     RBGr = new QRadioButton(QStringLiteral("Groupe"), scope);
     RBTags = new QRadioButton(QStringLiteral("Tags/Groupe"), scope);
     RBtout->setChecked(true);
+    scope->setObjectName(QStringLiteral("gbPour"));
+    RBtout->setObjectName(QStringLiteral("RBtout"));
+    RBSoc->setObjectName(QStringLiteral("RBSoc"));
+    RBGr->setObjectName(QStringLiteral("RBGr"));
+    RBTags->setObjectName(QStringLiteral("RBTags"));
     CBSocietes = new QComboBox(scope);
     lcbGroupesOeuvres = new QComboBox(scope);
     cbTags = new QComboBox(scope);
@@ -149,12 +169,16 @@ TFRentabiliteOeuvres::TFRentabiliteOeuvres(db::Connection& connection, QWidget* 
     auto* criteria = new QGroupBox(QStringLiteral("Critères"), this);
     cbEliminerOeuvresAZero = new QCheckBox(QStringLiteral("Éliminer les oeuvres à zéro"), criteria);
     cbEliminerOeuvresAZero->setChecked(true);
+    criteria->setObjectName(QStringLiteral("gbCriteres"));
+    cbEliminerOeuvresAZero->setObjectName(QStringLiteral("cbEliminerOeuvresAZero"));
     ckShowAdDetail = new QCheckBox(QStringLiteral("Montrer le détail par ayant droit"), criteria);
+    ckShowAdDetail->setObjectName(QStringLiteral("ckShowAdDetail"));
     auto* cl = new QVBoxLayout(criteria);
     cl->addWidget(cbEliminerOeuvresAZero);
     cl->addWidget(ckShowAdDetail);
 
     auto* dest = new QGroupBox(QStringLiteral("Destination (pour l'export Excel)"), this);
+    dest->setObjectName(QStringLiteral("gbDestination"));
     EPath = new QLineEdit(dest);
     auto* browse = new QToolButton(dest);
     browse->setText(QStringLiteral("..."));
@@ -166,6 +190,9 @@ TFRentabiliteOeuvres::TFRentabiliteOeuvres(db::Connection& connection, QWidget* 
     BitBtn2->setDefault(true);
     BExportXLS = new QPushButton(QStringLiteral("Export"), this);
     BitBtn1 = new QPushButton(QStringLiteral("Annuler"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BExportXLS->setObjectName(QStringLiteral("BExportXLS"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn2);
@@ -204,17 +231,17 @@ void TFRentabiliteOeuvres::BExportXLSClick(bool exportXls)
     ShowFailures([&] {
         // 1. What must be chosen first.
         if (exportXls && EPath->text().trimmed().isEmpty())
-            return ShowMessage(QStringLiteral("Vous devez choisir un dossier de destination."), MessageKind::Error);
+            return ShowMessage(Err_YouMustChooseADestinationFolder.text(), MessageKind::Error);
         struct Choice {
             QComboBox* box;
-            const char* refusal;
+            const i18n::ResourceString* refusal;
         };
-        const Choice choice = RBSoc->isChecked()    ? Choice{CBSocietes, "Vous devez choisir une société"}
-                              : RBGr->isChecked()   ? Choice{lcbGroupesOeuvres, "Vous devez choisir un groupe"}
-                              : RBTags->isChecked() ? Choice{cbTags, "Vous devez choisir un tag"}
+        const Choice choice = RBSoc->isChecked()    ? Choice{CBSocietes, &Err_YouMustChooseACompany}
+                              : RBGr->isChecked()   ? Choice{lcbGroupesOeuvres, &Err_YouMustChooseAGroup}
+                              : RBTags->isChecked() ? Choice{cbTags, &Err_YouMustChooseATag}
                                                     : Choice{nullptr, nullptr};
         if (choice.box && choice.box->currentData().isNull())
-            return ShowMessage(QString::fromUtf8(choice.refusal), MessageKind::Error);
+            return ShowMessage(choice.refusal->text(), MessageKind::Error);
         const int key = choice.box ? choice.box->currentData().toInt() : 0;
         const QString name = choice.box ? choice.box->currentText() : QString();
 
@@ -243,8 +270,7 @@ void TFRentabiliteOeuvres::BExportXLSClick(bool exportXls)
         TFCalculDeRentabilite calculator(m_conn);
         calculator.calcule(o);
         if (calculator.result()->works().rowCount() == 0)
-            return ShowMessage(QStringLiteral("Aucune oeuvre n'a de droits sur cette période pour ce choix."),
-                               MessageKind::Information, QStringLiteral("Calcul de rentabilité"));
+            return ShowMessage(Msg_NoRoyalties.text(), MessageKind::Information, Msg_Title.text());
 
         // 6.-8. Subtitle, label, report texts.
         const QString subtitle = ProfitabilitySubtitle(scope, name, datemin, datemax);

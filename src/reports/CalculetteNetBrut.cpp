@@ -1,5 +1,7 @@
 #include "CalculetteNetBrut.h"
 
+#include "FormLabels.h"
+
 #include "shell/Prompter.h"
 
 #include <QDoubleValidator>
@@ -12,6 +14,10 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(CalcNetBrut, Err_NotANumber, "Le montant à convertir n'est pas un nombre.");
+} // namespace
 
 namespace {
 
@@ -41,9 +47,12 @@ TFCalcNetBrut::TFCalcNetBrut(std::function<NetGrossRates()> rates, QWidget* pare
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* employer = new QGroupBox(QStringLiteral("Coût total employeur"), this);
+    employer->setObjectName(QStringLiteral("gbEmployeur"));
     auto* employerForm = new QFormLayout(employer);
     EBrutEmployeur = amountBox(employer, false);
     EAgessa = amountBox(employer, false);
+    EBrutEmployeur->setObjectName(QStringLiteral("EBrutEmployeur"));
+    EAgessa->setObjectName(QStringLiteral("EAgessa"));
     employerForm->addRow(QStringLiteral("Montant brut"), EBrutEmployeur);
     employerForm->addRow(QStringLiteral("AGESSA"), EAgessa);
 
@@ -54,11 +63,16 @@ TFCalcNetBrut::TFCalcNetBrut(std::function<NetGrossRates()> rates, QWidget* pare
     EMontant->setObjectName(QStringLiteral("EMontant"));
     EMontant->setValidator(new QDoubleValidator(EMontant));
     ENet = amountBox(author, false);
+    EBrut->setObjectName(QStringLiteral("EBrut"));
+    ENet->setObjectName(QStringLiteral("ENet"));
     authorForm->addRow(QStringLiteral("Montant brut"), EBrut);
     authorForm->addRow(QStringLiteral("Montant à convertir"), EMontant);
     authorForm->addRow(QStringLiteral("Montant net"), ENet);
+    NameFormLabels(employerForm);
+    NameFormLabels(authorForm);
 
     bCalculer = new QPushButton(QStringLiteral("Calculer !"), this);
+    bCalculer->setObjectName(QStringLiteral("bCalculer"));
     bCalculer->setDefault(true);
     bCalculer->setAutoDefault(true);
     connect(bCalculer, &QPushButton::clicked, this, &TFCalcNetBrut::Calculer);
@@ -85,7 +99,7 @@ void TFCalcNetBrut::Calculer()
         const QString typed = EMontant->text().trimmed();
         const double m = typed.isEmpty() ? 0 : QLocale().toDouble(typed, &ok);
         if (!typed.isEmpty() && !ok) {
-            ShowMessage(QStringLiteral("Le montant à convertir n'est pas un nombre."), MessageKind::Warning);
+            ShowMessage(Err_NotANumber.text(), MessageKind::Warning);
             return;
         }
         m_result = ComputeNetGross(m, m_rates ? m_rates() : NetGrossRates{});

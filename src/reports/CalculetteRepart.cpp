@@ -1,5 +1,7 @@
 #include "CalculetteRepart.h"
 
+#include "FormLabels.h"
+
 #include "shell/Utils_SACEM.h"
 
 #include <QDateEdit>
@@ -37,12 +39,17 @@ TFCalcRepart::TFCalcRepart(QWidget* parent) : QWidget(parent)
     EPeriode->setFocusPolicy(Qt::NoFocus);
     EDateDeb = dateBox(this);
     EDateFin = dateBox(this);
+    ERepart->setObjectName(QStringLiteral("ERepart"));
+    EPeriode->setObjectName(QStringLiteral("EPeriode"));
+    EDateDeb->setObjectName(QStringLiteral("EDateDeb"));
+    EDateFin->setObjectName(QStringLiteral("EDateFin"));
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("N° de répartition"), ERepart);
     form->addRow(QStringLiteral("Période"), EPeriode);
     form->addRow(QStringLiteral("Date de début"), EDateDeb);
     form->addRow(QStringLiteral("Date de fin"), EDateFin);
+    NameFormLabels(form);
 
     connect(ERepart, &QSpinBox::valueChanged, this, &TFCalcRepart::ERepartPropertiesChange);
     ERepartPropertiesChange();

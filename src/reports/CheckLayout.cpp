@@ -78,6 +78,8 @@ Bar AddBar(QWidget* window, QBoxLayout* root, QWidget* extra, bool resumeDefault
     bar.errors->setStyleSheet(QStringLiteral("color: #b00000;"));
     bar.detail = new QPushButton(QStringLiteral("Visualiser Détail"), window);
     bar.resume = new QPushButton(QStringLiteral("Visualiser Résumé"), window);
+    bar.detail->setObjectName(QStringLiteral("BDetail"));
+    bar.resume->setObjectName(QStringLiteral("BResume"));
     if (resumeDefault)
         bar.resume->setDefault(true);
     bottom->addWidget(bar.summary, 1);

@@ -1,10 +1,14 @@
 #include "DroitsCollectesParCompte.h"
 
+#include "FormLabels.h"
+
 #include "SmallReports.h"
 
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
+
+#include "platform/i18n/ResourceString.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,6 +25,17 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseHeading, "Vous devez choisir une rubrique");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseCompany, "Choisissez une société");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Err_ChooseGroup, "Choisissez un groupe");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Msg_FileCreated, "Fichier %s créé");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Msg_ExcelFile, "Fichier Excel");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_CountAll, "Tout compter");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_CorrectionsOnly, "Seulement les rectificatifs");
+VESK_RESOURCESTRING(DroitsCollectesParCompte, Lst_AllButCorrections, "Tout sauf les rectificatifs");
+} // namespace
 
 namespace {
 
@@ -66,6 +81,7 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* works = new QGroupBox(QStringLiteral("Oeuvres concernées"), this);
+    works->setObjectName(QStringLiteral("gbOeuvres"));
     rbToutes = radio(works, QStringLiteral("rbToutes"), QStringLiteral("Toutes"));
     rbSociete = radio(works, QStringLiteral("rbSociete"), QStringLiteral("Société"));
     rbGroupe = radio(works, QStringLiteral("rbGroupe"), QStringLiteral("Groupe"));
@@ -83,17 +99,21 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
     wf->addRow(rbGroupe, cbGroupe);
 
     auto* period = new QGroupBox(QStringLiteral("Période"), this);
+    period->setObjectName(QStringLiteral("gbPeriode"));
     ERepartDe = repartBox(period, QStringLiteral("ERepartDe"), 0);
     ERepartA = repartBox(period, QStringLiteral("ERepartA"), 999);
     auto* range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("Répartitions"), period));
+    auto* lRepartDe = new QLabel(QStringLiteral("Répartitions"), period);
+    lRepartDe->setObjectName(QStringLiteral("lERepartDe"));
+    auto* lRepartA = new QLabel(QStringLiteral("à"), period);
+    lRepartA->setObjectName(QStringLiteral("lERepartA"));
+    range->addWidget(lRepartDe);
     range->addWidget(ERepartDe);
-    range->addWidget(new QLabel(QStringLiteral("à"), period));
+    range->addWidget(lRepartA);
     range->addWidget(ERepartA);
     cbRectificatifs = new QComboBox(period);
     cbRectificatifs->setObjectName(QStringLiteral("cbRectificatifs"));
-    cbRectificatifs->addItems({QStringLiteral("Tout compter"), QStringLiteral("Seulement les rectificatifs"),
-                               QStringLiteral("Tout sauf les rectificatifs")});
+    FollowItemTexts(cbRectificatifs, {&Lst_CountAll, &Lst_CorrectionsOnly, &Lst_AllButCorrections});
     cbRectificatifs->setCurrentIndex(-1);
     rbPeriodeReelle = radio(period, QStringLiteral("rbPeriodeReelle"), QStringLiteral("Période réelle"));
     rbPeriodeReelle->setToolTip(QStringLiteral("Répartition d'origine"));
@@ -103,8 +123,10 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
     pf->addRow(range);
     pf->addRow(QStringLiteral("Rectificatifs"), cbRectificatifs);
     pf->addRow(rbPeriodeReelle, rbPeriodeComptable);
+    NameFormLabels(pf);
 
     auto* rights = new QGroupBox(QStringLiteral("Droits"), this);
+    rights->setObjectName(QStringLiteral("gbDroits"));
     cbTypesDroits = new QComboBox(rights);
     cbTypesDroits->setObjectName(QStringLiteral("cbTypesDroits"));
     for (int i = 0; i <= PayeeAccountOptions::Heading; ++i)
@@ -117,8 +139,10 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
     auto* rf = new QFormLayout(rights);
     rf->addRow(QStringLiteral("Types de droits"), cbTypesDroits);
     rf->addRow(QStringLiteral("Rubrique"), cbRubrique);
+    NameFormLabels(rf);
 
     auto* output = new QGroupBox(QStringLiteral("Sortie"), this);
+    output->setObjectName(QStringLiteral("gbSortie"));
     rbApercu = radio(output, QStringLiteral("rbApercu"), QStringLiteral("Aperçu / Impression / PDF"));
     rbExcel = radio(output, QStringLiteral("rbExcel"), QStringLiteral("Fichier Excel"));
     rbApercu->setChecked(true);
@@ -155,7 +179,7 @@ TFDroitsCollectesParCompte::TFDroitsCollectesParCompte(db::Connection& connectio
         connect(rb, &QRadioButton::toggled, this, &TFDroitsCollectesParCompte::UpdateEnabling);
     connect(cbTypesDroits, &QComboBox::currentIndexChanged, this, &TFDroitsCollectesParCompte::UpdateEnabling);
     connect(bParcourir, &QToolButton::clicked, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Fichier Excel"), EFichier->text(),
+        const QString f = QFileDialog::getSaveFileName(this, Msg_ExcelFile.text(), EFichier->text(),
                                                        QStringLiteral("Excel 97 (*.xls)"));
         if (!f.isEmpty())
             EFichier->setText(f);
@@ -207,13 +231,12 @@ void TFDroitsCollectesParCompte::Visualiser()
 {
     const PayeeAccountOptions o = Options();
     if (o.rights == PayeeAccountOptions::Heading && cbRubrique->currentIndex() < 0) {
-        ShowMessage(QStringLiteral("Vous devez choisir une rubrique"), MessageKind::Warning);
+        ShowMessage(Err_ChooseHeading.text(), MessageKind::Warning);
         return;
     }
     const bool usesList = o.works != PayeeAccountOptions::Works::All;
     if (usesList && (o.works == PayeeAccountOptions::Works::Company ? cbSociete : cbGroupe)->currentIndex() < 0) {
-        ShowMessage(o.works == PayeeAccountOptions::Works::Company ? QStringLiteral("Choisissez une société")
-                                                                   : QStringLiteral("Choisissez un groupe"),
+        ShowMessage(o.works == PayeeAccountOptions::Works::Company ? Err_ChooseCompany.text() : Err_ChooseGroup.text(),
                     MessageKind::Warning);
         return;
     }
@@ -229,7 +252,7 @@ void TFDroitsCollectesParCompte::Visualiser()
         WritePayeeAccountWorkbook(*rows, o, file);
     });
     if (written)
-        ShowMessage(QStringLiteral("Fichier ") + file + QStringLiteral(" créé"));
+        ShowMessage(Msg_FileCreated.format({file}));
 }
 
 } // namespace vesk

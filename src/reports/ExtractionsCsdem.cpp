@@ -3,12 +3,18 @@
 #include "ExtractionsCsdemRules.h"
 
 #include "shell/Prompter.h"
+
+#include "platform/i18n/ResourceString.h"
 #include "shell/WaitCursor.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(ExtractionsCsdem, Msg_ExtractionsDone, "Extractions terminées.");
+} // namespace
 
 TFExtractionsCsdem::TFExtractionsCsdem(db::Connection& connection, QString folder, QWidget* parent)
     : QWidget(parent), m_conn(connection), m_folder(std::move(folder))
@@ -45,7 +51,7 @@ TFExtractionsCsdem::TFExtractionsCsdem(db::Connection& connection, QString folde
         for (const QString& e : std::as_const(result.errors))
             ShowMessage(e, MessageKind::Error);
         if (!result.files.isEmpty() || !result.errors.isEmpty())
-            ShowMessage(QStringLiteral("Extractions terminées."));
+            ShowMessage(Msg_ExtractionsDone.text());
     });
 }
 

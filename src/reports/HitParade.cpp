@@ -1,5 +1,7 @@
 #include "HitParade.h"
 
+#include "FormLabels.h"
+
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
@@ -28,15 +30,37 @@
 
 namespace vesk {
 
+namespace {
+VESK_RESOURCESTRING(HitParade, Msg_FileCreated, "Fichier %s créé");
+} // namespace
 VESK_RESOURCESTRING(HitParade, Msg_NoRoyaltyLine, "Aucune ligne de droits ne répond à ces critères sur la période.");
 
 namespace {
 
-QComboBox* fixedList(QWidget* parent, std::initializer_list<const char*> items, int current)
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsAll, "Tout (réparts normales + rectificatifs)");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsNone, "Exclure tous les rectificatifs");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsDebits, "Seulement les rectificatifs débits");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsCredits, "Seulement les rectificatifs crédits");
+VESK_RESOURCESTRING(HitParade, Lst_CorrectionsOnly,
+                    "Seulement les rectificatifs (débits, crédits et répartitions directes)");
+VESK_RESOURCESTRING(HitParade, Lst_DirectOnly, "Seulement les répartitions directes");
+VESK_RESOURCESTRING(HitParade, Lst_RepaymentsAll, "Tout");
+VESK_RESOURCESTRING(HitParade, Lst_RepaymentsNone, "Exclure les remboursements");
+VESK_RESOURCESTRING(HitParade, Lst_RepaymentsOnly, "Uniquement les remboursements");
+VESK_RESOURCESTRING(HitParade, Lst_HeadingsAll, "Toutes");
+VESK_RESOURCESTRING(HitParade, Lst_HeadingsOne, "Une seule");
+VESK_RESOURCESTRING(HitParade, Lst_HeadingsGroup, "Groupe de rubriques");
+VESK_RESOURCESTRING(HitParade, Lst_Genre553, "553 - Demande d'autorisation pour film du cinéma");
+VESK_RESOURCESTRING(HitParade, Lst_Genre558, "558 - Vidéo institutionnelle ou d'entreprise");
+VESK_RESOURCESTRING(HitParade, Lst_Genre580, "580 - Vidéo commerciale (DVD, VHS, etc.)");
+VESK_RESOURCESTRING(HitParade, Lst_SortAmounts, "Ordre décroissant de montants (hit parade)");
+VESK_RESOURCESTRING(HitParade, Lst_SortTitles, "Titres (ordre alphabétique)");
+VESK_RESOURCESTRING(HitParade, Lst_SortCodes, "Code oeuvre (cocv)");
+
+QComboBox* fixedList(QWidget* parent, std::vector<const i18n::ResourceString*> items, int current)
 {
     auto* c = new QComboBox(parent);
-    for (const char* i : items)
-        c->addItem(QString::fromUtf8(i));
+    FollowItemTexts(c, std::move(items));
     c->setCurrentIndex(current);
     return c;
 }
@@ -70,12 +94,18 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
 
     // which works
     auto* scope = new QGroupBox(QStringLiteral("Oeuvres concernées"), this);
+    scope->setObjectName(QStringLiteral("gbOeuvres"));
     auto* sg = new QGridLayout(scope);
     RBToutes = new QRadioButton(QStringLiteral("Toutes"), scope);
     RBSociete = new QRadioButton(QStringLiteral("Société"), scope);
     RBGroupe = new QRadioButton(QStringLiteral("Groupe"), scope);
     RBTags = new QRadioButton(QStringLiteral("Tags"), scope);
     RBCompte = new QRadioButton(QStringLiteral("Compte"), scope);
+    RBToutes->setObjectName(QStringLiteral("RBToutes"));
+    RBSociete->setObjectName(QStringLiteral("RBSociete"));
+    RBGroupe->setObjectName(QStringLiteral("RBGroupe"));
+    RBTags->setObjectName(QStringLiteral("RBTags"));
+    RBCompte->setObjectName(QStringLiteral("RBCompte"));
     LOsoc = new grid::LookupCombo(scope);
     LOsoc->setSource(&qSocietes, QStringLiteral("idsociete"), {QStringLiteral("nom")});
     lcbGroupesOeuvres = new grid::LookupCombo(scope);
@@ -84,6 +114,7 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     cbTags = new grid::LookupCombo(scope);
     cbTags->setSource(&qTags, QStringLiteral("idtag"), {QStringLiteral("name")});
     ECompteSacem = new QLineEdit(scope);
+    ECompteSacem->setObjectName(QStringLiteral("ECompteSacem"));
     ECompteSacem->setToolTip(QStringLiteral(
         "N° du compte SACEM qui apparaît dans la fiche oeuvre aux colonnes :\n- CodeAD sur l'onglet DEP/DRM\n"
         "- ADAPayer sur l'onglet Phono\nN'indiquez que les 6 derniers chiffres du code (sans les zéros initiaux) et "
@@ -105,30 +136,36 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     v->addWidget(frmUtilPeriodSelector1);
 
     auto* filters = new QGroupBox(QStringLiteral("Filtres"), this);
+    filters->setObjectName(QStringLiteral("gbFiltres"));
     auto* f = new QFormLayout(filters);
     cbRectifs = fixedList(filters,
-                          {"Tout (réparts normales + rectificatifs)", "Exclure tous les rectificatifs",
-                           "Seulement les rectificatifs débits", "Seulement les rectificatifs crédits",
-                           "Seulement les rectificatifs (débits, crédits et répartitions directes)",
-                           "Seulement les répartitions directes"},
+                          {&Lst_CorrectionsAll, &Lst_CorrectionsNone, &Lst_CorrectionsDebits, &Lst_CorrectionsCredits,
+                           &Lst_CorrectionsOnly, &Lst_DirectOnly},
                           0);
+    cbRectifs->setObjectName(QStringLiteral("cbRectifs"));
     f->addRow(QStringLiteral("Rectificatifs"), cbRectifs);
-    cbRemboursements = fixedList(filters, {"Tout", "Exclure les remboursements", "Uniquement les remboursements"}, 1);
+    cbRemboursements = fixedList(filters, {&Lst_RepaymentsAll, &Lst_RepaymentsNone, &Lst_RepaymentsOnly}, 1);
+    cbRemboursements->setObjectName(QStringLiteral("cbRemboursements"));
     f->addRow(QStringLiteral("Remboursements"), cbRemboursements);
     auto* types = new QHBoxLayout;
     ckDEP = new QCheckBox(QStringLiteral("DEP"), filters);
     ckDRM = new QCheckBox(QStringLiteral("DRM"), filters);
     ckPhono = new QCheckBox(QStringLiteral("PHONO"), filters);
     ckDD = new QCheckBox(QStringLiteral("Droits directs"), filters);
+    ckDD->setObjectName(QStringLiteral("ckDD"));
     for (QCheckBox* c : {ckDEP, ckDRM, ckPhono, ckDD}) {
         c->setChecked(c != ckDD);
         types->addWidget(c);
     }
-    f->addRow(QStringLiteral("Types de droits"), types);
+    auto* lTypes = new QLabel(QStringLiteral("Types de droits"), filters);
+    lTypes->setObjectName(QStringLiteral("lTypes"));
+    f->addRow(lTypes, types);
     EFiltreDevise = new QLineEdit(filters);
     EFiltreDevise->setMaxLength(4);
+    EFiltreDevise->setObjectName(QStringLiteral("EFiltreDevise"));
     f->addRow(QStringLiteral("Filtrer devise"), EFiltreDevise);
-    cbRubriques = fixedList(filters, {"Toutes", "Une seule", "Groupe de rubriques"}, 0);
+    cbRubriques = fixedList(filters, {&Lst_HeadingsAll, &Lst_HeadingsOne, &Lst_HeadingsGroup}, 0);
+    cbRubriques->setObjectName(QStringLiteral("cbRubriques"));
     f->addRow(QStringLiteral("Rubriques SACEM"), cbRubriques);
     ERub = new grid::LookupCombo(filters);
     ERub->setSource(&TRubs, QStringLiteral("code"), {QStringLiteral("code"), QStringLiteral("nom")});
@@ -137,38 +174,47 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     f->addRow(QString(), ERub);
     f->addRow(QString(), EGroupeRub);
     connect(cbRubriques, &QComboBox::currentIndexChanged, this, [this] { cbRubriquesPropertiesChange(); });
-    EGenre = fixedList(filters,
-                       {"", "553 - Demande d'autorisation pour film du cinéma",
-                        "558 - Vidéo institutionnelle ou d'entreprise", "580 - Vidéo commerciale (DVD, VHS, etc.)"},
-                       0);
+    EGenre = fixedList(filters, {nullptr, &Lst_Genre553, &Lst_Genre558, &Lst_Genre580}, 0);
+    EGenre->setObjectName(QStringLiteral("EGenre"));
     f->addRow(QStringLiteral("Genre SACEM (phono films)"), EGenre);
     ckSepProd = new QCheckBox(QStringLiteral("Distinguer les codes producteur"), filters);
     ckSepPays = new QCheckBox(QStringLiteral("Distinguer les pays d'origine"), filters);
+    ckSepProd->setObjectName(QStringLiteral("ckSepProd"));
+    ckSepPays->setObjectName(QStringLiteral("ckSepPays"));
     f->addRow(ckSepProd);
     f->addRow(ckSepPays);
-    CBTri = fixedList(
-        filters, {"Ordre décroissant de montants (hit parade)", "Titres (ordre alphabétique)", "Code oeuvre (cocv)"},
-        0);
+    CBTri = fixedList(filters, {&Lst_SortAmounts, &Lst_SortTitles, &Lst_SortCodes}, 0);
+    CBTri->setObjectName(QStringLiteral("CBTri"));
     f->addRow(QStringLiteral("Trier par"), CBTri);
     ESeuil = new QDoubleSpinBox(filters);
     ESeuil->setRange(-1e12, 1e12);
     ESeuil->setDecimals(2);
     ESeuil->setSuffix(QStringLiteral(" €"));
+    ESeuil->setObjectName(QStringLiteral("ESeuil"));
     f->addRow(QStringLiteral("Seuil"), ESeuil);
     auto* limit = new QHBoxLayout;
     ELimite = new QLineEdit(QStringLiteral("200"), filters);
     ELimite->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), ELimite));
     limit->addWidget(ELimite);
-    limit->addWidget(new QLabel(QStringLiteral("(laisser vide pour aucune limite)"), filters));
-    f->addRow(QStringLiteral("Limite"), limit);
+    auto* lLimiteVide = new QLabel(QStringLiteral("(laisser vide pour aucune limite)"), filters);
+    lLimiteVide->setObjectName(QStringLiteral("lLimiteVide"));
+    limit->addWidget(lLimiteVide);
+    auto* lLimite = new QLabel(QStringLiteral("Limite"), filters);
+    lLimite->setObjectName(QStringLiteral("lLimite"));
+    f->addRow(lLimite, limit);
+    NameFormLabels(f);
     v->addWidget(filters);
 
     auto* output = new QGroupBox(QStringLiteral("Sortie"), this);
+    output->setObjectName(QStringLiteral("gbSortie"));
     auto* og = new QGridLayout(output);
     RBPrint = new QRadioButton(QStringLiteral("Aperçu / impression / PDF"), output);
     RBExcel = new QRadioButton(QStringLiteral("Export Excel"), output);
+    RBPrint->setObjectName(QStringLiteral("RBPrint"));
+    RBExcel->setObjectName(QStringLiteral("RBExcel"));
     RBPrint->setChecked(true);
     EXlsFileName = new QLineEdit(output);
+    EXlsFileName->setObjectName(QStringLiteral("EXlsFileName"));
     EXlsFileName->setToolTip(
         QStringLiteral("Laissez ce champ vide pour que Vesk fournisse un nom adapté automatiquement"));
     BXlsFileName = new QToolButton(output);
@@ -183,8 +229,10 @@ TFHitParade::TFHitParade(db::Connection& connection, db::DataSet* groups, QStrin
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     BApercu = new QPushButton(QStringLiteral("Visualiser"), this);
+    BApercu->setObjectName(QStringLiteral("BApercu"));
     BApercu->setDefault(true);
     BAnnuler1 = new QPushButton(QStringLiteral("Annuler"), this);
+    BAnnuler1->setObjectName(QStringLiteral("BAnnuler1"));
     buttons->addWidget(BApercu);
     buttons->addWidget(BAnnuler1);
     v->addLayout(buttons);
@@ -309,7 +357,7 @@ void TFHitParade::run()
     }
     q1.close();
     lastFileName = file;
-    ShowMessage(QStringLiteral("Fichier ") + file + QStringLiteral(" créé"), MessageKind::Information);
+    ShowMessage(Msg_FileCreated.format({file}), MessageKind::Information);
 }
 
 } // namespace vesk

@@ -31,12 +31,14 @@ TFHitParadeGroupes::TFHitParadeGroupes(db::Connection& connection, QWidget* pare
     auto* v = new QVBoxLayout(this);
 
     auto* period = new QGroupBox(QStringLiteral("Période"), this);
+    period->setObjectName(QStringLiteral("gbPeriode"));
     auto* pv = new QVBoxLayout(period);
     frmUtilPeriodSelector1 = new TfrmUtilPeriodSelector(connection, period);
     pv->addWidget(frmUtilPeriodSelector1);
     v->addWidget(period);
 
     auto* tags = new QGroupBox(QStringLiteral("Tags"), this);
+    tags->setObjectName(QStringLiteral("gbTags"));
     auto* tv = new QVBoxLayout(tags);
     cbTags = new grid::LookupCombo(tags);
     cbTags->setSource(&qTags, QStringLiteral("idtag"), {QStringLiteral("name")});
@@ -44,11 +46,13 @@ TFHitParadeGroupes::TFHitParadeGroupes(db::Connection& connection, QWidget* pare
     v->addWidget(tags);
 
     auto* rights = new QGroupBox(QStringLiteral("Droits"), this);
+    rights->setObjectName(QStringLiteral("gbDroits"));
     auto* rg = new QGridLayout(rights);
     const auto& types = hitparade::GroupTypes();
     const int perColumn = (int(types.size()) + 2) / 3;
     for (int i = 0; i < int(types.size()); ++i) {
         auto* c = new QCheckBox(QString::fromUtf8(types[size_t(i)].caption), rights);
+        c->setObjectName(QStringLiteral("ck") + QLatin1String(types[size_t(i)].code));
         rg->addWidget(c, i % perColumn, i / perColumn);
         ckDroits.push_back(c);
     }
@@ -59,6 +63,9 @@ TFHitParadeGroupes::TFHitParadeGroupes(db::Connection& connection, QWidget* pare
     BNone = new QPushButton(QStringLiteral("Aucun"), this);
     BPreview = new QPushButton(QStringLiteral("Aperçu"), this);
     BPreview->setDefault(true);
+    BAll->setObjectName(QStringLiteral("BAll"));
+    BNone->setObjectName(QStringLiteral("BNone"));
+    BPreview->setObjectName(QStringLiteral("BPreview"));
     buttons->addWidget(BAll);
     buttons->addWidget(BNone);
     buttons->addStretch();

@@ -56,6 +56,7 @@ TFImpressionCatalogues::TFImpressionCatalogues(db::Connection& connection, QWidg
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* works = new QGroupBox(QStringLiteral("Oeuvres concernées"), this);
+    works->setObjectName(QStringLiteral("gbOeuvres"));
     rbToutes = radio(works, QStringLiteral("rbToutes"), QStringLiteral("Toute la base"), true);
     rbSociete = radio(works, QStringLiteral("rbSociete"), QStringLiteral("Oeuvres de la société..."));
     rbGroupe = radio(works, QStringLiteral("rbGroupe"), QStringLiteral("Oeuvres du groupe..."));
@@ -76,6 +77,7 @@ TFImpressionCatalogues::TFImpressionCatalogues(db::Connection& connection, QWidg
     wf->addRow(rbAyantDroit, ENomAD);
 
     auto* sort = new QGroupBox(QStringLiteral("Trier par..."), this);
+    sort->setObjectName(QStringLiteral("gbTri"));
     rbTriCocv = radio(sort, QStringLiteral("rbTriCocv"), QStringLiteral("Code oeuvre SACEM (cocv)"));
     rbTriTitre = radio(sort, QStringLiteral("rbTriTitre"), QStringLiteral("Titre de l'oeuvre"), true);
     auto* sl = new QVBoxLayout(sort);
@@ -83,6 +85,7 @@ TFImpressionCatalogues::TFImpressionCatalogues(db::Connection& connection, QWidg
     sl->addWidget(rbTriTitre);
 
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    options->setObjectName(QStringLiteral("gbOptions"));
     cbVoirAD = check(options, QStringLiteral("cbVoirAD"), QStringLiteral("Voir les ayants droit"), true);
     rbAuteurs = radio(options, QStringLiteral("rbAuteurs"), QStringLiteral("Seulement les auteurs/compositeurs"));
     rbEditeurs = radio(options, QStringLiteral("rbEditeurs"), QStringLiteral("Seulement les éditeurs"));

@@ -8,6 +8,7 @@
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/report/ReportPreview.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -22,6 +23,12 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(ListeDis, Ask_DeleteDisc, "Supprimer ce disque et les liens vers les oeuvres ?");
+VESK_RESOURCESTRING(ListeDis, Msg_CreatingDiscs, "Création de disques");
+VESK_RESOURCESTRING(ListeDis, Msg_DiscsCreated, "Création terminée, %s disque(s)");
+} // namespace
 
 TFListeDis::TFListeDis(db::Connection& connection, QWidget* parent)
     : QWidget(parent), qListe(connection), m_conn(connection)
@@ -43,7 +50,9 @@ TFListeDis::TFListeDis(db::Connection& connection, QWidget* parent)
     };
     aSupprimer = action("aSupprimer", QStringLiteral("Supprimer"), QStringLiteral("Supprimer le support"),
                         &TFListeDis::aSupprimerExecute);
-    bar->addWidget(new QLabel(QStringLiteral(" Réf. contient "), bar));
+    auto* lRefContient = new QLabel(QStringLiteral(" Réf. contient "), bar);
+    lRefContient->setObjectName(QStringLiteral("lRefContient"));
+    bar->addWidget(lRefContient);
     ERefContient = new QLineEdit(bar);
     ERefContient->setObjectName(QStringLiteral("ERefContient"));
     ERefContient->setMaximumWidth(160);
@@ -58,13 +67,17 @@ TFListeDis::TFListeDis(db::Connection& connection, QWidget* parent)
     bar->addWidget(ERefContient);
     aActualiser = action("aActualiser", QStringLiteral("Actualiser"), {}, &TFListeDis::Actualiser);
     bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" Repart. "), bar));
+    auto* lRepartDe = new QLabel(QStringLiteral(" Repart. "), bar);
+    lRepartDe->setObjectName(QStringLiteral("lRepartDe"));
+    bar->addWidget(lRepartDe);
     ERepartDe = new QSpinBox(bar);
     ERepartDe->setObjectName(QStringLiteral("ERepartDe"));
     ERepartDe->setRange(0, 999);
     ERepartDe->setValue(0);
     bar->addWidget(ERepartDe);
-    bar->addWidget(new QLabel(QStringLiteral(" à "), bar));
+    auto* lRepartA = new QLabel(QStringLiteral(" à "), bar);
+    lRepartA->setObjectName(QStringLiteral("lRepartA"));
+    bar->addWidget(lRepartA);
     ERepartA = new QSpinBox(bar);
     ERepartA->setObjectName(QStringLiteral("ERepartA"));
     ERepartA->setRange(0, 999);
@@ -143,8 +156,7 @@ void TFListeDis::aSupprimerExecute()
     const int id = currentDisc();
     if (id < 0)
         return;
-    if (Ask(QStringLiteral("Supprimer ce disque et les liens vers les oeuvres ?"), {Answer::Yes, Answer::Cancel})
-        != Answer::Yes)
+    if (Ask(Ask_DeleteDisc.text(), {Answer::Yes, Answer::Cancel}) != Answer::Yes)
         return;
     discs::DeleteDisc(m_conn, id);
     Actualiser();
@@ -192,9 +204,7 @@ void TFListeDis::aCreerNouveauxDisquesExecute()
         WaitCursor wait;
         made = discs::CreateDiscsFromRights(m_conn);
     }
-    Prompter::current().notify(QStringLiteral("Création de disques"), QStringLiteral("Création terminée, ")
-                                                                          + QString::number(made)
-                                                                          + QStringLiteral(" disque(s)"));
+    Prompter::current().notify(Msg_CreatingDiscs.text(), Msg_DiscsCreated.format({QString::number(made)}));
     Actualiser();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
@@ -19,6 +20,11 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(ListeFilms, Msg_CreatingFilms, "Création de films");
+VESK_RESOURCESTRING(ListeFilms, Msg_FilmsCreated, "Création terminée, %s film(s)");
+} // namespace
 
 TFListeFilms::TFListeFilms(db::Connection& connection, QWidget* parent)
     : QWidget(parent), qFilms(connection, films::FilmListSql()), m_conn(connection)
@@ -40,12 +46,16 @@ TFListeFilms::TFListeFilms(db::Connection& connection, QWidget* parent)
         return a;
     };
     aRefresh = action("aRefresh", QStringLiteral("Actualiser"), {}, [this] { qFilms.refresh(); });
-    bar->addWidget(new QLabel(QStringLiteral(" Repart "), bar));
+    auto* lRepartde = new QLabel(QStringLiteral(" Repart "), bar);
+    lRepartde->setObjectName(QStringLiteral("lRepartde"));
+    bar->addWidget(lRepartde);
     ERepartde = new QSpinBox(bar);
     ERepartde->setObjectName(QStringLiteral("ERepartde"));
     ERepartde->setRange(0, 999);
     bar->addWidget(ERepartde);
-    bar->addWidget(new QLabel(QStringLiteral(" à  "), bar));
+    auto* lReparta = new QLabel(QStringLiteral(" à  "), bar);
+    lReparta->setObjectName(QStringLiteral("lReparta"));
+    bar->addWidget(lReparta);
     Ereparta = new QSpinBox(bar);
     Ereparta->setObjectName(QStringLiteral("Ereparta"));
     Ereparta->setRange(0, 999);
@@ -68,18 +78,16 @@ TFListeFilms::TFListeFilms(db::Connection& connection, QWidget* parent)
         DM->CreerGroupeDynamique(films::FilmGroupName(qFilms.text(u"titre"), qFilms.text(u"codefilm")), 3,
                                  QStringLiteral("FILM=") + QString::number(id), group);
     });
-    aCreateFilms = action("aCreateFilms", QStringLiteral("Créer films"),
-                          QStringLiteral("Créer les films (SACEM) manquants"), [this] {
-                              int made = 0;
-                              {
-                                  WaitCursor wait;
-                                  made = films::CreateFilmsFromRights(m_conn);
-                              }
-                              Prompter::current().notify(QStringLiteral("Création de films"),
-                                                         QStringLiteral("Création terminée, ") + QString::number(made)
-                                                             + QStringLiteral(" film(s)"));
-                              qFilms.refresh();
-                          });
+    aCreateFilms = action(
+        "aCreateFilms", QStringLiteral("Créer films"), QStringLiteral("Créer les films (SACEM) manquants"), [this] {
+            int made = 0;
+            {
+                WaitCursor wait;
+                made = films::CreateFilmsFromRights(m_conn);
+            }
+            Prompter::current().notify(Msg_CreatingFilms.text(), Msg_FilmsCreated.format({QString::number(made)}));
+            qFilms.refresh();
+        });
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);

@@ -5,6 +5,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
@@ -13,6 +14,11 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(ListeGroupesDisques, Ask_DeleteGroup,
+                    "Voulez-vous supprimer ce groupe ainsi que les liens vers les disques ?");
+} // namespace
 
 TFListeGroupesDisques::TFListeGroupesDisques(db::Connection& connection, QWidget* parent)
     : QWidget(parent), tGroupes(connection, QStringLiteral("SELECT * FROM groupesdisques ORDER BY id_groupesdisques")),
@@ -24,6 +30,7 @@ TFListeGroupesDisques::TFListeGroupesDisques(db::Connection& connection, QWidget
     setAttribute(Qt::WA_DeleteOnClose);
     auto* root = new QVBoxLayout(this);
     auto* bar = new QToolBar(QStringLiteral("Fiches"), this);
+    bar->setObjectName(QStringLiteral("tbFiches"));
     root->addWidget(bar);
     aAjouter = bar->addAction(QStringLiteral("Ajouter"));
     aAjouter->setObjectName(QStringLiteral("aAjouter"));
@@ -79,9 +86,7 @@ void TFListeGroupesDisques::aSupprimerExecute()
 {
     if (!tGroupes.isActive() || tGroupes.recNo() < 0)
         return;
-    if (Ask(QStringLiteral("Voulez-vous supprimer ce groupe ainsi que les liens vers les disques ?"),
-            {Answer::Yes, Answer::No}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DeleteGroup.text(), {Answer::Yes, Answer::No}, MessageKind::Warning) != Answer::Yes)
         return;
     discgroups::DeleteGroup(m_conn, tGroupes.value(u"id_groupesdisques").toInt());
     aActualiserExecute();

@@ -1,9 +1,13 @@
 #include "PrepareOeuFilms.h"
 
+#include "FormLabels.h"
+
 #include "PrepareOeuFilmsRules.h"
 #include "SmallReports.h"
 
 #include "shell/Prompter.h"
+
+#include "platform/i18n/ResourceString.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +18,10 @@
 #include <QSpinBox>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(PrepareOeuFilms, Err_ChooseGroup, "Choisissez un groupe");
+} // namespace
 
 TFPrepareOeuFilms::TFPrepareOeuFilms(db::Connection& connection, QWidget* parent) : QWidget(parent), m_conn(connection)
 {
@@ -44,16 +52,23 @@ TFPrepareOeuFilms::TFPrepareOeuFilms(db::Connection& connection, QWidget* parent
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Groupe"), cbGroupe);
     auto* range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("De"), this));
+    auto* lDu = new QLabel(QStringLiteral("De"), this);
+    lDu->setObjectName(QStringLiteral("lDu"));
+    auto* lAu = new QLabel(QStringLiteral("à"), this);
+    lAu->setObjectName(QStringLiteral("lAu"));
+    range->addWidget(lDu);
     range->addWidget(EDu);
-    range->addWidget(new QLabel(QStringLiteral("à"), this));
+    range->addWidget(lAu);
     range->addWidget(EAu);
-    form->addRow(QStringLiteral("Répartitions prises en compte"), range);
+    auto* lRepartitions = new QLabel(QStringLiteral("Répartitions prises en compte"), this);
+    lRepartitions->setObjectName(QStringLiteral("lRepartitions"));
+    form->addRow(lRepartitions, range);
     form->addRow(cbDetailFilms);
     form->addRow(bDemarrer);
+    NameFormLabels(form);
     connect(bDemarrer, &QPushButton::clicked, this, [this] {
         if (cbGroupe->currentIndex() < 0) {
-            ShowMessage(QStringLiteral("Choisissez un groupe"), MessageKind::Warning);
+            ShowMessage(Err_ChooseGroup.text(), MessageKind::Warning);
             return;
         }
         const int group = cbGroupe->currentData().toInt();

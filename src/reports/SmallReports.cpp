@@ -1,10 +1,13 @@
 #include "SmallReports.h"
 
+#include "FormLabels.h"
+
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
 
 #include "platform/db/Query.h"
+#include "platform/i18n/ResourceString.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,6 +23,11 @@
 #include <optional>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(RecetteOeuPeriode, Msg_ChooseCompany, "Choisissez une société");
+VESK_RESOURCESTRING(RecetteOeuPeriode, Msg_ChooseGroup, "Choisissez un groupe");
+} // namespace
 
 namespace {
 
@@ -116,6 +124,7 @@ TFAttributionsProportionnelles::TFAttributionsProportionnelles(db::Connection& c
     buttons->addWidget(bApercu);
     buttons->addWidget(bAnnuler);
     form->addRow(buttons);
+    NameFormLabels(form);
     connect(bApercu, &QPushButton::clicked, this, [this] {
         PreviewSmallReport([this] { return AttributionsProportionnellesReport(m_conn, EDu->value(), EAu->value()); });
     });
@@ -141,6 +150,7 @@ TFcumulrepart::TFcumulrepart(db::Connection& connection, QWidget* parent) : QWid
     form->addRow(rbAPayer);
     form->addRow(rbOrigine);
     form->addRow(bVisualiser);
+    NameFormLabels(form);
     connect(bVisualiser, &QPushButton::clicked, this, [this] {
         const CumulAccount account = rbOrigine->isChecked() ? CumulAccount::Origin : CumulAccount::Payee;
         PreviewSmallReport([this, account] { return CumulRepartReport(m_conn, EDu->value(), EAu->value(), account); });
@@ -159,9 +169,13 @@ TFImprimeRembAvance::TFImprimeRembAvance(db::Connection& connection, QWidget* pa
     bAnnuler = button(this, QStringLiteral("bAnnuler"), QStringLiteral("Annuler"));
     auto* layout = new QVBoxLayout(this);
     auto* range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("Répartitions"), this));
+    auto* lDu = new QLabel(QStringLiteral("Répartitions"), this);
+    lDu->setObjectName(QStringLiteral("lDu"));
+    auto* lAu = new QLabel(QStringLiteral("à"), this);
+    lAu->setObjectName(QStringLiteral("lAu"));
+    range->addWidget(lDu);
     range->addWidget(EDu);
-    range->addWidget(new QLabel(QStringLiteral("à"), this));
+    range->addWidget(lAu);
     range->addWidget(EAu);
     layout->addLayout(range);
     auto* buttons = new QHBoxLayout;
@@ -181,6 +195,7 @@ TFRecetteOeuPeriode::TFRecetteOeuPeriode(db::Connection& connection, QWidget* pa
     setWindowTitle(QStringLiteral("Recettes par oeuvre et par période"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* box = new QGroupBox(QStringLiteral("Oeuvres à analyser"), this);
+    box->setObjectName(QStringLiteral("gbOeuvres"));
     rbToutes = new QRadioButton(QStringLiteral("Toutes"), box);
     rbToutes->setObjectName(QStringLiteral("rbToutes"));
     rbSociete = new QRadioButton(QStringLiteral("Société"), box);
@@ -221,9 +236,7 @@ TFRecetteOeuPeriode::TFRecetteOeuPeriode(db::Connection& connection, QWidget* pa
             list = cbGroupe;
         }
         if (list && list->currentIndex() < 0) {
-            ShowMessage(list == cbSociete ? QStringLiteral("Choisissez une société")
-                                          : QStringLiteral("Choisissez un groupe"),
-                        MessageKind::Warning);
+            ShowMessage(list == cbSociete ? Msg_ChooseCompany.text() : Msg_ChooseGroup.text(), MessageKind::Warning);
             return;
         }
         const int id = list ? list->currentData().toInt() : 0;

@@ -2,9 +2,14 @@
 
 #include "ReportBands.h"
 
+#include "platform/i18n/ResourceString.h"
 #include "shell/Utils_SACEM.h"
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(ListeRepartImport, Title_ImportedDistributions, "Liste des répartitions importées");
+} // namespace
 
 using namespace report;
 using reportbands::Column;
@@ -215,7 +220,7 @@ SmallReport ListeRepartImportReport(db::Connection& c)
                                     "FROM rights WHERE sacem_numrepart IS NOT NULL "
                                     "GROUP BY sacem_numrepart ORDER BY sacem_numrepart")));
     auto r = std::make_unique<Report>();
-    r->title = QStringLiteral("Liste des répartitions importées");
+    r->title = Title_ImportedDistributions.text();
     Section& s = r->addSection();
     reportTitle(s, QStringLiteral("LISTE DES REPARTITIONS IMPORTEES"));
     const Columns cols{

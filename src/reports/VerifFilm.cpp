@@ -3,6 +3,7 @@
 #include "CheckLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/report/ReportPreview.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
@@ -16,6 +17,10 @@
 #include <memory>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(VerifFilm, Msg_Summary, "Film: %s\r\nRépartitions %s à %s");
+} // namespace
 
 using db::FieldType;
 
@@ -54,7 +59,9 @@ TFVerifFilm::TFVerifFilm(db::Connection& connection, QWidget* parent)
     auto* upper = new QWidget(split);
     auto* ul = new QVBoxLayout(upper);
     ul->setContentsMargins(0, 0, 0, 0);
-    ul->addWidget(new QLabel(QStringLiteral("Résumé Par titre"), upper));
+    auto* lResumeTitre = new QLabel(QStringLiteral("Résumé Par titre"), upper);
+    lResumeTitre->setObjectName(QStringLiteral("lResumeTitre"));
+    ul->addWidget(lResumeTitre);
     gResume = checks::SummaryGrid(upper, &tOeuvre, QStringLiteral("cocv"),
                                   {kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 100),
                                    kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 280),
@@ -71,7 +78,9 @@ TFVerifFilm::TFVerifFilm(db::Connection& connection, QWidget* parent)
     auto* lower = new QWidget(split);
     auto* ll = new QVBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 0);
-    ll->addWidget(new QLabel(QStringLiteral("Détail Par Titre / Bénéficiaire"), lower));
+    auto* lDetailTitre = new QLabel(QStringLiteral("Détail Par Titre / Bénéficiaire"), lower);
+    lDetailTitre->setObjectName(QStringLiteral("lDetailTitre"));
+    ll->addWidget(lDetailTitre);
     gDetail = checks::DetailGrid(lower, &qDetail,
                                  {kit::column(QStringLiteral("cocv"), QStringLiteral("Cocv"), 90),
                                   kit::column(QStringLiteral("titrelong"), QStringLiteral("Titre"), 220),
@@ -99,8 +108,7 @@ void TFVerifFilm::Demarre(int IdFilm, int Repartitionde, int Repartitiona, const
     WaitCursor wait;
     if (Repartitiona == 0)
         Repartitiona = 999;
-    lResume->setText(QStringLiteral("Film: ") + titre + QStringLiteral("\r\nRépartitions ")
-                     + QString::number(Repartitionde) + QStringLiteral(" à ") + QString::number(Repartitiona));
+    lResume->setText(Msg_Summary.format({titre, QString::number(Repartitionde), QString::number(Repartitiona)}));
     show();
     for (db::Query* q : {&qDetail, &qResume}) {
         q->close();

@@ -3,6 +3,7 @@
 #include "CheckLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/report/ReportPreview.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
@@ -17,6 +18,10 @@
 #include <memory>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(VerifGroupeDisques, Msg_Summary, " Groupe : %s (%s)\n Répartitions:  %s à %s");
+} // namespace
 
 using db::FieldType;
 
@@ -79,6 +84,7 @@ TFVerifGroupeDisques::TFVerifGroupeDisques(db::Connection& connection, QWidget* 
                            QStringLiteral("titrelong"), true, {QStringLiteral("qte"), QStringLiteral("montant")}, {});
 
     CBConfidentiel = new QCheckBox(QStringLiteral("Imprimer les infos confidentielles"), this);
+    CBConfidentiel->setObjectName(QStringLiteral("CBConfidentiel"));
     const checks::Bar bar = checks::AddBar(
         this, root, CBConfidentiel, true, [this] { return PrepareDetail(); }, [this] { return PrepareResume(); });
     lResume = bar.summary;
@@ -113,9 +119,8 @@ void TFVerifGroupeDisques::Demarre(int IdGroupeDisques, int RepartitionDe, int R
     qdetail.setParam(u"idgd", IdGroupeDisques);
     qdetail.setParam(u"repartde", RepartitionDe);
     qdetail.setParam(u"reparta", RepartitionA);
-    lResume->setText(QStringLiteral(" Groupe : ") + m_title.name + QStringLiteral(" (") + m_title.performer
-                     + QStringLiteral(")\n Répartitions:  ") + QString::number(RepartitionDe) + QStringLiteral(" à ")
-                     + QString::number(RepartitionA));
+    lResume->setText(Msg_Summary.format(
+        {m_title.name, m_title.performer, QString::number(RepartitionDe), QString::number(RepartitionA)}));
     lErreurs->clear();
     for (db::MemTable* t : {&kbmoe, &kbmad, &kbmerr})
         t->clear();

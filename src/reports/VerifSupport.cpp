@@ -3,6 +3,7 @@
 #include "CheckLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/report/ReportPreview.h"
 #include "shell/Prompter.h"
 #include "shell/WaitCursor.h"
@@ -16,6 +17,10 @@
 #include <memory>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(VerifSupport, Msg_Summary, " Support : %s\n Répartitions:  %s à %s");
+} // namespace
 
 using db::FieldType;
 
@@ -100,8 +105,7 @@ void TFVerifSupport::Demarre(int RepartitionDe, int RepartitionA, int iddisque, 
     qDetail.setParam(u"de", RepartitionDe);
     qDetail.setParam(u"a", RepartitionA);
     m_title = {titre, {}, RepartitionDe, RepartitionA};
-    lResume->setText(QStringLiteral(" Support : ") + titre + QStringLiteral("\n Répartitions:  ")
-                     + QString::number(RepartitionDe) + QStringLiteral(" à ") + QString::number(RepartitionA));
+    lResume->setText(Msg_Summary.format({titre, QString::number(RepartitionDe), QString::number(RepartitionA)}));
     lErreurs->clear();
     for (db::MemTable* t : {&tBenef, &tOeuvre, &tQte})
         t->clear();

@@ -37,17 +37,22 @@ TfrmUtilPeriodSelector::TfrmUtilPeriodSelector(db::Connection& connection, QWidg
     auto* period = new QFormLayout;
     EPeriode = new grid::LookupCombo(this);
     EPeriode->setDropDownRows(30);
-    period->addRow(QStringLiteral("Période"), EPeriode);
+    auto* lPeriode = new QLabel(QStringLiteral("Période"), this);
+    lPeriode->setObjectName(QStringLiteral("lPeriode"));
+    period->addRow(lPeriode, EPeriode);
     v->addLayout(period);
 
     lgSACEMDist = new QGroupBox(QStringLiteral("Répartitions SACEM"), this);
+    lgSACEMDist->setObjectName(QStringLiteral("lgSACEMDist"));
     auto* dist = new QHBoxLayout(lgSACEMDist);
     ERepartMin = new QSpinBox(lgSACEMDist);
     ERepartMax = new QSpinBox(lgSACEMDist);
     for (QSpinBox* s : {ERepartMin, ERepartMax})
         s->setRange(0, 99999);
     dist->addWidget(ERepartMin);
-    dist->addWidget(new QLabel(QStringLiteral("à"), lgSACEMDist));
+    auto* lRepartA = new QLabel(QStringLiteral("à"), lgSACEMDist);
+    lRepartA->setObjectName(QStringLiteral("lRepartA"));
+    dist->addWidget(lRepartA);
     dist->addWidget(ERepartMax);
     v->addWidget(lgSACEMDist);
 
@@ -55,9 +60,13 @@ TfrmUtilPeriodSelector::TfrmUtilPeriodSelector(db::Connection& connection, QWidg
     auto* dates = new QHBoxLayout(lgDates);
     EDateMin = dateEdit(lgDates);
     EDateMax = dateEdit(lgDates);
-    dates->addWidget(new QLabel(QStringLiteral("Date du"), lgDates));
+    auto* lDateDu = new QLabel(QStringLiteral("Date du"), lgDates);
+    lDateDu->setObjectName(QStringLiteral("lDateDu"));
+    dates->addWidget(lDateDu);
     dates->addWidget(EDateMin);
-    dates->addWidget(new QLabel(QStringLiteral("au"), lgDates));
+    auto* lDateAu = new QLabel(QStringLiteral("au"), lgDates);
+    lDateAu->setObjectName(QStringLiteral("lDateAu"));
+    dates->addWidget(lDateAu);
     dates->addWidget(EDateMax);
     v->addWidget(lgDates);
 

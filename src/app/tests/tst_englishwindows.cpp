@@ -24,14 +24,18 @@
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <vector>
 
@@ -69,6 +73,21 @@ const QRegularExpression FrenchWords(QStringLiteral(
     "Contrats?|contrats?|Ayants?|ayants?|Acteurs?|acteurs?|Imprimer|Exporter|Importer|Rattach\\w*|Dupliquer|"
     "Fusionner|Uniquement|Recherche|Valider|Suivant|Précédent|Terminer|Aide|Outils|Montant|montant)\\b"));
 
+// A list view shows no column header, nor a table or tree whose header is
+// hidden (the popup list of a combo box): their model's headers are never read.
+bool showsColumnHeaders(QAbstractItemView* v)
+{
+    if (qobject_cast<QListView*>(v))
+        return false;
+    if (auto* t = qobject_cast<QTableView*>(v))
+        return !t->horizontalHeader()->isHidden();
+    if (auto* t = qobject_cast<QTreeView*>(v))
+        return !t->header()->isHidden();
+    if (auto* h = qobject_cast<QHeaderView*>(v))
+        return !h->isHidden();
+    return true;
+}
+
 // Every caption a widget shows: its title, text, hint, placeholder, tabs,
 // column headers, vertical-grid rows and actions.
 QStringList captionsOf(QWidget* w)
@@ -90,7 +109,7 @@ QStringList captionsOf(QWidget* w)
     if (auto* vg = qobject_cast<grid::VerticalGrid*>(w)) {
         for (QTreeWidgetItem* item : vg->allRows())
             t << item->text(0);
-    } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+    } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model() && showsColumnHeaders(v)) {
         for (int c = 0; c < v->model()->columnCount(); ++c)
             t << v->model()->headerData(c, Qt::Horizontal).toString();
     }

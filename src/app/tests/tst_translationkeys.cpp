@@ -62,8 +62,8 @@ QString folded(const QString& key)
 }
 
 // What the program's sources (tests aside) declare: the keys of their
-// resource strings, and the units that build keys of their own ("@Main."
-// in a window's code).
+// resource strings, the units that build keys of their own ("@Main."
+// in a window's code), and the window classes.
 struct Sources {
     QSet<QString> keys;  // folded
     QSet<QString> units; // folded "@unit."
@@ -73,6 +73,10 @@ Sources scanSources()
     static const QRegularExpression declared(
         QStringLiteral("VESK_RESOURCESTRING\\(\\s*(\\w+)\\s*,\\s*(\\w+)\\s*,\\s*\""));
     static const QRegularExpression built(QStringLiteral("\"(@\\w+\\.)"));
+    // a window the program shows by a command, not by its registered
+    // class, has its captions keyed by its class
+    static const QRegularExpression window(
+        QStringLiteral("class\\s+(T\\w+)\\s*:\\s*public\\s+Q(?:Widget|Dialog|MainWindow)\\b"));
     Sources out;
     QDirIterator it(QStringLiteral(VESK_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -90,6 +94,8 @@ Sources scanSources()
         }
         for (auto m = built.globalMatch(text); m.hasNext();)
             out.units.insert(folded(m.next().captured(1)));
+        for (auto m = window.globalMatch(text); m.hasNext();)
+            out.units.insert(folded(u'@' + m.next().captured(1) + u'.'));
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include "Render.h"
 #include "Report.h"
 
+#include "platform/i18n/ResourceString.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -25,6 +27,20 @@
 namespace vesk::report {
 
 namespace {
+VESK_RESOURCESTRING(ReportPreview, Cap_Preview, "Aperçu");
+VESK_RESOURCESTRING(ReportPreview, Cap_Print, "Imprimer");
+VESK_RESOURCESTRING(ReportPreview, Cap_ExportPdf, "Exporter en PDF");
+VESK_RESOURCESTRING(ReportPreview, Hint_FirstPage, "Première page");
+VESK_RESOURCESTRING(ReportPreview, Hint_PreviousPage, "Page précédente");
+VESK_RESOURCESTRING(ReportPreview, Hint_NextPage, "Page suivante");
+VESK_RESOURCESTRING(ReportPreview, Hint_LastPage, "Dernière page");
+VESK_RESOURCESTRING(ReportPreview, Cap_Close, "Fermer");
+VESK_RESOURCESTRING(ReportPreview, Msg_PdfFilter, "Documents PDF (*.pdf)");
+VESK_RESOURCESTRING(ReportPreview, Msg_NoPage, "Le rapport n'a aucune page");
+VESK_RESOURCESTRING(ReportPreview, Msg_Saved, "Le document a été enregistré dans %s");
+} // namespace
+
+namespace {
 struct ZoomChoice {
     const char* label;
     ReportPreview::ZoomMode mode;
@@ -43,15 +59,15 @@ const ZoomChoice kZooms[] = {
 
 ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(parent), m_report(std::move(report))
 {
-    setWindowTitle(m_report.title.isEmpty() ? QStringLiteral("Aperçu") : QStringLiteral("Aperçu - ") + m_report.title);
+    setWindowTitle(m_report.title.isEmpty() ? Cap_Preview.text()
+                                            : Cap_Preview.text() + QStringLiteral(" - ") + m_report.title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(900, 1000);
 
     auto* bar = new QToolBar(this);
-    bar->addAction(QStringLiteral("Imprimer"), this, &ReportPreview::onPrint)->setObjectName(QStringLiteral("aPrint"));
-    bar->addAction(QStringLiteral("Exporter en PDF"), this, &ReportPreview::onExport)
-        ->setObjectName(QStringLiteral("aExportPdf"));
+    bar->addAction(Cap_Print.text(), this, &ReportPreview::onPrint)->setObjectName(QStringLiteral("aPrint"));
+    bar->addAction(Cap_ExportPdf.text(), this, &ReportPreview::onExport)->setObjectName(QStringLiteral("aExportPdf"));
     bar->addSeparator();
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
@@ -68,9 +84,9 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     });
     bar->addSeparator();
     m_first = bar->addAction(QStringLiteral("|<"), this, &ReportPreview::firstPage);
-    m_first->setToolTip(QStringLiteral("Première page"));
+    m_first->setToolTip(Hint_FirstPage.text());
     m_prev = bar->addAction(QStringLiteral("<"), this, &ReportPreview::previousPage);
-    m_prev->setToolTip(QStringLiteral("Page précédente"));
+    m_prev->setToolTip(Hint_PreviousPage.text());
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("sePage"));
     m_pageBox->setRange(1, std::max(1, pageCount()));
@@ -79,11 +95,11 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     bar->addWidget(m_pageTotal);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });
     m_next = bar->addAction(QStringLiteral(">"), this, &ReportPreview::nextPage);
-    m_next->setToolTip(QStringLiteral("Page suivante"));
+    m_next->setToolTip(Hint_NextPage.text());
     m_last = bar->addAction(QStringLiteral(">|"), this, &ReportPreview::lastPage);
-    m_last->setToolTip(QStringLiteral("Dernière page"));
+    m_last->setToolTip(Hint_LastPage.text());
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Fermer"), this, &QDialog::close);
+    bar->addAction(Cap_Close.text(), this, &QDialog::close);
 
     m_view = new QLabel;
     m_view->setAlignment(Qt::AlignCenter);
@@ -101,13 +117,10 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent) : QDialog(p
     layout->addWidget(m_scroll, 1);
 
     askExportFileName = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Exporter en PDF"), suggested,
-                                            QStringLiteral("Documents PDF (*.pdf)"));
+        return QFileDialog::getSaveFileName(this, Cap_ExportPdf.text(), suggested, Msg_PdfFilter.text());
     };
     showError = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
-    showDone = [this](const QString& message) {
-        QMessageBox::information(this, QStringLiteral("Exporter en PDF"), message);
-    };
+    showDone = [this](const QString& message) { QMessageBox::information(this, Cap_ExportPdf.text(), message); };
 
     render();
 }
@@ -146,7 +159,7 @@ void ReportPreview::render()
 {
     if (pageCount() == 0) {
         m_image = {};
-        m_view->setText(QStringLiteral("Le rapport n'a aucune page"));
+        m_view->setText(Msg_NoPage.text());
         updateControls();
         return;
     }
@@ -239,7 +252,7 @@ void ReportPreview::onExport()
     suggested.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
     const QString name = askExportFileName(suggested + QStringLiteral(".pdf"));
     if (!name.isEmpty() && exportPdf(name) && showDone)
-        showDone(QStringLiteral("Le document a été enregistré dans ") + QDir::toNativeSeparators(name));
+        showDone(Msg_Saved.format({QDir::toNativeSeparators(name)}));
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* e)

@@ -5,6 +5,7 @@
 // created from its tab guard and receives a dropped disc.
 #include "app/Registration.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Translations.h"
 #include "platform/report/Render.h"
 #include "platform/report/ReportPreview.h"
 #include "reports/DiscReports.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        i18n::Translations::instance().setLanguage("fr");
         for (QWidget* w : FormHost::current().forms())
             delete w;
         m_p.reset();
@@ -365,6 +367,45 @@ private Q_SLOTS:
         check->CBConfidentiel->setChecked(true);
         s = pdf(check->PrepareResume(), "group_summary_all").join('\n');
         QVERIFY2(s.contains("Secret") && s.indexOf("Secret") < s.indexOf("Rendez-vous"), qPrintable(s));
+    }
+
+    // The disc's check in English: its title, buttons, columns and summary
+    // line (the disc's name kept as it is, "%1" and all), and French again
+    // after the switch back while it stays open.
+    void discCheckInEnglish()
+    {
+        fixture();
+        QCOMPARE(discs::CreateDiscsFromRights(m_f->dm->PgConnection1), 2);
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile("en", VESK_ENGLISH_TEXTS) > 0);
+        t.setLanguage("en");
+        auto* list = open<TFListeDis>("TFListeDis");
+        QVERIFY(list->qListe.locate({"nom"}, {"Album %1"}));
+        list->ERepartDe->setValue(700);
+        list->ERepartA->setValue(0);
+        list->aVerifier->trigger();
+        auto* check = find<TFVerifSupport>();
+        QVERIFY(check);
+        auto caption = [check](const char* field) {
+            for (const grid::GridColumn& c : check->gDetail->columns())
+                if (c.field == QLatin1String(field))
+                    return c.caption;
+            return QString();
+        };
+        const QString english[] = {check->windowTitle(), check->BDetail->text(), check->BResume->text(),
+                                   caption("adapayer"), check->lResume->text()};
+        t.setLanguage("fr");
+        const QString french[] = {check->windowTitle(), check->BDetail->text(), check->BResume->text(),
+                                  caption("adapayer")};
+        QCOMPARE(english[0], QString("Phono check of the disc"));
+        QCOMPARE(english[1], QString("View detail"));
+        QCOMPARE(english[2], QString("View summary"));
+        QCOMPARE(english[3], QString("Beneficiary"));
+        QCOMPARE(english[4], QString(" Disc: Album %1\n Distributions:  700 to 999"));
+        QCOMPARE(french[0], QString("Vérification phono pour le support"));
+        QCOMPARE(french[1], QString("Visualiser Détail"));
+        QCOMPARE(french[2], QString("Visualiser Résumé"));
+        QCOMPARE(french[3], QString("Bénéficiaire"));
     }
 };
 

@@ -5,6 +5,8 @@
 #include "app/Registration.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/i18n/Translations.h"
+#include "platform/report/Render.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "reports/HitParade.h"
@@ -12,6 +14,7 @@
 #include "shell/FormHost.h"
 #include "shell/frameUtilPeriodSelector.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
@@ -71,6 +74,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        i18n::Translations::instance().setLanguage(QStringLiteral("fr"));
         closePreviews();
         for (QWidget* w : FormHost::current().forms())
             delete w;
@@ -190,6 +194,83 @@ private Q_SLOTS:
         report::ReportPreview* p = preview();
         QVERIFY(p);
         test::Screenshot(p, QStringLiteral("hitparade_groupes_preview"));
+    }
+
+    // The fixed choices of the works' window follow a switch of language
+    // while it is open, the chosen one staying chosen.
+    void worksChoicesFollowTheLanguage()
+    {
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+        auto* w = qobject_cast<TFHitParade*>(ShowOrCreateForm(QStringLiteral("TFHitParade")));
+        QVERIFY(w);
+        w->CBTri->setCurrentIndex(1);
+        const QString french = w->CBTri->currentText();
+        t.setLanguage(QStringLiteral("en"));
+        const QString english = w->CBTri->currentText();
+        const int englishIndex = w->CBTri->currentIndex();
+        const QString english0 = w->cbRemboursements->itemText(0);
+        t.setLanguage(QStringLiteral("fr"));
+        QCOMPARE(french, QStringLiteral("Titres (ordre alphabétique)"));
+        QCOMPARE(english, QStringLiteral("Titles (alphabetical order)"));
+        QCOMPARE(englishIndex, 1);
+        QCOMPARE(english0, QStringLiteral("All"));
+        QCOMPARE(w->CBTri->currentText(), french);
+        QCOMPARE(w->CBTri->count(), 3);
+    }
+
+    // The groups' ranking printed in the interface language: its texts in
+    // English after the switch, none of the French ones left, and French
+    // again after the switch back.
+    void groupsReportInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList french{"Hit parade des groupes", "Périodes 01/01/2024 à 31/12/2024", "Groupe Montant",
+                                 "Imprimé le"};
+        const QStringList english{"Hit parade of groups", "Periods 01/01/2024 to 31/12/2024", "Group Amount",
+                                  "Printed on"};
+        QTest::newRow("English") << "en" << english << french;
+        QTest::newRow("French again") << "fr" << french << english;
+    }
+    void groupsReportInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, found);
+        QFETCH(QStringList, absent);
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+        t.setLanguage(QStringLiteral("en"));
+        t.setLanguage(language);
+        test::RecordingPrompter prompter;
+        auto* w = qobject_cast<TFHitParadeGroupes*>(ShowOrCreateForm(QStringLiteral("TFHitParadeGroupes")));
+        QVERIFY(w);
+        setPeriod(w->frmUtilPeriodSelector1, QDate(2024, 1, 1), QDate(2024, 12, 31));
+        w->BNone->click();
+        w->ckDroits[0]->setChecked(true); // DEP
+        w->ckDroits[1]->setChecked(true); // DRM
+        const bool shown = w->BPreviewClick();
+        t.setLanguage(QStringLiteral("fr"));
+        QVERIFY(shown);
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.messages.join(u'\n')));
+        report::ReportPreview* p = preview();
+        QVERIFY(p);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("groups.pdf"));
+        report::writePdf(p->report(), pdf);
+        const QString page = test::PdfPages(pdf).value(0);
+        QVERIFY2(page.contains(QStringLiteral("Groupe Y 350,50")) || page.contains(QStringLiteral("Groupe Y 350.50")),
+                 qPrintable(page));
+        // each text at the start of a printed line: "Groupe Y" is data
+        const QStringList lines = page.split(u'\n');
+        auto printed = [&lines](const QString& text) {
+            return std::any_of(lines.begin(), lines.end(), [&text](const QString& l) { return l.startsWith(text); });
+        };
+        for (const QString& text : found)
+            QVERIFY2(printed(text), qPrintable(text + QStringLiteral(" missing in\n") + page));
+        for (const QString& text : absent)
+            QVERIFY2(!printed(text), qPrintable(text + QStringLiteral(" left in\n") + page));
     }
 };
 

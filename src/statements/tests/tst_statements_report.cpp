@@ -87,6 +87,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("english");
         QTest::addColumn<QStringList>("firstPage");
         QTest::addColumn<QStringList>("detail");
+        QTest::addColumn<QStringList>("otherLanguage");
+        const QStringList french{"DÉCOMPTE DE DROITS",
+                                 "Numéro de compte",
+                                 "Droits de la période",
+                                 "Total brut",
+                                 "Sous-total net",
+                                 "TOTAL COTISATIONS",
+                                 "Solde en votre faveur",
+                                 "Total des avances",
+                                 "SYNTHÈSE PAR TYPE DE REVENU",
+                                 "Total de l'œuvre"};
+        const QStringList english{
+            "ROYALTY STATEMENT",   "Account number",      "Royalties earned for the period", "Gross total",
+            "Subtotal net",        "TOTAL CONTRIBUTIONS", "Balance in your favour",          "Total advances",
+            "INCOME TYPE SUMMARY", "Total for work"};
         QTest::newRow("French") << false
                                 << QStringList{"Paris, le 15/04/2024",
                                                "Auteur A",
@@ -118,7 +133,8 @@ private Q_SLOTS:
                                                "DRM 1T2024 0 33,3300 40,00 % 13,3320",
                                                "Total de l'œuvre Premier titre 142,3300 68,7320",
                                                "DEP 1T2024 0 30,0000 40,00 % 12,0000",
-                                               "Total brut 80,73 €"};
+                                               "Total brut 80,73 €"}
+                                << english;
         QTest::newRow("English") << true
                                  << QStringList{"Paris, 04/15/2024",
                                                 "ROYALTY STATEMENT",
@@ -136,13 +152,15 @@ private Q_SLOTS:
                                                 "Total advances -15.00 €",
                                                 "Balance in your favour 66.97 €"}
                                  << QStringList{"DEP 1Q2024 0 100.0000 50.00 % 50.0000",
-                                                "Total for work Premier titre 142.3300 68.7320", "Gross total 80.73 €"};
+                                                "Total for work Premier titre 142.3300 68.7320", "Gross total 80.73 €"}
+                                 << french;
     }
     void paidStatement()
     {
         QFETCH(bool, english);
         QFETCH(QStringList, firstPage);
         QFETCH(QStringList, detail);
+        QFETCH(QStringList, otherLanguage);
         m_conn->exec(QStringLiteral("UPDATE ad SET enanglais = %1 WHERE idad = 1").arg(english ? "true" : "false"));
         compute();
         TDMDecomptes dm(*m_conn);
@@ -159,6 +177,10 @@ private Q_SLOTS:
         const QStringList last = pages.last().split(QLatin1Char('\n'));
         for (const QString& l : detail)
             QVERIFY2(last.contains(l), qPrintable(QStringLiteral("%1 missing in\n%2").arg(l, pages.last())));
+        // none of the other language's captions on any page
+        for (const QString& page : pages)
+            for (const QString& caption : otherLanguage)
+                QVERIFY2(!page.contains(caption), qPrintable(caption + QStringLiteral(" left in\n") + page));
         QVERIFY(pages.at(1).contains(english ? QStringLiteral("INCOME TYPE SUMMARY")
                                              : QStringLiteral("SYNTHÈSE PAR TYPE DE REVENU")));
         QVERIFY(pages.at(1).contains(english ? QStringLiteral("DEP 62.00") : QStringLiteral("DEP 62,00")));
