@@ -485,8 +485,12 @@ void TestListWorks::manyWorksReadInPages()
         g->setColumnFilter(QStringLiteral("cotage"), flt);
         QVERIFY(g->rowCount() < total / 10);
         g->setFooterSummary(QStringLiteral("titrelong"), grid::SummaryKind::Count);
+        // the footer's count so far, shown as such
+        QVERIFY(g->footerLineText(0, QStringLiteral("titrelong")).endsWith(QStringLiteral(" …")));
+        test::Screenshot(w.get(), QStringLiteral("listworks-reading"));
         QTRY_VERIFY_WITH_TIMEOUT(!q.isReading(), 60000);
         QVERIFY(q.readingFailure().isEmpty());
+        QCOMPARE(g->footerLineText(0, QStringLiteral("titrelong")), g->footerText(QStringLiteral("titrelong")));
         QCOMPARE(q.rowCount(), total);
         QCOMPARE(g->rowCount(), total / 10);
         QCOMPARE(g->footerValue(QStringLiteral("titrelong")).toInt(), total / 10);
