@@ -64,7 +64,14 @@ public:
         // The row was in the first page (and is counted off).
         bool seen(const PGresult* r)
         {
-            if (left == 0 || !probes.contains(cell(r, 0, probeColumn)))
+            if (left == 0)
+                return false;
+            // the server's text looked at where it lies: most rows go no further
+            const QByteArray probe =
+                PQgetisnull(r, 0, probeColumn)
+                    ? QByteArray(1, char(0xff))
+                    : QByteArray::fromRawData(PQgetvalue(r, 0, probeColumn), PQgetlength(r, 0, probeColumn));
+            if (!probes.contains(probe))
                 return false;
             const auto it = rows.find(whole(r, 0));
             if (it == rows.end() || it.value() == 0)
