@@ -15,14 +15,16 @@
 // For the first page, the time of each step on a session of the bench's
 // own: the session's opening, the cursor's declaration (its planning), the
 // first FETCH with the plan compiled to machine code (as the server does
-// for costly plans) and without, and the making of the compact rows.
+// for costly plans) and without, and the making of the compact rows; then
+// the first page shown in a grid, to its first screen painted (offscreen).
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowBlock.h"
+#include "platform/grid/DataGrid.h"
 #include "testsupport/TestDatabase.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -99,7 +101,9 @@ QString listOf(const QString& imports)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString dbname = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("vesk_bench_paged_list");
     const qint64 lines = argc > 2 ? std::atoll(argv[2]) : 10000000;
     const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
@@ -184,8 +188,8 @@ int main(int argc, char** argv)
                         ms(fetchJit), ms(fetchNoJit), ms(make));
         }
 
-        std::printf("\n%-26s %10s %11s %7s %14s %10s %13s %10s %8s\n", "list", "bare 100", "first page", "aim",
-                    "one statement", "bytes/row", "paged, all", "bytes/row", "ratio");
+        std::printf("\n%-26s %10s %11s %11s %7s %14s %10s %13s %10s %8s\n", "list", "bare 100", "first page",
+                    "in a grid", "aim", "one statement", "bytes/row", "paged, all", "bytes/row", "ratio");
         for (const Scope& s : scopes) {
             const QString where = QStringLiteral("r.idimport IN (") + s.imports + u')';
             const QString bare = QStringLiteral("SELECT ") + QLatin1String(Columns)
@@ -198,7 +202,7 @@ int main(int argc, char** argv)
             // the first page alone: the reading stopped outside the time
             q.openPaged(200, 50000);
             q.stopReading();
-            std::vector<qint64> firstNs;
+            std::vector<qint64> firstNs, shownNs;
             for (int i = 0; i < runs; ++i) {
                 QElapsedTimer t;
                 t.start();
@@ -206,8 +210,27 @@ int main(int argc, char** argv)
                 firstNs.push_back(t.nsecsElapsed());
                 q.stopReading();
             }
+            // the same in a grid, to its first screen painted
+            {
+                grid::DataGrid g;
+                g.resize(1200, 800);
+                g.show();
+                g.setDataSet(&q);
+                QCoreApplication::processEvents();
+                for (int i = 0; i < runs; ++i) {
+                    QElapsedTimer t;
+                    t.start();
+                    q.openPaged(200, 50000);
+                    QCoreApplication::processEvents();
+                    (void)g.grab();
+                    shownNs.push_back(t.nsecsElapsed());
+                    q.stopReading();
+                }
+                g.setDataSet(nullptr);
+            }
             q.close();
             const double firstMs = double(median(firstNs)) / 1e6;
+            const double shownMs = double(median(shownNs)) / 1e6;
 
             // the former reading: one statement, every row in one result
             qint64 before = residentBytes();
@@ -228,8 +251,9 @@ int main(int argc, char** argv)
             const int rows = q.rowCount();
             if (rows != oneRows)
                 std::printf("!! %d rows read in pages, %d by one statement\n", rows, oneRows);
-            std::printf("%-26s %7.1f ms %8.1f ms %4.0f ms %11.0f ms %10.0f %10.0f ms %10.0f %7.2fx\n", s.name, bareMs,
-                        firstMs, 5 * bareMs + 150, oneMs, oneRows ? double(oneBytes) / double(oneRows) : 0.0, allMs,
+            std::printf("%-26s %7.1f ms %8.1f ms %8.1f ms %4.0f ms %11.0f ms %10.0f %10.0f ms %10.0f %7.2fx\n", s.name,
+                        bareMs, firstMs, shownMs, 5 * bareMs + 150, oneMs,
+                        oneRows ? double(oneBytes) / double(oneRows) : 0.0, allMs,
                         rows ? double(after - before) / double(rows) : 0.0, allMs / std::max(oneMs, 0.001));
             q.close();
         }
