@@ -311,6 +311,14 @@ void Query::openPaged(int firstPageRows, int pageRows)
     if (isActive())
         close();
     stopReading();
+    // What a transaction open on the query's connection changed is seen by
+    // that session alone: read there, in one statement.
+    if (m_conn->inTransaction()) {
+        open();
+        m_paged = true;
+        Q_EMIT readingFinished();
+        return;
+    }
     // the session of the last reading, when it ended well
     std::unique_ptr<Connection> session = std::move(m_keptSession);
     const quint64 generation = ++m_generation;

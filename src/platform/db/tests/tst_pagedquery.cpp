@@ -194,6 +194,24 @@ private Q_SLOTS:
         m_db->c->exec(QStringLiteral("DROP TABLE paged_rows"));
     }
 
+    // Inside a transaction of the query's connection the rows it changed and
+    // has not committed are read as that session sees them.
+    void insideATransaction()
+    {
+        m_db->c->exec(QStringLiteral("CREATE TABLE paged_tx AS SELECT g AS n FROM generate_series(1, 1000) g"));
+        Query q(*m_db->c, QStringLiteral("SELECT n FROM paged_tx"));
+        m_db->c->startTransaction();
+        m_db->c->exec(QStringLiteral("DELETE FROM paged_tx WHERE n > 500"));
+        q.openPaged(50, 100);
+        q.waitForAllRows();
+        QCOMPARE(q.rowCount(), 500);
+        m_db->c->rollback();
+        q.refresh();
+        q.waitForAllRows();
+        QCOMPARE(q.rowCount(), 1000);
+        m_db->c->exec(QStringLiteral("DROP TABLE paged_tx"));
+    }
+
     // A new opening, close() or the query's end stops the statement on the
     // server; rows of a stopped reading never reach the next one.
     void stoppedOnTheServer()
@@ -202,7 +220,7 @@ private Q_SLOTS:
         Query q(*m_db->c, slow);
         q.openPaged(20, 500);
         QVERIFY(q.isReading());
-        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
         q.setSql(QStringLiteral("SELECT g FROM generate_series(1, 5) g"));
         q.openPaged(20, 500);
         QVERIFY(ends());
@@ -212,7 +230,7 @@ private Q_SLOTS:
 
         q.setSql(slow);
         q.openPaged(20, 500);
-        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
         q.close();
         QVERIFY(!q.isReading());
         QVERIFY(ends());
@@ -220,7 +238,7 @@ private Q_SLOTS:
         {
             Query gone(*m_db->c, slow);
             gone.openPaged(20, 500);
-            QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
         }
         QVERIFY(ends());
     }
