@@ -5,16 +5,26 @@
 // of a full one beside the bare aggregate of the quarter's lines.
 //
 // bench_paged_list [database [lines [runs]]]: the database (default
-// vesk_bench_paged_list) is dropped and made again from the program's
-// start-up scripts; 40 imports of lines/40 lines each, ten a quarter over
-// a year, on 50 000 works, and three more years of history before them.
+// vesk_bench_paged_list) is made from the program's start-up scripts; 40
+// imports of lines/40 lines each, ten a quarter over a year, on 50 000
+// works, and three more years of history before them. A database of that
+// name that already holds as many lines is read as it is (loading ten
+// million lines takes minutes); VESK_BENCH_RELOAD=1 makes it again.
 // Uses the server named by PGHOST / PGPORT / PGUSER.
+//
+// For the first page, the time of each step on a session of the bench's
+// own: the session's opening, the cursor's declaration (its planning), the
+// first FETCH with the plan compiled to machine code (as the server does
+// for costly plans) and without, and the making of the compact rows; then
+// the first page shown in a grid, to its first screen painted (offscreen).
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowBlock.h"
+#include "platform/grid/DataGrid.h"
 #include "testsupport/TestDatabase.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -78,22 +88,55 @@ qint64 residentBytes()
 const char* Columns = "r.notes, r.idimport, r.amountpaid, r.qty, r.date_paid, r.title, r.idoeu, r.sacem_numrepart, "
                       "r.sacem_coderubrique, r.idright";
 
+// The statement as the list builds it over those imports.
+QString listOf(const QString& imports)
+{
+    const QString where = QStringLiteral("r.idimport IN (") + imports + u')';
+    return QStringLiteral("WITH myselect AS (SELECT r.idright FROM rights r WHERE ") + where
+           + QStringLiteral(") SELECT ") + QLatin1String(Columns)
+           + QStringLiteral(" FROM rights r JOIN myselect ON myselect.idright = r.idright WHERE ") + where;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString dbname = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("vesk_bench_paged_list");
     const qint64 lines = argc > 2 ? std::atoll(argv[2]) : 10000000;
     const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
     const QString scripts = qEnvironmentVariable("VESK_PROGRAM_FOLDER", QStringLiteral(VESK_BENCH_SQL_DIR));
     try {
-        const auto conn = test::databaseFromScripts(dbname, scripts);
+        std::unique_ptr<db::Connection> conn;
+        if (qEnvironmentVariableIntValue("VESK_BENCH_RELOAD") == 0) {
+            db::Connection server(test::serverParams(QStringLiteral("postgres")));
+            server.connect();
+            if (server.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {db::toWire(dbname)})
+                    .rowCount()
+                > 0) {
+                conn = std::make_unique<db::Connection>(test::serverParams(dbname));
+                conn->connect();
+                const qint64 held =
+                    conn->exec(QStringLiteral("SELECT coalesce((SELECT reltuples::bigint FROM pg_class WHERE relname "
+                                              "= 'rights' AND relkind = 'r'), 0)"))
+                        .value(0, 0)
+                        .toLongLong();
+                if (held < lines)
+                    conn.reset();
+                else
+                    std::printf("%lld lines already in %s\n", held, qPrintable(dbname));
+            }
+        }
+        if (!conn) {
+            conn = test::databaseFromScripts(dbname, scripts);
+            QElapsedTimer load;
+            load.start();
+            fill(*conn, lines);
+            std::printf("%lld lines loaded in %.1f s\n", lines + lines / 4, double(load.elapsed()) / 1000);
+        }
         db::Connection& c = *conn;
-        QElapsedTimer load;
-        load.start();
-        fill(c, lines);
-        std::printf("%lld lines loaded in %.1f s\n", lines + lines / 4, double(load.elapsed()) / 1000);
 
         struct Scope {
             const char* name;
@@ -104,24 +147,62 @@ int main(int argc, char** argv)
                                 {"every import", QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,"
                                                                 "21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,"
                                                                 "37,38,39,40")}};
-        std::printf("%-26s %12s %12s %10s %12s %12s %10s\n", "list", "bare 100", "first page", "ratio", "all rows",
-                    "rows", "bytes/row");
+        std::printf("\nfirst page, step by step (medians of %d runs)\n", runs);
+        std::printf("%-26s %10s %10s %14s %14s %10s\n", "list", "session", "declare", "fetch, jit on", "fetch, jit off",
+                    "rows made");
+        for (const Scope& s : scopes) {
+            const QString list = listOf(s.imports);
+            std::vector<qint64> open, declare, fetchJit, fetchNoJit, make;
+            for (int i = 0; i <= runs; ++i) {
+                QElapsedTimer t;
+                t.start();
+                const auto session = c.openCopy();
+                const qint64 opened = t.nsecsElapsed();
+                qint64 fetched[2] = {0, 0};
+                qint64 declared = 0, made = 0;
+                for (const bool jit : {true, false}) {
+                    session->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+                    if (!jit)
+                        session->exec(QStringLiteral("SET LOCAL jit = off"));
+                    t.restart();
+                    session->exec(QStringLiteral("DECLARE vesk_pages NO SCROLL CURSOR FOR ") + list);
+                    declared = t.nsecsElapsed();
+                    t.restart();
+                    const db::Result first = session->exec(QStringLiteral("FETCH FORWARD 200 FROM vesk_pages"));
+                    fetched[jit ? 0 : 1] = t.nsecsElapsed();
+                    t.restart();
+                    const db::RowBlock block(first);
+                    made = t.nsecsElapsed();
+                    session->exec(QStringLiteral("ROLLBACK"));
+                }
+                if (i == 0)
+                    continue; // the server's caches
+                open.push_back(opened);
+                declare.push_back(declared);
+                fetchJit.push_back(fetched[0]);
+                fetchNoJit.push_back(fetched[1]);
+                make.push_back(made);
+            }
+            auto ms = [](const std::vector<qint64>& v) { return double(median(v)) / 1e6; };
+            std::printf("%-26s %7.1f ms %7.1f ms %11.1f ms %11.1f ms %7.2f ms\n", s.name, ms(open), ms(declare),
+                        ms(fetchJit), ms(fetchNoJit), ms(make));
+        }
+
+        std::printf("\n%-26s %10s %11s %11s %7s %14s %10s %13s %10s %8s\n", "list", "bare 100", "first page",
+                    "in a grid", "aim", "one statement", "bytes/row", "paged, all", "bytes/row", "ratio");
         for (const Scope& s : scopes) {
             const QString where = QStringLiteral("r.idimport IN (") + s.imports + u')';
             const QString bare = QStringLiteral("SELECT ") + QLatin1String(Columns)
                                  + QStringLiteral(" FROM rights r WHERE ") + where + QStringLiteral(" LIMIT 100");
-            // the statement as the list builds it
-            const QString list = QStringLiteral("WITH myselect AS (SELECT r.idright FROM rights r WHERE ") + where
-                                 + QStringLiteral(") SELECT ") + QLatin1String(Columns)
-                                 + QStringLiteral(" FROM rights r JOIN myselect ON myselect.idright = r.idright "
-                                                  "WHERE ")
-                                 + where;
+            const QString list = listOf(s.imports);
             const double bareMs = timedMs(runs, [&] { c.exec(bare); });
             db::Query q(c, list);
+            // as the list frame asks: its key named
+            q.setPagedKeyField(QStringLiteral("idright"));
             // the first page alone: the reading stopped outside the time
             q.openPaged(200, 50000);
             q.stopReading();
-            std::vector<qint64> firstNs;
+            std::vector<qint64> firstNs, shownNs;
             for (int i = 0; i < runs; ++i) {
                 QElapsedTimer t;
                 t.start();
@@ -129,18 +210,51 @@ int main(int argc, char** argv)
                 firstNs.push_back(t.nsecsElapsed());
                 q.stopReading();
             }
+            // the same in a grid, to its first screen painted
+            {
+                grid::DataGrid g;
+                g.resize(1200, 800);
+                g.show();
+                g.setDataSet(&q);
+                QCoreApplication::processEvents();
+                for (int i = 0; i < runs; ++i) {
+                    QElapsedTimer t;
+                    t.start();
+                    q.openPaged(200, 50000);
+                    QCoreApplication::processEvents();
+                    (void)g.grab();
+                    shownNs.push_back(t.nsecsElapsed());
+                    q.stopReading();
+                }
+                g.setDataSet(nullptr);
+            }
+            q.close();
             const double firstMs = double(median(firstNs)) / 1e6;
-            const qint64 before = residentBytes();
+            const double shownMs = double(median(shownNs)) / 1e6;
+
+            // the former reading: one statement, every row in one result
+            qint64 before = residentBytes();
             QElapsedTimer all;
             all.start();
+            q.open();
+            const double oneMs = double(all.elapsed());
+            const qint64 oneBytes = residentBytes() - before;
+            const int oneRows = q.rowCount();
+            q.close();
+
+            before = residentBytes();
+            all.restart();
             q.openPaged(200, 50000);
             q.waitForAllRows();
             const double allMs = double(all.elapsed());
             const qint64 after = residentBytes();
             const int rows = q.rowCount();
-            std::printf("%-26s %9.1f ms %9.1f ms %9.2fx %9.0f ms %12d %10.0f\n", s.name, bareMs, firstMs,
-                        firstMs / std::max(bareMs, 0.001), allMs, rows,
-                        rows ? double(after - before) / double(rows) : 0.0);
+            if (rows != oneRows)
+                std::printf("!! %d rows read in pages, %d by one statement\n", rows, oneRows);
+            std::printf("%-26s %7.1f ms %8.1f ms %8.1f ms %4.0f ms %11.0f ms %10.0f %10.0f ms %10.0f %7.2fx\n", s.name,
+                        bareMs, firstMs, shownMs, 5 * bareMs + 150, oneMs,
+                        oneRows ? double(oneBytes) / double(oneRows) : 0.0, allMs,
+                        rows ? double(after - before) / double(rows) : 0.0, allMs / std::max(oneMs, 0.001));
             q.close();
         }
 

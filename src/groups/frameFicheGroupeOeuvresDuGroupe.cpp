@@ -122,6 +122,7 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
 
     auto* split = new QSplitter(this);
     frmSmartList1 = new TfrmSmartList(DM->PgConnection1, split);
+    frmSmartList1->SetPagedReading(true);
     frmSmartList1->setObjectName(QStringLiteral("frmSmartList1"));
     pcRight = new QTabWidget(split);
     pcRight->setTabPosition(QTabWidget::South);

@@ -103,6 +103,7 @@ TFListWorks::TFListWorks(QWidget* parent)
     root->addLayout(listBar);
     frmSmartList1 = new TfrmSmartList(DM->PgConnection1, this);
     frmSmartList1->setObjectName(QStringLiteral("frmSmartList1"));
+    frmSmartList1->SetPagedReading(true);
     root->addWidget(frmSmartList1, 1);
 
     // The actions and the context menu.

@@ -136,6 +136,7 @@ TFListeAD::TFListeAD(QWidget* parent) : QWidget(parent)
 
     frmSmartList1 = new TfrmSmartList(DM->PgConnection1, this);
     frmSmartList1->setObjectName(QStringLiteral("frmSmartList1"));
+    frmSmartList1->SetPagedReading(true);
     root->addWidget(frmSmartList1, 1);
 
     // Actions.

@@ -58,6 +58,7 @@ TFBMdocs::TFBMdocs(const QString& Adoctype, QWidget* parent) : QWidget(parent), 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     frame = new TfrmSmartList(DM->PgConnection1, this);
+    frame->SetPagedReading(true);
     layout->addWidget(frame);
     StyleSmartList(*frame);
     Template = ReadUserConfigString(objectName() + QStringLiteral("\\ActiveTemplate"));

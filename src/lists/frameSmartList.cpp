@@ -193,9 +193,10 @@ bool TfrmSmartList::BuildListQuery(db::Query& target, int idListTemplate, const 
     for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
         target.setParam(it.key(), it.value());
     try {
-        if (m_pagedReading && &target == m_qList.get())
+        if (m_pagedReading && &target == m_qList.get()) {
+            target.setPagedKeyField(keyColumn);
             target.openPaged();
-        else
+        } else
             target.open();
     } catch (const db::Error& e) {
         if (DeveloperWorkstation()) {

@@ -61,6 +61,8 @@ TfrmFicheOeuvreDroits::TfrmFicheOeuvreDroits(db::Connection& connection, QWidget
     search->addStretch();
     v->addLayout(search);
     frmSmartList1 = new TfrmSmartList(connection, this);
+    // a work played everywhere has lines by the hundred thousand
+    frmSmartList1->SetPagedReading(true);
     v->addWidget(frmSmartList1, 1);
     connect(bRefresh, &QPushButton::clicked, this, [this] { BuildList(); });
     connect(bMenu, &QToolButton::pressed, this, [this] {

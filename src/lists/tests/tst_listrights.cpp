@@ -321,7 +321,7 @@ void TestListRights::manyLinesReadInPages()
     auto fetching = [this] {
         return m_f
             ->scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                     "state = 'active' AND query LIKE 'FETCH%'")
+                     "state = 'active' AND pid <> pg_backend_pid() AND backend_type = 'client backend'")
             .toInt();
     };
     const int before = others();

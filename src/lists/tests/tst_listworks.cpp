@@ -6,7 +6,9 @@
 #include "groups/Atelier2.h"
 #include "lists/AskMemo.h"
 #include "lists/ListWorks.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/spreadsheet/WorkbookReader.h"
 #include "records/FicheOeuvre.h"
 #include "records/FusionOeuvres.h"
 #include "shell/DataModule_Services.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -129,6 +132,7 @@ private Q_SLOTS:
     void mergeAndGroup();
     void contextMenuAndTemplates();
     void activeTemplatePerUser();
+    void manyWorksReadInPages();
 };
 
 void TestListWorks::initTestCase()
@@ -450,6 +454,69 @@ void TestListWorks::activeTemplatePerUser()
     test::Screenshot(w.get(), QStringLiteral("listworks"));
     w->Template = QStringLiteral("default");
     w->close();
+}
+
+// A catalogue of many works: the search shows its first rows while the
+// others are read; the filter row and the grouping follow the rows as they
+// come, the footer counts every row once all are read, and an export asked
+// during the reading holds every row.
+void TestListWorks::manyWorksReadInPages()
+{
+    const int total = 30000;
+    m_f->exec(QStringLiteral("INSERT INTO oeu(titrelong,cotage) SELECT 'Vrac ' || g, 'V-' || (g % 10) FROM "
+                             "generate_series(1, %1) g")
+                  .arg(total));
+    m_f->exec("ANALYZE oeu"); // as the server's autovacuum would
+    {
+        auto w = window();
+        db::Query& q = w->frmSmartList1->qList();
+        grid::DataGrid* g = w->frmSmartList1->grid();
+        w->vgFilters->setValue(QStringLiteral("ESearchTitle"), QStringLiteral("vrac*"));
+        w->bSearchClick();
+        QVERIFY(q.isReading());
+        QVERIFY(q.rowCount() > 0 && q.rowCount() < total);
+        QVERIFY(g->rowCount() > 0);
+        QVERIFY(w->frmSmartList1->navInfoText().endsWith(QStringLiteral("(lecture…)")));
+
+        // a filter set while reading applies to the rows that come after
+        grid::ColumnFilter flt;
+        flt.op = grid::FilterOp::Equals;
+        flt.operand = QStringLiteral("V-3");
+        g->setColumnFilter(QStringLiteral("cotage"), flt);
+        QVERIFY(g->rowCount() < total / 10);
+        g->setFooterSummary(QStringLiteral("titrelong"), grid::SummaryKind::Count);
+        // the footer's count so far, shown as such
+        QVERIFY(g->footerLineText(0, QStringLiteral("titrelong")).endsWith(QStringLiteral(" …")));
+        test::Screenshot(w.get(), QStringLiteral("listworks-reading"));
+        QTRY_VERIFY_WITH_TIMEOUT(!q.isReading(), 60000);
+        QVERIFY(q.readingFailure().isEmpty());
+        QCOMPARE(g->footerLineText(0, QStringLiteral("titrelong")), g->footerText(QStringLiteral("titrelong")));
+        QCOMPARE(q.rowCount(), total);
+        QCOMPARE(g->rowCount(), total / 10);
+        QCOMPARE(g->footerValue(QStringLiteral("titrelong")).toInt(), total / 10);
+        QVERIFY(!w->frmSmartList1->navInfoText().contains(QStringLiteral("lecture")));
+
+        // grouped while reading: every group once all rows are in
+        g->setColumnFilter(QStringLiteral("cotage"), grid::ColumnFilter{});
+        w->bSearchClick();
+        QVERIFY(q.isReading());
+        g->setGroupField(QStringLiteral("cotage"));
+        g->setFooterSummary(QStringLiteral("titrelong"), grid::SummaryKind::Count);
+        QTRY_VERIFY_WITH_TIMEOUT(!q.isReading(), 60000);
+        QCOMPARE(g->groupCount(), 10);
+        QCOMPARE(g->footerValue(QStringLiteral("titrelong")).toInt(), total);
+        g->setGroupField(QString());
+
+        // an export asked while the rows are still read waits for them
+        w->bSearchClick();
+        QVERIFY(q.isReading());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("oeuvres.xlsx"));
+        w->frmSmartList1->ExportListTyped(file);
+        auto book = spreadsheet::WorkbookReader::open(file);
+        QCOMPARE(book->sheet(0).lastRow(), total); // the header, then every work
+    }
+    m_f->exec("DELETE FROM oeu WHERE titrelong LIKE 'Vrac %'");
 }
 
 VESK_GUI_TEST_MAIN(TestListWorks)

@@ -387,6 +387,44 @@ Result Connection::exec(const QString& sql, const std::vector<WireValue>& values
     return r;
 }
 
+void Connection::execRowByRow(const QString& sql, const std::vector<WireValue>& values,
+                              const std::function<bool(const Result&)>& onRow)
+{
+    PGconn* conn = session(sql);
+    std::vector<const char*> texts;
+    std::vector<Oid> types;
+    texts.reserve(values.size());
+    for (const WireValue& w : values) {
+        texts.push_back(w.isNull ? nullptr : w.text.constData());
+        types.push_back(w.type);
+    }
+    if (!PQsendQueryParams(conn, sql.toUtf8().constData(), int(values.size()), types.data(), texts.data(), nullptr,
+                           nullptr, 0)) {
+        raiseIfLost(sql);
+        throw Error::client(ClientCode::ConnectionLost, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), sql);
+    }
+    PQsetSingleRowMode(conn);
+    bool wanted = true;
+    Result failure;
+    // every result up to the end, also after a stop or a failure: the
+    // session is then ready for the next statement
+    while (PGresult* raw = PQgetResult(conn)) {
+        Result r(raw);
+        const ExecStatusType st = PQresultStatus(raw);
+        if (st == PGRES_SINGLE_TUPLE) {
+            if (wanted && !onRow(r)) {
+                wanted = false;
+                cancel();
+            }
+        } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && !failure) {
+            failure = std::move(r);
+        }
+    }
+    if (failure && wanted)
+        check(failure, sql);
+    raiseIfLost(sql);
+}
+
 bool Connection::cancel()
 {
     QMutexLocker lock(&m_cancelLock);

@@ -110,6 +110,12 @@ public:
     Result exec(const QString& sql);
     // Runs one statement whose values are given for $1, $2 ...
     Result exec(const QString& sql, const std::vector<WireValue>& values);
+    // Runs one statement and hands its rows one at a time as they come (a
+    // result of one row each), without the whole result held; onRow returns
+    // false to stop early (the statement is then cancelled on the server).
+    // Raises the statement's failure, as exec() does, unless stopped.
+    void execRowByRow(const QString& sql, const std::vector<WireValue>& values,
+                      const std::function<bool(const Result&)>& onRow);
 
     // Asks the server to cancel the statement running on this connection.
     // Safe from any thread; returns false when the request could not be sent.

@@ -3,7 +3,9 @@
 #include "SqlText.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -12,43 +14,97 @@
 
 namespace vesk::db {
 
-// The reading of the pages after the first: a thread that fetches from the
-// cursor the first page opened, on the session that opened it, and hands
-// each page to the query's thread. Stopping cancels the statement running
-// on the server and waits for the thread.
+// The reading of the rows after the first page, on the session that read
+// it, by a thread that hands each page to the query's thread. Stopping
+// cancels the statement running on the server and waits for the thread.
+//
+// With a key, the rest is read by the statement itself run once more in the
+// same transaction (the same snapshot), with the plan the planner makes for
+// the whole result (parallel workers included, which a cursor never gets),
+// the first page's rows left out by their key; without one, by the cursor
+// the first page came from.
 class Query::PageReader {
 public:
-    PageReader(Query* owner, std::unique_ptr<Connection> session, int pageRows, quint64 generation)
+    // The rows the first page holds, to be left out of the second reading:
+    // a row is the same when every value is (rows alike in every value are
+    // alike for the list too); a first look at one column (the key when
+    // known) spares the whole comparison to most rows.
+    struct Rest {
+        QString sql; // empty: the cursor's next pages
+        std::vector<WireValue> values;
+        int probeColumn = 0;
+        QSet<QByteArray> probes;
+        QHash<QByteArray, int> rows; // a row's values -> how many of them the first page holds
+        int left = 0;                // the first page's rows not met again yet
+
+        static QByteArray cell(const PGresult* r, int row, int col)
+        {
+            // no text from the server holds the byte 0xff: a null apart
+            if (PQgetisnull(r, row, col))
+                return QByteArray(1, char(0xff));
+            return QByteArray(PQgetvalue(r, row, col), PQgetlength(r, row, col));
+        }
+        static QByteArray whole(const PGresult* r, int row)
+        {
+            QByteArray b;
+            for (int c = 0; c < PQnfields(r); ++c) {
+                const QByteArray v = cell(r, row, c);
+                b.append(QByteArray::number(v.size())).append(':').append(v);
+            }
+            return b;
+        }
+        void keep(const PGresult* r)
+        {
+            for (int i = 0; i < PQntuples(r); ++i) {
+                probes.insert(cell(r, i, probeColumn));
+                ++rows[whole(r, i)];
+            }
+            left = PQntuples(r);
+        }
+        // The row was in the first page (and is counted off).
+        bool seen(const PGresult* r)
+        {
+            if (left == 0)
+                return false;
+            // the server's text looked at where it lies: most rows go no further
+            const QByteArray probe =
+                PQgetisnull(r, 0, probeColumn)
+                    ? QByteArray(1, char(0xff))
+                    : QByteArray::fromRawData(PQgetvalue(r, 0, probeColumn), PQgetlength(r, 0, probeColumn));
+            if (!probes.contains(probe))
+                return false;
+            const auto it = rows.find(whole(r, 0));
+            if (it == rows.end() || it.value() == 0)
+                return false;
+            --it.value();
+            --left;
+            return true;
+        }
+    };
+
+    PageReader(Query* owner, std::unique_ptr<Connection> session, int pageRows, quint64 generation, Rest rest)
         : m_session(std::move(session))
     {
         // The query waits for this thread before it goes: `q` outlives it.
         Query* q = owner;
-        m_thread = std::thread([this, q, pageRows, generation] {
+        m_thread = std::thread([this, q, pageRows, generation, rest = std::move(rest)]() mutable {
             QString failure;
+            auto hand = [q, generation](std::shared_ptr<const RowBlock> block) {
+                QMetaObject::invokeMethod(
+                    q, [q, block, generation] { q->takePage(block, generation); }, Qt::QueuedConnection);
+            };
             try {
-                // pages that grow to the largest size: the grid takes in a
-                // few large pages rather than many small ones
-                int rows = std::min(pageRows, 2000);
-                for (;;) {
-                    if (m_stop)
-                        break;
-                    Result r = m_session->exec(QStringLiteral("FETCH FORWARD %1 FROM vesk_pages").arg(rows));
-                    const int n = r.rowCount();
-                    auto block = std::make_shared<const RowBlock>(r);
-                    if (n > 0)
-                        QMetaObject::invokeMethod(
-                            q, [q, block, generation] { q->takePage(block, generation); }, Qt::QueuedConnection);
-                    if (n < rows)
-                        break;
-                    rows = std::min(rows * 2, pageRows);
-                }
+                if (rest.sql.isEmpty())
+                    readCursor(pageRows, hand);
+                else
+                    readStatement(pageRows, rest, hand);
                 if (!m_stop)
-                    m_session->exec(QStringLiteral("CLOSE vesk_pages; COMMIT"));
+                    m_session->exec(QStringLiteral("COMMIT"));
             } catch (const std::exception& e) {
                 if (!m_stop)
                     failure = QString::fromUtf8(e.what());
             }
-            if (m_stop) {
+            if (m_stop || !failure.isEmpty()) {
                 try {
                     m_session->exec(QStringLiteral("ROLLBACK"));
                 } catch (...) {
@@ -86,6 +142,52 @@ public:
     }
 
 private:
+    using Hand = std::function<void(std::shared_ptr<const RowBlock>)>;
+    // pages that grow to the largest size: the grid takes in a few large
+    // pages rather than many small ones
+    static int firstPageSize(int pageRows) { return std::min(pageRows, 2000); }
+
+    void readCursor(int pageRows, const Hand& hand)
+    {
+        int rows = firstPageSize(pageRows);
+        while (!m_stop) {
+            Result r = m_session->exec(QStringLiteral("FETCH FORWARD %1 FROM vesk_pages").arg(rows));
+            const int n = r.rowCount();
+            if (n > 0)
+                hand(std::make_shared<const RowBlock>(r));
+            if (n < rows)
+                break;
+            rows = std::min(rows * 2, pageRows);
+        }
+        if (!m_stop)
+            m_session->exec(QStringLiteral("CLOSE vesk_pages"));
+    }
+
+    void readStatement(int pageRows, Rest& rest, const Hand& hand)
+    {
+        // the whole result's plan, with the session's own compilation again
+        m_session->exec(QStringLiteral("CLOSE vesk_pages; SET LOCAL jit TO DEFAULT"));
+        int rows = firstPageSize(pageRows);
+        std::shared_ptr<RowBlock> block;
+        m_session->execRowByRow(rest.sql, rest.values, [&](const Result& r) {
+            if (m_stop)
+                return false;
+            if (rest.seen(r.get()))
+                return true;
+            if (!block)
+                block = std::make_shared<RowBlock>(r, rows);
+            block->append(r);
+            if (block->rowCount() >= rows) {
+                hand(std::move(block));
+                block.reset();
+                rows = std::min(rows * 2, pageRows);
+            }
+            return true;
+        });
+        if (block && !m_stop)
+            hand(std::move(block));
+    }
+
     std::unique_ptr<Connection> m_session;
     std::thread m_thread;
     std::atomic<bool> m_stop{false}, m_done{false};
@@ -209,6 +311,14 @@ void Query::openPaged(int firstPageRows, int pageRows)
     if (isActive())
         close();
     stopReading();
+    // What a transaction open on the query's connection changed is seen by
+    // that session alone: read there, in one statement.
+    if (m_conn->inTransaction()) {
+        open();
+        m_paged = true;
+        Q_EMIT readingFinished();
+        return;
+    }
     // the session of the last reading, when it ended well
     std::unique_ptr<Connection> session = std::move(m_keptSession);
     const quint64 generation = ++m_generation;
@@ -216,12 +326,14 @@ void Query::openPaged(int firstPageRows, int pageRows)
     m_readingFailure.clear();
     if (!session)
         session = m_sessionFactory ? m_sessionFactory() : m_conn->openCopy();
-    const Expanded e = expanded();
+    Expanded e = expanded();
     Result first;
     try {
         // A cursor gets the planner's fast-start plan: the first rows come
-        // before the whole result is made.
-        session->exec(QStringLiteral("BEGIN READ ONLY"));
+        // before the whole result is made. Compiling the plan to machine code
+        // would cost more than reading one page: not for the first page.
+        // One snapshot for the whole reading, the first page and the rest.
+        session->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL jit = off"));
         session->exec(QStringLiteral("DECLARE vesk_pages NO SCROLL CURSOR FOR ") + e.sql, e.values);
         first = session->exec(QStringLiteral("FETCH FORWARD %1 FROM vesk_pages").arg(firstPageRows));
     } catch (...) {
@@ -232,6 +344,13 @@ void Query::openPaged(int firstPageRows, int pageRows)
     }
     m_rowsAffected = first.rowCount();
     const bool more = first.rowCount() >= firstPageRows;
+    PageReader::Rest rest;
+    if (more) {
+        rest.sql = e.sql;
+        rest.values = std::move(e.values);
+        rest.probeColumn = std::max(0, first.columnIndex(m_pagedKey));
+        rest.keep(first.get());
+    }
     setRowsFromBlock(std::make_shared<const RowBlock>(first));
     if (!more) {
         session->exec(QStringLiteral("CLOSE vesk_pages; COMMIT"));
@@ -240,7 +359,7 @@ void Query::openPaged(int firstPageRows, int pageRows)
         return;
     }
     m_readingPending = true;
-    m_reader = std::make_unique<PageReader>(this, std::move(session), pageRows, generation);
+    m_reader = std::make_unique<PageReader>(this, std::move(session), pageRows, generation, std::move(rest));
 }
 
 bool Query::isReading() const

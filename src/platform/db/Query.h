@@ -71,6 +71,11 @@ public:
     {
         m_sessionFactory = std::move(factory);
     }
+    // The field that best tells the rows apart (the list's key): the rows
+    // after the first page are read by the statement once more, with the
+    // plan for the whole result, and the first page's rows left out of it are
+    // found first by this field.
+    void setPagedKeyField(const QString& field) { m_pagedKey = field; }
     // The failure that ended the last reading, empty when it read to the end
     // or was stopped.
     QString readingFailure() const { return m_readingFailure; }
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<PageReader> m_reader;
     std::unique_ptr<Connection> m_keptSession; // the pages' session, between readings
     quint64 m_generation = 0;
+    QString m_pagedKey;
     bool m_paged = false;
     bool m_readingPending = false;
     QString m_readingFailure;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <limits>
 
 namespace vesk::db {
@@ -24,43 +25,73 @@ RowBlock::Storage RowBlock::storageOf(FieldType t)
     }
 }
 
-RowBlock::RowBlock(const Result& r) : m_rows(r.rowCount())
+RowBlock::RowBlock(const Result& r) : RowBlock(r, 0)
 {
-    const int n = m_rows;
-    m_columns.resize(size_t(r.columnCount()));
-    PGresult* res = r.get();
-    for (int c = 0; c < r.columnCount(); ++c) {
+    append(r);
+}
+
+RowBlock::RowBlock(const Result& shape, int expectedRows)
+{
+    m_columns.resize(size_t(shape.columnCount()));
+    for (int c = 0; c < shape.columnCount(); ++c) {
         Column& col = m_columns[size_t(c)];
-        col.name = r.columnName(c);
-        col.type = r.columnType(c);
-        col.oid = r.columnOid(c);
+        col.name = shape.columnName(c);
+        col.type = shape.columnType(c);
+        col.oid = shape.columnOid(c);
         col.storage = storageOf(col.type);
+        const size_t n = size_t(std::max(expectedRows, 0));
         switch (col.storage) {
         case Storage::Int32:
-        case Storage::Day: col.i32.resize(size_t(n)); break;
-        case Storage::Int64: col.i64.resize(size_t(n)); break;
-        case Storage::Double: col.f64.resize(size_t(n)); break;
-        case Storage::Bool: col.flags.resize(size_t(n)); break;
+        case Storage::Day: col.i32.reserve(n); break;
+        case Storage::Int64: col.i64.reserve(n); break;
+        case Storage::Double: col.f64.reserve(n); break;
+        case Storage::Bool: col.flags.reserve(n); break;
+        case Storage::Text: col.ends.reserve(n); break;
+        }
+    }
+}
+
+void RowBlock::append(const Result& r)
+{
+    PGresult* res = r.get();
+    const int n = r.rowCount();
+    if (n == 0)
+        return;
+    const int first = m_rows;
+    m_rows += n;
+    for (int c = 0; c < columnCount() && c < r.columnCount(); ++c) {
+        Column& col = m_columns[size_t(c)];
+        switch (col.storage) {
+        case Storage::Int32:
+        case Storage::Day: col.i32.resize(size_t(m_rows)); break;
+        case Storage::Int64: col.i64.resize(size_t(m_rows)); break;
+        case Storage::Double: col.f64.resize(size_t(m_rows)); break;
+        case Storage::Bool: col.flags.resize(size_t(m_rows)); break;
         case Storage::Text: {
-            col.ends.resize(size_t(n));
-            qsizetype total = 0;
-            for (int row = 0; row < n; ++row)
-                total += PQgetlength(res, row, c);
-            col.text.reserve(total);
+            col.ends.resize(size_t(m_rows));
+            if (n > 1) {
+                qsizetype total = col.text.size();
+                for (int row = 0; row < n; ++row)
+                    total += PQgetlength(res, row, c);
+                col.text.reserve(total);
+            }
             break;
         }
         }
-        for (int row = 0; row < n; ++row) {
-            if (PQgetisnull(res, row, c)) {
-                if (col.nulls.empty())
-                    col.nulls.resize(size_t((n + 7) / 8));
+        if (!col.nulls.empty())
+            col.nulls.resize(size_t((m_rows + 7) / 8));
+        for (int i = 0; i < n; ++i) {
+            const int row = first + i;
+            if (PQgetisnull(res, i, c)) {
+                if (col.nulls.size() < size_t((m_rows + 7) / 8))
+                    col.nulls.resize(size_t((m_rows + 7) / 8));
                 col.nulls[size_t(row / 8)] |= std::uint8_t(1u << (row % 8));
                 if (col.storage == Storage::Text)
                     col.ends[size_t(row)] = std::uint32_t(col.text.size());
                 continue;
             }
-            const char* s = PQgetvalue(res, row, c);
-            const int len = PQgetlength(res, row, c);
+            const char* s = PQgetvalue(res, i, c);
+            const int len = PQgetlength(res, i, c);
             switch (col.storage) {
             case Storage::Int32: col.i32[size_t(row)] = decodeValue(col.type, s, len).toInt(); break;
             case Storage::Int64: col.i64[size_t(row)] = decodeValue(col.type, s, len).toLongLong(); break;

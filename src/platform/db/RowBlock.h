@@ -21,6 +21,10 @@ class RowBlock {
 public:
     // Every row of the result; its column names and types are kept.
     explicit RowBlock(const Result& r);
+    // No rows yet, the columns of `shape`; room for expectedRows.
+    RowBlock(const Result& shape, int expectedRows);
+    // The rows of a result of the same columns, after the last one.
+    void append(const Result& r);
 
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_columns.size()); }

@@ -6,6 +6,7 @@
 #include "GridHeader.h"
 
 #include "platform/db/Error.h"
+#include "platform/db/Query.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -228,6 +229,9 @@ void DataGrid::setDataSet(db::DataSet* dataSet)
                 showRow(m_data->newRow()); // the user types into the new row
             }
         });
+        // the footer's totals were those of the rows read so far
+        if (auto* q = qobject_cast<db::Query*>(dataSet))
+            connect(q, &db::Query::readingFinished, m_footer, qOverload<>(&QWidget::update));
     }
     // Columns of another count come with the model's reset (applyColumnWidths);
     // the same columns keep what the user made of them, filters included.
@@ -674,8 +678,13 @@ int DataGrid::footerLineCount() const
 FooterCell DataGrid::footerCell(int line, int col) const
 {
     if (summaryLineShown()) {
-        if (line == 0)
-            return {m_grid->footerText(col), {}};
+        if (line == 0) {
+            QString text = m_grid->footerText(col);
+            // rows still being read: a total of those read so far
+            if (auto* q = qobject_cast<db::Query*>(m_data->dataSet()); q && q->isReading() && !text.isEmpty())
+                text += QStringLiteral(" …");
+            return {text, {}};
+        }
         --line;
     }
     if (line < 0 || line >= m_footerLines.size())

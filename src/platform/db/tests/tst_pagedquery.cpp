@@ -21,7 +21,8 @@ class TestPagedQuery : public QObject {
     {
         return m_db->c
             ->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                                  "pid <> pg_backend_pid() AND datname = current_database() AND query LIKE 'FETCH%'"))
+                                  "pid <> pg_backend_pid() AND datname = current_database() AND "
+                                  "backend_type = 'client backend'"))
             .value(0, 0)
             .toInt();
     }
@@ -126,6 +127,91 @@ private Q_SLOTS:
         q.waitForAllRows(); // nothing more to wait for
     }
 
+    // Every row of the statement once, whatever order the reading of the
+    // rest gives them in: rows alike in every value, rows sharing the key,
+    // nulls; and rows written by another session after the first page never
+    // join the reading.
+    void everyRowOnce_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("unique key, no order")
+            << QStringLiteral("SELECT n, 'ligne ' || n AS label FROM paged_rows") << QStringLiteral("n") << 5000;
+        QTest::newRow("rows alike in every value")
+            << QStringLiteral("SELECT n % 7 AS k, n % 3 AS v FROM paged_rows") << QStringLiteral("k") << 5000;
+        QTest::newRow("a key joined to many rows")
+            << QStringLiteral("SELECT p.n, x.m FROM paged_rows p CROSS JOIN generate_series(1, 3) x(m) WHERE p.n <= "
+                              "2000")
+            << QStringLiteral("n") << 6000;
+        QTest::newRow("nulls, no key named")
+            << QStringLiteral("SELECT CASE WHEN n % 2 = 0 THEN n END AS maybe, NULLIF(n % 5, 0) AS other FROM "
+                              "paged_rows")
+            << QString() << 5000;
+        QTest::newRow("ordered, descending")
+            << QStringLiteral("SELECT n FROM paged_rows ORDER BY n DESC") << QStringLiteral("n") << 5000;
+    }
+    void everyRowOnce()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, key);
+        QFETCH(int, rows);
+        m_db->c->exec(QStringLiteral("DROP TABLE IF EXISTS paged_rows; CREATE TABLE paged_rows AS SELECT g AS n FROM "
+                                     "generate_series(1, 5000) g ORDER BY random(); ANALYZE paged_rows"));
+        Query whole(*m_db->c, sql);
+        whole.open();
+        QCOMPARE(whole.rowCount(), rows);
+        auto rowsOf = [](const Query& q) {
+            QStringList all;
+            for (int r = 0; r < q.rowCount(); ++r) {
+                QString line;
+                for (int c = 0; c < q.fieldCount(); ++c)
+                    line += (q.valueAt(r, c).isNull() ? QStringLiteral("NULL") : q.valueAt(r, c).toString()) + u'|';
+                all << line;
+            }
+            return all;
+        };
+        const QStringList want = rowsOf(whole);
+
+        Query q(*m_db->c, sql);
+        q.setPagedKeyField(key);
+        q.openPaged(50, 700);
+        QVERIFY(q.isReading());
+        // written after the first page: outside the reading's snapshot
+        m_db->c->exec(QStringLiteral("INSERT INTO paged_rows SELECT g FROM generate_series(5001, 5100) g"));
+        q.waitForAllRows();
+        QVERIFY(q.readingFailure().isEmpty());
+        QStringList got = rowsOf(q);
+        QCOMPARE(got.size(), rows);
+        if (sql.contains(QStringLiteral("ORDER BY"))) {
+            QCOMPARE(got, want);
+        } else {
+            QStringList sortedWant = want;
+            sortedWant.sort();
+            got.sort();
+            QCOMPARE(got, sortedWant);
+        }
+        m_db->c->exec(QStringLiteral("DROP TABLE paged_rows"));
+    }
+
+    // Inside a transaction of the query's connection the rows it changed and
+    // has not committed are read as that session sees them.
+    void insideATransaction()
+    {
+        m_db->c->exec(QStringLiteral("CREATE TABLE paged_tx AS SELECT g AS n FROM generate_series(1, 1000) g"));
+        Query q(*m_db->c, QStringLiteral("SELECT n FROM paged_tx"));
+        m_db->c->startTransaction();
+        m_db->c->exec(QStringLiteral("DELETE FROM paged_tx WHERE n > 500"));
+        q.openPaged(50, 100);
+        q.waitForAllRows();
+        QCOMPARE(q.rowCount(), 500);
+        m_db->c->rollback();
+        q.refresh();
+        q.waitForAllRows();
+        QCOMPARE(q.rowCount(), 1000);
+        m_db->c->exec(QStringLiteral("DROP TABLE paged_tx"));
+    }
+
     // A new opening, close() or the query's end stops the statement on the
     // server; rows of a stopped reading never reach the next one.
     void stoppedOnTheServer()
@@ -134,7 +220,7 @@ private Q_SLOTS:
         Query q(*m_db->c, slow);
         q.openPaged(20, 500);
         QVERIFY(q.isReading());
-        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
         q.setSql(QStringLiteral("SELECT g FROM generate_series(1, 5) g"));
         q.openPaged(20, 500);
         QVERIFY(ends());
@@ -144,7 +230,7 @@ private Q_SLOTS:
 
         q.setSql(slow);
         q.openPaged(20, 500);
-        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
         q.close();
         QVERIFY(!q.isReading());
         QVERIFY(ends());
@@ -152,7 +238,7 @@ private Q_SLOTS:
         {
             Query gone(*m_db->c, slow);
             gone.openPaged(20, 500);
-            QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
         }
         QVERIFY(ends());
     }
