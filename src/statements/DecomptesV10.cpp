@@ -44,6 +44,11 @@ VESK_RESOURCESTRING(DecomptesV10, button_Directs, "Directs");
 VESK_RESOURCESTRING(DecomptesV10, button_Etranger, "Etrangers");
 VESK_RESOURCESTRING(DecomptesV10, button_All, "Tous");
 VESK_RESOURCESTRING(DecomptesV10, Col_Name, "Nom");
+VESK_RESOURCESTRING(DecomptesV10, Hint_UnselectAllTypesOfRights, "Décocher tous les types de droits");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectLocalSocietyRights, "Cocher les droits SACEM");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectLocalDirectRights, "Cocher les droits directs");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectForeignRights, "Cocher les droits étrangers");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectAllTypesOfRights, "Cocher tous les types de droits");
 } // namespace DecomptesV10
 
 using namespace DecomptesV10;
@@ -209,8 +214,12 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
     Tabs->setCurrentWidget(tabEstimation);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, captionLists] {
         const QString captions[] = {button_Clear, button_SACEM, button_Directs, button_Etranger, button_All};
-        for (int i = 0; i < TypeButtons.size(); ++i)
+        const QString hints[] = {Hint_UnselectAllTypesOfRights, Hint_SelectLocalSocietyRights,
+                                 Hint_SelectLocalDirectRights, Hint_SelectForeignRights, Hint_SelectAllTypesOfRights};
+        for (int i = 0; i < TypeButtons.size(); ++i) {
             TypeButtons[i]->setText(captions[i]);
+            TypeButtons[i]->setToolTip(hints[i]);
+        }
         fillTypes();
         captionLists();
     });
@@ -283,8 +292,11 @@ QWidget* TFDecomptesV10::buildOptions()
     auto* bh = new QHBoxLayout(buttons);
     bh->setContentsMargins(0, 0, 0, 0);
     const QString captions[] = {button_Clear, button_SACEM, button_Directs, button_Etranger, button_All};
+    const QString hints[] = {Hint_UnselectAllTypesOfRights, Hint_SelectLocalSocietyRights, Hint_SelectLocalDirectRights,
+                             Hint_SelectForeignRights, Hint_SelectAllTypesOfRights};
     for (int i = 0; i < 5; ++i) {
         auto* b = new QPushButton(captions[i], buttons);
+        b->setToolTip(hints[i]);
         if (i == 0)
             b->setIcon(ui::ImageList::general().icon(ui::ImageList::Delete));
         TypeButtons << b;
