@@ -64,6 +64,8 @@ VESK_RESOURCESTRING(MatchRights, Err_ImportNotFound, "Import %d introuvable ?");
 VESK_RESOURCESTRING(MatchRights, Err_ThirdPartyNotFound,
                     "Tiers %d introuvable, impossible d'établir des correspondances");
 VESK_RESOURCESTRING(MatchRights, Ask_DeleteThisMatch, "Supprimer cette correspondance ?");
+VESK_RESOURCESTRING(MatchRights, Msg_WorksLeftToMatch, "%d œuvre(s) sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Tab_Songbooks, "Recueils");
 VESK_RESOURCESTRING(MatchRights, Msg_MatchDone,
                     "%s ligne(s) sur %s rapprochée(s) d'une œuvre ; %s œuvre(s) encore sans correspondance");
 
@@ -178,7 +180,7 @@ void TFMatchRights::buildWindow()
     pcMain->addTab(buildCreatedTab(), Tab_CreatedWorks.text());
     pcMain->addTab(buildMatchTab(vtSongbooks, {Col_SongbookName.text(), QStringLiteral("Correspondance"),
                                                QStringLiteral("Nouvelle correspondance")}),
-                   QStringLiteral("Recueils"));
+                   Tab_Songbooks.text());
     bApplyTORMatchs = vtTypeOfRights.apply;
     bApplyFamilies = vtFamilies.apply;
     bApplyTerritoriesMatch = vtTerritoires.apply;
@@ -465,7 +467,7 @@ void TFMatchRights::showCounter(MatchTab tab, int n)
 
 void TFMatchRights::showSummary()
 {
-    lWorksLeft->setText(QStringLiteral("%1 œuvre(s) sans correspondance").arg(nbWorksMatchLeft));
+    lWorksLeft->setText(Msg_WorksLeftToMatch.format({QString::number(nbWorksMatchLeft)}));
     lSummary->setText(
         SummaryText({nbTORMatchLeft, nbFORMatchLeft, nbTerritoriesMatchLeft, nbWorksMatchLeft, nbSongbooksMatchLeft}));
 }
