@@ -44,6 +44,9 @@ VESK_RESOURCESTRING(DecomptesV10, button_Directs, "Directs");
 VESK_RESOURCESTRING(DecomptesV10, button_Etranger, "Etrangers");
 VESK_RESOURCESTRING(DecomptesV10, button_All, "Tous");
 VESK_RESOURCESTRING(DecomptesV10, Col_Name, "Nom");
+VESK_RESOURCESTRING(DecomptesV10, Txt_ZeroNone, "Non");
+VESK_RESOURCESTRING(DecomptesV10, Txt_ZeroOnly, "Seulement les décomptes à zéro");
+VESK_RESOURCESTRING(DecomptesV10, Txt_ZeroAll, "Tous");
 VESK_RESOURCESTRING(DecomptesV10, Hint_UnselectAllTypesOfRights, "Décocher tous les types de droits");
 VESK_RESOURCESTRING(DecomptesV10, Hint_SelectLocalSocietyRights, "Cocher les droits SACEM");
 VESK_RESOURCESTRING(DecomptesV10, Hint_SelectLocalDirectRights, "Cocher les droits directs");
@@ -222,6 +225,10 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
         }
         fillTypes();
         captionLists();
+        // the zero statements' choices, the one chosen kept
+        const QString choices[] = {Txt_ZeroNone, Txt_ZeroOnly, Txt_ZeroAll};
+        for (int i = 0; i < ECalculationDAZ->count(); ++i)
+            ECalculationDAZ->setItemText(i, choices[i]);
     });
     nameFormLabels(this);
     ShowMoreOptions(false);
@@ -324,8 +331,7 @@ QWidget* TFDecomptesV10::buildOptions()
 
     ECalculationDAZ = new QComboBox(options);
     ECalculationDAZ->setObjectName(QStringLiteral("ECalculationDAZ"));
-    ECalculationDAZ->addItems(
-        {QStringLiteral("Non"), QStringLiteral("Seulement les décomptes à zéro"), QStringLiteral("Tous")});
+    ECalculationDAZ->addItems({Txt_ZeroNone, Txt_ZeroOnly, Txt_ZeroAll});
     m_options->addRow(QStringLiteral("Décomptes à zéro"), ECalculationDAZ);
     m_moreRows << ECalculationDAZ;
     lv->addWidget(options);
