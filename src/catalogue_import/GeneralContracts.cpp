@@ -152,13 +152,29 @@ TFHrf2ListeCg::TFHrf2ListeCg(QWidget* parent) : QWidget(parent), qExtCG(DM->PgCo
         else
             handled = false;
     });
+    // the bar's buttons named, so that their texts follow the language
+    const std::pair<int, const char*> navNames[] = {{Nav::Insert, "navInsert"},
+                                                    {Nav::Delete, "navDelete"},
+                                                    {Nav::Edit, "navEdit"},
+                                                    {Nav::Post, "navPost"},
+                                                    {Nav::Cancel, "navCancel"},
+                                                    {Nav::Refresh, "navRefresh"},
+                                                    {Nav::Custom + bPrint, "navPrint"},
+                                                    {Nav::Custom + bDuplicate, "navDuplicate"},
+                                                    {Nav::Custom + bImport, "navImport"}};
+    for (const auto& [number, name] : navNames)
+        if (QAbstractButton* b = navContrats->button(number))
+            b->setObjectName(QLatin1String(name));
     connect(navContrats, &Nav::failed, this, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
     root->addWidget(navContrats);
     connect(VContrats, &grid::DataGrid::cellDoubleClicked, this, [this] { OpenFocused(); });
 
     pmContrats = new QMenu(this);
-    pmContrats->addAction(QStringLiteral("Marquer comme inactif(s)"), this, [this] { MarkSelected(false); });
-    pmContrats->addAction(QStringLiteral("Marquer comme actif(s)"), this, [this] { MarkSelected(true); });
+    pmContrats->setObjectName(QStringLiteral("pmContrats"));
+    pmContrats->addAction(QStringLiteral("Marquer comme inactif(s)"), this, [this] { MarkSelected(false); })
+        ->setObjectName(QStringLiteral("aMarkInactive"));
+    pmContrats->addAction(QStringLiteral("Marquer comme actif(s)"), this, [this] { MarkSelected(true); })
+        ->setObjectName(QStringLiteral("aMarkActive"));
     VContrats->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VContrats->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmContrats->popup(VContrats->view()->viewport()->mapToGlobal(at)); });
@@ -347,6 +363,7 @@ TFProAgreement::TFProAgreement(QWidget* owner, int idcg) : QWidget(owner, Qt::Wi
     root->addWidget(old);
 
     BValider = new QPushButton(QStringLiteral("Valider"), this);
+    BValider->setObjectName(QStringLiteral("BValider"));
     BValider->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

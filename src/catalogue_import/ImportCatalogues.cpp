@@ -4,8 +4,10 @@
 
 #include "catalogue_import/CatalogueWizardRules.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DataSetModel.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -35,6 +37,25 @@
 
 namespace vesk {
 
+namespace ImportCatalogues {
+VESK_RESOURCESTRING(ImportCatalogues, Page_WelcomeTitle, "Sélection du distributeur, du fichier et du filtre");
+VESK_RESOURCESTRING(ImportCatalogues, Page_ProgressTitle, "Import en cours");
+VESK_RESOURCESTRING(ImportCatalogues, Page_ProgressText, "Les données sont en cours de lecture, merci de patienter.");
+VESK_RESOURCESTRING(ImportCatalogues, Page_PreviewTitle, "Aperçu de l'import");
+VESK_RESOURCESTRING(ImportCatalogues, Page_ValidationOptionsTitle, "Options de validation");
+VESK_RESOURCESTRING(ImportCatalogues, Page_MatchingOptionsTitle, "Options de correspondance");
+VESK_RESOURCESTRING(ImportCatalogues, Page_TerrAndSharesTitle, "Territoires et clés de partage");
+VESK_RESOURCESTRING(ImportCatalogues, Page_TerrAndSharesText,
+                    "Définissez ici comment l'import traitera les informations de territoire et comment seront "
+                    "assignées les clés de partage");
+VESK_RESOURCESTRING(ImportCatalogues, Page_ValidationProgressTitle, "Intégration du catalogue");
+VESK_RESOURCESTRING(ImportCatalogues, Page_ValidationProgressText,
+                    "Les données sont en cours d'ajout/modification, merci de votre patience.");
+VESK_RESOURCESTRING(ImportCatalogues, Page_FinishedTitle, "Import terminé");
+VESK_RESOURCESTRING(ImportCatalogues, Page_FinishedText, "Vous pouvez maintenant fermer cet assistant");
+VESK_RESOURCESTRING(ImportCatalogues, Col_Name, "Nom");
+} // namespace ImportCatalogues
+
 namespace {
 
 grid::GridColumn column(const QString& field, const QString& caption, int width = 90, bool editable = false)
@@ -51,10 +72,36 @@ grid::GridColumn percent(const QString& field, const QString& caption)
     return c;
 }
 
-QGroupBox* group(const QString& caption, QWidget* parent)
+QGroupBox* group(const QString& caption, QWidget* parent, const char* name = nullptr)
 {
     auto* g = new QGroupBox(caption, parent);
+    if (name)
+        g->setObjectName(QLatin1String(name)); // its caption follows the language
     return g;
+}
+
+// The lists' "nom" column under its caption, not its field's name.
+void captionNameColumn(std::initializer_list<grid::LookupCombo*> combos)
+{
+    for (grid::LookupCombo* c : combos)
+        if (auto* m = qobject_cast<grid::DataSetModel*>(c->model()))
+            m->setColumnCaption(QStringLiteral("nom"), ImportCatalogues::Col_Name);
+}
+
+// Names each unnamed label of the window's form rows after its field
+// ("lbl" + the field's name), so that the label follows the language.
+void nameFormLabels(QWidget* window)
+{
+    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            QWidget* f = field ? field->widget() : nullptr;
+            if (l && f && l->objectName().isEmpty() && !f->objectName().isEmpty())
+                l->setObjectName(QStringLiteral("lbl") + f->objectName());
+        }
+    }
 }
 
 QComboBox* itemBox(const QStringList& items, QWidget* parent)
@@ -83,11 +130,13 @@ TFImportCatalogues::TFImportCatalogues(QWidget* parent)
     header->setBackgroundRole(QPalette::Base);
     auto* hv = new QVBoxLayout(header);
     lTitle = new QLabel(header);
+    lTitle->setObjectName(QStringLiteral("lTitle"));
     QFont big = lTitle->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.25);
     lTitle->setFont(big);
     lDescription = new QLabel(header);
+    lDescription->setObjectName(QStringLiteral("lDescription"));
     lDescription->setWordWrap(true);
     hv->addWidget(lTitle);
     hv->addWidget(lDescription);
@@ -106,9 +155,13 @@ TFImportCatalogues::TFImportCatalogues(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     bBack = new QPushButton(QStringLiteral("Précédent"), this);
+    bBack->setObjectName(QStringLiteral("bBack"));
     bNext = new QPushButton(QStringLiteral("Suivant"), this);
+    bNext->setObjectName(QStringLiteral("bNext"));
     bCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    bCancel->setObjectName(QStringLiteral("bCancel"));
     bFinish = new QPushButton(QStringLiteral("Terminer"), this);
+    bFinish->setObjectName(QStringLiteral("bFinish"));
     buttons->addStretch(1);
     for (QPushButton* b : {bBack, bNext, bCancel, bFinish})
         buttons->addWidget(b);
@@ -120,8 +173,31 @@ TFImportCatalogues::TFImportCatalogues(QWidget* parent)
 
     Timer1.setInterval(200);
     connect(&Timer1, &QTimer::timeout, this, &TFImportCatalogues::Timer1Timer);
-    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
-            [this] { ShowFailures([this] { plsController1LanguageChanged(); }); });
+    // the pages' titles and texts in the interface language, the page shown's too after a switch
+    auto pageTexts = [this] {
+        using namespace ImportCatalogues;
+        m_titles[pgWelcome] = Page_WelcomeTitle;
+        m_titles[pgProgress] = Page_ProgressTitle;
+        m_descriptions[pgProgress] = Page_ProgressText;
+        m_titles[pgPreview] = Page_PreviewTitle;
+        m_titles[pgValidationOptions] = Page_ValidationOptionsTitle;
+        m_titles[pgMatchingOptions] = Page_MatchingOptionsTitle;
+        m_titles[pgTerrAndShares] = Page_TerrAndSharesTitle;
+        m_descriptions[pgTerrAndShares] = Page_TerrAndSharesText;
+        m_titles[pgValidationProgress] = Page_ValidationProgressTitle;
+        m_descriptions[pgValidationProgress] = Page_ValidationProgressText;
+        m_titles[pgFinished] = Page_FinishedTitle;
+        m_descriptions[pgFinished] = Page_FinishedText;
+    };
+    pageTexts();
+    nameFormLabels(this);
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, pageTexts] {
+        pageTexts();
+        lTitle->setText(m_titles[currentPage()]);
+        lDescription->setText(m_descriptions[currentPage()]);
+        captionNameColumn({CBSociete, CBTiers, ETypeGroupe, cbWorksStrategySocietes, cbWorksStrategyGroups});
+        ShowFailures([this] { plsController1LanguageChanged(); });
+    });
 
     // Creation: the filters, the lookups, the defaults of the options.
     ShowFailures([this] { BRefreshFilterListClick(); });
@@ -168,6 +244,7 @@ void TFImportCatalogues::openLookups()
     cbWorksStrategySocietes->setSource(&qStratSocietes, QStringLiteral("idsociete"), {QStringLiteral("nom")});
     cbWorksStrategyGroups->setSource(&qStratGroupes, QStringLiteral("idgroupe"), {QStringLiteral("nom")});
     cbWorksStrategyTags->setSource(&qStratTags, QStringLiteral("idtag"), {QStringLiteral("name")});
+    captionNameColumn({CBSociete, CBTiers, ETypeGroupe, cbWorksStrategySocietes, cbWorksStrategyGroups});
     for (int r = 0; r < qTags.rowCount(); ++r)
         ETag->addItem(qTags.valueAt(r, qTags.fieldNo(u"name")).toString());
     ETag->setCurrentIndex(-1);
@@ -179,10 +256,9 @@ void TFImportCatalogues::openLookups()
 
 QWidget* TFImportCatalogues::buildWelcome()
 {
-    m_titles[pgWelcome] = QStringLiteral("Sélection du distributeur, du fichier et du filtre");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* filters = group(QStringLiteral("Filtre"), page);
+    auto* filters = group(QStringLiteral("Filtre"), page, "gbFilters");
     auto* fv = new QVBoxLayout(filters);
     vtFiltres.addField(QStringLiteral("Name"), db::FieldType::String, 50);
     vtFiltres.addField(QStringLiteral("Filename"), db::FieldType::String, 100);
@@ -191,6 +267,7 @@ QWidget* TFImportCatalogues::buildWelcome()
     vtFiltres.addField(QStringLiteral("overloaded"), db::FieldType::Boolean);
     vtFiltres.open();
     vFiltres = new grid::DataGrid(filters);
+    vFiltres->setObjectName(QStringLiteral("vFiltres"));
     grid::GridColumn over = column(QStringLiteral("overloaded"), QStringLiteral("Over"), 45);
     over.hint = QStringLiteral("Overloaded filter");
     vFiltres->setColumns({over, column(QStringLiteral("Name"), QStringLiteral("Filtres"), 320),
@@ -200,23 +277,29 @@ QWidget* TFImportCatalogues::buildWelcome()
     vFiltres->setIncrementalSearch(true);
     fv->addWidget(vFiltres);
     BRefreshFilterList = new QPushButton(QStringLiteral("Actualiser la liste des filtres"), filters);
+    BRefreshFilterList->setObjectName(QStringLiteral("BRefreshFilterList"));
     fv->addWidget(BRefreshFilterList, 0, Qt::AlignLeft);
     v->addWidget(filters, 1);
 
     auto* form = new QFormLayout;
     EFileName = new QLineEdit(page);
+    EFileName->setObjectName(QStringLiteral("EFileName"));
     QAction* browse = EFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     form->addRow(QStringLiteral("Fichier à importer"), EFileName);
     auto* debug = new QHBoxLayout;
     ckDebug = new QCheckBox(QStringLiteral("Voir les messages de débogage"), page);
+    ckDebug->setObjectName(QStringLiteral("ckDebug"));
     EDebugMaxLines = new QLineEdit(QStringLiteral("0"), page);
     EDebugMaxLines->setMaximumWidth(80);
     debug->addWidget(ckDebug);
-    debug->addWidget(new QLabel(QStringLiteral("Max"), page));
+    auto* debugMax = new QLabel(QStringLiteral("Max"), page);
+    debugMax->setObjectName(QStringLiteral("lDebugMax"));
+    debug->addWidget(debugMax);
     debug->addWidget(EDebugMaxLines);
     debug->addStretch(1);
     form->addRow(debug);
     ckActivateFilterOptions = new QCheckBox(QStringLiteral("Activer les options de filtres"), page);
+    ckActivateFilterOptions->setObjectName(QStringLiteral("ckActivateFilterOptions"));
     form->addRow(ckActivateFilterOptions);
     v->addLayout(form);
 
@@ -228,8 +311,6 @@ QWidget* TFImportCatalogues::buildWelcome()
 
 QWidget* TFImportCatalogues::buildProgress()
 {
-    m_titles[pgProgress] = QStringLiteral("Import en cours");
-    m_descriptions[pgProgress] = QStringLiteral("Les données sont en cours de lecture, merci de patienter.");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* form = new QFormLayout;
@@ -237,12 +318,17 @@ QWidget* TFImportCatalogues::buildProgress()
     form->addRow(QStringLiteral("Durée"), LTime = new QLabel(page));
     form->addRow(QStringLiteral("État"), LStatus = new QLabel(page));
     form->addRow(QStringLiteral("Onglet"), LTab = new QLabel(page));
+    LLine->setObjectName(QStringLiteral("LLine"));
+    LTime->setObjectName(QStringLiteral("LTime"));
+    LStatus->setObjectName(QStringLiteral("LStatus"));
+    LTab->setObjectName(QStringLiteral("LTab"));
     v->addLayout(form);
     auto* row = new QHBoxLayout;
     pb = new QProgressBar(page);
     pb->setRange(0, 100);
     pb->setValue(0);
     BInterrupt = new QPushButton(QStringLiteral("Interrompre"), page);
+    BInterrupt->setObjectName(QStringLiteral("BInterrupt"));
     row->addWidget(pb, 1);
     row->addWidget(BInterrupt);
     v->addLayout(row);
@@ -256,16 +342,18 @@ QWidget* TFImportCatalogues::buildProgress()
 
 QWidget* TFImportCatalogues::buildPreview()
 {
-    m_titles[pgPreview] = QStringLiteral("Aperçu de l'import");
     lcPreview = new QScrollArea(this);
     lcPreview->setWidgetResizable(true);
     auto* content = new QWidget(lcPreview);
     auto* v = new QVBoxLayout(content);
-    auto framed = [&](const QString& caption, grid::DataGrid*& grid, db::MemTable& table,
+    // a grid in its box, the grid named, its box after it ("gb" + the grid's name)
+    auto framed = [&](const char* name, const QString& caption, grid::DataGrid*& grid, db::MemTable& table,
                       std::vector<grid::GridColumn> columns, int height) {
         auto* box = group(caption, content);
+        box->setObjectName(QStringLiteral("gb") + QLatin1String(name));
         auto* bv = new QVBoxLayout(box);
         grid = new grid::DataGrid(box);
+        grid->setObjectName(QLatin1String(name));
         grid->setColumns(std::move(columns));
         grid->setDataSet(&table);
         grid->setMinimumHeight(height);
@@ -301,7 +389,7 @@ QWidget* TFImportCatalogues::buildPreview()
                                                                     {"score", "Score"}})
         works.push_back(column(QString::fromLatin1(field), QString::fromUtf8(caption)));
     works.push_back(column(QStringLiteral("Onglet"), QStringLiteral("Onglet"), 100));
-    framed(QStringLiteral("Oeuvres"), tvOeu, mtOeu, works, 220);
+    framed("tvOeu", QStringLiteral("Oeuvres"), tvOeu, mtOeu, works, 220);
     tvOeu->setStyleRules(
         {grid::StyleRule{QStringLiteral("KeepByScore"), false, grid::CellStyle{{}, Qt::gray, false, true, false}, {}}});
     tvOeu->view()->header()->viewport()->installEventFilter(this);
@@ -322,7 +410,7 @@ QWidget* TFImportCatalogues::buildPreview()
     mtAd.addField(QStringLiteral("soused_copub"), db::FieldType::Boolean);
     mtAd.addField(QStringLiteral("sync_copub"), db::FieldType::Boolean);
     mtAd.open();
-    liActeurs = framed(QStringLiteral("Ayants droit"), tvAd, mtAd,
+    liActeurs = framed("tvAd", QStringLiteral("Ayants droit"), tvAd, mtAd,
                        {column(QStringLiteral("role"), QStringLiteral("Rôle"), 45),
                         column(QStringLiteral("name"), QStringLiteral("Name"), 180),
                         column(QStringLiteral("lastname"), QStringLiteral("lastname"), 110),
@@ -355,7 +443,7 @@ QWidget* TFImportCatalogues::buildPreview()
 
     empty.vAdInTerr.declareFields(mtAdInTerr);
     mtAdInTerr.open();
-    framed(QStringLiteral("Parts perçues par territoire"), tvAdInTerr, mtAdInTerr,
+    framed("tvAdInTerr", QStringLiteral("Parts perçues par territoire"), tvAdInTerr, mtAdInTerr,
            {column(QStringLiteral("tisn"), QStringLiteral("TIS"), 60),
             percent(QStringLiteral("perfcoll"), QStringLiteral("Perf Coll")),
             percent(QStringLiteral("mechcoll"), QStringLiteral("Mech Coll")),
@@ -364,7 +452,7 @@ QWidget* TFImportCatalogues::buildPreview()
     tvAdInTerr->setReadOnly(true);
     empty.vPhono.declareFields(mtPhono);
     mtPhono.open();
-    framed(QStringLiteral("Phonogrammes"), tvPhono, mtPhono,
+    framed("tvPhono", QStringLiteral("Phonogrammes"), tvPhono, mtPhono,
            {column(QStringLiteral("isrc"), QStringLiteral("ISRC"), 110),
             column(QStringLiteral("versiontitle"), QStringLiteral("Titre version"), 180),
             column(QStringLiteral("albumref"), QStringLiteral("Réf. album"), 90),
@@ -380,7 +468,7 @@ QWidget* TFImportCatalogues::buildPreview()
     tvPhono->setReadOnly(true);
     empty.vMessages.declareFields(mtMessages);
     mtMessages.open();
-    liMessages = framed(QStringLiteral("Messages"), tvMessages, mtMessages,
+    liMessages = framed("tvMessages", QStringLiteral("Messages"), tvMessages, mtMessages,
                         {column(QStringLiteral("detaildate"), QStringLiteral("Date"), 80),
                          column(QStringLiteral("result"), QStringLiteral("Résultat"), 80),
                          column(QStringLiteral("code"), QStringLiteral("Code"), 80),
@@ -389,7 +477,7 @@ QWidget* TFImportCatalogues::buildPreview()
     tvMessages->setReadOnly(true);
     empty.vAdChains.declareFields(mtAdChains);
     mtAdChains.open();
-    liDirtyChains = framed(QStringLiteral("Chaînes (clés)"), tvAdChains, mtAdChains,
+    liDirtyChains = framed("tvAdChains", QStringLiteral("Chaînes (clés)"), tvAdChains, mtAdChains,
                            {column(QStringLiteral("DirtyChain"), QStringLiteral("DirtyChain"), 120),
                             column(QStringLiteral("DirtyChain2"), QStringLiteral("DirtyChain2"), 120)},
                            80);
@@ -410,29 +498,34 @@ QWidget* TFImportCatalogues::buildPreview()
 
 QWidget* TFImportCatalogues::buildValidationOptions()
 {
-    m_titles[pgValidationOptions] = QStringLiteral("Options de validation");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
 
-    auto* codes = group(QStringLiteral("Association des oeuvres et des codes"), page);
+    auto* codes = group(QStringLiteral("Association des oeuvres et des codes"), page, "gbCodes");
     auto* cv = new QVBoxLayout(codes);
     auto* cf = new QFormLayout;
     CBSociete = new grid::LookupCombo(codes);
+    CBSociete->setObjectName(QStringLiteral("CBSociete"));
     cf->addRow(QStringLiteral("Société"), CBSociete);
     auto* tiers = new QHBoxLayout;
     CBTiers = new grid::LookupCombo(codes);
+    CBTiers->setObjectName(QStringLiteral("CBTiers"));
     bRefreshTiers = new QToolButton(codes);
+    bRefreshTiers->setObjectName(QStringLiteral("bRefreshTiers"));
     bRefreshTiers->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     bRefreshTiers->setToolTip(QStringLiteral("Actualiser la liste des tiers"));
     tiers->addWidget(CBTiers, 1);
     tiers->addWidget(bRefreshTiers);
-    cf->addRow(QStringLiteral("Tiers"), tiers);
+    auto* tiersLabel = new QLabel(QStringLiteral("Tiers"), codes);
+    tiersLabel->setObjectName(QStringLiteral("lblCBTiers"));
+    cf->addRow(tiersLabel, tiers);
     cv->addLayout(cf);
     auto* note =
         new QLabel(QStringLiteral("Ne changez que si vous êtes sûr(e) du type de code fourni par le tiers"), codes);
+    note->setObjectName(QStringLiteral("lCodeTypeNote"));
     note->setWordWrap(true);
     cv->addWidget(note);
-    auto* force = group(QStringLiteral("Forcer le type de code pour les œuvres"), codes);
+    auto* force = group(QStringLiteral("Forcer le type de code pour les œuvres"), codes, "gbForceCodeTypes");
     auto* fg = new QGridLayout(force);
     for (int i = 0; i < 9; ++i) {
         auto* row = new QWidget(force);
@@ -447,37 +540,44 @@ QWidget* TFImportCatalogues::buildValidationOptions()
         row->hide();
     }
     lgForceWorkCodeTypesButton0 = new QToolButton(force);
+    lgForceWorkCodeTypesButton0->setObjectName(QStringLiteral("lgForceWorkCodeTypesButton0"));
     lgForceWorkCodeTypesButton0->setText(QStringLiteral("●"));
     lgForceWorkCodeTypesButton0->setToolTip(QStringLiteral("Permettre de changer tous les types de code"));
     fg->addWidget(lgForceWorkCodeTypesButton0, 0, 3);
     cv->addWidget(force);
     v->addWidget(codes);
 
-    auto* groupBox = group(QStringLiteral("Placer les oeuvres dans un groupe"), page);
+    auto* groupBox = group(QStringLiteral("Placer les oeuvres dans un groupe"), page, "gbGroup");
     auto* gf = new QFormLayout(groupBox);
     ckOnlyNewWorksAddedToGroup = new QCheckBox(QStringLiteral("Seulement les nouvelles oeuvres"), groupBox);
+    ckOnlyNewWorksAddedToGroup->setObjectName(QStringLiteral("ckOnlyNewWorksAddedToGroup"));
     ckOnlyNewWorksAddedToGroup->setChecked(true);
     gf->addRow(ckOnlyNewWorksAddedToGroup);
     EGroupName = new QLineEdit(groupBox);
+    EGroupName->setObjectName(QStringLiteral("EGroupName"));
     EGroupName->setToolTip(
         QStringLiteral("Nom du groupe à créer. Si vous laissez vide, Vesk choisira lui-même un nom approprié"));
     gf->addRow(QStringLiteral("Nom"), EGroupName);
     ETypeGroupe = new grid::LookupCombo(groupBox);
+    ETypeGroupe->setObjectName(QStringLiteral("ETypeGroupe"));
     gf->addRow(QStringLiteral("Type"), ETypeGroupe);
     v->addWidget(groupBox);
 
-    auto* tagBox = group(QStringLiteral("Ajouter un tag aux oeuvres"), page);
+    auto* tagBox = group(QStringLiteral("Ajouter un tag aux oeuvres"), page, "gbTag");
     auto* tf = new QFormLayout(tagBox);
     ckAddTagToNewWorksOnly = new QCheckBox(QStringLiteral("Seulement aux nouvelles oeuvres"), tagBox);
+    ckAddTagToNewWorksOnly->setObjectName(QStringLiteral("ckAddTagToNewWorksOnly"));
     ckAddTagToNewWorksOnly->setChecked(true);
     tf->addRow(ckAddTagToNewWorksOnly);
     ETag = new QComboBox(tagBox);
+    ETag->setObjectName(QStringLiteral("ETag"));
     ETag->setEditable(true);
     ETag->setInsertPolicy(QComboBox::NoInsert);
     tf->addRow(QStringLiteral("Nom"), ETag);
     v->addWidget(tagBox);
 
     BChooseKeepFields = new QPushButton(QStringLiteral("Choisir les champs à conserver"), page);
+    BChooseKeepFields->setObjectName(QStringLiteral("BChooseKeepFields"));
     BChooseKeepFields->setCheckable(true);
     v->addWidget(BChooseKeepFields, 0, Qt::AlignLeft);
     vgKeepFields = new grid::VerticalGrid(page);
@@ -511,55 +611,62 @@ QWidget* TFImportCatalogues::buildValidationOptions()
 
 QWidget* TFImportCatalogues::buildMatchingOptions()
 {
-    m_titles[pgMatchingOptions] = QStringLiteral("Options de correspondance");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* strategy = group(QStringLiteral("Stratégie de correspondance d'oeuvres"), page);
+    auto* strategy = group(QStringLiteral("Stratégie de correspondance d'oeuvres"), page, "gbStrategy");
     auto* sf = new QFormLayout(strategy);
     cbWorksStrategyUseTitle =
         itemBox({QStringLiteral("Oui, avec toutes les oeuvres"), QStringLiteral("Oui, avec les oeuvres de la société"),
                  QStringLiteral("Oui, avec les oeuvres du groupe"),
                  QStringLiteral("Oui, avec les oeuvres portant le tag"), QStringLiteral("Non")},
                 strategy);
+    cbWorksStrategyUseTitle->setObjectName(QStringLiteral("cbWorksStrategyUseTitle"));
     sf->addRow(QStringLiteral("Chercher une correspondance sur le titre"), cbWorksStrategyUseTitle);
-    auto labelled = [&](const QString& caption, grid::LookupCombo*& box, QWidget*& row) {
+    auto labelled = [&](const char* name, const QString& caption, grid::LookupCombo*& box, QWidget*& row) {
         row = new QWidget(strategy);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new QLabel(caption, row));
+        auto* label = new QLabel(caption, row);
+        label->setObjectName(QLatin1String(name));
+        h->addWidget(label);
         box = new grid::LookupCombo(row);
         h->addWidget(box, 1);
         sf->addRow(row);
     };
-    labelled(QStringLiteral("Société"), cbWorksStrategySocietes, liStrategySociete);
-    labelled(QStringLiteral("Groupe"), cbWorksStrategyGroups, liStrategyGroupe);
-    labelled(QStringLiteral("Tag"), cbWorksStrategyTags, liStrategyTag);
+    labelled("lStrategySociete", QStringLiteral("Société"), cbWorksStrategySocietes, liStrategySociete);
+    labelled("lStrategyGroupe", QStringLiteral("Groupe"), cbWorksStrategyGroups, liStrategyGroupe);
+    labelled("lStrategyTag", QStringLiteral("Tag"), cbWorksStrategyTags, liStrategyTag);
     ckIgnoreCase = new QCheckBox(QStringLiteral("Ignorer majuscules/minuscules"), strategy);
+    ckIgnoreCase->setObjectName(QStringLiteral("ckIgnoreCase"));
     sf->addRow(ckIgnoreCase);
     cbWorksStrategyManualMatch = itemBox(
         {QStringLiteral("Toujours"), QStringLiteral("Seulement si correspondance de titre"), QStringLiteral("Jamais")},
         strategy);
+    cbWorksStrategyManualMatch->setObjectName(QStringLiteral("cbWorksStrategyManualMatch"));
     sf->addRow(QStringLiteral("Correspondances manuelles"), cbWorksStrategyManualMatch);
     v->addWidget(strategy);
 
-    auto* found = group(QStringLiteral("En cas de correspondance trouvée"), page);
+    auto* found = group(QStringLiteral("En cas de correspondance trouvée"), page, "gbFound");
     auto* ff = new QFormLayout(found);
     cbUpdateWorks = itemBox({QStringLiteral("Ne pas mettre à jour les oeuvres identifiées"),
                              QStringLiteral("Remplir seulement les champs vides"),
                              QStringLiteral("Écraser les données pré-existantes")},
                             found);
+    cbUpdateWorks->setObjectName(QStringLiteral("cbUpdateWorks"));
     ff->addRow(QStringLiteral("Oeuvres"), cbUpdateWorks);
     cbUpdateAD = itemBox({QStringLiteral("Ne pas toucher aux ayants droit"),
                           QStringLiteral("Remplacer les données venant de ce fournisseur"),
                           QStringLiteral("Remplacer toutes les données copyright"),
                           QStringLiteral("Ajouter si l'oeuvre n'a pas encore d'ayant droit")},
                          found);
+    cbUpdateAD->setObjectName(QStringLiteral("cbUpdateAD"));
     ff->addRow(QStringLiteral("Ayants droit"), cbUpdateAD);
     v->addWidget(found);
 
-    auto* notFound = group(QStringLiteral("Si aucune correspondance n'a été trouvée"), page);
+    auto* notFound = group(QStringLiteral("Si aucune correspondance n'a été trouvée"), page, "gbNotFound");
     auto* nv = new QVBoxLayout(notFound);
     ckDontCreateNewWorks = new QCheckBox(QStringLiteral("Ne PAS créer les nouvelles œuvres"), notFound);
+    ckDontCreateNewWorks->setObjectName(QStringLiteral("ckDontCreateNewWorks"));
     nv->addWidget(ckDontCreateNewWorks);
     v->addWidget(notFound);
     v->addStretch(1);
@@ -570,15 +677,12 @@ QWidget* TFImportCatalogues::buildMatchingOptions()
 
 QWidget* TFImportCatalogues::buildTerrAndShares()
 {
-    m_titles[pgTerrAndShares] = QStringLiteral("Territoires et clés de partage");
-    m_descriptions[pgTerrAndShares] = QStringLiteral("Définissez ici comment l'import traitera les informations de "
-                                                     "territoire et comment seront assignées les clés de "
-                                                     "partage");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* terr = group(QStringLiteral("Territoires"), page);
+    auto* terr = group(QStringLiteral("Territoires"), page, "gbTerritories");
     auto* tv = new QVBoxLayout(terr);
     ckIgnoreTerritories = new QCheckBox(QStringLiteral("Ignorer les territoires"), terr);
+    ckIgnoreTerritories->setObjectName(QStringLiteral("ckIgnoreTerritories"));
     tv->addWidget(ckIgnoreTerritories);
     v->addWidget(terr);
 
@@ -598,14 +702,14 @@ QWidget* TFImportCatalogues::buildTerrAndShares()
                 return i;
         return size_t(0);
     };
-    auto* shares = group(QStringLiteral("Clés de partage"), page);
+    auto* shares = group(QStringLiteral("Clés de partage"), page, "gbShares");
     auto* sv = new QVBoxLayout(shares);
-    auto* local = group(QStringLiteral("Locales"), shares);
+    auto* local = group(QStringLiteral("Locales"), shares, "gbLocalShares");
     auto* lf = new QFormLayout(local);
     for (const char* box : {"cbdepsacem", "cbdrmsacem", "cbphonosacem"})
         lf->addRow(shareLabels[index(box)], shareBoxes[index(box)]);
     sv->addWidget(local);
-    auto* intl = group(QStringLiteral("Internationales"), shares);
+    auto* intl = group(QStringLiteral("Internationales"), shares, "gbIntlShares");
     auto* ig = new QGridLayout(intl);
     const std::pair<const char*, const char*> rows[] = {
         {"cbperfowned", "cbperfcoll"}, {"cbmechowned", "cbmechcoll"}, {"cbsyncowned", "cbsynccoll"}};
@@ -626,12 +730,10 @@ QWidget* TFImportCatalogues::buildTerrAndShares()
 
 QWidget* TFImportCatalogues::buildValidationProgress()
 {
-    m_titles[pgValidationProgress] = QStringLiteral("Intégration du catalogue");
-    m_descriptions[pgValidationProgress] =
-        QStringLiteral("Les données sont en cours d'ajout/modification, merci de votre patience.");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     LTransferToServer = new QLabel(QStringLiteral("Transfert des données au serveur, merci de patienter..."), page);
+    LTransferToServer->setObjectName(QStringLiteral("LTransferToServer"));
     v->addWidget(LTransferToServer);
     auto* form = new QFormLayout;
     auto bar = [&](const QString& caption) {
@@ -642,12 +744,18 @@ QWidget* TFImportCatalogues::buildValidationProgress()
         return b;
     };
     pbOeu = bar(QStringLiteral("Ajout des oeuvres"));
+    pbOeu->setObjectName(QStringLiteral("pbOeu"));
     pbAd = bar(QStringLiteral("Ajout des ayants droit"));
+    pbAd->setObjectName(QStringLiteral("pbAd"));
     pbAdInOeu = bar(QStringLiteral("Ayants droit dans les oeuvres"));
+    pbAdInOeu->setObjectName(QStringLiteral("pbAdInOeu"));
     pbPhono = bar(QStringLiteral("Phonogrammes"));
+    pbPhono->setObjectName(QStringLiteral("pbPhono"));
     pbMessages = bar(QStringLiteral("Messages"));
+    pbMessages->setObjectName(QStringLiteral("pbMessages"));
     v->addLayout(form);
     BInterruptValidation = new QPushButton(QStringLiteral("Interrompre la validation"), page);
+    BInterruptValidation->setObjectName(QStringLiteral("BInterruptValidation"));
     v->addWidget(BInterruptValidation, 0, Qt::AlignLeft);
     v->addStretch(1);
     connect(BInterruptValidation, &QPushButton::clicked, this, &TFImportCatalogues::BInterruptValidationClick);
@@ -656,13 +764,13 @@ QWidget* TFImportCatalogues::buildValidationProgress()
 
 QWidget* TFImportCatalogues::buildFinished()
 {
-    m_titles[pgFinished] = QStringLiteral("Import terminé");
-    m_descriptions[pgFinished] = QStringLiteral("Vous pouvez maintenant fermer cet assistant");
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     lFinished = new QLabel(QStringLiteral("Import terminé\nLes oeuvres ont été ajoutées"), page);
+    lFinished->setObjectName(QStringLiteral("lFinished"));
     v->addWidget(lFinished);
     lTimeValidation = new QLabel(QStringLiteral("00:00:00"), page);
+    lTimeValidation->setObjectName(QStringLiteral("lTimeValidation"));
     v->addWidget(lTimeValidation);
     mValidationErrors = new QPlainTextEdit(page);
     mValidationErrors->setReadOnly(true);

@@ -25,10 +25,13 @@ TFImportContratsGeneraux::TFImportContratsGeneraux(QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_DeleteOnClose);
     auto* v = new QVBoxLayout(this);
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("Fichier"), this));
+    auto* fileLabel = new QLabel(QStringLiteral("Fichier"), this);
+    fileLabel->setObjectName(QStringLiteral("lFileName"));
+    fileRow->addWidget(fileLabel);
     EFileName = new QLineEdit(this);
     fileRow->addWidget(EFileName, 1);
     bChooseFile = new QToolButton(this);
+    bChooseFile->setObjectName(QStringLiteral("bChooseFile"));
     bChooseFile->setText(QStringLiteral("..."));
     fileRow->addWidget(bChooseFile);
     v->addLayout(fileRow);
@@ -41,7 +44,9 @@ TFImportContratsGeneraux::TFImportContratsGeneraux(QWidget* parent) : QWidget(pa
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     BImport = new QPushButton(QStringLiteral("Importer"), this);
+    BImport->setObjectName(QStringLiteral("BImport"));
     BAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
     buttons->addWidget(BImport);
     buttons->addWidget(BAnnuler);
     v->addLayout(buttons);

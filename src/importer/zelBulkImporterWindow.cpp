@@ -5,6 +5,8 @@
 #include "shell/Main.h"
 #include "shell/Prompter.h"
 
+#include "platform/i18n/ResourceString.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -27,6 +29,12 @@
 
 namespace vesk {
 
+namespace zelBulkImporterWindow {
+// The window is modal: its texts are those of the language it opens in.
+VESK_RESOURCESTRING(zelBulkImporterWindow, Cap_FileToImport, "Fichier à importer");
+VESK_RESOURCESTRING(zelBulkImporterWindow, Cap_Delimiter, "Délimiteur");
+} // namespace zelBulkImporterWindow
+
 TFBulkImporter::TFBulkImporter(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Bulk importer"));
@@ -37,7 +45,7 @@ TFBulkImporter::TFBulkImporter(QWidget* parent) : QDialog(parent)
     QAction* browse = EFilename->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     QAction* reload =
         EFilename->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QLineEdit::TrailingPosition);
-    form->addRow(QStringLiteral("Fichier à importer"), EFilename);
+    form->addRow(zelBulkImporterWindow::Cap_FileToImport, EFilename);
     EType = new QComboBox(this);
     EType->addItems({QStringLiteral("XLS"), QStringLiteral("CSV"), QStringLiteral("FIX")});
     EType->setCurrentText(model.EType);
@@ -47,7 +55,7 @@ TFBulkImporter::TFBulkImporter(QWidget* parent) : QDialog(parent)
     EDelim = new QLineEdit(this);
     EDelim->setMaxLength(3);
     EDelim->setToolTip(QStringLiteral("Tab=$09"));
-    form->addRow(QStringLiteral("Délimiteur"), EDelim);
+    form->addRow(zelBulkImporterWindow::Cap_Delimiter, EDelim);
     EHeaderH = new QSpinBox(this);
     EHeaderH->setRange(0, 1000000);
     EHeaderH->setValue(1);

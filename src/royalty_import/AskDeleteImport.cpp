@@ -2,6 +2,8 @@
 
 #include "Unimport.h"
 
+#include "platform/i18n/ResourceString.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,12 +15,22 @@ namespace vesk {
 
 namespace {
 
+// The dialog is modal: its texts are those of the language it opens in.
+VESK_RESOURCESTRING(AskDeleteImport, Caption, "Suppression d'import");
+VESK_RESOURCESTRING(AskDeleteImport, Txt_Yes, "Oui");
+VESK_RESOURCESTRING(AskDeleteImport, Txt_No, "Non");
+VESK_RESOURCESTRING(AskDeleteImport, Cap_DeleteWorks, "Supprimer les œuvres créées");
+VESK_RESOURCESTRING(AskDeleteImport, Cap_DeleteCodes, "Supprimer les codes œuvres / correspondances");
+VESK_RESOURCESTRING(AskDeleteImport, Txt_WorksCount, "- %d œuvre(s)");
+VESK_RESOURCESTRING(AskDeleteImport, Txt_CodesCount, "- %d code(s)");
+VESK_RESOURCESTRING(AskDeleteImport, button_Unimport, "Désimporter");
+VESK_RESOURCESTRING(AskDeleteImport, button_Cancel, "Annuler");
+
 // An on/off switch showing "Oui" or "Non".
 QCheckBox* onOff(QWidget* parent)
 {
-    auto* s = new QCheckBox(QStringLiteral("Non"), parent);
-    QObject::connect(s, &QCheckBox::toggled, s,
-                     [s](bool on) { s->setText(on ? QStringLiteral("Oui") : QStringLiteral("Non")); });
+    auto* s = new QCheckBox(Txt_No, parent);
+    QObject::connect(s, &QCheckBox::toggled, s, [s](bool on) { s->setText(on ? Txt_Yes.text() : Txt_No.text()); });
     return s;
 }
 
@@ -27,7 +39,7 @@ QCheckBox* onOff(QWidget* parent)
 TFAskDeleteImport::TFAskDeleteImport(db::Connection& connection, int idimport, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FAskDeleteImport"));
-    setWindowTitle(QStringLiteral("Suppression d'import"));
+    setWindowTitle(Caption);
     setModal(true);
     const royalty::CreatedByImport n = royalty::CountCreatedByImport(connection, idimport);
     auto* root = new QVBoxLayout(this);
@@ -46,15 +58,14 @@ TFAskDeleteImport::TFAskDeleteImport(db::Connection& connection, int idimport, Q
         line->addStretch();
         form->addRow(caption, line);
     };
-    row(QStringLiteral("Supprimer les œuvres créées"), QStringLiteral("- %1 œuvre(s)").arg(n.works), swDeleteWorks);
-    row(QStringLiteral("Supprimer les codes œuvres / correspondances"), QStringLiteral("- %1 code(s)").arg(n.codes),
-        swDeleteCodes);
+    row(Cap_DeleteWorks, Txt_WorksCount.format({QString::number(n.works)}), swDeleteWorks);
+    row(Cap_DeleteCodes, Txt_CodesCount.format({QString::number(n.codes)}), swDeleteCodes);
     root->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    bUnimport = new QPushButton(QStringLiteral("Désimporter"), this);
+    bUnimport = new QPushButton(button_Unimport, this);
     bUnimport->setObjectName(QStringLiteral("bUnimport"));
-    bCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    bCancel = new QPushButton(button_Cancel, this);
     bCancel->setObjectName(QStringLiteral("bCancel"));
     buttons->addWidget(bUnimport);
     buttons->addWidget(bCancel);

@@ -2,6 +2,7 @@
 
 #include "lists/dbRights.h"
 #include "platform/db/Connection.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -20,6 +21,31 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace AskIdentifieOeuvre {
+// The dialog is modal: its texts are those of the language it opens in.
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Caption, "Identification de l'oeuvre");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Cap_Title, "Titre");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Cap_Authors, "Auteurs");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Cap_Amount, "Montant");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Cap_Shares, "Part(s)");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Field, "Champ");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Value, "Valeur");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Cotage, "Cotage");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Key, "Clé");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Name, "Nom");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Role, "Rôle");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_Group, "Groupe");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Col_AccountCode, "Code comptable");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Tab_Holders, "Ayants droit");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Tab_Groups, "Groupes");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, button_CreateWork, "Créer l'oeuvre");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, button_CreateAndEditWork, "Créer et modifier l'œuvre");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, button_Skip, "Passer");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, Hint_Skip, "Passer à l'œuvre suivante");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, button_Cancel, "Annuler");
+VESK_RESOURCESTRING(AskIdentifieOeuvre, button_Open, "Ouvrir");
+} // namespace AskIdentifieOeuvre
 
 using namespace royalty;
 
@@ -59,41 +85,43 @@ QLineEdit* readOnly(QWidget* parent)
 TFAskIdentifieOeuvre::TFAskIdentifieOeuvre(db::Connection& c, QWidget* parent) : QDialog(parent), m_c(c)
 {
     setObjectName(QStringLiteral("FAskIdentifieOeuvre"));
-    setWindowTitle(QStringLiteral("Identification de l'oeuvre"));
+    setWindowTitle(AskIdentifieOeuvre::Caption.text());
     setModal(true);
 
     auto* line = new QWidget(this);
     auto* form = new QFormLayout(line);
-    form->addRow(QStringLiteral("Titre"), eTitle = readOnly(line));
-    form->addRow(QStringLiteral("Auteurs"), eAuthors = readOnly(line));
+    form->addRow(AskIdentifieOeuvre::Cap_Title.text(), eTitle = readOnly(line));
+    form->addRow(AskIdentifieOeuvre::Cap_Authors.text(), eAuthors = readOnly(line));
     form->addRow(QStringLiteral("CodeType"), eCodeType = readOnly(line));
     form->addRow(QStringLiteral("Code"), eCode = readOnly(line));
-    form->addRow(QStringLiteral("Montant"), eAmount = readOnly(line));
-    form->addRow(QStringLiteral("Part(s)"), eShares = readOnly(line));
-    vInfos = table({QStringLiteral("Champ"), QStringLiteral("Valeur")}, this);
+    form->addRow(AskIdentifieOeuvre::Cap_Amount.text(), eAmount = readOnly(line));
+    form->addRow(AskIdentifieOeuvre::Cap_Shares.text(), eShares = readOnly(line));
+    vInfos = table({AskIdentifieOeuvre::Col_Field.text(), AskIdentifieOeuvre::Col_Value.text()}, this);
     vInfos->setMaximumHeight(100);
 
-    vWorks =
-        table({QStringLiteral("N°"), QStringLiteral("COCV"), QStringLiteral("Titre"), QStringLiteral("Cotage")}, this);
+    vWorks = table({QStringLiteral("N°"), QStringLiteral("COCV"), AskIdentifieOeuvre::Cap_Title.text(),
+                    AskIdentifieOeuvre::Col_Cotage.text()},
+                   this);
     vWorks->setColumnWidth(0, 60);
     vWorks->setColumnWidth(2, 300);
-    vCopyright = table({QStringLiteral("N°"), QStringLiteral("Clé"), QStringLiteral("Nom"), QStringLiteral("IPI"),
-                        QStringLiteral("Rôle"), QStringLiteral("DEP"), QStringLiteral("DRM"), QStringLiteral("Phono")},
+    vCopyright = table({QStringLiteral("N°"), AskIdentifieOeuvre::Col_Key.text(), AskIdentifieOeuvre::Col_Name.text(),
+                        QStringLiteral("IPI"), AskIdentifieOeuvre::Col_Role.text(), QStringLiteral("DEP"),
+                        QStringLiteral("DRM"), QStringLiteral("Phono")},
                        this);
-    vGroupes = table({QStringLiteral("Groupe"), QStringLiteral("Code comptable")}, this);
+    vGroupes = table({AskIdentifieOeuvre::Col_Group.text(), AskIdentifieOeuvre::Col_AccountCode.text()}, this);
     auto* details = new QTabWidget(this);
     details->setObjectName(QStringLiteral("pcGroupes"));
-    details->addTab(vCopyright, QStringLiteral("Ayants droit"));
-    details->addTab(vGroupes, QStringLiteral("Groupes"));
+    details->addTab(vCopyright, AskIdentifieOeuvre::Tab_Holders.text());
+    details->addTab(vGroupes, AskIdentifieOeuvre::Tab_Groups.text());
 
     cxButton1 = new QPushButton(QStringLiteral("Ok"), this);
     cxButton1->setDefault(true);
-    BCreerOeuvre = new QPushButton(QStringLiteral("Créer l'oeuvre"), this);
-    bCreateAndModifyWork = new QPushButton(QStringLiteral("Créer et modifier l'œuvre"), this);
-    bSkip = new QPushButton(QStringLiteral("Passer"), this);
-    bSkip->setToolTip(QStringLiteral("Passer à l'œuvre suivante"));
-    cxButton2 = new QPushButton(QStringLiteral("Annuler"), this);
-    bOpenWork = new QPushButton(QStringLiteral("Ouvrir"), this);
+    BCreerOeuvre = new QPushButton(AskIdentifieOeuvre::button_CreateWork.text(), this);
+    bCreateAndModifyWork = new QPushButton(AskIdentifieOeuvre::button_CreateAndEditWork.text(), this);
+    bSkip = new QPushButton(AskIdentifieOeuvre::button_Skip.text(), this);
+    bSkip->setToolTip(AskIdentifieOeuvre::Hint_Skip.text());
+    cxButton2 = new QPushButton(AskIdentifieOeuvre::button_Cancel.text(), this);
+    bOpenWork = new QPushButton(AskIdentifieOeuvre::button_Open.text(), this);
     bOpenWork->setToolTip(QStringLiteral("Open work"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {bOpenWork, BCreerOeuvre, bCreateAndModifyWork})

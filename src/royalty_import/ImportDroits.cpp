@@ -47,6 +47,8 @@ VESK_RESOURCESTRING(ImportDroits, Page_SelectionTitle, "Sélection du fournisseu
 VESK_RESOURCESTRING(ImportDroits, Page_SelectionText,
                     "Choisissez le fournisseur, le filtre qui décrit ses relevés et les fichiers à importer");
 VESK_RESOURCESTRING(ImportDroits, Page_OptionsTitle, "Options");
+VESK_RESOURCESTRING(ImportDroits, Err_CounterValueNotAnAmount, "Contre valeur : « %s » n'est pas un montant");
+VESK_RESOURCESTRING(ImportDroits, Err_RightsDateNotADate, "Date des droits : « %s » n'est pas une date");
 VESK_RESOURCESTRING(ImportDroits, Page_OptionsText, "Choisissez les options de l'import");
 VESK_RESOURCESTRING(ImportDroits, Page_ProgressTitle, "Import en cours");
 VESK_RESOURCESTRING(ImportDroits, Page_ProgressText, "Les données sont en cours de lecture, merci de patienter.");
@@ -138,6 +140,30 @@ void appendTab(db::MemTable& t, const royalty::ImportTab& tab)
     t.appendRow({tab.idtab, tab.idFile, tab.name, tab.lasterror, tab.amount, tab.filenumber, tab.activezones});
 }
 
+// Names each unnamed label of the window's form rows after its field
+// ("lbl" + the field's name), so that the label follows the language.
+void nameFormLabels(QWidget* window)
+{
+    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            QWidget* f = field ? field->widget() : nullptr;
+            if (l && f && l->objectName().isEmpty() && !f->objectName().isEmpty())
+                l->setObjectName(QStringLiteral("lbl") + f->objectName());
+        }
+    }
+}
+
+// A label the window's language follows under its name.
+QLabel* namedLabel(const char* name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
 } // namespace
 
 TFImportDroits::TFImportDroits(QWidget* parent) : QWidget(parent), qPreview(DM->PgConnection1), run(DM->PgConnection1)
@@ -182,6 +208,7 @@ TFImportDroits::TFImportDroits(QWidget* parent) : QWidget(parent), qPreview(DM->
         resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
     else
         resize(900, 640);
+    nameFormLabels(this);
 }
 
 TFImportDroits::~TFImportDroits()
@@ -222,10 +249,15 @@ void TFImportDroits::buildWindow()
 
     auto* buttons = new QHBoxLayout;
     bLogs = new QPushButton(QStringLiteral("Logs"), this);
+    bLogs->setObjectName(QStringLiteral("bLogs"));
     bPrevious = new QPushButton(QStringLiteral("Précédent"), this);
+    bPrevious->setObjectName(QStringLiteral("bPrevious"));
     bNext = new QPushButton(QStringLiteral("Suivant"), this);
+    bNext->setObjectName(QStringLiteral("bNext"));
     bCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    bCancel->setObjectName(QStringLiteral("bCancel"));
     bFinish = new QPushButton(QStringLiteral("Terminer"), this);
+    bFinish->setObjectName(QStringLiteral("bFinish"));
     for (auto [b, name] : {std::pair{bLogs, "bLogs"},
                            {bPrevious, "bPrevious"},
                            {bNext, "bNext"},
@@ -278,7 +310,7 @@ QWidget* TFImportDroits::buildSelectionPage()
     page->setObjectName(QStringLiteral("pgWelcome"));
     auto* v = new QVBoxLayout(page);
     auto* tiers = new QHBoxLayout;
-    tiers->addWidget(new QLabel(QStringLiteral("Tiers"), page));
+    tiers->addWidget(namedLabel("lTiers", QStringLiteral("Tiers"), page));
     ETiers = new QComboBox(page);
     ETiers->setObjectName(QStringLiteral("ETiers"));
     ETiers->setMaxVisibleItems(20);
@@ -297,7 +329,7 @@ QWidget* TFImportDroits::buildSelectionPage()
             [this] { ShowFailures([this] { RefreshThirdParties(); }); });
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("Filtre"), page));
+    filters->addWidget(namedLabel("lFiltre", QStringLiteral("Filtre"), page));
     filters->addStretch();
     bRefreshFilters = new QPushButton(QStringLiteral("Actualiser la liste des filtres"), page);
     bRefreshFilters->setObjectName(QStringLiteral("bRefreshFilters"));
@@ -317,7 +349,7 @@ QWidget* TFImportDroits::buildSelectionPage()
     vFiltres->setDataSet(&DM->vtFiltres);
     v->addWidget(vFiltres, 2);
 
-    v->addWidget(new QLabel(QStringLiteral("Fichiers"), page));
+    v->addWidget(namedLabel("lFichiers", QStringLiteral("Fichiers"), page));
     vFiles = new grid::DataGrid(page);
     vFiles->setObjectName(QStringLiteral("vFiles"));
     vFiles->setReadOnly(true);
@@ -383,6 +415,7 @@ QWidget* TFImportDroits::buildOptionsPage()
     form->addRow(QStringLiteral("Filtrer sur une condition"), cbCondition);
     form->addRow(QStringLiteral("Forcer un tag sur les droits"), cbRightsTags);
     auto* debug = new QGroupBox(QStringLiteral("Débogage"), page);
+    debug->setObjectName(QStringLiteral("gbDebug"));
     auto* df = new QFormLayout(debug);
     ckDebug = new QCheckBox(QStringLiteral("Debug"), debug);
     ckDebug->setObjectName(QStringLiteral("ckDebug"));
@@ -606,7 +639,7 @@ void TFImportDroits::readOptions()
         if (!ok)
             v = QLocale::c().toDouble(cv, &ok);
         if (!ok)
-            throw Failure(QStringLiteral("Contre valeur : « %1 » n'est pas un montant").arg(cv));
+            throw Failure(Err_CounterValueNotAnAmount.format({cv}));
         o.counterValue = v;
     }
     o.shareToKeep = ETauxAGarder->value();
@@ -616,7 +649,7 @@ void TFImportDroits::readOptions()
     if (!d.isEmpty()) {
         o.rightsDate = QDate::fromString(d, QStringLiteral("dd/MM/yyyy"));
         if (!o.rightsDate.isValid())
-            throw Failure(QStringLiteral("Date des droits : « %1 » n'est pas une date").arg(d));
+            throw Failure(Err_RightsDateNotADate.format({d}));
     }
     o.idCondition = cbCondition->currentData().toInt();
     o.idTag = cbRightsTags->currentData().toInt();

@@ -6,6 +6,7 @@
 
 #include "lists/GlobalResourceStrings.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/ui/ImageList.h"
 #include "royalty_import/ImportsList.h"
 #include "royalty_import/RoyaltyRun.h"
@@ -33,6 +34,14 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace ListeImports {
+VESK_RESOURCESTRING(ListeImports, Cap_Amount, "Montant");
+VESK_RESOURCESTRING(ListeImports, Cap_Currency, "Devise");
+VESK_RESOURCESTRING(ListeImports, Err_OneRoyaltyImport,
+                    "Changer la contre valeur : choisissez un seul import de droits");
+VESK_RESOURCESTRING(ListeImports, Msg_GroupsCreated, "%d groupes créés");
+} // namespace ListeImports
 
 namespace {
 
@@ -106,9 +115,9 @@ TFImports::TFImports(QWidget* parent) : QWidget(parent), qImports(DM->PgConnecti
         d.l1->setText(royalty::Ask_NewCounterValue);
         for (QFormLayout* form : d.findChildren<QFormLayout*>()) {
             if (auto* l = qobject_cast<QLabel*>(form->labelForField(d.EMontant)))
-                l->setText(QStringLiteral("Montant"));
+                l->setText(ListeImports::Cap_Amount);
             if (auto* l = qobject_cast<QLabel*>(form->labelForField(d.EDevise)))
-                l->setText(QStringLiteral("Devise"));
+                l->setText(ListeImports::Cap_Currency);
         }
         d.EMontant->setValue(amount);
         d.EDevise->setText(currency);
@@ -239,6 +248,7 @@ void TFImports::buildWindow()
     connect(vImports, &grid::DataGrid::editFailed, this, [](const QString& m) { ShowMessage(m, MessageKind::Error); });
 
     pmImports = new QMenu(this);
+    pmImports->setObjectName(QStringLiteral("pmImports"));
     for (QAction* a : {aUnimport, aColumns, aChangeRightsDate, aChangeCounterValue, aCreateGroup, aAutoMatch})
         pmImports->addAction(a);
     vImports->view()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -364,7 +374,7 @@ void TFImports::ChangeCounterValue()
 {
     const QList<int> ids = selectedImports();
     if (ids.size() != 1 || !royalty::IsRoyaltyType(focusedText("itype")))
-        throw Failure(QStringLiteral("Changer la contre valeur : choisissez un seul import de droits"));
+        throw Failure(ListeImports::Err_OneRoyaltyImport);
     const int id = ids.first();
     const royalty::CounterValueInfo info = royalty::ReadCounterValue(DM->PgConnection1, id);
     if (info.inCurrency == 0) {
@@ -399,7 +409,7 @@ void TFImports::CreateGroups()
         return;
     }
     if (groups.size() > 1)
-        ShowMessage(QStringLiteral("%1 groupes créés").arg(groups.size()));
+        ShowMessage(ListeImports::Msg_GroupsCreated.format({QString::number(groups.size())}));
     if (!groups.isEmpty())
         OpenRecordByKey(QStringLiteral("idgroupe"), groups.last());
 }

@@ -39,6 +39,14 @@ std::unique_ptr<spreadsheet::WorkbookReader> openWorkbook(const QString& file)
     return book;
 }
 
+// A label the window's language follows under its name.
+QLabel* namedLabel(const char* name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
 } // namespace
 
 FileBox::FileBox(const QString& filter, const QString& title, QWidget* parent)
@@ -46,6 +54,7 @@ FileBox::FileBox(const QString& filter, const QString& title, QWidget* parent)
 {
     edit = new QLineEdit(this);
     browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("bBrowse"));
     browse->setToolTip(QStringLiteral("Choisir le fichier à importer"));
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +85,9 @@ TFImportCodesRubriques::TFImportCodesRubriques(QWidget* parent) : QWidget(parent
     eFile = new FileBox(QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)"),
                         QStringLiteral("Fichier Excel reçu de la SACEM"), this);
     bImport = new QPushButton(QStringLiteral("Importer"), this);
+    bImport->setObjectName(QStringLiteral("bImport"));
     auto* l = new QVBoxLayout(this);
-    l->addWidget(new QLabel(QStringLiteral("Fichier Excel reçu de la SACEM"), this));
+    l->addWidget(namedLabel("lFile", QStringLiteral("Fichier Excel reçu de la SACEM"), this));
     l->addWidget(eFile);
     l->addWidget(bImport, 0, Qt::AlignRight);
     connect(bImport, &QPushButton::clicked, this, [this] { Import(); });
@@ -113,11 +123,12 @@ TFINumericaImport::TFINumericaImport(QWidget* parent) : QWidget(parent)
     eFile = new FileBox(QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)"),
                         QStringLiteral("Fichier à importer"), this);
     bImport = new QPushButton(QStringLiteral("Importer"), this);
+    bImport->setObjectName(QStringLiteral("bImport"));
     mLog = new QPlainTextEdit(this);
     mLog->setReadOnly(true);
     pbProgress = new QProgressBar(this);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Fichier à importer"), eFile);
+    form->addRow(namedLabel("lFile", QStringLiteral("Fichier à importer"), this), eFile);
     auto* l = new QVBoxLayout(this);
     l->addLayout(form);
     l->addWidget(bImport, 0, Qt::AlignRight);
@@ -164,17 +175,21 @@ TFImportOrdresTessaro::TFImportOrdresTessaro(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     const QString excel = QStringLiteral("Fichiers Excel (*.xls *.xlsx);;Tous les fichiers (*)");
     auto* orders = new QGroupBox(QStringLiteral("Import des n° d'ordres"), this);
+    orders->setObjectName(QStringLiteral("gbOrders"));
     eOrders = new FileBox(excel, QStringLiteral("Fichier à importer"), orders);
     bImportOrders = new QPushButton(QStringLiteral("Import"), orders);
+    bImportOrders->setObjectName(QStringLiteral("bImportOrders"));
     lStatus = new QLabel(orders);
     auto* ol = new QFormLayout(orders);
-    ol->addRow(QStringLiteral("Fichier à importer"), eOrders);
+    ol->addRow(namedLabel("lOrdersFile", QStringLiteral("Fichier à importer"), orders), eOrders);
     ol->addRow(bImportOrders, lStatus);
     auto* links = new QGroupBox(QStringLiteral("Import des liens COCV -> Codes SAP"), this);
+    links->setObjectName(QStringLiteral("gbLinks"));
     eLinks = new FileBox(excel, QStringLiteral("Fichier à importer"), links);
     bImportLinks = new QPushButton(QStringLiteral("Importer"), links);
+    bImportLinks->setObjectName(QStringLiteral("bImportLinks"));
     auto* ll = new QFormLayout(links);
-    ll->addRow(QStringLiteral("Fichier à importer"), eLinks);
+    ll->addRow(namedLabel("lLinksFile", QStringLiteral("Fichier à importer"), links), eLinks);
     ll->addRow(bImportLinks);
     mMessages = new QPlainTextEdit(this);
     mMessages->setReadOnly(true);

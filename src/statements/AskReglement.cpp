@@ -26,6 +26,14 @@ QDate readDate(const QLineEdit* e)
     return QDate::fromString(e->text().trimmed(), kDateFormat);
 }
 
+// A label the window's language follows under its name.
+QLabel* namedLabel(const char* name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
 } // namespace
 
 TFAskReglement::TFAskReglement(QWidget* owner) : QDialog(owner)
@@ -48,17 +56,19 @@ TFAskReglement::TFAskReglement(QWidget* owner) : QDialog(owner)
     ELibelle = new QLineEdit(this);
     ELibelle->setObjectName(QStringLiteral("ELibelle"));
     ELibelle->setMaxLength(200);
-    form->addRow(QStringLiteral("Date de règlement"), EDate);
-    form->addRow(QStringLiteral("Date dans la période"), EDateInPeriod);
+    form->addRow(namedLabel("liDate", QStringLiteral("Date de règlement"), this), EDate);
+    form->addRow(namedLabel("liDateInPeriod", QStringLiteral("Date dans la période"), this), EDateInPeriod);
     liMontant = EMontant;
-    form->addRow(QStringLiteral("Montant"), EMontant);
-    form->addRow(QStringLiteral("Libellé (facultatif)"), ELibelle);
+    form->addRow(namedLabel("liMontant", QStringLiteral("Montant"), this), EMontant);
+    form->addRow(namedLabel("liLibelle", QStringLiteral("Libellé (facultatif)"), this), ELibelle);
     v->addLayout(form);
     auto* buttons = new QHBoxLayout;
     lError = new QLabel(this);
     lError->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold"));
     bAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
+    bAnnuler->setObjectName(QStringLiteral("bAnnuler"));
     bEnregistrer = new QPushButton(QStringLiteral("Enregistrer"), this);
+    bEnregistrer->setObjectName(QStringLiteral("bEnregistrer"));
     bEnregistrer->setDefault(true);
     buttons->addWidget(lError, 1);
     buttons->addWidget(bAnnuler);

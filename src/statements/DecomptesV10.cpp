@@ -4,6 +4,7 @@
 
 #include "platform/core/Failure.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DataSetModel.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
@@ -42,9 +43,38 @@ VESK_RESOURCESTRING(DecomptesV10, button_SACEM, "SACEM");
 VESK_RESOURCESTRING(DecomptesV10, button_Directs, "Directs");
 VESK_RESOURCESTRING(DecomptesV10, button_Etranger, "Etrangers");
 VESK_RESOURCESTRING(DecomptesV10, button_All, "Tous");
+VESK_RESOURCESTRING(DecomptesV10, Col_Name, "Nom");
+VESK_RESOURCESTRING(DecomptesV10, Txt_ZeroNone, "Non");
+VESK_RESOURCESTRING(DecomptesV10, Txt_ZeroOnly, "Seulement les décomptes à zéro");
+VESK_RESOURCESTRING(DecomptesV10, Txt_ZeroAll, "Tous");
+VESK_RESOURCESTRING(DecomptesV10, Hint_UnselectAllTypesOfRights, "Décocher tous les types de droits");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectLocalSocietyRights, "Cocher les droits SACEM");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectLocalDirectRights, "Cocher les droits directs");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectForeignRights, "Cocher les droits étrangers");
+VESK_RESOURCESTRING(DecomptesV10, Hint_SelectAllTypesOfRights, "Cocher tous les types de droits");
 } // namespace DecomptesV10
 
 using namespace DecomptesV10;
+
+namespace {
+
+// Names each unnamed label of the window's form rows after its field
+// ("lbl" + the field's name), so that the label follows the language.
+void nameFormLabels(QWidget* window)
+{
+    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            QWidget* f = field ? field->widget() : nullptr;
+            if (l && f && l->objectName().isEmpty() && !f->objectName().isEmpty())
+                l->setObjectName(QStringLiteral("lbl") + f->objectName());
+        }
+    }
+}
+
+} // namespace
 
 // --- the list of types to tick --------------------------------------------------
 
@@ -132,12 +162,17 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
     tabEstimation = buildEstimateTab();
     tabVerifs = buildVerifsTab();
     tabJournal = new QWidget(this);
+    tabJournal->setObjectName(QStringLiteral("tabJournal"));
     auto* jl = new QVBoxLayout(tabJournal);
     m1 = new QPlainTextEdit(tabJournal);
     m1->setObjectName(QStringLiteral("m1"));
     m1->setReadOnly(true);
     jl->addWidget(m1);
     tabDetail = buildDetailTab();
+    tabDetail->setObjectName(QStringLiteral("tabDetail"));
+    tabEstimation->setObjectName(QStringLiteral("tabEstimation"));
+    tabVerifs->setObjectName(QStringLiteral("tabVerifs"));
+    tabJournal->setObjectName(QStringLiteral("tabJournal"));
     Tabs->addTab(tabDetail, QStringLiteral("Détail des droits"));
     Tabs->setTabVisible(0, false);
     Tabs->addTab(tabEstimation, QStringLiteral("Estimation"));
@@ -145,6 +180,8 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
     Tabs->addTab(tabJournal, QStringLiteral("Journal"));
     tabPrintOptions = buildPrintOptionsTab();
     tabExportOptions = buildExportOptionsTab();
+    tabPrintOptions->setObjectName(QStringLiteral("tabPrintOptions"));
+    tabExportOptions->setObjectName(QStringLiteral("tabExportOptions"));
     Tabs->addTab(tabPrintOptions, QStringLiteral("Options d'impression"));
     Tabs->addTab(tabExportOptions, QStringLiteral("Options d'export"));
     root->addWidget(Tabs, 1);
@@ -169,14 +206,31 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
         qSocietes.open();
         LOsoc->setSource(&qSocietes, QStringLiteral("idsociete"), {QStringLiteral("nom")});
     });
+    // the lists' column under its caption, not its field's name
+    auto captionLists = [this] {
+        for (grid::LookupCombo* c : {LOsoc, lcbGroupesOeuvres})
+            if (auto* m = qobject_cast<grid::DataSetModel*>(c->model()))
+                m->setColumnCaption(QStringLiteral("nom"), Col_Name);
+    };
+    captionLists();
     lWarningDevises->hide();
     Tabs->setCurrentWidget(tabEstimation);
-    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, captionLists] {
         const QString captions[] = {button_Clear, button_SACEM, button_Directs, button_Etranger, button_All};
-        for (int i = 0; i < TypeButtons.size(); ++i)
+        const QString hints[] = {Hint_UnselectAllTypesOfRights, Hint_SelectLocalSocietyRights,
+                                 Hint_SelectLocalDirectRights, Hint_SelectForeignRights, Hint_SelectAllTypesOfRights};
+        for (int i = 0; i < TypeButtons.size(); ++i) {
             TypeButtons[i]->setText(captions[i]);
+            TypeButtons[i]->setToolTip(hints[i]);
+        }
         fillTypes();
+        captionLists();
+        // the zero statements' choices, the one chosen kept
+        const QString choices[] = {Txt_ZeroNone, Txt_ZeroOnly, Txt_ZeroAll};
+        for (int i = 0; i < ECalculationDAZ->count(); ++i)
+            ECalculationDAZ->setItemText(i, choices[i]);
     });
+    nameFormLabels(this);
     ShowMoreOptions(false);
     LeaveCalculatingState();
     resize(1150, 720);
@@ -203,6 +257,7 @@ QWidget* TFDecomptesV10::buildOptions()
     m_options->setLabelAlignment(Qt::AlignLeft);
 
     auto* period = new QWidget(options);
+    period->setObjectName(QStringLiteral("ECalculationOptionsPeriodBox"));
     auto* ph = new QHBoxLayout(period);
     ph->setContentsMargins(0, 0, 0, 0);
     ECalculationOptionsPeriod = new grid::LookupCombo(period);
@@ -221,6 +276,7 @@ QWidget* TFDecomptesV10::buildOptions()
         }
     });
     auto* refresh = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Refresh), QString(), period);
+    refresh->setObjectName(QStringLiteral("bRefreshPeriods"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setFixedWidth(24);
     connect(refresh, &QPushButton::clicked, this, [this] {
@@ -243,8 +299,11 @@ QWidget* TFDecomptesV10::buildOptions()
     auto* bh = new QHBoxLayout(buttons);
     bh->setContentsMargins(0, 0, 0, 0);
     const QString captions[] = {button_Clear, button_SACEM, button_Directs, button_Etranger, button_All};
+    const QString hints[] = {Hint_UnselectAllTypesOfRights, Hint_SelectLocalSocietyRights, Hint_SelectLocalDirectRights,
+                             Hint_SelectForeignRights, Hint_SelectAllTypesOfRights};
     for (int i = 0; i < 5; ++i) {
         auto* b = new QPushButton(captions[i], buttons);
+        b->setToolTip(hints[i]);
         if (i == 0)
             b->setIcon(ui::ImageList::general().icon(ui::ImageList::Delete));
         TypeButtons << b;
@@ -272,24 +331,27 @@ QWidget* TFDecomptesV10::buildOptions()
 
     ECalculationDAZ = new QComboBox(options);
     ECalculationDAZ->setObjectName(QStringLiteral("ECalculationDAZ"));
-    ECalculationDAZ->addItems(
-        {QStringLiteral("Non"), QStringLiteral("Seulement les décomptes à zéro"), QStringLiteral("Tous")});
+    ECalculationDAZ->addItems({Txt_ZeroNone, Txt_ZeroOnly, Txt_ZeroAll});
     m_options->addRow(QStringLiteral("Décomptes à zéro"), ECalculationDAZ);
     m_moreRows << ECalculationDAZ;
     lv->addWidget(options);
 
     auto* links = new QHBoxLayout;
     lMoreOptions = new QLabel(QStringLiteral("<a href=\"more\">Plus d'options</a>"), left);
+    lMoreOptions->setObjectName(QStringLiteral("lMoreOptions"));
     lLessOptions = new QLabel(QStringLiteral("<a href=\"less\">Moins d'options</a>"), left);
+    lLessOptions->setObjectName(QStringLiteral("lLessOptions"));
     connect(lMoreOptions, &QLabel::linkActivated, this, [this] { ShowMoreOptions(true); });
     connect(lLessOptions, &QLabel::linkActivated, this, [this] { ShowMoreOptions(false); });
     links->addWidget(lMoreOptions);
     links->addWidget(lLessOptions);
     links->addStretch(1);
     bReloadCode = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Search), QString(), left);
+    bReloadCode->setObjectName(QStringLiteral("bReloadCode"));
     bReloadCode->setToolTip(QStringLiteral("Rechercher le code du calcul des décomptes"));
     connect(bReloadCode, &QPushButton::clicked, this, [] { ShowFailures([] { DM->ReloadCode(); }); });
     bReload = new QPushButton(QStringLiteral("Reload"), left);
+    bReload->setObjectName(QStringLiteral("bReload"));
     connect(bReload, &QPushButton::clicked, this, [this] { bReloadClick(); });
     links->addWidget(bReloadCode);
     links->addWidget(bReload);
@@ -299,6 +361,7 @@ QWidget* TFDecomptesV10::buildOptions()
     // Beside the options: "Calculer", or, while it runs, "Interrompre",
     // the status and the bar.
     m_notCalculating = new QWidget(area);
+    m_notCalculating->setObjectName(QStringLiteral("m_notCalculating"));
     auto* nv = new QVBoxLayout(m_notCalculating);
     bCalculate = new QPushButton(QStringLiteral("Calculer"), m_notCalculating);
     bCalculate->setObjectName(QStringLiteral("bCalculate"));
@@ -307,12 +370,14 @@ QWidget* TFDecomptesV10::buildOptions()
     nv->addWidget(bCalculate);
     nv->addStretch(1);
     m_calculating = new QWidget(area);
+    m_calculating->setObjectName(QStringLiteral("m_calculating"));
     auto* cv = new QVBoxLayout(m_calculating);
     bInterrupt = new QPushButton(QStringLiteral("Interrompre"), m_calculating);
     bInterrupt->setObjectName(QStringLiteral("bInterrupt"));
     bInterrupt->setMinimumSize(120, 40);
     connect(bInterrupt, &QPushButton::clicked, this, [this] { bInterruptClick(); });
     lCalculationStatus = new QLabel(m_calculating);
+    lCalculationStatus->setObjectName(QStringLiteral("lCalculationStatus"));
     pbcalcul = new QProgressBar(m_calculating);
     pbcalcul->setObjectName(QStringLiteral("pbcalcul"));
     pbcalcul->setRange(0, statements::kCalculationSteps);

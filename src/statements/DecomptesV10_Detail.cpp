@@ -87,8 +87,11 @@ QWidget* TFDecomptesV10::buildDetailTab()
     vQbm->setFooterSummary(QStringLiteral("typedroits"), grid::SummaryKind::Count);
     v->addWidget(vQbm);
     pmQbm = new QMenu(this);
-    pmQbm->addAction(QStringLiteral("Créer un groupe contenant les œuvres présentes sur le décompte"), this,
-                     [this] { BDetailDroitsCreerGroupeClick(); });
+    pmQbm->setObjectName(QStringLiteral("pmQbm"));
+    pmQbm
+        ->addAction(QStringLiteral("Créer un groupe contenant les œuvres présentes sur le décompte"), this,
+                    [this] { BDetailDroitsCreerGroupeClick(); })
+        ->setObjectName(QStringLiteral("aCreateGroupOfWorks"));
     vQbm->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vQbm->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (vQbm->view()->indexAt(at).isValid())

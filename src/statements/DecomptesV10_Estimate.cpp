@@ -132,6 +132,7 @@ QWidget* TFDecomptesV10::buildEstimateTab()
     auto* tab = new QWidget(this);
     auto* v = new QVBoxLayout(tab);
     m_estimActive = new QWidget(tab);
+    m_estimActive->setObjectName(QStringLiteral("m_estimActive"));
     auto* av = new QVBoxLayout(m_estimActive);
     av->setContentsMargins(0, 0, 0, 0);
 
@@ -144,9 +145,13 @@ QWidget* TFDecomptesV10::buildEstimateTab()
         return b;
     };
     bUncheckAll = tool(QStringLiteral("Aucun"), QStringLiteral("Tout déselectionner"));
+    bUncheckAll->setObjectName(QStringLiteral("bUncheckAll"));
     bCheckAll = tool(QStringLiteral("Tous"), QStringLiteral("Tout sélectionner"));
+    bCheckAll->setObjectName(QStringLiteral("bCheckAll"));
     bCheckGroup = tool(QStringLiteral("Groupe"), QString());
+    bCheckGroup->setObjectName(QStringLiteral("bCheckGroup"));
     bColumns = tool(QStringLiteral("Colonnes"), QString());
+    bColumns->setObjectName(QStringLiteral("bColumns"));
     bar->addStretch(1);
     av->addLayout(bar);
     connect(bUncheckAll, &QToolButton::clicked, this, [this] { BCheckAllClick(false); });
@@ -278,12 +283,17 @@ QWidget* TFDecomptesV10::buildEstimateTab()
             OpenRecordByKey(QStringLiteral("idad"), EstimRows.valueAt(row, EstimRows.fieldNo(u"idad")));
     });
     pmEstim = new QMenu(this);
-    pmEstim->addAction(QStringLiteral("Voir la fiche de l'acteur"), this, [this] {
-        const int row = vEstim->currentSourceRow();
-        if (row >= 0)
-            OpenRecordByKey(QStringLiteral("idad"), EstimRows.valueAt(row, EstimRows.fieldNo(u"idad")));
-    });
-    pmEstim->addAction(QStringLiteral("Voir le détail des droits"), this, [this] { dxBarButton2Click(); });
+    pmEstim->setObjectName(QStringLiteral("pmEstim"));
+    pmEstim
+        ->addAction(QStringLiteral("Voir la fiche de l'acteur"), this,
+                    [this] {
+                        const int row = vEstim->currentSourceRow();
+                        if (row >= 0)
+                            OpenRecordByKey(QStringLiteral("idad"), EstimRows.valueAt(row, EstimRows.fieldNo(u"idad")));
+                    })
+        ->setObjectName(QStringLiteral("aViewActor"));
+    pmEstim->addAction(QStringLiteral("Voir le détail des droits"), this, [this] { dxBarButton2Click(); })
+        ->setObjectName(QStringLiteral("aViewRightsDetail"));
     vEstim->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vEstim->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (vEstim->currentSourceRow() >= 0)
@@ -298,9 +308,12 @@ QWidget* TFDecomptesV10::buildEstimateTab()
     auto* buttons = new QHBoxLayout;
     bImprimerEstimation = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Print),
                                           QStringLiteral("Imprimer l'estimation"), m_estimActive);
+    bImprimerEstimation->setObjectName(QStringLiteral("bImprimerEstimation"));
     bExporterEstimation = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Spreadsheet),
                                           QStringLiteral("Exporter l'estimation"), m_estimActive);
+    bExporterEstimation->setObjectName(QStringLiteral("bExporterEstimation"));
     lWarningDevises = new QLabel(Msg_SeveralCurrencies, m_estimActive);
+    lWarningDevises->setObjectName(QStringLiteral("lWarningDevises"));
     lWarningDevises->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold"));
     connect(bImprimerEstimation, &QPushButton::clicked, this, [this] { bImprimerEstimationClick(); });
     connect(bExporterEstimation, &QPushButton::clicked, this, [this] { bExporterEstimationClick(); });
@@ -313,6 +326,7 @@ QWidget* TFDecomptesV10::buildEstimateTab()
     v->addWidget(m_estimActive);
 
     m_estimInactive = new QWidget(tab);
+    m_estimInactive->setObjectName(QStringLiteral("m_estimInactive"));
     auto* iv = new QVBoxLayout(m_estimInactive);
     auto* actv1 = new QProgressBar(m_estimInactive);
     actv1->setRange(0, 0);

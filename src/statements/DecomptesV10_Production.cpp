@@ -88,9 +88,13 @@ QWidget* TFDecomptesV10::buildPrintOptionsTab()
     form->addRow(twoLines(QStringLiteral("Message imprimé "), QStringLiteral("en fin de décompte (anglais)"), tab),
                  mMessageEn);
     ckSousTotalPays = new QCheckBox(QStringLiteral("Voir le sous-total par pays"), tab);
+    ckSousTotalPays->setObjectName(QStringLiteral("ckSousTotalPays"));
     ckGroupByFilm = new QCheckBox(QStringLiteral("Regrouper par film"), tab);
+    ckGroupByFilm->setObjectName(QStringLiteral("ckGroupByFilm"));
     ckSummaryByFamily = new QCheckBox(QStringLiteral("Synthèse par famille de droits"), tab);
+    ckSummaryByFamily->setObjectName(QStringLiteral("ckSummaryByFamily"));
     ckShowLastStatementSection = new QCheckBox(QStringLiteral("Show last statement section"), tab);
+    ckShowLastStatementSection->setObjectName(QStringLiteral("ckShowLastStatementSection"));
     ckShowLastStatementSection->setChecked(true);
     for (QCheckBox* c : {ckSousTotalPays, ckGroupByFilm, ckSummaryByFamily, ckShowLastStatementSection})
         form->addRow(QString(), c);
@@ -109,10 +113,13 @@ QWidget* TFDecomptesV10::buildExportOptionsTab()
     auto* tab = new QWidget(this);
     auto* v = new QVBoxLayout(tab);
     auto* dir = new QHBoxLayout;
-    dir->addWidget(new QLabel(QStringLiteral("Dossier de destination"), tab));
+    auto* dirLabel = new QLabel(QStringLiteral("Dossier de destination"), tab);
+    dirLabel->setObjectName(QStringLiteral("lblEDirRoyal"));
+    dir->addWidget(dirLabel);
     EDirRoyal = new QLineEdit(tab);
     EDirRoyal->setObjectName(QStringLiteral("EDirRoyal"));
     bBrowseDirRoyal = new QToolButton(tab);
+    bBrowseDirRoyal->setObjectName(QStringLiteral("bBrowseDirRoyal"));
     bBrowseDirRoyal->setText(QStringLiteral("..."));
     dir->addWidget(EDirRoyal, 1);
     dir->addWidget(bBrowseDirRoyal);
@@ -126,17 +133,26 @@ QWidget* TFDecomptesV10::buildExportOptionsTab()
             EDirRoyal->setText(QDir::toNativeSeparators(chosen));
     });
     ckPDF = new QCheckBox(QStringLiteral("Exporter les décomptes au format PDF"), tab);
+    ckPDF->setObjectName(QStringLiteral("ckPDF"));
     ckPrint = new QCheckBox(QStringLiteral("Imprimer les décomptes"), tab);
+    ckPrint->setObjectName(QStringLiteral("ckPrint"));
     ckExportMaestro =
         new QCheckBox(QStringLiteral("Exporter les décomptes au format Counterpoint (Royalty statement - .ROY)"), tab);
+    ckExportMaestro->setObjectName(QStringLiteral("ckExportMaestro"));
     rbMusicMaestro = new QRadioButton(QStringLiteral("MusicMaestro / iMaestro (standard)"), tab);
+    rbMusicMaestro->setObjectName(QStringLiteral("rbMusicMaestro"));
     rbMaestro400 = new QRadioButton(QStringLiteral("Maestro 400 (ancien format)"), tab);
+    rbMaestro400->setObjectName(QStringLiteral("rbMaestro400"));
     rbMusicMaestro->setChecked(true);
     ckExportExcel = new QCheckBox(QStringLiteral("Exporter les décomptes au format XLS (Excel)"), tab);
+    ckExportExcel->setObjectName(QStringLiteral("ckExportExcel"));
     ckExportExcelCounterpoint =
         new QCheckBox(QStringLiteral("Exporter les décomptes au format Excel spécial Counterpoint"), tab);
+    ckExportExcelCounterpoint->setObjectName(QStringLiteral("ckExportExcelCounterpoint"));
     ckExportCSV = new QCheckBox(QStringLiteral("Exporter les décomptes au format CSV"), tab);
+    ckExportCSV->setObjectName(QStringLiteral("ckExportCSV"));
     ckExportZePub = new QCheckBox(QStringLiteral("Exporter les décomptes au format ZePublisher"), tab);
+    ckExportZePub->setObjectName(QStringLiteral("ckExportZePub"));
     v->addWidget(ckPDF);
     v->addWidget(ckPrint);
     v->addWidget(ckExportMaestro);
@@ -166,15 +182,21 @@ QWidget* TFDecomptesV10::buildProductionButtons()
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
     bPreview = new QPushButton(ui::ImageList::general().icon(ui::ImageList::Print), QStringLiteral("Aperçu"), bar);
+    bPreview->setObjectName(QStringLiteral("bPreview"));
     bPreview->setToolTip(QStringLiteral("Aperçu du décompte de la ligne"));
     bPay = new QPushButton(QStringLiteral("Régler"), bar);
+    bPay->setObjectName(QStringLiteral("bPay"));
     bPay->setToolTip(QStringLiteral("Enregistrer le règlement"));
     bPayAll = new QPushButton(QStringLiteral("Payer"), bar);
+    bPayAll->setObjectName(QStringLiteral("bPayAll"));
     bPayAll->setToolTip(QStringLiteral("Payer tous les acteurs sélectionnés pour lesquels un paiement est possible"));
     bExporter = new QPushButton(QStringLiteral("Exporter"), bar);
+    bExporter->setObjectName(QStringLiteral("bExporter"));
     bExporter->setToolTip(QStringLiteral("Exporter les décomptes des acteurs sélectionnés"));
     bCloturer = new QPushButton(QStringLiteral("Clôturer"), bar);
+    bCloturer->setObjectName(QStringLiteral("bCloturer"));
     bValider = new QPushButton(QStringLiteral("Exporter + Clôturer"), bar);
+    bValider->setObjectName(QStringLiteral("bValider"));
     bValider->setToolTip(QStringLiteral("Exporter, imprimer et clôturer"));
     h->addWidget(bPreview);
     h->addWidget(bPay);
@@ -196,9 +218,12 @@ QWidget* TFDecomptesV10::buildProductionButtons()
         connect(selection, &QItemSelectionModel::currentChanged, this, [this] { updateProductionButtons(); });
     // The actions of the focused row in its menu too.
     pmEstim->addSeparator();
-    pmEstim->addAction(QStringLiteral("Aperçu du décompte"), this, [this] { VAdBPreviewPropertiesButtonClick(); });
-    pmEstim->addAction(QStringLiteral("Enregistrer le règlement"), this,
-                       [this] { VEstimBoutonPayerPropertiesButtonClick(); });
+    pmEstim->addAction(QStringLiteral("Aperçu du décompte"), this, [this] { VAdBPreviewPropertiesButtonClick(); })
+        ->setObjectName(QStringLiteral("aPreviewStatement"));
+    pmEstim
+        ->addAction(QStringLiteral("Enregistrer le règlement"), this,
+                    [this] { VEstimBoutonPayerPropertiesButtonClick(); })
+        ->setObjectName(QStringLiteral("aRegisterPayment"));
     updateProductionButtons();
     return bar;
 }

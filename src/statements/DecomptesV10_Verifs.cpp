@@ -54,15 +54,20 @@ QWidget* TFDecomptesV10::buildVerifsTab()
     auto* tab = new QWidget(this);
     auto* v = new QVBoxLayout(tab);
     m_verifsActive = new QWidget(tab);
+    m_verifsActive->setObjectName(QStringLiteral("m_verifsActive"));
     auto* av = new QVBoxLayout(m_verifsActive);
     av->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
     auto* works = new QGroupBox(QStringLiteral("Œuvres à vérifier"), m_verifsActive);
+    works->setObjectName(QStringLiteral("gbVerifsWorks"));
     auto* wf = new QFormLayout(works);
     rbVerifsAll = new QRadioButton(QStringLiteral("Toutes"), works);
+    rbVerifsAll->setObjectName(QStringLiteral("rbVerifsAll"));
     rbVerifsSoc = new QRadioButton(QStringLiteral("Société"), works);
+    rbVerifsSoc->setObjectName(QStringLiteral("rbVerifsSoc"));
     rbVerifsGroup = new QRadioButton(QStringLiteral("Groupe"), works);
+    rbVerifsGroup->setObjectName(QStringLiteral("rbVerifsGroup"));
     LOsoc = new grid::LookupCombo(works);
     LOsoc->setEnabled(false);
     lcbGroupesOeuvres = new grid::LookupCombo(works);
@@ -76,9 +81,12 @@ QWidget* TFDecomptesV10::buildVerifsTab()
     connect(rbVerifsGroup, &QRadioButton::toggled, lcbGroupesOeuvres, &QWidget::setEnabled);
     top->addWidget(works);
     auto* options = new QGroupBox(QStringLiteral("Options"), m_verifsActive);
+    options->setObjectName(QStringLiteral("gbVerifsOptions"));
     auto* of = new QFormLayout(options);
     ckVerifs_detailbyimport = new QCheckBox(QStringLiteral("Détail par import"), options);
+    ckVerifs_detailbyimport->setObjectName(QStringLiteral("ckVerifs_detailbyimport"));
     EVerifsSeuil = new QDoubleSpinBox(options);
+    EVerifsSeuil->setObjectName(QStringLiteral("EVerifsSeuil"));
     EVerifsSeuil->setDecimals(4);
     EVerifsSeuil->setRange(0.0000001, 1e9);
     EVerifsSeuil->setValue(kDefaultThreshold);
@@ -86,6 +94,7 @@ QWidget* TFDecomptesV10::buildVerifsTab()
     of->addRow(QStringLiteral("Seuil"), EVerifsSeuil);
     top->addWidget(options);
     bRecalculateVerifs = new QPushButton(QStringLiteral("Recalculer"), m_verifsActive);
+    bRecalculateVerifs->setObjectName(QStringLiteral("bRecalculateVerifs"));
     connect(bRecalculateVerifs, &QPushButton::clicked, this, [this] { bRecalculateVerifsClick(); });
     top->addWidget(bRecalculateVerifs, 0, Qt::AlignBottom);
     top->addStretch(1);
@@ -125,8 +134,11 @@ QWidget* TFDecomptesV10::buildVerifsTab()
             OpenRecordByKey(QStringLiteral("idoeu"), qVerifsGlobal.valueAt(row, qVerifsGlobal.fieldNo(u"idoeu")));
     });
     pmVerifs = new QMenu(this);
-    pmVerifs->addAction(QStringLiteral("Reporter les droits en erreur des oeuvres sélectionnées à une autre date"),
-                        this, [this] { bVerifsShiftRightsDateClick(); });
+    pmVerifs->setObjectName(QStringLiteral("pmVerifs"));
+    pmVerifs
+        ->addAction(QStringLiteral("Reporter les droits en erreur des oeuvres sélectionnées à une autre date"), this,
+                    [this] { bVerifsShiftRightsDateClick(); })
+        ->setObjectName(QStringLiteral("aShiftRightsDate"));
     GVerifsView->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GVerifsView->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (GVerifsView->view()->indexAt(at).isValid())
@@ -135,8 +147,11 @@ QWidget* TFDecomptesV10::buildVerifsTab()
 
     auto* buttons = new QHBoxLayout;
     bCreateGroup = new QPushButton(QStringLiteral("Créer un groupe"), m_verifsActive);
+    bCreateGroup->setObjectName(QStringLiteral("bCreateGroup"));
     bViewVerifDetail = new QPushButton(QStringLiteral("Voir le détail"), m_verifsActive);
+    bViewVerifDetail->setObjectName(QStringLiteral("bViewVerifDetail"));
     bExportVerif = new QPushButton(QStringLiteral("Exporter"), m_verifsActive);
+    bExportVerif->setObjectName(QStringLiteral("bExportVerif"));
     connect(bCreateGroup, &QPushButton::clicked, this, [this] { bCreateGroupClick(); });
     connect(bViewVerifDetail, &QPushButton::clicked, this, [this] { bViewVerifDetailClick(); });
     connect(bExportVerif, &QPushButton::clicked, this, [this] { bExportVerifClick(); });
@@ -148,6 +163,7 @@ QWidget* TFDecomptesV10::buildVerifsTab()
     v->addWidget(m_verifsActive);
 
     m_verifsInactive = new QWidget(tab);
+    m_verifsInactive->setObjectName(QStringLiteral("m_verifsInactive"));
     auto* iv = new QVBoxLayout(m_verifsInactive);
     auto* actv2 = new QProgressBar(m_verifsInactive);
     actv2->setRange(0, 0);

@@ -7,9 +7,11 @@
 
 #include "platform/db/Error.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/DataSetModel.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/PageKit.h"
 #include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +37,7 @@ namespace vesk {
 
 VESK_RESOURCESTRING(FicheBMdoc, StrNewDevis, "Nouveau devis");
 VESK_RESOURCESTRING(FicheBMdoc, StrNewFacture, "Nouvelle facture");
+VESK_RESOURCESTRING(FicheBMdoc, Col_Name, "Nom");
 VESK_RESOURCESTRING(FicheBMdoc, StrFicheDevis, "Fiche devis");
 VESK_RESOURCESTRING(FicheBMdoc, StrFicheFacture, "Fiche facture");
 VESK_RESOURCESTRING(FicheBMdoc, Err_MustDragWorksHere, "Vous devez faire glisser une/des œuvre(s) ici");
@@ -44,6 +47,14 @@ VESK_RESOURCESTRING(FicheBMdoc, button_create, "Créer");
 VESK_RESOURCESTRING(FicheBMdoc, button_SaveWithoutClosing, "Enregistrer sans fermer");
 
 namespace {
+
+// A label the window's language follows under its name.
+QLabel* namedLabel(const char* name, const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
 
 QString numberText(const QVariant& v)
 {
@@ -247,6 +258,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     cbClient->setEditable(true); // incremental search on any part of the name
     cbClient->setInsertPolicy(QComboBox::NoInsert);
     loldclientname = new QLabel;
+    loldclientname->setObjectName(QStringLiteral("loldclientname"));
     cbActivity = new grid::LookupCombo;
     cbActivity->setSource(&qbmActivities, QStringLiteral("idbmactivity"), {QStringLiteral("description")});
     cbActivity->bindField(&qBMdocs, QStringLiteral("idbmactivity"));
@@ -255,46 +267,49 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     Edatedoc = new grid::DbDateEdit;
     Edatedue = new grid::DbDateEdit;
     Edatepaid = new grid::DbDateEdit;
-    head->addRow(QStringLiteral("Numéro"), Enumber);
-    head->addRow(QStringLiteral("Bon de commande n°"), Eordernumber);
-    head->addRow(QStringLiteral("Société"), cbSociete);
+    head->addRow(namedLabel("lNumber", QStringLiteral("Numéro")), Enumber);
+    head->addRow(namedLabel("lOrderNumber", QStringLiteral("Bon de commande n°")), Eordernumber);
+    head->addRow(namedLabel("lSociete", QStringLiteral("Société")), cbSociete);
     auto* client = new QHBoxLayout;
     client->addWidget(cbClient, 1);
     client->addWidget(loldclientname);
-    head->addRow(QStringLiteral("Client"), client);
-    head->addRow(QStringLiteral("Activité"), cbActivity);
-    head->addRow(QStringLiteral("Titre"), Etitle);
+    head->addRow(namedLabel("lClient", QStringLiteral("Client")), client);
+    head->addRow(namedLabel("lActivity", QStringLiteral("Activité")), cbActivity);
+    head->addRow(namedLabel("lTitle", QStringLiteral("Titre")), Etitle);
     auto* dates = new QHBoxLayout;
     dates->addWidget(Edatedoc);
-    dates->addWidget(new QLabel(QStringLiteral("Date d'échéance")));
+    dates->addWidget(namedLabel("lDateDue", QStringLiteral("Date d'échéance")));
     dates->addWidget(Edatedue);
-    dates->addWidget(new QLabel(QStringLiteral("Date de règlement")));
+    dates->addWidget(namedLabel("lDatePaid", QStringLiteral("Date de règlement")));
     dates->addWidget(Edatepaid);
-    head->addRow(QStringLiteral("Date du document"), dates);
+    head->addRow(namedLabel("lDateDoc", QStringLiteral("Date du document")), dates);
     ckHideworks = new QCheckBox(QStringLiteral("Masquer les œuvres"));
+    ckHideworks->setObjectName(QStringLiteral("ckHideworks"));
     ckHideworks->setToolTip(QStringLiteral("Masquer les œuvres sur la facture"));
     ckGeneraterights = new QCheckBox(QStringLiteral("Générer des droits"));
+    ckGeneraterights->setObjectName(QStringLiteral("ckGeneraterights"));
     auto* checks = new QHBoxLayout;
     checks->addWidget(ckHideworks);
     checks->addWidget(ckGeneraterights);
-    checks->addWidget(new QLabel(QStringLiteral("(pour les auteurs/clients)")));
+    checks->addWidget(namedLabel("lGenerateRightsFor", QStringLiteral("(pour les auteurs/clients)")));
     checks->addStretch();
     head->addRow(checks);
     layout->addLayout(head);
 
     auto* amounts = new QGroupBox(QStringLiteral("Montants"));
+    amounts->setObjectName(QStringLiteral("gbAmounts"));
     auto* al = new QHBoxLayout(amounts);
-    auto amount = [&](const QString& caption, QLineEdit*& e) {
+    auto amount = [&](const char* name, const QString& caption, QLineEdit*& e) {
         e = new QLineEdit;
         e->setAlignment(Qt::AlignRight);
-        al->addWidget(new QLabel(caption));
+        al->addWidget(namedLabel(name, caption));
         al->addWidget(e);
     };
-    amount(QStringLiteral("Montant HT"), Eamountgross);
-    amount(QStringLiteral("TVA"), Evatrate);
-    amount(QStringLiteral("Montant TVA"), Eamountvat);
-    amount(QStringLiteral("Total TTC"), Eamountit);
-    amount(QStringLiteral("Acompte"), Eamountpaid);
+    amount("lAmountGross", QStringLiteral("Montant HT"), Eamountgross);
+    amount("lVatRate", QStringLiteral("TVA"), Evatrate);
+    amount("lAmountVat", QStringLiteral("Montant TVA"), Eamountvat);
+    amount("lAmountIt", QStringLiteral("Total TTC"), Eamountit);
+    amount("lAmountPaid", QStringLiteral("Acompte"), Eamountpaid);
     layout->addWidget(amounts);
 
     // ---- properties and lines
@@ -332,16 +347,20 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     }
 
     auto* general = new QWidget;
+    general->setObjectName(QStringLiteral("tabGeneral"));
     auto* gl = new QVBoxLayout(general);
     auto* propsBox = new QGroupBox(QStringLiteral("Propriétés"));
+    propsBox->setObjectName(QStringLiteral("gbProperties"));
     auto* pl = new QVBoxLayout(propsBox);
     pl->addWidget(gProps);
     QWidget* propsNav = lineNavigator(vtProps, gProps, false);
     auto* addProp = new QToolButton;
+    addProp->setObjectName(QStringLiteral("bAddProperty"));
     addProp->setText(QStringLiteral("+"));
     addProp->setToolTip(QStringLiteral("Ajouter une propriété"));
     connect(addProp, &QToolButton::clicked, this, &TFFicheBMdoc::AddProperty);
     bDuplicateProperty = new QToolButton;
+    bDuplicateProperty->setObjectName(QStringLiteral("bDuplicateProperty"));
     bDuplicateProperty->setText(QStringLiteral("Dupliquer la propriété sélectionnée"));
     connect(bDuplicateProperty, &QToolButton::clicked, this, &TFFicheBMdoc::DuplicateProperty);
     propsNav->layout()->addWidget(addProp);
@@ -349,14 +368,17 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     pl->addWidget(propsNav);
     gl->addWidget(propsBox, 1);
     auto* linesBox = new QGroupBox(QStringLiteral("Titres"));
+    linesBox->setObjectName(QStringLiteral("gbLines"));
     auto* ll = new QVBoxLayout(linesBox);
     ll->addWidget(gLines);
     QWidget* linesNav = lineNavigator(qBMDocItems, gLines, true);
     bProrataTemporis = new QToolButton;
+    bProrataTemporis->setObjectName(QStringLiteral("bProrataTemporis"));
     bProrataTemporis->setText(QStringLiteral("Prorata temporis"));
     bProrataTemporis->setToolTip(
         QStringLiteral("Recalculer le prix de chaque ligne en fonction du total et des durées (prorata temporis)"));
     bProrataTitulis = new QToolButton;
+    bProrataTitulis->setObjectName(QStringLiteral("bProrataTitulis"));
     bProrataTitulis->setText(QStringLiteral("Prorata titulis"));
     bProrataTitulis->setToolTip(QStringLiteral(
         "Recalculer le prix de chaque ligne en fonction du total et du nombre de titres (prorata titulis)"));
@@ -368,6 +390,7 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
     gl->addWidget(linesBox, 2);
 
     tabPayments = new QWidget;
+    tabPayments->setObjectName(QStringLiteral("tabPayments"));
     auto* payl = new QVBoxLayout(tabPayments);
     gPayments = new grid::DataGrid;
     gPayments->setObjectName(QStringLiteral("gPayments"));
@@ -444,6 +467,17 @@ TFFicheBMdoc::TFFicheBMdoc(const QString& Adoctype, int idbmdoc, QWidget* parent
         });
     connect(cbActivity, QOverload<int>::of(&QComboBox::activated), this, [this] { activityChosen(); });
     connect(&qBMdocs, &db::DataSet::stateChanged, this, [this] { ApplyStateRules(); });
+    // the title and the buttons set by state, and the lists' column, follow the language
+    auto captionLists = [this] {
+        for (grid::LookupCombo* c : {cbSociete, cbClient})
+            if (auto* m = qobject_cast<grid::DataSetModel*>(c->model()))
+                m->setColumnCaption(QStringLiteral("nom"), Col_Name);
+    };
+    captionLists();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, captionLists] {
+        captionLists();
+        ApplyStateRules();
+    });
     connect(&qBMDocItems, &TBMDocItemsQuery::lineSaved, this, [this] { linesSaved(); });
     connect(&vtProps, &db::DataSet::rowInserted, this, [this] { propertiesChanged(); });
     connect(&vtProps, &db::DataSet::rowUpdated, this, [this] { propertiesChanged(); });
@@ -466,30 +500,32 @@ QWidget* TFFicheBMdoc::lineNavigator(db::DataSet& ds, grid::DataGrid* grid, bool
     auto* nav = new QWidget;
     auto* l = new QHBoxLayout(nav);
     l->setContentsMargins(0, 0, 0, 0);
-    auto button = [&](const QString& text, const QString& hint, std::function<void()> f) {
+    auto button = [&](const char* name, const QString& text, const QString& hint, std::function<void()> f) {
         auto* b = new QToolButton;
+        // named after its grid, so that its hint follows the language
+        b->setObjectName(grid->objectName() + u'_' + QLatin1String(name));
         b->setText(text);
         b->setToolTip(hint);
         connect(b, &QToolButton::clicked, this, [f = std::move(f)] { ShowFailures(f); });
         l->addWidget(b);
     };
     if (withInsert)
-        button(QStringLiteral("+"), QStringLiteral("Insérer"), [&ds] { ds.append(); });
-    button(QStringLiteral("−"), QStringLiteral("Supprimer"), [&ds] {
+        button("navInsert", QStringLiteral("+"), QStringLiteral("Insérer"), [&ds] { ds.append(); });
+    button("navDelete", QStringLiteral("−"), QStringLiteral("Supprimer"), [&ds] {
         if (!ds.isEmpty())
             ds.deleteRecord();
     });
-    button(QStringLiteral("✓"), QStringLiteral("Enregistrer"), [&ds, grid] {
+    button("navPost", QStringLiteral("✓"), QStringLiteral("Enregistrer"), [&ds, grid] {
         grid->post();
         if (ds.isEditing())
             ds.post();
     });
-    button(QStringLiteral("✗"), QStringLiteral("Annuler"), [&ds] {
+    button("navCancel", QStringLiteral("✗"), QStringLiteral("Annuler"), [&ds] {
         if (ds.isEditing())
             ds.cancel();
     });
     if (auto* q = qobject_cast<db::Query*>(&ds))
-        button(QStringLiteral("↻"), QStringLiteral("Actualiser"), [q] { q->refresh(); });
+        button("navRefresh", QStringLiteral("↻"), QStringLiteral("Actualiser"), [q] { q->refresh(); });
     l->addStretch();
     return nav;
 }

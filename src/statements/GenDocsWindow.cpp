@@ -2,6 +2,9 @@
 
 #include "shell/Prompter.h"
 
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
+
 #include "platform/docs/PdfConverter.h"
 #include "platform/docs/PdfDocumentView.h"
 
@@ -23,6 +26,11 @@
 
 namespace vesk {
 
+namespace GenDocsWindow {
+VESK_RESOURCESTRING(GenDocs, Cap_Warnings, "Avertissements : %d");
+VESK_RESOURCESTRING(GenDocs, Cap_Errors, "Erreurs : %d");
+} // namespace GenDocsWindow
+
 namespace {
 QString programFolder()
 {
@@ -38,6 +46,7 @@ TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     aOpen = bar->addAction(QStringLiteral("Ouvrir le document"));
+    aOpen->setObjectName(QStringLiteral("aOpen"));
     aExportToPDF = bar->addAction(QStringLiteral("Export PDF"));
     aExportToPDF->setObjectName(QStringLiteral("aExportToPDF"));
     BTest = bar->addAction(QStringLiteral("Test"));
@@ -46,8 +55,10 @@ TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent) : QWidget(parent)
 
     tabs = new QTabWidget(this);
     auto* messages = new QWidget;
+    messages->setObjectName(QStringLiteral("tsMessages"));
     auto* ml = new QVBoxLayout(messages);
     auto* box = new QGroupBox(QStringLiteral("Problèmes rencontrés"));
+    box->setObjectName(QStringLiteral("gbProblems"));
     auto* bl = new QVBoxLayout(box);
     mMessages = new QPlainTextEdit;
     mMessages->setObjectName(QStringLiteral("mMessages"));
@@ -60,12 +71,13 @@ TFGenDocs::TFGenDocs(db::Connection& APgConn, QWidget* parent) : QWidget(parent)
     ml->addWidget(lErrors);
     document = new docs::PdfDocumentView;
     document->setObjectName(QStringLiteral("doc"));
-    document->setSource([this](const QString& folder) { return renderPdf(folder); });
     document->setSaver([this](const QString& file) { saveDocument(file); });
     tabs->addTab(document, QStringLiteral("Document généré"));
     tabs->addTab(messages, QStringLiteral("Messages"));
     layout->addWidget(tabs);
     showCounters(0, 0);
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
+            [this] { showCounters(m_warnings, m_errors); });
 
     connect(&m_engine, &TGenDocs::countersChanged, this, [this](int w, int e) {
         showCounters(w, e);
@@ -92,8 +104,10 @@ void TFGenDocs::closeEvent(QCloseEvent* e)
 
 void TFGenDocs::showCounters(int warnings, int errors)
 {
-    lWarnings->setText(QStringLiteral("Avertissements : %1").arg(warnings));
-    lErrors->setText(QStringLiteral("Erreurs : %1").arg(errors));
+    m_warnings = warnings;
+    m_errors = errors;
+    lWarnings->setText(GenDocsWindow::Cap_Warnings.format({QString::number(warnings)}));
+    lErrors->setText(GenDocsWindow::Cap_Errors.format({QString::number(errors)}));
 }
 
 void TFGenDocs::showResult()
@@ -101,6 +115,8 @@ void TFGenDocs::showResult()
     mMessages->setPlainText(m_engine.messages().join(u'\n'));
     m_changed = false;
     document->setFileName(m_engine.Filename);
+    // shown once there is a document: the window opened alone has none
+    document->setSource([this](const QString& folder) { return renderPdf(folder); });
     document->markDirty();
     if (m_engine.nbErrors == 0) {
         tabs->setCurrentWidget(document);

@@ -64,6 +64,8 @@ private:
 
     TGenDocs m_engine;
     bool m_changed = false; // the shown document differs from the file written
+    int m_warnings = 0;     // the counters shown
+    int m_errors = 0;
 };
 
 } // namespace vesk

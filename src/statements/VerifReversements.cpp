@@ -10,6 +10,8 @@
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 #include "shell/WaitCursor.h"
+
+#include "platform/i18n/ResourceString.h"
 #include "shell/frameUtilPeriodSelector.h"
 
 #include <QCheckBox>
@@ -21,11 +23,19 @@
 
 namespace vesk {
 
+namespace VerifReversements {
+// The dialog is modal: its texts are those of the language it opens in.
+VESK_RESOURCESTRING(VerifReversements, Caption, "Vérification des reversements");
+VESK_RESOURCESTRING(VerifReversements, Cap_Threshold, "Seuil");
+VESK_RESOURCESTRING(VerifReversements, Cap_AlsoCheckNonErrors, "Voir aussi les reversements justes");
+VESK_RESOURCESTRING(VerifReversements, Cap_Preview, "Visualiser");
+} // namespace VerifReversements
+
 TFVerifReversements::TFVerifReversements(QWidget* owner, int Aidoeu)
     : QDialog(owner), idoeu(Aidoeu), qVerifsDetail(DM->PgConnection1)
 {
     setObjectName(QStringLiteral("FVerifReversements"));
-    setWindowTitle(QStringLiteral("Vérification des reversements"));
+    setWindowTitle(VerifReversements::Caption);
     auto* v = new QVBoxLayout(this);
     frmPeriod = new TfrmUtilPeriodSelector(DM->PgConnection1, this);
     v->addWidget(frmPeriod);
@@ -34,11 +44,11 @@ TFVerifReversements::TFVerifReversements(QWidget* owner, int Aidoeu)
     EVerifsSeuil->setDecimals(4);
     EVerifsSeuil->setRange(0.0000001, 1e9);
     EVerifsSeuil->setValue(statements::kDefaultThreshold);
-    f->addRow(QStringLiteral("Seuil"), EVerifsSeuil);
-    ckAlsoCheckNonErrors = new QCheckBox(QStringLiteral("Voir aussi les reversements justes"), this);
+    f->addRow(VerifReversements::Cap_Threshold, EVerifsSeuil);
+    ckAlsoCheckNonErrors = new QCheckBox(VerifReversements::Cap_AlsoCheckNonErrors, this);
     f->addRow(ckAlsoCheckNonErrors);
     v->addLayout(f);
-    BVisualiser = new QPushButton(QStringLiteral("Visualiser"), this);
+    BVisualiser = new QPushButton(VerifReversements::Cap_Preview, this);
     BVisualiser->setDefault(true);
     v->addWidget(BVisualiser, 0, Qt::AlignRight);
     connect(BVisualiser, &QPushButton::clicked, this, [this] { BVisualiserClick(); });

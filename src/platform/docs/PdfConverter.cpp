@@ -1,6 +1,7 @@
 #include "PdfConverter.h"
 
 #include "platform/core/Failure.h"
+#include "platform/i18n/ResourceString.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,14 @@
 #include <QUrl>
 
 namespace vesk::docs {
+
+namespace {
+VESK_RESOURCESTRING(PdfConverter, Err_NoTemporaryFolder,
+                    "Impossible de créer le dossier temporaire de la conversion en PDF");
+VESK_RESOURCESTRING(PdfConverter, Err_ConverterDoesNotStart, "Le convertisseur PDF (%s) ne démarre pas : %s");
+VESK_RESOURCESTRING(PdfConverter, Err_ConversionFailed, "La conversion en PDF a échoué pour %s (code %d) : %s");
+VESK_RESOURCESTRING(PdfConverter, Txt_AndOthers, "%s et %d autres");
+} // namespace
 
 QString PdfConverter::program()
 {
@@ -27,7 +36,7 @@ QStringList PdfConverter::toPdf(const QStringList& docxFiles, const QString& out
     // the batches follow each other: they share this call's profile
     QTemporaryDir profile;
     if (!profile.isValid())
-        throw Failure(QStringLiteral("Impossible de créer le dossier temporaire de la conversion en PDF"));
+        throw Failure(Err_NoTemporaryFolder);
     for (qsizetype i = 0; i < docxFiles.size(); i += kBatch)
         pdfs << convertBatch(docxFiles.mid(i, kBatch), outDir, profile.path());
     return pdfs;
@@ -66,7 +75,7 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program(), args);
     if (!p.waitForStarted(30000))
-        throw Failure(QStringLiteral("Le convertisseur PDF (%1) ne démarre pas : %2").arg(program(), p.errorString()));
+        throw Failure(Err_ConverterDoesNotStart.format({program(), p.errorString()}));
     const int timeout = 120000 + 5000 * int(docxFiles.size());
     if (!p.waitForFinished(timeout)) {
         p.kill();
@@ -79,12 +88,11 @@ QStringList PdfConverter::convertBatch(const QStringList& docxFiles, const QStri
         if (!QFileInfo(pdfs.at(i)).isFile() || QFileInfo(pdfs.at(i)).size() == 0)
             missing << docxFiles.at(i);
     if (!missing.isEmpty())
-        throw Failure(QStringLiteral("La conversion en PDF a échoué pour %1 (code %2) : %3")
-                          .arg(missing.size() <= 3 ? missing.join(QStringLiteral(", "))
-                                                   : missing.mid(0, 3).join(QStringLiteral(", "))
-                                                         + QStringLiteral(" et %1 autres").arg(missing.size() - 3))
-                          .arg(p.exitCode())
-                          .arg(output.right(2000)));
+        throw Failure(Err_ConversionFailed.format(
+            {missing.size() <= 3 ? missing.join(QStringLiteral(", "))
+                                 : Txt_AndOthers.format({missing.mid(0, 3).join(QStringLiteral(", ")),
+                                                         QString::number(missing.size() - 3)}),
+             QString::number(p.exitCode()), output.right(2000)}));
     return pdfs;
 }
 

@@ -1,6 +1,8 @@
 #include "PdfDocumentView.h"
 
 #include "platform/core/Failure.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -18,21 +20,37 @@
 
 namespace vesk::docs {
 
+namespace {
+VESK_RESOURCESTRING(PdfDocumentView, Err_CannotShow, "Le document ne peut pas être affiché : %s");
+} // namespace
+
 PdfDocumentView::PdfDocumentView(QWidget* parent) : QWidget(parent), m_printer(QPrinter::HighResolution)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     toolBar = new QToolBar(this);
     aSave = toolBar->addAction(QStringLiteral("Enregistrer"));
+    aSave->setObjectName(QStringLiteral("aSave"));
     aSaveAs = toolBar->addAction(QStringLiteral("Enregistrer sous..."));
+    aSaveAs->setObjectName(QStringLiteral("aSaveAs"));
     toolBar->addSeparator();
     aPrint = toolBar->addAction(QStringLiteral("Imprimer..."));
+    aPrint->setObjectName(QStringLiteral("aPrint"));
     aPrintPreview = toolBar->addAction(QStringLiteral("Aperçu avant impression"));
+    aPrintPreview->setObjectName(QStringLiteral("aPrintPreview"));
     aPageSetup = toolBar->addAction(QStringLiteral("Mise en page..."));
+    aPageSetup->setObjectName(QStringLiteral("aPageSetup"));
     layout->addWidget(toolBar);
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
     m_problem->hide();
+    // the problem said in the language chosen since
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        // the document that could not be shown is tried again: its
+        // failure, if it fails again, said in the new language
+        if (!m_problemDetail.isEmpty())
+            render();
+    });
     layout->addWidget(m_problem);
     m_document = new QPdfDocument(this);
     m_view = new QPdfView(this);
@@ -110,8 +128,15 @@ void PdfDocumentView::showEvent(QShowEvent* event)
 
 void PdfDocumentView::showProblem(const QString& text)
 {
+    m_problemDetail.clear();
     m_problem->setText(text);
     m_problem->setVisible(!text.isEmpty());
+}
+
+void PdfDocumentView::showRenderProblem(const QString& detail)
+{
+    showProblem(Err_CannotShow.format({detail}));
+    m_problemDetail = detail;
 }
 
 bool PdfDocumentView::render()
@@ -125,11 +150,11 @@ bool PdfDocumentView::render()
     try {
         m_pdf = m_source(m_work->path());
     } catch (const std::exception& e) {
-        showProblem(QStringLiteral("Le document ne peut pas être affiché : ") + QString::fromUtf8(e.what()));
+        showRenderProblem(QString::fromUtf8(e.what()));
         return false;
     }
     if (m_document->load(m_pdf) != QPdfDocument::Error::None) {
-        showProblem(QStringLiteral("Le document ne peut pas être affiché : ") + m_pdf);
+        showRenderProblem(m_pdf);
         return false;
     }
     showProblem({});

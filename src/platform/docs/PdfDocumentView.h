@@ -65,10 +65,12 @@ protected:
 
 private:
     void showProblem(const QString& text);
+    void showRenderProblem(const QString& detail); // the document cannot be shown, and why
 
     QPdfDocument* m_document;
     QPdfView* m_view;
     QLabel* m_problem;
+    QString m_problemDetail; // why the document cannot be shown, while that is the problem shown
     QPrinter m_printer;
     Source m_source;
     Saver m_saver;

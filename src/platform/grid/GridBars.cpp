@@ -3,6 +3,8 @@
 #include "GridHeader.h"
 #include "GridModel.h"
 
+#include "platform/i18n/Translations.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -69,7 +71,17 @@ int SectionStrip::columnAt(int x) const
 // --- filter row
 
 FilterRow::FilterRow(QTreeView* view, QWidget* parent) : SectionStrip(view, parent)
-{}
+{
+    // the operators' captions follow the interface language
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        for (size_t col = 0; col < m_cells.size(); ++col) {
+            if (QMenu* menu = m_cells[col].op->menu())
+                for (QAction* a : menu->actions())
+                    a->setText(filterOpCaption(FilterOp(a->data().toInt())));
+            showCell(int(col));
+        }
+    });
+}
 
 QSize FilterRow::sizeHint() const
 {
@@ -95,6 +107,7 @@ void FilterRow::rebuild(int columns)
         auto* menu = new QMenu(c.op);
         for (FilterOp op : allOps) {
             QAction* a = menu->addAction(filterOpCaption(op));
+            a->setData(int(op));
             connect(a, &QAction::triggered, this, [this, col, op] {
                 m_cells[size_t(col)].filter.op = op;
                 showCell(col);

@@ -3,6 +3,7 @@
 // window of an import with its tabs, counters and applies, the
 // identification dialog during a works pass (create, skip, cancel), the
 // import's group, the undo of a correspondence.
+#include "platform/i18n/Translations.h"
 #include "records/FicheOeuvre.h"
 #include "royalty_import/AskIdentifieOeuvre.h"
 #include "royalty_import/MatchRights.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void runnerDialogInterrupted();
     void importWithoutPayer();
     void importNotFound();
+    void matchingInEnglish();
     void matchingTabs();
     void worksPassWithTheDialog();
     void groupAndUndo();
@@ -309,6 +311,45 @@ void TestMatchWindows::matchingTabs()
             ->currentText(),
         QStringLiteral("Droits de reproduction mécanique (test)"));
     m_f->exec(QStringLiteral("ALTER TABLE corresptypesdroits DROP CONSTRAINT refuse"));
+}
+
+// Opened in English, the window's title, tabs, counters and messages are
+// the English texts, the counts in their places; back in French, French.
+void TestMatchWindows::matchingInEnglish()
+{
+    i18n::Translations& t = i18n::Translations::instance();
+    QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+    t.setLanguage(QStringLiteral("en"));
+    struct Restore {
+        ~Restore() { i18n::Translations::instance().setLanguage(QStringLiteral("fr")); }
+    } restore;
+    {
+        std::unique_ptr<TFMatchRights> w(TFMatchRights::Create(m_import));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Match Rights"));
+        QStringList tabs;
+        for (int i = 0; i < w->pcMain->count(); ++i)
+            tabs << w->pcMain->tabText(i);
+        QCOMPARE(tabs, QStringList({"Types of rights", "Families of rights", "Territories", "Matched works",
+                                    "Created works", "Songbooks"}));
+        QCOMPARE(w->lSummary->text(), QStringLiteral("Left: 3 type(s) of rights, 2 family(ies) of rights, "
+                                                     "4 territory(ies), 4 work(s), 1 songbook(s)"));
+        QCOMPARE(w->vtTypeOfRights.counter->text(), QStringLiteral("3 type(s) of rights without a match"));
+        QCOMPARE(w->bClose->text(), QStringLiteral("Close"));
+    }
+    m_p->messages.clear();
+    std::unique_ptr<TFMatchRights>(TFMatchRights::Create(99999));
+    QCOMPARE(m_p->messages, QStringList({"Import 99999 not found?"}));
+
+    t.setLanguage(QStringLiteral("fr"));
+    std::unique_ptr<TFMatchRights> w(TFMatchRights::Create(m_import));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Correspondances des droits"));
+    QCOMPARE(w->vtTypeOfRights.counter->text(), QStringLiteral("3 type(s) de droits sans correspondance"));
 }
 
 void TestMatchWindows::worksPassWithTheDialog()
