@@ -6,6 +6,8 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 
 #include <QFrame>
@@ -41,18 +43,26 @@ QToolButton* glyphButton(QWidget* parent, const QString& hint, int imageIndex)
     return b;
 }
 
+VESK_RESOURCESTRING(RecordNavigator, Hint_Insert, "Insérer");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Delete, "Supprimer");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Edit, "Modifier");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Post, "Enregistrer");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Cancel, "Annuler");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Refresh, "Actualiser");
+VESK_RESOURCESTRING(RecordNavigator, Msg_Lines, "%d ligne(s)");
+
 struct Standard {
     int number;
-    const char* hint;
+    const i18n::ResourceString* hint;
     int image;
 };
 const Standard standards[] = {
-    {RecordNavigator::Insert, "Insérer", ui::ImageList::Add},
-    {RecordNavigator::Delete, "Supprimer", ui::ImageList::Delete},
-    {RecordNavigator::Edit, "Modifier", ui::ImageList::Edit},
-    {RecordNavigator::Post, "Enregistrer", ui::ImageList::Save},
-    {RecordNavigator::Cancel, "Annuler", -1},
-    {RecordNavigator::Refresh, "Actualiser", ui::ImageList::Refresh},
+    {RecordNavigator::Insert, &Hint_Insert, ui::ImageList::Add},
+    {RecordNavigator::Delete, &Hint_Delete, ui::ImageList::Delete},
+    {RecordNavigator::Edit, &Hint_Edit, ui::ImageList::Edit},
+    {RecordNavigator::Post, &Hint_Post, ui::ImageList::Save},
+    {RecordNavigator::Cancel, &Hint_Cancel, -1},
+    {RecordNavigator::Refresh, &Hint_Refresh, ui::ImageList::Refresh},
 };
 } // namespace
 
@@ -64,6 +74,15 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent)
     m_bar->addStretch();
     m_count = new QLabel(this);
     m_bar->addWidget(m_count);
+    // The standard hints and the count follow the interface language.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        for (const Standard& s : standards)
+            if (QToolButton* b = m_buttons.value(s.number); b && !m_ownHints.contains(s.number)) {
+                b->setToolTip(s.hint->text());
+                b->setText(s.hint->text());
+            }
+        refreshState();
+    });
 }
 
 void RecordNavigator::setDataSet(db::DataSet* dataSet)
@@ -89,7 +108,9 @@ void RecordNavigator::setButtons(const QList<int>& buttons, const QHash<int, QSt
         for (const Standard& s : standards) {
             if (s.number != number)
                 continue;
-            const QString hint = hints.value(number, QString::fromUtf8(s.hint));
+            if (hints.contains(number))
+                m_ownHints.insert(number);
+            const QString hint = hints.value(number, s.hint->text());
             QToolButton* b = glyphButton(this, hint, s.image);
             connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
             m_bar->insertWidget(position++, b);
@@ -184,7 +205,7 @@ void RecordNavigator::refreshState()
     enable(Post, editing);
     enable(Cancel, editing);
     enable(Refresh, active);
-    m_count->setText(active ? QStringLiteral("%1 ligne(s)").arg(m_ds->rowCount()) : QString());
+    m_count->setText(active ? Msg_Lines.format({QString::number(m_ds->rowCount())}) : QString());
 }
 
 ListFrame::ListFrame(db::Connection& connection, QWidget* parent)

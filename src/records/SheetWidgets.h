@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -67,6 +68,7 @@ private:
     QHBoxLayout* m_bar;
     QLabel* m_count;
     QHash<int, QToolButton*> m_buttons;
+    QSet<int> m_ownHints; // standard buttons given a hint of the owner's
     int m_customs = 0;
     QList<QMetaObject::Connection> m_links;
 };
