@@ -25,6 +25,13 @@ void ShowFailure(const std::exception& e)
     ShowMessage(FailureMessage(e));
 }
 
+void FollowText(QObject* object, const char* property, const i18n::ResourceString& text)
+{
+    object->setProperty(property, text.text());
+    QObject::connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, object,
+                     [object, property, &text] { object->setProperty(property, text.text()); });
+}
+
 namespace {
 QToolButton* glyphButton(QWidget* parent, const QString& hint, int imageIndex)
 {
@@ -74,12 +81,12 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent)
     m_bar->addStretch();
     m_count = new QLabel(this);
     m_bar->addWidget(m_count);
-    // The standard hints and the count follow the interface language.
+    // The hints and the count follow the interface language.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
-        for (const Standard& s : standards)
-            if (QToolButton* b = m_buttons.value(s.number); b && !m_ownHints.contains(s.number)) {
-                b->setToolTip(s.hint->text());
-                b->setText(s.hint->text());
+        for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
+            if (QToolButton* b = m_buttons.value(it.key())) {
+                b->setToolTip(it.value()->text());
+                b->setText(it.value()->text());
             }
         refreshState();
     });
@@ -101,17 +108,16 @@ void RecordNavigator::setDataSet(db::DataSet* dataSet)
     refreshState();
 }
 
-void RecordNavigator::setButtons(const QList<int>& buttons, const QHash<int, QString>& hints)
+void RecordNavigator::setButtons(const QList<int>& buttons, const QHash<int, const i18n::ResourceString*>& hints)
 {
     int position = 0;
     for (int number : buttons) {
         for (const Standard& s : standards) {
             if (s.number != number)
                 continue;
-            if (hints.contains(number))
-                m_ownHints.insert(number);
-            const QString hint = hints.value(number, s.hint->text());
-            QToolButton* b = glyphButton(this, hint, s.image);
+            const i18n::ResourceString* hint = hints.value(number, s.hint);
+            QToolButton* b = glyphButton(this, hint->text(), s.image);
+            m_hints.insert(number, hint);
             connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
             m_bar->insertWidget(position++, b);
             m_buttons.insert(number, b);
@@ -127,6 +133,13 @@ int RecordNavigator::addCustomButton(const QString& hint, int imageIndex)
     connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
     m_bar->insertWidget(m_bar->count() - 2, b); // before the stretch and the count
     m_buttons.insert(number, b);
+    return number;
+}
+
+int RecordNavigator::addCustomButton(const i18n::ResourceString& hint, int imageIndex)
+{
+    const int number = addCustomButton(hint.text(), imageIndex);
+    m_hints.insert(number, &hint);
     return number;
 }
 
@@ -281,6 +294,14 @@ QToolButton* CaptionGroup::addCaptionButton(const QString& hint, int imageIndex)
 {
     QToolButton* b = glyphButton(this, hint, imageIndex);
     m_captionBar->addWidget(b);
+    return b;
+}
+
+QToolButton* CaptionGroup::addCaptionButton(const i18n::ResourceString& hint, int imageIndex)
+{
+    QToolButton* b = addCaptionButton(hint.text(), imageIndex);
+    FollowText(b, "toolTip", hint);
+    FollowText(b, "text", hint);
     return b;
 }
 

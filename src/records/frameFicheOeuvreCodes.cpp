@@ -31,7 +31,7 @@ TfrmFicheOeuvreCodes::TfrmFicheOeuvreCodes(db::Connection& connection, QWidget* 
     m_grid->setKeyField(QStringLiteral("idcodeoeuvre"));
     m_nav->setButtons(
         {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
-        {{RecordNavigator::Insert, Hint_AddCode}, {RecordNavigator::Delete, Hint_DeleteCode}});
+        {{RecordNavigator::Insert, &Hint_AddCode}, {RecordNavigator::Delete, &Hint_DeleteCode}});
     m_preferred = m_nav->addCustomButton(Hint_SetPreferred, ui::ImageList::Certificate);
     m_clear = m_nav->addCustomButton(Hint_ClearPreferred, ui::ImageList::Delete);
     m_main = m_nav->addCustomButton(Hint_SetMain, ui::ImageList::Edit);
@@ -72,6 +72,7 @@ void TfrmFicheOeuvreCodes::Open()
     }
     if (!columnsSet()) {
         db::DataSet* types = DM ? &DM->vtWorkCodesTypes : nullptr;
+        m_grid->setObjectName(QStringLiteral("gCodes"));
         setColumns({{"idcodeoeuvre", "N°", 50, true},
                     {"codetype", "Type de code", 90, false, true, types, "codetype", "codetype"},
                     {"ismain", "Principal", 60, true},

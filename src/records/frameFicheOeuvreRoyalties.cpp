@@ -131,7 +131,8 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     m_warningGroup = new QWidget(this);
     auto* w = new QVBoxLayout(m_warningGroup);
     w->setContentsMargins(0, 0, 0, 0);
-    m_warning = new QLabel(Msg_RoyaltiesFromContracts, m_warningGroup);
+    m_warning = new QLabel(m_warningGroup);
+    FollowText(m_warning, "text", Msg_RoyaltiesFromContracts);
     QFont bold = m_warning->font();
     bold.setBold(true);
     m_warning->setFont(bold);
@@ -140,6 +141,8 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     auto* buttons = new QHBoxLayout;
     bDefineOwn = new QPushButton(Cap_DefineOwnRates, m_warningGroup);
     bCopyFromContracts = new QPushButton(Cap_CopyFromContracts, m_warningGroup);
+    FollowText(bDefineOwn, "text", Cap_DefineOwnRates);
+    FollowText(bCopyFromContracts, "text", Cap_CopyFromContracts);
     buttons->addWidget(bDefineOwn);
     buttons->addWidget(bCopyFromContracts);
     buttons->addStretch();
@@ -159,10 +162,10 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     m_nav = new RecordNavigator(this);
     m_nav->setButtons(
         {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
-        {{RecordNavigator::Insert, Hint_AddHolder},
-         {RecordNavigator::Delete, Hint_DeleteRates},
-         {RecordNavigator::Post, Hint_Post},
-         {RecordNavigator::Cancel, Hint_Cancel}});
+        {{RecordNavigator::Insert, &Hint_AddHolder},
+         {RecordNavigator::Delete, &Hint_DeleteRates},
+         {RecordNavigator::Post, &Hint_Post},
+         {RecordNavigator::Cancel, &Hint_Cancel}});
     m_duplicate = m_nav->addCustomButton(Hint_Duplicate, ui::ImageList::Duplicate);
     m_columns = m_nav->addCustomButton(Hint_Columns, ui::ImageList::FitWidths);
     m_nav->setDataSet(&qRoyalties);
