@@ -8,8 +8,6 @@ namespace vesk {
 
 namespace dbRights {
 VESK_RESOURCESTRING(dbRights, idright_short, "N° droits");
-VESK_RESOURCESTRING(dbRights, familyofrights_text_short, "familyofrights_text");
-VESK_RESOURCESTRING(dbRights, familyofrights_text_long, "Famille de droits (texte)");
 VESK_RESOURCESTRING(dbRights, idright_long, "Numéro de ligne de droits");
 VESK_RESOURCESTRING(dbRights, idtypeofright_short, "idtypeofright");
 VESK_RESOURCESTRING(dbRights, idtypeofright_long, "idtypeofright");
@@ -414,8 +412,8 @@ TSLTable CreateSLTable_Rights()
     AddSLField(t, TSLField::create(QStringLiteral("currency"), currency_short.text(), currency_long.text(), false));
     AddSLField(t, TSLField::create(QStringLiteral("country_text"), country_text_short.text(), country_text_long.text(),
                                    false));
-    AddSLField(t, TSLField::create(QStringLiteral("familyofrights_text"), familyofrights_text_short.text(),
-                                   familyofrights_text_long.text(), false));
+    AddSLField(t, TSLField::create(QStringLiteral("familyofrights_text"), QStringLiteral("familyofrights_text"),
+                                   QStringLiteral("Famille de droits (texte)"), false));
     AddSLField(t, TSLField::create(QStringLiteral("songbookname"), songbookname_short.text(), songbookname_long.text(),
                                    false));
     AddSLField(t, TSLField::create(QStringLiteral("thirdpartyname"), GlobalResourceStrings::thirdpartyname_short.text(),
