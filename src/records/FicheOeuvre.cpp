@@ -204,10 +204,12 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     // Menu
     // The payout check (modal) and the declaration form are commands on the work.
     QAction* verifyPayouts = m_menu->addAction(Cap_VerifyPayouts.text());
+    FollowText(verifyPayouts, "text", Cap_VerifyPayouts);
     verifyPayouts->setEnabled(CommandRegistered(VerifyPayoutsCommand));
     connect(verifyPayouts, &QAction::triggered, this,
             [this] { ShowFailures([this] { RunCommand(VerifyPayoutsCommand, this, {idoeu()}); }); });
     QAction* declaration = m_menu->addAction(Cap_BulletinJaune.text());
+    FollowText(declaration, "text", Cap_BulletinJaune);
     declaration->setEnabled(CommandRegistered(DeclarationFormCommand));
     connect(declaration, &QAction::triggered, this, [this] {
         ShowFailures([this] {
@@ -216,8 +218,10 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
         });
     });
     m_documents = m_menu->addMenu(Cap_GenerateDocuments);
+    FollowText(m_documents, "title", Cap_GenerateDocuments);
     connect(m_documents, &QMenu::aboutToShow, this, [this] { fillDocumentsMenu(); });
     QAction* exportWork = m_menu->addAction(Cap_ExportWork);
+    FollowText(exportWork, "text", Cap_ExportWork);
     exportWork->setEnabled(FormClassRegistered(QStringLiteral("TFExportCatalogueV3")));
     connect(exportWork, &QAction::triggered, this, [this] {
         if (QWidget* w = CreateForm(QStringLiteral("TFExportCatalogueV3"))) {

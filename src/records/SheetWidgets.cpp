@@ -1,6 +1,7 @@
 #include "SheetWidgets.h"
 
 #include "shell/FailureMessage.h"
+#include "shell/FormLanguage.h"
 #include "shell/Prompter.h"
 
 #include "platform/db/Error.h"
@@ -30,6 +31,15 @@ void FollowText(QObject* object, const char* property, const i18n::ResourceStrin
     object->setProperty(property, text.text());
     QObject::connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, object,
                      [object, property, &text] { object->setProperty(property, text.text()); });
+}
+
+void TranslateLateCaptions(QWidget* frame)
+{
+    QWidget* window = frame;
+    while (window && !window->property("veskFollowsLanguage").toBool())
+        window = window->parentWidget();
+    if (window)
+        TranslateFormCaptions(window);
 }
 
 namespace {
@@ -267,6 +277,7 @@ void ListFrame::setColumns(const QList<Column>& columns)
     }
     m_grid->setColumns(std::move(cols));
     m_columnsSet = true;
+    TranslateLateCaptions(this); // columns set once the sheet is open
 }
 
 CaptionGroup::CaptionGroup(const QString& caption, QWidget* parent) : QWidget(parent)

@@ -40,6 +40,10 @@ void ShowFailure(const std::exception& e);
 // the interface language.
 void FollowText(QObject* object, const char* property, const i18n::ResourceString& text);
 
+// Puts the captions a frame gives once its window is open (columns and rows
+// built when the frame first reads its data) in the interface language.
+void TranslateLateCaptions(QWidget* frame);
+
 // The buttons of a data set: insert, delete, edit, post, cancel, refresh
 // and the owner's own buttons, with the number of rows. A button's default
 // action runs on the data set unless the owner's handler says it is done;
