@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
@@ -90,7 +91,8 @@ QStringList captionsOf(QWidget* w)
     if (auto* vg = qobject_cast<grid::VerticalGrid*>(w)) {
         for (QTreeWidgetItem* item : vg->allRows())
             t << item->text(0);
-    } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+    } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model() && !qobject_cast<QListView*>(v)) {
+        // a list view (a combo box's drop-down) shows no column header
         for (int c = 0; c < v->model()->columnCount(); ++c)
             t << v->model()->headerData(c, Qt::Horizontal).toString();
     }
@@ -116,6 +118,17 @@ QStringList frenchIn(QWidget* window)
                              + QStringLiteral(": ") + text;
     found.removeDuplicates();
     return found;
+}
+
+// A text made of digits only is a record's number (a new record's sheet
+// shows the number of the record it made), not a caption.
+QStringList withoutNumbers(const QStringList& captions)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    QStringList out;
+    for (const QString& c : captions)
+        out << (number.match(c).hasMatch() ? QString() : c);
+    return out;
 }
 
 QStringList allCaptions(QWidget* window)
@@ -292,7 +305,7 @@ private Q_SLOTS:
         o = open();
         const QStringList back = o.captions;
         close(o.window);
-        QCOMPARE(back, french);
+        QCOMPARE(withoutNumbers(back), withoutNumbers(french));
     }
 
     void cleanupTestCase()
