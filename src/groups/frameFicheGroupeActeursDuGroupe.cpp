@@ -60,6 +60,7 @@ TfrmFicheGroupeActeursDuGroupe::TfrmFicheGroupeActeursDuGroupe(QWidget* parent)
     auto* warn = new QHBoxLayout(pSpecialFilter);
     warn->setContentsMargins(0, 0, 0, 0);
     auto* warning = new QLabel(QStringLiteral("ATTENTION : filtre actif !"), pSpecialFilter);
+    warning->setObjectName(QStringLiteral("lSpecialFilterWarning"));
     warning->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     BClearSpecialFilterOnActors =
         new QPushButton(QStringLiteral("Retirer le filtre spécial sur les acteurs"), pSpecialFilter);
@@ -80,7 +81,9 @@ TfrmFicheGroupeActeursDuGroupe::TfrmFicheGroupeActeursDuGroupe(QWidget* parent)
         actions->addWidget(b);
         return b;
     };
-    actions->addWidget(new QLabel(QStringLiteral("Actions :"), this));
+    auto* actionsLabel = new QLabel(QStringLiteral("Actions :"), this);
+    actionsLabel->setObjectName(QStringLiteral("lActions"));
+    actions->addWidget(actionsLabel);
     bSwapNames = rowButton("bSwapNames", QStringLiteral("⇄"), QStringLiteral("Échanger le nom et le prénom"));
     bFirstNameToLastName = rowButton("bFirstNameToLastName", QStringLiteral("←"),
                                      QStringLiteral("Passer le premier prénom à la fin du nom"));
@@ -97,28 +100,34 @@ TfrmFicheGroupeActeursDuGroupe::TfrmFicheGroupeActeursDuGroupe(QWidget* parent)
     v->addWidget(vAdDuGroupe, 1);
 
     pmActors = new QMenu(this);
-    auto action = [this](const QString& caption, auto handler, const QString& hint = {}) {
+    auto action = [this](const char* name, const QString& caption, auto handler, const QString& hint = {}) {
         QAction* a = pmActors->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         return a;
     };
     using T = TfrmFicheGroupeActeursDuGroupe;
-    aMarkAllControlled = action(QStringLiteral("Marquer contrôlés"), &T::aMarkAllControlledExecute);
-    aMarkAllUncontrolled = action(QStringLiteral("Marquer non contrôlés"), &T::aMarkAllUncontrolledExecute);
+    aMarkAllControlled =
+        action("aMarkAllControlled", QStringLiteral("Marquer contrôlés"), &T::aMarkAllControlledExecute);
+    aMarkAllUncontrolled =
+        action("aMarkAllUncontrolled", QStringLiteral("Marquer non contrôlés"), &T::aMarkAllUncontrolledExecute);
     pmActors->addSeparator();
-    aSplitName = action(QStringLiteral("Séparer nom/prénom"), &T::aSplitNameExecute);
+    aSplitName = action("aSplitName", QStringLiteral("Séparer nom/prénom"), &T::aSplitNameExecute);
     aRegenName =
-        action(QStringLiteral("Refabriquer nom complet"), &T::aRegenNameExecute,
+        action("aRegenName", QStringLiteral("Refabriquer nom complet"), &T::aRegenNameExecute,
                QStringLiteral("Refabriquer le nom complet des ayants droit sélectionné à partir de Nom + Prénom"));
-    aADForceCaps = action(QStringLiteral("Forcer majuscules"), &T::aADForceCapsExecute);
+    aADForceCaps = action("aADForceCaps", QStringLiteral("Forcer majuscules"), &T::aADForceCapsExecute);
     pmActors->addSeparator();
-    aSetCoedManager = action(QStringLiteral("Marquer comme gestionnaire de la co-édition"), &T::aSetCoedManagerExecute);
-    aUnsetCoedManager =
-        action(QStringLiteral("Marquer comme NON-gestionnaire de la co-édition"), &T::aUnsetCoedManagerExecute);
+    aSetCoedManager = action("aSetCoedManager", QStringLiteral("Marquer comme gestionnaire de la co-édition"),
+                             &T::aSetCoedManagerExecute);
+    aUnsetCoedManager = action("aUnsetCoedManager", QStringLiteral("Marquer comme NON-gestionnaire de la co-édition"),
+                               &T::aUnsetCoedManagerExecute);
     pmActors->addSeparator();
-    aAdShowThisSHworks = action(QStringLiteral("Voir les oeuvres de cet acteur"), &T::aAdShowThisSHworksExecute);
+    aAdShowThisSHworks =
+        action("aAdShowThisSHworks", QStringLiteral("Voir les oeuvres de cet acteur"), &T::aAdShowThisSHworksExecute);
     bsiADViewWorksOfActorRoles = pmActors->addMenu(QStringLiteral("Voir les œuvres où cet acteur est..."));
+    bsiADViewWorksOfActorRoles->setObjectName(QStringLiteral("bsiADViewWorksOfActorRoles"));
     pmActors->setToolTipsVisible(true);
     connect(bsiADViewWorksOfActorRoles, &QMenu::aboutToShow, this,
             [this] { RunGuarded([this] { bsiADViewWorksOfActorRolesPopup(); }); });

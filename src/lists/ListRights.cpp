@@ -7,6 +7,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/FailureMessage.h"
@@ -34,6 +35,7 @@ namespace ListRights {
 VESK_RESOURCESTRING(ListRights, hint_cloneright, "Dupliquer ce droit");
 VESK_RESOURCESTRING(ListRights, title_cloneright, "Duplication de droit");
 VESK_RESOURCESTRING(ListRights, Msg_RightDuplicated, "Le droit a été dupliqué, actualisez la liste pour le voir");
+VESK_RESOURCESTRING(ListRights, Cap_RightsFields, "Champs de la table des droits");
 } // namespace ListRights
 
 using namespace ListRights;
@@ -77,6 +79,7 @@ TFRights::TFRights(QWidget* parent)
         action("aEditListTemplates", QStringLiteral("Edit list templates"), &TFRights::aEditListTemplatesExecute);
     pmList = new QMenu(this);
     mTags = pmList->addMenu(QStringLiteral("Associer le tag..."));
+    mTags->setObjectName(QStringLiteral("mTags"));
     mTemplates = pmList->addMenu(QStringLiteral("List templates"));
 
     // 1. to 3. The frame: its right clicks on data cells, the duplicate
@@ -136,7 +139,7 @@ void TFRights::buildSearchPanel()
 
     // One row per field of the catalogue, the SACEM ones in their own
     // category after the others. They select nothing yet.
-    vgSearchCategoryRow1 = vgSearch->addCategory(QStringLiteral("Champs de la table des droits"), true, AdvancedRow);
+    vgSearchCategoryRow1 = vgSearch->addCategory(Cap_RightsFields, true, AdvancedRow);
     vgSearchCategorySACEM = vgSearch->addCategory(QStringLiteral("SACEM"), false, AdvancedRow, vgSearchCategoryRow1);
     QList<TSLField> fields = CreateSLTable_Rights().values();
     std::sort(fields.begin(), fields.end(),
@@ -152,6 +155,13 @@ void TFRights::buildSearchPanel()
     const int at = vgSearchCategoryRow1->indexOfChild(vgSearchCategorySACEM);
     vgSearchCategoryRow1->addChild(vgSearchCategoryRow1->takeChild(at));
     vgSearchCategorySACEM->setExpanded(false);
+    // The catalogue's captions follow the interface language.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        vgSearchCategoryRow1->setText(0, Cap_RightsFields);
+        for (const TSLField& f : CreateSLTable_Rights().values())
+            if (!f.fieldname.startsWith(QLatin1String("sacem_")))
+                vgSearch->setRowCaption(QStringLiteral("field_") + f.fieldname, f.descr_long);
+    });
 }
 
 RightsSearch TFRights::SearchValues() const

@@ -24,9 +24,13 @@ namespace vesk {
 
 namespace ListeContrats {
 VESK_RESOURCESTRING(ListeContrats, Caption, "Liste des contrats");
-VESK_RESOURCESTRING(ListeContrats, Q_DeleteContracts,
+VESK_RESOURCESTRING(ListeContrats, Ask_DeleteSelectedContracts,
                     "Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?");
 VESK_RESOURCESTRING(ListeContrats, Msg_Done, "Opération terminée");
+VESK_RESOURCESTRING(ListeContrats, Hint_NewContract, "Créer un nouveau contrat");
+VESK_RESOURCESTRING(ListeContrats, Hint_DeleteContract, "Supprimer le contrat sélectionné");
+VESK_RESOURCESTRING(ListeContrats, Hint_Refresh, "Actualiser la liste");
+VESK_RESOURCESTRING(ListeContrats, Hint_DuplicateContract, "Dupliquer le contrat sélectionné");
 } // namespace ListeContrats
 
 using namespace ListeContrats;
@@ -81,13 +85,13 @@ TFListeContrats::TFListeContrats(QWidget* parent) : QWidget(parent), qContrats(D
     navContrats->setDataSet(&qContrats);
     navContrats->setButtons({Nav::Insert, Nav::Delete, Nav::Refresh});
     const ui::ImageList& glyphs = ui::ImageList::general();
-    navContrats->setHint(Nav::Insert, QStringLiteral("Créer un nouveau contrat"));
+    navContrats->setHint(Nav::Insert, Hint_NewContract);
     navContrats->setIcon(Nav::Insert, glyphs.icon(ui::ImageList::Add));
-    navContrats->setHint(Nav::Delete, QStringLiteral("Supprimer le contrat sélectionné"));
+    navContrats->setHint(Nav::Delete, Hint_DeleteContract);
     navContrats->setIcon(Nav::Delete, glyphs.icon(ui::ImageList::Delete));
-    navContrats->setHint(Nav::Refresh, QStringLiteral("Actualiser la liste"));
+    navContrats->setHint(Nav::Refresh, Hint_Refresh);
     navContrats->setIcon(Nav::Refresh, glyphs.icon(ui::ImageList::Refresh));
-    navContrats->addButton(QStringLiteral("Dupliquer le contrat sélectionné"), glyphs.icon(ui::ImageList::Duplicate));
+    navContrats->addButton(Hint_DuplicateContract, glyphs.icon(ui::ImageList::Duplicate));
     navContrats->setHandler([this](int b, bool& handled) {
         if (b == Nav::Insert) {
             handled = true;
@@ -108,6 +112,8 @@ TFListeContrats::TFListeContrats(QWidget* parent) : QWidget(parent), qContrats(D
     aMarkInactive =
         pmContrats->addAction(QStringLiteral("Marquer comme inactif(s)"), this, [this] { MarkSelected(false); });
     aMarkActive = pmContrats->addAction(QStringLiteral("Marquer comme actif(s)"), this, [this] { MarkSelected(true); });
+    aMarkInactive->setObjectName(QStringLiteral("aMarkInactive"));
+    aMarkActive->setObjectName(QStringLiteral("aMarkActive"));
     VContrats->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VContrats->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmContrats->popup(VContrats->view()->viewport()->mapToGlobal(at)); });
@@ -163,7 +169,7 @@ void TFListeContrats::DeleteSelected()
     const QList<int> keys = selectedKeys();
     if (keys.isEmpty())
         return;
-    if (Ask(Q_DeleteContracts, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Ask_DeleteSelectedContracts, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     // Each contract goes on its own: those deleted before a failure stay deleted.
     ShowFailures([&] {

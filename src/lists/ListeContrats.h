@@ -22,7 +22,7 @@ class DataNavigator;
 
 namespace ListeContrats {
 VESK_DECLARE_RESOURCESTRING(Caption);
-VESK_DECLARE_RESOURCESTRING(Q_DeleteContracts);
+VESK_DECLARE_RESOURCESTRING(Ask_DeleteSelectedContracts);
 VESK_DECLARE_RESOURCESTRING(Msg_Done);
 } // namespace ListeContrats
 

@@ -5,6 +5,7 @@
 #include "dbExports.h"
 
 #include "platform/db/Error.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/FailureMessage.h"
@@ -22,6 +23,7 @@ namespace vesk {
 namespace {
 const QString ActiveTemplateValue = QStringLiteral("FListeExports\\ActiveTemplate");
 constexpr int GroupTypeOfExport = 13;
+VESK_RESOURCESTRING(ListeExports, Hint_CreateGroupFromExport, "Créer un groupe avec les œuvres de cet export");
 } // namespace
 
 TFListeExports::TFListeExports(QWidget* parent) : QWidget(parent)
@@ -45,8 +47,7 @@ TFListeExports::TFListeExports(QWidget* parent) : QWidget(parent)
     InterceptDataCellRightClick(*frmSmartList1, [this](const QPoint& at) { PrepareContextMenu()->popup(at); });
     StyleSmartList(*frmSmartList1);
     frmSmartList1->SetCBNavButtons([this](TfrmSmartList& s, int b, bool& done) { NavButtonsCallback(s, b, done); });
-    NavBtn_CreateGroup = frmSmartList1->AddNavButton(QStringLiteral("Créer un groupe avec les œuvres de cet export"),
-                                                     ui::ImageList::Group);
+    NavBtn_CreateGroup = frmSmartList1->AddNavButton(Hint_CreateGroupFromExport, ui::ImageList::Group);
 
     aEditListTemplates = NamedAction(this, "aEditListTemplates", QStringLiteral("Edit list templates"),
                                      [this] { aEditListTemplatesExecute(); });

@@ -133,6 +133,8 @@ public:
     // plus its index among the custom buttons.
     void SetCBNavButtons(TNavButtonsCallback ACBNavButtons) { m_CBNavButtons = std::move(ACBNavButtons); }
     int AddNavButton(const QString& Ahint, int AImageIndex);
+    // A button whose hint follows the interface language.
+    int AddNavButton(const i18n::ResourceString& Ahint, int AImageIndex);
     QAbstractButton* navButton(int AButtonIndex) const;
     QAbstractButton* createButton() const;
     // Lists where nothing is created never show the create button.
@@ -236,6 +238,8 @@ private:
     QWidget* m_nav = nullptr;
     QHash<int, QAbstractButton*> m_standardButtons;
     QList<QAbstractButton*> m_customButtons;
+    // The buttons whose hints follow the interface language.
+    QHash<QAbstractButton*, const i18n::ResourceString*> m_hints;
     QLabel* m_info = nullptr;
     QAbstractButton* m_bCreate = nullptr;
     QObject* m_rowButtonsDelegate = nullptr;

@@ -3,6 +3,7 @@
 // saved layout and the typed spreadsheet export.
 #include "frameSmartList.h"
 
+#include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
@@ -160,6 +161,7 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
         connect(b, &QToolButton::clicked, this, [this, index = index] { navClicked(index); });
         bar->addWidget(b);
         m_standardButtons.insert(index, b);
+        m_hints.insert(b, hint);
     }
     bar->addStretch();
     m_info = new QLabel(m_nav);
@@ -174,6 +176,14 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     });
     layout->addWidget(create, 0, Qt::AlignCenter);
     m_bCreate = create;
+    // The buttons' hints and the create button follow the interface language.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, create] {
+        create->setText(Cap_Create.text());
+        for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it) {
+            it.key()->setToolTip(it.value()->text());
+            it.key()->setText(it.value()->text());
+        }
+    });
 
     connect(m_grid, &grid::DataGrid::cellDoubleClicked, this, [this](int, int) {
         bool done = false;
@@ -248,6 +258,13 @@ void TfrmSmartList::SetCreateButtonAllowed(bool on)
 {
     m_createAllowed = on;
     updateShownPart();
+}
+
+int TfrmSmartList::AddNavButton(const i18n::ResourceString& Ahint, int AImageIndex)
+{
+    const int index = AddNavButton(Ahint.text(), AImageIndex);
+    m_hints.insert(m_customButtons[index], &Ahint);
+    return index;
 }
 
 int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)

@@ -21,6 +21,8 @@ namespace vesk {
 
 namespace FicheDroits {
 VESK_RESOURCESTRING(FicheDroits, Cap_SaisieDroits, "Saisie de droits");
+// The catalogue gives this field a fixed caption; the sheet names it itself.
+VESK_RESOURCESTRING(FicheDroits, Cap_FamilyOfRightsText, "Famille de droits (texte)");
 } // namespace FicheDroits
 
 TFFicheDroit::TFFicheDroit(db::Connection& connection, int idright, QWidget* parent)
@@ -134,8 +136,12 @@ void TFFicheDroit::applyCaptions()
         if (!row)
             continue;
         const auto entry = catalogue.constFind(row->field);
-        vgRights->setRowCaption(
-            row->name, entry != catalogue.constEnd() && !entry->descr_long.isEmpty() ? entry->descr_long : row->field);
+        if (row->field == u"familyofrights_text")
+            vgRights->setRowCaption(row->name, FicheDroits::Cap_FamilyOfRightsText);
+        else
+            vgRights->setRowCaption(row->name, entry != catalogue.constEnd() && !entry->descr_long.isEmpty()
+                                                   ? entry->descr_long
+                                                   : row->field);
     }
 }
 

@@ -67,6 +67,14 @@ using namespace FicheOeuvre;
 namespace {
 const char* const TabCaptions[] = {"Généralités",        "Codes",       "Notes",    "Droits", "Groupes et tags",
                                    "Exports et retours", "Sous-titres", "Supports", "Pubs",   "Factures"};
+// The pages' names, under which their captions are translated.
+const char* const TabNames[] = {"tsGeneral",        "tsCodes",     "tsNotes",    "tsRights", "tsGroupsTags",
+                                "tsExportsReturns", "tsSubtitles", "tsSupports", "tsAds",    "tsInvoices"};
+template<class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
 enum Tab { General, Codes, Notes, Rights, GroupsTags, ExportsReturns, Subtitles, Supports, Ads, Invoices };
 
 QString placementKey()
@@ -89,17 +97,18 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     auto* v = new QVBoxLayout(this);
     // header
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("Titre"), this));
+    header->addWidget(named(new QLabel(QStringLiteral("Titre"), this), "lTitre"));
     ETitre = new grid::DbEdit(this);
     ETitre->setMaxLength(100);
     header->addWidget(ETitre, 3);
-    header->addWidget(new QLabel(QStringLiteral("Code"), this));
+    header->addWidget(named(new QLabel(QStringLiteral("Code"), this), "lCode"));
     ECode = new grid::DbEdit(this);
     ECode->setReadOnly(true);
     header->addWidget(ECode, 1);
     bSave = new QPushButton(QStringLiteral("Enregistrer"), this);
+    bSave->setObjectName(QStringLiteral("bSave"));
     bSave->setToolTip(Hint_SaveWithoutClosing);
-    bCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    bCancel = named(new QPushButton(QStringLiteral("Annuler"), this), "bCancel");
     bOk = new QPushButton(QStringLiteral("Ok"), this);
     header->addWidget(bSave);
     header->addWidget(bCancel);
@@ -122,6 +131,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* menuButton = new QToolButton(left);
+    menuButton->setObjectName(QStringLiteral("bMenu"));
     menuButton->setText(QStringLiteral("Menu"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(menuButton);
@@ -130,9 +140,9 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     subTabs = new QTabWidget(left);
     subTabs->setTabPosition(QTabWidget::South);
     vgOeuvre = new grid::VerticalGrid(subTabs);
-    subTabs->addTab(vgOeuvre, QStringLiteral("Détail"));
+    subTabs->addTab(named(vgOeuvre, "tsDetail"), QStringLiteral("Détail"));
     frmArbo = new TfrmArboOeuvre(subTabs);
-    subTabs->addTab(frmArbo, QStringLiteral("Arborescence"));
+    subTabs->addTab(named(frmArbo, "tsTree"), QStringLiteral("Arborescence"));
     leftLayout->addWidget(subTabs, 3);
     mObservations = new grid::DbMemo(left);
     leftLayout->addWidget(mObservations, 1);
@@ -161,13 +171,15 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     mNotesSoused = new grid::DbMemo(notes);
     ENotesDecompte = new grid::DbEdit(notes);
     ENotesDecompte->setMaxLength(250);
-    notesLayout->addRow(QStringLiteral("Notes / observations"), mNotesObservations);
-    notesLayout->addRow(QStringLiteral("Lyrics / paroles"), mLyrics);
-    notesLayout->addRow(QStringLiteral("Notes s/s éditeurs"), mNotesSoused);
-    notesLayout->addRow(QStringLiteral("Notes décomptes"), ENotesDecompte);
+    notesLayout->addRow(named(new QLabel(QStringLiteral("Notes / observations"), notes), "lNotesObservations"),
+                        mNotesObservations);
+    notesLayout->addRow(named(new QLabel(QStringLiteral("Lyrics / paroles"), notes), "lLyrics"), mLyrics);
+    notesLayout->addRow(named(new QLabel(QStringLiteral("Notes s/s éditeurs"), notes), "lNotesSoused"), mNotesSoused);
+    notesLayout->addRow(named(new QLabel(QStringLiteral("Notes décomptes"), notes), "lNotesDecompte"), ENotesDecompte);
     frmDroits = new TfrmFicheOeuvreDroits(connection, tabs);
     auto* groupsTags = new QSplitter(Qt::Horizontal, tabs);
     auto* groupsBox = new CaptionGroup(QStringLiteral("Groupes"), groupsTags);
+    named(groupsBox->captionLabel(), "lGroups");
     frmGroupes = new TfrmFicheOeuvreGroupe(connection, groupsBox);
     groupsBox->content()->addWidget(frmGroupes);
     auto* tagsBox = new CaptionGroup(QStringLiteral("Tags"), groupsTags);
@@ -178,6 +190,7 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     frmExports = new TfrmFicheOeuvreExports(connection, exportsBox);
     exportsBox->content()->addWidget(frmExports);
     auto* returnsBox = new CaptionGroup(QStringLiteral("Retours de dépôts"), exportsReturns);
+    named(returnsBox->captionLabel(), "lReturns");
     frmRetours = new TfrmFicheOeuvreRetoursDepots(connection, returnsBox);
     returnsBox->content()->addWidget(frmRetours);
     frmSubtitles = new TfrmFicheOeuvreSubtitles(connection, tabs);
@@ -186,15 +199,17 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
     QWidget* pages[] = {general,      frmCodes,          notes,   frmDroits,  groupsTags, exportsReturns,
                         frmSubtitles, new QWidget(tabs), frmPubs, frmFactures};
     for (int i = 0; i < 10; ++i)
-        tabs->addTab(pages[i], QString::fromUtf8(TabCaptions[i]));
+        tabs->addTab(named(pages[i], TabNames[i]), QString::fromUtf8(TabCaptions[i]));
 
     // Menu
     // The payout check (modal) and the declaration form are commands on the work.
     QAction* verifyPayouts = m_menu->addAction(Cap_VerifyPayouts.text());
+    FollowText(verifyPayouts, "text", Cap_VerifyPayouts);
     verifyPayouts->setEnabled(CommandRegistered(VerifyPayoutsCommand));
     connect(verifyPayouts, &QAction::triggered, this,
             [this] { ShowFailures([this] { RunCommand(VerifyPayoutsCommand, this, {idoeu()}); }); });
     QAction* declaration = m_menu->addAction(Cap_BulletinJaune.text());
+    FollowText(declaration, "text", Cap_BulletinJaune);
     declaration->setEnabled(CommandRegistered(DeclarationFormCommand));
     connect(declaration, &QAction::triggered, this, [this] {
         ShowFailures([this] {
@@ -203,8 +218,10 @@ TFFicheOeuvre::TFFicheOeuvre(db::Connection& connection, int work, QWidget* pare
         });
     });
     m_documents = m_menu->addMenu(Cap_GenerateDocuments);
+    FollowText(m_documents, "title", Cap_GenerateDocuments);
     connect(m_documents, &QMenu::aboutToShow, this, [this] { fillDocumentsMenu(); });
     QAction* exportWork = m_menu->addAction(Cap_ExportWork);
+    FollowText(exportWork, "text", Cap_ExportWork);
     exportWork->setEnabled(FormClassRegistered(QStringLiteral("TFExportCatalogueV3")));
     connect(exportWork, &QAction::triggered, this, [this] {
         if (QWidget* w = CreateForm(QStringLiteral("TFExportCatalogueV3"))) {

@@ -1,11 +1,14 @@
 #include "SheetWidgets.h"
 
 #include "shell/FailureMessage.h"
+#include "shell/FormLanguage.h"
 #include "shell/Prompter.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 
 #include <QFrame>
@@ -21,6 +24,22 @@ namespace vesk {
 void ShowFailure(const std::exception& e)
 {
     ShowMessage(FailureMessage(e));
+}
+
+void FollowText(QObject* object, const char* property, const i18n::ResourceString& text)
+{
+    object->setProperty(property, text.text());
+    QObject::connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, object,
+                     [object, property, &text] { object->setProperty(property, text.text()); });
+}
+
+void TranslateLateCaptions(QWidget* frame)
+{
+    QWidget* window = frame;
+    while (window && !window->property("veskFollowsLanguage").toBool())
+        window = window->parentWidget();
+    if (window)
+        TranslateFormCaptions(window);
 }
 
 namespace {
@@ -41,18 +60,26 @@ QToolButton* glyphButton(QWidget* parent, const QString& hint, int imageIndex)
     return b;
 }
 
+VESK_RESOURCESTRING(RecordNavigator, Hint_Insert, "Insérer");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Delete, "Supprimer");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Edit, "Modifier");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Post, "Enregistrer");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Cancel, "Annuler");
+VESK_RESOURCESTRING(RecordNavigator, Hint_Refresh, "Actualiser");
+VESK_RESOURCESTRING(RecordNavigator, Msg_Lines, "%d ligne(s)");
+
 struct Standard {
     int number;
-    const char* hint;
+    const i18n::ResourceString* hint;
     int image;
 };
 const Standard standards[] = {
-    {RecordNavigator::Insert, "Insérer", ui::ImageList::Add},
-    {RecordNavigator::Delete, "Supprimer", ui::ImageList::Delete},
-    {RecordNavigator::Edit, "Modifier", ui::ImageList::Edit},
-    {RecordNavigator::Post, "Enregistrer", ui::ImageList::Save},
-    {RecordNavigator::Cancel, "Annuler", -1},
-    {RecordNavigator::Refresh, "Actualiser", ui::ImageList::Refresh},
+    {RecordNavigator::Insert, &Hint_Insert, ui::ImageList::Add},
+    {RecordNavigator::Delete, &Hint_Delete, ui::ImageList::Delete},
+    {RecordNavigator::Edit, &Hint_Edit, ui::ImageList::Edit},
+    {RecordNavigator::Post, &Hint_Post, ui::ImageList::Save},
+    {RecordNavigator::Cancel, &Hint_Cancel, -1},
+    {RecordNavigator::Refresh, &Hint_Refresh, ui::ImageList::Refresh},
 };
 } // namespace
 
@@ -64,6 +91,15 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent)
     m_bar->addStretch();
     m_count = new QLabel(this);
     m_bar->addWidget(m_count);
+    // The hints and the count follow the interface language.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
+            if (QToolButton* b = m_buttons.value(it.key())) {
+                b->setToolTip(it.value()->text());
+                b->setText(it.value()->text());
+            }
+        refreshState();
+    });
 }
 
 void RecordNavigator::setDataSet(db::DataSet* dataSet)
@@ -82,15 +118,16 @@ void RecordNavigator::setDataSet(db::DataSet* dataSet)
     refreshState();
 }
 
-void RecordNavigator::setButtons(const QList<int>& buttons, const QHash<int, QString>& hints)
+void RecordNavigator::setButtons(const QList<int>& buttons, const QHash<int, const i18n::ResourceString*>& hints)
 {
     int position = 0;
     for (int number : buttons) {
         for (const Standard& s : standards) {
             if (s.number != number)
                 continue;
-            const QString hint = hints.value(number, QString::fromUtf8(s.hint));
-            QToolButton* b = glyphButton(this, hint, s.image);
+            const i18n::ResourceString* hint = hints.value(number, s.hint);
+            QToolButton* b = glyphButton(this, hint->text(), s.image);
+            m_hints.insert(number, hint);
             connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
             m_bar->insertWidget(position++, b);
             m_buttons.insert(number, b);
@@ -106,6 +143,13 @@ int RecordNavigator::addCustomButton(const QString& hint, int imageIndex)
     connect(b, &QToolButton::clicked, this, [this, number] { click(number); });
     m_bar->insertWidget(m_bar->count() - 2, b); // before the stretch and the count
     m_buttons.insert(number, b);
+    return number;
+}
+
+int RecordNavigator::addCustomButton(const i18n::ResourceString& hint, int imageIndex)
+{
+    const int number = addCustomButton(hint.text(), imageIndex);
+    m_hints.insert(number, &hint);
     return number;
 }
 
@@ -184,7 +228,7 @@ void RecordNavigator::refreshState()
     enable(Post, editing);
     enable(Cancel, editing);
     enable(Refresh, active);
-    m_count->setText(active ? QStringLiteral("%1 ligne(s)").arg(m_ds->rowCount()) : QString());
+    m_count->setText(active ? Msg_Lines.format({QString::number(m_ds->rowCount())}) : QString());
 }
 
 ListFrame::ListFrame(db::Connection& connection, QWidget* parent)
@@ -233,6 +277,7 @@ void ListFrame::setColumns(const QList<Column>& columns)
     }
     m_grid->setColumns(std::move(cols));
     m_columnsSet = true;
+    TranslateLateCaptions(this); // columns set once the sheet is open
 }
 
 CaptionGroup::CaptionGroup(const QString& caption, QWidget* parent) : QWidget(parent)
@@ -260,6 +305,14 @@ QToolButton* CaptionGroup::addCaptionButton(const QString& hint, int imageIndex)
 {
     QToolButton* b = glyphButton(this, hint, imageIndex);
     m_captionBar->addWidget(b);
+    return b;
+}
+
+QToolButton* CaptionGroup::addCaptionButton(const i18n::ResourceString& hint, int imageIndex)
+{
+    QToolButton* b = addCaptionButton(hint.text(), imageIndex);
+    FollowText(b, "toolTip", hint);
+    FollowText(b, "text", hint);
     return b;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/i18n/ResourceString.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,6 +35,15 @@ namespace vesk {
 // Shows a failure's text (FailureText) as an error, through the prompter.
 void ShowFailure(const std::exception& e);
 
+// Gives an object's text property (a label's or button's "text", a
+// widget's "toolTip") from a translatable text, now and at every switch of
+// the interface language.
+void FollowText(QObject* object, const char* property, const i18n::ResourceString& text);
+
+// Puts the captions a frame gives once its window is open (columns and rows
+// built when the frame first reads its data) in the interface language.
+void TranslateLateCaptions(QWidget* frame);
+
 // The buttons of a data set: insert, delete, edit, post, cancel, refresh
 // and the owner's own buttons, with the number of rows. A button's default
 // action runs on the data set unless the owner's handler says it is done;
@@ -47,10 +57,13 @@ public:
 
     void setDataSet(db::DataSet* dataSet);
     db::DataSet* dataSet() const { return m_ds; }
-    // The standard buttons shown, in order; each with its hint.
-    void setButtons(const QList<int>& buttons, const QHash<int, QString>& hints = {});
+    // The standard buttons shown, in order; each with its hint, the
+    // owner's or the standard one, following the interface language.
+    void setButtons(const QList<int>& buttons, const QHash<int, const i18n::ResourceString*>& hints = {});
     // An owner's button: its number (16 for the first, 17 ...).
     int addCustomButton(const QString& hint, int imageIndex);
+    // One whose hint follows the interface language.
+    int addCustomButton(const i18n::ResourceString& hint, int imageIndex);
     QAbstractButton* button(int number) const;
     void setCountVisible(bool on);
     QString countText() const;
@@ -67,6 +80,8 @@ private:
     QHBoxLayout* m_bar;
     QLabel* m_count;
     QHash<int, QToolButton*> m_buttons;
+    // The hints of the buttons, by number.
+    QHash<int, const i18n::ResourceString*> m_hints;
     int m_customs = 0;
     QList<QMetaObject::Connection> m_links;
 };
@@ -113,6 +128,7 @@ class CaptionGroup : public QWidget {
 public:
     explicit CaptionGroup(const QString& caption, QWidget* parent = nullptr);
     QToolButton* addCaptionButton(const QString& hint, int imageIndex);
+    QToolButton* addCaptionButton(const i18n::ResourceString& hint, int imageIndex);
     QVBoxLayout* content() const { return m_content; }
     QLabel* captionLabel() const { return m_caption; }
 

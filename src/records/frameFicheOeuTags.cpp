@@ -4,6 +4,7 @@
 #include "WorkDetails.h"
 
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Translations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,9 +34,11 @@ TfrmFicheOeuTags::TfrmFicheOeuTags(db::Connection& connection, QWidget* parent)
 {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
-    auto list = [&](const QString& caption, db::Query& q, const QString& field) {
+    auto list = [&](const i18n::ResourceString& caption, db::Query& q, const QString& field) {
         auto* box = new QVBoxLayout;
-        box->addWidget(new QLabel(caption, this));
+        auto* label = new QLabel(this);
+        FollowText(label, "text", caption);
+        box->addWidget(label);
         auto* g = new grid::DataGrid(this);
         g->setReadOnly(true);
         g->setDataSet(&q);
@@ -52,6 +55,13 @@ TfrmFicheOeuTags::TfrmFicheOeuTags(db::Connection& connection, QWidget* parent)
     auto* buttons = new QVBoxLayout;
     bAdd = new QPushButton(QStringLiteral("< ") + Cap_Add.text(), this);
     bRemove = new QPushButton(Cap_Remove.text() + QStringLiteral(" >"), this);
+    // The captions follow the interface language.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        bAdd->setText(QStringLiteral("< ") + Cap_Add.text());
+        bRemove->setText(Cap_Remove.text() + QStringLiteral(" >"));
+        gLinked->setColumnCaption(QStringLiteral("tagname"), Cap_Linked);
+        gAvailable->setColumnCaption(QStringLiteral("name"), Cap_Available);
+    });
     buttons->addStretch();
     buttons->addWidget(bAdd);
     buttons->addWidget(bRemove);

@@ -29,9 +29,34 @@ TfrmFicheOeuvreCodes::TfrmFicheOeuvreCodes(db::Connection& connection, QWidget* 
     query().setSql(QStringLiteral("SELECT co.* FROM codesoeuvres co WHERE idoeu=:idoeu ORDER BY idcodeoeuvre"));
     query().setUpdateTable(QStringLiteral("codesoeuvres"), {QStringLiteral("idcodeoeuvre")});
     m_grid->setKeyField(QStringLiteral("idcodeoeuvre"));
+    // The columns are there from the start: the grid never shows the
+    // statement's own field names.
+    db::DataSet* types = DM ? &DM->vtWorkCodesTypes : nullptr;
+    m_grid->setObjectName(QStringLiteral("gCodes"));
+    setColumns({{"idcodeoeuvre", "N°", 50, true},
+                {"codetype", "Type de code", 90, false, true, types, "codetype", "codetype"},
+                {"ismain", "Principal", 60, true},
+                {"code", "Code", 120},
+                {"idthirdparty", "Tiers", 120, false, true, &qThirdParties, "idthirdparty", "nom"},
+                {"titre", "Titre", 150},
+                {"auteur", "Auteur", 120},
+                {"albumref", "Album ref"},
+                {"albumtitle", "Album title", 120},
+                {"numpiste", "Num piste", 60},
+                {"duree", QString::fromUtf8("Durée"), 60},
+                {"anneefix", QString::fromUtf8("Année fixation"), 60},
+                {"label", "Label"},
+                {"interprete", QString::fromUtf8("Interprète"), 120},
+                {"releasedate", "Date de sortie"},
+                {"created", QString::fromUtf8("Créé"), 100, true},
+                {"idimport", QString::fromUtf8("N° import"), 60, true},
+                {"codetempo", "Code tempo"},
+                {"signature", {}, 50, false, false},
+                {"idoeu", {}, 50, false, false},
+                {"creator", {}, 50, false, false}});
     m_nav->setButtons(
         {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
-        {{RecordNavigator::Insert, Hint_AddCode}, {RecordNavigator::Delete, Hint_DeleteCode}});
+        {{RecordNavigator::Insert, &Hint_AddCode}, {RecordNavigator::Delete, &Hint_DeleteCode}});
     m_preferred = m_nav->addCustomButton(Hint_SetPreferred, ui::ImageList::Certificate);
     m_clear = m_nav->addCustomButton(Hint_ClearPreferred, ui::ImageList::Delete);
     m_main = m_nav->addCustomButton(Hint_SetMain, ui::ImageList::Edit);
@@ -69,30 +94,6 @@ void TfrmFicheOeuvreCodes::Open()
         qThirdParties.open();
     } catch (const std::exception& e) {
         ShowFailure(e);
-    }
-    if (!columnsSet()) {
-        db::DataSet* types = DM ? &DM->vtWorkCodesTypes : nullptr;
-        setColumns({{"idcodeoeuvre", "N°", 50, true},
-                    {"codetype", "Type de code", 90, false, true, types, "codetype", "codetype"},
-                    {"ismain", "Principal", 60, true},
-                    {"code", "Code", 120},
-                    {"idthirdparty", "Tiers", 120, false, true, &qThirdParties, "idthirdparty", "nom"},
-                    {"titre", "Titre", 150},
-                    {"auteur", "Auteur", 120},
-                    {"albumref", "Album ref"},
-                    {"albumtitle", "Album title", 120},
-                    {"numpiste", "Num piste", 60},
-                    {"duree", QString::fromUtf8("Durée"), 60},
-                    {"anneefix", QString::fromUtf8("Année fixation"), 60},
-                    {"label", "Label"},
-                    {"interprete", QString::fromUtf8("Interprète"), 120},
-                    {"releasedate", "Date de sortie"},
-                    {"created", QString::fromUtf8("Créé"), 100, true},
-                    {"idimport", QString::fromUtf8("N° import"), 60, true},
-                    {"codetempo", "Code tempo"},
-                    {"signature", {}, 50, false, false},
-                    {"idoeu", {}, 50, false, false},
-                    {"creator", {}, 50, false, false}});
     }
     updateButtons();
 }

@@ -168,6 +168,7 @@ TfrmFicheOeuvreCopyright11::TfrmFicheOeuvreCopyright11(db::Connection& connectio
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("gCopyright"));
     m_grid->setKeyField(QStringLiteral("idcopyright"));
     v->addWidget(m_grid, 1);
     m_nav = new RecordNavigator(this);
@@ -302,6 +303,7 @@ void TfrmFicheOeuvreCopyright11::Open()
             qCopyright.open();
         }
         setupColumns();
+        TranslateLateCaptions(this);
         if (const auto s = OpenRegistryKey(layoutKey()))
             m_grid->restoreLayout(*s);
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@ TfrmFicheOeuvreExports::TfrmFicheOeuvreExports(db::Connection& connection, QWidg
                        "JOIN exports_oeuvres eo USING(idexport) WHERE eo.idoeu=:idoeu ORDER BY idexport DESC"));
     m_grid->setReadOnly(true);
     m_nav->setButtons({RecordNavigator::Refresh});
+    m_grid->setObjectName(QStringLiteral("gExports"));
     setColumns({{"idexport", "idExport", 60, true},
                 {"dateexport", "Date", 110, true},
                 {"observations", "Format", 120, true},

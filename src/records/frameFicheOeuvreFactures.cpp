@@ -14,6 +14,7 @@ TfrmFicheOeuvreFactures::TfrmFicheOeuvreFactures(db::Connection& connection, QWi
                        "WHERE doctype='F' AND di.idoeu=:idoeu"));
     m_grid->setReadOnly(true);
     m_nav->hide();
+    m_grid->setObjectName(QStringLiteral("gFactures"));
     setColumns({{"idbmdoc", "idbmdoc", 60, true},
                 {"datedoc", "Date", 90, true},
                 {"number", QString::fromUtf8("Numéro"), 120, true},

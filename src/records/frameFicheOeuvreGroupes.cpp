@@ -26,8 +26,9 @@ TfrmFicheOeuvreGroupe::TfrmFicheOeuvreGroupe(db::Connection& connection, QWidget
                                   "LEFT JOIN groupes g ON g.idgroupe=og.idgroupe WHERE og.idoeu=:idoeu"));
     query().setUpdateTable(QStringLiteral("oegroupes"), {QStringLiteral("idoegroupe")});
     m_grid->setKeyField(QStringLiteral("idoegroupe"));
-    m_nav->setButtons({RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Refresh},
-                      {{RecordNavigator::Insert, Hint_PlaceInGroup}, {RecordNavigator::Delete, Hint_DetachFromGroup}});
+    m_nav->setButtons(
+        {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Refresh},
+        {{RecordNavigator::Insert, &Hint_PlaceInGroup}, {RecordNavigator::Delete, &Hint_DetachFromGroup}});
     m_nav->onButton = [this](int button, bool& done) {
         if (button == RecordNavigator::Insert) {
             query().append();

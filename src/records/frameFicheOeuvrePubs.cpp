@@ -51,6 +51,7 @@ TfrmFicheOeuvrePubs::TfrmFicheOeuvrePubs(db::Connection& connection, QWidget* pa
     });
     connect(&query(), &db::DataSet::rowsReset, this, [this] { updateButtons(); });
     connect(&query(), &db::DataSet::currentRowChanged, this, [this] { updateButtons(); });
+    m_grid->setObjectName(QStringLiteral("gPubs"));
     setColumns({{"editeur", "Editeur", 110, true},
                 {"titrespot", "Spot", 110, true},
                 {"titrecampagne", "Campagne", 110, true},

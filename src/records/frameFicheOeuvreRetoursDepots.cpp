@@ -20,6 +20,7 @@ TfrmFicheOeuvreRetoursDepots::TfrmFicheOeuvreRetoursDepots(db::Connection& conne
             done = true;
         }
     };
+    m_grid->setObjectName(QStringLiteral("gRetoursDepots"));
     setColumns({{"idimport", "idimport", 60},
                 {"nomtiers", "Tiers", 140, true},
                 {"detaildate", "Date", 90},

@@ -38,6 +38,10 @@ VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Hint_Duplicate, "Dupliquer cet ay
 VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Hint_Columns, "Colonnes...");
 VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_TotalRates, "Total taux");
 VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_WeightedTotal, "Total taux x BaseRedevance");
+VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_ForeignRights, "Droits étrangers");
+VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_OtherRights, "Autres");
+VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_MasterRights, "Droits master");
+VESK_RESOURCESTRING(frameFicheOeuvreRoyalties, Cap_Conditions, "Conditions");
 } // namespace frameFicheOeuvreRoyalties
 using namespace frameFicheOeuvreRoyalties;
 
@@ -131,7 +135,8 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     m_warningGroup = new QWidget(this);
     auto* w = new QVBoxLayout(m_warningGroup);
     w->setContentsMargins(0, 0, 0, 0);
-    m_warning = new QLabel(Msg_RoyaltiesFromContracts, m_warningGroup);
+    m_warning = new QLabel(m_warningGroup);
+    FollowText(m_warning, "text", Msg_RoyaltiesFromContracts);
     QFont bold = m_warning->font();
     bold.setBold(true);
     m_warning->setFont(bold);
@@ -140,6 +145,8 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     auto* buttons = new QHBoxLayout;
     bDefineOwn = new QPushButton(Cap_DefineOwnRates, m_warningGroup);
     bCopyFromContracts = new QPushButton(Cap_CopyFromContracts, m_warningGroup);
+    FollowText(bDefineOwn, "text", Cap_DefineOwnRates);
+    FollowText(bCopyFromContracts, "text", Cap_CopyFromContracts);
     buttons->addWidget(bDefineOwn);
     buttons->addWidget(bCopyFromContracts);
     buttons->addStretch();
@@ -150,6 +157,7 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_grid = new grid::DataGrid(m_split);
+    m_grid->setObjectName(QStringLiteral("gRoyalties"));
     m_grid->setKeyField(QStringLiteral("idroyalty"));
     m_vg = new grid::VerticalGrid(m_split);
     m_split->setStretchFactor(0, 3);
@@ -159,10 +167,10 @@ TfrmFicheOeuvreRoyalties::TfrmFicheOeuvreRoyalties(db::Connection& connection, Q
     m_nav = new RecordNavigator(this);
     m_nav->setButtons(
         {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post, RecordNavigator::Cancel},
-        {{RecordNavigator::Insert, Hint_AddHolder},
-         {RecordNavigator::Delete, Hint_DeleteRates},
-         {RecordNavigator::Post, Hint_Post},
-         {RecordNavigator::Cancel, Hint_Cancel}});
+        {{RecordNavigator::Insert, &Hint_AddHolder},
+         {RecordNavigator::Delete, &Hint_DeleteRates},
+         {RecordNavigator::Post, &Hint_Post},
+         {RecordNavigator::Cancel, &Hint_Cancel}});
     m_duplicate = m_nav->addCustomButton(Hint_Duplicate, ui::ImageList::Duplicate);
     m_columns = m_nav->addCustomButton(Hint_Columns, ui::ImageList::FitWidths);
     m_nav->setDataSet(&qRoyalties);
@@ -351,20 +359,27 @@ void TfrmFicheOeuvreRoyalties::setupVerticalGrid()
             if (qstrcmp(r.column, column) == 0)
                 row(QString::fromLatin1(column), QString::fromUtf8(r.caption), category);
     };
-    QTreeWidgetItem* foreign = m_vg->addCategory(QStringLiteral("Droits étrangers"));
+    // The categories' captions follow the interface language.
+    auto category = [this](const i18n::ResourceString& caption, bool expanded) {
+        QTreeWidgetItem* item = m_vg->addCategory(caption, expanded);
+        connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, m_vg,
+                [item, &caption] { item->setText(0, caption); });
+        return item;
+    };
+    QTreeWidgetItem* foreign = category(Cap_ForeignRights, true);
     for (const char* c :
          {"qpetdep", "qpetdrm", "qpetphono", "qpetdivers", "qpetpartitions", "qpetrecueils", "qpetlicences"})
         rowOfRate(c, foreign);
-    QTreeWidgetItem* others = m_vg->addCategory(QStringLiteral("Autres"), false);
+    QTreeWidgetItem* others = category(Cap_OtherRights, false);
     for (const char* c : {"qpautre1", "qpautre2", "qpautre3", "qpautre4", "qpautre5"})
         rowOfRate(c, others);
-    QTreeWidgetItem* master = m_vg->addCategory(QStringLiteral("Droits master"), false);
+    QTreeWidgetItem* master = category(Cap_MasterRights, false);
     row("qpmaster", QStringLiteral("Master"), master);
     row("qpvoisins", QStringLiteral("Voisins"), master);
     lookup("controllingsoc", QStringLiteral("Contrôlé par"), &qCompanies, "idsociete", "nom");
     row("baseredevance", QStringLiteral("Base de redevance"));
     lookup("copyrightratesforsplit", QStringLiteral("Clé de partage copyright"), &vtShareTypes, "id", "name");
-    QTreeWidgetItem* conditions = m_vg->addCategory(QStringLiteral("Conditions"));
+    QTreeWidgetItem* conditions = category(Cap_Conditions, true);
     lookup("iddyncondition", QStringLiteral("Condition"), &qConditions, "iddyncondition", "name", conditions);
     row("negatecondition", QStringLiteral("Inverser"), conditions, RowEditor::Check, true);
     for (const auto& [f, c] :
@@ -402,6 +417,7 @@ void TfrmFicheOeuvreRoyalties::Open()
         if (m_grid->columns().empty()) {
             setupColumns();
             setupVerticalGrid();
+            TranslateLateCaptions(this);
         }
         if (const auto s = OpenRegistryKey(layoutKey()))
             m_grid->restoreLayout(*s);

@@ -22,6 +22,7 @@ TfrmFicheOeuvreSubtitles::TfrmFicheOeuvreSubtitles(db::Connection& connection, Q
             done = true;
         }
     };
+    m_grid->setObjectName(QStringLiteral("gSubtitles"));
     setColumns({{"idsubtitle", "idSubtitle", 70, true}, {"title", "Title", 400}, {"idoeu", {}, 50, true, false}});
 }
 

@@ -137,6 +137,17 @@ QStringList frenchIn(QWidget* window)
     return found;
 }
 
+// A text made of digits only is a record's number (a new record's sheet
+// shows the number of the record it made), not a caption.
+QStringList withoutNumbers(const QStringList& captions)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    QStringList out;
+    for (const QString& c : captions)
+        out << (number.match(c).hasMatch() ? QString() : c);
+    return out;
+}
+
 QStringList allCaptions(QWidget* window)
 {
     QStringList out;
@@ -311,7 +322,7 @@ private Q_SLOTS:
         o = open();
         const QStringList back = o.captions;
         close(o.window);
-        QCOMPARE(back, french);
+        QCOMPARE(withoutNumbers(back), withoutNumbers(french));
     }
 
     void cleanupTestCase()

@@ -115,6 +115,13 @@ void FilterRow::rebuild(int columns)
             });
         }
         c.op->setMenu(menu);
+        // the operators' captions follow the interface language
+        connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, menu, [this, menu, col] {
+            const QList<QAction*> actions = menu->actions();
+            for (qsizetype i = 0; i < actions.size() && i < qsizetype(std::size(allOps)); ++i)
+                actions[i]->setText(filterOpCaption(allOps[i]));
+            showCell(col);
+        });
         c.edit = new QLineEdit(c.box);
         c.edit->setClearButtonEnabled(true);
         lay->addWidget(c.op);
