@@ -24,11 +24,13 @@
 
 namespace vesk {
 
+namespace {
 VESK_RESOURCESTRING(Backup, Msg_BackupDone, "Sauvegarde effectuée");
 VESK_RESOURCESTRING(Backup, Msg_Compressing, "Compression...");
 VESK_RESOURCESTRING(Backup, Err_BackupFailed,
                     "Il semble qu'une erreur se soit produite pendant la sauvegarde : résultat = %d\r\nLe fichier "
                     "\"%sbackup.log\" contient un diagnostic");
+} // namespace
 
 QString ComposeBackupName(const QString& folder, const QString& prefix, const QString& database, const QDateTime& when)
 {

@@ -15,7 +15,9 @@
 
 namespace vesk {
 
+namespace {
 VESK_RESOURCESTRING(CheckRI, Err_Error, "Erreur : %s");
+} // namespace
 
 TFCheckRI::TFCheckRI(db::Connection& connection, const QString& programFolder, QWidget* parent)
     : QWidget(parent), qList(connection), m_rules(QDir(programFolder).filePath(QStringLiteral("checkri.xml")))

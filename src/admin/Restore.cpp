@@ -19,6 +19,7 @@
 
 namespace vesk {
 
+namespace {
 VESK_RESOURCESTRING(Restore, Ask_SureYouWantToRestoreDB,
                     "ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de "
                     "la sauvegarde.\r\nCet action est irréversible !");
@@ -31,6 +32,7 @@ VESK_RESOURCESTRING(Restore, Err_RestoredInPart,
                     "La restauration s'est terminée avec des erreurs (détail dans la fenêtre) : la base n'est "
                     "restaurée qu'en partie.");
 VESK_RESOURCESTRING(Restore, Cap_ChooseBackup, "Sauvegarde à restaurer");
+} // namespace
 
 TFRestore::TFRestore(db::Connection& connection, const QString& ownerRole, const QString& programFolder,
                      QWidget* parent)

@@ -15,10 +15,9 @@
 
 namespace vesk {
 
+namespace {
 VESK_RESOURCESTRING(Restore, Msg_ExtractingData, "Extraction de la sauvegarde...");
 VESK_RESOURCESTRING(Restore, Msg_RestoringBackup, "Restauration des données");
-
-namespace {
 
 void status(const RestoreSteps& steps, const QString& text)
 {

@@ -26,11 +26,13 @@ namespace vesk {
 VESK_RESOURCESTRING(zelQueryBot, Msg_PressStart, "Appuyez sur \"Tester\"");
 VESK_RESOURCESTRING(zelQueryBot, ask_reallyexecuteoperation, "Voulez-vous vraiment exécuter cette opération ?");
 VESK_RESOURCESTRING(zelQueryBot, info_rowsaffected, "%d ligne(s) affectée(s)");
+namespace {
 VESK_RESOURCESTRING(zelQueryBot, Cap_Query, "Requête");
 VESK_RESOURCESTRING(zelQueryBot, Cap_Defects, "Défauts");
 VESK_RESOURCESTRING(zelQueryBot, Cap_Actions, "Actions");
 VESK_RESOURCESTRING(zelQueryBot, Cap_Reload, "Recharger");
 VESK_RESOURCESTRING(zelQueryBot, Cap_Test, "Tester");
+} // namespace
 
 namespace {
 // Single-byte texts cut to their width, as the lists hold them.
