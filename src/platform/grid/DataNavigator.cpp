@@ -2,6 +2,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/i18n/Translations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,20 +11,39 @@
 namespace vesk::grid {
 
 namespace {
-const char* const StandardHints[][2] = {{"6", "Ajouter"},  {"8", "Supprimer"}, {"9", "Modifier"},
-                                        {"10", "Valider"}, {"11", "Annuler"},  {"12", "Actualiser"}};
-}
+VESK_RESOURCESTRING(DataNavigator, Hint_Insert, "Ajouter");
+VESK_RESOURCESTRING(DataNavigator, Hint_Delete, "Supprimer");
+VESK_RESOURCESTRING(DataNavigator, Hint_Edit, "Modifier");
+VESK_RESOURCESTRING(DataNavigator, Hint_Post, "Valider");
+VESK_RESOURCESTRING(DataNavigator, Hint_Cancel, "Annuler");
+VESK_RESOURCESTRING(DataNavigator, Hint_Refresh, "Actualiser");
+} // namespace
 
 DataNavigator::DataNavigator(QWidget* parent) : QWidget(parent), m_bar(new QHBoxLayout(this))
 {
     m_bar->setContentsMargins(0, 0, 0, 0);
     m_bar->setSpacing(1);
-    for (const auto& h : StandardHints)
-        makeButton(QString::fromLatin1(h[0]).toInt(), QString::fromUtf8(h[1]), {});
+    const std::pair<int, const i18n::ResourceString*> standard[] = {{Insert, &Hint_Insert}, {Delete, &Hint_Delete},
+                                                                    {Edit, &Hint_Edit},     {Post, &Hint_Post},
+                                                                    {Cancel, &Hint_Cancel}, {Refresh, &Hint_Refresh}};
+    for (const auto& [number, hint] : standard) {
+        makeButton(number, hint->text(), {});
+        m_hints.insert(number, hint);
+    }
     m_bar->addStretch();
     m_info = new QLabel(this);
     m_bar->addWidget(m_info);
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, &DataNavigator::applyHints);
     updateState();
+}
+
+void DataNavigator::applyHints()
+{
+    for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
+        if (QAbstractButton* b = button(it.key())) {
+            b->setToolTip(it.value()->text());
+            b->setText(it.value()->text());
+        }
 }
 
 QAbstractButton* DataNavigator::makeButton(int number, const QString& hint, const QIcon& icon)
@@ -66,8 +86,15 @@ void DataNavigator::setButtons(const QList<int>& buttons)
             it.value()->setVisible(buttons.contains(it.key()));
 }
 
+void DataNavigator::setHint(int number, const i18n::ResourceString& hint)
+{
+    setHint(number, hint.text());
+    m_hints.insert(number, &hint);
+}
+
 void DataNavigator::setHint(int number, const QString& hint)
 {
+    m_hints.remove(number);
     if (QAbstractButton* b = button(number)) {
         b->setToolTip(hint);
         b->setText(hint);
@@ -87,6 +114,13 @@ int DataNavigator::addButton(const QString& hint, const QIcon& icon)
     const int index = m_custom++;
     makeButton(Custom + index, hint, icon);
     updateState();
+    return index;
+}
+
+int DataNavigator::addButton(const i18n::ResourceString& hint, const QIcon& icon)
+{
+    const int index = addButton(hint.text(), icon);
+    m_hints.insert(Custom + index, &hint);
     return index;
 }
 

@@ -8,6 +8,7 @@
 // sense in the data set's state are disabled.
 
 #include "platform/db/DataSet.h"
+#include "platform/i18n/ResourceString.h"
 
 #include <QHash>
 #include <QIcon>
@@ -42,9 +43,12 @@ public:
     // The standard buttons shown (others hidden), in the bar's order.
     void setButtons(const QList<int>& buttons);
     void setHint(int button, const QString& hint);
+    // A hint that follows the interface language.
+    void setHint(int button, const i18n::ResourceString& hint);
     void setIcon(int button, const QIcon& icon);
     // An owner's button; returns its index (its number is Custom + index).
     int addButton(const QString& hint, const QIcon& icon = {});
+    int addButton(const i18n::ResourceString& hint, const QIcon& icon = {});
     QAbstractButton* button(int number) const;
     // The text beside the buttons ("3 / 12" when empty).
     void setInfoVisible(bool on);
@@ -59,6 +63,7 @@ Q_SIGNALS:
 
 private:
     QAbstractButton* makeButton(int number, const QString& hint, const QIcon& icon);
+    void applyHints();
 
     QPointer<db::DataSet> m_ds;
     Handler m_handler;
@@ -66,6 +71,8 @@ private:
     QHBoxLayout* m_bar;
     QLabel* m_info;
     QHash<int, QAbstractButton*> m_buttons;
+    // The buttons whose hint follows the interface language.
+    QHash<int, const i18n::ResourceString*> m_hints;
     int m_custom = 0;
     bool m_infoVisible = true;
 };
