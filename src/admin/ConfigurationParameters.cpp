@@ -116,15 +116,19 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     {
         auto* v = new QVBoxLayout(TSGeneralites);
         kit::Form stmts(this, TSGeneralites, QStringLiteral("Décomptes"), fCfg);
+        stmts.box->setObjectName(QStringLiteral("gbStmts"));
         stmts.number("Seuil hit parade", "stmt_threshold_topearner")
             ->setToolTip(QStringLiteral("Montant en-deça duquel le hit parade est masqué sur le décompte"));
         stmts.text("Modèle de provenance", "modele_provenance")->setToolTip(ProvenanceHint);
         kit::Form depdrm(this, TSGeneralites, QStringLiteral("Cohérence DEP/DRM"), fCfg);
+        depdrm.box->setObjectName(QStringLiteral("gbDepdrm"));
         depdrm.number("Coefficient DEP/DRM", "coeffdepdrm");
         depdrm.number("Marge d'erreur tolérée  ±", "erreurdepdrm");
         kit::Form pure(this, TSGeneralites, QStringLiteral("Recherche des DRM purs"), fCfg);
+        pure.box->setObjectName(QStringLiteral("gbPure"));
         pure.number("Seuil en dessous duquel les anomalies ne sont pas signalées", "drmmini");
         kit::Form letters(this, TSGeneralites, QStringLiteral("Lettrage"), fCfg);
+        letters.box->setObjectName(QStringLiteral("gbLetters"));
         letters.check("Lettrage avec des lettres", "lettragealpha")
             ->setToolTip(QStringLiteral("Par défaut, les lettrages automatiques sont effectués avec des chiffres"));
         for (QGroupBox* b : {stmts.box, depdrm.box, pure.box, letters.box})
@@ -138,6 +142,7 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     {
         auto* v = new QVBoxLayout(tsLocal);
         kit::Form f(this, tsLocal, QStringLiteral("Cotisations et impôts français"), fCfg);
+        f.box->setObjectName(QStringLiteral("gbF"));
         f.percent("Taux AGESSA", "decagessa");
         rateWithBase(this, f, fCfg, "Taux CSG imposable", "deccsgi", "decasscsgi");
         rateWithBase(this, f, fCfg, "Taux CSG non imposable", "deccsgni", "decasscsgni");
@@ -169,6 +174,7 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     {
         auto* v = new QVBoxLayout(TSpar);
         kit::Form money(this, TSpar, QStringLiteral("Monnaie"), fCfg);
+        money.box->setObjectName(QStringLiteral("gbMoney"));
         money.text("Monnaie par défaut", "monnaie");
         money.check("Mode multidevises", "multidevise");
         v->addWidget(money.box);
@@ -193,6 +199,7 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
         auto* note = new QLabel(QStringLiteral("Le coef. sera multiplié par le montant des droits dans la devise. "
                                                "Ex: si 1€ = 130 yens, taux=1/130=0,0077"),
                                 TSpar);
+        note->setObjectName(QStringLiteral("lParitesNote"));
         note->setWordWrap(true);
         v->addWidget(note);
         connect(add, &QPushButton::clicked, this, [this] { ShowFailures([this] { Anouvelleparexecute(); }); });

@@ -67,6 +67,7 @@ TfrmConfigClients::TfrmConfigClients(db::Connection& connection, ClientsServices
     h->addLayout(left, 3);
 
     auto* box = new QGroupBox(QStringLiteral("Acteurs rattachés"), this);
+    box->setObjectName(QStringLiteral("gbLinkedAds"));
     auto* v = new QVBoxLayout(box);
     gLinkedAds = new grid::DataGrid(box);
     gLinkedAds->setObjectName(QStringLiteral("gLinkedAds"));

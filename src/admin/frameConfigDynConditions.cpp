@@ -170,6 +170,7 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
 
     auto* h = new QHBoxLayout(this);
     auto* left = new QGroupBox(QStringLiteral("Conditions"), this);
+    left->setObjectName(QStringLiteral("gbConditions"));
     auto* ll = new QVBoxLayout(left);
     std::vector<grid::GridColumn> conditions{kit::column(QStringLiteral("iddyncondition"), QStringLiteral("N°"), 45),
                                              kit::column(QStringLiteral("name"), QStringLiteral("Conditions"), 220)};
@@ -190,7 +191,9 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
 
     auto* right = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("Nom"), this));
+    auto* lName = new QLabel(QStringLiteral("Nom"), this);
+    lName->setObjectName(QStringLiteral("lEname"));
+    nameRow->addWidget(lName);
     eName = kit::edit(this, this, &qConditions, "name");
     eName->setObjectName(QStringLiteral("Ename"));
     nameRow->addWidget(eName, 1);

@@ -24,6 +24,7 @@ TfrmConfigLists::TfrmConfigLists(db::Connection& connection, db::Query* lists, Q
 
     auto* h = new QHBoxLayout(this);
     auto* listsBox = new QGroupBox(QStringLiteral("Listes"), this);
+    listsBox->setObjectName(QStringLiteral("gbListsBox"));
     auto* lv = new QVBoxLayout(listsBox);
     gLists = kit::editableGrid(listsBox, qLists,
                                {kit::column(QStringLiteral("listname"), QStringLiteral("Nom de la liste"), 200)});
@@ -34,6 +35,7 @@ TfrmConfigLists::TfrmConfigLists(db::Connection& connection, db::Query* lists, Q
     h->addWidget(listsBox, 1);
 
     auto* itemsBox = new QGroupBox(QStringLiteral("Éléments"), this);
+    itemsBox->setObjectName(QStringLiteral("gbItemsBox"));
     auto* iv = new QVBoxLayout(itemsBox);
     gItems = kit::editableGrid(itemsBox, &qListItems,
                                {kit::hidden(QStringLiteral("idlistitem")), kit::hidden(QStringLiteral("listname")),

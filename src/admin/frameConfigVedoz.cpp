@@ -37,6 +37,7 @@ TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config
     v->addWidget(vat->box);
 
     auto* activities = new QGroupBox(QStringLiteral("Activités"), this);
+    activities->setObjectName(QStringLiteral("gbActivities"));
     auto* av = new QVBoxLayout(activities);
     gActivities =
         kit::editableGrid(activities, &qActivities,
@@ -51,6 +52,7 @@ TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config
 
     auto* details = new QHBoxLayout;
     auto* props = new QGroupBox(QStringLiteral("Propriétés par défaut"), this);
+    props->setObjectName(QStringLiteral("gbProps"));
     auto* pv = new QVBoxLayout(props);
     std::vector<grid::GridColumn> pcols{kit::hidden(QStringLiteral("idbmactproperty")),
                                         kit::column(QStringLiteral("description"), QStringLiteral("Description"), 200),
@@ -66,6 +68,7 @@ TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config
     details->addWidget(props, 3);
 
     auto* temps = new QGroupBox(QStringLiteral("Modèles de documents"), this);
+    temps->setObjectName(QStringLiteral("gbVedozTemplates"));
     auto* tv = new QVBoxLayout(temps);
     gTemplates = kit::editableGrid(
         temps, &qTemplates,
