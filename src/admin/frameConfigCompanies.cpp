@@ -27,6 +27,8 @@ VESK_RESOURCESTRING(frameConfigCompanies, Ask_ReallyDeleteCompany,
                     "Voulez-vous vraiment supprimer cette société ?\r\nCette opération est irréversible.");
 
 namespace {
+VESK_RESOURCESTRING(frameConfigCompanies, Err_LoadImageFailed, "L'image « %s » ne peut pas être lue : %s");
+VESK_RESOURCESTRING(frameConfigCompanies, Msg_GroupCreated, "Groupe %s créé");
 VESK_RESOURCESTRING(frameConfigCompanies, Hint_NewCompany, "Ajouter une nouvelle société");
 VESK_RESOURCESTRING(frameConfigCompanies, Hint_DeleteCompany, "Supprimer la société sélectionnée");
 VESK_RESOURCESTRING(frameConfigCompanies, Hint_SaveChanges, "Enregistrer les modifications");
@@ -80,8 +82,7 @@ void TConfigPictureRow::loadFile(const QString& path)
     QImageReader reader(path, format);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Failure(QStringLiteral("L'image « ") + path + QStringLiteral(" » ne peut pas être lue : ")
-                      + reader.errorString());
+        throw Failure(Err_LoadImageFailed.format({path, reader.errorString()}));
     // Kept in the format of its file.
     QByteArray bytes;
     QBuffer out(&bytes);
@@ -286,7 +287,7 @@ void TfrmConfigCompanies::CreateGroup()
         createCompanyGroup(m_connection, qSocietes.value(u"idsociete").toInt(), qSocietes.text(u"nom"));
     if (m_services.groupsChanged)
         m_services.groupsChanged();
-    ShowMessage(QStringLiteral("Groupe ") + g.name + QStringLiteral(" créé"));
+    ShowMessage(Msg_GroupCreated.format({g.name}));
 }
 
 void TfrmConfigCompanies::chooseFolder(grid::DbEdit* row)
