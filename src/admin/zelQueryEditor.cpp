@@ -60,6 +60,11 @@ VESK_RESOURCESTRING(zelQueryEditor, Cap_ExportExcel, "Exporter les données au f
 VESK_RESOURCESTRING(zelQueryEditor, Cap_ExportCsv, "Exporter les données au format CSV");
 VESK_RESOURCESTRING(zelQueryEditor, Cap_SaveQuery, "Enregistrer la requête");
 VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldName, "Nom");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeInteger, "Entier");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeString, "Chaîne");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeDate, "Date");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeFloat, "Flottant");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeBoolean, "Booléen");
 VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldType, "Type");
 VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldFormat, "Format");
 VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldLabel, "Libellé");
@@ -719,8 +724,8 @@ void TFzelQueryEditor::PrepareTypesCombo()
 {
     typeCodes = {QStringLiteral("int"), QStringLiteral("str"), QStringLiteral("dat"), QStringLiteral("dbl"),
                  QStringLiteral("boo")};
-    typeNames = {QStringLiteral("Entier"), QStringLiteral("Chaîne"), QStringLiteral("Date"), QStringLiteral("Flottant"),
-                 QStringLiteral("Booléen")};
+    typeNames = {Cap_TypeInteger.text(), Cap_TypeString.text(), Cap_TypeDate.text(), Cap_TypeFloat.text(),
+                 Cap_TypeBoolean.text()};
     for (const TLookup& l : std::as_const(FLookups)) {
         typeCodes << l.typ;
         typeNames << l.name;
