@@ -60,7 +60,9 @@ void rateWithBase(QObject* owner, kit::Form& f, db::DataSet* cfg, const char* ca
     auto* pair = new QWidget(f.box);
     auto* h = new QHBoxLayout(pair);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new QLabel(QStringLiteral("Assiette"), pair));
+    auto* lBase = new QLabel(QStringLiteral("Assiette"), pair);
+    lBase->setObjectName(QStringLiteral("lBase"));
+    h->addWidget(lBase);
     grid::DbEdit* b = kit::edit(owner, pair, cfg, base, grid::DbEdit::Kind::Number);
     b->setRange(1, 100);
     h->addWidget(b);
@@ -68,9 +70,10 @@ void rateWithBase(QObject* owner, kit::Form& f, db::DataSet* cfg, const char* ca
     beside(f, r, pair);
 }
 
-QWidget* greyNote(QWidget* parent, const QString& text)
+QWidget* greyNote(QWidget* parent, const QString& text, const char* name)
 {
     auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
     l->setStyleSheet(QStringLiteral("color: grey"));
     return l;
 }
@@ -148,14 +151,17 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
         rateWithBase(this, f, fCfg, "Taux CSG non imposable", "deccsgni", "decasscsgni");
         rateWithBase(this, f, fCfg, "Taux RDS", "decrds", "decassrds");
         f.percent("Taux formation professionnelle", "decformpro");
-        beside(f, f.percent("TVA payée", "tauxtva"), greyNote(f.box, QStringLiteral("Anciennement 5,5%")));
+        beside(f, f.percent("TVA payée", "tauxtva"),
+               greyNote(f.box, QStringLiteral("Anciennement 5,5%"), "lFormerVat"));
         beside(f, f.percent("TVA reversée aux impôts", "tauxtvareversee"),
-               greyNote(f.box, QStringLiteral("Anciennement 4,7%")));
+               greyNote(f.box, QStringLiteral("Anciennement 4,7%"), "lFormerVatPaidOver"));
         grid::DbEdit* old = f.percent("Assurance vieillesse", "decvieillesse");
         auto* ceiling = new QWidget(f.box);
         auto* h = new QHBoxLayout(ceiling);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new QLabel(QStringLiteral("Plafond"), ceiling));
+        auto* lCeiling = new QLabel(QStringLiteral("Plafond"), ceiling);
+        lCeiling->setObjectName(QStringLiteral("lCeiling"));
+        h->addWidget(lCeiling);
         h->addWidget(kit::edit(this, ceiling, fCfg, "decplafondvieillesse", grid::DbEdit::Kind::Number));
         beside(f, old, ceiling);
         f.percent("Cotisation AGESSA", "cotisationagessa");
