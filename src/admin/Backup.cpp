@@ -2,6 +2,7 @@
 
 #include "admin/PlainDump.h"
 #include "admin/RestoreRules.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -23,6 +24,14 @@
 
 namespace vesk {
 
+namespace {
+VESK_RESOURCESTRING(Backup, Msg_BackupDone, "Sauvegarde effectuée");
+VESK_RESOURCESTRING(Backup, Msg_Compressing, "Compression...");
+VESK_RESOURCESTRING(Backup, Err_BackupFailed,
+                    "Il semble qu'une erreur se soit produite pendant la sauvegarde : résultat = %d\r\nLe fichier "
+                    "\"%sbackup.log\" contient un diagnostic");
+} // namespace
+
 QString ComposeBackupName(const QString& folder, const QString& prefix, const QString& database, const QDateTime& when)
 {
     const QString p = prefix.isEmpty() ? QString() : prefix + u'_';
@@ -40,6 +49,7 @@ TFBackup::TFBackup(QWidget* parent) : QWidget(parent), dumpProgram(FindDumpProgr
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     auto* v = new QVBoxLayout(this);
     bStart = new QPushButton(QStringLiteral("Démarrer la sauvegarde"), this);
+    bStart->setObjectName(QStringLiteral("BStart"));
     bStart->setDefault(true);
     bStart->setMinimumHeight(60);
     v->addWidget(bStart, 1);
@@ -114,15 +124,11 @@ int TFBackup::DoBackup(const QString& Filename)
         result = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
     }
     if (result != 0) {
-        ShowMessage(QStringLiteral("Il semble qu'une erreur se soit produite pendant la sauvegarde : résultat = %1\r\n"
-                                   "Le fichier \"%2backup.log\" contient un diagnostic")
-                        .arg(result)
-                        .arg(folder),
-                    MessageKind::Error);
+        ShowMessage(Err_BackupFailed.format({QString::number(result), folder}), MessageKind::Error);
         return result;
     }
-    lStatus->setText(QStringLiteral("Sauvegarde effectuée"));
-    Prompter::current().notify(QStringLiteral("Sauvegarde effectuée"), name);
+    lStatus->setText(Msg_BackupDone);
+    Prompter::current().notify(Msg_BackupDone, name);
     return 0;
 }
 
@@ -142,14 +148,14 @@ int TFBackup::zipBackup(const QString& archive)
             pb->setValue(percent);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
-        lStatus->setText(QStringLiteral("Compression..."));
+        lStatus->setText(Msg_Compressing);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         ZipOneFile(archive, script, QStringLiteral("backup.sql"));
     });
     if (!ok)
         return -1;
-    lStatus->setText(QStringLiteral("Sauvegarde effectuée"));
-    Prompter::current().notify(QStringLiteral("Sauvegarde effectuée"), archive);
+    lStatus->setText(Msg_BackupDone);
+    Prompter::current().notify(Msg_BackupDone, archive);
     return 0;
 }
 

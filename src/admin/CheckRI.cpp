@@ -2,6 +2,7 @@
 
 #include "platform/core/Failure.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
@@ -13,6 +14,10 @@
 #include <QSplitter>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(CheckRI, Err_Error, "Erreur : %s");
+} // namespace
 
 TFCheckRI::TFCheckRI(db::Connection& connection, const QString& programFolder, QWidget* parent)
     : QWidget(parent), qList(connection), m_rules(QDir(programFolder).filePath(QStringLiteral("checkri.xml")))
@@ -73,7 +78,7 @@ void TFCheckRI::QueryBotCte(const QString& param, const QString& sql)
     } catch (const std::exception& e) {
         qList.close();
         vList->setDataSet(nullptr);
-        ShowMessage(QStringLiteral("Erreur : ") + FailureText(e), MessageKind::Error);
+        ShowMessage(Err_Error.format({FailureText(e)}), MessageKind::Error);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "frameConfigThirdParty.h"
 #include "frameConfigVedoz.h"
 
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 #include "shell/Prompter.h"
 
 #include <QCloseEvent>
@@ -26,11 +28,56 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <utility>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(Configuration, Nav_Main, "Configuration");
+VESK_RESOURCESTRING(Configuration, Nav_General, "Généralités");
+VESK_RESOURCESTRING(Configuration, Nav_Numeric, "Paramètres numériques");
+VESK_RESOURCESTRING(Configuration, Nav_Local, "Paramètres locaux");
+VESK_RESOURCESTRING(Configuration, Nav_Companies, "Sociétés");
+VESK_RESOURCESTRING(Configuration, Nav_Clients, "Clients");
+VESK_RESOURCESTRING(Configuration, Nav_Rates, "Parités");
+VESK_RESOURCESTRING(Configuration, Nav_DataProviders, "Fournisseurs de données");
+VESK_RESOURCESTRING(Configuration, Nav_Preferences, "Préférences personnelles");
+VESK_RESOURCESTRING(Configuration, Nav_Periods, "Périodes");
+VESK_RESOURCESTRING(Configuration, Nav_Conditions, "Conditions sur droits");
+VESK_RESOURCESTRING(Configuration, Nav_Styles, "Styles");
+VESK_RESOURCESTRING(Configuration, Nav_SPRD, "SPRD");
+VESK_RESOURCESTRING(Configuration, Nav_Translations, "Translations");
+VESK_RESOURCESTRING(Configuration, Nav_Tags, "Tags");
+VESK_RESOURCESTRING(Configuration, Nav_CountryGroups, "Groupes de pays");
+VESK_RESOURCESTRING(Configuration, Nav_Advanced, "Avancé");
+VESK_RESOURCESTRING(Configuration, Nav_Families, "Familles de droits");
+VESK_RESOURCESTRING(Configuration, Nav_Templates, "Modèles de documents");
+VESK_RESOURCESTRING(Configuration, Nav_Folders, "Dossiers");
+VESK_RESOURCESTRING(Configuration, Nav_Commercial, "Gestion commerciale");
+VESK_RESOURCESTRING(Configuration, Nav_Lists, "Listes");
+VESK_RESOURCESTRING(Configuration, Nav_SACEM, "SACEM");
+VESK_RESOURCESTRING(Configuration, Nav_Headings, "Rubriques SACEM");
+VESK_RESOURCESTRING(Configuration, Nav_HeadingGroups, "Groupes de rubriques");
+
+// The navigation entries by their French text, which names them for ShowPage.
+const i18n::ResourceString* const NavigationEntries[] = {
+    &Nav_Main,          &Nav_General,  &Nav_Numeric,       &Nav_Local,        &Nav_Companies,
+    &Nav_Clients,       &Nav_Rates,    &Nav_DataProviders, &Nav_Preferences,  &Nav_Periods,
+    &Nav_Conditions,    &Nav_Styles,   &Nav_SPRD,          &Nav_Translations, &Nav_Tags,
+    &Nav_CountryGroups, &Nav_Advanced, &Nav_Families,      &Nav_Templates,    &Nav_Folders,
+    &Nav_Commercial,    &Nav_Lists,    &Nav_SACEM,         &Nav_Headings,     &Nav_HeadingGroups};
+
+const i18n::ResourceString* navigationEntry(const QString& french)
+{
+    for (const i18n::ResourceString* e : NavigationEntries)
+        if (e->frenchDefault() == french)
+            return e;
+    return nullptr;
+}
+} // namespace
 
 TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServices services, QWidget* parent)
     : QWidget(parent),
@@ -65,6 +112,7 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     v->addLayout(buttons);
 
     auto* main = new QTreeWidgetItem(NB, {QStringLiteral("Configuration")});
+    main->setData(0, Qt::UserRole + 1, main->text(0));
     main->setFlags(Qt::ItemIsEnabled);
     frmConfigCompanies =
         new TfrmConfigCompanies(connection, CompaniesServices{services.companiesChanged, services.groupsChanged}, PC);
@@ -103,6 +151,7 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
     addPage(main, QStringLiteral("Gestion commerciale"), frmConfigVedoz);
     addPage(main, QStringLiteral("Listes"), frmConfigLists);
     auto* sacem = new QTreeWidgetItem(NB, {QStringLiteral("SACEM")});
+    sacem->setData(0, Qt::UserRole + 1, sacem->text(0));
     sacem->setFlags(Qt::ItemIsEnabled);
     addPage(sacem, QStringLiteral("Rubriques SACEM"), frmConfigRubriques);
     addPage(sacem, QStringLiteral("Groupes de rubriques"), frmConfigGroupesRubriquesSacem);
@@ -149,6 +198,8 @@ TFConfiguration::TFConfiguration(db::Connection& connection, ConfigurationServic
                              frmConfigFolders,       frmConfigVedoz,
                              frmConfigLists,         frmConfigRubriques};
     NB->expandAll();
+    showEntries();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { showEntries(); });
 
     connect(NB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NBLinkClick(item); });
     connect(BOk, &QPushButton::clicked, this, &TFConfiguration::BOkClick);
@@ -165,6 +216,14 @@ void TFConfiguration::addPage(QTreeWidgetItem* group, const QString& entry, QWid
 {
     auto* item = new QTreeWidgetItem(group, {entry});
     item->setData(0, Qt::UserRole, PC->addWidget(page));
+    item->setData(0, Qt::UserRole + 1, entry);
+}
+
+void TFConfiguration::showEntries()
+{
+    for (QTreeWidgetItemIterator it(NB); *it; ++it)
+        if (const i18n::ResourceString* e = navigationEntry((*it)->data(0, Qt::UserRole + 1).toString()))
+            (*it)->setText(0, *e);
 }
 
 void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
@@ -187,9 +246,12 @@ void TFConfiguration::NBLinkClick(QTreeWidgetItem* item)
 
 void TFConfiguration::ShowPage(const QString& entry)
 {
-    const QList<QTreeWidgetItem*> found = NB->findItems(entry, Qt::MatchExactly | Qt::MatchRecursive);
-    if (!found.isEmpty())
-        NBLinkClick(found.first());
+    // an entry is named by its French text, whatever the language shown
+    for (QTreeWidgetItemIterator it(NB); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole + 1).toString() == entry) {
+            NBLinkClick(*it);
+            return;
+        }
 }
 
 QWidget* TFConfiguration::currentPage() const

@@ -124,6 +124,8 @@ protected:
 private:
     void NBLinkClick(QTreeWidgetItem* item);
     void addPage(QTreeWidgetItem* group, const QString& entry, QWidget* page);
+    // The navigation entries in the current language.
+    void showEntries();
     // Builds the window's own pages and the page frames of the parameters,
     // reference lists, commercial settings and workstation settings; adds
     // their entries under the group.

@@ -60,7 +60,9 @@ void rateWithBase(QObject* owner, kit::Form& f, db::DataSet* cfg, const char* ca
     auto* pair = new QWidget(f.box);
     auto* h = new QHBoxLayout(pair);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new QLabel(QStringLiteral("Assiette"), pair));
+    auto* lBase = new QLabel(QStringLiteral("Assiette"), pair);
+    lBase->setObjectName(QStringLiteral("lBase"));
+    h->addWidget(lBase);
     grid::DbEdit* b = kit::edit(owner, pair, cfg, base, grid::DbEdit::Kind::Number);
     b->setRange(1, 100);
     h->addWidget(b);
@@ -68,9 +70,10 @@ void rateWithBase(QObject* owner, kit::Form& f, db::DataSet* cfg, const char* ca
     beside(f, r, pair);
 }
 
-QWidget* greyNote(QWidget* parent, const QString& text)
+QWidget* greyNote(QWidget* parent, const QString& text, const char* name)
 {
     auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
     l->setStyleSheet(QStringLiteral("color: grey"));
     return l;
 }
@@ -116,15 +119,19 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     {
         auto* v = new QVBoxLayout(TSGeneralites);
         kit::Form stmts(this, TSGeneralites, QStringLiteral("Décomptes"), fCfg);
+        stmts.box->setObjectName(QStringLiteral("gbStmts"));
         stmts.number("Seuil hit parade", "stmt_threshold_topearner")
             ->setToolTip(QStringLiteral("Montant en-deça duquel le hit parade est masqué sur le décompte"));
         stmts.text("Modèle de provenance", "modele_provenance")->setToolTip(ProvenanceHint);
         kit::Form depdrm(this, TSGeneralites, QStringLiteral("Cohérence DEP/DRM"), fCfg);
+        depdrm.box->setObjectName(QStringLiteral("gbDepdrm"));
         depdrm.number("Coefficient DEP/DRM", "coeffdepdrm");
         depdrm.number("Marge d'erreur tolérée  ±", "erreurdepdrm");
         kit::Form pure(this, TSGeneralites, QStringLiteral("Recherche des DRM purs"), fCfg);
+        pure.box->setObjectName(QStringLiteral("gbPure"));
         pure.number("Seuil en dessous duquel les anomalies ne sont pas signalées", "drmmini");
         kit::Form letters(this, TSGeneralites, QStringLiteral("Lettrage"), fCfg);
+        letters.box->setObjectName(QStringLiteral("gbLetters"));
         letters.check("Lettrage avec des lettres", "lettragealpha")
             ->setToolTip(QStringLiteral("Par défaut, les lettrages automatiques sont effectués avec des chiffres"));
         for (QGroupBox* b : {stmts.box, depdrm.box, pure.box, letters.box})
@@ -138,19 +145,23 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     {
         auto* v = new QVBoxLayout(tsLocal);
         kit::Form f(this, tsLocal, QStringLiteral("Cotisations et impôts français"), fCfg);
+        f.box->setObjectName(QStringLiteral("gbF"));
         f.percent("Taux AGESSA", "decagessa");
         rateWithBase(this, f, fCfg, "Taux CSG imposable", "deccsgi", "decasscsgi");
         rateWithBase(this, f, fCfg, "Taux CSG non imposable", "deccsgni", "decasscsgni");
         rateWithBase(this, f, fCfg, "Taux RDS", "decrds", "decassrds");
         f.percent("Taux formation professionnelle", "decformpro");
-        beside(f, f.percent("TVA payée", "tauxtva"), greyNote(f.box, QStringLiteral("Anciennement 5,5%")));
+        beside(f, f.percent("TVA payée", "tauxtva"),
+               greyNote(f.box, QStringLiteral("Anciennement 5,5%"), "lFormerVat"));
         beside(f, f.percent("TVA reversée aux impôts", "tauxtvareversee"),
-               greyNote(f.box, QStringLiteral("Anciennement 4,7%")));
+               greyNote(f.box, QStringLiteral("Anciennement 4,7%"), "lFormerVatPaidOver"));
         grid::DbEdit* old = f.percent("Assurance vieillesse", "decvieillesse");
         auto* ceiling = new QWidget(f.box);
         auto* h = new QHBoxLayout(ceiling);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new QLabel(QStringLiteral("Plafond"), ceiling));
+        auto* lCeiling = new QLabel(QStringLiteral("Plafond"), ceiling);
+        lCeiling->setObjectName(QStringLiteral("lCeiling"));
+        h->addWidget(lCeiling);
         h->addWidget(kit::edit(this, ceiling, fCfg, "decplafondvieillesse", grid::DbEdit::Kind::Number));
         beside(f, old, ceiling);
         f.percent("Cotisation AGESSA", "cotisationagessa");
@@ -169,6 +180,7 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
     {
         auto* v = new QVBoxLayout(TSpar);
         kit::Form money(this, TSpar, QStringLiteral("Monnaie"), fCfg);
+        money.box->setObjectName(QStringLiteral("gbMoney"));
         money.text("Monnaie par défaut", "monnaie");
         money.check("Mode multidevises", "multidevise");
         v->addWidget(money.box);
@@ -193,6 +205,7 @@ void TFConfiguration::createParameterPages(db::Connection& connection, const Con
         auto* note = new QLabel(QStringLiteral("Le coef. sera multiplié par le montant des droits dans la devise. "
                                                "Ex: si 1€ = 130 yens, taux=1/130=0,0077"),
                                 TSpar);
+        note->setObjectName(QStringLiteral("lParitesNote"));
         note->setWordWrap(true);
         v->addWidget(note);
         connect(add, &QPushButton::clicked, this, [this] { ShowFailures([this] { Anouvelleparexecute(); }); });

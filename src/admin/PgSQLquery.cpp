@@ -6,6 +6,8 @@
 #include "platform/db/ScriptRunner.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridColumn.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 #include "platform/spreadsheet/XlsxWriter.h"
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
@@ -64,8 +66,28 @@
 namespace vesk {
 
 namespace {
-
-const QString kInterrupted = QStringLiteral("Exécution interrompue par l'utilisateur");
+VESK_RESOURCESTRING(RequeteSQL, Cap_RequeteSQL, "Requête SQL");
+VESK_RESOURCESTRING(RequeteSQL, Cap_FillParameters, "Renseigner les paramètres...");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Cancel, "Annuler");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Data, "Données");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Chart, "Graphique");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Pivot, "Pivot");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Columns, "Colonnes");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Lines, "Lignes");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Pie, "Secteurs");
+VESK_RESOURCESTRING(RequeteSQL, Cap_Preview, "Aperçu");
+VESK_RESOURCESTRING(RequeteSQL, Cap_ExportExcel, "Exporter les données au format Excel");
+VESK_RESOURCESTRING(RequeteSQL, Cap_ExportCsv, "Exporter les données au format CSV");
+VESK_RESOURCESTRING(RequeteSQL, Err_NoListForParameter, "Pas de liste pour le paramètre %s (%s)");
+VESK_RESOURCESTRING(RequeteSQL, Err_CannotReadFile, "Problème à la lecture de %s");
+VESK_RESOURCESTRING(RequeteSQL, Err_NothingToExport, "Aucun résultat à exporter");
+VESK_RESOURCESTRING(RequeteSQL, Err_CannotWrite, "Impossible d'écrire %s : %s");
+VESK_RESOURCESTRING(RequeteSQL, Msg_Interrupted, "Exécution interrompue par l'utilisateur");
+VESK_RESOURCESTRING(RequeteSQL, Msg_Running, "Exécution...");
+VESK_RESOURCESTRING(RequeteSQL, Msg_RunInterrupted, "*interrompue*");
+VESK_RESOURCESTRING(RequeteSQL, Msg_RunFailed, "*erreur*");
+VESK_RESOURCESTRING(RequeteSQL, Msg_Rows, "%d ligne(s)");
+VESK_RESOURCESTRING(RequeteSQL, Msg_ScriptRun, "Script exécuté");
 
 bool isDateType(db::FieldType t)
 {
@@ -166,7 +188,7 @@ TParamsDialog::TParamsDialog(const QList<TSQLParam>& params, db::Connection& con
                              const TLookupQueriesFunc& lookups, QWidget* parent)
     : QDialog(parent), m_params(params)
 {
-    setWindowTitle(QStringLiteral("Renseigner les paramètres..."));
+    setWindowTitle(Cap_FillParameters);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -215,8 +237,7 @@ TParamsDialog::TParamsDialog(const QList<TSQLParam>& params, db::Connection& con
             auto q = std::make_unique<db::Query>(connection);
             const QString sql = lookups ? lookups(p.typ) : QString();
             if (sql.isEmpty())
-                throw Failure(QStringLiteral("Pas de liste pour le paramètre ") + p.name + QStringLiteral(" (") + p.typ
-                              + u')');
+                throw Failure(Err_NoListForParameter.format({p.name, p.typ}));
             q->setSql(sql);
             q->open();
             for (int r = 0; r < q->rowCount(); ++r)
@@ -232,7 +253,7 @@ TParamsDialog::TParamsDialog(const QList<TSQLParam>& params, db::Connection& con
             grid->addWidget(ed, i, 1);
         }
     }
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    auto* cancel = new QPushButton(Cap_Cancel, this);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -279,7 +300,7 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
 {
     setObjectName(QStringLiteral("FRequeteSQL"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Requête SQL"));
+    showTitle();
 
     // A session of the window's own: the user's SQL cannot change the
     // program's session (its role, search path, settings, transaction).
@@ -290,8 +311,11 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     MyConnection->connect();
 
     auto* main = new QToolBar(QStringLiteral("Main"), this);
-    main->addAction(QStringLiteral("Effacer"), this, [this] { BEffacerClick(); });
-    main->addWidget(new QLabel(QStringLiteral(" Charger "), this));
+    main->addAction(QStringLiteral("Effacer"), this, [this] { BEffacerClick(); })
+        ->setObjectName(QStringLiteral("aEffacer"));
+    auto* lCharger = new QLabel(QStringLiteral(" Charger "), this);
+    lCharger->setObjectName(QStringLiteral("lCharger"));
+    main->addWidget(lCharger);
     cbQueries = new QComboBox(this);
     cbQueries->setObjectName(QStringLiteral("cbQueries"));
     cbQueries->setMinimumWidth(368);
@@ -304,38 +328,44 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
         });
     });
     main->addAction(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Rafraîchir la liste"), this,
-                    [this] { RefreshQueryList(); });
+                    [this] { RefreshQueryList(); })
+        ->setObjectName(QStringLiteral("aRefreshList"));
     main->addSeparator();
     QAction* exec = main->addAction(QStringLiteral("Exécuter"), this, [this] { BExecuterClick(); });
+    exec->setObjectName(QStringLiteral("aExecuter"));
     exec->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     exec->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    main->addAction(QStringLiteral("Exécuter comme script"), this, [this] { BExecuteScriptClick(); });
+    main->addAction(QStringLiteral("Exécuter comme script"), this, [this] { BExecuteScriptClick(); })
+        ->setObjectName(QStringLiteral("aExecuteScript"));
     aInterrompre = main->addAction(QStringLiteral("Interrompre"), this, [this] { interrupt(); });
+    aInterrompre->setObjectName(QStringLiteral("aInterrompre"));
     aInterrompre->setEnabled(false);
 
     auto* tools = new QToolBar(QStringLiteral("Tools"), this);
     auto* exportButton = new QToolButton(this);
+    exportButton->setObjectName(QStringLiteral("bExport"));
     exportButton->setText(QStringLiteral("Exporter"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
     auto* exportMenu = new QMenu(exportButton);
-    exportMenu->addAction(QStringLiteral("Exporter en Excel"), this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les données au format Excel"),
-                                                       QString(), QStringLiteral("Excel (*.xlsx)"));
+    QAction* exportXlsxAction = exportMenu->addAction(QStringLiteral("Exporter en Excel"), this, [this] {
+        const QString f =
+            QFileDialog::getSaveFileName(this, Cap_ExportExcel, QString(), QStringLiteral("Excel (*.xlsx)"));
         if (!f.isEmpty())
             ShowFailures(
                 [&] { exportXlsx(f.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? f : f + ".xlsx"); });
     });
-    exportMenu->addAction(QStringLiteral("Exporter en CSV"), this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les données au format CSV"),
-                                                       QString(), QStringLiteral("CSV (*.csv)"));
+    exportXlsxAction->setObjectName(QStringLiteral("aExportExcel"));
+    QAction* exportCsvAction = exportMenu->addAction(QStringLiteral("Exporter en CSV"), this, [this] {
+        const QString f = QFileDialog::getSaveFileName(this, Cap_ExportCsv, QString(), QStringLiteral("CSV (*.csv)"));
         if (!f.isEmpty())
             ShowFailures([&] { exportCsv(f.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? f : f + ".csv"); });
     });
+    exportCsvAction->setObjectName(QStringLiteral("aExportCsv"));
     exportButton->setMenu(exportMenu);
     tools->addWidget(exportButton);
-    tools->addAction(QStringLiteral("Imprimer"), this, [this] {
+    QAction* printAction = tools->addAction(QStringLiteral("Imprimer"), this, [this] {
         QPrintPreviewDialog preview(this);
-        preview.setWindowTitle(QStringLiteral("Aperçu"));
+        preview.setWindowTitle(Cap_Preview);
         preview.printer()->setPageSize(QPageSize(QPageSize::A4));
         preview.printer()->setPageOrientation(QPageLayout::Portrait);
         preview.printer()->setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
@@ -364,26 +394,33 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
         });
         preview.exec();
     });
+    printAction->setObjectName(QStringLiteral("aImprimer"));
     aVoirTables = tools->addAction(QStringLiteral("Voir Tables"));
+    aVoirTables->setObjectName(QStringLiteral("aVoirTables"));
     aVoirTables->setCheckable(true);
 
     auto* graph = new QToolBar(QStringLiteral("Graph"), this);
     cbCategorie = new QComboBox(this);
     cbSerie1 = new QComboBox(this);
     cbSerie2 = new QComboBox(this);
-    for (auto [box, caption] : {std::pair{cbCategorie, "Catégorie"}, {cbSerie1, "Série 1"}, {cbSerie2, "Série 2"}}) {
+    for (auto [box, name, caption] : {std::tuple{cbCategorie, "lCategorie", "Catégorie"},
+                                      {cbSerie1, "lSerie1", "Série 1"},
+                                      {cbSerie2, "lSerie2", "Série 2"}}) {
         box->setMaxVisibleItems(20);
         box->setMinimumWidth(120);
-        graph->addWidget(new QLabel(QStringLiteral(" ") + QString::fromUtf8(caption) + QStringLiteral(" "), this));
+        auto* label = new QLabel(QStringLiteral(" ") + QString::fromUtf8(caption) + QStringLiteral(" "), this);
+        label->setObjectName(QString::fromLatin1(name));
+        graph->addWidget(label);
         graph->addWidget(box);
     }
     cbDiagram = new QComboBox(this);
-    cbDiagram->addItems({QStringLiteral("Colonnes"), QStringLiteral("Lignes"), QStringLiteral("Secteurs")});
+    cbDiagram->addItems({Cap_Columns.text(), Cap_Lines.text(), Cap_Pie.text()});
     connect(cbDiagram, &QComboBox::activated, this, [this] {
         if (levelTabs->isVisible())
             BGraphClick();
     });
-    graph->addAction(QStringLiteral("Graphique"), this, [this] { BGraphClick(); });
+    graph->addAction(QStringLiteral("Graphique"), this, [this] { BGraphClick(); })
+        ->setObjectName(QStringLiteral("aGraphique"));
     graph->addWidget(cbDiagram);
     graph->addAction(QStringLiteral("Pivot"), this, [this] { showPivot(); });
 
@@ -412,9 +449,9 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     pivot = new PivotView(this);
     levels->addWidget(pivot);
     levelTabs = new QTabBar(this);
-    levelTabs->addTab(QStringLiteral("Données"));
-    levelTabs->addTab(QStringLiteral("Graphique"));
-    levelTabs->addTab(QStringLiteral("Pivot"));
+    levelTabs->addTab(Cap_Data);
+    levelTabs->addTab(Cap_Chart);
+    levelTabs->addTab(Cap_Pivot);
     levelTabs->hide();
     connect(levelTabs, &QTabBar::currentChanged, levels, &QStackedWidget::setCurrentIndex);
     auto* results = new QWidget(this);
@@ -480,6 +517,17 @@ TFRequeteSQL::TFRequeteSQL(db::Connection& connection, TDoubleClickFunc doubleCl
     lay->addWidget(bar);
     resize(1000, 700);
 
+    // The captions set here follow a switch of language while the window is open.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        showTitle();
+        levelTabs->setTabText(0, Cap_Data);
+        levelTabs->setTabText(1, Cap_Chart);
+        levelTabs->setTabText(2, Cap_Pivot);
+        cbDiagram->setItemText(0, Cap_Columns);
+        cbDiagram->setItemText(1, Cap_Lines);
+        cbDiagram->setItemText(2, Cap_Pie);
+    });
+
     RefreshQueryList();
     connect(cbQueries, &QComboBox::activated, this,
             [this](int) { ShowFailures([this] { LoadQueryFile(cbQueries->currentData().toString()); }); });
@@ -533,7 +581,7 @@ void TFRequeteSQL::RefreshQueryList()
     }
     cbQueries->setCurrentIndex(-1);
     for (const QString& u : std::as_const(unreadable))
-        ShowMessage(QStringLiteral("Problème à la lecture de ") + u, MessageKind::Warning);
+        ShowMessage(Err_CannotReadFile.format({u}), MessageKind::Warning);
 }
 
 void TFRequeteSQL::LoadQueryFile(const QString& fileName)
@@ -548,7 +596,12 @@ void TFRequeteSQL::LoadQueryFile(const QString& fileName)
     msql->setPlainText(file.sql);
     m_title = file.title;
     m_description = file.description;
-    setWindowTitle(m_title.isEmpty() ? QStringLiteral("Requête SQL") : QStringLiteral("Requête SQL - ") + m_title);
+    showTitle();
+}
+
+void TFRequeteSQL::showTitle()
+{
+    setWindowTitle(m_title.isEmpty() ? Cap_RequeteSQL.text() : Cap_RequeteSQL.text() + QStringLiteral(" - ") + m_title);
 }
 
 void TFRequeteSQL::BEffacerClick()
@@ -604,7 +657,7 @@ void TFRequeteSQL::runInBackground(db::Query& q)
     aInterrompre->setEnabled(false);
     m_running = false;
     if (m_interrupted)
-        throw Failure(kInterrupted);
+        throw Failure(Msg_Interrupted);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -645,7 +698,7 @@ void TFRequeteSQL::BExecuterClick()
         } else {
             q->setSql(msql->toPlainText());
         }
-        status1->setText(QStringLiteral("Exécution..."));
+        status1->setText(Msg_Running);
         status3->clear();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         runInBackground(*q);
@@ -655,7 +708,7 @@ void TFRequeteSQL::BExecuterClick()
         shapeResult();
     } catch (...) {
         const QString why = FailureText();
-        status1->setText(m_interrupted ? QStringLiteral("*interrompue*") : QStringLiteral("*erreur*"));
+        status1->setText(m_interrupted ? Msg_RunInterrupted.text() : Msg_RunFailed.text());
         status3->setText(why);
         m_interrupted = false;
     }
@@ -721,7 +774,7 @@ void TFRequeteSQL::shapeResult()
         vSql->setGroupSummary(field, kind);
     }
     vSql->setGroupField(group);
-    status1->setText(QString::number(q1->rowCount()) + QStringLiteral(" ligne(s)"));
+    status1->setText(Msg_Rows.format({QString::number(q1->rowCount())}));
     if (q1->rowCount() < 1000)
         vSql->fitColumnsToContents();
     cbCategorie->setCurrentIndex(-1);
@@ -734,14 +787,14 @@ void TFRequeteSQL::BExecuteScriptClick()
     if (m_running)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    status1->setText(QStringLiteral("Exécution..."));
+    status1->setText(Msg_Running);
     status3->clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const bool ok = ShowFailures([this] {
         db::ScriptRunner runner(*MyConnection);
         runner.run(msql->toPlainText());
     });
-    status1->setText(ok ? QStringLiteral("Script exécuté") : QStringLiteral("*erreur*"));
+    status1->setText(ok ? Msg_ScriptRun.text() : Msg_RunFailed.text());
     QApplication::restoreOverrideCursor();
 }
 
@@ -870,10 +923,10 @@ void TFRequeteSQL::countTable(QTreeWidgetItem* item)
 void TFRequeteSQL::exportCsv(const QString& fileName) const
 {
     if (!q1 || !q1->isActive())
-        throw Failure(QStringLiteral("Aucun résultat à exporter"));
+        throw Failure(Err_NothingToExport);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Impossible d'écrire ") + fileName + QStringLiteral(" : ") + f.errorString());
+        throw Failure(Err_CannotWrite.format({fileName, f.errorString()}));
     const auto clean = [](QString s) {
         s.replace(u'\t', u' ');
         s.replace(u'\r', u' ');
@@ -893,13 +946,13 @@ void TFRequeteSQL::exportCsv(const QString& fileName) const
     }
     f.write(out);
     if (!f.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire ") + fileName + QStringLiteral(" : ") + f.errorString());
+        throw Failure(Err_CannotWrite.format({fileName, f.errorString()}));
 }
 
 void TFRequeteSQL::exportXlsx(const QString& fileName) const
 {
     if (!q1 || !q1->isActive())
-        throw Failure(QStringLiteral("Aucun résultat à exporter"));
+        throw Failure(Err_NothingToExport);
     spreadsheet::XlsxWriter w;
     const int sheet = w.addSheet(QStringLiteral("Requête"));
     const auto& cols = vSql->columns();

@@ -146,6 +146,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "Requête SQL", with the loaded query's title after it.
+    void showTitle();
     void ResetResultViews();
     QChart* clearChart();
     void shapeResult();

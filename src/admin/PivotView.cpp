@@ -2,6 +2,8 @@
 
 #include "platform/core/Failure.h"
 #include "platform/db/DataSet.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 #include "platform/spreadsheet/XlsxWriter.h"
 #include "shell/Prompter.h"
 
@@ -20,9 +22,31 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(PivotView, Cap_Filter, "Filtre");
+VESK_RESOURCESTRING(PivotView, Cap_Rows, "Lignes");
+VESK_RESOURCESTRING(PivotView, Cap_Columns, "Colonnes");
+VESK_RESOURCESTRING(PivotView, Cap_Data, "Données");
+VESK_RESOURCESTRING(PivotView, Cap_ExpandAll, "Tout ouvrir");
+VESK_RESOURCESTRING(PivotView, Cap_CollapseAll, "Tout fermer");
+VESK_RESOURCESTRING(PivotView, Cap_Options, "Options");
+VESK_RESOURCESTRING(PivotView, Cap_ShowSubtotals, "Voir les sous-totaux");
+VESK_RESOURCESTRING(PivotView, Cap_ShowGrandTotals, "Voir le total général");
+VESK_RESOURCESTRING(PivotView, Cap_Empty, "(vide)");
+VESK_RESOURCESTRING(PivotView, Err_CannotWrite, "Impossible d'écrire %s : %s");
 const PivotArea kAreas[4] = {PivotArea::Filter, PivotArea::Row, PivotArea::Column, PivotArea::Data};
-const char* const kAreaCaptions[4] = {"Filtre", "Lignes", "Colonnes", "Données"};
+const i18n::ResourceString* const kAreaCaptions[4] = {&Cap_Filter, &Cap_Rows, &Cap_Columns, &Cap_Data};
 } // namespace
+
+void PivotView::applyCaptions()
+{
+    for (int a = 0; a < 4; ++a)
+        areaLabels[a]->setText(*kAreaCaptions[a]);
+    bOpenAll->setText(Cap_ExpandAll);
+    bCloseAll->setText(Cap_CollapseAll);
+    options->setText(Cap_Options);
+    aSubtotals->setText(Cap_ShowSubtotals);
+    aGrandTotals->setText(Cap_ShowGrandTotals);
+}
 
 PivotView::PivotView(QWidget* parent) : QWidget(parent)
 {
@@ -30,7 +54,8 @@ PivotView::PivotView(QWidget* parent) : QWidget(parent)
     auto* areasRow = new QHBoxLayout;
     for (int a = 0; a < 4; ++a) {
         auto* box = new QVBoxLayout;
-        box->addWidget(new QLabel(QString::fromUtf8(kAreaCaptions[a]), this));
+        areaLabels[a] = new QLabel(this);
+        box->addWidget(areaLabels[a]);
         auto* list = new QListWidget(this);
         list->setObjectName(QStringLiteral("pivotArea%1").arg(a));
         list->setDragDropMode(QAbstractItemView::DragDrop);
@@ -48,14 +73,15 @@ PivotView::PivotView(QWidget* parent) : QWidget(parent)
         box->addWidget(list);
         areasRow->addLayout(box);
     }
-    auto* open = new QPushButton(QStringLiteral("Tout ouvrir"), this);
-    auto* close = new QPushButton(QStringLiteral("Tout fermer"), this);
-    auto* options = new QToolButton(this);
-    options->setText(QStringLiteral("Options"));
+    bOpenAll = new QPushButton(this);
+    bCloseAll = new QPushButton(this);
+    options = new QToolButton(this);
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
-    aSubtotals = menu->addAction(QStringLiteral("Voir les sous-totaux"));
-    aGrandTotals = menu->addAction(QStringLiteral("Voir le total général"));
+    aSubtotals = menu->addAction(QString());
+    aGrandTotals = menu->addAction(QString());
+    applyCaptions();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { applyCaptions(); });
     for (QAction* a : {aSubtotals, aGrandTotals}) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -66,17 +92,17 @@ PivotView::PivotView(QWidget* parent) : QWidget(parent)
         });
     }
     options->setMenu(menu);
-    connect(open, &QPushButton::clicked, this, [this] {
+    connect(bOpenAll, &QPushButton::clicked, this, [this] {
         pivot.expandAll();
         refresh();
     });
-    connect(close, &QPushButton::clicked, this, [this] {
+    connect(bCloseAll, &QPushButton::clicked, this, [this] {
         pivot.collapseAll();
         refresh();
     });
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(open);
-    buttons->addWidget(close);
+    buttons->addWidget(bOpenAll);
+    buttons->addWidget(bCloseAll);
     buttons->addWidget(options);
     buttons->addStretch(1);
     areasRow->addLayout(buttons);
@@ -166,7 +192,7 @@ void PivotView::valuesMenu(QListWidget* list, const QPoint& at)
     QMenu menu(this);
     QSet<QString> hidden = pivot.fields()[index].hidden;
     for (const QString& v : pivot.values(field)) {
-        QAction* a = menu.addAction(v.isEmpty() ? QStringLiteral("(vide)") : v);
+        QAction* a = menu.addAction(v.isEmpty() ? Cap_Empty.text() : v);
         a->setCheckable(true);
         a->setChecked(!hidden.contains(v));
         a->setData(v);
@@ -223,7 +249,7 @@ void PivotView::exportCsv(const QString& fileName)
     }
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire ") + fileName + QStringLiteral(" : ") + f.errorString());
+        throw Failure(Err_CannotWrite.format({fileName, f.errorString()}));
 }
 
 void PivotView::exportXlsx(const QString& fileName)

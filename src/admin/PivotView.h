@@ -8,8 +8,11 @@
 
 #include <QWidget>
 
+class QLabel;
 class QListWidget;
+class QPushButton;
 class QTableWidget;
+class QToolButton;
 class QAction;
 
 namespace vesk {
@@ -38,11 +41,17 @@ public:
     QAction* aGrandTotals;
 
 private:
+    // The view's captions in the current language.
+    void applyCaptions();
     void fillLists();
     void listsChanged();
     void valuesMenu(QListWidget* list, const QPoint& at);
     bool m_filling = false;
     int m_headingLines = 0;
+    QLabel* areaLabels[4];
+    QPushButton* bOpenAll;
+    QPushButton* bCloseAll;
+    QToolButton* options;
 };
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "Restore.h"
 
 #include "platform/core/Failure.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
@@ -19,14 +20,18 @@
 namespace vesk {
 
 namespace {
-const QString AskSureYouWantToRestoreDB =
-    QStringLiteral("ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de la "
-                   "sauvegarde.\r\nCet action est irréversible !");
-const QString ErrBadBackupFormat =
-    QStringLiteral("La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore absent)");
-const QString MsgAlertTitle = QStringLiteral("Restauration");
-const QString MsgRestoringDone = QStringLiteral("Restauration effectuée");
-const QString MsgRestoringFailed = QStringLiteral("Restauration incomplète");
+VESK_RESOURCESTRING(Restore, Ask_SureYouWantToRestoreDB,
+                    "ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de "
+                    "la sauvegarde.\r\nCet action est irréversible !");
+VESK_RESOURCESTRING(Restore, Err_BadBackupFormat,
+                    "La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore absent)");
+VESK_RESOURCESTRING(Restore, Msg_AlertTitle, "Restauration");
+VESK_RESOURCESTRING(Restore, Msg_RestoringDone, "Restauration effectuée");
+VESK_RESOURCESTRING(Restore, Msg_RestoringFailed, "Restauration incomplète");
+VESK_RESOURCESTRING(Restore, Err_RestoredInPart,
+                    "La restauration s'est terminée avec des erreurs (détail dans la fenêtre) : la base n'est "
+                    "restaurée qu'en partie.");
+VESK_RESOURCESTRING(Restore, Cap_ChooseBackup, "Sauvegarde à restaurer");
 } // namespace
 
 TFRestore::TFRestore(db::Connection& connection, const QString& ownerRole, const QString& programFolder,
@@ -41,15 +46,20 @@ TFRestore::TFRestore(db::Connection& connection, const QString& ownerRole, const
     bBrowse = new QPushButton(QStringLiteral("..."), this);
     fileRow->addWidget(EFile, 1);
     fileRow->addWidget(bBrowse);
-    form->addRow(QStringLiteral("Sauvegarde à restaurer..."), fileRow);
+    auto* lFile = new QLabel(QStringLiteral("Sauvegarde à restaurer..."), this);
+    lFile->setObjectName(QStringLiteral("lFile"));
+    form->addRow(lFile, fileRow);
     auto* stateRow = new QHBoxLayout;
     pb = new QProgressBar(this);
     pb->setRange(0, 100);
     pb->setValue(0);
     bRestore = new QPushButton(QStringLiteral("Restaurer"), this);
+    bRestore->setObjectName(QStringLiteral("BRestore"));
     stateRow->addWidget(pb, 1);
     stateRow->addWidget(bRestore);
-    form->addRow(QStringLiteral("État"), stateRow);
+    auto* lState = new QLabel(QStringLiteral("État"), this);
+    lState->setObjectName(QStringLiteral("lState"));
+    form->addRow(lState, stateRow);
     v->addLayout(form);
     lStatus = new QLabel(QStringLiteral("-"), this);
     v->addWidget(lStatus);
@@ -59,7 +69,7 @@ TFRestore::TFRestore(db::Connection& connection, const QString& ownerRole, const
     resize(560, 360);
 
     connect(bBrowse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Sauvegarde à restaurer"), m_programFolder);
+        const QString f = QFileDialog::getOpenFileName(this, Cap_ChooseBackup, m_programFolder);
         if (!f.isEmpty())
             EFile->setText(f);
     });
@@ -74,7 +84,7 @@ void TFRestore::setStatus(const QString& text)
 
 bool TFRestore::DoRestore(const QString& fileName)
 {
-    if (Ask(AskSureYouWantToRestoreDB, {Answer::Ok, Answer::Cancel}, MessageKind::Warning) != Answer::Ok)
+    if (Ask(Ask_SureYouWantToRestoreDB, {Answer::Ok, Answer::Cancel}, MessageKind::Warning) != Answer::Ok)
         return false;
     mErrors->clear();
     pb->setValue(0);
@@ -88,7 +98,7 @@ bool TFRestore::DoRestore(const QString& fileName)
     if (BackupKindOf(fileName) == BackupKind::Dump) {
         const QString program = FindRestoreProgram(m_programFolder);
         if (program.isEmpty()) {
-            ShowMessage(ErrBadBackupFormat, MessageKind::Error);
+            ShowMessage(Err_BadBackupFormat, MessageKind::Error);
             return false;
         }
         report = RestoreDump(program, m_connection, m_owner, fileName, steps);
@@ -98,15 +108,13 @@ bool TFRestore::DoRestore(const QString& fileName)
     for (const QString& e : report.errors)
         mErrors->appendPlainText(e);
     if (!report.completed) {
-        setStatus(MsgRestoringFailed);
-        ShowMessage(QStringLiteral("La restauration s'est terminée avec des erreurs (détail dans la fenêtre) : la base "
-                                   "n'est restaurée qu'en partie."),
-                    MessageKind::Error);
+        setStatus(Msg_RestoringFailed);
+        ShowMessage(Err_RestoredInPart, MessageKind::Error);
         return false;
     }
     pb->setValue(100);
-    setStatus(MsgRestoringDone);
-    Prompter::current().notify(MsgAlertTitle, MsgRestoringDone);
+    setStatus(Msg_RestoringDone);
+    Prompter::current().notify(Msg_AlertTitle, Msg_RestoringDone);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/Prompter.h"
 
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(frameConfigClients, Ask_SaveThisClient, "Enregistrer les modifications apportées à ce client ?");
 const QString DragAHolderHere = QStringLiteral("Vous devez faire glisser un acteur ici");
 
 grid::DataGrid* gridOf(QObject* o)
@@ -67,6 +69,7 @@ TfrmConfigClients::TfrmConfigClients(db::Connection& connection, ClientsServices
     h->addLayout(left, 3);
 
     auto* box = new QGroupBox(QStringLiteral("Acteurs rattachés"), this);
+    box->setObjectName(QStringLiteral("gbLinkedAds"));
     auto* v = new QVBoxLayout(box);
     gLinkedAds = new grid::DataGrid(box);
     gLinkedAds->setObjectName(QStringLiteral("gLinkedAds"));
@@ -120,7 +123,7 @@ void TfrmConfigClients::Cancel()
 
 void TfrmConfigClients::OnCloseQuery(bool& canClose)
 {
-    AskToSave(qClients, QStringLiteral("Enregistrer les modifications apportées à ce client ?"), canClose);
+    AskToSave(qClients, Ask_SaveThisClient, canClose);
 }
 
 bool TfrmConfigClients::CanDropFrom(const grid::DataGrid* source) const

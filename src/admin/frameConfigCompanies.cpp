@@ -5,6 +5,7 @@
 #include "platform/core/Failure.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/ui/ImageList.h"
 #include "shell/Prompter.h"
 
@@ -22,7 +23,18 @@
 
 namespace vesk {
 
+VESK_RESOURCESTRING(frameConfigCompanies, Ask_ReallyDeleteCompany,
+                    "Voulez-vous vraiment supprimer cette société ?\r\nCette opération est irréversible.");
+
 namespace {
+VESK_RESOURCESTRING(frameConfigCompanies, Err_LoadImageFailed, "L'image « %s » ne peut pas être lue : %s");
+VESK_RESOURCESTRING(frameConfigCompanies, Msg_GroupCreated, "Groupe %s créé");
+VESK_RESOURCESTRING(frameConfigCompanies, Hint_NewCompany, "Ajouter une nouvelle société");
+VESK_RESOURCESTRING(frameConfigCompanies, Hint_DeleteCompany, "Supprimer la société sélectionnée");
+VESK_RESOURCESTRING(frameConfigCompanies, Hint_SaveChanges, "Enregistrer les modifications");
+VESK_RESOURCESTRING(frameConfigCompanies, Hint_CancelChanges, "Abandonner les modifications");
+VESK_RESOURCESTRING(frameConfigCompanies, Hint_CompanyGroup,
+                    "Créer un groupe dynamique avec les oeuvres de cette société");
 const char* const PictureHint = "Utilisez [RetourArrière] ou [BackSpace] pour effacer";
 const char* const PictureFilter = "Tous (*.jpg *.jpeg *.png);;Portable Network Graphics (*.png);;"
                                   "Fichier image JPEG (*.jpg);;Fichier image JPEG (*.jpeg);;Bitmaps (*.bmp)";
@@ -70,8 +82,7 @@ void TConfigPictureRow::loadFile(const QString& path)
     QImageReader reader(path, format);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Failure(QStringLiteral("L'image « ") + path + QStringLiteral(" » ne peut pas être lue : ")
-                      + reader.errorString());
+        throw Failure(Err_LoadImageFailed.format({path, reader.errorString()}));
     // Kept in the format of its file.
     QByteArray bytes;
     QBuffer out(&bytes);
@@ -108,6 +119,7 @@ TfrmConfigCompanies::TfrmConfigCompanies(db::Connection& connection, CompaniesSe
     auto* h = new QHBoxLayout(this);
     auto* list = new QVBoxLayout;
     auto* band = new QLabel(QStringLiteral("Descriptif"), this);
+    band->setObjectName(QStringLiteral("lDescriptif"));
     band->setAlignment(Qt::AlignCenter);
     band->setFrameShape(QFrame::StyledPanel);
     std::vector<grid::GridColumn> columns{kit::column(QStringLiteral("idsociete"), QStringLiteral("N°"), 45),
@@ -119,21 +131,15 @@ TfrmConfigCompanies::TfrmConfigCompanies(db::Connection& connection, CompaniesSe
     gSocietes->setObjectName(QStringLiteral("gSocietes"));
     navSocietes = kit::navigator(this, &qSocietes);
     using Nav = grid::DataNavigator;
-    navSocietes->setHint(Nav::Insert, QStringLiteral("Ajouter une nouvelle société"));
-    navSocietes->setHint(Nav::Delete, QStringLiteral("Supprimer la société sélectionnée"));
-    navSocietes->setHint(Nav::Post, QStringLiteral("Enregistrer les modifications"));
-    navSocietes->setHint(Nav::Cancel, QStringLiteral("Abandonner les modifications"));
+    navSocietes->setHint(Nav::Insert, Hint_NewCompany);
+    navSocietes->setHint(Nav::Delete, Hint_DeleteCompany);
+    navSocietes->setHint(Nav::Post, Hint_SaveChanges);
+    navSocietes->setHint(Nav::Cancel, Hint_CancelChanges);
     const ui::ImageList& glyphs = ui::ImageList::general();
     navSocietes->setIcon(Nav::Post, glyphs.icon(ui::ImageList::Save));
-    groupButton =
-        Nav::Custom
-        + navSocietes->addButton(QStringLiteral("Créer un groupe dynamique avec les oeuvres de cette société"),
-                                 glyphs.icon(ui::ImageList::Group));
+    groupButton = Nav::Custom + navSocietes->addButton(Hint_CompanyGroup, glyphs.icon(ui::ImageList::Group));
     navSocietes->setConfirmDelete([] {
-        return Ask(QStringLiteral(
-                       "Voulez-vous vraiment supprimer cette société ?\r\nCette opération est irréversible."),
-                   {Answer::Yes, Answer::No})
-               == Answer::Yes;
+        return Ask(Ask_ReallyDeleteCompany, {Answer::Yes, Answer::No}) == Answer::Yes;
     });
     navSocietes->setHandler([this](int button, bool& handled) {
         if (button == Nav::Insert) {
@@ -175,16 +181,20 @@ TfrmConfigCompanies::TfrmConfigCompanies(db::Connection& connection, CompaniesSe
     const QString markupHint = QStringLiteral("Vous pouvez utiliser les balises <b>, <i> et <u>");
     imgTop = new TConfigPictureRow(&qSocietes, QStringLiteral("imgtop"), f.box);
     f.form->addRow(QStringLiteral("Image en-tête"), imgTop);
+    if (auto* l = f.captionOf(imgTop))
+        l->setObjectName(QStringLiteral("lEimgtop"));
     lines(f.memo("En-tête (si image vide)", "header"), 4)->setToolTip(markupHint);
     imgBottom = new TConfigPictureRow(&qSocietes, QStringLiteral("imgbottom"), f.box);
     f.form->addRow(QStringLiteral("Image pied de page"), imgBottom);
+    if (auto* l = f.captionOf(imgBottom))
+        l->setObjectName(QStringLiteral("lEimgbottom"));
     lines(f.memo("Pied de page (si image vide)", "footer"), 3)->setToolTip(markupHint);
     f.number("Seuil de règlement local", "seuillocal");
     f.number("Seuil de règlement étranger", "seuiletranger");
     lines(f.memo("Descriptif légal (pour contrats)", "legaldescription"), 4);
     f.text("N° TVA intracommunautaire", "numtvaintracomm")->setMaxLength(40);
     f.check("Librairie musicale", "ismusiclibrary");
-    f.note(QStringLiteral("<b>Gestion commerciale</b>"));
+    f.note(QStringLiteral("<b>Gestion commerciale</b>"))->setObjectName(QStringLiteral("lCommercial"));
     f.check("Peut émettre des factures", "caninvoice");
     grid::DbEdit* quoteFormat = f.text("Format des n° de devis", "format_numerodevis");
     quoteFormat->setMaxLength(30);
@@ -277,7 +287,7 @@ void TfrmConfigCompanies::CreateGroup()
         createCompanyGroup(m_connection, qSocietes.value(u"idsociete").toInt(), qSocietes.text(u"nom"));
     if (m_services.groupsChanged)
         m_services.groupsChanged();
-    ShowMessage(QStringLiteral("Groupe ") + g.name + QStringLiteral(" créé"));
+    ShowMessage(Msg_GroupCreated.format({g.name}));
 }
 
 void TfrmConfigCompanies::chooseFolder(grid::DbEdit* row)

@@ -3,6 +3,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/grid/PageKit.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -11,6 +13,14 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(frameConfigConfig, Cat_Statements, "Statements");
+VESK_RESOURCESTRING(frameConfigConfig, Cat_StatementMessages, "Statement messages");
+VESK_RESOURCESTRING(frameConfigConfig, Cat_FrenchContributions, "Cotisations françaises");
+VESK_RESOURCESTRING(frameConfigConfig, Cat_Misc, "Divers");
+VESK_RESOURCESTRING(frameConfigConfig, Cat_Folders, "Dossiers");
+} // namespace
 
 TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, QWidget* parent) : QWidget(parent), m_config(config)
 {
@@ -38,11 +48,11 @@ TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, QWidget* parent) : QWidg
     };
     const grid::DisplayFormat pct = grid::DisplayFormat::percent(2);
 
-    QTreeWidgetItem* stmts = cxVerticalGrid1->addCategory(QStringLiteral("Statements"));
+    QTreeWidgetItem* stmts = cxVerticalGrid1->addCategory(Cat_Statements);
     row(stmts, "pondererpctrecuparbaseredevance", "Pondérer %reçu par la base de redevance", RowEditor::Check);
     row(stmts, "stmt_hidesummarytotals", "Masquer les totaux dans les synthèses", RowEditor::Check);
 
-    QTreeWidgetItem* messages = cxVerticalGrid1->addCategory(QStringLiteral("Statement messages"));
+    QTreeWidgetItem* messages = cxVerticalGrid1->addCategory(Cat_StatementMessages);
     for (auto [field, caption] :
          {std::pair{"messagebelowthreshold", "Inférieur au seuil"},
           std::pair{"messagepaidcompany", "Société + On paye"},
@@ -53,7 +63,7 @@ TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, QWidget* parent) : QWidg
         row(messages, en.constData(), "(en anglais)");
     }
 
-    QTreeWidgetItem* french = cxVerticalGrid1->addCategory(QStringLiteral("Cotisations françaises"));
+    QTreeWidgetItem* french = cxVerticalGrid1->addCategory(Cat_FrenchContributions);
     row(french, "decagessa", "AGESSA", RowEditor::Number, pct);
     for (auto [rate, base, caption] :
          {std::tuple{"deccsgi", "decasscsgi", "CSG imposable"},
@@ -67,13 +77,22 @@ TfrmConfigConfig::TfrmConfigConfig(db::DataSet* config, QWidget* parent) : QWidg
     row(french, "cotisationagessa", "Cotisation AGESSA diffuseur", RowEditor::Number, pct);
     row(french, "hideagessadiffuseur", "    Masquer", RowEditor::Check);
 
-    QTreeWidgetItem* misc = cxVerticalGrid1->addCategory(QStringLiteral("Divers"));
+    QTreeWidgetItem* misc = cxVerticalGrid1->addCategory(Cat_Misc);
     row(misc, "prefixbackup", "Préfixe de sauvegarde");
     row(misc, "checkautoupdate", "Rechercher les mises à jour", RowEditor::Check);
     row(misc, "lettragealpha", " ", RowEditor::Check); // the Divers row shows no caption
 
-    QTreeWidgetItem* folders = cxVerticalGrid1->addCategory(QStringLiteral("Dossiers"));
+    QTreeWidgetItem* folders = cxVerticalGrid1->addCategory(Cat_Folders);
     row(folders, "path_documenttemplates", "Modèles de documents");
+    // the categories follow a switch of language while the page is open
+    const std::pair<QTreeWidgetItem*, const i18n::ResourceString*> categories[] = {{stmts, &Cat_Statements},
+                                                                                   {messages, &Cat_StatementMessages},
+                                                                                   {french, &Cat_FrenchContributions},
+                                                                                   {misc, &Cat_Misc},
+                                                                                   {folders, &Cat_Folders}};
+    for (const auto& [item, caption] : categories)
+        connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
+                [item, caption] { item->setText(0, *caption); });
     cxVerticalGrid1->setDataSet(m_config);
     connect(cxVerticalGrid1, &grid::VerticalGrid::editFailed, this, &kit::showEditError);
     v->addWidget(cxVerticalGrid1, 1);

@@ -34,6 +34,7 @@ TfrmConfigCountryGroups::TfrmConfigCountryGroups(db::Connection& connection, std
 
     auto* h = new QHBoxLayout(this);
     auto* groups = new QGroupBox(QStringLiteral("Groupes de pays"), this);
+    groups->setObjectName(QStringLiteral("gbGroups"));
     auto* gl = new QVBoxLayout(groups);
     std::vector<grid::GridColumn> columns{kit::column(QStringLiteral("idcountrygroup"), QStringLiteral("N°"), 45),
                                           kit::column(QStringLiteral("name"), QStringLiteral("Nom du groupe"), 200)};
@@ -48,6 +49,7 @@ TfrmConfigCountryGroups::TfrmConfigCountryGroups(db::Connection& connection, std
 
     auto* right = new QVBoxLayout;
     auto* included = new QGroupBox(QStringLiteral("Pays associés"), this);
+    included->setObjectName(QStringLiteral("gbIncluded"));
     auto* il = new QVBoxLayout(included);
     std::vector<grid::GridColumn> members{kit::column(QStringLiteral("pays"), QStringLiteral("Pays"), 200),
                                           kit::column(QStringLiteral("include"), QStringLiteral("Inclus"), 60)};
@@ -58,12 +60,15 @@ TfrmConfigCountryGroups::TfrmConfigCountryGroups(db::Connection& connection, std
     right->addWidget(included, 1);
     auto* buttons = new QHBoxLayout;
     bAdd = new QPushButton(QStringLiteral("Ajouter"), this);
+    bAdd->setObjectName(QStringLiteral("bAdd"));
     bRemove = new QPushButton(QStringLiteral("Retirer"), this);
+    bRemove->setObjectName(QStringLiteral("bRemove"));
     buttons->addWidget(bAdd);
     buttons->addWidget(bRemove);
     buttons->addStretch();
     right->addLayout(buttons);
     auto* available = new QGroupBox(QStringLiteral("Pays disponibles"), this);
+    available->setObjectName(QStringLiteral("gbAvailable"));
     auto* al = new QVBoxLayout(available);
     gAvailable = kit::editableGrid(available, &qAvailable,
                                    {grid::ReadOnlyColumn(QStringLiteral("pays"), QStringLiteral("pays"), 200)});

@@ -25,11 +25,15 @@ namespace vesk {
 
 namespace frameConfigDynConditions {
 VESK_RESOURCESTRING(frameConfigDynConditions, rsCopy, "(copy)");
-}
+VESK_RESOURCESTRING(frameConfigDynConditions, Err_ConditionNameCantBeEmpty,
+                    "Le nom ne la condition ne peut pas être vide");
+VESK_RESOURCESTRING(frameConfigDynConditions, Ask_SaveChangesToCondition,
+                    "Enregistrer les modifications apportées à la condition ?");
+VESK_RESOURCESTRING(frameConfigDynConditions, Ask_SaveChangesToField,
+                    "Enregistrer les modifications apportées au champ ?");
+} // namespace frameConfigDynConditions
 
 namespace {
-
-const char* const EmptyName = "Le nom ne la condition ne peut pas être vide";
 
 // The editor of a clause's value cell, chosen for each clause by its field
 // and operator: a pick list of keys, a date typed as yyyy-mm-dd, or a text.
@@ -160,7 +164,8 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
 
     qConditions.setBeforePost([this] {
         if (!dynConditionNameValid(qConditions.value(u"name")))
-            throw db::Error::client(db::ClientCode::InvalidState, QString::fromUtf8(EmptyName));
+            throw db::Error::client(db::ClientCode::InvalidState,
+                                    frameConfigDynConditions::Err_ConditionNameCantBeEmpty);
     });
     qFields.setBeforePost([this] {
         const QVariant field = qFields.value(u"fieldname");
@@ -170,6 +175,7 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
 
     auto* h = new QHBoxLayout(this);
     auto* left = new QGroupBox(QStringLiteral("Conditions"), this);
+    left->setObjectName(QStringLiteral("gbConditions"));
     auto* ll = new QVBoxLayout(left);
     std::vector<grid::GridColumn> conditions{kit::column(QStringLiteral("iddyncondition"), QStringLiteral("N°"), 45),
                                              kit::column(QStringLiteral("name"), QStringLiteral("Conditions"), 220)};
@@ -190,7 +196,9 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
 
     auto* right = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("Nom"), this));
+    auto* lName = new QLabel(QStringLiteral("Nom"), this);
+    lName->setObjectName(QStringLiteral("lEname"));
+    nameRow->addWidget(lName);
     eName = kit::edit(this, this, &qConditions, "name");
     eName->setObjectName(QStringLiteral("Ename"));
     nameRow->addWidget(eName, 1);
@@ -385,13 +393,13 @@ void TfrmConfigDynConditions::Cancel()
 
 void TfrmConfigDynConditions::OnCloseQuery(bool& canClose)
 {
-    const std::pair<db::DataSet*, const char*> asked[] = {
-        {&qConditions, "Enregistrer les modifications apportées à la condition ?"},
-        {&qFields, "Enregistrer les modifications apportées au champ ?"}};
+    const std::pair<db::DataSet*, const i18n::ResourceString*> asked[] = {
+        {&qConditions, &frameConfigDynConditions::Ask_SaveChangesToCondition},
+        {&qFields, &frameConfigDynConditions::Ask_SaveChangesToField}};
     for (auto [ds, question] : asked) {
         if (!ds->isEditing())
             continue;
-        switch (Ask(QString::fromUtf8(question), {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning)) {
+        switch (Ask(*question, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning)) {
         case Answer::Yes: ds->post(); break;
         case Answer::No: ds->cancel(); break;
         default: canClose = false; break;

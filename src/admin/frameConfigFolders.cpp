@@ -36,20 +36,23 @@ TfrmConfigFolders::TfrmConfigFolders(db::DataSet* config, QString workstationId,
         b->setObjectName(QStringLiteral("b") + edit->objectName());
         h->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, edit] { choose(edit); });
-        form->addRow(caption, row);
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(u'l' + edit->objectName());
+        form->addRow(label, row);
     };
-    auto separator = [this, form](const QString& text) {
+    auto separator = [this, form](const char* name, const QString& text) {
         auto* l = new QLabel(QStringLiteral("<b>") + text.toHtmlEscaped() + QStringLiteral("</b>"), this);
+        l->setObjectName(QLatin1String(name));
         form->addRow(l);
     };
     eCatalogExports = new QLineEdit(this);
     eCatalogExports->setObjectName(QStringLiteral("eCatalogExports"));
     withButton(QStringLiteral("Exports de catalogue"), eCatalogExports);
-    separator(QStringLiteral("GenDocs"));
+    separator("lGenDocs", QStringLiteral("GenDocs"));
     eDocuments = kit::edit(this, this, config, "path_documents");
     eDocuments->setObjectName(QStringLiteral("eDocuments"));
     withButton(QStringLiteral("Documents générés"), eDocuments);
-    separator(QStringLiteral("Spécifiques de l'utilisateur"));
+    separator("lUserSpecific", QStringLiteral("Spécifiques de l'utilisateur"));
     eBackupFolder = new QLineEdit(this);
     eBackupFolder->setObjectName(QStringLiteral("eBackupFolder"));
     withButton(QStringLiteral("Backup directory"), eBackupFolder);

@@ -4,6 +4,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/ui/ImageList.h"
 #include "shell/Prompter.h"
 
@@ -12,6 +13,11 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(frameConfigLists, Ask_SaveThisList, "Enregistrer les modifications apportées à cette liste ?");
+VESK_RESOURCESTRING(frameConfigLists, Ask_SaveThisListItem, "Enregistrer les modifications apportées à cet élément ?");
+} // namespace
 
 TfrmConfigLists::TfrmConfigLists(db::Connection& connection, db::Query* lists, QWidget* parent)
     : QWidget(parent), qLists(lists), qListItems(connection)
@@ -24,6 +30,7 @@ TfrmConfigLists::TfrmConfigLists(db::Connection& connection, db::Query* lists, Q
 
     auto* h = new QHBoxLayout(this);
     auto* listsBox = new QGroupBox(QStringLiteral("Listes"), this);
+    listsBox->setObjectName(QStringLiteral("gbListsBox"));
     auto* lv = new QVBoxLayout(listsBox);
     gLists = kit::editableGrid(listsBox, qLists,
                                {kit::column(QStringLiteral("listname"), QStringLiteral("Nom de la liste"), 200)});
@@ -34,6 +41,7 @@ TfrmConfigLists::TfrmConfigLists(db::Connection& connection, db::Query* lists, Q
     h->addWidget(listsBox, 1);
 
     auto* itemsBox = new QGroupBox(QStringLiteral("Éléments"), this);
+    itemsBox->setObjectName(QStringLiteral("gbItemsBox"));
     auto* iv = new QVBoxLayout(itemsBox);
     gItems = kit::editableGrid(itemsBox, &qListItems,
                                {kit::hidden(QStringLiteral("idlistitem")), kit::hidden(QStringLiteral("listname")),
@@ -128,8 +136,8 @@ void TfrmConfigLists::Cancel()
 void TfrmConfigLists::OnCloseQuery(bool& canClose)
 {
     if (qLists)
-        AskToSave(*qLists, QStringLiteral("Enregistrer les modifications apportées à cette liste ?"), canClose);
-    AskToSave(qListItems, QStringLiteral("Enregistrer les modifications apportées à cet élément ?"), canClose);
+        AskToSave(*qLists, Ask_SaveThisList, canClose);
+    AskToSave(qListItems, Ask_SaveThisListItem, canClose);
 }
 
 } // namespace vesk

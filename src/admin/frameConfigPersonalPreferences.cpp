@@ -31,6 +31,7 @@ TfrmConfigPersonalPreferences::TfrmConfigPersonalPreferences(QWidget* parent) : 
     setObjectName(QStringLiteral("frmConfigPersonalPreferences"));
     auto* v = new QVBoxLayout(this);
     auto* periods = new QGroupBox(QStringLiteral("Period selectors"), this);
+    periods->setObjectName(QStringLiteral("gbPeriods"));
     auto* pf = new QFormLayout(periods);
     cViewPeriods = new QCheckBox(QStringLiteral("View periods"), periods);
     cViewDates = new QCheckBox(QStringLiteral("View dates"), periods);

@@ -113,7 +113,9 @@ TfrmConfigGroupesRubriquesSacem::TfrmConfigGroupesRubriquesSacem(db::Connection&
     left->addWidget(gGroups, 1);
     auto* lb = new QHBoxLayout;
     bNewGroup = new QPushButton(QStringLiteral("Nouveau groupe"), this);
+    bNewGroup->setObjectName(QStringLiteral("bNewGroup"));
     bDeleteGroup = new QPushButton(QStringLiteral("Supprimer groupe"), this);
+    bDeleteGroup->setObjectName(QStringLiteral("bDeleteGroup"));
     lb->addWidget(bNewGroup);
     lb->addWidget(bDeleteGroup);
     lb->addStretch();
@@ -137,7 +139,9 @@ TfrmConfigGroupesRubriquesSacem::TfrmConfigGroupesRubriquesSacem(db::Connection&
     auto* rb = new QHBoxLayout;
     rb->addStretch();
     bAdd = new QPushButton(QStringLiteral("Ajouter au groupe"), this);
+    bAdd->setObjectName(QStringLiteral("bAddToGroup"));
     bRemove = new QPushButton(QStringLiteral("Retirer du groupe"), this);
+    bRemove->setObjectName(QStringLiteral("bRemoveFromGroup"));
     rb->addWidget(bAdd);
     rb->addWidget(bRemove);
     right->addLayout(rb);

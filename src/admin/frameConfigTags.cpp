@@ -1,5 +1,7 @@
 #include "frameConfigTags.h"
 
+#include "platform/i18n/ResourceString.h"
+
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
 #include "platform/ui/ImageList.h"
@@ -13,6 +15,10 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(frameConfigTags, Hint_TagGroup, "Créer un groupe avec les oeuvres portant ce tag");
+} // namespace
 
 qint64 BgrFromColor(const QColor& color)
 {
@@ -78,6 +84,7 @@ TfrmConfigTags::TfrmConfigTags(db::Connection& connection, TagsServices services
         q.setParam(u"kind", QString::fromLatin1(k.kind));
         q.setUpdateTable(QStringLiteral("tags"), {QStringLiteral("idtag")});
         auto* box = new QGroupBox(QString::fromUtf8(k.caption), this);
+        box->setObjectName(QStringLiteral("gb") + QLatin1String(k.kind) + QStringLiteral("Tags"));
         auto* v = new QVBoxLayout(box);
         std::vector<grid::GridColumn> columns{kit::column(QStringLiteral("idtag"), QStringLiteral("idTag"), 45),
                                               kit::column(QStringLiteral("name"), QStringLiteral("Nom"), 140)};
@@ -101,9 +108,8 @@ TfrmConfigTags::TfrmConfigTags(db::Connection& connection, TagsServices services
         });
     }
     cGroupTags->setCustomColors({0xD5FFFF, 0xDDDDFF, 0xD9FFD9, 0xFFDDEE, 0xFFF2D9, 0xD5D5FF, 0xD6D6EB});
-    groupButton = Nav::Custom
-                  + navWorkTags->addButton(QStringLiteral("Créer un groupe avec les oeuvres portant ce tag"),
-                                           ui::ImageList::general().icon(ui::ImageList::Group));
+    groupButton =
+        Nav::Custom + navWorkTags->addButton(Hint_TagGroup, ui::ImageList::general().icon(ui::ImageList::Group));
     navWorkTags->setHandler([this](int button, bool& handled) {
         if (button == groupButton) {
             handled = true;

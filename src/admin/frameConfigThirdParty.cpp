@@ -46,7 +46,7 @@ TfrmConfigThirdParty::TfrmConfigThirdParty(db::Connection& connection, ThirdPart
     qThirdPartySprd.setMasterFailureHandler([](std::exception_ptr e) { ShowFailure(e); });
     qRelatedSubpub.setSql(QStringLiteral("SELECT DISTINCT a.idad, a.nom FROM ad a JOIN ctract c ON c.idad = a.idad "
                                          "WHERE NOT c.isassignor ORDER BY a.nom, a.idad"));
-    qluAd.setSql(QStringLiteral("SELECT idad, nom FROM ad WHERE NOT COALESCE(isgroupead, false) "
+    qluAd.setSql(QStringLiteral("SELECT idad, nom AS name FROM ad WHERE NOT COALESCE(isgroupead, false) "
                                 "AND NOT COALESCE(isheritier, false) AND specialsplit = 0 ORDER BY nom"));
 
     auto* h = new QHBoxLayout(this);
@@ -65,11 +65,12 @@ TfrmConfigThirdParty::TfrmConfigThirdParty(db::Connection& connection, ThirdPart
     h->addLayout(list, 1);
 
     auto* tiers = new QGroupBox(QStringLiteral("Tiers"), this);
+    tiers->setObjectName(QStringLiteral("gbTiers"));
     auto* tv = new QVBoxLayout(tiers);
     form = std::make_unique<kit::Form>(this, tiers, QString(), &qThirdParty);
     form->text("Nom", "nom")->setMaxLength(50);
     form->text("Catégories", "categories")->setMaxLength(100);
-    form->note(QStringLiteral("<b>Import de droits</b>"));
+    form->note(QStringLiteral("<b>Import de droits</b>"))->setObjectName(QStringLiteral("lRightsImport"));
     form->number("% à garder", "pcttokeep");
     form->text("Devise", "devise")->setMaxLength(3);
     if (m_services.filters) {
@@ -94,6 +95,8 @@ TfrmConfigThirdParty::TfrmConfigThirdParty(db::Connection& connection, ThirdPart
     lSubPublishers->setObjectName(QStringLiteral("lSubPublishers"));
     lSubPublishers->setFixedHeight(lSubPublishers->fontMetrics().lineSpacing() * 5 + 12);
     exportForm->form->addRow(QStringLiteral("Sous-éditeur(s) associé(s)"), lSubPublishers);
+    if (auto* l = exportForm->captionOf(lSubPublishers))
+        l->setObjectName(QStringLiteral("lSubPublishersCaption"));
     m_subPublishers = new grid::FieldBinding(lSubPublishers, [this](const QVariant&) { showSubPublishers(); });
     m_subPublishers->bind(&qThirdParty, QStringLiteral("catexpidadsousedlist"));
     connect(m_subPublishers, &grid::FieldBinding::editFailed, this, &kit::showEditError);
@@ -103,9 +106,10 @@ TfrmConfigThirdParty::TfrmConfigThirdParty(db::Connection& connection, ThirdPart
     });
     exportForm->check("Voir sous-éditeurs", "viewsubpublishers");
     exportForm->lookup("Remplacer le dernier ADM par...", "catexpreplacelastadmwithidad", &qluAd, "idad",
-                       {QStringLiteral("nom"), QStringLiteral("idad")});
+                       {QStringLiteral("name"), QStringLiteral("idad")});
 
     formatsForm = std::make_unique<kit::Form>(this, exportForm->box, QStringLiteral("Formats souhaités"), &qThirdParty);
+    formatsForm->box->setObjectName(QStringLiteral("gbFormats"));
     kit::Form& f = *formatsForm;
     grid::DbCheckBox* cwr = f.check("CWR", "catexpcwr");
     f.text("Code receveur", "catexpcwr_receiver")->setMaxLength(5);
@@ -129,6 +133,7 @@ TfrmConfigThirdParty::TfrmConfigThirdParty(db::Connection& connection, ThirdPart
     tv->addWidget(form->box);
     tv->addWidget(exportForm->box);
     auto* societiesCaption = new QLabel(QStringLiteral("SPRD"), tiers);
+    societiesCaption->setObjectName(QStringLiteral("lSocietiesCaption"));
     tv->addWidget(societiesCaption);
     std::vector<grid::GridColumn> links;
     if (m_services.societies)

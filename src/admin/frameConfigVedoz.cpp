@@ -4,6 +4,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/Prompter.h"
 
 #include <QGroupBox>
@@ -13,7 +14,8 @@
 namespace vesk {
 
 namespace {
-const QString Question = QStringLiteral("Enregistrer les modifications apportées à cette propriété ?");
+VESK_RESOURCESTRING(frameConfigVedoz, Ask_SaveThisProperty,
+                    "Enregistrer les modifications apportées à cette propriété ?");
 }
 
 TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config, db::DataSet* lists, QWidget* parent)
@@ -37,6 +39,7 @@ TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config
     v->addWidget(vat->box);
 
     auto* activities = new QGroupBox(QStringLiteral("Activités"), this);
+    activities->setObjectName(QStringLiteral("gbActivities"));
     auto* av = new QVBoxLayout(activities);
     gActivities =
         kit::editableGrid(activities, &qActivities,
@@ -51,6 +54,7 @@ TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config
 
     auto* details = new QHBoxLayout;
     auto* props = new QGroupBox(QStringLiteral("Propriétés par défaut"), this);
+    props->setObjectName(QStringLiteral("gbProps"));
     auto* pv = new QVBoxLayout(props);
     std::vector<grid::GridColumn> pcols{kit::hidden(QStringLiteral("idbmactproperty")),
                                         kit::column(QStringLiteral("description"), QStringLiteral("Description"), 200),
@@ -66,6 +70,7 @@ TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config
     details->addWidget(props, 3);
 
     auto* temps = new QGroupBox(QStringLiteral("Modèles de documents"), this);
+    temps->setObjectName(QStringLiteral("gbVedozTemplates"));
     auto* tv = new QVBoxLayout(temps);
     gTemplates = kit::editableGrid(
         temps, &qTemplates,
@@ -149,9 +154,9 @@ void TfrmConfigVedoz::Cancel()
 
 void TfrmConfigVedoz::OnCloseQuery(bool& canClose)
 {
-    AskToSave(qActivities, Question, canClose);
-    AskToSave(qProperties, Question, canClose);
-    AskToSave(qTemplates, Question, canClose);
+    AskToSave(qActivities, Ask_SaveThisProperty, canClose);
+    AskToSave(qProperties, Ask_SaveThisProperty, canClose);
+    AskToSave(qTemplates, Ask_SaveThisProperty, canClose);
 }
 
 } // namespace vesk

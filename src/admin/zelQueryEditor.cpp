@@ -9,6 +9,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/GridColumn.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "platform/spreadsheet/XlsxWriter.h"
 #include "shell/DataModule.h"
@@ -51,6 +52,38 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FillParameters, "Renseigner les paramètres...");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_Cancel, "Annuler");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_ToggleEditMode, "Basculer en mode modification");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FitColumns, "Adaptation des colonnes");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_ExportExcel, "Exporter les données au format Excel");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_ExportCsv, "Exporter les données au format CSV");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_SaveQuery, "Enregistrer la requête");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldName, "Nom");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeInteger, "Entier");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeString, "Chaîne");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeDate, "Date");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeFloat, "Flottant");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_TypeBoolean, "Booléen");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldType, "Type");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldFormat, "Format");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldLabel, "Libellé");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldTotal, "total");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldCount, "Compter");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldGroup, "Grouper");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldKey, "Key ?");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldEditable, "Modif ?");
+VESK_RESOURCESTRING(zelQueryEditor, Cap_FieldHidden, "Invisible ?");
+VESK_RESOURCESTRING(zelQueryEditor, Ask_SaveModifiedQuery,
+                    "Attention, la requête a été modifiée. Voulez-vous l'enregistrer avant d'en créer une nouvelle ?");
+VESK_RESOURCESTRING(zelQueryEditor, Msg_QueryModified, "Requête modifiée");
+VESK_RESOURCESTRING(zelQueryEditor, Err_QueryNotFound, "Erreur: la requête %s n'existe pas");
+VESK_RESOURCESTRING(zelQueryEditor, Err_CannotReadFile, "Problème à la lecture de %s");
+VESK_RESOURCESTRING(zelQueryEditor, Err_NothingToExport, "Aucun résultat à exporter");
+VESK_RESOURCESTRING(zelQueryEditor, Err_CannotWrite, "Impossible d'écrire %s : %s");
+VESK_RESOURCESTRING(zelQueryEditor, Msg_Running, "Exécution...");
+VESK_RESOURCESTRING(zelQueryEditor, Msg_LoadingResults, "Chargement des résultats...");
+VESK_RESOURCESTRING(zelQueryEditor, Msg_FittingColumns, "Adaptation des colonnes...");
 
 const QStringList kFieldTypes{QStringLiteral("dat"), QStringLiteral("dbl"), QStringLiteral("int"),
                               QStringLiteral("str")};
@@ -151,7 +184,7 @@ TzelParamsPrompt::TzelParamsPrompt(const QList<TSQLParam>& params, const TLookup
                                    db::Connection& connection, QStringList* notFound, QWidget* parent)
     : QDialog(parent), m_params(params)
 {
-    setWindowTitle(QStringLiteral("Renseigner les paramètres..."));
+    setWindowTitle(Cap_FillParameters);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -237,7 +270,7 @@ TzelParamsPrompt::TzelParamsPrompt(const QList<TSQLParam>& params, const TLookup
                 ed->move(350, 24 * i + 7);
         }
     }
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    auto* cancel = new QPushButton(Cap_Cancel, this);
     cancel->move(10, 24 * n + 10);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setDefault(true);
@@ -299,7 +332,7 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     if (!single.isEmpty() && QFileInfo(single).suffix().isEmpty())
         single += QStringLiteral(".sql");
     if (!single.isEmpty() && !QFileInfo::exists(single))
-        throw Failure(QStringLiteral("Erreur: la requête ") + single + QStringLiteral(" n'existe pas"));
+        throw Failure(Err_QueryNotFound.format({single}));
 
     setObjectName(QStringLiteral("FzelQueryEditor"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -319,7 +352,9 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     auto* chooser = new QWidget(this);
     auto* chooserLayout = new QHBoxLayout(chooser);
     chooserLayout->setContentsMargins(4, 4, 4, 0);
-    chooserLayout->addWidget(new QLabel(QStringLiteral("Requêtes"), this));
+    auto* lQueries = new QLabel(QStringLiteral("Requêtes"), this);
+    lQueries->setObjectName(QStringLiteral("lQueries"));
+    chooserLayout->addWidget(lQueries);
     chooserLayout->addWidget(cbQueries, 1);
 
     // --- Résultats
@@ -343,10 +378,8 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     auto* navigator = new grid::DataNavigator(this);
     navigator->setObjectName(QStringLiteral("navigator"));
     navigator->setButtons({grid::DataNavigator::Post, grid::DataNavigator::Cancel, grid::DataNavigator::Refresh});
-    const int editButton = navigator->addButton(QStringLiteral("Basculer en mode modification"),
-                                                QIcon::fromTheme(QStringLiteral("document-edit")));
-    const int fitButton = navigator->addButton(QStringLiteral("Adaptation des colonnes"),
-                                               QIcon::fromTheme(QStringLiteral("zoom-fit-best")));
+    const int editButton = navigator->addButton(Cap_ToggleEditMode, QIcon::fromTheme(QStringLiteral("document-edit")));
+    const int fitButton = navigator->addButton(Cap_FitColumns, QIcon::fromTheme(QStringLiteral("zoom-fit-best")));
     navigator->setInfoVisible(true);
     navigator->setHandler([this, editButton, fitButton](int button, bool& handled) {
         if (button == grid::DataNavigator::Custom + editButton) {
@@ -360,6 +393,7 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     connect(navigator, &grid::DataNavigator::failed, this,
             [](const QString& message) { ShowMessage(message, MessageKind::Error); });
     aEditMode = new QAction(QStringLiteral("Basculer en mode modification"), this);
+    aEditMode->setObjectName(QStringLiteral("aEditMode"));
     connect(aEditMode, &QAction::triggered, this, [this] { ToggleEditMode(); });
     cbUpdateTable = new QComboBox(this);
     cbUpdateTable->setObjectName(QStringLiteral("cbUpdateTable"));
@@ -367,11 +401,14 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     cbUpdateTable->setMinimumWidth(200);
     cbUpdateTable->setToolTip(QStringLiteral("La table où les lignes modifiées sont écrites, par leur clé"));
     auto* resultsPage = new QWidget(this);
+    resultsPage->setObjectName(QStringLiteral("tsResults"));
     auto* resultsLayout = new QVBoxLayout(resultsPage);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
     auto* resultsBar = new QHBoxLayout;
     resultsBar->addWidget(navigator);
-    resultsBar->addWidget(new QLabel(QStringLiteral("Table modifiée"), this));
+    auto* lUpdateTable = new QLabel(QStringLiteral("Table modifiée"), this);
+    lUpdateTable->setObjectName(QStringLiteral("lUpdateTable"));
+    resultsBar->addWidget(lUpdateTable);
     resultsBar->addWidget(cbUpdateTable);
     resultsBar->addStretch(1);
     resultsLayout->addWidget(vSql, 1);
@@ -412,20 +449,27 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     auto* info = new QWidget(this);
     auto* infoLayout = new QGridLayout(info);
     infoLayout->setContentsMargins(0, 0, 0, 0);
-    infoLayout->addWidget(new QLabel(QStringLiteral("Nom du fichier"), this), 0, 0);
+    auto* lFileName = new QLabel(QStringLiteral("Nom du fichier"), this);
+    lFileName->setObjectName(QStringLiteral("lFileName"));
+    infoLayout->addWidget(lFileName, 0, 0);
     infoLayout->addWidget(eFileName, 0, 1, 1, 3);
     infoLayout->addWidget(browse, 0, 4);
     int row = 1;
-    for (auto [caption, fr, en] : {std::tuple{"Nom", eName, eNameEn}, std::tuple{"Description", eDesc, eDescEn},
-                                   std::tuple{"Category", eCategory, eCategoryEn}}) {
-        infoLayout->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+    for (auto [name, caption, fr, en] :
+         {std::tuple{"lName", "Nom", eName, eNameEn}, std::tuple{"lDesc", "Description", eDesc, eDescEn},
+          std::tuple{"lCategory", "Category", eCategory, eCategoryEn}}) {
+        auto* label = new QLabel(QString::fromUtf8(caption), this);
+        label->setObjectName(QString::fromLatin1(name));
+        infoLayout->addWidget(label, row, 0);
         infoLayout->addWidget(fr, row, 1);
         infoLayout->addWidget(new QLabel(QStringLiteral("EN"), this), row, 2);
         infoLayout->addWidget(en, row, 3, 1, 2);
         ++row;
     }
     auto* bEffacer = new QPushButton(QStringLiteral("Effacer"), this);
+    bEffacer->setObjectName(QStringLiteral("bEffacer"));
     bEnregistrer = new QPushButton(QStringLiteral("Enregistrer"), this);
+    bEnregistrer->setObjectName(QStringLiteral("bEnregistrer"));
     bStructure = new QPushButton(QStringLiteral("Structure"), this);
     bStructure->setCheckable(true);
     connect(bEffacer, &QPushButton::clicked, this, [this] { ShowFailures([this] { NewQuery(); }); });
@@ -442,10 +486,9 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
         {QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("label"), QStringLiteral("default")});
     fieldGrid = new QTableWidget(0, 10, this);
     fieldGrid->setObjectName(QStringLiteral("fieldGrid"));
-    fieldGrid->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Type"), QStringLiteral("Format"),
-                                          QStringLiteral("Libellé"), QStringLiteral("total"), QStringLiteral("Compter"),
-                                          QStringLiteral("Grouper"), QStringLiteral("Key ?"), QStringLiteral("Modif ?"),
-                                          QStringLiteral("Invisible ?")});
+    showFieldHeaders();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this,
+            [this] { showFieldHeaders(); });
     for (QTableWidget* t : {paramGrid, fieldGrid}) {
         t->horizontalHeader()->setStretchLastSection(true);
         t->verticalHeader()->setDefaultSectionSize(22);
@@ -454,15 +497,19 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
                 setModified(true);
         });
     }
-    const auto gridBox = [this](const QString& caption, QTableWidget* t, std::function<void()> append) {
+    const auto gridBox = [this](const QString& name, const QString& caption, QTableWidget* t,
+                                std::function<void()> append) {
         auto* box = new QWidget(this);
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(0, 0, 0, 0);
         auto* bar = new QHBoxLayout;
-        bar->addWidget(new QLabel(caption, this));
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(u'l' + name);
+        bar->addWidget(label);
         bar->addStretch(1);
         auto* add = new QToolButton(this);
         add->setText(QStringLiteral("+"));
+        add->setObjectName(u'b' + name + QStringLiteral("Add"));
         add->setToolTip(QStringLiteral("Ajouter"));
         connect(add, &QToolButton::clicked, this, [this, append] {
             append();
@@ -470,6 +517,7 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
         });
         auto* del = new QToolButton(this);
         del->setText(QStringLiteral("-"));
+        del->setObjectName(u'b' + name + QStringLiteral("Delete"));
         del->setToolTip(QStringLiteral("Supprimer"));
         connect(del, &QToolButton::clicked, this, [this, t] {
             if (t->currentRow() >= 0) {
@@ -484,8 +532,10 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
         return box;
     };
     auto* gridsSplit = new QSplitter(Qt::Horizontal, this);
-    gridsSplit->addWidget(gridBox(QStringLiteral("Paramètres"), paramGrid, [this] { addParamRow({}); }));
-    gridsSplit->addWidget(gridBox(QStringLiteral("Champs"), fieldGrid, [this] { addFieldRow({}); }));
+    gridsSplit->addWidget(
+        gridBox(QStringLiteral("Params"), QStringLiteral("Paramètres"), paramGrid, [this] { addParamRow({}); }));
+    gridsSplit->addWidget(
+        gridBox(QStringLiteral("Fields"), QStringLiteral("Champs"), fieldGrid, [this] { addFieldRow({}); }));
     bottomPanel = new QWidget(this);
     bottomPanel->setObjectName(QStringLiteral("bottomPanel"));
     auto* bottomLayout = new QVBoxLayout(bottomPanel);
@@ -513,6 +563,7 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
             split->setSizes({split->width() * 3 / 4, split->width() / 4});
     });
     auto* design = new QSplitter(Qt::Horizontal, this);
+    design->setObjectName(QStringLiteral("tsDesign"));
     design->addWidget(editSplit);
     design->addWidget(structure);
     design->setStretchFactor(0, 3);
@@ -538,16 +589,19 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
     lElapsed = new QLabel(QStringLiteral("00:00.000"), this);
     lElapsed->setObjectName(QStringLiteral("lElapsed"));
     bInterrupt = new QPushButton(QStringLiteral("Interrompre"), this);
+    bInterrupt->setObjectName(QStringLiteral("bInterrupt"));
     bInterrupt->hide();
     bExecute = new QPushButton(QStringLiteral("Exécuter"), this);
+    bExecute->setObjectName(QStringLiteral("bExecute"));
     bExport = new QToolButton(this);
+    bExport->setObjectName(QStringLiteral("bExport"));
     bExport->setText(QStringLiteral("Exporter..."));
     bExport->setPopupMode(QToolButton::InstantPopup);
     bExport->setEnabled(false);
     auto* exportMenu = new QMenu(bExport);
-    exportMenu->addAction(QStringLiteral("Exporter au format Excel"), this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les données au format Excel"),
-                                                       QString(), QStringLiteral("Excel (*.xlsx)"));
+    QAction* exportXlsxAction = exportMenu->addAction(QStringLiteral("Exporter au format Excel"), this, [this] {
+        const QString f =
+            QFileDialog::getSaveFileName(this, Cap_ExportExcel, QString(), QStringLiteral("Excel (*.xlsx)"));
         if (!f.isEmpty())
             ShowFailures([&] {
                 const QString file = QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".xlsx");
@@ -557,9 +611,9 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
                     exportXlsx(file);
             });
     });
-    exportMenu->addAction(QStringLiteral("Exporter au format CSV"), this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les données au format CSV"),
-                                                       QString(), QStringLiteral("CSV (*.csv)"));
+    exportXlsxAction->setObjectName(QStringLiteral("aExportExcel"));
+    QAction* exportCsvAction = exportMenu->addAction(QStringLiteral("Exporter au format CSV"), this, [this] {
+        const QString f = QFileDialog::getSaveFileName(this, Cap_ExportCsv, QString(), QStringLiteral("CSV (*.csv)"));
         if (!f.isEmpty())
             ShowFailures([&] {
                 const QString file = QFileInfo(f).dir().filePath(QFileInfo(f).completeBaseName() + ".csv");
@@ -569,6 +623,7 @@ TFzelQueryEditor::TFzelQueryEditor(db::Connection& connection, TDoubleClickFunc 
                     exportCsv(file);
             });
     });
+    exportCsvAction->setObjectName(QStringLiteral("aExportCsv"));
     bExport->setMenu(exportMenu);
     connect(bExecute, &QPushButton::clicked, this, [this] { bExecuteClick(); });
     connect(bInterrupt, &QPushButton::clicked, this, [this] { bInterruptClick(); });
@@ -669,8 +724,8 @@ void TFzelQueryEditor::PrepareTypesCombo()
 {
     typeCodes = {QStringLiteral("int"), QStringLiteral("str"), QStringLiteral("dat"), QStringLiteral("dbl"),
                  QStringLiteral("boo")};
-    typeNames = {QStringLiteral("Entier"), QStringLiteral("Chaîne"), QStringLiteral("Date"), QStringLiteral("Flottant"),
-                 QStringLiteral("Booléen")};
+    typeNames = {Cap_TypeInteger.text(), Cap_TypeString.text(), Cap_TypeDate.text(), Cap_TypeFloat.text(),
+                 Cap_TypeBoolean.text()};
     for (const TLookup& l : std::as_const(FLookups)) {
         typeCodes << l.typ;
         typeNames << l.name;
@@ -707,7 +762,7 @@ void TFzelQueryEditor::BuildQueryList()
     }
     cbQueries->setCurrentIndex(-1);
     for (const QString& p : std::as_const(problems))
-        ShowMessage(QStringLiteral("Problème à la lecture de ") + p, MessageKind::Warning);
+        ShowMessage(Err_CannotReadFile.format({p}), MessageKind::Warning);
 }
 
 void TFzelQueryEditor::LoadQuery(const QString& fileName)
@@ -851,7 +906,7 @@ QString TFzelQueryEditor::chooseFile(const QString& initial)
     const QString start = initial.isEmpty()                 ? QueriesPath
                           : QFileInfo(initial).isAbsolute() ? initial
                                                             : QDir(QueriesPath).filePath(initial);
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer la requête"), start,
+    return QFileDialog::getSaveFileName(this, Cap_SaveQuery, start,
                                         QStringLiteral("Requêtes (*.") + DefaultExtension + u')');
 }
 
@@ -881,9 +936,7 @@ bool TFzelQueryEditor::askAboutChanges()
     if (!isModified())
         return true;
     const Answer a =
-        Ask(QStringLiteral("Attention, la requête a été modifiée. Voulez-vous l'enregistrer avant d'en "
-                           "créer une nouvelle ?"),
-            {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning, QStringLiteral("Requête modifiée"));
+        Ask(Ask_SaveModifiedQuery, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning, Msg_QueryModified);
     if (a == Answer::Cancel)
         return false;
     if (a == Answer::Yes)
@@ -975,7 +1028,7 @@ void TFzelQueryEditor::bExecuteClick()
     }
 
     m_executing = true;
-    lStatus->setText(QStringLiteral("Exécution..."));
+    lStatus->setText(Msg_Running);
     StartTime = QDateTime::currentDateTime();
     lElapsed->setText(elapsedText(0));
     m_timer->start();
@@ -1063,7 +1116,7 @@ void TFzelQueryEditor::resetViews()
 void TFzelQueryEditor::loadResults()
 {
     const QString status = lStatus->text();
-    lStatus->setText(QStringLiteral("Chargement des résultats..."));
+    lStatus->setText(Msg_LoadingResults);
     resetViews();
     std::vector<grid::GridColumn> columns;
     QStringList groups;
@@ -1107,7 +1160,7 @@ void TFzelQueryEditor::loadResults()
     }
     vSql->setGroupFields(groups);
     if (q1->rowCount() < 1000) {
-        lStatus->setText(QStringLiteral("Adaptation des colonnes..."));
+        lStatus->setText(Msg_FittingColumns);
         vSql->fitColumnsToContents();
     }
     lStatus->setText(status);
@@ -1158,10 +1211,10 @@ bool TFzelQueryEditor::ToggleEditMode()
 void TFzelQueryEditor::exportCsv(const QString& fileName) const
 {
     if (!q1 || !q1->isActive())
-        throw Failure(QStringLiteral("Aucun résultat à exporter"));
+        throw Failure(Err_NothingToExport);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Impossible d'écrire ") + fileName + QStringLiteral(" : ") + f.errorString());
+        throw Failure(Err_CannotWrite.format({fileName, f.errorString()}));
     const auto clean = [](QString s) {
         s.replace(u'\t', u' ');
         s.replace(u'\r', u' ');
@@ -1184,13 +1237,13 @@ void TFzelQueryEditor::exportCsv(const QString& fileName) const
     }
     f.write(out);
     if (!f.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire ") + fileName + QStringLiteral(" : ") + f.errorString());
+        throw Failure(Err_CannotWrite.format({fileName, f.errorString()}));
 }
 
 void TFzelQueryEditor::exportXlsx(const QString& fileName) const
 {
     if (!q1 || !q1->isActive())
-        throw Failure(QStringLiteral("Aucun résultat à exporter"));
+        throw Failure(Err_NothingToExport);
     spreadsheet::XlsxWriter w;
     const int sheet = w.addSheet(QStringLiteral("Requête"));
     std::vector<grid::GridColumn> cols;
@@ -1276,10 +1329,8 @@ void TFzelQueryEditor::closeEvent(QCloseEvent* event)
         taskEnded();
     }
     if (isModified()) {
-        const Answer a =
-            Ask(QStringLiteral("Attention, la requête a été modifiée. Voulez-vous l'enregistrer avant d'en créer une "
-                               "nouvelle ?"),
-                {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning, QStringLiteral("Requête modifiée"));
+        const Answer a = Ask(Ask_SaveModifiedQuery, {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning,
+                             Msg_QueryModified);
         if (a == Answer::Cancel) {
             event->ignore();
             return;
@@ -1299,6 +1350,14 @@ void TFzelQueryEditor::closeEvent(QCloseEvent* event)
 }
 
 // ---------------------------------------------------------------- registration
+
+void TFzelQueryEditor::showFieldHeaders()
+{
+    fieldGrid->setHorizontalHeaderLabels({Cap_FieldName.text(), Cap_FieldType.text(), Cap_FieldFormat.text(),
+                                          Cap_FieldLabel.text(), Cap_FieldTotal.text(), Cap_FieldCount.text(),
+                                          Cap_FieldGroup.text(), Cap_FieldKey.text(), Cap_FieldEditable.text(),
+                                          Cap_FieldHidden.text()});
+}
 
 void RegisterZelQueryEditor()
 {

@@ -144,6 +144,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The field grid's column headers in the current language.
+    void showFieldHeaders();
     void showModel();
     void readEditors();
     void setModified(bool on);

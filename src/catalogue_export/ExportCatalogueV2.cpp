@@ -1,5 +1,7 @@
 #include "ExportCatalogueV2.h"
 
+#include "platform/i18n/Translations.h"
+
 #include "ExportCatalogueV3Rules.h"
 
 #include "shell/DataModule.h"
@@ -40,6 +42,18 @@ VESK_RESOURCESTRING(ExportCatalogueV2, Err_RegisteringCompanyMustHaveAnIPICode,
                     "La société effectuant le dépôt doit avoir un code CAE");
 VESK_RESOURCESTRING(ExportCatalogueV2, Msg_NbWorksExported, "%d œuvre(s) exportée(s)");
 VESK_RESOURCESTRING(ExportCatalogueV2, Msg_PleaseClickErrorLine, "Cliquez sur l'une des lignes de cette œuvre");
+namespace {
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_SortByNumber, "Numéro d'oeuvre (idoeu)");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_SortByTitle, "Titre de l'oeuvre");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Type, "Type");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Module, "Module");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Work, "Œuvre");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Message, "Message");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Cancel, "Annuler");
+VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Done, "Terminé");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_Pass, "Passage %s/%s - %s/%s - %s");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_ErrorsAndWarnings, "Erreurs : %d, alertes : %d");
+} // namespace
 } // namespace wizard
 using namespace wizard;
 
@@ -60,23 +74,33 @@ int keyOf(const QComboBox* box)
 
 } // namespace
 
+void TFExportCatalogueV2::applyCaptions()
+{
+    vReport->setHorizontalHeaderLabels({Cap_Type.text(), Cap_Module.text(), Cap_Work.text(), Cap_Message.text(),
+                                        QStringLiteral("ObjectType"), QStringLiteral("ObjectName")});
+    RBtri->setItemText(0, Cap_SortByNumber);
+    RBtri->setItemText(1, Cap_SortByTitle);
+    bCancel->setText(m_finished ? Cap_Done.text() : Cap_Cancel.text());
+}
+
 TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* parent) : QWidget(parent), m_c(connection)
 {
     setObjectName(QStringLiteral("TFExportCatalogueV2"));
     setWindowTitle(QStringLiteral("Export de catalogue"));
     setAttribute(Qt::WA_DeleteOnClose);
     Wizard = new QStackedWidget(this);
-    const auto page = [this](const QString& title) {
+    const auto page = [this](const char* name, const QString& title) {
         auto* p = new QWidget(Wizard);
         auto* v = new QVBoxLayout(p);
         auto* header = new QLabel(QStringLiteral("<b>") + title.toHtmlEscaped() + QStringLiteral("</b>"), p);
+        header->setObjectName(QLatin1String(name));
         v->addWidget(header);
         Wizard->addWidget(p);
         return v;
     };
 
     // welcome
-    QVBoxLayout* w = page(QStringLiteral("Choisissez les types d'export puis cliquez sur Suivant"));
+    QVBoxLayout* w = page("lWelcome", QStringLiteral("Choisissez les types d'export puis cliquez sur Suivant"));
     const auto check = [&](QVBoxLayout* l, const char* name, const QString& text) {
         auto* b = new QCheckBox(text);
         b->setObjectName(QLatin1String(name));
@@ -94,19 +118,30 @@ TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* pa
     w->addStretch(1);
 
     // what to export
-    QVBoxLayout* x = page(QStringLiteral("What to export"));
+    QVBoxLayout* x = page("lWhat", QStringLiteral("What to export"));
     auto* form = new QFormLayout;
-    const auto radio = [](const QString& text) { return new QRadioButton(text); };
-    RBall = radio(QStringLiteral("Toute la base"));
-    RBsoc = radio(QStringLiteral("Œuvres de la société"));
-    RBgrp = radio(QStringLiteral("Œuvres du groupe"));
-    rbTagGrp = radio(QStringLiteral("Œuvres des groupes portant le tag"));
-    RBad = radio(QStringLiteral("Œuvres de l'ayant droit"));
+    const auto radio = [](const char* name, const QString& text) {
+        auto* b = new QRadioButton(text);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    // A row of a form, its caption named for its English text.
+    const auto addRow = [](QFormLayout* form, const char* name, const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption);
+        label->setObjectName(QLatin1String(name));
+        form->addRow(label, field);
+    };
+    RBall = radio("RBall", QStringLiteral("Toute la base"));
+    RBsoc = radio("RBsoc", QStringLiteral("Œuvres de la société"));
+    RBgrp = radio("RBgrp", QStringLiteral("Œuvres du groupe"));
+    rbTagGrp = radio("rbTagGrp", QStringLiteral("Œuvres des groupes portant le tag"));
+    RBad = radio("RBad", QStringLiteral("Œuvres de l'ayant droit"));
     RBgrp->setChecked(true);
     cSoc = new QComboBox;
     lcbGroupesOeuvres = new QComboBox;
     cbTagGrp = new QComboBox;
     eNomAd = new QLineEdit;
+    eNomAd->setObjectName(QStringLiteral("eNomAd"));
     eNomAd->setToolTip(QStringLiteral("Indiquez le début du nom de l'ayant droit"));
     form->addRow(RBall);
     form->addRow(RBsoc, cSoc);
@@ -115,58 +150,63 @@ TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* pa
     form->addRow(RBad, eNomAd);
     EDateDu = new QDateEdit(QDate(2000, 1, 1));
     EDateAu = new QDateEdit(QDate(2099, 12, 31));
-    form->addRow(QStringLiteral("Œuvres créées entre le..."), EDateDu);
-    form->addRow(QStringLiteral("et le..."), EDateAu);
+    addRow(form, "lDateDu", QStringLiteral("Œuvres créées entre le..."), EDateDu);
+    addRow(form, "lDateAu", QStringLiteral("et le..."), EDateAu);
     RBtri = new QComboBox;
-    RBtri->addItems({QStringLiteral("Numéro d'oeuvre (idoeu)"), QStringLiteral("Titre de l'oeuvre")});
+    RBtri->addItems({Cap_SortByNumber.text(), Cap_SortByTitle.text()});
     RBtri->setCurrentIndex(1);
-    form->addRow(QStringLiteral("Tri"), RBtri);
+    addRow(form, "lTri", QStringLiteral("Tri"), RBtri);
     ETerritoire = new QComboBox;
-    form->addRow(QStringLiteral("Territory"), ETerritoire);
+    addRow(form, "lTerritoire", QStringLiteral("Territory"), ETerritoire);
     EFichier = new QLineEdit;
-    form->addRow(QStringLiteral("Fichier à créer"), EFichier);
+    addRow(form, "lFichier", QStringLiteral("Fichier à créer"), EFichier);
     ELibelleExport = new QLineEdit;
-    form->addRow(QStringLiteral("Libellé pour l'export"), ELibelleExport);
+    addRow(form, "lLibelleExport", QStringLiteral("Libellé pour l'export"), ELibelleExport);
     ckHonorDoNotExport = new QCheckBox(QStringLiteral("Respecter \"Ne pas exporter\""));
+    ckHonorDoNotExport->setObjectName(QStringLiteral("ckHonorDoNotExport"));
     ckHonorDoNotExport->setChecked(true);
     form->addRow(ckHonorDoNotExport);
     x->addLayout(form);
     x->addStretch(1);
 
     // TSUL
-    QVBoxLayout* t = page(QStringLiteral("Excel horizontal options"));
-    rbTSUL1 = radio(QStringLiteral("Excel horizontal 1 (titre et part PHONO locale uniquement)"));
-    rbTSUL2 = radio(QStringLiteral("Excel horizontal 2 (titre+COCV+Cotage et parts locales)"));
-    rbTSUL3 = radio(QStringLiteral("Excel horizontal 3 (titre+COCV+Cotage+Interprète+Film et parts locales)"));
+    QVBoxLayout* t = page("lTSUL", QStringLiteral("Excel horizontal options"));
+    rbTSUL1 = radio("rbTSUL1", QStringLiteral("Excel horizontal 1 (titre et part PHONO locale uniquement)"));
+    rbTSUL2 = radio("rbTSUL2", QStringLiteral("Excel horizontal 2 (titre+COCV+Cotage et parts locales)"));
+    rbTSUL3 =
+        radio("rbTSUL3", QStringLiteral("Excel horizontal 3 (titre+COCV+Cotage+Interprète+Film et parts locales)"));
     rbTSUL3->setChecked(true);
     for (QRadioButton* b : {rbTSUL1, rbTSUL2, rbTSUL3})
         t->addWidget(b);
     t->addStretch(1);
 
     // catalogue shipment
-    QVBoxLayout* s = page(QStringLiteral("Catalog Shipment options"));
+    QVBoxLayout* s = page("lCatShip", QStringLiteral("Catalog Shipment options"));
     cbCatShipSociete = new QComboBox;
-    s->addWidget(new QLabel(QStringLiteral("Créer le fichier au nom de la société")));
+    auto* lCatShipSociete = new QLabel(QStringLiteral("Créer le fichier au nom de la société"));
+    lCatShipSociete->setObjectName(QStringLiteral("lCatShipSociete"));
+    s->addWidget(lCatShipSociete);
     s->addWidget(cbCatShipSociete);
     s->addStretch(1);
 
     // generic
-    QVBoxLayout* g = page(QStringLiteral("Generic export options"));
+    QVBoxLayout* g = page("lGeneric", QStringLiteral("Generic export options"));
     EGenericFileName = new QComboBox;
     g->addWidget(new QLabel(QStringLiteral("Generic export")));
     g->addWidget(EGenericFileName);
     g->addStretch(1);
 
     // CWR
-    QVBoxLayout* cw = page(QStringLiteral("CWR options"));
+    QVBoxLayout* cw = page("lCWR", QStringLiteral("CWR options"));
     auto* cf = new QFormLayout;
     ECWRDestDir = new QLineEdit;
-    cf->addRow(QStringLiteral("Destination directory"), ECWRDestDir);
+    addRow(cf, "lCWRDestDir", QStringLiteral("Destination directory"), ECWRDestDir);
     auto* recipients = new QGroupBox(QStringLiteral("A qui allez-vous envoyer ce fichier"));
+    recipients->setObjectName(QStringLiteral("gbRecipients"));
     auto* rl = new QVBoxLayout(recipients);
-    rbOtherPublishers = radio(QStringLiteral("Un/des éditeur(s)"));
-    rbSeveralPROs = radio(QStringLiteral("Plusieurs SPRD"));
-    rbOnePRO = radio(QStringLiteral("Une seule SPRD"));
+    rbOtherPublishers = radio("rbOtherPublishers", QStringLiteral("Un/des éditeur(s)"));
+    rbSeveralPROs = radio("rbSeveralPROs", QStringLiteral("Plusieurs SPRD"));
+    rbOnePRO = radio("rbOnePRO", QStringLiteral("Une seule SPRD"));
     ESprd = new QComboBox;
     auto* group = new QButtonGroup(this);
     for (QRadioButton* b : {rbOtherPublishers, rbSeveralPROs, rbOnePRO}) {
@@ -177,17 +217,22 @@ TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* pa
     cf->addRow(recipients);
     EReceiver = new QLineEdit(QStringLiteral("000"));
     EReceiver->setMaxLength(3);
+    EReceiver->setObjectName(QStringLiteral("EReceiver"));
     EReceiver->setToolTip(
         QStringLiteral("Code de la société (080 pour SUISA par exemple) ou code à 3 lettres pour les éditeurs"));
-    cf->addRow(QStringLiteral("Recipient"), EReceiver);
+    addRow(cf, "lReceiver", QStringLiteral("Recipient"), EReceiver);
     ECwrSoc = new QComboBox;
+    ECwrSoc->setObjectName(QStringLiteral("ECwrSoc"));
     ECwrSoc->setToolTip(QStringLiteral("Le code CAE doit être indiqué"));
-    cf->addRow(QStringLiteral("Registering company"), ECwrSoc);
+    addRow(cf, "lCwrSoc", QStringLiteral("Registering company"), ECwrSoc);
     auto* shares = new QGroupBox(QStringLiteral("Dépôt international / dépôt local"));
+    shares->setObjectName(QStringLiteral("gbShares"));
     auto* sl = new QVBoxLayout(shares);
-    rbDomesticShares = radio(QStringLiteral("Parts locales (DEP/Phono SACEM, les sous-éditeurs éventuels seront "
-                                            "masqués)\nPeu de sociétés acceptent les dépôts locaux par CWR"));
-    rbInternationalShares = radio(QStringLiteral("Parts internationales (Perf/Mech Owned/Coll)"));
+    rbDomesticShares =
+        radio("rbDomesticShares", QStringLiteral("Parts locales (DEP/Phono SACEM, les sous-éditeurs éventuels seront "
+                                                 "masqués)\nPeu de sociétés acceptent les dépôts locaux par CWR"));
+    rbInternationalShares =
+        radio("rbInternationalShares", QStringLiteral("Parts internationales (Perf/Mech Owned/Coll)"));
     rbInternationalShares->setChecked(true);
     auto* shareGroup = new QButtonGroup(this);
     shareGroup->addButton(rbDomesticShares);
@@ -196,42 +241,44 @@ TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* pa
     sl->addWidget(rbInternationalShares);
     cf->addRow(shares);
     ckIncludeSE = new QCheckBox(QStringLiteral("Inclure les sous-éditeurs"));
+    ckIncludeSE->setObjectName(QStringLiteral("ckIncludeSE"));
     cf->addRow(ckIncludeSE);
     cw->addLayout(cf);
     cw->addStretch(1);
 
     // progress
-    QVBoxLayout* p = page(QStringLiteral("Progress"));
+    QVBoxLayout* p = page("lProgress", QStringLiteral("Progress"));
     lCurrentTitle = new QLabel;
     ProgBar = new QProgressBar;
     lNbErrors = new QLabel;
     BInterrupt = new QPushButton(QStringLiteral("Interrompre l'export"));
+    BInterrupt->setObjectName(QStringLiteral("BInterrupt"));
     for (QWidget* widget : std::initializer_list<QWidget*>{lCurrentTitle, ProgBar, lNbErrors, BInterrupt})
         p->addWidget(widget);
     p->addStretch(1);
 
     // report
-    QVBoxLayout* r = page(QStringLiteral("Corrigez les œuvres qui le demandent, puis cliquez sur Suivant pour valider "
-                                         "l'export et créer le fichier"));
+    QVBoxLayout* r =
+        page("lReport", QStringLiteral("Corrigez les œuvres qui le demandent, puis cliquez sur Suivant pour valider "
+                                       "l'export et créer le fichier"));
     vReport = new QTableWidget(0, 6);
     vReport->setObjectName(QStringLiteral("vReport"));
-    vReport->setHorizontalHeaderLabels({QStringLiteral("Type"), QStringLiteral("Module"), QStringLiteral("Œuvre"),
-                                        QStringLiteral("Message"), QStringLiteral("ObjectType"),
-                                        QStringLiteral("ObjectName")});
     vReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vReport->horizontalHeader()->setStretchLastSection(true);
     r->addWidget(vReport, 1);
 
     // finished
-    QVBoxLayout* f = page(QStringLiteral("Finished"));
+    QVBoxLayout* f = page("lFinished", QStringLiteral("Finished"));
     f->addWidget(new QLabel(QStringLiteral("All imports are finished")));
     lNbWorksExported = new QLabel;
     f->addWidget(lNbWorksExported);
     f->addStretch(1);
 
     bBack = new QPushButton(QStringLiteral("Précédent"));
+    bBack->setObjectName(QStringLiteral("bBack"));
     bNext = new QPushButton(QStringLiteral("Suivant"));
-    bCancel = new QPushButton(QStringLiteral("Annuler"));
+    bNext->setObjectName(QStringLiteral("bNext"));
+    bCancel = new QPushButton;
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(bBack);
@@ -240,6 +287,8 @@ TFExportCatalogueV2::TFExportCatalogueV2(db::Connection& connection, QWidget* pa
     auto* main = new QVBoxLayout(this);
     main->addWidget(Wizard, 1);
     main->addLayout(buttons);
+    applyCaptions();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { applyCaptions(); });
     resize(760, 560);
 
     connect(bNext, &QPushButton::clicked, this, [this] { ShowFailures([this] { Next(); }); });
@@ -463,7 +512,8 @@ void TFExportCatalogueV2::Next()
         lNbWorksExported->setText(Msg_NbWorksExported.format({QString::number(m_run->Works().size())}));
         Wizard->setCurrentIndex(pgFinished);
         bNext->setEnabled(false);
-        bCancel->setText(QStringLiteral("Terminé"));
+        m_finished = true;
+        bCancel->setText(Cap_Done);
         return;
     }
     int next = page + 1;
@@ -502,11 +552,10 @@ void TFExportCatalogueV2::RunExports()
     m_run->progress = [this](int pass, int passes, int done, int total, const QString& title) {
         ProgBar->setMaximum(std::max(1, total));
         ProgBar->setValue(done);
-        lCurrentTitle->setText(QStringLiteral("Passage ") + QString::number(pass) + u'/' + QString::number(passes)
-                               + QStringLiteral(" - ") + QString::number(total) + u'/' + QString::number(done)
-                               + QStringLiteral(" - ") + title);
-        lNbErrors->setText(QStringLiteral("Erreurs : ") + QString::number(m_run->NbErrors)
-                           + QStringLiteral(", alertes : ") + QString::number(m_run->NbWarnings));
+        lCurrentTitle->setText(Msg_Pass.format(
+            {QString::number(pass), QString::number(passes), QString::number(total), QString::number(done), title}));
+        lNbErrors->setText(
+            Msg_ErrorsAndWarnings.format({QString::number(m_run->NbErrors), QString::number(m_run->NbWarnings)}));
     };
     m_running = true;
     bNext->setEnabled(false);

@@ -74,6 +74,9 @@ public:
     QStackedWidget* Wizard;
 
 private:
+    // The captions set in code, in the current language.
+    void applyCaptions();
+    bool m_finished = false; // the last page is shown
     bool PageApplies(int page) const;
     QList<QCheckBox*> KeptTicks() const;
     void RestoreChoices();

@@ -1,5 +1,7 @@
 #include "ExportCatalogueV3.h"
 
+#include "platform/i18n/Translations.h"
+
 #include "shell/DataModule.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FormHost.h"
@@ -42,6 +44,22 @@ VESK_RESOURCESTRING(ExportCatalogueV3, Msg_NoWorkInClass, "Aucune œuvre du comp
 VESK_RESOURCESTRING(ExportCatalogueV3, Ask_FileAlreadyExistsOverwrite, "Le fichier %s existe déjà, l'écraser ?");
 
 namespace {
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_AsConfigured, "Comme configuré pour le(s) tiers");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_AllOnOneLine, "Tout sur une ligne");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_ComputedCopyright, "Copyright calculé");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_RawCopyright, "Copyright brut");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_AllTypes, "Tous");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_ThirdPartyProgress, "Tiers %v/%m");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_WorkProgress, "Œuvres %v/%m");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_ThirdParty, "Tiers");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Type, "Type");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Module, "Module");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Title, "Titre");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Message, "Message");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Work, "Œuvre");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Class, "Classe");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Company, "Société");
+VESK_RESOURCESTRING(ExportCatalogueV3, Cap_Publishers, "Éditeurs");
 
 const QDate kNoDate(1900, 1, 1);
 
@@ -71,6 +89,28 @@ QString folderToken()
 
 } // namespace
 
+void TFExportCatalogueV3::applyCaptions()
+{
+    vTiers->setHorizontalHeaderLabels({Cap_ThirdParty.text()});
+    const std::pair<const char*, const i18n::ResourceString*> reportCaptions[] = {
+        {"ReportType", &Cap_Type},   {"ThirdPartyName", &Cap_ThirdParty}, {"Module", &Cap_Module},
+        {"WorkTitle", &Cap_Title},   {"Message", &Cap_Message},           {"WorkString", &Cap_Work},
+        {"ReportClass", &Cap_Class}, {"societe", &Cap_Company},           {"editeurs", &Cap_Publishers}};
+    for (const auto& [field, text] : reportCaptions)
+        vReports->setColumnCaption(QLatin1String(field), text->text());
+    pbThirdParty->setFormat(Cap_ThirdPartyProgress);
+    pbWork->setFormat(Cap_WorkProgress);
+    const std::pair<const char*, const i18n::ResourceString*> formats[] = {{"TIERS", &Cap_AsConfigured},
+                                                                           {"TSUL", &Cap_AllOnOneLine}};
+    for (const auto& [value, text] : formats)
+        if (const int i = cbFormatExportOld->findData(QString::fromLatin1(value)); i >= 0)
+            cbFormatExportOld->setItemText(i, *text);
+    cbOptionTypeCopyright->setItemText(0, Cap_ComputedCopyright);
+    cbOptionTypeCopyright->setItemText(1, Cap_RawCopyright);
+    if (const int i = cbTypeGroupe->findData(0); i >= 0)
+        cbTypeGroupe->setItemText(i, Cap_AllTypes);
+}
+
 TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* parent) : QWidget(parent), m_c(connection)
 {
     setObjectName(QStringLiteral("TFExportCatalogueV3"));
@@ -80,10 +120,18 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
 
     tabs = new QTabWidget(this);
     auto* general = new QWidget(tabs);
+    general->setObjectName(QStringLiteral("tsGeneral"));
     auto* left = new QVBoxLayout;
 
     auto* works = new QGroupBox(QStringLiteral("Œuvres..."), general);
+    works->setObjectName(QStringLiteral("gbWorks"));
     auto* wl = new QFormLayout(works);
+    // A row of a form, its caption named for its English text.
+    const auto addRow = [](QFormLayout* form, QWidget* parent, const char* name, const QString& caption, auto* field) {
+        auto* label = new QLabel(caption, parent);
+        label->setObjectName(QLatin1String(name));
+        form->addRow(label, field);
+    };
     auto* buttons = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     const auto toggle = [&](const char* name, const QString& text) {
@@ -112,13 +160,14 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
     EDateDu = dateBox(works);
     EDateAu = dateBox(works);
     ckHonorDoNotExport = new QCheckBox(QStringLiteral("Respecter \"Ne pas exporter\""), works);
+    ckHonorDoNotExport->setObjectName(QStringLiteral("ckHonorDoNotExport"));
     ckHonorDoNotExport->setChecked(true);
-    wl->addRow(QStringLiteral("Œuvre"), lcbOeu);
-    wl->addRow(QStringLiteral("Type de groupe"), cbTypeGroupe);
-    wl->addRow(QStringLiteral("Groupe"), cbGroupes);
-    wl->addRow(QStringLiteral("Tag"), cbTags);
-    wl->addRow(QStringLiteral("Créées entre le"), EDateDu);
-    wl->addRow(QStringLiteral("et le"), EDateAu);
+    addRow(wl, works, "lWork", QStringLiteral("Œuvre"), lcbOeu);
+    addRow(wl, works, "lTypeGroupe", QStringLiteral("Type de groupe"), cbTypeGroupe);
+    addRow(wl, works, "lGroupe", QStringLiteral("Groupe"), cbGroupes);
+    addRow(wl, works, "lTag", QStringLiteral("Tag"), cbTags);
+    addRow(wl, works, "lDateDu", QStringLiteral("Créées entre le"), EDateDu);
+    addRow(wl, works, "lDateAu", QStringLiteral("et le"), EDateAu);
     wl->addRow(ckHonorDoNotExport);
     left->addWidget(works);
 
@@ -127,12 +176,12 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
     cbFormatExportOld = new QComboBox(options);
     cbFormatExportOld->setObjectName(QStringLiteral("cbFormatExportOld"));
     const QList<QPair<const char*, QString>> formats = {
-        {"TIERS", QStringLiteral("Comme configuré pour le(s) tiers")},
+        {"TIERS", Cap_AsConfigured},
         {"CWR", QStringLiteral("CWR")},
         {"REX1", QStringLiteral("Repertoire EXchange (REX)")},
         {"CHRONO", QStringLiteral("Chrono")},
         {"CS", QStringLiteral("Catalog shipment")},
-        {"TSUL", QStringLiteral("Tout sur une ligne")},
+        {"TSUL", Cap_AllOnOneLine},
         {"MEWO", QStringLiteral("MEWO")},
         {"BOEM", QStringLiteral("BOEM")},
         {"MLC", QStringLiteral("MLC")},
@@ -143,15 +192,16 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
         cbFormatExportOld->addItem(text, QString::fromLatin1(value));
     cbOptionTypeCopyright = new QComboBox(options);
     cbOptionTypeCopyright->setObjectName(QStringLiteral("cbOptionTypeCopyright"));
-    cbOptionTypeCopyright->addItem(QStringLiteral("Copyright calculé"), QStringLiteral("CALC"));
-    cbOptionTypeCopyright->addItem(QStringLiteral("Copyright brut"), QStringLiteral("BRUT"));
+    cbOptionTypeCopyright->addItem(Cap_ComputedCopyright, QStringLiteral("CALC"));
+    cbOptionTypeCopyright->addItem(Cap_RawCopyright, QStringLiteral("BRUT"));
     ckHideAdms = new QCheckBox(QStringLiteral("Masquer ADM / SE / ES"), options);
-    ol->addRow(QStringLiteral("Format(s) d'export"), cbFormatExportOld);
-    ol->addRow(QStringLiteral("Type de copyright"), cbOptionTypeCopyright);
+    ckHideAdms->setObjectName(QStringLiteral("ckHideAdms"));
+    addRow(ol, options, "lFormat", QStringLiteral("Format(s) d'export"), cbFormatExportOld);
+    addRow(ol, options, "lTypeCopyright", QStringLiteral("Type de copyright"), cbOptionTypeCopyright);
     ol->addRow(ckHideAdms);
     cbSociete = new QComboBox(options);
     cbSociete->setObjectName(QStringLiteral("cbSociete"));
-    ol->addRow(QStringLiteral("Émetteur"), cbSociete);
+    addRow(ol, options, "lSociete", QStringLiteral("Émetteur"), cbSociete);
     EDest = new QLineEdit(options);
     EDest->setObjectName(QStringLiteral("EDest"));
     auto* browse = new QToolButton(options);
@@ -159,12 +209,13 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
     auto* dest = new QHBoxLayout;
     dest->addWidget(EDest);
     dest->addWidget(browse);
-    ol->addRow(QStringLiteral("Destination"), dest);
+    auto* lDest = new QLabel(QStringLiteral("Destination"), options);
+    lDest->setObjectName(QStringLiteral("lDest"));
+    ol->addRow(lDest, dest);
     left->addWidget(options);
 
     vTiers = new QTableWidget(0, 1, general);
     vTiers->setObjectName(QStringLiteral("vTiers"));
-    vTiers->setHorizontalHeaderLabels({QStringLiteral("Tiers")});
     vTiers->horizontalHeader()->setStretchLastSection(true);
     vTiers->verticalHeader()->hide();
     vTiers->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -179,9 +230,9 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
     mDebug->setReadOnly(true);
     right->addWidget(mDebug, 1);
     pbThirdParty = new QProgressBar(general);
-    pbThirdParty->setFormat(QStringLiteral("Tiers %v/%m"));
+
     pbWork = new QProgressBar(general);
-    pbWork->setFormat(QStringLiteral("Œuvres %v/%m"));
+
     right->addWidget(pbThirdParty);
     right->addWidget(pbWork);
     pbThirdParty->hide();
@@ -192,12 +243,15 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
     tabs->addTab(general, QStringLiteral("Général"));
 
     auto* report = new QWidget(tabs);
+    report->setObjectName(QStringLiteral("tsReport"));
     auto* rl = new QVBoxLayout(report);
     auto* bar = new QHBoxLayout;
     bReportGroup = new QToolButton(report);
+    bReportGroup->setObjectName(QStringLiteral("bReportGroup"));
     bReportGroup->setText(QStringLiteral("Groupe..."));
     bReportGroup->setToolTip(QStringLiteral("Créer un groupe avec les œuvres présentant un type d'erreur particulier"));
     bReportWorkbook = new QToolButton(report);
+    bReportWorkbook->setObjectName(QStringLiteral("bReportWorkbook"));
     bReportWorkbook->setText(QStringLiteral("Excel..."));
     bReportWorkbook->setToolTip(QStringLiteral("Exporter le compte-rendu au format Excel"));
     bar->addWidget(bReportGroup);
@@ -249,6 +303,8 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
 
     auto* main = new QVBoxLayout(this);
     main->addWidget(tabs);
+    applyCaptions();
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] { applyCaptions(); });
     resize(1000, 640);
 
     connect(group, &QButtonGroup::buttonClicked, this, [this] { UpdateSelectionControls(); });
@@ -299,7 +355,7 @@ TFExportCatalogueV3::TFExportCatalogueV3(db::Connection& connection, QWidget* pa
             vTiers->setItem(i, 0, item);
         }
         cbTypeGroupe->blockSignals(true);
-        cbTypeGroupe->addItem(QStringLiteral("Tous"), 0);
+        cbTypeGroupe->addItem(Cap_AllTypes, 0);
         const db::Result types =
             m_c.exec(QStringLiteral("SELECT idtypegroupe, nom::varchar(30) FROM typesgroupes ORDER BY idtypegroupe"));
         for (int i = 0; i < types.rowCount(); ++i)

@@ -88,6 +88,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The captions set in code, in the current language.
+    void applyCaptions();
     void UpdateSelectionControls();
     void FillGroups();
     void FillReportGrid();

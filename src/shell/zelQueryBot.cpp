@@ -26,6 +26,13 @@ namespace vesk {
 VESK_RESOURCESTRING(zelQueryBot, Msg_PressStart, "Appuyez sur \"Tester\"");
 VESK_RESOURCESTRING(zelQueryBot, ask_reallyexecuteoperation, "Voulez-vous vraiment exécuter cette opération ?");
 VESK_RESOURCESTRING(zelQueryBot, info_rowsaffected, "%d ligne(s) affectée(s)");
+namespace {
+VESK_RESOURCESTRING(zelQueryBot, Cap_Query, "Requête");
+VESK_RESOURCESTRING(zelQueryBot, Cap_Defects, "Défauts");
+VESK_RESOURCESTRING(zelQueryBot, Cap_Actions, "Actions");
+VESK_RESOURCESTRING(zelQueryBot, Cap_Reload, "Recharger");
+VESK_RESOURCESTRING(zelQueryBot, Cap_Test, "Tester");
+} // namespace
 
 namespace {
 // Single-byte texts cut to their width, as the lists hold them.
@@ -45,8 +52,6 @@ TfrmQueryBot::TfrmQueryBot(QWidget* parent) : QWidget(parent)
 {
     auto* v = new QVBoxLayout(this);
     vTests = new QTableWidget(0, 4, this);
-    vTests->setHorizontalHeaderLabels(
-        {QStringLiteral("Requête"), QString(), QStringLiteral("Défauts"), QStringLiteral("Actions")});
     vTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vTests->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     vTests->verticalHeader()->hide();
@@ -54,8 +59,9 @@ TfrmQueryBot::TfrmQueryBot(QWidget* parent) : QWidget(parent)
     lErrors = new QLabel(this);
     v->addWidget(lErrors);
     auto* buttons = new QHBoxLayout;
-    BReload = new QPushButton(QStringLiteral("Recharger"), this);
-    bTester = new QPushButton(QStringLiteral("Tester"), this);
+    BReload = new QPushButton(this);
+    bTester = new QPushButton(this);
+    applyCaptions();
     buttons->addWidget(BReload);
     buttons->addStretch();
     buttons->addWidget(bTester);
@@ -65,9 +71,19 @@ TfrmQueryBot::TfrmQueryBot(QWidget* parent) : QWidget(parent)
     // A rules file gone missing is shown; the other windows still follow
     // the switch.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        applyCaptions();
+        if (m_promptShown)
+            lErrors->setText(Msg_PressStart.text());
         if (initialized)
             ShowFailures([this] { LoadTests(); });
     });
+}
+
+void TfrmQueryBot::applyCaptions()
+{
+    vTests->setHorizontalHeaderLabels({Cap_Query.text(), QString(), Cap_Defects.text(), Cap_Actions.text()});
+    BReload->setText(Cap_Reload);
+    bTester->setText(Cap_Test);
 }
 
 void TfrmQueryBot::Setup(db::Connection& connection, const QString& fileName, const QString& keyFieldName, int keyValue,
@@ -80,6 +96,7 @@ void TfrmQueryBot::Setup(db::Connection& connection, const QString& fileName, co
     OnQueryBotCte = std::move(callback);
     initialized = true;
     lErrors->setText(Msg_PressStart.text());
+    m_promptShown = true;
     LoadTests();
 }
 
@@ -180,6 +197,7 @@ void TfrmQueryBot::RunAction(int actionId)
             db::Query qFix(*PgCnx, it->sql);
             bindKey(qFix);
             lErrors->setText(info_rowsaffected.format({QString::number(qFix.exec())}));
+            m_promptShown = false;
         } catch (const db::Error& e) {
             ShowMessage(FailureMessage(e));
         }
@@ -190,6 +208,13 @@ void TfrmQueryBot::RunAction(int actionId)
 
 void TfrmQueryBot::showChecks()
 {
+    // The action buttons of a former reading go at once, not at the next
+    // turn of the event loop.
+    for (int r = 0; r < vTests->rowCount(); ++r)
+        if (QWidget* old = vTests->cellWidget(r, 3)) {
+            vTests->removeCellWidget(r, 3);
+            delete old;
+        }
     vTests->setRowCount(int(m_checks.size()));
     for (int r = 0; r < int(m_checks.size()); ++r) {
         const QueryBotCheck& c = m_checks[r];

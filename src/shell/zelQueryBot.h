@@ -60,6 +60,8 @@ public:
     QPushButton* bTester;
 
 private:
+    // The frame's own captions in the current language.
+    void applyCaptions();
     void showChecks();
     void bindKey(db::Query& q) const;
 
@@ -68,6 +70,7 @@ private:
     int KeyValue = 0;
     TQueryBot_CteCallback OnQueryBotCte;
     bool initialized = false;
+    bool m_promptShown = false; // the label shows the prompt to test
     QList<QueryBotCheck> m_checks;
     QList<QueryBotAction> m_actions;
 };

@@ -8,6 +8,7 @@
 #include "admin/frameConfigTags.h"
 #include "platform/grid/DataNavigator.h"
 #include "platform/grid/FieldEditors.h"
+#include "platform/i18n/Translations.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
 #include "testsupport/RecordingPrompter.h"
@@ -16,6 +17,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using namespace vesk;
 
@@ -57,6 +59,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        i18n::Translations::instance().setLanguage(QStringLiteral("fr"));
         for (QWidget* w : FormHost::current().forms())
             delete w;
         m_f.reset();
@@ -191,6 +194,40 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages, QStringList());
         QCOMPARE(m_f->scalar("SELECT count(*) FROM tags"), QString("0"));
         QCOMPARE(periods(), QString("1|2021-01-01|2021-06-30|S1 2021|-|-"));
+    }
+
+    // The navigation entries follow a switch of language while the window is
+    // open (an entry without English keeps its French, a marker in a text
+    // stays as written), a page is still shown by its French name, and the
+    // switch back brings the French entries back.
+    void navigationFollowsTheLanguage()
+    {
+        i18n::Translations& t = i18n::Translations::instance();
+        t.setText(QStringLiteral("en"), QStringLiteral("@Configuration.Nav_Periods"), QStringLiteral("Periods"));
+        t.setText(QStringLiteral("en"), QStringLiteral("@Configuration.Nav_Tags"), QStringLiteral("Tags %1"));
+        QPointer<TFConfiguration> w = open();
+        QVERIFY(w);
+        auto* nb = w->findChild<QTreeWidget*>(QStringLiteral("NB"));
+        QVERIFY(nb);
+        const auto shows = [nb](const QString& entry) {
+            return !nb->findItems(entry, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+        };
+        QVERIFY(shows(QStringLiteral("Périodes")));
+
+        t.setLanguage(QStringLiteral("en"));
+        QVERIFY(shows(QStringLiteral("Periods")));
+        QVERIFY(!shows(QStringLiteral("Périodes")));
+        QVERIFY(shows(QStringLiteral("Tags %1")));
+        QVERIFY(shows(QStringLiteral("Sociétés")));
+        w->ShowPage(QStringLiteral("Tags"));
+        QCOMPARE(w->currentPage(), static_cast<QWidget*>(w->frmConfigTags));
+        w->ShowPage(QStringLiteral("Périodes"));
+        QCOMPARE(w->currentPage(), static_cast<QWidget*>(w->frmConfigPeriodes));
+
+        t.setLanguage(QStringLiteral("fr"));
+        QVERIFY(shows(QStringLiteral("Périodes")));
+        QVERIFY(shows(QStringLiteral("Tags")));
+        QVERIFY(!shows(QStringLiteral("Periods")));
     }
 };
 

@@ -72,7 +72,17 @@ Form::Form(QObject* owner, QWidget* parent, const QString& title, db::DataSet* d
 
 QWidget* Form::row(const char* caption, QWidget* editor)
 {
-    form->addRow(caption ? QString::fromUtf8(caption) : QString(), editor);
+    const QString text = caption ? QString::fromUtf8(caption) : QString();
+    if (text.isEmpty() || editor->objectName().isEmpty()) {
+        form->addRow(text, editor);
+        return editor;
+    }
+    // The caption is named after its editor ("l" + the editor's name), so
+    // the window that holds it finds its text in another language.
+    auto* label = new QLabel(text, box);
+    label->setObjectName(u'l' + editor->objectName());
+    label->setBuddy(editor);
+    form->addRow(label, editor);
     return editor;
 }
 
