@@ -51,7 +51,7 @@ VESK_RESOURCESTRING(Atelier2, Msg_NoWorksForIsrc,
 VESK_RESOURCESTRING(Atelier2, Msg_AllWorksHaveIsrc,
                     "Chaque œuvre du groupe a déjà son code ISRC : aucun code n'a été ajouté.");
 VESK_RESOURCESTRING(Atelier2, Msg_IsrcAdded, "%s code(s) ISRC attribué(s).");
-VESK_RESOURCESTRING(Atelier2, Ask_SaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
+VESK_RESOURCESTRING(Atelier2, askSaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
 VESK_RESOURCESTRING(Atelier2, Hint_Condition,
                     "Séparer les n° d'AD par des virgules. Valeurs possibles : IDAD= IDSOC= ALL DISQUE= DONOTEXPORT");
 VESK_RESOURCESTRING(Atelier2, Hint_UnlockCondition, "(dés)activer la saisie de la condition de groupe dynamique");
@@ -578,7 +578,7 @@ bool TFAtelierCatalogue::closeQuery()
             }
         },
         [] {
-            switch (Prompter::current().ask(Ask_SaveGroup.text(), {Answer::Yes, Answer::No, Answer::Cancel},
+            switch (Prompter::current().ask(askSaveGroup.text(), {Answer::Yes, Answer::No, Answer::Cancel},
                                             MessageKind::Warning)) {
             case Answer::Yes: return UnsavedChoice::Save;
             case Answer::No: return UnsavedChoice::Discard;

@@ -24,9 +24,9 @@ namespace vesk {
 
 namespace ListeContrats {
 VESK_RESOURCESTRING(ListeContrats, Caption, "Liste des contrats");
-VESK_RESOURCESTRING(ListeContrats, Q_DeleteContracts,
+VESK_RESOURCESTRING(ListeContrats, Ask_DeleteSelectedContracts,
                     "Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?");
-VESK_RESOURCESTRING(ListeContrats, Msg_Done, "Opération terminée");
+VESK_RESOURCESTRING(GlobalResourceStrings, info_processcompleted, "Opération terminée");
 } // namespace ListeContrats
 
 using namespace ListeContrats;
@@ -163,7 +163,7 @@ void TFListeContrats::DeleteSelected()
     const QList<int> keys = selectedKeys();
     if (keys.isEmpty())
         return;
-    if (Ask(Q_DeleteContracts, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(Ask_DeleteSelectedContracts, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     // Each contract goes on its own: those deleted before a failure stay deleted.
     ShowFailures([&] {
@@ -181,7 +181,7 @@ void TFListeContrats::DuplicateCurrent()
     if (id <= 0)
         return;
     int created = -1;
-    ShowFailures([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::Txt_Copy.text()); });
+    ShowFailures([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::glob_copy.text()); });
     ShowFailures([this] { qContrats.refresh(); });
     if (created > 0)
         openOwned(created);
@@ -195,7 +195,7 @@ void TFListeContrats::MarkSelected(bool active)
     if (!ShowFailures([&] { MarkContractsActive(DM->PgConnection1, keys, active); }))
         return;
     ShowFailures([this] { qContrats.refresh(); });
-    Prompter::current().notify(QString(), Msg_Done);
+    Prompter::current().notify(QString(), info_processcompleted);
 }
 
 void TFListeContrats::showEvent(QShowEvent* e)
