@@ -2,6 +2,8 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/i18n/ResourceString.h"
+#include "platform/i18n/Translations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,20 +12,44 @@
 namespace vesk::grid {
 
 namespace {
-const char* const StandardHints[][2] = {{"6", "Ajouter"},  {"8", "Supprimer"}, {"9", "Modifier"},
-                                        {"10", "Valider"}, {"11", "Annuler"},  {"12", "Actualiser"}};
-}
+VESK_RESOURCESTRING(DataNavigator, Hint_Insert, "Ajouter");
+VESK_RESOURCESTRING(DataNavigator, Hint_Delete, "Supprimer");
+VESK_RESOURCESTRING(DataNavigator, Hint_Edit, "Modifier");
+VESK_RESOURCESTRING(DataNavigator, Hint_Post, "Valider");
+VESK_RESOURCESTRING(DataNavigator, Hint_Cancel, "Annuler");
+VESK_RESOURCESTRING(DataNavigator, Hint_Refresh, "Actualiser");
+VESK_RESOURCESTRING(DataNavigator, Msg_Reading, " (lecture…)");
+
+struct StandardHint {
+    int number;
+    const i18n::ResourceString& hint;
+};
+const StandardHint StandardHints[] = {{DataNavigator::Insert, Hint_Insert}, {DataNavigator::Delete, Hint_Delete},
+                                      {DataNavigator::Edit, Hint_Edit},     {DataNavigator::Post, Hint_Post},
+                                      {DataNavigator::Cancel, Hint_Cancel}, {DataNavigator::Refresh, Hint_Refresh}};
+} // namespace
 
 DataNavigator::DataNavigator(QWidget* parent) : QWidget(parent), m_bar(new QHBoxLayout(this))
 {
     m_bar->setContentsMargins(0, 0, 0, 0);
     m_bar->setSpacing(1);
-    for (const auto& h : StandardHints)
-        makeButton(QString::fromLatin1(h[0]).toInt(), QString::fromUtf8(h[1]), {});
+    for (const StandardHint& h : StandardHints)
+        makeButton(h.number, h.hint.text(), {});
     m_bar->addStretch();
     m_info = new QLabel(this);
     m_bar->addWidget(m_info);
     updateState();
+    // The standard buttons follow a language switch; a hint the owner set
+    // stays the owner's.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        for (const StandardHint& h : StandardHints)
+            if (!m_ownHints.contains(h.number))
+                if (QAbstractButton* b = button(h.number)) {
+                    b->setText(h.hint.text());
+                    b->setToolTip(h.hint.text());
+                }
+        updateState();
+    });
 }
 
 QAbstractButton* DataNavigator::makeButton(int number, const QString& hint, const QIcon& icon)
@@ -71,6 +97,7 @@ void DataNavigator::setHint(int number, const QString& hint)
     if (QAbstractButton* b = button(number)) {
         b->setToolTip(hint);
         b->setText(hint);
+        m_ownHints.insert(number);
     }
 }
 
@@ -159,7 +186,7 @@ void DataNavigator::updateState()
         info = QStringLiteral("%1 / %2").arg(m_ds->recNo() + 1).arg(m_ds->rowCount());
         // rows still coming: the count so far
         if (auto* q = qobject_cast<db::Query*>(m_ds.data()); q && q->isReading())
-            info += QStringLiteral(" (lecture…)");
+            info += Msg_Reading.text();
     }
     m_info->setText(info);
 }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +67,7 @@ private:
     QHBoxLayout* m_bar;
     QLabel* m_info;
     QHash<int, QAbstractButton*> m_buttons;
+    QSet<int> m_ownHints; // standard buttons whose hint the owner set
     int m_custom = 0;
     bool m_infoVisible = true;
 };
