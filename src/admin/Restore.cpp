@@ -5,6 +5,7 @@
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
+#include "platform/i18n/ResourceString.h"
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,13 +21,14 @@
 namespace vesk {
 
 namespace {
-const QString AskSureYouWantToRestoreDB =
-    QStringLiteral("ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de la "
-                   "sauvegarde.\r\nCet action est irréversible !");
-const QString ErrBadBackupFormat =
-    QStringLiteral("La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore absent)");
-const QString MsgAlertTitle = QStringLiteral("Restauration");
-const QString MsgRestoringDone = QStringLiteral("Restauration effectuée");
+VESK_RESOURCESTRING(
+    Restore, Ask_SureYouWantToRestoreDB,
+    "ATTENTION\r\nVous vous apprêtez à vider votre base actuelle pour la remplacer par le contenu de la "
+    "sauvegarde.\r\nCet action est irréversible !");
+VESK_RESOURCESTRING(Restore, Err_BadBackupFormat,
+                    "La sauvegarde ne peut pas être restaurée avec les outils disponibles (pg_restore absent)");
+VESK_RESOURCESTRING(Restore, Msg_AlertTitle, "Restauration");
+VESK_RESOURCESTRING(Restore, Msg_RestoringDone, "Restauration effectuée");
 const QString MsgRestoringFailed = QStringLiteral("Restauration incomplète");
 } // namespace
 
@@ -74,7 +77,7 @@ void TFRestore::setStatus(const QString& text)
 
 bool TFRestore::DoRestore(const QString& fileName)
 {
-    if (Ask(AskSureYouWantToRestoreDB, {Answer::Ok, Answer::Cancel}, MessageKind::Warning) != Answer::Ok)
+    if (Ask(Ask_SureYouWantToRestoreDB.text(), {Answer::Ok, Answer::Cancel}, MessageKind::Warning) != Answer::Ok)
         return false;
     mErrors->clear();
     pb->setValue(0);
@@ -88,7 +91,7 @@ bool TFRestore::DoRestore(const QString& fileName)
     if (BackupKindOf(fileName) == BackupKind::Dump) {
         const QString program = FindRestoreProgram(m_programFolder);
         if (program.isEmpty()) {
-            ShowMessage(ErrBadBackupFormat, MessageKind::Error);
+            ShowMessage(Err_BadBackupFormat.text(), MessageKind::Error);
             return false;
         }
         report = RestoreDump(program, m_connection, m_owner, fileName, steps);
@@ -105,8 +108,8 @@ bool TFRestore::DoRestore(const QString& fileName)
         return false;
     }
     pb->setValue(100);
-    setStatus(MsgRestoringDone);
-    Prompter::current().notify(MsgAlertTitle, MsgRestoringDone);
+    setStatus(Msg_RestoringDone.text());
+    Prompter::current().notify(Msg_AlertTitle.text(), Msg_RestoringDone.text());
     return true;
 }
 

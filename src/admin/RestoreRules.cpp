@@ -4,6 +4,7 @@
 #include "platform/db/ScriptRunner.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/spreadsheet/ZipArchive.h"
 
 #include <QDir>
@@ -15,8 +16,8 @@
 namespace vesk {
 
 namespace {
-const QString ExtractingData = QStringLiteral("Extraction de la sauvegarde...");
-const QString RestoringBackup = QStringLiteral("Restauration des données");
+VESK_RESOURCESTRING(Restore, Msg_ExtractingData, "Extraction de la sauvegarde...");
+VESK_RESOURCESTRING(Restore, Msg_RestoringBackup, "Restauration des données");
 
 void status(const RestoreSteps& steps, const QString& text)
 {
@@ -196,7 +197,7 @@ QString FindDatabaseTool(const QString& programFolder, const QString& name)
 RestoreReport RestoreZipScript(db::Connection& connection, const QString& ownerRole, const QString& archive,
                                const RestoreSteps& steps)
 {
-    status(steps, ExtractingData);
+    status(steps, Msg_ExtractingData.text());
     QString script;
     try {
         spreadsheet::ZipArchive zip(archive);
@@ -210,7 +211,7 @@ RestoreReport RestoreZipScript(db::Connection& connection, const QString& ownerR
         throw Failure(QStringLiteral("L'archive « ") + archive + QStringLiteral(" » ne peut pas être lue : ")
                       + FailureText(e));
     }
-    status(steps, RestoringBackup);
+    status(steps, Msg_RestoringBackup.text());
     script = BlankOwnerChanges(script);
 
     std::unique_ptr<db::Connection> own = restoreSession(connection, ownerRole);
@@ -233,7 +234,7 @@ RestoreReport RestoreZipScript(db::Connection& connection, const QString& ownerR
 RestoreReport RestoreDump(const QString& program, const db::Connection& connection, const QString& ownerRole,
                           const QString& fileName, const RestoreSteps& steps)
 {
-    status(steps, RestoringBackup);
+    status(steps, Msg_RestoringBackup.text());
     if (!QFileInfo(fileName).isFile())
         throw Failure(QStringLiteral("La sauvegarde « ") + fileName + QStringLiteral(" » est introuvable"));
     // A damaged file is found before anything is dropped: the restore
