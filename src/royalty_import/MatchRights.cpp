@@ -42,6 +42,11 @@ namespace vesk {
 
 // The window's texts; English through the interface language.
 VESK_RESOURCESTRING(MatchRights, Cap_Window, "Correspondances des droits");
+VESK_RESOURCESTRING(MatchRights, Err_ImportNotFound, "Import %d introuvable ?");
+VESK_RESOURCESTRING(MatchRights, Err_ThirdPartyNotFound,
+                    "Tiers %d introuvable, impossible d'établir des correspondances");
+VESK_RESOURCESTRING(MatchRights, Msg_WorksLeftToMatch, "%d œuvre(s) sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Ask_DeleteThisMatch, "Supprimer cette correspondance ?");
 VESK_RESOURCESTRING(MatchRights, Tab_TypesOfRights, "Types de droits");
 VESK_RESOURCESTRING(MatchRights, Col_FamilyInFile, "Famille dans le fichier");
 VESK_RESOURCESTRING(MatchRights, Col_MatchFound, "Correspondance trouvée");
@@ -114,11 +119,9 @@ TFMatchRights* TFMatchRights::Create(int AIdImport, QWidget* owner)
 {
     const ImportOfMatch i = ReadImportOfMatch(DM->PgConnection1, AIdImport);
     if (!i.found) {
-        ShowMessage(QStringLiteral("Import %1 introuvable ?").arg(AIdImport), MessageKind::Warning);
+        ShowMessage(Err_ImportNotFound.format({QString::number(AIdImport)}), MessageKind::Warning);
     } else if (i.idThirdParty == -1) {
-        ShowMessage(
-            QStringLiteral("Tiers %1 introuvable, impossible d'établir des correspondances").arg(i.idThirdParty),
-            MessageKind::Error);
+        ShowMessage(Err_ThirdPartyNotFound.format({QString::number(i.idThirdParty)}), MessageKind::Error);
         return nullptr;
     }
     auto* w = new TFMatchRights(AIdImport, owner);
@@ -463,7 +466,7 @@ void TFMatchRights::showCounter(MatchTab tab, int n)
 
 void TFMatchRights::showSummary()
 {
-    lWorksLeft->setText(QStringLiteral("%1 œuvre(s) sans correspondance").arg(nbWorksMatchLeft));
+    lWorksLeft->setText(Msg_WorksLeftToMatch.format({QString::number(nbWorksMatchLeft)}));
     lSummary->setText(
         SummaryText({nbTORMatchLeft, nbFORMatchLeft, nbTerritoriesMatchLeft, nbWorksMatchLeft, nbSongbooksMatchLeft}));
 }
@@ -656,8 +659,7 @@ void TFMatchRights::DeletePreviousMatch()
     const int row = vPrevWorksMatch->currentRow();
     if (row < 0 || !vPrevWorksMatch->item(row, 0))
         return;
-    if (Ask(QStringLiteral("Supprimer cette correspondance ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DeleteThisMatch, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     UndoCorrespondence(DM->PgConnection1, vPrevWorksMatch->item(row, 0)->data(Qt::UserRole).toInt());
     RefreshPreviousMatches();

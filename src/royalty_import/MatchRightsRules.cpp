@@ -10,8 +10,18 @@
 
 namespace vesk::royalty {
 
-const QString Txt_UndefinedTypeOfRights = QStringLiteral("Type de droits non défini");
-const QString Txt_NoCountry = QStringLiteral("Pays non renseigné");
+VESK_RESOURCESTRING(MatchRights, EmptyTypeOfRights, "Type de droits non défini");
+VESK_RESOURCESTRING(MatchRights, EmptyCountry, "Pays non renseigné");
+
+namespace {
+VESK_RESOURCESTRING(
+    MatchRights, Msg_MatchesLeft,
+    "Reste : %d type(s) de droits, %d famille(s) de droits, %d territoire(s), %d œuvre(s), %d recueil(s)");
+VESK_RESOURCESTRING(MatchRights, Msg_TORLeftToMatch, "%d type(s) de droits sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Msg_FORLeftToMatch, "%d famille(s) de droits sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Msg_TerritoriesLeftToMatch, "%d territoire(s) sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Msg_SongBookLeftToMatch, "%d recueil(s) sans correspondance");
+} // namespace
 
 QString Placeholder(const QString& text)
 {
@@ -87,7 +97,8 @@ QString listSql(MatchTab tab)
 
 QList<MatchRow> LoadMatchList(db::Connection& c, MatchTab tab, int idimport, int idThirdParty)
 {
-    const QString placeholder = Placeholder(tab == MatchTab::Territories ? Txt_NoCountry : Txt_UndefinedTypeOfRights);
+    const QString placeholder =
+        Placeholder(tab == MatchTab::Territories ? EmptyCountry.text() : EmptyTypeOfRights.text());
     QVariantList values{idimport, idThirdParty};
     if (tab == MatchTab::TypesOfRights || tab == MatchTab::Territories)
         values << placeholder;
@@ -135,22 +146,18 @@ MatchCounters CountAllLeft(db::Connection& c, int idimport)
 
 QString SummaryText(const MatchCounters& n)
 {
-    return QStringLiteral(
-               "Reste : %1 type(s) de droits, %2 famille(s) de droits, %3 territoire(s), %4 œuvre(s), %5 recueil(s)")
-        .arg(n.typesOfRights)
-        .arg(n.families)
-        .arg(n.territories)
-        .arg(n.works)
-        .arg(n.songbooks);
+    return Msg_MatchesLeft.format({QString::number(n.typesOfRights), QString::number(n.families),
+                                   QString::number(n.territories), QString::number(n.works),
+                                   QString::number(n.songbooks)});
 }
 
 QString TabCounterText(MatchTab tab, int n)
 {
     switch (tab) {
-    case MatchTab::TypesOfRights: return QStringLiteral("%1 type(s) de droits sans correspondance").arg(n);
-    case MatchTab::Families: return QStringLiteral("%1 famille(s) de droits sans correspondance").arg(n);
-    case MatchTab::Territories: return QStringLiteral("%1 territoire(s) sans correspondance").arg(n);
-    case MatchTab::Songbooks: return QStringLiteral("%1 recueil(s) sans correspondance").arg(n);
+    case MatchTab::TypesOfRights: return Msg_TORLeftToMatch.format({QString::number(n)});
+    case MatchTab::Families: return Msg_FORLeftToMatch.format({QString::number(n)});
+    case MatchTab::Territories: return Msg_TerritoriesLeftToMatch.format({QString::number(n)});
+    case MatchTab::Songbooks: return Msg_SongBookLeftToMatch.format({QString::number(n)});
     }
     return {};
 }
