@@ -1,6 +1,7 @@
 #include "frameConfigClients.h"
 
 #include "ConfigPageSteps.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"
@@ -17,6 +18,7 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(frameConfigClients, Ask_SaveThisClient, "Enregistrer les modifications apportées à ce client ?");
 const QString DragAHolderHere = QStringLiteral("Vous devez faire glisser un acteur ici");
 
 grid::DataGrid* gridOf(QObject* o)
@@ -120,7 +122,7 @@ void TfrmConfigClients::Cancel()
 
 void TfrmConfigClients::OnCloseQuery(bool& canClose)
 {
-    AskToSave(qClients, QStringLiteral("Enregistrer les modifications apportées à ce client ?"), canClose);
+    AskToSave(qClients, Ask_SaveThisClient, canClose);
 }
 
 bool TfrmConfigClients::CanDropFrom(const grid::DataGrid* source) const

@@ -1,6 +1,7 @@
 #include "frameConfigCompanies.h"
 
 #include "frameConfigCompaniesRules.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/core/Failure.h"
 #include "platform/grid/DataGrid.h"
@@ -23,6 +24,10 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(frameConfigCompanies, Ask_ReallyDeleteCompany,
+                    "Voulez-vous vraiment supprimer cette société ?\r\nCette opération est irréversible.");
+VESK_RESOURCESTRING(frameConfigCompanies, Err_LoadImageFailed, "« %s » n'est pas une image JPEG, PNG ou bitmap");
+VESK_RESOURCESTRING(frameConfigCompanies, Msg_GroupCreated, "Groupe %s créé");
 const char* const PictureHint = "Utilisez [RetourArrière] ou [BackSpace] pour effacer";
 const char* const PictureFilter = "Tous (*.jpg *.jpeg *.png);;Portable Network Graphics (*.png);;"
                                   "Fichier image JPEG (*.jpg);;Fichier image JPEG (*.jpeg);;Bitmaps (*.bmp)";
@@ -66,7 +71,7 @@ void TConfigPictureRow::loadFile(const QString& path)
 {
     const QByteArray format = pictureFormatOf(path);
     if (format.isEmpty())
-        throw Failure(QStringLiteral("« ") + path + QStringLiteral(" » n'est pas une image JPEG, PNG ou bitmap"));
+        throw Failure(Err_LoadImageFailed.format({path}));
     QImageReader reader(path, format);
     const QImage image = reader.read();
     if (image.isNull())
@@ -130,10 +135,7 @@ TfrmConfigCompanies::TfrmConfigCompanies(db::Connection& connection, CompaniesSe
         + navSocietes->addButton(QStringLiteral("Créer un groupe dynamique avec les oeuvres de cette société"),
                                  glyphs.icon(ui::ImageList::Group));
     navSocietes->setConfirmDelete([] {
-        return Ask(QStringLiteral(
-                       "Voulez-vous vraiment supprimer cette société ?\r\nCette opération est irréversible."),
-                   {Answer::Yes, Answer::No})
-               == Answer::Yes;
+        return Ask(Ask_ReallyDeleteCompany, {Answer::Yes, Answer::No}) == Answer::Yes;
     });
     navSocietes->setHandler([this](int button, bool& handled) {
         if (button == Nav::Insert) {
@@ -277,7 +279,7 @@ void TfrmConfigCompanies::CreateGroup()
         createCompanyGroup(m_connection, qSocietes.value(u"idsociete").toInt(), qSocietes.text(u"nom"));
     if (m_services.groupsChanged)
         m_services.groupsChanged();
-    ShowMessage(QStringLiteral("Groupe ") + g.name + QStringLiteral(" créé"));
+    ShowMessage(Msg_GroupCreated.format({g.name}));
 }
 
 void TfrmConfigCompanies::chooseFolder(grid::DbEdit* row)

@@ -29,7 +29,12 @@ VESK_RESOURCESTRING(frameConfigDynConditions, rsCopy, "(copy)");
 
 namespace {
 
-const char* const EmptyName = "Le nom ne la condition ne peut pas être vide";
+VESK_RESOURCESTRING(frameConfigDynConditions, Err_ConditionNameCantBeEmpty,
+                    "Le nom ne la condition ne peut pas être vide");
+VESK_RESOURCESTRING(frameConfigDynConditions, Ask_SaveChangesToCondition,
+                    "Enregistrer les modifications apportées à la condition ?");
+VESK_RESOURCESTRING(frameConfigDynConditions, Ask_SaveChangesToField,
+                    "Enregistrer les modifications apportées au champ ?");
 
 // The editor of a clause's value cell, chosen for each clause by its field
 // and operator: a pick list of keys, a date typed as yyyy-mm-dd, or a text.
@@ -160,7 +165,7 @@ TfrmConfigDynConditions::TfrmConfigDynConditions(db::Connection& connection, db:
 
     qConditions.setBeforePost([this] {
         if (!dynConditionNameValid(qConditions.value(u"name")))
-            throw db::Error::client(db::ClientCode::InvalidState, QString::fromUtf8(EmptyName));
+            throw db::Error::client(db::ClientCode::InvalidState, Err_ConditionNameCantBeEmpty.text());
     });
     qFields.setBeforePost([this] {
         const QVariant field = qFields.value(u"fieldname");
@@ -385,13 +390,12 @@ void TfrmConfigDynConditions::Cancel()
 
 void TfrmConfigDynConditions::OnCloseQuery(bool& canClose)
 {
-    const std::pair<db::DataSet*, const char*> asked[] = {
-        {&qConditions, "Enregistrer les modifications apportées à la condition ?"},
-        {&qFields, "Enregistrer les modifications apportées au champ ?"}};
+    const std::pair<db::DataSet*, const i18n::ResourceString*> asked[] = {{&qConditions, &Ask_SaveChangesToCondition},
+                                                                          {&qFields, &Ask_SaveChangesToField}};
     for (auto [ds, question] : asked) {
         if (!ds->isEditing())
             continue;
-        switch (Ask(QString::fromUtf8(question), {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning)) {
+        switch (Ask(question->text(), {Answer::Yes, Answer::No, Answer::Cancel}, MessageKind::Warning)) {
         case Answer::Yes: ds->post(); break;
         case Answer::No: ds->cancel(); break;
         default: canClose = false; break;

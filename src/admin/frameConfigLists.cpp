@@ -1,6 +1,7 @@
 #include "frameConfigLists.h"
 
 #include "ConfigPageSteps.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
@@ -12,6 +13,11 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(frameConfigLists, Ask_SaveThisList, "Enregistrer les modifications apportées à cette liste ?");
+VESK_RESOURCESTRING(frameConfigLists, Ask_SaveThisListItem, "Enregistrer les modifications apportées à cet élément ?");
+} // namespace
 
 TfrmConfigLists::TfrmConfigLists(db::Connection& connection, db::Query* lists, QWidget* parent)
     : QWidget(parent), qLists(lists), qListItems(connection)
@@ -128,8 +134,8 @@ void TfrmConfigLists::Cancel()
 void TfrmConfigLists::OnCloseQuery(bool& canClose)
 {
     if (qLists)
-        AskToSave(*qLists, QStringLiteral("Enregistrer les modifications apportées à cette liste ?"), canClose);
-    AskToSave(qListItems, QStringLiteral("Enregistrer les modifications apportées à cet élément ?"), canClose);
+        AskToSave(*qLists, Ask_SaveThisList, canClose);
+    AskToSave(qListItems, Ask_SaveThisListItem, canClose);
 }
 
 } // namespace vesk

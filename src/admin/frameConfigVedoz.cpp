@@ -1,6 +1,7 @@
 #include "frameConfigVedoz.h"
 
 #include "ConfigPageSteps.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
@@ -13,7 +14,8 @@
 namespace vesk {
 
 namespace {
-const QString Question = QStringLiteral("Enregistrer les modifications apportées à cette propriété ?");
+VESK_RESOURCESTRING(frameConfigVedoz, Ask_SaveThisProperty,
+                    "Enregistrer les modifications apportées à cette propriété ?");
 }
 
 TfrmConfigVedoz::TfrmConfigVedoz(db::Connection& connection, db::DataSet* config, db::DataSet* lists, QWidget* parent)
@@ -149,9 +151,9 @@ void TfrmConfigVedoz::Cancel()
 
 void TfrmConfigVedoz::OnCloseQuery(bool& canClose)
 {
-    AskToSave(qActivities, Question, canClose);
-    AskToSave(qProperties, Question, canClose);
-    AskToSave(qTemplates, Question, canClose);
+    AskToSave(qActivities, Ask_SaveThisProperty, canClose);
+    AskToSave(qProperties, Ask_SaveThisProperty, canClose);
+    AskToSave(qTemplates, Ask_SaveThisProperty, canClose);
 }
 
 } // namespace vesk
