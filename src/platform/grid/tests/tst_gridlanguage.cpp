@@ -1,7 +1,9 @@
-// The record navigator's own texts in the interface language: its standard
-// buttons read the program's English file after the switch and French again
-// after the switch back, while a hint the owner gave a button stays.
+// The grid's and the record navigator's own texts in the interface
+// language: they read the program's English file after the switch and French
+// again after the switch back, while a hint the owner gave a button stays.
 #include "platform/grid/DataNavigator.h"
+#include "platform/grid/GridBars.h"
+#include "platform/grid/Summary.h"
 #include "platform/i18n/Translations.h"
 #include "testsupport/TestMain.h"
 
@@ -20,7 +22,7 @@ Shown shown(grid::DataNavigator& n, int number)
 }
 } // namespace
 
-class TestDataNavigator : public QObject {
+class TestGridLanguage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
@@ -80,7 +82,27 @@ private Q_SLOTS:
         QCOMPARE(shown(n, grid::DataNavigator::Custom + custom).hint, QStringLiteral("Dupliquer cet acteur"));
         QCOMPARE(shown(n, grid::DataNavigator::Insert).text, QStringLiteral("Add"));
     }
+
+    // Texts the grid shows on demand: the grouping panel's hint and the
+    // footer menu's totals.
+    void gridTextsFollowTheSwitch()
+    {
+        i18n::Translations& t = i18n::Translations::instance();
+        const QStringList french{grid::GroupByBox::hintText(), grid::summaryCaption(grid::SummaryKind::None),
+                                 grid::summaryCaption(grid::SummaryKind::Sum),
+                                 grid::summaryCaption(grid::SummaryKind::Average)};
+        QCOMPARE(french, (QStringList{"Faites glisser un en-tête de colonne ici pour grouper par cette colonne",
+                                      "Retirer le total", "Additionner", "Moyenne"}));
+        t.setLanguage(QStringLiteral("en"));
+        QCOMPARE(
+            (QStringList{grid::GroupByBox::hintText(), grid::summaryCaption(grid::SummaryKind::None),
+                         grid::summaryCaption(grid::SummaryKind::Sum),
+                         grid::summaryCaption(grid::SummaryKind::Average)}),
+            (QStringList{"Drag a column header here to group by that column", "Remove the total", "Sum", "Average"}));
+        t.setLanguage(QStringLiteral("fr"));
+        QCOMPARE(grid::GroupByBox::hintText(), french[0]);
+    }
 };
 
-VESK_GUI_TEST_MAIN(TestDataNavigator)
-#include "tst_datanavigator.moc"
+VESK_GUI_TEST_MAIN(TestGridLanguage)
+#include "tst_gridlanguage.moc"
