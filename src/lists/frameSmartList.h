@@ -133,6 +133,8 @@ public:
     // plus its index among the custom buttons.
     void SetCBNavButtons(TNavButtonsCallback ACBNavButtons) { m_CBNavButtons = std::move(ACBNavButtons); }
     int AddNavButton(const QString& Ahint, int AImageIndex);
+    // A new hint for the custom button AddNavButton returned (a language switch).
+    void SetNavButtonHint(int index, const QString& hint);
     QAbstractButton* navButton(int AButtonIndex) const;
     QAbstractButton* createButton() const;
     // Lists where nothing is created never show the create button.

@@ -250,6 +250,14 @@ void TfrmSmartList::SetCreateButtonAllowed(bool on)
     updateShownPart();
 }
 
+void TfrmSmartList::SetNavButtonHint(int index, const QString& hint)
+{
+    if (index < 0 || index >= m_customButtons.size())
+        return;
+    m_customButtons[index]->setText(hint);
+    m_customButtons[index]->setToolTip(hint);
+}
+
 int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
 {
     for (int i = 0; i < m_customButtons.size(); ++i)
