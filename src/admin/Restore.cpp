@@ -6,6 +6,7 @@
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 
+#include "platform/i18n/ResourceString.h"
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>

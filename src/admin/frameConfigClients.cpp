@@ -1,6 +1,7 @@
 #include "frameConfigClients.h"
 
 #include "ConfigPageSteps.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/db/Connection.h"
 #include "platform/grid/DataGrid.h"

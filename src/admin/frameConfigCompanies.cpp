@@ -1,6 +1,7 @@
 #include "frameConfigCompanies.h"
 
 #include "frameConfigCompaniesRules.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/core/Failure.h"
 #include "platform/grid/DataGrid.h"
@@ -78,7 +79,7 @@ void TConfigPictureRow::loadFile(const QString& path)
 {
     const QByteArray format = pictureFormatOf(path);
     if (format.isEmpty())
-        throw Failure(QStringLiteral("« ") + path + QStringLiteral(" » n'est pas une image JPEG, PNG ou bitmap"));
+        throw Failure(Err_LoadImageFailed.format({path}));
     QImageReader reader(path, format);
     const QImage image = reader.read();
     if (image.isNull())

@@ -1,6 +1,7 @@
 #include "frameConfigVedoz.h"
 
 #include "ConfigPageSteps.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"

@@ -15,29 +15,32 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_NoLyricistNorComposer, "L'œuvre n'a ni auteur ni compositeur");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_EmptyTitle, "Le titre est vide");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_NoRole, "Le rôle n'est pas indiqué");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_NoChainLetter,
+namespace catalogexport_cwr {
+VESK_RESOURCESTRING(catalogexport_cwr, Err_WorkHasNoAuthorOrComposer, "L'œuvre n'a ni auteur ni compositeur");
+VESK_RESOURCESTRING(catalogexport_cwr, Err_EmptyTitle, "Le titre est vide");
+VESK_RESOURCESTRING(catalogexport_cwr, ERR_RoleIsEmpty, "Le rôle n'est pas indiqué");
+VESK_RESOURCESTRING(catalogexport_cwr, ERR_NoChainForActor,
                     "Pas de lettrage pour cet acteur (ou pas de lien avec un éditeur original)");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_NoCollectedShares,
+VESK_RESOURCESTRING(catalogexport_cwr, ERR_NoCollectionShares,
                     "Pas de parts collectables pour ces acteur contrôlé (=> pas de SWT)");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_EmptyLastName,
+VESK_RESOURCESTRING(catalogexport_cwr, Msg_LastNameIsEmpty,
                     "Nom de famille vide, utilisation du nom complet. L'atelier vous permet de séparer nom/prénom.");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_SubPublisherTerritory,
+VESK_RESOURCESTRING(catalogexport_cwr, Msg_SubPublisherShouldHaveACountry,
                     "Pour les sous-éditeurs, il est recommandé (obligatoire pour la SACEM) d'indiquer un territoire");
 VESK_RESOURCESTRING(
-    catalogexport_cwr, Rep_SubPublisherPerfSociety,
+    catalogexport_cwr, Msg_SubPublisherMustHaveSprdPerf,
     "Pour les sous-éditeurs, vous devez indiquer \"SACEM\" dans le champ \"Société DE\" de la fiche acteur");
 VESK_RESOURCESTRING(
-    catalogexport_cwr, Rep_SubPublisherMechSociety,
+    catalogexport_cwr, Msg_SubPublisherMustHaveSprdMech,
     "Pour les sous-éditeurs, vous devez indiquer \"SACEM\" dans le champ \"Société DR\" de la fiche acteur");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_SyncAbove100, "Total SYNC owned > 100.06%% (%s)");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_PerfAbove100, "Total PERF owned > 100.06%% (%s)");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_MechAbove100, "Total MECH owned > 100.06%% (%s)");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_BadIsrc, "ISRC has invalid format : %s");
-VESK_RESOURCESTRING(catalogexport_cwr, Rep_NoAgreement, "L'œuvre n'a pas de contrat");
+VESK_RESOURCESTRING(catalogexport_cwr, Err_TotalSYNCOwnedTooBig, "Total SYNC owned > 100.06%% (%s)");
+VESK_RESOURCESTRING(catalogexport_cwr, Err_TotalPERFOwnedTooBig, "Total PERF owned > 100.06%% (%s)");
+VESK_RESOURCESTRING(catalogexport_cwr, Err_TotalMECHOwnedTooBig, "Total MECH owned > 100.06%% (%s)");
+VESK_RESOURCESTRING(catalogexport_cwr, Err_ISRCHasInvalidFormat, "ISRC has invalid format : %s");
+VESK_RESOURCESTRING(catalogexport_cwr, Err_WorkHasNoAgreement, "L'œuvre n'a pas de contrat");
 VESK_RESOURCESTRING(catalogexport_cwr, Err_CannotWriteFile, "Impossible d'écrire le fichier %s : %s");
+} // namespace catalogexport_cwr
+using namespace catalogexport_cwr;
 
 namespace {
 
@@ -210,20 +213,20 @@ CWRExporter::CWRExporter(TReportCallback AReportCallBack, const QString& AThirdP
     NumberOfPasses = 2;
     // The history tells a 2.2 file from a 2.1 one.
     ExportFormat = IsV22() ? QStringLiteral("CWR2.2") : QStringLiteral("CWR2.1");
-    RegisterReportClass(201, Rep_NoLyricistNorComposer);
-    RegisterReportClass(202, Rep_EmptyTitle);
-    RegisterReportClass(203, Rep_NoRole);
-    RegisterReportClass(204, Rep_NoChainLetter);
-    RegisterReportClass(205, Rep_NoCollectedShares);
-    RegisterReportClass(206, Rep_EmptyLastName);
-    RegisterReportClass(207, Rep_SubPublisherTerritory);
-    RegisterReportClass(208, Rep_SubPublisherPerfSociety);
-    RegisterReportClass(209, Rep_SubPublisherMechSociety);
-    RegisterReportClass(210, Rep_SyncAbove100);
-    RegisterReportClass(211, Rep_PerfAbove100);
-    RegisterReportClass(212, Rep_MechAbove100);
-    RegisterReportClass(213, Rep_BadIsrc);
-    RegisterReportClass(214, Rep_NoAgreement);
+    RegisterReportClass(201, Err_WorkHasNoAuthorOrComposer);
+    RegisterReportClass(202, Err_EmptyTitle);
+    RegisterReportClass(203, ERR_RoleIsEmpty);
+    RegisterReportClass(204, ERR_NoChainForActor);
+    RegisterReportClass(205, ERR_NoCollectionShares);
+    RegisterReportClass(206, Msg_LastNameIsEmpty);
+    RegisterReportClass(207, Msg_SubPublisherShouldHaveACountry);
+    RegisterReportClass(208, Msg_SubPublisherMustHaveSprdPerf);
+    RegisterReportClass(209, Msg_SubPublisherMustHaveSprdMech);
+    RegisterReportClass(210, Err_TotalSYNCOwnedTooBig);
+    RegisterReportClass(211, Err_TotalPERFOwnedTooBig);
+    RegisterReportClass(212, Err_TotalMECHOwnedTooBig);
+    RegisterReportClass(213, Err_ISRCHasInvalidFormat);
+    RegisterReportClass(214, Err_WorkHasNoAgreement);
     m_out.reserve(1 << 16);
 }
 

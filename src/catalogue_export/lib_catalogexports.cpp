@@ -4,14 +4,14 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(lib_catalogexports, Rep_NamesNotSplit,
+VESK_RESOURCESTRING(lib_catalogexports, Err_MustSeparateNames,
                     "Hmmm, on dirait que vous n'avez pas séparé les noms et prénoms des AD (dans l'atelier)");
 
 namespace {
 // Lives from first use to exit; class 101 belongs to the program itself.
 QHash<int, QString>& registry()
 {
-    static QHash<int, QString> map{{101, Rep_NamesNotSplit.text()}};
+    static QHash<int, QString> map{{101, Err_MustSeparateNames.text()}};
     return map;
 }
 } // namespace

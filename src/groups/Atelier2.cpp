@@ -51,7 +51,9 @@ VESK_RESOURCESTRING(Atelier2, Msg_NoWorksForIsrc,
 VESK_RESOURCESTRING(Atelier2, Msg_AllWorksHaveIsrc,
                     "Chaque œuvre du groupe a déjà son code ISRC : aucun code n'a été ajouté.");
 VESK_RESOURCESTRING(Atelier2, Msg_IsrcAdded, "%s code(s) ISRC attribué(s).");
-VESK_RESOURCESTRING(Atelier2, Ask_SaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
+VESK_RESOURCESTRING(Atelier2, askSaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
+VESK_RESOURCESTRING(Atelier2, hint_ViewContract, "Voir le contrat");
+VESK_RESOURCESTRING(Atelier2, hint_RefreshContractsList, "Actualiser la liste des contrats");
 VESK_RESOURCESTRING(Atelier2, Hint_Condition,
                     "Séparer les n° d'AD par des virgules. Valeurs possibles : IDAD= IDSOC= ALL DISQUE= DONOTEXPORT");
 VESK_RESOURCESTRING(Atelier2, Hint_UnlockCondition, "(dés)activer la saisie de la condition de groupe dynamique");
@@ -247,10 +249,10 @@ QWidget* TFAtelierCatalogue::buildGeneral()
     cbContrat->setObjectName(QStringLiteral("cbContrat"));
     bVoirContrat = new QToolButton(w);
     bVoirContrat->setIcon(ui::ImageList::general().icon(ui::ImageList::View));
-    bVoirContrat->setToolTip(QStringLiteral("Voir le contrat"));
+    bVoirContrat->setToolTip(hint_ViewContract.text());
     bRefreshContrats = new QToolButton(w);
     bRefreshContrats->setIcon(ui::ImageList::general().icon(ui::ImageList::Refresh));
-    bRefreshContrats->setToolTip(QStringLiteral("Actualiser la liste des contrats"));
+    bRefreshContrats->setToolTip(hint_RefreshContractsList.text());
     auto* contract = new QHBoxLayout;
     contract->addWidget(cbContrat, 1);
     contract->addWidget(bVoirContrat);
@@ -522,6 +524,8 @@ void TFAtelierCatalogue::showEvent(QShowEvent* event)
 
 void TFAtelierCatalogue::languageChanged()
 {
+    bVoirContrat->setToolTip(hint_ViewContract.text());
+    bRefreshContrats->setToolTip(hint_RefreshContractsList.text());
     if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage())
         works->LanguageChanged();
     if (auto* workshop = dynamic_cast<TGroupSheetPage*>(m_pages.value(TileWorkshop)))
@@ -578,7 +582,7 @@ bool TFAtelierCatalogue::closeQuery()
             }
         },
         [] {
-            switch (Prompter::current().ask(Ask_SaveGroup.text(), {Answer::Yes, Answer::No, Answer::Cancel},
+            switch (Prompter::current().ask(askSaveGroup.text(), {Answer::Yes, Answer::No, Answer::Cancel},
                                             MessageKind::Warning)) {
             case Answer::Yes: return UnsavedChoice::Save;
             case Answer::No: return UnsavedChoice::Discard;

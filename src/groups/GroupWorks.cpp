@@ -11,7 +11,7 @@
 namespace vesk {
 
 namespace frameFicheGroupeOeuvresDuGroupe {
-VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Text_TempGroupName, "Sélection dans le groupe %s");
+VESK_RESOURCESTRING(Atelier2, text_SelectionInGroup, "Sélection dans le groupe %s");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Text_ExtractName, "Extract %s");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Text_NoStatus, "No status");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Text_NoMessage, "No message");
@@ -441,7 +441,7 @@ int AddWorksToGroup(db::Connection& c, int idgroupe, const QList<int>& idoeus)
 
 QString TempGroupName(const QString& groupName)
 {
-    return Text_TempGroupName.format({groupName});
+    return text_SelectionInGroup.format({groupName});
 }
 QString ExtractGroupName(const QString& groupName)
 {

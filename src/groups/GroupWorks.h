@@ -17,7 +17,7 @@
 namespace vesk {
 
 namespace frameFicheGroupeOeuvresDuGroupe {
-VESK_DECLARE_RESOURCESTRING(Text_TempGroupName);
+VESK_DECLARE_RESOURCESTRING(text_SelectionInGroup);
 VESK_DECLARE_RESOURCESTRING(Text_ExtractName);
 VESK_DECLARE_RESOURCESTRING(Text_NoStatus);
 VESK_DECLARE_RESOURCESTRING(Text_NoMessage);

@@ -8,53 +8,59 @@
 namespace vesk {
 
 namespace frameAtelierActionSurActeurs {
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseAction, "Vous devez choisir une action");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseHolders,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_YouMustChooseAnAction, "Vous devez choisir une action");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChooseShareholderToWhichApplyAction,
                     "Vous devez choisir à quel(s) ayant(s) droit s'applique l'action");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_EmptyRole, "Rôle à définir vide");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoHolder,
+VESK_RESOURCESTRING(GlobalResourceStrings, Err_RoleIsEmpty, "Rôle à définir vide");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseShareholderToWhichApplyAction,
                     "Vous n'avez pas précisé l'ayant droit auquel appliquer l'action");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoConditionRole, "Vous n'avez pas précisé le rôle conditionnel");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoConditionLetter,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ConditionalRoleNotDefined,
+                    "Vous n'avez pas précisé le rôle conditionnel");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ConditionalChainNotDefined,
                     "Vous n'avez pas indiqué la chaîne  de droits conditionnelle");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoCopySource, "Vous devez choisir un taux à recopier");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoCopyTarget, "Vous devez choisir un taux où recopier");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_CopyOnItself, "Vous essayez de recopier un taux sur lui-même");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_SameAgreementForAll,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChooseARateToCopyFrom,
+                    "Vous devez choisir un taux à recopier");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChooseARateToCopyTo,
+                    "Vous devez choisir un taux où recopier");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_YouTryToCopyARoleToItself,
+                    "Vous essayez de recopier un taux sur lui-même");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_CantAttacheSameAgreementToAllShareholders,
                     "Vous ne pouvez pas rattacher le même contrat à tous les ayants droit");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoAgreementNorTerritory,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChoosePROAgreementOrTerritory,
                     "Vous devez choisir un contrat et/ou un territoire");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ReplaceAll,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_CantReplaceAllAdByThisOne,
                     "Vous ne voulez sûrement pas remplacer tous les ayants droit par celui-là");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoReplacement, "Vous devez choisir un ayant droit !");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChooseADForReplace, "Vous devez choisir un ayant droit !");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_OneHolderOnly,
                     "Cette action ne s'applique qu'à un seul acteur : choisissez \"Seulement l'acteur\"");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoTransferShare,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseShareToTransfer,
                     "Vous devez choisir la part à transférer (possédée ou collectable)");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoMechanicalScope,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseMechSharesToClaim,
                     "Vous devez choisir quelle part de droits mécaniques à revendiquer");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoHolderToClone, "Vous devez choisir l'acteur à cloner");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoCloneTarget, "Vous devez choisir l'acteur à créer");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoCloneRole, "Vous devez lui attribuer un rôle");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseActorToClone, "Vous devez choisir l'acteur à cloner");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseActorToCreate, "Vous devez choisir l'acteur à créer");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseARole, "Vous devez lui attribuer un rôle");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoForcedLetter, "Vous devez indiquer un lettrage");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoFixedShare, "Vous n'avez renseigné aucune part");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_NoShareToComplete, "Aucun droit sélectionné");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ControlledUndecided,
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ActionADGiveFixedShares_NoSharesGiven,
+                    "Vous n'avez renseigné aucune part");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ActionADRaiseShare100percent_NoShareSelected,
+                    "Aucun droit sélectionné");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_BadControlledCondition,
                     "Vous n'avez pas indiqué si l'acteur devait être contrôlé ou non");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Ask_RemoveEveryHolder,
                     "Tous les ayants droit vont être retirés de toutes les oeuvres du groupe (%d lignes de chaînes de "
                     "droits). Continuer ?");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Text_ActionOnHolders, "Action sur les ayants droit");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Msg_Lines, "%d lignes");
+VESK_RESOURCESTRING(Atelier2, Msg_ActionOnShareholders, "Action sur les ayants droit");
+VESK_RESOURCESTRING(Atelier2, Msg_NbLines, "%d lignes");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Msg_ImpactLine, "%s : %s [%s]");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Msg_NewLinesCreated, "Nouvelles lignes créée(s) : %d");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Text_TransferTitle, "Récupération de la part des AD contrôlés");
+VESK_RESOURCESTRING(Atelier2, Msg_XNewLinesCreated, "Nouvelles lignes créée(s) : %d");
+VESK_RESOURCESTRING(Atelier2, str_ClaimControlledActorsShares, "Récupération de la part des AD contrôlés");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Text_CloneTitle, "CloneToActor");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_CloneFailed, "Erreur : %s");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChooseHolderToAdd, "Vous devez choisir un acteur");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Ask_AddHolder, "Ajouter l'ayant droit ?");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChooseAnActor, "Vous devez choisir un acteur");
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, ask_AddActor, "Ajouter l'ayant droit ?");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_AddCondition, "La condition n'est pas correctement renseignée");
-VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Text_AddHolderTitle, "Ajout d'un acteur");
+VESK_RESOURCESTRING(Atelier2, msg_addActor, "Ajout d'un acteur");
 } // namespace frameAtelierActionSurActeurs
 
 using namespace frameAtelierActionSurActeurs;
@@ -101,7 +107,7 @@ void checkOnly(db::Connection& c, const RowSelection& sel, const ActionLog& log)
         for (int r = 0; r < q.rowCount(); ++r)
             log(Msg_ImpactLine.format(
                 {q.valueAt(r, 0).toString(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString()}));
-        log(Msg_Lines.format({QString::number(q.rowCount())}));
+        log(Msg_NbLines.format({QString::number(q.rowCount())}));
     } catch (const std::exception& e) {
         log(ErrorLine(FailureText(e)));
     }
@@ -156,7 +162,7 @@ ShareholderRun merge(db::Connection& c, const RowSelection& sel, const QString& 
             ++created;
         }
         tx.commit();
-        log(Msg_NewLinesCreated.format({QString::number(created)}));
+        log(Msg_XNewLinesCreated.format({QString::number(created)}));
         return {};
     } catch (const std::exception& e) {
         return {FailureText(e), true};
@@ -210,7 +216,7 @@ void transfer(db::Connection& c, int idgroupe, const ShareholderActionInputs& in
             "AND (c.idad=:idad OR c.role IN (%8))")
             .arg(chainOf(in.respectLetters), GroupWorksIn, holderRow, letter, perf, mech, PublisherList, scope);
     log(QString());
-    log(Text_TransferTitle.text());
+    log(str_ClaimControlledActorsShares.text());
     logged(c, log, sql, p);
 }
 
@@ -259,7 +265,7 @@ ShareholderRun cloneTo(db::Connection& c, const RowSelection& sel, const Shareho
         for (auto it = p.cbegin(); it != p.cend(); ++it)
             q.setParam(it.key(), it.value());
         q.open();
-        log(Msg_Lines.format({QString::number(q.value(0).toInt())}));
+        log(Msg_NbLines.format({QString::number(q.value(0).toInt())}));
         tx.commit();
         return {};
     } catch (const std::exception& e) {
@@ -343,68 +349,68 @@ std::optional<ShareholderRefusal> CheckShareholderAction(const ShareholderAction
     using F = ShareholderInput;
     const Action a = in.action;
     if (a == Action::None)
-        return refuse(Err_ChooseAction, F::Action);
+        return refuse(Err_YouMustChooseAnAction, F::Action);
     if (in.scope == HolderScope::None)
-        return refuse(Err_ChooseHolders, F::Scope);
+        return refuse(Err_MustChooseShareholderToWhichApplyAction, F::Scope);
     if (a == Action::ModifyRole && blank(in.newRole))
-        return refuse(Err_EmptyRole, F::NewRole);
+        return refuse(Err_RoleIsEmpty, F::NewRole);
     if (in.scope == HolderScope::OneHolder && !in.holder)
-        return refuse(Err_NoHolder, F::Holder);
+        return refuse(Err_ChooseShareholderToWhichApplyAction, F::Holder);
     if (in.byRole && blank(in.role))
-        return refuse(Err_NoConditionRole, F::ConditionRole);
+        return refuse(Err_ConditionalRoleNotDefined, F::ConditionRole);
     if (in.byLetter && blank(in.letter))
-        return refuse(Err_NoConditionLetter, F::ConditionLetter);
+        return refuse(Err_ConditionalChainNotDefined, F::ConditionLetter);
     if (a == Action::Merge && blank(in.mergeRole))
-        return refuse(Err_EmptyRole, F::MergeRole);
+        return refuse(Err_RoleIsEmpty, F::MergeRole);
     if (a == Action::CopyShares) {
         if (!validShareType(in.copyFrom))
-            return refuse(Err_NoCopySource, F::CopyFrom);
+            return refuse(Err_MustChooseARateToCopyFrom, F::CopyFrom);
         if (!validShareType(in.copyTo))
-            return refuse(Err_NoCopyTarget, F::CopyTo);
+            return refuse(Err_MustChooseARateToCopyTo, F::CopyTo);
         if (in.copyFrom == in.copyTo)
-            return refuse(Err_CopyOnItself, F::CopyTo);
+            return refuse(Err_YouTryToCopyARoleToItself, F::CopyTo);
     }
     if (a == Action::AttachAgreementOrTerritory) {
         if (in.agreement && in.scope == HolderScope::AllHolders)
-            return refuse(Err_SameAgreementForAll, F::Agreement);
+            return refuse(Err_CantAttacheSameAgreementToAllShareholders, F::Agreement);
         if (!in.agreement && !in.territory)
-            return refuse(Err_NoAgreementNorTerritory, F::Agreement);
+            return refuse(Err_MustChoosePROAgreementOrTerritory, F::Agreement);
     }
     if (a == Action::ReplaceAD) {
         if (in.scope == HolderScope::AllHolders)
-            return refuse(Err_ReplaceAll, F::Scope);
+            return refuse(Err_CantReplaceAllAdByThisOne, F::Scope);
         if (!in.replaceBy)
-            return refuse(Err_NoReplacement, F::ReplaceBy);
+            return refuse(Err_MustChooseADForReplace, F::ReplaceBy);
     }
     if (a == Action::DefineCollectibleShare) {
         if (in.scope != HolderScope::OneHolder)
             return refuse(Err_OneHolderOnly, F::Scope);
         if (in.transferShare == TransferShare::None)
-            return refuse(Err_NoTransferShare, F::TransferShare);
+            return refuse(Err_ChooseShareToTransfer, F::TransferShare);
         if (in.mechanicalScope == MechanicalScope::None)
-            return refuse(Err_NoMechanicalScope, F::MechanicalScope);
+            return refuse(Err_ChooseMechSharesToClaim, F::MechanicalScope);
     }
     if (a == Action::CloneActorTo) {
         if (in.scope != HolderScope::OneHolder || !in.holder)
-            return refuse(Err_NoHolderToClone, F::Holder);
+            return refuse(Err_ChooseActorToClone, F::Holder);
         if (!in.cloneTo)
-            return refuse(Err_NoCloneTarget, F::CloneTo);
+            return refuse(Err_ChooseActorToCreate, F::CloneTo);
         if (blank(in.cloneRole))
-            return refuse(Err_NoCloneRole, F::CloneRole);
+            return refuse(Err_ChooseARole, F::CloneRole);
     }
     if (a == Action::ForceChain && blank(in.forcedLetter))
         return refuse(Err_NoForcedLetter, F::ForcedLetter);
     if (a == Action::GiveFixedShares
         && std::none_of(in.fixedShares.begin(), in.fixedShares.end(), [](const auto& s) { return s.has_value(); }))
-        return refuse(Err_NoFixedShare, F::FixedShares);
+        return refuse(Err_ActionADGiveFixedShares_NoSharesGiven, F::FixedShares);
     if (a == Action::RaiseShareTo100) {
         if (in.scope != HolderScope::OneHolder)
             return refuse(Err_OneHolderOnly, F::Scope);
         if (std::none_of(in.raiseShareTypes.begin(), in.raiseShareTypes.end(), validShareType))
-            return refuse(Err_NoShareToComplete, F::RaiseShareTypes);
+            return refuse(Err_ActionADRaiseShare100percent_NoShareSelected, F::RaiseShareTypes);
     }
     if (in.byControl && !in.controlled)
-        return refuse(Err_ControlledUndecided, F::ConditionControlled);
+        return refuse(Err_BadControlledCondition, F::ConditionControlled);
     return std::nullopt;
 }
 
@@ -457,7 +463,7 @@ ShareholderRun RunShareholderAction(db::Connection& c, int idgroupe, const Share
     if (const auto refusal = CheckShareholderAction(in))
         throw GroupFailure(refusal->message);
     log(QString());
-    log(Text_ActionOnHolders.text());
+    log(Msg_ActionOnShareholders.text());
     const RowSelection sel = SelectedRows(idgroupe, in);
     const auto update = [&](const QString& set, const SqlParams& extra = {}) {
         SqlParams p = sel.params;
@@ -521,9 +527,9 @@ ShareholderRun RunShareholderAction(db::Connection& c, int idgroupe, const Share
 std::optional<ShareholderRefusal> CheckAddHolder(const AddHolderInputs& in)
 {
     if (!in.holder)
-        return refuse(Err_ChooseHolderToAdd, ShareholderInput::Holder);
+        return refuse(Err_MustChooseAnActor, ShareholderInput::Holder);
     if (blank(in.role))
-        return refuse(Err_EmptyRole, ShareholderInput::NewRole);
+        return refuse(Err_RoleIsEmpty, ShareholderInput::NewRole);
     return std::nullopt;
 }
 
@@ -557,7 +563,7 @@ int AddHolderToWorks(db::Connection& c, int idgroupe, const AddHolderInputs& in,
                       {QStringLiteral("tisn"), in.territory ? QVariant(*in.territory) : QVariant()},
                       {QStringLiteral("idcg"), in.agreement ? QVariant(*in.agreement) : QVariant()},
                       {QStringLiteral("letter"), in.letter}};
-    return int(LoggedStatement(c, log, Text_AddHolderTitle.text(), sql, p));
+    return int(LoggedStatement(c, log, msg_addActor.text(), sql, p));
 }
 
 } // namespace vesk

@@ -6,8 +6,9 @@
 namespace vesk {
 
 namespace frameAtelierActionsSurOeuvres {
-VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Err_CheckOrUncheck, "Vous devez cocher ou décocher la case.");
-VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Err_ChooseCountry,
+VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Err_YouMustCheckOrUncheckTheBox,
+                    "Vous devez cocher ou décocher la case.");
+VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Err_ChooseACountry,
                     "N'auriez-vous pas oublié de choisir un pays à attribuer à toutes ces oeuvres ?");
 VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Err_ChooseField, "Vous devez choisir un champ");
 VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Err_ChooseTag, "Vous devez choisir un tag");
@@ -135,11 +136,11 @@ qint64 SetWorkField(db::Connection& c, int idgroupe, int fieldValue, const WorkF
     switch (field->input) {
     case WorkValueInput::CheckBox:
         if (!chosen)
-            throw GroupFailure(Err_CheckOrUncheck.text());
+            throw GroupFailure(Err_YouMustCheckOrUncheckTheBox.text());
         break;
     case WorkValueInput::Territories:
         if (!chosen || v.value.toString().trimmed().isEmpty())
-            throw GroupFailure(Err_ChooseCountry.text());
+            throw GroupFailure(Err_ChooseACountry.text());
         break;
     case WorkValueInput::Tag:
         if (!chosen)

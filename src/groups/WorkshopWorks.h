@@ -18,8 +18,8 @@
 namespace vesk {
 
 namespace frameAtelierActionsSurOeuvres {
-VESK_DECLARE_RESOURCESTRING(Err_CheckOrUncheck);
-VESK_DECLARE_RESOURCESTRING(Err_ChooseCountry);
+VESK_DECLARE_RESOURCESTRING(Err_YouMustCheckOrUncheckTheBox);
+VESK_DECLARE_RESOURCESTRING(Err_ChooseACountry);
 VESK_DECLARE_RESOURCESTRING(Err_ChooseField);
 VESK_DECLARE_RESOURCESTRING(Err_ChooseTag);
 VESK_DECLARE_RESOURCESTRING(Text_Checked);

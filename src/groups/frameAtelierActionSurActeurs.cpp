@@ -570,7 +570,7 @@ void TfrmAtelierActionSurActeurs::BActionOeuAddAdClick()
         (refusal->focus == ShareholderInput::Holder ? static_cast<QWidget*>(EAddAdAd) : EAddAdRole)->setFocus();
         return;
     }
-    if (Ask(frameAtelierActionSurActeurs::Ask_AddHolder.text(), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
+    if (Ask(frameAtelierActionSurActeurs::ask_AddActor.text(), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
         != Answer::Yes)
         return;
     WaitCursor wait;

@@ -38,6 +38,11 @@
 namespace vesk {
 
 namespace frameFicheGroupeOeuvresDuGroupe {
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, hint_ExpandAll, "Déployer toutes les œuvres");
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, hint_CollapseAll, "Replier toutes les œuvres");
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, hint_FilterWorksList, "Filtrer la liste des œuvres");
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, hint_CreateContractFromWork,
+                    "Créer un contrat à partir de l'oeuvre");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_UnknownMainTable,
                     "MainTable \"%s\" inconnue pour ActorsInWorks");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_UnknownEditTable,
@@ -144,11 +149,10 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
     v->addWidget(split, 1);
 
     // Custom navigator buttons, numbered after the sixteen standard ones.
-    NavBtn_ExpandAll = frmSmartList1->AddNavButton(QStringLiteral("Déployer toutes les œuvres"), 52);
-    NavBtn_CollapseAll = frmSmartList1->AddNavButton(QStringLiteral("Replier toutes les œuvres"), 51);
-    NavBtn_FilterWorksList = frmSmartList1->AddNavButton(QStringLiteral("Filtrer la liste des œuvres"), 50);
-    NavBtn_CreateContractFromWork =
-        frmSmartList1->AddNavButton(QStringLiteral("Créer un contrat à partir de l'oeuvre"), 28);
+    NavBtn_ExpandAll = frmSmartList1->AddNavButton(hint_ExpandAll, 52);
+    NavBtn_CollapseAll = frmSmartList1->AddNavButton(hint_CollapseAll, 51);
+    NavBtn_FilterWorksList = frmSmartList1->AddNavButton(hint_FilterWorksList, 50);
+    NavBtn_CreateContractFromWork = frmSmartList1->AddNavButton(hint_CreateContractFromWork, 28);
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -530,7 +534,12 @@ void TfrmFicheGroupeOeuvresDuGroupe::followDetailGrids()
 
 void TfrmFicheGroupeOeuvresDuGroupe::LanguageChanged()
 {
-    // The list frame and the query-bot panel follow the switch themselves.
+    // The list frame and the query-bot panel follow the switch themselves;
+    // the buttons this frame added to its navigator are its own.
+    frmSmartList1->SetNavButtonHint(NavBtn_ExpandAll, hint_ExpandAll);
+    frmSmartList1->SetNavButtonHint(NavBtn_CollapseAll, hint_CollapseAll);
+    frmSmartList1->SetNavButtonHint(NavBtn_FilterWorksList, hint_FilterWorksList);
+    frmSmartList1->SetNavButtonHint(NavBtn_CreateContractFromWork, hint_CreateContractFromWork);
 }
 
 } // namespace vesk

@@ -24,9 +24,10 @@
 namespace vesk {
 
 namespace frameFicheGroupeOeuvresDuGroupe {
-VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Ask_DetachWorks, "Détacher cette/ces oeuvre(s) du groupe ?");
-VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Cap_NewGroup, "Nouveau groupe");
-VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_NameOfNewGroup, "Nom du nouveau groupe");
+VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, askDetacherCetteOeuvre,
+                    "Détacher cette/ces oeuvre(s) du groupe ?");
+VESK_RESOURCESTRING(GlobalResourceStrings, caption_newgroup, "Nouveau groupe");
+VESK_RESOURCESTRING(GlobalResourceStrings, ask_newgroupname, "Nom du nouveau groupe");
 VESK_RESOURCESTRING(frameFicheGroupeOeuvresDuGroupe, Msg_ChooseWorkForContract,
                     "Choisissez d'abord dans la liste l'œuvre dont le contrat reprendra les royalties.");
 } // namespace frameFicheGroupeOeuvresDuGroupe
@@ -113,7 +114,7 @@ QList<int> TfrmFicheGroupeOeuvresDuGroupe::SelectedWorks() const
 
 void TfrmFicheGroupeOeuvresDuGroupe::DetachSelectedWorks()
 {
-    if (Ask(Ask_DetachWorks.text(), {Answer::Yes, Answer::No}, MessageKind::Warning) != Answer::Yes)
+    if (Ask(askDetacherCetteOeuvre.text(), {Answer::Yes, Answer::No}, MessageKind::Warning) != Answer::Yes)
         return;
     // The list's keys, each read back as an integer.
     QList<int> ids;
@@ -165,7 +166,7 @@ void TfrmFicheGroupeOeuvresDuGroupe::aWorkExtractWorksToAnotherGroupExecute()
     if (ids.isEmpty())
         return;
     const QString current = FicheGroupe->qGroupe.isActive() ? FicheGroupe->qGroupe.text("nom") : QString();
-    const QString name = AskText(Cap_NewGroup.text(), Msg_NameOfNewGroup.text(), ExtractGroupName(current));
+    const QString name = AskText(caption_newgroup.text(), ask_newgroupname.text(), ExtractGroupName(current));
     if (name.isEmpty())
         return;
     int id = -1;

@@ -16,8 +16,8 @@
 namespace vesk {
 
 VESK_RESOURCESTRING(zelImporter, Msg_LevelExists, "Le niveau \"%s\" existe déjà");
-VESK_RESOURCESTRING(zelImporter, Msg_DuplicateField, "Champ %s dupliqué");
-VESK_RESOURCESTRING(zelImporter, Msg_DuplicateGlobalField, "Champ global %s dupliqué");
+VESK_RESOURCESTRING(zelImporter, Err_DuplicateFieldDefinition, "Champ %s dupliqué");
+VESK_RESOURCESTRING(zelImporter, Err_DuplicateGlobalFieldDefinition, "Champ global %s dupliqué");
 VESK_RESOURCESTRING(zelImporter, Msg_CompileError, "Erreur de compilation pour %s\r\n%s");
 VESK_RESOURCESTRING(zelImporter, Msg_ZoneExcludedByField, "Zone %s : le champ %s exclut la zone");
 
@@ -520,7 +520,7 @@ TImpFieldDef* TImporter::addFieldDef(TImpLevel* ALevel, const QString& AName, im
 {
     const QString name = AsciiLower(AName);
     if (FieldDefs.findByName(name))
-        throw EImporterException(Msg_DuplicateField.format({name}));
+        throw EImporterException(Err_DuplicateFieldDefinition.format({name}));
     auto d = std::make_unique<TImpFieldDef>();
     d->fname = name;
     d->ftype = AType;
@@ -549,7 +549,7 @@ TImpGlobalField* TImporter::AddGlobalField(const QString& AName, impFieldType AT
 {
     const QString name = AsciiLower(AName);
     if (GlobalFields.findByName(name))
-        throw EImporterException(Msg_DuplicateGlobalField.format({name}));
+        throw EImporterException(Err_DuplicateGlobalFieldDefinition.format({name}));
     const bool isVariant = std::holds_alternative<QVariant*>(ALink);
     if (!isVariant) {
         // A plain variable must be the native form of its type.

@@ -63,8 +63,8 @@ class ImporterProbe;
 namespace vesk {
 
 VESK_DECLARE_RESOURCESTRING(Msg_LevelExists);
-VESK_DECLARE_RESOURCESTRING(Msg_DuplicateField);
-VESK_DECLARE_RESOURCESTRING(Msg_DuplicateGlobalField);
+VESK_DECLARE_RESOURCESTRING(Err_DuplicateFieldDefinition);
+VESK_DECLARE_RESOURCESTRING(Err_DuplicateGlobalFieldDefinition);
 VESK_DECLARE_RESOURCESTRING(Msg_CompileError);
 VESK_DECLARE_RESOURCESTRING(Msg_ZoneExcludedByField);
 

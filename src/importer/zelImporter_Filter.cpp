@@ -59,6 +59,18 @@ std::vector<QDomElement> path(const QDomElement& root, const char* first, const 
     return r;
 }
 
+VESK_RESOURCESTRING(zelImporter, Err_NoFileTypeDefined, "Type de fichier non défini : <filter type=\"???\">");
+VESK_RESOURCESTRING(zelImporter, Err_InvalidFileType, "Type de fichier inconnu : %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneInvalidLevel, "Niveau incorrect pour la zone %s : %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneNoZoneType, "Manque le \"type\" pour la zone 0 %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneUnknownZoneType, "Type de zone \"%s\" inconnu, zone %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneMissingLevel, "Zone sans attribut \"level\" : %s");
+VESK_RESOURCESTRING(zelImporter, Err_NewrecConditionFieldUnknown, "Champ inconnu pour Newrec condition, zone %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneFieldHasNoName, "Champ sans nom dans la zone %s");
+VESK_RESOURCESTRING(zelImporter, Err_UnknownFieldType, "Zone %s : type inconnu \"%s\" pour le champ %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneFieldInvalidLevel, "Niveau incorrect pour le champ %s dans la zone %s");
+VESK_RESOURCESTRING(zelImporter, Err_ZoneFieldUnknown, "Champ %s inconnu (zone %s)");
+
 [[noreturn]] void refuse(const QString& message)
 {
     throw EImporterException(message);
@@ -338,7 +350,7 @@ void FilterReader::readHeader(const QDomElement& root)
     if (h.isNull())
         return;
     if (!has(h, "type"))
-        refuse(QStringLiteral("Type de fichier non défini : <filter type=\"???\">"));
+        refuse(Err_NoFileTypeDefined.text());
     const QString type = attr(h, "type").toLower();
     if (type == u"xls")
         m.FileType = ftExcel;
@@ -347,7 +359,7 @@ void FilterReader::readHeader(const QDomElement& root)
     else if (type == u"fix")
         m.FileType = ftFix;
     else
-        refuse(fmt(u"Type de fichier inconnu : %s", {type}));
+        refuse(Err_InvalidFileType.format({type}));
 
     if (m.FileType == ftExcel) {
         const QString e = attr(h, "engine").toLower();
@@ -453,12 +465,12 @@ void FilterReader::readZone(const QDomElement&, const QDomElement& ze)
         const QString ln = attr(ze, "level");
         TImpLevel* l = m.Levels.FindLevel(ln);
         if (!l)
-            refuse(fmt(u"Niveau incorrect pour la zone %s : %s", {name, ln}));
+            refuse(Err_ZoneInvalidLevel.format({name, ln}));
         z->fLevel = l;
         l->AtLeastOneZoneForThisLevel = true;
         if (ln == u"none") {
             if (!has(ze, "type"))
-                refuse(fmt(u"Manque le \"type\" pour la zone 0 %s", {name}));
+                refuse(Err_ZoneNoZoneType.format({name}));
             const QString t = attr(ze, "type");
             if (t == u"sheetswitch")
                 z->fZoneType = ztSheetSwitch;
@@ -467,12 +479,12 @@ void FilterReader::readZone(const QDomElement&, const QDomElement& ze)
             else if (t == u"none")
                 z->fZoneType = ztNone;
             else
-                refuse(fmt(u"Type de zone \"%s\" inconnu, zone %s", {t, name}));
+                refuse(Err_ZoneUnknownZoneType.format({t, name}));
         } else if (!isCopy) {
             z->fZoneType = ztData;
         }
     } else if (!isCopy) {
-        refuse(fmt(u"Zone sans attribut \"level\" : %s", {name}));
+        refuse(Err_ZoneMissingLevel.format({name}));
     }
 
     if (has(ze, "ghregex"))
@@ -605,7 +617,7 @@ void FilterReader::readConditions(TImpZone* z, const QDomElement& ze)
                         break;
                     }
                 if (!c->fField)
-                    refuse(fmt(u"Champ inconnu pour Newrec condition, zone %s", {name}));
+                    refuse(Err_NewrecConditionFieldUnknown.format({name}));
             }
             z->fNewrecConditions.push_back(std::move(c));
         }
@@ -616,7 +628,7 @@ void FilterReader::readZoneField(TImpZone* z, const QDomElement& fe)
 {
     const QString& zn = z->fname;
     if (!has(fe, "name"))
-        refuse(fmt(u"Champ sans nom dans la zone %s", {zn}));
+        refuse(Err_ZoneFieldHasNoName.format({zn}));
     const QString written = attr(fe, "name");
     const QString lname = AsciiLower(written);
     TImpZoneField* f = z->FindField(written);
@@ -648,7 +660,7 @@ void FilterReader::readZoneField(TImpZone* z, const QDomElement& fe)
             else if (tl == u"boo")
                 ft = iftBoolean;
             else
-                refuse(fmt(u"Zone %s : type inconnu \"%s\" pour le champ %s", {zn, t, written}));
+                refuse(Err_UnknownFieldType.format({zn, t, written}));
             own = m.AddFieldDef(nullptr, AsciiLower(zn) + u'.' + lname, ft, nullptr, length);
         }
         auto nf = std::make_unique<TImpZoneField>();
@@ -658,11 +670,11 @@ void FilterReader::readZoneField(TImpZone* z, const QDomElement& fe)
         z->fFields.Add(std::move(nf));
         if (TImpFieldDef* d = m.FieldDefs.findByName(lname)) {
             if (d->flevel != z->fLevel && !(z->fLevel && z->fLevel->fname == u"none"))
-                refuse(fmt(u"Niveau incorrect pour le champ %s dans la zone %s", {written, zn}));
+                refuse(Err_ZoneFieldInvalidLevel.format({written, zn}));
             f->fFieldDef = d;
         }
         if (!f->fFieldDef)
-            refuse(fmt(u"Champ %s inconnu (zone %s)", {written, zn}));
+            refuse(Err_ZoneFieldUnknown.format({written, zn}));
     }
     const QString fn = f->fFieldDef->fname;
     const QString label = zn + u'.' + fn;

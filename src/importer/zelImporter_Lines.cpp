@@ -14,15 +14,15 @@
 
 namespace vesk {
 
-VESK_DECLARE_RESOURCESTRING(Msg_Analysing);
-VESK_DECLARE_RESOURCESTRING(Msg_NoFile);
-VESK_DECLARE_RESOURCESTRING(Msg_UserAbortLine);
-VESK_DECLARE_RESOURCESTRING(Msg_FatalError);
-VESK_DECLARE_RESOURCESTRING(Msg_FileReadError);
+VESK_DECLARE_RESOURCESTRING(Msg_AnalyzingFile);
+VESK_DECLARE_RESOURCESTRING(Err_NoFilesAdded);
+VESK_DECLARE_RESOURCESTRING(Msg_UserInterrupt);
+VESK_DECLARE_RESOURCESTRING(Err_FatalError);
+VESK_DECLARE_RESOURCESTRING(Err_FileLoadError);
 VESK_DECLARE_RESOURCESTRING(Msg_ImportFinished);
-VESK_DECLARE_RESOURCESTRING(Msg_HeadersNotFound);
-VESK_DECLARE_RESOURCESTRING(Msg_NothingImported);
-VESK_DECLARE_RESOURCESTRING(Msg_LevelWithoutZone);
+VESK_DECLARE_RESOURCESTRING(Err_HeadersNotFound);
+VESK_DECLARE_RESOURCESTRING(Err_NothingImported);
+VESK_DECLARE_RESOURCESTRING(Err_ZonelessLevel);
 VESK_DECLARE_RESOURCESTRING(Msg_ExpectedHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_SearchingHeaders);
 VESK_DECLARE_RESOURCESTRING(Msg_ReadingData);
@@ -856,7 +856,7 @@ void TImporter::ProcessTab(bool CheckOnly)
                 CloseLevelAndNone(z->fLevel);
     } else if (OnLog) {
         Log((IsWorkbook() ? QStringLiteral("Onglet ") + status_tabname + QStringLiteral(" - ") : QString())
-                + Msg_HeadersNotFound.text(),
+                + Err_HeadersNotFound.text(),
             false, 0);
         UpdateHeaderStatus();
         for (TImpLevel* l : Levels) {
@@ -865,7 +865,7 @@ void TImporter::ProcessTab(bool CheckOnly)
                 if (z->fLevel == l && z->isvalid)
                     hasValid = true;
             if (!hasValid && !isNone(l))
-                Log(Msg_LevelWithoutZone.format({l->fname}), false, 0);
+                Log(Err_ZonelessLevel.format({l->fname}), false, 0);
         }
         const QStringList expected = ExpectedHeadersNotFound();
         if (!expected.isEmpty())
@@ -876,13 +876,13 @@ void TImporter::ProcessTab(bool CheckOnly)
     }
     if (UserAbort) {
         status_lastresult = prsUserAbort;
-        status_lasterror = Msg_UserAbortLine.format({QString::number(currligne + 1)});
+        status_lasterror = Msg_UserInterrupt.format({QString::number(currligne + 1)});
     } else if (FatalError) {
         status_lastresult = prsFatalError;
-        status_lasterror = Msg_FatalError;
+        status_lasterror = Err_FatalError;
     } else if (!m_run.AllGlobalHeadersFound) {
         status_lastresult = prsHeadersNotFound;
-        status_lasterror = Msg_HeadersNotFound;
+        status_lasterror = Err_HeadersNotFound;
         const QStringList expected = ExpectedHeadersNotFound();
         if (!expected.isEmpty())
             status_lasterror +=
@@ -892,7 +892,7 @@ void TImporter::ProcessTab(bool CheckOnly)
     } else if (!m_run.SomeDataPosted) {
         status_lastresult = prsNothingImported;
         if (status_lasterror.isEmpty())
-            status_lasterror = Msg_NothingImported;
+            status_lasterror = Err_NothingImported;
     }
     Progress(petEndTab);
 }
@@ -909,7 +909,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
     UserAbort = false;
     FatalError = false;
     m_run.SomeDataPosted = false;
-    status_action = Msg_Analysing;
+    status_action = Msg_AnalyzingFile;
     struct Closing {
         TImporter* m;
         ~Closing()
@@ -922,7 +922,7 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
     Progress(petStatusupdate);
     Closing closing{this};
     if (FFilenames.isEmpty()) {
-        status_action = Msg_NoFile;
+        status_action = Err_NoFilesAdded;
         return prsFatalError;
     }
     AddGlobalField(QStringLiteral("filename"), iftString, &m_run.fileName);
@@ -1003,19 +1003,19 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne, TImpor
     impProcessResultStatus result;
     if (UserAbort) {
         result = prsUserAbort;
-        status_action = Msg_UserAbortLine.format({QString::number(currligne + 1)});
+        status_action = Msg_UserInterrupt.format({QString::number(currligne + 1)});
     } else if (FatalError) {
         result = prsFatalError;
-        status_action = Msg_FatalError;
+        status_action = Err_FatalError;
     } else if (status_lastresult == prsFileLoadError) {
         result = prsFileLoadError;
-        status_action = Msg_FileReadError.text() + QStringLiteral(" : ") + status_lasterror;
+        status_action = Err_FileLoadError.text() + QStringLiteral(" : ") + status_lasterror;
     } else if (m_run.SomeheadersFound) {
         result = prsOk;
         status_action = Msg_ImportFinished;
     } else {
         result = prsHeadersNotFound;
-        status_action = Msg_HeadersNotFound;
+        status_action = Err_HeadersNotFound;
     }
     return result;
 }

@@ -18,15 +18,15 @@
 
 namespace vesk {
 
-VESK_RESOURCESTRING(zelImporter, Msg_Analysing, "Analyse du fichier");
-VESK_RESOURCESTRING(zelImporter, Msg_NoFile, "Aucun fichier à traiter");
-VESK_RESOURCESTRING(zelImporter, Msg_UserAbortLine, "Interruption utilisateur ligne %d");
-VESK_RESOURCESTRING(zelImporter, Msg_FatalError, "Erreur fatale");
-VESK_RESOURCESTRING(zelImporter, Msg_FileReadError, "Erreur de lecture du fichier");
+VESK_RESOURCESTRING(zelImporter, Msg_AnalyzingFile, "Analyse du fichier");
+VESK_RESOURCESTRING(zelImporter, Err_NoFilesAdded, "Aucun fichier à traiter");
+VESK_RESOURCESTRING(zelImporter, Msg_UserInterrupt, "Interruption utilisateur ligne %d");
+VESK_RESOURCESTRING(zelImporter, Err_FatalError, "Erreur fatale");
+VESK_RESOURCESTRING(zelImporter, Err_FileLoadError, "Erreur de lecture du fichier");
 VESK_RESOURCESTRING(zelImporter, Msg_ImportFinished, "Import terminé");
-VESK_RESOURCESTRING(zelImporter, Msg_HeadersNotFound, "En-têtes non trouvés");
-VESK_RESOURCESTRING(zelImporter, Msg_NothingImported, "Rien n'a été importé");
-VESK_RESOURCESTRING(zelImporter, Msg_LevelWithoutZone, "Niveau sans zone : %s");
+VESK_RESOURCESTRING(zelImporter, Err_HeadersNotFound, "En-têtes non trouvés");
+VESK_RESOURCESTRING(zelImporter, Err_NothingImported, "Rien n'a été importé");
+VESK_RESOURCESTRING(zelImporter, Err_ZonelessLevel, "Niveau sans zone : %s");
 VESK_RESOURCESTRING(zelImporter, Msg_ExpectedHeaders, "En-têtes attendus par le filtre et absents du fichier : %s");
 VESK_RESOURCESTRING(zelImporter, Msg_SearchingHeaders, "Recherche des en-têtes");
 VESK_RESOURCESTRING(zelImporter, Msg_ReadingData, "Lecture des données");

@@ -58,7 +58,7 @@ VESK_RESOURCESTRING(GlobalResourceStrings, societede_short, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societede_long, "societede");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_short, "societedr");
 VESK_RESOURCESTRING(GlobalResourceStrings, societedr_long, "societedr");
-VESK_RESOURCESTRING(GlobalResourceStrings, Txt_Copy, "(copy)");
+VESK_RESOURCESTRING(GlobalResourceStrings, glob_copy, "(copy)");
 VESK_RESOURCESTRING(GlobalResourceStrings, Msg_GroupCreated, "Groupe %s créé ! (%d)");
 VESK_RESOURCESTRING(GlobalResourceStrings, Ask_OpenGroup, "Voulez-vous ouvrir sa fiche ?");
 VESK_RESOURCESTRING(GlobalResourceStrings, err_Error, "Erreur: %s");

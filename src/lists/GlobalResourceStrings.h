@@ -62,7 +62,7 @@ VESK_DECLARE_RESOURCESTRING(societede_long);
 VESK_DECLARE_RESOURCESTRING(societedr_short);
 VESK_DECLARE_RESOURCESTRING(societedr_long);
 // What a copied record's name gets.
-VESK_DECLARE_RESOURCESTRING(Txt_Copy);
+VESK_DECLARE_RESOURCESTRING(glob_copy);
 // Messages of the windows that create groups.
 VESK_DECLARE_RESOURCESTRING(Msg_GroupCreated);
 VESK_DECLARE_RESOURCESTRING(Ask_OpenGroup);

@@ -1,5 +1,6 @@
 #include "ListTemplatesEditor.h"
 
+#include "platform/i18n/ResourceString.h"
 #include "shell/DataModule_Services.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
@@ -20,6 +21,11 @@
 
 namespace vesk {
 
+namespace {
+VESK_RESOURCESTRING(ListTemplatesEditor, Msg_FormCaption, "List templates for %s");
+VESK_RESOURCESTRING(ListTemplatesEditor, Ask_DeleteThisListTemplate, "Delete this list template ?");
+} // namespace
+
 TFListTemplatesEditor::TFListTemplatesEditor(QWidget* owner, db::Connection& pgCnx, const QString& AMainTable,
                                              const QString& AMainTableNiceName, const QString& AVirtualTableName,
                                              TSLTableCreatorCallback ASLTableCreatorCallback, int ACurrentTemplateId,
@@ -27,7 +33,7 @@ TFListTemplatesEditor::TFListTemplatesEditor(QWidget* owner, db::Connection& pgC
     : QWidget(owner), qListTemplates(pgCnx), maintable(AMainTable), virtualtablename(AVirtualTableName),
       SLTableCreatorCallback(std::move(ASLTableCreatorCallback)), m_showList(ShowList)
 {
-    m_caption = QStringLiteral("List templates for %1").arg(AMainTableNiceName);
+    m_caption = Msg_FormCaption.format({AMainTableNiceName});
     setWindowTitle(m_caption);
     auto* splitter = new QSplitter(this);
     auto* root = new QHBoxLayout(this);
@@ -231,8 +237,7 @@ void TFListTemplatesEditor::DeleteTemplate()
 {
     if (CurrentTemplateId() < 0)
         return;
-    if (Ask(QStringLiteral("Delete this list template ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DeleteThisListTemplate, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     try {
         qListTemplates.deleteRecord();

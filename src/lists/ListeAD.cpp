@@ -49,8 +49,8 @@ VESK_RESOURCESTRING(ListeAD, Err_YouMustSelectTwoShareholders,
                     "Vous devez sélectionner exactement 2 ayants droit (avec Ctrl + clic)");
 VESK_RESOURCESTRING(ListeAD, title_cloneactor, "Duplication d'ayant droit");
 VESK_RESOURCESTRING(ListeAD, Msg_ActorDuplicated, "L'acteur a été dupliqué, actualisez la liste pour le voir");
-VESK_RESOURCESTRING(ListeAD, Cap_MergeHolders, "Fusion d'acteurs");
-VESK_RESOURCESTRING(ListeAD, Msg_SelectHolderToKeep, "Veuillez sélectionner l'acteur que vous souhaitez conserver.");
+VESK_RESOURCESTRING(dbActors, msg_FusionActeurs, "Fusion d'acteurs");
+VESK_RESOURCESTRING(dbActors, Ask_SelectActortoKeep, "Veuillez sélectionner l'acteur que vous souhaitez conserver.");
 VESK_RESOURCESTRING(ListeAD, Q_GroupCreated, "Groupe %s créé ! (%d)");
 VESK_RESOURCESTRING(ListeAD, Q_OpenGroupSheet, "Voulez-vous ouvrir sa fiche ?");
 VESK_RESOURCESTRING(ListeAD, Msg_TemplateNotFound, "Template %s not found");
@@ -353,7 +353,7 @@ void TFListeAD::aCloneADExecute()
         if (!frmSmartList1->qList().isActive() || frmSmartList1->grid()->currentSourceRow() < 0)
             return;
         created = DuplicateHolder(DM->PgConnection1, frmSmartList1->GetSelectedPrimaryKey(),
-                                  GlobalResourceStrings::Txt_Copy.text());
+                                  GlobalResourceStrings::glob_copy.text());
     });
     QApplication::restoreOverrideCursor();
     if (!ok || !created)
@@ -380,7 +380,7 @@ bool TFListeAD::aMergeADExecute()
                                   QStringLiteral("SELECT * FROM ad WHERE idad IN (&list) AND idad<>:keep"),
                                   QStringLiteral("DELETE FROM ad WHERE idad IN (&list) AND idad<>:keep")};
         merged = MergeDuplicates(
-            DM->PgConnection1, Cap_MergeHolders, Msg_SelectHolderToKeep, frmSmartList1->GetSelectionAsString(), sql,
+            DM->PgConnection1, msg_FusionActeurs, Ask_SelectActortoKeep, frmSmartList1->GetSelectionAsString(), sql,
             [](qlonglong keep, const QString& ids) { RepointMergedHolders(DM->PgConnection1, keep, ids); });
     });
     if (merged) {

@@ -26,11 +26,11 @@ namespace ListeContrats {
 VESK_RESOURCESTRING(ListeContrats, Caption, "Liste des contrats");
 VESK_RESOURCESTRING(ListeContrats, Ask_DeleteSelectedContracts,
                     "Voulez-vous vraiment supprimer le(s) contrat(s) sélectionné(s) ?");
-VESK_RESOURCESTRING(ListeContrats, Msg_Done, "Opération terminée");
 VESK_RESOURCESTRING(ListeContrats, Hint_NewContract, "Créer un nouveau contrat");
 VESK_RESOURCESTRING(ListeContrats, Hint_DeleteContract, "Supprimer le contrat sélectionné");
 VESK_RESOURCESTRING(ListeContrats, Hint_Refresh, "Actualiser la liste");
 VESK_RESOURCESTRING(ListeContrats, Hint_DuplicateContract, "Dupliquer le contrat sélectionné");
+VESK_RESOURCESTRING(GlobalResourceStrings, info_processcompleted, "Opération terminée");
 } // namespace ListeContrats
 
 using namespace ListeContrats;
@@ -187,7 +187,7 @@ void TFListeContrats::DuplicateCurrent()
     if (id <= 0)
         return;
     int created = -1;
-    ShowFailures([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::Txt_Copy.text()); });
+    ShowFailures([&] { created = DuplicateContract(DM->PgConnection1, id, GlobalResourceStrings::glob_copy.text()); });
     ShowFailures([this] { qContrats.refresh(); });
     if (created > 0)
         openOwned(created);
@@ -201,7 +201,7 @@ void TFListeContrats::MarkSelected(bool active)
     if (!ShowFailures([&] { MarkContractsActive(DM->PgConnection1, keys, active); }))
         return;
     ShowFailures([this] { qContrats.refresh(); });
-    Prompter::current().notify(QString(), Msg_Done);
+    Prompter::current().notify(QString(), info_processcompleted);
 }
 
 void TFListeContrats::showEvent(QShowEvent* e)

@@ -23,7 +23,7 @@ class DataNavigator;
 namespace ListeContrats {
 VESK_DECLARE_RESOURCESTRING(Caption);
 VESK_DECLARE_RESOURCESTRING(Ask_DeleteSelectedContracts);
-VESK_DECLARE_RESOURCESTRING(Msg_Done);
+VESK_DECLARE_RESOURCESTRING(info_processcompleted);
 } // namespace ListeContrats
 
 class TFListeContrats : public QWidget {

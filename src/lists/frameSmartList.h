@@ -135,6 +135,8 @@ public:
     int AddNavButton(const QString& Ahint, int AImageIndex);
     // A button whose hint follows the interface language.
     int AddNavButton(const i18n::ResourceString& Ahint, int AImageIndex);
+    // A new hint for the custom button AddNavButton returned (a language switch).
+    void SetNavButtonHint(int index, const QString& hint);
     QAbstractButton* navButton(int AButtonIndex) const;
     QAbstractButton* createButton() const;
     // Lists where nothing is created never show the create button.

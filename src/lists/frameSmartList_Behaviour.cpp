@@ -38,9 +38,9 @@ VESK_RESOURCESTRING(frameSmartList, Nav_Insert, "Ajouter");
 VESK_RESOURCESTRING(frameSmartList, Nav_Delete, "Supprimer");
 VESK_RESOURCESTRING(frameSmartList, Nav_Edit, "Ouvrir/modifier");
 VESK_RESOURCESTRING(frameSmartList, Nav_Refresh, "Actualiser");
-VESK_RESOURCESTRING(frameSmartList, Nav_SaveCustomization, "Enregistrer la configuration des colonnes");
-VESK_RESOURCESTRING(frameSmartList, Nav_ResizeAllColumns, "Optimiser la largeur de toutes les colonnes");
-VESK_RESOURCESTRING(frameSmartList, Cap_Create, "Créer");
+VESK_RESOURCESTRING(frameSmartList, Msg_SaveCustomization, "Enregistrer la configuration des colonnes");
+VESK_RESOURCESTRING(frameSmartList, Msg_ResizeAllColumns, "Optimiser la largeur de toutes les colonnes");
+VESK_RESOURCESTRING(GlobalResourceStrings, button_create, "Créer");
 VESK_RESOURCESTRING(frameSmartList, Cap_ExportTitle, "Exporter la liste au format Excel");
 VESK_RESOURCESTRING(frameSmartList, Err_UnknownFieldType, "Unknown field type %d ");
 VESK_RESOURCESTRING(frameSmartList, Menu_ThisColumn, "Cette colonne...");
@@ -50,7 +50,7 @@ VESK_RESOURCESTRING(frameSmartList, Menu_ShowFooter, "Voir la barre de totaux");
 VESK_RESOURCESTRING(frameSmartList, Menu_ShowGroupFooters, "Voir la barre des sous-totaux");
 VESK_RESOURCESTRING(frameSmartList, Menu_ShowGroupByBox, "Voir la zone de regroupement");
 VESK_RESOURCESTRING(frameSmartList, Menu_ShowFilterBox, "Voir la zone de filtrage");
-VESK_RESOURCESTRING(frameSmartList, Menu_ExportXLS, "Exporter en Excel (XLS)");
+VESK_RESOURCESTRING(frameSmartList, Menu_ExportToExcel, "Exporter en Excel (XLS)");
 VESK_RESOURCESTRING(frameSmartList, Menu_ExportNew, "Export Excel (nouveau)");
 VESK_RESOURCESTRING(frameSmartList, Menu_Count, "Compter");
 VESK_RESOURCESTRING(frameSmartList, Menu_Sum, "Additionner");
@@ -168,7 +168,7 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     bar->addWidget(m_info);
     layout->addWidget(m_nav);
 
-    auto* create = new QPushButton(glyph(ui::ImageList::Add), Cap_Create.text(), this);
+    auto* create = new QPushButton(glyph(ui::ImageList::Add), button_create.text(), this);
     connect(create, &QPushButton::clicked, this, [this] {
         bool done = false;
         if (m_CBNavButtons)
@@ -267,6 +267,14 @@ int TfrmSmartList::AddNavButton(const i18n::ResourceString& Ahint, int AImageInd
     return index;
 }
 
+void TfrmSmartList::SetNavButtonHint(int index, const QString& hint)
+{
+    if (index < 0 || index >= m_customButtons.size())
+        return;
+    m_customButtons[index]->setText(hint);
+    m_customButtons[index]->setToolTip(hint);
+}
+
 int TfrmSmartList::AddNavButton(const QString& Ahint, int AImageIndex)
 {
     for (int i = 0; i < m_customButtons.size(); ++i)
@@ -306,8 +314,8 @@ void StyleSmartList(TfrmSmartList& frame)
 
 void TfrmSmartList::addCustomNavButtons()
 {
-    m_abiSaveCustomization = AddNavButton(Nav_SaveCustomization, 48);
-    m_abiResizeAllColumns = AddNavButton(Nav_ResizeAllColumns, 69);
+    m_abiSaveCustomization = AddNavButton(Msg_SaveCustomization, 48);
+    m_abiResizeAllColumns = AddNavButton(Msg_ResizeAllColumns, 69);
 }
 
 void TfrmSmartList::bindRowButtons()
@@ -509,7 +517,7 @@ QMenu* TfrmSmartList::CreateColumnMenu(int column, QWidget* parent, grid::DataGr
         Menu_ShowFilterBox, last->isFilterRowVisible(),
         [this] { m_grid->setFilterRowVisible(!m_grid->isFilterRowVisible()); }, ui::ImageList::Filter);
     menu->addSeparator();
-    connect(menu->addAction(glyph(ui::ImageList::Spreadsheet), Menu_ExportXLS.text()), &QAction::triggered, this,
+    connect(menu->addAction(glyph(ui::ImageList::Spreadsheet), Menu_ExportToExcel.text()), &QAction::triggered, this,
             [this] { ExportListToXLS(); });
     connect(menu->addAction(glyph(ui::ImageList::Spreadsheet), Menu_ExportNew.text()), &QAction::triggered, this,
             [this] { ExportExcelNew(); });

@@ -4,6 +4,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -22,6 +23,12 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(AppliquerModeleOeuvre, Err_MustChooseAGroup, "Vous devez choisir un groupe");
+VESK_RESOURCESTRING(AppliquerModeleOeuvre, Str_AppliquerLeModele, "Appliquer le modèle ?");
+VESK_RESOURCESTRING(AppliquerModeleOeuvre, Str_TemplateHasBeenApplied, "Le modèle a été appliqué");
+} // namespace
 
 namespace {
 
@@ -190,11 +197,10 @@ void TFAppliquerModeleOeuvre::DemarrerClick()
 {
     const QVariant group = cbGroupe->keyValue();
     if (!group.isValid() || group.isNull()) {
-        ShowMessage(QStringLiteral("Vous devez choisir un groupe"));
+        ShowMessage(Err_MustChooseAGroup);
         return;
     }
-    if (Ask(QStringLiteral("Appliquer le modèle ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Str_AppliquerLeModele, {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     pbProgress->setValue(0);
     m_running = true;
@@ -217,7 +223,7 @@ void TFAppliquerModeleOeuvre::DemarrerClick()
         ShowMessage(FailureMessage(e));
         return;
     }
-    ShowMessage(QStringLiteral("Le modèle a été appliqué"));
+    ShowMessage(Str_TemplateHasBeenApplied);
 }
 
 void TFAppliquerModeleOeuvre::closeEvent(QCloseEvent* event)

@@ -37,7 +37,8 @@ namespace vesk {
 namespace FicheAD {
 VESK_RESOURCESTRING(FicheAD, Caption, "Ajout/visu d'acteur");
 VESK_RESOURCESTRING(FicheAD, Msg_NoAccountingNumber, "Créez au moins un numéro comptable (commençant par 411...)");
-VESK_RESOURCESTRING(FicheAD, Msg_UselessOnThisCodeType, "Cette opération est inutile sur ce type de code");
+VESK_RESOURCESTRING(GlobalResourceStrings, warn_uselessonthistypeofcode,
+                    "Cette opération est inutile sur ce type de code");
 VESK_RESOURCESTRING(FicheAD, Q_SaveTheSheet, "Enregistrer la fiche ?");
 VESK_RESOURCESTRING(FicheAD, ask_BalanceFormNotSaved, "La fiche SOLDES de cet ayant droit n'est pas enregistrée.");
 VESK_RESOURCESTRING(FicheAD, ask_ActorFormNotSaved, "Cette fiche AYANT DROIT n'est pas enregistrée.");
@@ -51,14 +52,14 @@ VESK_RESOURCESTRING(FicheAD, ask_DeleteCredex, "Supprimer ce crédit exceptionne
 VESK_RESOURCESTRING(FicheAD, ask_CreateNewSuccssionActor, "Voulez-vous créer un nouvel acteur hériter \"%s\" ?");
 VESK_RESOURCESTRING(FicheAD, str_SuccessionOfActor, "Succession de %s");
 VESK_RESOURCESTRING(FicheAD, Str_DefaultGroupNameForActorsWorks, "Œuvres de %s");
-VESK_RESOURCESTRING(FicheAD, Msg_DragAHolderHere, "Vous devez faire glisser un acteur ici");
+VESK_RESOURCESTRING(GlobalResourceStrings, err_MustDropAnActorHere, "Vous devez faire glisser un acteur ici");
 VESK_RESOURCESTRING(FicheAD, Msg_TemplateNotFound, "Template %s not found");
 VESK_RESOURCESTRING(FicheAD, Err_IpiKey, "Le code IPI %s est invalide : sa clé de contrôle devrait être %s.");
 VESK_RESOURCESTRING(FicheAD, Err_IpiTooShort, "Le code IPI %s est invalide : il a moins de trois chiffres.");
 VESK_RESOURCESTRING(FicheAD, Err_IpiNoKey,
                     "Le code IPI %s est invalide : aucune clé de contrôle ne convient à ces chiffres.");
-VESK_RESOURCESTRING(FicheAD, Cap_Create, "Créer");
-VESK_RESOURCESTRING(FicheAD, Cap_SaveWithoutClosing, "Enregistrer sans fermer");
+VESK_RESOURCESTRING(GlobalResourceStrings, button_create, "Créer");
+VESK_RESOURCESTRING(GlobalResourceStrings, button_SaveWithoutClosing, "Enregistrer sans fermer");
 } // namespace FicheAD
 
 using namespace FicheAD;
@@ -118,7 +119,7 @@ TFSaisieAD::TFSaisieAD(int idad, QWidget* parent)
     lIdad = new QLabel(this);
     bottom->addWidget(lIdad);
     bottom->addStretch();
-    bCreate = new QPushButton(Cap_Create.text(), this);
+    bCreate = new QPushButton(button_create.text(), this);
     bCancel = new QPushButton(QStringLiteral("Annuler les modifications"), this);
     bOk = new QPushButton(QStringLiteral("Enregistrer la fiche"), this);
     for (QPushButton* b : {bCreate, bCancel, bOk})
@@ -403,7 +404,7 @@ void TFSaisieAD::applyState()
         w->setEnabled(!inserting);
     for (QWidget* t : {tsRegroupement, tsCredEx, tsSuccession, tsOeuvres, tsSoldes})
         PC->setTabEnabled(PC->indexOf(t), !inserting);
-    bCreate->setText(inserting ? Cap_Create.text() : Cap_SaveWithoutClosing.text());
+    bCreate->setText(inserting ? button_create.text() : button_SaveWithoutClosing.text());
     applyButtons();
     applySuccessionRule();
 }

@@ -193,7 +193,7 @@ void TFSaisieAD::SetMainCode()
             qCodes.post();
         const QString type = qCodes.text(u"codetype");
         if (!MainCodeApplies(type)) {
-            ShowMessage(Msg_UselessOnThisCodeType);
+            ShowMessage(warn_uselessonthistypeofcode);
             return;
         }
         ClearMainCodes(DM->PgConnection1, holderId(), type);
@@ -782,7 +782,7 @@ bool TFSaisieAD::eventFilter(QObject* watched, QEvent* event)
             source = qobject_cast<grid::DataGrid*>(o);
         db::DataSet* rows = source ? source->dataSet() : nullptr;
         if (!rows || source->columnOfField(QStringLiteral("idad")) < 0 || rows->fieldIndex(u"idad") < 0) {
-            ShowMessage(Msg_DragAHolderHere);
+            ShowMessage(err_MustDropAnActorHere);
             e->ignore();
             return true;
         }

@@ -628,7 +628,7 @@ void TFFicheOeuvre::closeEvent(QCloseEvent* event)
     QList<PendingEdit> edits{frmRoyalties->pendingEdit(), frmCopyright->pendingEdit(), frmPubs->pendingEdit(),
                              frmTags->pendingEdit(),      frmGroupes->pendingEdit(),   frmCodes->pendingEdit(),
                              frmSubtitles->pendingEdit()};
-    PendingEdit work{Msg_SaveWorkChanges, &qOeuvres, {QStringLiteral("idoeu")}};
+    PendingEdit work{Ask_SaveModificationsToThisWork, &qOeuvres, {QStringLiteral("idoeu")}};
     work.beforePost = [this] { KeepFirstContractDate(qOeuvres); };
     edits << work;
     if (!AskPendingEdits(m_conn, edits)) {

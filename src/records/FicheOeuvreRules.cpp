@@ -13,7 +13,8 @@ namespace vesk {
 
 namespace FicheOeuvre {
 VESK_RESOURCESTRING(FicheOeuvre, Cap_FicheOeuvre, "Fiche œuvre");
-VESK_RESOURCESTRING(FicheOeuvre, Msg_SaveWorkChanges, "Enregistrer les modifications apportées à cette œuvre ?");
+VESK_RESOURCESTRING(FicheOeuvre, Ask_SaveModificationsToThisWork,
+                    "Enregistrer les modifications apportées à cette œuvre ?");
 VESK_RESOURCESTRING(FicheOeuvre, Err_NothingSaved,
                     "Erreur : %s\r\nRien n'a été enregistré ; les modifications restent à enregistrer.");
 } // namespace FicheOeuvre

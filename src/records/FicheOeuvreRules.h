@@ -19,7 +19,7 @@ namespace vesk {
 
 namespace FicheOeuvre {
 VESK_DECLARE_RESOURCESTRING(Cap_FicheOeuvre);
-VESK_DECLARE_RESOURCESTRING(Msg_SaveWorkChanges);
+VESK_DECLARE_RESOURCESTRING(Ask_SaveModificationsToThisWork);
 VESK_DECLARE_RESOURCESTRING(Err_NothingSaved);
 } // namespace FicheOeuvre
 

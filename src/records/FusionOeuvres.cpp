@@ -1,6 +1,7 @@
 #include "FusionOeuvres.h"
 
 #include "platform/db/Error.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/FailureMessage.h"
 #include "shell/Prompter.h"
 
@@ -13,6 +14,14 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(FusionnerOeuvres, Err_MergingWorkWithItself,
+                    "Vous essayez de fusionner une oeuvre avec elle-même (probablement au sein d'un groupe, "
+                    "ce qui est impossible.Utilisez plutôt la fonction \"Autres/Danger/Nettoyer les groupes "
+                    "d'oeuvres\"");
+VESK_RESOURCESTRING(FusionnerOeuvres, Msg_MergeDone, "Fusion effectuée.");
+} // namespace
 
 TFFusionOeuvres::TFFusionOeuvres(db::Connection& connection, QWidget* owner, int idoeu1, int idoeu2)
     : QDialog(owner), m_connection(connection)
@@ -108,18 +117,14 @@ bool TFFusionOeuvres::DoMerge(int keep, int remove, bool ignoreCopyright, bool i
 void TFFusionOeuvres::FusionnerClick()
 {
     if (DoMerge(Kept().idoeu, Removed().idoeu, ckIgnoreCopyright->isChecked(), ckIgnoreRoyalties->isChecked()))
-        ShowMessage(QStringLiteral("Fusion effectuée."));
+        ShowMessage(Msg_MergeDone);
     accept();
 }
 
 void TFFusionOeuvres::Run(db::Connection& connection, int idoeu1, int idoeu2)
 {
     if (idoeu1 == idoeu2) {
-        ShowMessage(
-            QStringLiteral("Vous essayez de fusionner une oeuvre avec elle-même (probablement au sein d'un groupe, "
-                           "ce qui est impossible.Utilisez plutôt la fonction \"Autres/Danger/Nettoyer les groupes "
-                           "d'oeuvres\""),
-            MessageKind::Warning);
+        ShowMessage(Err_MergingWorkWithItself, MessageKind::Warning);
         return;
     }
     TFFusionOeuvres dialog(connection, QApplication::activeWindow(), idoeu1, idoeu2);

@@ -10,9 +10,9 @@
 namespace vesk {
 
 namespace frameFicheOeuvreCopyright11 {
-VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Msg_SplitSelectedHolder, "Dédoubler l'acteur sélectionné");
+VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Ask_SplitActor, "Dédoubler l'acteur sélectionné");
 VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Msg_CreateNewHolder, "Voulez-vous créer un nouvel acteur \"%s\" ?");
-VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Msg_SaveCopyrightChanges,
+VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Ask_SaveCopyrightEdits,
                     "Enregistrer les modifications apportées au copyright ?");
 } // namespace frameFicheOeuvreCopyright11
 namespace FicheOeuvre {

@@ -15,9 +15,9 @@
 namespace vesk {
 
 namespace frameFicheOeuvreCopyright11 {
-VESK_DECLARE_RESOURCESTRING(Msg_SplitSelectedHolder);
+VESK_DECLARE_RESOURCESTRING(Ask_SplitActor);
 VESK_DECLARE_RESOURCESTRING(Msg_CreateNewHolder);
-VESK_DECLARE_RESOURCESTRING(Msg_SaveCopyrightChanges);
+VESK_DECLARE_RESOURCESTRING(Ask_SaveCopyrightEdits);
 } // namespace frameFicheOeuvreCopyright11
 namespace FicheOeuvre {
 VESK_DECLARE_RESOURCESTRING(Err_WorkLeftUnchanged);

@@ -27,9 +27,9 @@ VESK_RESOURCESTRING(frameFicheOeuvreSubTitles, Msg_SaveSubtitlesChanges,
                     "Enregistrer les modifications apportées aux sous-titres ?");
 } // namespace frameFicheOeuvreSubTitles
 namespace frameFicheOeuvrePubs {
-VESK_RESOURCESTRING(frameFicheOeuvrePubs, Msg_SaveAdvertisingUseChanges,
+VESK_RESOURCESTRING(frameFicheOeuvrePubs, ask_SaveChanges,
                     "Enregistrer les modifications apportées à cette exploitation publicitaire ?");
-VESK_RESOURCESTRING(frameFicheOeuvrePubs, Msg_DeleteAdvertisingUse, "Supprimer cette exploitation publicitaire ?");
+VESK_RESOURCESTRING(frameFicheOeuvrePubs, Ask_RemoveThisAdvertizingUse, "Supprimer cette exploitation publicitaire ?");
 } // namespace frameFicheOeuvrePubs
 namespace FicheExploitationPub {
 VESK_RESOURCESTRING(FicheExploitationPub, Msg_SheetNotSaved,

@@ -27,8 +27,8 @@ namespace frameFicheOeuvreSubTitles {
 VESK_DECLARE_RESOURCESTRING(Msg_SaveSubtitlesChanges);
 } // namespace frameFicheOeuvreSubTitles
 namespace frameFicheOeuvrePubs {
-VESK_DECLARE_RESOURCESTRING(Msg_SaveAdvertisingUseChanges);
-VESK_DECLARE_RESOURCESTRING(Msg_DeleteAdvertisingUse);
+VESK_DECLARE_RESOURCESTRING(ask_SaveChanges);
+VESK_DECLARE_RESOURCESTRING(Ask_RemoveThisAdvertizingUse);
 } // namespace frameFicheOeuvrePubs
 namespace FicheExploitationPub {
 VESK_DECLARE_RESOURCESTRING(Msg_SheetNotSaved);

@@ -37,7 +37,7 @@ VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Hint_AutomaticLettering, "Lettr
 VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Hint_CopyrightPreview, "Copyright preview");
 VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Hint_DuplicateHolder, "Dupliquer l'acteur sélectionné");
 VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Hint_SplitHolder, "Dédoubler l'acteur sélectionné");
-VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Hint_OpenHolderSheet, "Ouvrir la fiche de l'acteur");
+VESK_RESOURCESTRING(frameFicheOeuvreCopyright11, Hint_OpenActor, "Ouvrir la fiche de l'acteur");
 } // namespace frameFicheOeuvreCopyright11
 using namespace frameFicheOeuvreCopyright11;
 
@@ -74,8 +74,8 @@ public:
         h->addWidget(combo, 1);
         auto* open = new QToolButton(this);
         open->setIcon(ui::ImageList::general().icon(ui::ImageList::View));
-        open->setText(Hint_OpenHolderSheet.text());
-        open->setToolTip(Hint_OpenHolderSheet.text());
+        open->setText(Hint_OpenActor.text());
+        open->setToolTip(Hint_OpenActor.text());
         open->setFixedWidth(19);
         QObject::connect(open, &QToolButton::clicked, frame, [frame] { frame->openHolderSheet(); });
         h->addWidget(open);
@@ -319,7 +319,7 @@ void TfrmFicheOeuvreCopyright11::Close()
 
 PendingEdit TfrmFicheOeuvreCopyright11::pendingEdit()
 {
-    return {Msg_SaveCopyrightChanges, &qCopyright, {QStringLiteral("idcopyright")}};
+    return {Ask_SaveCopyrightEdits, &qCopyright, {QStringLiteral("idcopyright")}};
 }
 
 bool TfrmFicheOeuvreCopyright11::OnCloseQuery()
@@ -368,7 +368,7 @@ void TfrmFicheOeuvreCopyright11::pressExtraButton(ExtraButton button)
             return;
         }
         case SplitHolder: {
-            if (Ask(Msg_SplitSelectedHolder, {Answer::Yes, Answer::Cancel}) != Answer::Yes)
+            if (Ask(Ask_SplitActor, {Answer::Yes, Answer::Cancel}) != Answer::Yes)
                 return;
             postPending();
             const int key = focusedKey();

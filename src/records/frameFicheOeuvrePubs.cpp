@@ -78,7 +78,7 @@ void TfrmFicheOeuvrePubs::Open()
 
 PendingEdit TfrmFicheOeuvrePubs::pendingEdit()
 {
-    return {Msg_SaveAdvertisingUseChanges, &query(), {QStringLiteral("id_exploit_pub")}};
+    return {ask_SaveChanges, &query(), {QStringLiteral("id_exploit_pub")}};
 }
 
 TFExploitationPub* TfrmFicheOeuvrePubs::openSheet(int id)
@@ -109,7 +109,7 @@ void TfrmFicheOeuvrePubs::deleteFocused()
 {
     if (!query().isActive() || query().recNo() < 0)
         return;
-    if (Ask(Msg_DeleteAdvertisingUse, {Answer::Yes, Answer::Cancel}) != Answer::Yes)
+    if (Ask(Ask_RemoveThisAdvertizingUse, {Answer::Yes, Answer::Cancel}) != Answer::Yes)
         return;
     try {
         query().deleteRecord();

@@ -42,6 +42,11 @@ namespace vesk {
 
 // The window's texts; English through the interface language.
 VESK_RESOURCESTRING(MatchRights, Cap_Window, "Correspondances des droits");
+VESK_RESOURCESTRING(MatchRights, Err_ImportNotFound, "Import %d introuvable ?");
+VESK_RESOURCESTRING(MatchRights, Err_ThirdPartyNotFound,
+                    "Tiers %d introuvable, impossible d'établir des correspondances");
+VESK_RESOURCESTRING(MatchRights, Msg_WorksLeftToMatch, "%d œuvre(s) sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Ask_DeleteThisMatch, "Supprimer cette correspondance ?");
 VESK_RESOURCESTRING(MatchRights, Tab_TypesOfRights, "Types de droits");
 VESK_RESOURCESTRING(MatchRights, Col_FamilyInFile, "Famille dans le fichier");
 VESK_RESOURCESTRING(MatchRights, Col_MatchFound, "Correspondance trouvée");

@@ -11,8 +11,18 @@
 
 namespace vesk::royalty {
 
-const QString Txt_UndefinedTypeOfRights = QStringLiteral("Type de droits non défini");
-const QString Txt_NoCountry = QStringLiteral("Pays non renseigné");
+VESK_RESOURCESTRING(MatchRights, EmptyTypeOfRights, "Type de droits non défini");
+VESK_RESOURCESTRING(MatchRights, EmptyCountry, "Pays non renseigné");
+
+namespace {
+VESK_RESOURCESTRING(
+    MatchRights, Msg_MatchesLeft,
+    "Reste : %d type(s) de droits, %d famille(s) de droits, %d territoire(s), %d œuvre(s), %d recueil(s)");
+VESK_RESOURCESTRING(MatchRights, Msg_TORLeftToMatch, "%d type(s) de droits sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Msg_FORLeftToMatch, "%d famille(s) de droits sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Msg_TerritoriesLeftToMatch, "%d territoire(s) sans correspondance");
+VESK_RESOURCESTRING(MatchRights, Msg_SongBookLeftToMatch, "%d recueil(s) sans correspondance");
+} // namespace
 
 namespace {
 VESK_RESOURCESTRING(MatchRights, Msg_MatchesLeft,
@@ -98,7 +108,8 @@ QString listSql(MatchTab tab)
 
 QList<MatchRow> LoadMatchList(db::Connection& c, MatchTab tab, int idimport, int idThirdParty)
 {
-    const QString placeholder = Placeholder(tab == MatchTab::Territories ? Txt_NoCountry : Txt_UndefinedTypeOfRights);
+    const QString placeholder =
+        Placeholder(tab == MatchTab::Territories ? EmptyCountry.text() : EmptyTypeOfRights.text());
     QVariantList values{idimport, idThirdParty};
     if (tab == MatchTab::TypesOfRights || tab == MatchTab::Territories)
         values << placeholder;

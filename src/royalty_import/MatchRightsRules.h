@@ -6,6 +6,7 @@
 // every line of that payer carrying the same text, in every import, and
 // replaces the stored row, so the next import of the payer finds it.
 
+#include "platform/i18n/ResourceString.h"
 #include "royalty_import/QueryTask.h"
 
 #include <QList>
@@ -19,8 +20,8 @@ namespace vesk::royalty {
 enum class MatchTab { TypesOfRights, Families, Territories, Songbooks };
 
 // The placeholders shown for a null text.
-extern const QString Txt_UndefinedTypeOfRights; // "Type de droits non défini"
-extern const QString Txt_NoCountry;             // "Pays non renseigné"
+VESK_DECLARE_RESOURCESTRING(EmptyTypeOfRights); // "Type de droits non défini"
+VESK_DECLARE_RESOURCESTRING(EmptyCountry);      // "Pays non renseigné"
 QString Placeholder(const QString& text);       // "<--" text "-->"
 
 struct ImportOfMatch {

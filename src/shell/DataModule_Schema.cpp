@@ -1,6 +1,7 @@
 // Creation of an empty database, the scripts that upgrade the schema, and
 // the maintenance of the server code.
 #include "DataModule.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "FailureMessage.h"
 #include "Prompter.h"
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(DataModule, Err_ErrorReadingFile, "Erreur à la lecture de %s\r\n%s");
+} // namespace
 
 namespace {
 const QStringList NotAudited = {QStringLiteral("zquoteparts"),  QStringLiteral("zdroits"),
@@ -50,8 +55,8 @@ bool TDM::RunSQLScript(const QString& path, const QString& caption)
         return true;
     } catch (const std::exception& e) {
         const auto* d = dynamic_cast<const db::Error*>(&e);
-        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2")
-                        .arg(path, FailureText(e) + (d ? QStringLiteral("\r\n") + d->statement() : QString())),
+        ShowMessage(Err_ErrorReadingFile.format(
+                        {path, FailureText(e) + (d ? QStringLiteral("\r\n") + d->statement() : QString())}),
                     MessageKind::Error);
         return false;
     }
@@ -73,7 +78,7 @@ void TDM::CreateEmptyDatabase()
     try {
         dump = spreadsheet::ZipArchive(archive).read(QStringLiteral("vesk11.sql"));
     } catch (const std::exception& e) {
-        ShowMessage(QStringLiteral("Erreur à la lecture de %1\r\n%2").arg(archive, FailureText(e)), MessageKind::Error);
+        ShowMessage(Err_ErrorReadingFile.format({archive, FailureText(e)}), MessageKind::Error);
         return;
     }
 

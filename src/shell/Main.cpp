@@ -34,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -319,6 +320,42 @@ void TFMain::buildRibbon()
         m->setObjectName(title);
         return m;
     };
+    // A text of the ribbon that follows the interface language, looked up
+    // under "@Main." + the name + ".Caption".
+    auto keyed = [this](const char* name, const QString& french, std::function<void(const QString&)> apply) {
+        m_ribbonTexts.push_back({QStringLiteral("@Main.") + QString::fromLatin1(name) + QStringLiteral(".Caption"),
+                                 french, std::move(apply)});
+    };
+    auto keyedMenu = [&](QMenu* m, const char* name) {
+        keyed(name, m->title(), [m = QPointer<QMenu>(m)](const QString& t) {
+            if (m)
+                m->setTitle(t);
+        });
+        return m;
+    };
+    auto keyedAction = [&](QAction* a, const char* name) {
+        keyed(name, a->text(), [a = QPointer<QAction>(a)](const QString& t) {
+            if (a)
+                a->setText(t);
+        });
+        return a;
+    };
+    auto keyedGroup = [&](ui::RibbonGroup* g) {
+        const QByteArray name = g->objectName().toLatin1();
+        keyed(name.constData(), g->title(), [g = QPointer<ui::RibbonGroup>(g)](const QString& t) {
+            if (g)
+                g->setTitle(t);
+        });
+        return g;
+    };
+    auto keyedTab = [&](ui::RibbonTab* t) {
+        const QByteArray name = t->objectName().toLatin1();
+        keyed(name.constData(), t->title(), [t = QPointer<ui::RibbonTab>(t)](const QString& text) {
+            if (t)
+                t->setTitle(text);
+        });
+        return t;
+    };
 
     // Application menu and quick-access toolbar
     QMenu* app = r->applicationMenu();
@@ -340,7 +377,7 @@ void TFMain::buildRibbon()
 
     // Groups shared by several tabs
     auto databaseGroup = [&](ui::RibbonTab* t) {
-        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gDatabase"), QStringLiteral("Base de données"));
+        ui::RibbonGroup* g = keyedGroup(t->addGroup(QStringLiteral("gDatabase"), QStringLiteral("Base de données")));
         g->addSmallAction(A("aListeAD"));
         g->addSmallAction(A("aListWorks"));
         g->addSeparator();
@@ -349,10 +386,10 @@ void TFMain::buildRibbon()
         g->addSmallAction(A("aGroupesDisques"));
         g->addSeparator();
         g->addSmallAction(A("aListeRecueils"));
-        QMenu* reports = menu(QStringLiteral("Rapports"));
-        reports->addSection(QStringLiteral("Oeuvres"));
+        QMenu* reports = keyedMenu(menu(QStringLiteral("Rapports")), "mnReports");
+        keyedAction(reports->addSection(QStringLiteral("Oeuvres")), "mnReportsWorks");
         reports->addAction(A("aImpressionCatalogues"));
-        reports->addSection(QStringLiteral("Disques / films"));
+        keyedAction(reports->addSection(QStringLiteral("Disques / films")), "mnReportsRecordsFilms");
         reports->addAction(A("aListeExploitationsFilms"));
         reports->addAction(A("aImprimeListeExploitPubs"));
         g->addSmallMenu(reports);
@@ -360,18 +397,20 @@ void TFMain::buildRibbon()
         g->addLargeAction(A("aListeImports"));
     };
     auto shortDatabaseGroup = [&](ui::RibbonTab* t) {
-        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gDatabaseShort"), QStringLiteral("Base de données "));
+        ui::RibbonGroup* g =
+            keyedGroup(t->addGroup(QStringLiteral("gDatabaseShort"), QStringLiteral("Base de données ")));
         for (const char* n : {"aListeAD", "aListWorks", "aListeImports"})
             g->addLargeAction(A(n));
     };
     auto catalogueGroup = [&](ui::RibbonTab* t, bool large) {
-        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gCatalogues"), QStringLiteral("Catalogues & copyright"));
+        ui::RibbonGroup* g =
+            keyedGroup(t->addGroup(QStringLiteral("gCatalogues"), QStringLiteral("Catalogues & copyright")));
         for (const char* n : {"aImportCatalogues", "aGroupesOeuvres", "aHRF2ListeCG", "aCatalogExportV2",
                               "aCatalogExportv3", "aListeExports"})
             large ? g->addLargeAction(A(n)) : g->addSmallAction(A(n));
     };
     auto rightsGroup = [&](ui::RibbonTab* t) {
-        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gRights"), QStringLiteral("Droits et décomptes"));
+        ui::RibbonGroup* g = keyedGroup(t->addGroup(QStringLiteral("gRights"), QStringLiteral("Droits et décomptes")));
         for (const char* n : {"aImportDroits", "aListRights", "aListeContrats", "aImprimerDecomptes"})
             g->addLargeAction(A(n));
     };
@@ -380,10 +419,6 @@ void TFMain::buildRibbon()
     windows->addAction(tileHorizontalAction());
     windows->addAction(cascadeAction());
     windows->addAction(arrangeAction());
-    tileVerticalAction()->setText(QStringLiteral("Mosaïque &verticale"));
-    tileHorizontalAction()->setText(QStringLiteral("Mosaïque &horizontale"));
-    cascadeAction()->setText(QStringLiteral("&Cascade"));
-    arrangeAction()->setText(QStringLiteral("&Réorganiser"));
     tileVerticalAction()->setObjectName(QStringLiteral("WindowTileVertical1"));
     tileHorizontalAction()->setObjectName(QStringLiteral("WindowTileHorizontal1"));
     cascadeAction()->setObjectName(QStringLiteral("WindowCascade1"));
@@ -397,21 +432,21 @@ void TFMain::buildRibbon()
         BTavrinMenu->addAction(A(n));
 
     auto utilitiesGroup = [&](ui::RibbonTab* t, bool full) {
-        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gUtilities"), QStringLiteral("Utilitaires"));
+        ui::RibbonGroup* g = keyedGroup(t->addGroup(QStringLiteral("gUtilities"), QStringLiteral("Utilitaires")));
         g->addSmallAction(A("aConfiguration"));
         g->addSmallAction(A("aBackup"));
         g->addSmallAction(A("aToggleTabbedMDI"), windows);
         if (!full)
             return;
         g->addSeparator();
-        QMenu* others = menu(QStringLiteral("Autres"));
+        QMenu* others = keyedMenu(menu(QStringLiteral("Autres")), "mnOthers");
         others->addAction(A("aCalculetteNetBrut"));
         others->addAction(A("aCalculetteRepart"));
         others->addAction(A("BRefreshMaterializedViewNomsAd"));
         others->addSeparator();
         others->addAction(A("aMantis"));
         others->addSeparator();
-        QMenu* cleanups = others->addMenu(QStringLiteral("Nettoyages"));
+        QMenu* cleanups = keyedMenu(others->addMenu(QStringLiteral("Nettoyages")), "mnCleanups");
         cleanups->addAction(A("aCleanupDisques"));
         cleanups->addAction(A("aCleanupFilms"));
         cleanups->addSeparator();
@@ -427,8 +462,10 @@ void TFMain::buildRibbon()
         for (const char* n : {"aExtractionCatalogueCsdem", "aImportCodesRubriques", "aImportProdsMarques"})
             danger->addAction(A(n));
         danger->addSeparator();
-        danger->addMenu(QStringLiteral("Autres logiciels"))->addAction(A("ainumericaImport"));
-        others->addMenu(QStringLiteral("Spécial Tessaro"))->addAction(A("aImportOrdresTessaro"));
+        keyedMenu(danger->addMenu(QStringLiteral("Autres logiciels")), "mnOtherSoftware")
+            ->addAction(A("ainumericaImport"));
+        keyedMenu(others->addMenu(QStringLiteral("Spécial Tessaro")), "mnTessaro")
+            ->addAction(A("aImportOrdresTessaro"));
         others->addSeparator();
         others->addMenu(BTavrinMenu);
         others->addAction(A("dxBarButton7"));
@@ -437,7 +474,7 @@ void TFMain::buildRibbon()
     // The same server version, version button and database name on every
     // tab that has the group; the members name those of the main tab.
     auto systemGroup = [&](ui::RibbonTab* t, bool first) {
-        ui::RibbonGroup* g = t->addGroup(QStringLiteral("gSystem"), QStringLiteral("Système"));
+        ui::RibbonGroup* g = keyedGroup(t->addGroup(QStringLiteral("gSystem"), QStringLiteral("Système")));
         auto* pg = new QLabel(this);
         auto* db = new QLabel(this);
         g->addWidget(pg);
@@ -456,14 +493,16 @@ void TFMain::buildRibbon()
         }
     };
 
-    ui::RibbonTab* main = r->addTab(QStringLiteral("rtMain"), QStringLiteral("Fonctions principales"));
+    ui::RibbonTab* main = keyedTab(r->addTab(QStringLiteral("rtMain"), QStringLiteral("Fonctions principales")));
     databaseGroup(main);
     catalogueGroup(main, false);
     rightsGroup(main);
-    ui::RibbonGroup* commercial = main->addGroup(QStringLiteral("gCommercial"), QStringLiteral("Gestion commerciale"));
+    ui::RibbonGroup* commercial =
+        keyedGroup(main->addGroup(QStringLiteral("gCommercial"), QStringLiteral("Gestion commerciale")));
     commercial->addLargeAction(A("aListeDevis"));
     commercial->addLargeAction(A("aListeFactures"));
-    ui::RibbonGroup* analyses = main->addGroup(QStringLiteral("gAnalyses"), QStringLiteral("Analyse / tracking"));
+    ui::RibbonGroup* analyses =
+        keyedGroup(main->addGroup(QStringLiteral("gAnalyses"), QStringLiteral("Analyse / tracking")));
     analyses->addLargeAction(A("aHitParade"));
     QMenu* analysesMenu = menu(QStringLiteral("Analyses"));
     QMenu* sacem = analysesMenu->addMenu(QStringLiteral("SACEM"));
@@ -477,28 +516,31 @@ void TFMain::buildRibbon()
     sacem->addAction(A("aImportContratsGeneraux"));
     for (const char* n : {"aCalculRentabiliteOeuvres", "aDroitsGeneresParCompte", "aRecettesOeuPeriode", "aRequeteSQL"})
         analysesMenu->addAction(A(n));
-    analysesMenu->addAction(QStringLiteral("Liste des formats"))->setEnabled(false);
+    keyedAction(analysesMenu->addAction(QStringLiteral("Liste des formats")), "mnFormatsList")->setEnabled(false);
     analyses->addSmallMenu(analysesMenu);
-    ui::RibbonGroup* language = main->addGroup(QStringLiteral("gLanguage"), QStringLiteral("Language"));
+    ui::RibbonGroup* language = keyedGroup(main->addGroup(QStringLiteral("gLanguage"), QStringLiteral("Language")));
     language->addLargeAction(A("aSwitchLanguageToEnglish"));
     language->addLargeAction(A("aSwitchLanguageToFrench"));
     utilitiesGroup(main, true);
     systemGroup(main, true);
 
-    ui::RibbonTab* copyright = r->addTab(QStringLiteral("rtCopyright"), QStringLiteral("Copyright & dépôt"));
+    ui::RibbonTab* copyright = keyedTab(r->addTab(QStringLiteral("rtCopyright"), QStringLiteral("Copyright & dépôt")));
     shortDatabaseGroup(copyright);
     catalogueGroup(copyright, true);
     utilitiesGroup(copyright, false);
     systemGroup(copyright, false);
 
-    ui::RibbonTab* royalties = r->addTab(QStringLiteral("rtRoyalties"), QStringLiteral("Royalties & décomptes"));
+    ui::RibbonTab* royalties =
+        keyedTab(r->addTab(QStringLiteral("rtRoyalties"), QStringLiteral("Royalties & décomptes")));
     shortDatabaseGroup(royalties);
     rightsGroup(royalties);
     utilitiesGroup(royalties, false);
     systemGroup(royalties, false);
 
-    ui::RibbonTab* secondary = r->addTab(QStringLiteral("rtSecondary"), QStringLiteral("Fonctions secondaires"));
-    ui::RibbonGroup* rare = secondary->addGroup(QStringLiteral("gRare"), QStringLiteral("Rarement utilisé"));
+    ui::RibbonTab* secondary =
+        keyedTab(r->addTab(QStringLiteral("rtSecondary"), QStringLiteral("Fonctions secondaires")));
+    ui::RibbonGroup* rare =
+        keyedGroup(secondary->addGroup(QStringLiteral("gRare"), QStringLiteral("Rarement utilisé")));
     for (const char* n : {"aReinitRegistry", "aForceDBUpdate", "aSaveBars"})
         rare->addSmallAction(A(n));
     skinGallery = new QComboBox(this);
@@ -813,6 +855,8 @@ void TFMain::retranslateActions()
     const bool english = i18n::Translations::instance().language() == u"en";
     action(QStringLiteral("aSwitchLanguageToEnglish"))->setVisible(!english);
     action(QStringLiteral("aSwitchLanguageToFrench"))->setVisible(english);
+    for (const RibbonText& t : m_ribbonTexts)
+        t.apply(uiText(t.key, t.french));
     ribbon()->retranslate();
     retranslate();
 }

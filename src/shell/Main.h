@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -110,6 +111,13 @@ private:
     bool runMaintenance(const QString& question, const std::function<void()>& step);
 
     QHash<QString, QAction*> m_actions;
+    // The ribbon's own texts (tabs, groups, menus) with their keys.
+    struct RibbonText {
+        QString key;
+        QString french;
+        std::function<void(const QString&)> apply;
+    };
+    std::vector<RibbonText> m_ribbonTexts;
     QList<QToolButton*> m_versionButtons;
     QList<QLabel*> m_serverLabels, m_databaseLabels;
     std::unique_ptr<TBulkImportStore> m_bulkImport;

@@ -12,6 +12,7 @@
 #include "groups/frameFicheGroupeTags.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/i18n/Translations.h"
 #include "records/frameArboOeuvre.h"
 #include "shell/FormHost.h"
 #include "shell/Utils.h"
@@ -221,6 +222,33 @@ private Q_SLOTS:
         s->whichlist_oeu = "noadcontrolled";
         QVERIFY(other->mLogs->toPlainText().isEmpty());
         QVERIFY(other->whichlist_oeu.isEmpty());
+    }
+
+    // The hints the sheet gives its own buttons (the agreement's, and those
+    // its works page adds to the list's navigator) follow the English switch
+    // and come back in French.
+    void ownHintsFollowTheSwitch()
+    {
+        auto s = open(10);
+        const auto hints = [&s] {
+            QStringList h{s->bVoirContrat->toolTip(), s->bRefreshContrats->toolTip()};
+            for (QToolButton* b : s->worksPage()->frmSmartList1->findChildren<QToolButton*>())
+                if (b->toolTip().contains(QString::fromUtf8("œuvres")) || b->toolTip().contains("works"))
+                    h << b->toolTip();
+            return h;
+        };
+        const QStringList french{
+            "Voir le contrat", "Actualiser la liste des contrats", QString::fromUtf8("Déployer toutes les œuvres"),
+            QString::fromUtf8("Replier toutes les œuvres"), QString::fromUtf8("Filtrer la liste des œuvres")};
+        QCOMPARE(hints(), french);
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile("en", VESK_ENGLISH_TEXTS) > 0);
+        t.setLanguage("en");
+        const QStringList english = hints();
+        t.setLanguage("fr");
+        QCOMPARE(english, (QStringList{"View the agreement", "Refresh the list of agreements", "Expand all works",
+                                       "Collapse all works", "Filter the works list"}));
+        QCOMPARE(hints(), french);
     }
 
     void groupWithoutWorks()

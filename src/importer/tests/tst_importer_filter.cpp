@@ -1,4 +1,5 @@
 #include "importer/zelImporter.h"
+#include "platform/i18n/Translations.h"
 #include "platform/script/Script.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/TestMain.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void storableZones();
     void unreadableFilters_data();
     void unreadableFilters();
+    void refusalsInEnglish_data();
+    void refusalsInEnglish();
 };
 
 void TestImporterFilter::refusals_data()
@@ -325,6 +328,33 @@ void TestImporterFilter::refusals()
         QVERIFY2(got.startsWith(message), qPrintable(got));
     else
         QCOMPARE(got, message);
+}
+
+// The refusals of a filter are the program's texts: after the English
+// switch they read in English, with the filter's own names in their places.
+void TestImporterFilter::refusalsInEnglish_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("english");
+    const QString f = QStringLiteral("<f>"), e = QStringLiteral("</f>");
+    QTest::newRow("file type") << f + "<filter type=\"TXT\"/>" + e << "Unknown file type: txt";
+    QTest::newRow("no file type") << f + "<filter delim=\";\"/>" + e << "File type not defined: <filter type=\"???\">";
+    QTest::newRow("zone level") << zoneFilter("name=\"Z%1\" level=\"Droits\"", {})
+                                << "Wrong level for zone Z%1: Droits";
+    QTest::newRow("field name") << fieldFilter("col=\"1\"") << "Field without a name in zone Z";
+}
+
+void TestImporterFilter::refusalsInEnglish()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, english);
+    i18n::Translations& t = i18n::Translations::instance();
+    QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+    t.setLanguage(QStringLiteral("en"));
+    Layout l;
+    const QString got = l.load(xml);
+    t.setLanguage(QStringLiteral("fr"));
+    QCOMPARE(got, english);
 }
 
 void TestImporterFilter::header_data()

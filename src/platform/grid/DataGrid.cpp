@@ -4,6 +4,7 @@
 #include "GridBars.h"
 #include "GridDelegate.h"
 #include "GridHeader.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -30,6 +31,13 @@
 #include <set>
 
 namespace vesk::grid {
+
+namespace {
+VESK_RESOURCESTRING(DataGrid, Txt_FilterAll, "(Tous)");
+VESK_RESOURCESTRING(DataGrid, Txt_FilterBlank, "(vide)");
+VESK_RESOURCESTRING(DataGrid, Cap_Columns, "Colonnes");
+VESK_RESOURCESTRING(DataGrid, Btn_Close, "Fermer");
+} // namespace
 
 using Kind = GridModel::NodeKind;
 
@@ -502,7 +510,7 @@ QMenu* DataGrid::createValueFilterMenu(int column, QWidget* parent)
         return menu;
     const QString field = m_data->column(column).field;
     const ColumnFilter current = columnFilter(field);
-    QAction* all = menu->addAction(QStringLiteral("(Tous)"));
+    QAction* all = menu->addAction(Txt_FilterAll.text());
     connect(all, &QAction::triggered, this, [this, field] { setColumnFilter(field, {}); });
     menu->addSeparator();
     std::set<QString> seen;
@@ -516,7 +524,7 @@ QMenu* DataGrid::createValueFilterMenu(int column, QWidget* parent)
         const QString v = values[i];
         const ColumnFilter f =
             v.isEmpty() ? ColumnFilter{FilterOp::Empty, {}, {}} : ColumnFilter{FilterOp::Equals, v, {}};
-        QAction* a = menu->addAction(v.isEmpty() ? QStringLiteral("(vide)") : v);
+        QAction* a = menu->addAction(v.isEmpty() ? Txt_FilterBlank.text() : v);
         a->setCheckable(true);
         a->setChecked(current.isActive() && current == f);
         connect(a, &QAction::triggered, this, [this, field, f] { setColumnFilter(field, f); });
@@ -1079,7 +1087,7 @@ QDialog* DataGrid::showColumnChooser()
     }
     auto* dlg = new QDialog(this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowTitle(QStringLiteral("Colonnes"));
+    dlg->setWindowTitle(Cap_Columns.text());
     auto* list = new QListWidget(dlg);
     QHeaderView* h = m_view->header();
     for (int v = 0; v < h->count(); ++v) {
@@ -1094,7 +1102,7 @@ QDialog* DataGrid::showColumnChooser()
     });
     // labelled by the program rather than by Qt, whose texts stay English
     auto* buttons = new QDialogButtonBox(dlg);
-    buttons->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
+    buttons->addButton(Btn_Close.text(), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::close);
     auto* lay = new QVBoxLayout(dlg);
     lay->addWidget(list);

@@ -17,6 +17,7 @@ VESK_RESOURCESTRING(DataNavigator, Hint_Edit, "Modifier");
 VESK_RESOURCESTRING(DataNavigator, Hint_Post, "Valider");
 VESK_RESOURCESTRING(DataNavigator, Hint_Cancel, "Annuler");
 VESK_RESOURCESTRING(DataNavigator, Hint_Refresh, "Actualiser");
+VESK_RESOURCESTRING(DataNavigator, Msg_Reading, " (lecture…)");
 } // namespace
 
 DataNavigator::DataNavigator(QWidget* parent) : QWidget(parent), m_bar(new QHBoxLayout(this))
@@ -44,6 +45,7 @@ void DataNavigator::applyHints()
             b->setToolTip(it.value()->text());
             b->setText(it.value()->text());
         }
+    updateState(); // its count and reading state
 }
 
 QAbstractButton* DataNavigator::makeButton(int number, const QString& hint, const QIcon& icon)
@@ -193,7 +195,7 @@ void DataNavigator::updateState()
         info = QStringLiteral("%1 / %2").arg(m_ds->recNo() + 1).arg(m_ds->rowCount());
         // rows still coming: the count so far
         if (auto* q = qobject_cast<db::Query*>(m_ds.data()); q && q->isReading())
-            info += QStringLiteral(" (lecture…)");
+            info += Msg_Reading.text();
     }
     m_info->setText(info);
 }

@@ -2,6 +2,7 @@
 
 #include "GridHeader.h"
 #include "GridModel.h"
+#include "platform/i18n/ResourceString.h"
 
 #include "platform/i18n/Translations.h"
 
@@ -263,8 +264,10 @@ void GridFooter::contextMenuEvent(QContextMenuEvent* event)
 // --- group-by box
 
 namespace {
+VESK_RESOURCESTRING(DataGrid, Msg_GroupByBoxHint,
+                    "Faites glisser un en-tête de colonne ici pour grouper par cette colonne");
 constexpr int ItemGap = 6, ItemPad = 6, CloseSize = 10;
-}
+} // namespace
 
 GroupByBox::GroupByBox(QWidget* parent) : QWidget(parent)
 {
@@ -274,7 +277,7 @@ GroupByBox::GroupByBox(QWidget* parent) : QWidget(parent)
 
 QString GroupByBox::hintText()
 {
-    return QStringLiteral("Faites glisser un en-tête de colonne ici pour grouper par cette colonne");
+    return Msg_GroupByBoxHint.text();
 }
 
 void GroupByBox::setItems(const QStringList& captions)

@@ -1,18 +1,28 @@
 #include "Summary.h"
 
 #include "platform/core/Currency.h"
+#include "platform/i18n/ResourceString.h"
 
 namespace vesk::grid {
+
+namespace {
+VESK_RESOURCESTRING(DataGrid, Summary_None, "Retirer le total");
+VESK_RESOURCESTRING(DataGrid, Summary_Count, "Compter");
+VESK_RESOURCESTRING(DataGrid, Summary_Sum, "Additionner");
+VESK_RESOURCESTRING(DataGrid, Summary_Min, "Minimum");
+VESK_RESOURCESTRING(DataGrid, Summary_Max, "Maximum");
+VESK_RESOURCESTRING(DataGrid, Summary_Average, "Moyenne");
+} // namespace
 
 QString summaryCaption(SummaryKind kind)
 {
     switch (kind) {
-    case SummaryKind::None: return QStringLiteral("Retirer le total");
-    case SummaryKind::Count: return QStringLiteral("Compter");
-    case SummaryKind::Sum: return QStringLiteral("Additionner");
-    case SummaryKind::Min: return QStringLiteral("Minimum");
-    case SummaryKind::Max: return QStringLiteral("Maximum");
-    case SummaryKind::Average: return QStringLiteral("Moyenne");
+    case SummaryKind::None: return Summary_None;
+    case SummaryKind::Count: return Summary_Count;
+    case SummaryKind::Sum: return Summary_Sum;
+    case SummaryKind::Min: return Summary_Min;
+    case SummaryKind::Max: return Summary_Max;
+    case SummaryKind::Average: return Summary_Average;
     }
     return {};
 }

@@ -284,7 +284,7 @@ void TestFicheOeuvre::newWorkIsStoredAtOnce()
         QApplication::processEvents();
         sheet->close();
         QApplication::processEvents();
-        QCOMPARE(prompter.messages.join("\n"), FicheOeuvre::Msg_SaveWorkChanges.text());
+        QCOMPARE(prompter.messages.join("\n"), FicheOeuvre::Ask_SaveModificationsToThisWork.text());
         QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(titrelong, '-') FROM oeu WHERE idoeu=%1").arg(w)),
                  QString("-"));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1").arg(w)), QString("1"));
@@ -339,7 +339,7 @@ void TestFicheOeuvre::closeQuestionsInTheSheetsOrder()
     sheet->close();
     QApplication::processEvents();
     QCOMPARE(prompter.messages, (QStringList{frameFicheOeuvreRoyalties::Msg_SaveRoyaltiesChanges.text(),
-                                             frameFicheOeuvreCopyright11::Msg_SaveCopyrightChanges.text()}));
+                                             frameFicheOeuvreCopyright11::Ask_SaveCopyrightEdits.text()}));
     QVERIFY(FormHost::current().forms().contains(sheet));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM royaltiesad WHERE idoeu=%1").arg(w)), QString("1"));
     // then all of them in order, the saves together
@@ -347,10 +347,10 @@ void TestFicheOeuvre::closeQuestionsInTheSheetsOrder()
     prompter.answers << Answer::Yes << Answer::Yes << Answer::No << Answer::Yes;
     sheet->close();
     QApplication::processEvents();
-    QCOMPARE(prompter.messages, (QStringList{frameFicheOeuvreCopyright11::Msg_SaveCopyrightChanges.text(),
+    QCOMPARE(prompter.messages, (QStringList{frameFicheOeuvreCopyright11::Ask_SaveCopyrightEdits.text(),
                                              frameFicheOeuvreCodes::Msg_SaveCodesChanges.text(),
                                              frameFicheOeuvreSubTitles::Msg_SaveSubtitlesChanges.text(),
-                                             FicheOeuvre::Msg_SaveWorkChanges.text()}));
+                                             FicheOeuvre::Ask_SaveModificationsToThisWork.text()}));
     QVERIFY(!FormHost::current().forms().contains(sheet));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM copyrightad WHERE idoeu=%1 AND lettrage='Z'").arg(w)),
              QString("1"));

@@ -184,8 +184,8 @@ private:
         QList<PendingEdit> edits()
         {
             return {{frameFicheOeuvreRoyalties::Msg_SaveRoyaltiesChanges, &rates, {"idroyalty"}},
-                    {frameFicheOeuvreCopyright11::Msg_SaveCopyrightChanges, &chain, {"idcopyright"}},
-                    {FicheOeuvre::Msg_SaveWorkChanges, &work, {"idoeu"}}};
+                    {frameFicheOeuvreCopyright11::Ask_SaveCopyrightEdits, &chain, {"idcopyright"}},
+                    {FicheOeuvre::Ask_SaveModificationsToThisWork, &work, {"idoeu"}}};
         }
         QString code(const QStringList& questions) const
         {
@@ -193,9 +193,9 @@ private:
             for (const QString& q : questions) {
                 if (q == frameFicheOeuvreRoyalties::Msg_SaveRoyaltiesChanges.text())
                     s += u'R';
-                else if (q == frameFicheOeuvreCopyright11::Msg_SaveCopyrightChanges.text())
+                else if (q == frameFicheOeuvreCopyright11::Ask_SaveCopyrightEdits.text())
                     s += u'C';
-                else if (q == FicheOeuvre::Msg_SaveWorkChanges.text())
+                else if (q == FicheOeuvre::Ask_SaveModificationsToThisWork.text())
                     s += u'W';
             }
             return s;

@@ -3,6 +3,7 @@
 // in every import and to no other payer's, stored once however often they
 // are applied, the TIS-N pass, guessing and forcing territories, families
 // through the background runner and its interruption, the counters.
+#include "platform/i18n/Translations.h"
 #include "royalty_import/MatchRightsRules.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestMain.h"
@@ -331,6 +332,16 @@ void TestMatchRights::counters()
              QStringLiteral(
                  "Reste : 2 type(s) de droits, 2 famille(s) de droits, 3 territoire(s), 2 œuvre(s), 1 recueil(s)"));
     QCOMPARE(TabCounterText(MatchTab::Territories, 3), QStringLiteral("3 territoire(s) sans correspondance"));
+    // the same counts after the English switch, each in its place
+    i18n::Translations& t = i18n::Translations::instance();
+    QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+    t.setLanguage(QStringLiteral("en"));
+    const QString english = SummaryText(n);
+    const QString counter = TabCounterText(MatchTab::Families, 2);
+    t.setLanguage(QStringLiteral("fr"));
+    QCOMPARE(english, QStringLiteral("Left: 2 type(s) of rights, 2 family(ies) of rights, 3 territory(ies), 2 work(s), "
+                                     "1 songbook(s)"));
+    QCOMPARE(counter, QStringLiteral("2 family(ies) of rights without a match"));
 }
 
 VESK_TEST_MAIN(TestMatchRights)

@@ -24,15 +24,58 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 using namespace vesk;
+
+namespace {
+
+// Letters and words that only a French text holds.
+const QRegularExpression FrenchWords(
+    "[àâçéèêëîïôùûœÀÂÇÉÈÊÎÔÙŒ]|\\b(le|la|les|des|du|une|aux|et|ou|pour|avec|sans|par|sur|dans|Liste|liste|"
+    "Créer|Supprimer|Modifier|Enregistrer|Fermer|Annuler|Rechercher|Oeuvres?|oeuvres?|Fiche|fiche|Ajouter|"
+    "Actualiser|Nouveau|Groupes?|groupes?|Droits|droits|Contrats?|contrats?|Acteurs?|acteurs?|Imprimer|"
+    "Exporter|Importer|Rapports|Autres|Nettoyages|Fonctions|Utilitaires|Analyse|Recherche|Outils|Montant)\\b");
+
+// Every text of the main window's ribbon and of the menus it owns.
+QStringList ribbonTexts(TFMain& w)
+{
+    QStringList t;
+    QWidget* ribbon = w.ribbon();
+    for (QTabBar* bar : ribbon->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            t << bar->tabText(i) << bar->tabToolTip(i);
+    for (QLabel* l : ribbon->findChildren<QLabel*>())
+        t << l->text() << l->toolTip();
+    QList<QMenu*> menus = w.findChildren<QMenu*>();
+    menus << ribbon->findChildren<QMenu*>();
+    // the ribbon's context menu over one of its actions
+    std::unique_ptr<QMenu> context(w.ribbon()->createContextMenu(w.action("aListWorks"), &w));
+    menus << context.get();
+    // the switch back to French reads in French in both languages
+    const QAction* toFrench = w.action("aSwitchLanguageToFrench");
+    for (QToolButton* b : ribbon->findChildren<QToolButton*>())
+        if (b->defaultAction() != toFrench)
+            t << b->text() << b->toolTip();
+    for (QMenu* m : menus) {
+        t << m->title();
+        for (QAction* a : m->actions())
+            if (a != toFrench)
+                t << a->text() << a->toolTip() << a->statusTip();
+    }
+    t.removeAll(QString());
+    return t;
+}
+
+} // namespace
 
 // The main window under a real X server when one is given (the test suite
 // runs under a virtual one): actions, places, first show, background.
@@ -283,6 +326,33 @@ private Q_SLOTS:
         QCOMPARE(shown(), (QStringList{"ALLEMAGNE", "Droits d'exécution publique", "Cession", "Compositeur et auteur",
                                        "Toutes les contraintes sont validées"}));
         QCOMPARE(w.action("aListWorks")->text(), QString("Œuvres"));
+        QCOMPARE(prompts.messages, QStringList());
+    }
+
+    // After the English switch no text of the ribbon reads as French: its
+    // tabs, group titles, buttons and their hints, and every menu the main
+    // window owns (application menu, drop-downs, sub-menus, sections); the
+    // switch back brings every French text back as it was.
+    void ribbonInEnglishAndBack()
+    {
+        test::RecordingPrompter prompts;
+        m_dm->ProgramFolder = qEnvironmentVariable("VESK_PROGRAM_FOLDER") + "/";
+        m_dm->LoadInterfaceTexts();
+        TFMain w;
+        const QStringList french = ribbonTexts(w);
+        QVERIFY(french.contains("Fonctions principales"));
+        QVERIFY(french.contains("Nettoyages"));
+        w.action("aSwitchLanguageToEnglish")->trigger();
+        QStringList left;
+        for (const QString& t : ribbonTexts(w))
+            if (FrenchWords.match(t).hasMatch())
+                left << t;
+        left.removeDuplicates();
+        QVERIFY2(left.isEmpty(),
+                 qPrintable(QString::number(left.size()) + " French text(s) left: " + left.join(" | ")));
+        QVERIFY(ribbonTexts(w).contains("Main functions"));
+        w.action("aSwitchLanguageToFrench")->trigger();
+        QCOMPARE(ribbonTexts(w), french);
         QCOMPARE(prompts.messages, QStringList());
     }
 
