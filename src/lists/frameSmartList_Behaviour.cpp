@@ -178,7 +178,7 @@ void TfrmSmartList::buildNavigator(QVBoxLayout* layout)
     m_bCreate = create;
     // The buttons' hints and the create button follow the interface language.
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, create] {
-        create->setText(Cap_Create.text());
+        create->setText(button_create.text());
         for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it) {
             it.key()->setToolTip(it.value()->text());
             it.key()->setText(it.value()->text());

@@ -65,11 +65,6 @@ VESK_RESOURCESTRING(MatchRights, Btn_CreateFoundCodes, "Créer les codes trouvé
 VESK_RESOURCESTRING(MatchRights, Hint_CreateFoundCodes,
                     "Créer les codes trouvés dans cet import et les associer aux œuvres *rapprochées*");
 VESK_RESOURCESTRING(MatchRights, Msg_MatchCount, "%s correspondance(s)");
-VESK_RESOURCESTRING(MatchRights, Err_ImportNotFound, "Import %d introuvable ?");
-VESK_RESOURCESTRING(MatchRights, Err_ThirdPartyNotFound,
-                    "Tiers %d introuvable, impossible d'établir des correspondances");
-VESK_RESOURCESTRING(MatchRights, Ask_DeleteThisMatch, "Supprimer cette correspondance ?");
-VESK_RESOURCESTRING(MatchRights, Msg_WorksLeftToMatch, "%d œuvre(s) sans correspondance");
 VESK_RESOURCESTRING(MatchRights, Tab_Songbooks, "Recueils");
 VESK_RESOURCESTRING(MatchRights, Msg_MatchDone,
                     "%s ligne(s) sur %s rapprochée(s) d'une œuvre ; %s œuvre(s) encore sans correspondance");

@@ -24,16 +24,6 @@ VESK_RESOURCESTRING(MatchRights, Msg_TerritoriesLeftToMatch, "%d territoire(s) s
 VESK_RESOURCESTRING(MatchRights, Msg_SongBookLeftToMatch, "%d recueil(s) sans correspondance");
 } // namespace
 
-namespace {
-VESK_RESOURCESTRING(MatchRights, Msg_MatchesLeft,
-                    "Reste : %d type(s) de droits, %d famille(s) de droits, %d territoire(s), %d œuvre(s), "
-                    "%d recueil(s)");
-VESK_RESOURCESTRING(MatchRights, Msg_TORLeftToMatch, "%d type(s) de droits sans correspondance");
-VESK_RESOURCESTRING(MatchRights, Msg_FORLeftToMatch, "%d famille(s) de droits sans correspondance");
-VESK_RESOURCESTRING(MatchRights, Msg_TerritoriesLeftToMatch, "%d territoire(s) sans correspondance");
-VESK_RESOURCESTRING(MatchRights, Msg_SongBookLeftToMatch, "%d recueil(s) sans correspondance");
-} // namespace
-
 QString Placeholder(const QString& text)
 {
     return QStringLiteral("<--") + text + QStringLiteral("-->");
