@@ -154,9 +154,13 @@ void TFAtelierCatalogue::buildWindow()
     ENbOeuvres->setMaximumWidth(80);
     lIdGroupe = new QLabel(this);
     lIdGroupe->setObjectName(QStringLiteral("lIdGroupe"));
-    top->addWidget(new QLabel(QStringLiteral("Nom du groupe"), this));
+    auto* nameLabel = new QLabel(QStringLiteral("Nom du groupe"), this);
+    nameLabel->setObjectName(QStringLiteral("lNom"));
+    top->addWidget(nameLabel);
     top->addWidget(ENom, 1);
-    top->addWidget(new QLabel(QStringLiteral("Nb œuvres"), this));
+    auto* countLabel = new QLabel(QStringLiteral("Nb œuvres"), this);
+    countLabel->setObjectName(QStringLiteral("lNbOeuvres"));
+    top->addWidget(countLabel);
     top->addWidget(ENbOeuvres);
     top->addWidget(lIdGroupe);
     v->addLayout(top);
@@ -277,19 +281,27 @@ QWidget* TFAtelierCatalogue::buildGeneral()
     ECreator = new grid::DbEdit(w);
     auto* created = new QHBoxLayout;
     created->addWidget(ECreated, 1);
-    created->addWidget(new QLabel(QStringLiteral("par"), w));
+    auto* by = new QLabel(QStringLiteral("par"), w);
+    by->setObjectName(QStringLiteral("lCreator"));
+    created->addWidget(by);
     created->addWidget(ECreator, 1);
     BExportCatalogue = new QPushButton(QStringLiteral("Exporter le catalogue"), w);
     BExportCatalogue->setObjectName(QStringLiteral("BExportCatalogue"));
     BExportCatalogue->setEnabled(FormClassRegistered(CatalogueExportClass));
-    f->addRow(QStringLiteral("Type de groupe"), cbTypeGroupe);
-    f->addRow(QStringLiteral("Code comptable"), ECodeComptable);
-    f->addRow(QStringLiteral("Notes"), ENotes);
-    f->addRow(QStringLiteral("Contrat"), contract);
-    f->addRow(QStringLiteral("Condition"), condition);
+    // Named labels: their captions follow the interface language.
+    auto label = [w](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption, w);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    f->addRow(label("lTypeGroupe", QStringLiteral("Type de groupe")), cbTypeGroupe);
+    f->addRow(label("lCodeComptable", QStringLiteral("Code comptable")), ECodeComptable);
+    f->addRow(label("lNotes", QStringLiteral("Notes")), ENotes);
+    f->addRow(label("lContrat", QStringLiteral("Contrat")), contract);
+    f->addRow(label("lCondition", QStringLiteral("Condition")), condition);
     f->addRow(QString(), ckTemporary);
-    f->addRow(QStringLiteral("N° import"), EIdImport);
-    f->addRow(QStringLiteral("Créé le"), created);
+    f->addRow(label("lIdImport", QStringLiteral("N° import")), EIdImport);
+    f->addRow(label("lCreated", QStringLiteral("Créé le")), created);
     f->addRow(QString(), BExportCatalogue);
 
     connect(bDynamicCondition, &QToolButton::clicked, this, [this] { bDynamicConditionClick(); });

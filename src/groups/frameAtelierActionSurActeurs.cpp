@@ -3,7 +3,9 @@
 #include "GroupsUi.h"
 #include "WorkshopAgreements.h"
 
+#include "platform/grid/DataSetModel.h"
 #include "platform/grid/LookupCombo.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/i18n/Translations.h"
 #include "shell/DataModule.h"
 #include "shell/Prompter.h"
@@ -32,6 +34,17 @@ namespace vesk {
 using A = ShareholderAction;
 
 namespace {
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Col_Name, "nom");
+} // namespace
+
+namespace {
+
+// The lists' "nom" column under its caption in the interface language.
+void captionNameColumn(grid::LookupCombo* c)
+{
+    if (auto* m = qobject_cast<grid::DataSetModel*>(c->model()))
+        m->setColumnCaption(QStringLiteral("nom"), Col_Name);
+}
 
 grid::LookupCombo* lookup(QWidget* parent, const char* name, db::DataSet* list, const QString& key,
                           const QStringList& fields, int dropWidth = 0)
@@ -39,6 +52,7 @@ grid::LookupCombo* lookup(QWidget* parent, const char* name, db::DataSet* list, 
     auto* c = new grid::LookupCombo(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setSource(list, key, fields);
+    captionNameColumn(c);
     c->setHeaderVisible(fields.size() > 1);
     if (dropWidth > 0)
         c->setDropDownWidth(dropWidth);
@@ -94,6 +108,7 @@ TfrmAtelierActionSurActeurs::TfrmAtelierActionSurActeurs(QWidget* parent)
 
     // Which holders
     auto* who = new QGroupBox(QStringLiteral("À quel(s) acteur(s) appliquer l'action ?"), body);
+    who->setObjectName(QStringLiteral("gbWhichHolders"));
     auto* wl = new QHBoxLayout(who);
     rbFilterAll = new QRadioButton(QStringLiteral("Tous les acteurs de ce groupe"), who);
     rbFilterAll->setObjectName(QStringLiteral("rbFilterAll"));
@@ -111,6 +126,7 @@ TfrmAtelierActionSurActeurs::TfrmAtelierActionSurActeurs(QWidget* parent)
 
     // Conditions
     auto* cond = new QGroupBox(QStringLiteral("S'il remplit quelle(s) condition(s) ?"), body);
+    cond->setObjectName(QStringLiteral("gbConditions"));
     auto* cl = new QGridLayout(cond);
     ckConditionHasRole = new QCheckBox(QStringLiteral("Ayant le rôle"), cond);
     ckConditionHasRole->setObjectName(QStringLiteral("ckConditionHasRole"));
@@ -156,6 +172,11 @@ TfrmAtelierActionSurActeurs::TfrmAtelierActionSurActeurs(QWidget* parent)
     connect(BActionOeuAddAd, &QPushButton::clicked, this, [this] { RunGuarded([this] { BActionOeuAddAdClick(); }); });
     connect(EAddAdAd, &grid::LookupCombo::keyValueChanged, this, [this] { EAddAdAdPropertiesChange(); });
     fillShareTypes();
+    // The page may be shown alone, without a sheet passing the switch on.
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        for (grid::LookupCombo* c : findChildren<grid::LookupCombo*>())
+            captionNameColumn(c);
+    });
     tsConditionControlled->setCheckState(Qt::PartiallyChecked);
     tsActionADToggleControlled->setChecked(true);
     UpdateEnabled();
@@ -187,7 +208,11 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
         m_actionInputs.insert(int(action), enabled);
         ++row;
     };
-    auto label = [box](const QString& t) { return new QLabel(t, box); };
+    auto label = [box](const char* name, const QString& t) {
+        auto* l = new QLabel(t, box);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
 
     EActionRole = lookup(box, "EActionRole", &qRolesToSet, QStringLiteral("role"),
                          {QStringLiteral("libelle"), QStringLiteral("role")});
@@ -216,6 +241,7 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
     cbDefCollMech->addItem(QStringLiteral("de tous les acteurs"), int(MechanicalScope::AllHolders));
     cbDefCollMech->setCurrentIndex(-1);
     ckActionAdTransferShareRespectLettrage = new QCheckBox(QStringLiteral("Respecter le lettrage"), box);
+    ckActionAdTransferShareRespectLettrage->setObjectName(QStringLiteral("ckActionAdTransferShareRespectLettrage"));
     cbActionADCloneToActor = lookup(box, "cbActionADCloneToActor", &qad, QStringLiteral("idad"),
                                     {QStringLiteral("nom"), QStringLiteral("codeipi"), QStringLiteral("codecle")}, 450);
     cbActionADCloneToADRole = lookup(box, "cbActionADCloneToADRole", &qRolesToSet, QStringLiteral("role"),
@@ -268,17 +294,19 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
     radio(A::Merge, "rbActionADMerge", QStringLiteral("Fusionner les lignes d'un même acteur en définissant le rôle à"),
           {EActionRole2});
     radio(A::CopyShares, "rbActionAdCopyCopyrightRates", QStringLiteral("Recopier des parts copyright"),
-          {cbActionADCopyShareFrom, label(QStringLiteral("→")), cbActionADCopyShareTo});
+          {cbActionADCopyShareFrom, label("lCopyShareTo", QStringLiteral("→")), cbActionADCopyShareTo});
     radio(A::AttachAgreementOrTerritory, "rbActionADAttachAgreementOrTerritory",
           QStringLiteral("Rattacher un contrat général"),
-          {cbActionADContratGeneral, label(QStringLiteral("et/ou un territoire")), cbActionADAttachTerritory});
+          {cbActionADContratGeneral, label("lOrTerritory", QStringLiteral("et/ou un territoire")),
+           cbActionADAttachTerritory});
     radio(A::ReplaceAD, "rbActionADReplaceAD", QStringLiteral("Remplacer par l'acteur"), {cbActionADReplaceByThisAd});
     radio(A::DefineCollectibleShare, "rbActionADDefineCollectibleShare", QStringLiteral("Lui transférer les parts"),
           {cbDefCollOwnedCollectable,
-           label(QStringLiteral("des acteurs contrôlés. Pour les droits mécaniques, collecter la part")), cbDefCollMech,
-           ckActionAdTransferShareRespectLettrage});
+           label("lOfControlledHolders",
+                 QStringLiteral("des acteurs contrôlés. Pour les droits mécaniques, collecter la part")),
+           cbDefCollMech, ckActionAdTransferShareRespectLettrage});
     radio(A::CloneActorTo, "rbActionADCloneActorTo", QStringLiteral("Dupliquer vers l'acteur..."),
-          {cbActionADCloneToActor, label(QStringLiteral("avec le rôle")), cbActionADCloneToADRole,
+          {cbActionADCloneToActor, label("lWithRole", QStringLiteral("avec le rôle")), cbActionADCloneToADRole,
            ckActionOnADCloneToADTransfer});
     g->addWidget(clonePercents, row++, 1);
     radio(A::RaiseShareTo100, "rbActionADRaiseShareTo100percent",
@@ -299,6 +327,7 @@ QWidget* TfrmAtelierActionSurActeurs::buildActions()
 QWidget* TfrmAtelierActionSurActeurs::buildAddBlock()
 {
     auto* box = new QGroupBox(QStringLiteral("Ajouter un acteur à toutes les œuvres du groupe"));
+    box->setObjectName(QStringLiteral("gbAddHolder"));
     auto* f = new QFormLayout(box);
     EAddAdAd = lookup(
         box, "EAddAdAd", &qad, QStringLiteral("idad"),
@@ -325,13 +354,18 @@ QWidget* TfrmAtelierActionSurActeurs::buildAddBlock()
     EAddAdTerritoire = lookup(box, "EAddAdTerritoire", &qTerritoires, QStringLiteral("key"), {QStringLiteral("nom")});
     BActionOeuAddAd = new QPushButton(QStringLiteral("Démarrer"), box);
     BActionOeuAddAd->setObjectName(QStringLiteral("BActionOeuAddAd"));
-    f->addRow(QStringLiteral("Acteur"), EAddAdAd);
-    f->addRow(QStringLiteral("Condition"), cbAddAdCondition);
-    f->addRow(QStringLiteral("Rôle"), EAddAdRole);
-    f->addRow(QStringLiteral("Lettrage"), EAddAdLettrage);
-    f->addRow(QStringLiteral("Marquer comme contrôlé"), EAddAdMarkControlled);
-    f->addRow(QStringLiteral("Contrat"), EAddAdContrat);
-    f->addRow(QStringLiteral("Territoire"), EAddAdTerritoire);
+    auto row = [box, f](const char* name, const QString& caption, QWidget* editor) {
+        auto* l = new QLabel(caption, box);
+        l->setObjectName(QString::fromLatin1(name));
+        f->addRow(l, editor);
+    };
+    row("lAddAdAd", QStringLiteral("Acteur"), EAddAdAd);
+    row("lAddAdCondition", QStringLiteral("Condition"), cbAddAdCondition);
+    row("lAddAdRole", QStringLiteral("Rôle"), EAddAdRole);
+    row("lAddAdLettrage", QStringLiteral("Lettrage"), EAddAdLettrage);
+    row("lAddAdMarkControlled", QStringLiteral("Marquer comme contrôlé"), EAddAdMarkControlled);
+    row("lAddAdContrat", QStringLiteral("Contrat"), EAddAdContrat);
+    row("lAddAdTerritoire", QStringLiteral("Territoire"), EAddAdTerritoire);
     f->addRow(QString(), BActionOeuAddAd);
     return box;
 }

@@ -108,9 +108,14 @@ TFSaisieAD::TFSaisieAD(int idad, QWidget* parent)
                                                                      {&TFSaisieAD::buildRegroupement, &tsRegroupement}};
     const QString titles[] = {"Général", "Décomptes", "Divers",  "Codes",      "Royalties",   "Oeuvres",
                               "Soldes",  "Paiements", "Crédits", "Succession", "Regroupement"};
+    // The pages are named so that their tabs' captions follow the language.
+    const char* pageNames[] = {"tsGeneral", "tsDecomptes", "tsDivers", "tsCodes",      "tsRoyalties",   "tsOeuvres",
+                               "tsSoldes",  "tsPayments",  "tsCredEx", "tsSuccession", "tsRegroupement"};
     int n = 0;
     for (const auto& [build, slot] : tabs) {
         *slot = (this->*build)();
+        if ((*slot)->objectName().isEmpty())
+            (*slot)->setObjectName(QLatin1String(pageNames[n]));
         PC->addTab(*slot, titles[n++]);
     }
 
@@ -122,6 +127,9 @@ TFSaisieAD::TFSaisieAD(int idad, QWidget* parent)
     bCreate = new QPushButton(button_create.text(), this);
     bCancel = new QPushButton(QStringLiteral("Annuler les modifications"), this);
     bOk = new QPushButton(QStringLiteral("Enregistrer la fiche"), this);
+    bCreate->setObjectName(QStringLiteral("bCreate"));
+    bCancel->setObjectName(QStringLiteral("bCancel"));
+    bOk->setObjectName(QStringLiteral("bOk"));
     for (QPushButton* b : {bCreate, bCancel, bOk})
         bottom->addWidget(b);
     root->addLayout(bottom);
@@ -256,11 +264,15 @@ void TFSaisieAD::buildHeader()
     auto* header = new QWidget(this);
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new QLabel(QStringLiteral("Nom"), header));
+    auto* nameLabel = new QLabel(QStringLiteral("Nom"), header);
+    nameLabel->setObjectName(QStringLiteral("lHeaderName"));
+    h->addWidget(nameLabel);
     ENom = kit::edit(this, header, &qAd, "nom");
     ENom->setObjectName(QStringLiteral("ENom"));
     h->addWidget(ENom, 3);
-    h->addWidget(new QLabel(QStringLiteral("Code clé"), header));
+    auto* keyLabel = new QLabel(QStringLiteral("Code clé"), header);
+    keyLabel->setObjectName(QStringLiteral("lHeaderKeyCode"));
+    h->addWidget(keyLabel);
     grid::DbEdit* key = kit::edit(this, header, &qAd, "codecle");
     key->setReadOnly(true);
     h->addWidget(key, 1);
@@ -272,6 +284,7 @@ QWidget* TFSaisieAD::buildGeneral()
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     kit::Form coords(this, page, QStringLiteral("Coordonnées"), &qAd);
+    coords.box->setObjectName(QStringLiteral("gbCoords"));
     coords.text("Destinataire postal", "destinatairepostal");
     coords.memo("Adresse", "adresse");
     coords.text("Téléphone", "tel1");
@@ -282,6 +295,7 @@ QWidget* TFSaisieAD::buildGeneral()
     coords.text("Code interne", "codeinterne");
     grid->addWidget(coords.box, 0, 0, 3, 1);
     kit::Form identity(this, page, QStringLiteral("Identité"), &qAd);
+    identity.box->setObjectName(QStringLiteral("gbIdentity"));
     identity.text("Nom", "lastname");
     identity.text("Prénom", "firstname");
     identity.text("Pseudo", "pseudo");
@@ -289,10 +303,12 @@ QWidget* TFSaisieAD::buildGeneral()
         ->setToolTip(QStringLiteral("Ce nom sera utilisé lors des exports de catalogue"));
     grid->addWidget(identity.box, 0, 1);
     kit::Form bank(this, page, QStringLiteral("Coordonnées bancaires"), &qAd);
+    bank.box->setObjectName(QStringLiteral("gbBank"));
     bank.text("IBAN", "iban");
     bank.text("BIC", "bic");
     grid->addWidget(bank.box, 1, 1);
     kit::Form bio(this, page, QStringLiteral("Biographie"), &qAd);
+    bio.box->setObjectName(QStringLiteral("gbBio"));
     bio.integer("Année de naissance", "anneenaissance");
     bio.integer("Année de décès", "anneedeces");
     grid->addWidget(bio.box, 2, 1);
@@ -313,6 +329,8 @@ QWidget* TFSaisieAD::buildDecomptes()
     auto* grid = new QGridLayout(inner);
 
     kit::Form look(this, inner, QStringLiteral("Apparence du décompte"), &qAd);
+
+    look.box->setObjectName(QStringLiteral("gbLook"));
     look.check("Décomptes en anglais", "enanglais");
     look.check("Voir les détails", "decvoirdetail");
     look.check("Voir résumé par type de droits", "decvoirresume");
@@ -339,6 +357,8 @@ QWidget* TFSaisieAD::buildDecomptes()
     grid->addWidget(look.box, 0, 0, 2, 1);
 
     kit::Form calc(this, inner, QStringLiteral("Calculs"), &qAd);
+
+    calc.box->setObjectName(QStringLiteral("gbCalc"));
     calc.note(QStringLiteral("ATTENTION, les cotisations n'apparaissent pas sur le décompte si le montant net est "
                              "négatif ou inférieur au seuil de règlement"));
     calc.check("Pas de cotisations sociales (réside à l'étranger)", "etranger");
@@ -366,10 +386,12 @@ QWidget* TFSaisieAD::buildDivers()
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     kit::Form intl(this, page, QStringLiteral("International"), &qAd);
+    intl.box->setObjectName(QStringLiteral("gbIntl"));
     intl.lookup("Nationalité", "idterritoire", &DM->qLuTerritoires, "idterritoire", {"nom", "smallcode"})
         ->setDropDownRows(20);
     grid->addWidget(intl.box, 0, 0);
     kit::Form edit(this, page, QStringLiteral("Gestion éditoriale"), &qAd);
+    edit.box->setObjectName(QStringLiteral("gbEdit"));
     edit.lookup("Société DR", "societedr", &qSprdMech, "name", {"name"});
     edit.lookup("Société DE", "societede", &qSprdPerf, "name", {"name"});
     edit.text("Code IPI (CAE)", "codeipi")->setReadOnly(true);
@@ -383,6 +405,7 @@ QWidget* TFSaisieAD::buildDivers()
     notes.memo("Notes", "notes");
     grid->addWidget(notes.box, 0, 1, 2, 1);
     kit::Form trade(this, page, QStringLiteral("Gestion commerciale"), &qAd);
+    trade.box->setObjectName(QStringLiteral("gbTrade"));
     trade.percent("Taux de TVA (si non standard)", "bm_vatrate");
     grid::DbEdit* number = trade.integer("Numéro comptable", "bm_codecomptable");
     bAccountingNumber = new QPushButton(QStringLiteral("Assigner un code comptable"), trade.box);

@@ -44,6 +44,16 @@ VESK_RESOURCESTRING(FicheContrat, Q_PartiesNotSaved,
 VESK_RESOURCESTRING(FicheContrat, Q_ContractNotSaved, "Enregistrer les modifications apportées à ce contrat ?");
 VESK_RESOURCESTRING(FicheContrat, Txt_TotalRates, "Total taux");
 VESK_RESOURCESTRING(FicheContrat, Txt_TotalWeightedRates, "Total taux x Base redevance");
+VESK_RESOURCESTRING(FicheContrat, Hint_AddHolder, "Ajouter un ayant droit");
+VESK_RESOURCESTRING(FicheContrat, Hint_DeleteHolder, "Supprimer l'ayant droit sélectionné");
+VESK_RESOURCESTRING(FicheContrat, Hint_Post, "Valider");
+VESK_RESOURCESTRING(FicheContrat, Hint_Cancel, "Annuler la saisie");
+VESK_RESOURCESTRING(FicheContrat, Hint_DuplicateRow, "Dupliquer la ligne en cours");
+VESK_RESOURCESTRING(FicheContrat, Hint_Columns, "Colonnes");
+VESK_RESOURCESTRING(FicheContrat, Cap_ForeignRights, "Droits étrangers");
+VESK_RESOURCESTRING(FicheContrat, Cap_OtherRights, "Autres");
+VESK_RESOURCESTRING(FicheContrat, Cap_MasterRights, "Droits master");
+VESK_RESOURCESTRING(FicheContrat, Cap_Conditions, "Conditions");
 } // namespace FicheContrat
 
 using namespace FicheContrat;
@@ -175,10 +185,13 @@ TFFicheContrat::TFFicheContrat(int idcontrat, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     PC = new QTabWidget(this);
     tsGeneral = buildGeneral();
+    tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
     PC->addTab(tsGeneral, QStringLiteral("Généralités"));
     tsEditeursLies = buildPublishers();
+    tsEditeursLies->setObjectName(QStringLiteral("tsEditeursLies"));
     PC->addTab(tsEditeursLies, QStringLiteral("Éditeurs liés au contrat"));
     tsGroupes = buildGroups();
+    tsGroupes->setObjectName(QStringLiteral("tsGroupes"));
     PC->addTab(tsGroupes, QStringLiteral("Utilisé par les groupes"));
     root->addWidget(PC, 1);
     auto* bottom = new QHBoxLayout;
@@ -186,6 +199,9 @@ TFFicheContrat::TFFicheContrat(int idcontrat, QWidget* parent)
     bCreate = new QPushButton(QStringLiteral("Créer"), this);
     BCancel = new QPushButton(QStringLiteral("Annuler les modifications"), this);
     BSave = new QPushButton(QStringLiteral("Enregistrer la fiche"), this);
+    bCreate->setObjectName(QStringLiteral("bCreate"));
+    BCancel->setObjectName(QStringLiteral("BCancel"));
+    BSave->setObjectName(QStringLiteral("BSave"));
     lIdContrat = new QLabel(this);
     for (QWidget* w : std::initializer_list<QWidget*>{bCreate, BCancel, BSave, lIdContrat})
         bottom->addWidget(w);
@@ -287,8 +303,10 @@ QWidget* TFFicheContrat::buildGeneral()
 
     PCInner = new QTabWidget(page);
     tsCedCess = buildParties();
+    tsCedCess->setObjectName(QStringLiteral("tsCedCess"));
     PCInner->addTab(tsCedCess, QStringLiteral("Cédants / cessionnaires"));
     tsRoyalties = buildRoyalties();
+    tsRoyalties->setObjectName(QStringLiteral("tsRoyalties"));
     PCInner->addTab(tsRoyalties, QStringLiteral("Royalties"));
     v->addWidget(PCInner, 1);
     return page;
@@ -303,7 +321,9 @@ QWidget* TFFicheContrat::buildParties()
     auto* top = new QWidget(split);
     auto* tv = new QVBoxLayout(top);
     tv->setContentsMargins(0, 0, 0, 0);
-    tv->addWidget(new QLabel(QStringLiteral("Cédants/cessionnaires"), top));
+    auto* partiesTitle = new QLabel(QStringLiteral("Cédants/cessionnaires"), top);
+    partiesTitle->setObjectName(QStringLiteral("lCedCess"));
+    tv->addWidget(partiesTitle);
     grid::GridColumn key = column("idctract", "N°", 60);
     key.readOnly = true;
     vCedCess = kit::editableGrid(top, &qCtrAct,
@@ -337,13 +357,16 @@ QWidget* TFFicheContrat::buildParties()
     auto* bottom = new QWidget(split);
     auto* bv = new QVBoxLayout(bottom);
     bv->setContentsMargins(0, 0, 0, 0);
-    bv->addWidget(new QLabel(QStringLiteral("Vous pouvez appliquer ici des restrictions quant aux créateurs "
-                                            "acceptés/rejetés par ce contrat"),
-                             bottom));
+    auto* restrictions = new QLabel(QStringLiteral("Vous pouvez appliquer ici des restrictions quant aux créateurs "
+                                                   "acceptés/rejetés par ce contrat"),
+                                    bottom);
+    restrictions->setObjectName(QStringLiteral("lCtrActorsPros"));
+    bv->addWidget(restrictions);
     vCtrActorsPros = kit::editableGrid(bottom, &qCtrActorsPros,
                                        {hidden("idctractorpro"), hidden("idcontrat"),
                                         lookupColumn("idsprd", "Société", &DM->qSPRD, "idsprd", {"name"}, 200),
                                         column("include", "Inclus", 60)});
+    vCtrActorsPros->setObjectName(QStringLiteral("vCtrActorsPros"));
     navCtrActorsPros = kit::navigator(bottom, &qCtrActorsPros);
     bv->addWidget(vCtrActorsPros, 1);
     bv->addWidget(navCtrActorsPros);
@@ -358,6 +381,8 @@ QWidget* TFFicheContrat::buildRoyalties()
     header->addStretch();
     bHideVG = new QPushButton(QStringLiteral("Masquer la grille verticale"), page);
     bShowVG = new QPushButton(QStringLiteral("Afficher la grille verticale"), page);
+    bHideVG->setObjectName(QStringLiteral("bHideVG"));
+    bShowVG->setObjectName(QStringLiteral("bShowVG"));
     header->addWidget(bHideVG);
     header->addWidget(bShowVG);
     connect(bHideVG, &QPushButton::clicked, this, [this] { SetVerticalGridVisible(false); });
@@ -410,13 +435,13 @@ QWidget* TFFicheContrat::buildRoyalties()
     GRoyalties->setStyleRules(rules);
     refreshFooter();
     navRoyalties = kit::navigator(left, &qRoyalties);
-    navRoyalties->setHint(Nav::Insert, QStringLiteral("Ajouter un ayant droit"));
-    navRoyalties->setHint(Nav::Delete, QStringLiteral("Supprimer l'ayant droit sélectionné"));
-    navRoyalties->setHint(Nav::Post, QStringLiteral("Valider"));
-    navRoyalties->setHint(Nav::Cancel, QStringLiteral("Annuler la saisie"));
-    const int duplicate = navRoyalties->addButton(QStringLiteral("Dupliquer la ligne en cours"),
-                                                  ui::ImageList::general().icon(ui::ImageList::Duplicate));
-    const int columns = navRoyalties->addButton(QStringLiteral("Colonnes"));
+    navRoyalties->setHint(Nav::Insert, Hint_AddHolder);
+    navRoyalties->setHint(Nav::Delete, Hint_DeleteHolder);
+    navRoyalties->setHint(Nav::Post, Hint_Post);
+    navRoyalties->setHint(Nav::Cancel, Hint_Cancel);
+    const int duplicate =
+        navRoyalties->addButton(Hint_DuplicateRow, ui::ImageList::general().icon(ui::ImageList::Duplicate));
+    const int columns = navRoyalties->addButton(Hint_Columns);
     navRoyalties->setHandler([this, duplicate, columns](int b, bool& handled) {
         if (b == Nav::Custom + duplicate)
             DuplicateRateRow();
@@ -448,13 +473,20 @@ QWidget* TFFicheContrat::buildRoyalties()
         r.lookup = grid::LookupSpec{list, QLatin1String(key), {QLatin1String(shown)}};
         VRoyalties->addRow(r, category);
     };
+    // The categories' captions follow the interface language.
+    auto category = [this](const i18n::ResourceString& caption, bool expanded) {
+        QTreeWidgetItem* item = VRoyalties->addCategory(caption, expanded);
+        connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, VRoyalties,
+                [item, &caption] { item->setText(0, caption); });
+        return item;
+    };
     lookupRow("idad", QStringLiteral("Ayant droit"), &qluAdChoice, "idad", "nom");
     const char* local[][2] = {{"qpdep", "DEP"},           {"qpdrm", "DRM"},           {"qpphono", "Phono"},
                               {"qpdivers", "Divers"},     {"qpetranger", "Étranger"}, {"qppartitions", "Partitions"},
                               {"qprecueils", "Recueils"}, {"qplicences", "Licences"}};
     for (const auto& r : local)
         rateRow(r[0], QString::fromUtf8(r[1]));
-    QTreeWidgetItem* foreign = VRoyalties->addCategory(QStringLiteral("Droits étrangers"));
+    QTreeWidgetItem* foreign = category(Cap_ForeignRights, true);
     const char* abroad[][2] = {{"qpetdep", "ET DEP"},
                                {"qpetdrm", "ET DRM"},
                                {"qpetphono", "ET Phono"},
@@ -464,16 +496,16 @@ QWidget* TFFicheContrat::buildRoyalties()
                                {"qpetlicences", "ET Licences"}};
     for (const auto& r : abroad)
         rateRow(r[0], QString::fromUtf8(r[1]), foreign);
-    QTreeWidgetItem* others = VRoyalties->addCategory(QStringLiteral("Autres"), false);
+    QTreeWidgetItem* others = category(Cap_OtherRights, false);
     for (int i = 1; i <= 5; ++i)
         rateRow(QStringLiteral("qpautre%1").arg(i).toLatin1().constData(), QStringLiteral("Autre %1").arg(i), others);
-    QTreeWidgetItem* master = VRoyalties->addCategory(QStringLiteral("Droits master"), false);
+    QTreeWidgetItem* master = category(Cap_MasterRights, false);
     rateRow("qpmaster", QStringLiteral("Master"), master);
     rateRow("qpvoisins", QStringLiteral("Voisins"), master);
     lookupRow("controllingsoc", QStringLiteral("Contrôlé par"), &DM->qSocietes, "idsociete", "nom");
     rateRow("baseredevance", QStringLiteral("Base de redevance"));
     lookupRow("copyrightratesforsplit", QStringLiteral("Clé de partage copyright"), &vtSplitKeys, "id", "name");
-    QTreeWidgetItem* conditions = VRoyalties->addCategory(QStringLiteral("Conditions"));
+    QTreeWidgetItem* conditions = category(Cap_Conditions, true);
     lookupRow("iddyncondition", QStringLiteral("Condition"), &qDynConditions, "iddyncondition", "name", conditions);
     VRoyalties->setDataSet(&qRoyalties);
     VRoyalties->setMinimumWidth(300);
@@ -505,6 +537,7 @@ QWidget* TFFicheContrat::buildGroups()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     vGroupes = new grid::DataGrid(page);
+    vGroupes->setObjectName(QStringLiteral("vGroupes"));
     vGroupes->setColumns({column("nomgroupe", "Nom du groupe", 300), column("nomtypegroupe", "Type de groupe", 160),
                           hidden("idgroupe")});
     vGroupes->setDataSet(&qGroupes);
