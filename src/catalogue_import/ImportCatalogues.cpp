@@ -11,6 +11,7 @@
 #include "platform/i18n/Translations.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
+#include "shell/FormLanguage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
@@ -86,22 +87,6 @@ void captionNameColumn(std::initializer_list<grid::LookupCombo*> combos)
     for (grid::LookupCombo* c : combos)
         if (auto* m = qobject_cast<grid::DataSetModel*>(c->model()))
             m->setColumnCaption(QStringLiteral("nom"), ImportCatalogues::Col_Name);
-}
-
-// Names each unnamed label of the window's form rows after its field
-// ("lbl" + the field's name), so that the label follows the language.
-void nameFormLabels(QWidget* window)
-{
-    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
-        for (int row = 0; row < form->rowCount(); ++row) {
-            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
-            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
-            auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-            QWidget* f = field ? field->widget() : nullptr;
-            if (l && f && l->objectName().isEmpty() && !f->objectName().isEmpty())
-                l->setObjectName(QStringLiteral("lbl") + f->objectName());
-        }
-    }
 }
 
 QComboBox* itemBox(const QStringList& items, QWidget* parent)
@@ -190,7 +175,7 @@ TFImportCatalogues::TFImportCatalogues(QWidget* parent)
         m_descriptions[pgFinished] = Page_FinishedText;
     };
     pageTexts();
-    nameFormLabels(this);
+    NameFormLabels(this, QStringLiteral("lbl"));
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this, pageTexts] {
         pageTexts();
         lTitle->setText(m_titles[currentPage()]);

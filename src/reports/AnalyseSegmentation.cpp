@@ -1,6 +1,6 @@
 #include "AnalyseSegmentation.h"
 
-#include "FormLabels.h"
+#include "shell/FormLanguage.h"
 
 #include "AnalyseSegmentationRules.h"
 #include "SmallReports.h"

@@ -1,6 +1,6 @@
 #include "CalculetteNetBrut.h"
 
-#include "FormLabels.h"
+#include "shell/FormLanguage.h"
 
 #include "shell/Prompter.h"
 

@@ -1,6 +1,6 @@
 #include "CalculetteRepart.h"
 
-#include "FormLabels.h"
+#include "shell/FormLanguage.h"
 
 #include "shell/Utils_SACEM.h"
 

@@ -1,6 +1,6 @@
 #include "DroitsCollectesParCompte.h"
 
-#include "FormLabels.h"
+#include "shell/FormLanguage.h"
 
 #include "SmallReports.h"
 

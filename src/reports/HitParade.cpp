@@ -1,6 +1,6 @@
 #include "HitParade.h"
 
-#include "FormLabels.h"
+#include "shell/FormLanguage.h"
 
 #include "shell/DataModule_Services.h"
 #include "shell/Prompter.h"

@@ -1,6 +1,6 @@
 #include "PrepareOeuFilms.h"
 
-#include "FormLabels.h"
+#include "shell/FormLanguage.h"
 
 #include "PrepareOeuFilmsRules.h"
 #include "SmallReports.h"

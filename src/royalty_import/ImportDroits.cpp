@@ -5,6 +5,7 @@
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/FailureMessage.h"
+#include "shell/FormLanguage.h"
 #include "shell/Prompter.h"
 #include "shell/Ravav32.h"
 #include "shell/Utils_Registry.h"
@@ -140,22 +141,6 @@ void appendTab(db::MemTable& t, const royalty::ImportTab& tab)
     t.appendRow({tab.idtab, tab.idFile, tab.name, tab.lasterror, tab.amount, tab.filenumber, tab.activezones});
 }
 
-// Names each unnamed label of the window's form rows after its field
-// ("lbl" + the field's name), so that the label follows the language.
-void nameFormLabels(QWidget* window)
-{
-    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
-        for (int row = 0; row < form->rowCount(); ++row) {
-            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
-            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
-            auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-            QWidget* f = field ? field->widget() : nullptr;
-            if (l && f && l->objectName().isEmpty() && !f->objectName().isEmpty())
-                l->setObjectName(QStringLiteral("lbl") + f->objectName());
-        }
-    }
-}
-
 // A label the window's language follows under its name.
 QLabel* namedLabel(const char* name, const QString& text, QWidget* parent)
 {
@@ -208,7 +193,7 @@ TFImportDroits::TFImportDroits(QWidget* parent) : QWidget(parent), qPreview(DM->
         resize(key->value(QStringLiteral("Width")).toInt(), key->value(QStringLiteral("Height")).toInt());
     else
         resize(900, 640);
-    nameFormLabels(this);
+    NameFormLabels(this, QStringLiteral("lbl"));
 }
 
 TFImportDroits::~TFImportDroits()

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -158,6 +160,40 @@ void FollowInterfaceLanguage(QWidget* window)
         TranslateFormCaptions(window);
     QObject::connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, window,
                      [window] { TranslateFormCaptions(window); });
+}
+
+void NameFormLabels(QFormLayout* form, const QString& prefix)
+{
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+        QLayoutItem* fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+        auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+        QWidget* field = fieldItem ? fieldItem->widget() : nullptr;
+        if (label && label->objectName().isEmpty() && field && !field->objectName().isEmpty())
+            label->setObjectName(prefix + field->objectName());
+    }
+}
+
+void NameFormLabels(QWidget* window, const QString& prefix)
+{
+    for (QFormLayout* form : window->findChildren<QFormLayout*>())
+        NameFormLabels(form, prefix);
+}
+
+void FollowItemTexts(QComboBox* box, std::vector<const i18n::ResourceString*> items)
+{
+    auto apply = [box, items] {
+        for (int i = 0; i < int(items.size()); ++i) {
+            const i18n::ResourceString* item = items[size_t(i)];
+            const QString text = item ? item->text() : QString();
+            if (i < box->count())
+                box->setItemText(i, text);
+            else
+                box->addItem(text);
+        }
+    };
+    apply();
+    QObject::connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, box, apply);
 }
 
 } // namespace vesk

@@ -11,6 +11,14 @@
 // brings back what the window gave. Windows opened through the form host
 // follow from the moment they open until they close.
 
+#include "platform/i18n/ResourceString.h"
+
+#include <QString>
+
+#include <vector>
+
+class QComboBox;
+class QFormLayout;
 class QWidget;
 
 namespace vesk {
@@ -20,5 +28,16 @@ namespace vesk {
 void FollowInterfaceLanguage(QWidget* window);
 // Puts the captions in the current language once.
 void TranslateFormCaptions(QWidget* window);
+
+// Names each unnamed label of the form's rows after its field (prefix + the
+// field's object name), so that it finds its caption like any other named
+// widget; the second form does so for every form layout of the window.
+void NameFormLabels(QFormLayout* form, const QString& prefix = QStringLiteral("l"));
+void NameFormLabels(QWidget* window, const QString& prefix);
+
+// Fills the box with the items' texts in the current language and keeps
+// them there on every later switch; the chosen item stays chosen. A null
+// item is an empty line.
+void FollowItemTexts(QComboBox* box, std::vector<const i18n::ResourceString*> items);
 
 } // namespace vesk

@@ -9,6 +9,7 @@
 #include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
+#include "shell/FormLanguage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
 
@@ -56,25 +57,7 @@ VESK_RESOURCESTRING(DecomptesV10, Hint_SelectAllTypesOfRights, "Cocher tous les 
 
 using namespace DecomptesV10;
 
-namespace {
-
-// Names each unnamed label of the window's form rows after its field
-// ("lbl" + the field's name), so that the label follows the language.
-void nameFormLabels(QWidget* window)
-{
-    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
-        for (int row = 0; row < form->rowCount(); ++row) {
-            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
-            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
-            auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-            QWidget* f = field ? field->widget() : nullptr;
-            if (l && f && l->objectName().isEmpty() && !f->objectName().isEmpty())
-                l->setObjectName(QStringLiteral("lbl") + f->objectName());
-        }
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 // --- the list of types to tick --------------------------------------------------
 
@@ -230,7 +213,7 @@ TFDecomptesV10::TFDecomptesV10(QWidget* parent)
         for (int i = 0; i < ECalculationDAZ->count(); ++i)
             ECalculationDAZ->setItemText(i, choices[i]);
     });
-    nameFormLabels(this);
+    NameFormLabels(this, QStringLiteral("lbl"));
     ShowMoreOptions(false);
     LeaveCalculatingState();
     resize(1150, 720);
