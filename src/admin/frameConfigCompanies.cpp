@@ -36,6 +36,8 @@ VESK_RESOURCESTRING(frameConfigCompanies, Hint_SaveChanges, "Enregistrer les mod
 VESK_RESOURCESTRING(frameConfigCompanies, Hint_CancelChanges, "Abandonner les modifications");
 VESK_RESOURCESTRING(frameConfigCompanies, Hint_CompanyGroup,
                     "Créer un groupe dynamique avec les oeuvres de cette société");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(frameConfigCompanies, Msg_CompanyGroup, "Groupe de sociétés");
 const char* const PictureHint = "Utilisez [RetourArrière] ou [BackSpace] pour effacer";
 const char* const PictureFilter = "Tous (*.jpg *.jpeg *.png);;Portable Network Graphics (*.png);;"
                                   "Fichier image JPEG (*.jpg);;Fichier image JPEG (*.jpeg);;Bitmaps (*.bmp)";

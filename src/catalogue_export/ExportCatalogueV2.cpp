@@ -53,6 +53,16 @@ VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Cancel, "Annuler");
 VESK_RESOURCESTRING(ExportCatalogueV2, Cap_Done, "Terminé");
 VESK_RESOURCESTRING(ExportCatalogueV2, Msg_Pass, "Passage %s/%s - %s/%s - %s");
 VESK_RESOURCESTRING(ExportCatalogueV2, Msg_ErrorsAndWarnings, "Erreurs : %d, alertes : %d");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(ExportCatalogueV2, Ask_FileAlreadyExistsOverwrite, "Le fichier %s existe déjà, l'écraser ?");
+VESK_RESOURCESTRING(ExportCatalogueV2, Err_FileNotFound, "Fichier introuvable : %s");
+VESK_RESOURCESTRING(ExportCatalogueV2, Err_MustSeparateNames,
+                    "Hmmm, on dirait que vous n'avez pas séparé les noms et prénoms des AD (dans l'atelier)");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_CatalogExport, "Export de catalogue");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_CWRExportDone, "Export CWR terminé");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_PreparingExports, "Préparation des exports...");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_SearchingWorks, "Recherche des œuvres...");
+VESK_RESOURCESTRING(ExportCatalogueV2, Msg_UniversalChronoExportDone, "Export chronologique universel terminé");
 } // namespace
 } // namespace wizard
 using namespace wizard;

@@ -6,6 +6,10 @@ namespace vesk {
 
 VESK_RESOURCESTRING(lib_catalogexports, Err_MustSeparateNames,
                     "Hmmm, on dirait que vous n'avez pas séparé les noms et prénoms des AD (dans l'atelier)");
+// Kept for the key table; shown by no window yet.
+namespace lib_catalogexports {
+VESK_RESOURCESTRING(lib_catalogexports, Ask_FileAlreadyExistsOverwrite, "Le fichier %s existe déjà, l'écraser ?");
+} // namespace lib_catalogexports
 
 namespace {
 // Lives from first use to exit; class 101 belongs to the program itself.

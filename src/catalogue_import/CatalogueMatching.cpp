@@ -11,6 +11,8 @@ namespace vesk {
 
 namespace ImportCatalogues {
 VESK_RESOURCESTRING(ImportCatalogues, Err_UnknownLookupTable, "Table de cache inconnue : %s");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(ImportCatalogues, Msg_FilterIsCompatible, "Le filtre est compatible");
 } // namespace ImportCatalogues
 
 namespace {

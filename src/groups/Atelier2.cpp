@@ -60,6 +60,32 @@ VESK_RESOURCESTRING(Atelier2, Hint_UnlockCondition, "(dés)activer la saisie de 
 VESK_RESOURCESTRING(Atelier2, Text_IsrcNote,
                     "Seules les oeuvres liées à une société et ne disposant pas déjà d'un code ISRC s'en verront "
                     "attribuer un. Le préfixe est à régler dans Configuration/sociétés");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(Atelier2, ask_CloseTempGroup, "Fermer le groupe temporaire ?");
+VESK_RESOURCESTRING(Atelier2, askDetacherCetteOeuvre, "Détacher cette/ces oeuvre(s) du groupe ?");
+VESK_RESOURCESTRING(Atelier2, Err_YouMustSelectExactlyTwoShareholders,
+                    "Vous devez sélectionner exactement deux ayants droit");
+VESK_RESOURCESTRING(Atelier2, ErrNoGroupName, "Le groupe n'a pas de nom");
+VESK_RESOURCESTRING(Atelier2, hint_CollapseAll, "Replier toutes les œuvres");
+VESK_RESOURCESTRING(Atelier2, hint_CreateContractFromWork, "Créer un contrat à partir de l'oeuvre");
+VESK_RESOURCESTRING(Atelier2, hint_ExpandAll, "Déployer toutes les œuvres");
+VESK_RESOURCESTRING(Atelier2, hint_FilterWorksList, "Filtrer la liste des œuvres");
+VESK_RESOURCESTRING(Atelier2, Msg_AddTag, "Ajouter le tag");
+VESK_RESOURCESTRING(Atelier2, Msg_DoubleClicktoEditWorks, "Double-cliquez pour modifier les œuvres");
+VESK_RESOURCESTRING(Atelier2, Msg_NbWorks, "%d œuvre(s)");
+VESK_RESOURCESTRING(Atelier2, msg_SemiAutomaticChainDone, "Chaîne semi-automatique terminée");
+VESK_RESOURCESTRING(Atelier2, Msg_SetCompanyTo, "Mettre la société à");
+VESK_RESOURCESTRING(Atelier2, Msg_SetContractDateTo, "Mettre la date de contrat à");
+VESK_RESOURCESTRING(Atelier2, Msg_SetNatSACEM, "Mettre la nationalité SACEM à");
+VESK_RESOURCESTRING(Atelier2, Msg_SetRegdateTo, "Mettre la date de dépôt à");
+VESK_RESOURCESTRING(Atelier2, Msg_SetTerritoryTo, "Mettre le territoire à");
+VESK_RESOURCESTRING(Atelier2, Msg_TitleShareholderRole, "Rôle de l'ayant droit");
+VESK_RESOURCESTRING(Atelier2, str_DeletingChains, "Suppression des chaînes...");
+VESK_RESOURCESTRING(Atelier2, str_TempGroup, "Groupe temporaire");
+VESK_RESOURCESTRING(Atelier2, StrDragWorksHere, "Faites glisser des œuvres ici");
+VESK_RESOURCESTRING(Atelier2, StrOeuvresRattachees, "Œuvres rattachées");
+VESK_RESOURCESTRING(Atelier2, StrPensezADedoublonner, "Pensez à dédoublonner");
+VESK_RESOURCESTRING(Atelier2, StrSelectExactly2works, "Sélectionnez exactement deux œuvres");
 } // namespace Atelier2
 
 using namespace Atelier2;

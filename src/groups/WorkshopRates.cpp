@@ -19,6 +19,11 @@ VESK_RESOURCESTRING(Atelier2, str_CopyingMechOwnedToEmptyMechColl,
                     "Recopier les % mechowned dans les zones mechcoll si celles-ci sont vides");
 VESK_RESOURCESTRING(Atelier2, str_CopyingPerfOwnedToEmptyPerfColl,
                     "Recopier les % perfowned dans les zones perfcoll si celles-ci sont vides");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(frameAtelierActionsSurTaux, Msg_NormalizeNoChange, "La normalisation n'a rien changé");
+VESK_RESOURCESTRING(frameAtelierActionsSurTaux, Msg_NormalizeOverThreshold, "Écart au-delà du seuil de normalisation");
+VESK_RESOURCESTRING(frameAtelierActionsSurTaux, Msg_NormalizingShares, "Normalisation des parts...");
+VESK_RESOURCESTRING(frameAtelierActionsSurTaux, Str_RatesModified, "Taux modifiés");
 } // namespace Atelier2
 
 namespace {

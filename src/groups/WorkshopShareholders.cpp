@@ -61,6 +61,8 @@ VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_MustChooseAnActor, "Vous d
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, ask_AddActor, "Ajouter l'ayant droit ?");
 VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_AddCondition, "La condition n'est pas correctement renseignée");
 VESK_RESOURCESTRING(Atelier2, msg_addActor, "Ajout d'un acteur");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(frameAtelierActionSurActeurs, Err_ChainIsEmpty, "La chaîne est vide");
 } // namespace frameAtelierActionSurActeurs
 
 using namespace frameAtelierActionSurActeurs;

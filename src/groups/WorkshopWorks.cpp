@@ -26,6 +26,9 @@ VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Title_SimpleLettering, "Lettr
 VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Text_SinglePublisherLettering,
                     "Lettrage auto. des oeuvres n'ayant qu'un seul éditeur original");
 VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, Title_SinglePublisherLettering, "Lettrage automatique");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(frameAtelierActionsSurOeuvres, ask_DeleteChains,
+                    "Supprimer les chaînes des œuvres sélectionnées ?");
 } // namespace frameAtelierActionsSurOeuvres
 
 using namespace frameAtelierActionsSurOeuvres;

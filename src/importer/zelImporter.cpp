@@ -20,6 +20,11 @@ VESK_RESOURCESTRING(zelImporter, Err_DuplicateFieldDefinition, "Champ %s dupliqu
 VESK_RESOURCESTRING(zelImporter, Err_DuplicateGlobalFieldDefinition, "Champ global %s dupliqué");
 VESK_RESOURCESTRING(zelImporter, Msg_CompileError, "Erreur de compilation pour %s\r\n%s");
 VESK_RESOURCESTRING(zelImporter, Msg_ZoneExcludedByField, "Zone %s : le champ %s exclut la zone");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(zelImporter, Err_XLSUnsupportedDocumentFormat, "Format de document XLS non pris en charge");
+VESK_RESOURCESTRING(zelImporter, Msg_ImportingZone, "Import de la zone %s...");
+VESK_RESOURCESTRING(zelImporter, Msg_ImportingZones, "Import des zones...");
+VESK_RESOURCESTRING(zelImporter, Str_Onglet, "Onglet");
 
 // ---------------------------------------------------------------- names
 

@@ -63,5 +63,11 @@ VESK_RESOURCESTRING(GlobalResourceStrings, Msg_GroupCreated, "Groupe %s créé !
 VESK_RESOURCESTRING(GlobalResourceStrings, Ask_OpenGroup, "Voulez-vous ouvrir sa fiche ?");
 VESK_RESOURCESTRING(GlobalResourceStrings, err_Error, "Erreur: %s");
 VESK_RESOURCESTRING(GlobalResourceStrings, button_cleartag, "Supprimer le tag");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(GlobalResourceStrings, Ask_FileExistsOverwrite, "Le fichier %s existe déjà, l'écraser ?");
+VESK_RESOURCESTRING(GlobalResourceStrings, ask_reallyexecuteoperation,
+                    "Voulez-vous vraiment exécuter cette opération ?");
+VESK_RESOURCESTRING(GlobalResourceStrings, err_FileNotFound, "Fichier introuvable : %s");
+VESK_RESOURCESTRING(GlobalResourceStrings, info_rowsaffected, "%d ligne(s) affectée(s)");
 
 } // namespace vesk::GlobalResourceStrings

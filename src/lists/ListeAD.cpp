@@ -54,6 +54,8 @@ VESK_RESOURCESTRING(dbActors, Ask_SelectActortoKeep, "Veuillez sélectionner l'a
 VESK_RESOURCESTRING(ListeAD, Q_GroupCreated, "Groupe %s créé ! (%d)");
 VESK_RESOURCESTRING(ListeAD, Q_OpenGroupSheet, "Voulez-vous ouvrir sa fiche ?");
 VESK_RESOURCESTRING(ListeAD, Msg_TemplateNotFound, "Template %s not found");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(listead, Err_InvalidIPIcode, "Code IPI invalide");
 } // namespace ListeAD
 
 using namespace ListeAD;

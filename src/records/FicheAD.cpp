@@ -60,6 +60,8 @@ VESK_RESOURCESTRING(FicheAD, Err_IpiNoKey,
                     "Le code IPI %s est invalide : aucune clé de contrôle ne convient à ces chiffres.");
 VESK_RESOURCESTRING(GlobalResourceStrings, button_create, "Créer");
 VESK_RESOURCESTRING(GlobalResourceStrings, button_SaveWithoutClosing, "Enregistrer sans fermer");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(FicheAD, hint_works_makegroup, "Créer un groupe avec les œuvres sélectionnées");
 } // namespace FicheAD
 
 using namespace FicheAD;

@@ -67,6 +67,14 @@ VESK_RESOURCESTRING(ImportDroits, Msg_ImportCounts,
                     "Import terminé : %s ligne(s) de droits, pour un montant de %s. Vous pouvez maintenant fermer "
                     "cet assistant");
 VESK_RESOURCESTRING(ImportDroits, Cap_ImportDroits, "Import des droits");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(ImportDroits, Ask_ReallyImportPeriod500, "Voulez-vous vraiment importer dans la période 500 ?");
+VESK_RESOURCESTRING(ImportDroits, Err_UnknownFileName, "Nom de fichier inconnu");
+VESK_RESOURCESTRING(ImportDroits, Msg_CachingWorksMatches, "Mise en cache des correspondances d'œuvres...");
+VESK_RESOURCESTRING(ImportDroits, Msg_FilterIsCompatible, "Le filtre est compatible");
+VESK_RESOURCESTRING(ImportDroits, Msg_LoadingData, "Chargement des données...");
+VESK_RESOURCESTRING(ImportDroits, Msg_PreimportDone, "Pré-import terminé");
+VESK_RESOURCESTRING(ImportDroits, Msg_TransferringToServer, "Transfert vers le serveur...");
 
 namespace {
 

@@ -41,6 +41,9 @@ VESK_RESOURCESTRING(ListeImports, Cap_Currency, "Devise");
 VESK_RESOURCESTRING(ListeImports, Err_OneRoyaltyImport,
                     "Changer la contre valeur : choisissez un seul import de droits");
 VESK_RESOURCESTRING(ListeImports, Msg_GroupsCreated, "%d groupes créés");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(ListeImports, Msg_NewPeriod, "Nouvelle période");
+VESK_RESOURCESTRING(ListeImports, str_ChangePeriod, "Changer de période");
 } // namespace ListeImports
 
 namespace {

@@ -21,6 +21,9 @@ namespace vesk {
 
 namespace {
 VESK_RESOURCESTRING(DataModule, Err_ErrorReadingFile, "Erreur à la lecture de %s\r\n%s");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(DataModule, Msg_ReloadingActorsNames, "Rechargement des noms des ayants droit...");
+VESK_RESOURCESTRING(DataModule, Msg_UpdatingTable, "Mise à jour de la table %s...");
 } // namespace
 
 namespace {

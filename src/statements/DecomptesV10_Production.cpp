@@ -55,6 +55,12 @@ VESK_RESOURCESTRING(DecomptesV10, Ask_PayAllSelectedActors,
                     "Voulez-vous vraiment ajouter un règlement à tous les acteurs sélectionnés ?");
 VESK_RESOURCESTRING(DecomptesV10, Err_ErrorWhileCreatingPayments,
                     "Erreur pendant la création des paiements (acteur=%s), aucun n'a été enregistré : %s");
+// Kept for the key table; shown by no window yet.
+VESK_RESOURCESTRING(DecomptesV10, Err_ClosingDateRequired, "La date de clôture est obligatoire");
+VESK_RESOURCESTRING(DecomptesV10, Txt_SelectAllRights, "Sélectionner tous les droits");
+VESK_RESOURCESTRING(DecomptesV10, Txt_SelectForeignRights, "Sélectionner les droits étrangers");
+VESK_RESOURCESTRING(DecomptesV10, Txt_SelectLocalDirectRights, "Sélectionner les droits directs France");
+VESK_RESOURCESTRING(DecomptesV10, Txt_SelectLocalSocietyRights, "Sélectionner les droits des sociétés France");
 } // namespace DecomptesV10
 
 using namespace DecomptesV10;

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <vector>
+
 using namespace vesk;
 
 namespace {
@@ -25,7 +27,7 @@ struct Waiting {
     const char* key;
     int issue;
 };
-const Waiting waitingKeys[] = {
+const std::vector<Waiting> waitingKeys = {
 #include "waiting-keys.inc"
 };
 
