@@ -13,6 +13,7 @@
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
+#include "shell/FormLanguage.h"
 #include "shell/Prompter.h"
 #include "shell/Utils.h"
 #include "shell/Utils_Registry.h"
@@ -53,6 +54,8 @@ VESK_RESOURCESTRING(Atelier2, Msg_AllWorksHaveIsrc,
 VESK_RESOURCESTRING(Atelier2, Msg_IsrcAdded, "%s code(s) ISRC attribué(s).");
 VESK_RESOURCESTRING(Atelier2, askSaveGroup, "Ce groupe n'est pas enregistré. \r\nEnregistrer la fiche ?");
 VESK_RESOURCESTRING(Atelier2, hint_ViewContract, "Voir le contrat");
+VESK_RESOURCESTRING(Atelier2, Cap_PanelGeneral, "Généralités");
+VESK_RESOURCESTRING(Atelier2, Cap_PanelLogs, "Journal des actions");
 VESK_RESOURCESTRING(Atelier2, hint_RefreshContractsList, "Actualiser la liste des contrats");
 VESK_RESOURCESTRING(Atelier2, Hint_Condition,
                     "Séparer les n° d'AD par des virgules. Valeurs possibles : IDAD= IDSOC= ALL DISQUE= DONOTEXPORT");
@@ -195,14 +198,14 @@ void TFAtelierCatalogue::buildWindow()
     panels = new QToolBox(split);
     panels->setObjectName(QStringLiteral("panels"));
     panels->setMinimumWidth(300);
-    panels->addItem(buildGeneral(), QStringLiteral("Généralités"));
+    panels->addItem(buildGeneral(), Cap_PanelGeneral.text());
     frmTags = new TfrmFicheGroupeTags(DM->PgConnection1, panels);
     panels->addItem(frmTags, QStringLiteral("Tags"));
     panels->addItem(buildIsrc(), QStringLiteral("ISRC"));
     mLogs = new QPlainTextEdit(panels);
     mLogs->setObjectName(QStringLiteral("mLogs"));
     mLogs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    panels->addItem(mLogs, QStringLiteral("Journal des actions"));
+    panels->addItem(mLogs, Cap_PanelLogs.text());
 
     auto* right = new QWidget(split);
     auto* rv = new QVBoxLayout(right);
@@ -498,6 +501,13 @@ QWidget* TFAtelierCatalogue::createPage(int t)
         p->setWindowFlags(Qt::Widget);
         m_stack->addWidget(p);
         m_pages.insert(t, p);
+        // The sheet's own pages are built when first shown, after the window
+        // took its captions: they take theirs now (a registered page follows
+        // the language on its own).
+        const bool ownPage = t == TileWorks || t == TileFilm || t == TileDisc;
+        const i18n::Translations& tr = i18n::Translations::instance();
+        if (ownPage && tr.language() != i18n::Translations::defaultLanguage())
+            TranslateFormCaptions(this);
     }
     return p;
 }
@@ -562,6 +572,8 @@ void TFAtelierCatalogue::showEvent(QShowEvent* event)
 
 void TFAtelierCatalogue::languageChanged()
 {
+    panels->setItemText(panels->indexOf(mLogs), Cap_PanelLogs.text());
+    panels->setItemText(0, Cap_PanelGeneral.text());
     bVoirContrat->setToolTip(hint_ViewContract.text());
     bRefreshContrats->setToolTip(hint_RefreshContractsList.text());
     if (TfrmFicheGroupeOeuvresDuGroupe* works = worksPage())

@@ -12,6 +12,7 @@
 #include "lists/dbImportDetails.h"
 #include "lists/dbWorks.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Translations.h"
 #include "platform/ui/ImageList.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
@@ -102,11 +103,15 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
     };
     bEditWorkListTemplate = editButton();
     bEditSecondaryListTemplate = editButton();
-    templates->addWidget(new QLabel(QStringLiteral("Modèle de liste d'œuvres"), this));
+    auto* workTemplate = new QLabel(QStringLiteral("Modèle de liste d'œuvres"), this);
+    workTemplate->setObjectName(QStringLiteral("lWorkListTemplate"));
+    templates->addWidget(workTemplate);
     templates->addWidget(cbChooseWorkListTemplate, 1);
     templates->addWidget(bEditWorkListTemplate);
     templates->addSpacing(12);
-    templates->addWidget(new QLabel(QStringLiteral("Modèle de liste secondaire"), this));
+    auto* secondaryTemplate = new QLabel(QStringLiteral("Modèle de liste secondaire"), this);
+    secondaryTemplate->setObjectName(QStringLiteral("lSecondaryListTemplate"));
+    templates->addWidget(secondaryTemplate);
     templates->addWidget(cbChooseSecondaryListTemplate, 1);
     templates->addWidget(bEditSecondaryListTemplate);
     v->addLayout(templates);
@@ -115,6 +120,7 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
     auto* warn = new QHBoxLayout(pFilterWarning);
     warn->setContentsMargins(0, 0, 0, 0);
     lFilterWarning = new QLabel(QStringLiteral("ATTENTION : filtre actif !"), pFilterWarning);
+    lFilterWarning->setObjectName(QStringLiteral("lFilterWarning"));
     lFilterWarning->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     BClearSpecialFilterOnWorks =
         new QPushButton(QStringLiteral("Retirer le filtre spécial sur les œuvres"), pFilterWarning);
@@ -141,6 +147,14 @@ TfrmFicheGroupeOeuvresDuGroupe::TfrmFicheGroupeOeuvresDuGroupe(TFAtelierCatalogu
     frmArboOeuvre1->setWindowFlags(Qt::Widget);
     pcRight->addTab(frmArboOeuvre1, QStringLiteral("Arborescence"));
     frmQueryBot1 = new TfrmQueryBot(pcRight);
+    if (frmQueryBot1->objectName().isEmpty())
+        frmQueryBot1->setObjectName(QStringLiteral("frmQueryBot1"));
+    // The panel puts its prompt back on a language switch; a rules file it
+    // could not read stays said (connected after the panel's own handler).
+    connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
+        if (!m_queryBotError.isEmpty())
+            frmQueryBot1->lErrors->setText(m_queryBotError);
+    });
     pcRight->addTab(frmQueryBot1, QStringLiteral("Vérif. avant export"));
     split->addWidget(frmSmartList1);
     split->addWidget(pcRight);
@@ -221,11 +235,14 @@ void TfrmFicheGroupeOeuvresDuGroupe::buildFilterMenu()
         a->setToolTip(a->text());
         a->setData(QString::fromLatin1(e.key));
         const QString key = QString::fromLatin1(e.key);
+        // Named after its filter, so that its text follows the language.
+        a->setObjectName(QStringLiteral("aFilter_") + key);
         connect(a, &QAction::triggered, this, [this, key] { RunGuarded([this, key] { SetSpecialFilter(key); }); });
     };
     entry(pmFilterWorksList, {"Oeuvres dont les parts owned/coll diffèrent de 100%", "not100ownedcoll"});
     entry(pmFilterWorksList, {"Oeuvres dans lesquelles aucun AD n'est contrôlé", "noadcontrolled"});
     QMenu* coed = pmFilterWorksList->addMenu(QStringLiteral("Œuvres en co-édition..."));
+    coed->setObjectName(QStringLiteral("pmFilterCoeds"));
     entry(coed, {"Oeuvres en co-édition", "filtercoeds"});
     entry(coed, {"Œuvres dans lesquelles on contrôle au moins 2 éditeurs", "filtercoeds2ormoreOP"});
     coed->addSeparator();
@@ -235,11 +252,15 @@ void TfrmFicheGroupeOeuvresDuGroupe::buildFilterMenu()
     entry(pmFilterWorksList, {"Œuvres ayant un contrat avec une SPRD (via un sous-éditeur)", "withProAgreement"});
     entry(pmFilterWorksList, {"Œuvres sans contrat avec une SPRD (via un sous-éditeur)", "noProAgreement"});
     QMenu* ipi = pmFilterWorksList->addMenu(QStringLiteral("Filtrer en fonction des codes IPI..."));
+    ipi->setObjectName(QStringLiteral("pmFilterIpi"));
     entry(ipi, {"Œuvres pour lesquelles on dispose de codes IPI pour tous les acteurs", "IPIforAll"});
     entry(ipi, {"Œuvres pour lesquelles aucun créateur n'a de code IPI", "noIPI"});
     QMenu* ack = pmFilterWorksList->addMenu(QStringLiteral("Filtrer par retour de dépôt"));
+    ack->setObjectName(QStringLiteral("pmFilterAck"));
     pmFilterByStatus = ack->addMenu(QStringLiteral("Filtrer par statut"));
+    pmFilterByStatus->setObjectName(QStringLiteral("pmFilterByStatus"));
     pmFilterByMessage = ack->addMenu(QStringLiteral("Filtrer par message"));
+    pmFilterByMessage->setObjectName(QStringLiteral("pmFilterByMessage"));
     connect(pmFilterWorksList, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { pmFilterWorksListPopup(); }); });
 }
 

@@ -34,8 +34,12 @@ TfrmFicheGroupeTags::TfrmFicheGroupeTags(db::Connection& connection, QWidget* pa
                                      "(SELECT 1 FROM taglinks tl WHERE tl.idtag=t.idtag AND tl.idgroupe=:idgroupe) "
                                      "ORDER BY t.name, t.idtag"));
     auto* g = new QGridLayout(this);
-    g->addWidget(new QLabel(QStringLiteral("Tags associés"), this), 0, 0);
-    g->addWidget(new QLabel(QStringLiteral("Tags disponibles"), this), 0, 2);
+    auto* linked = new QLabel(QStringLiteral("Tags associés"), this);
+    linked->setObjectName(QStringLiteral("lLinkedTags"));
+    g->addWidget(linked, 0, 0);
+    auto* available = new QLabel(QStringLiteral("Tags disponibles"), this);
+    available->setObjectName(QStringLiteral("lAvailableTags"));
+    g->addWidget(available, 0, 2);
     vLinks = new grid::DataGrid(this);
     vLinks->setObjectName(QStringLiteral("vLinks"));
     vLinks->setReadOnly(true);
@@ -53,6 +57,8 @@ TfrmFicheGroupeTags::TfrmFicheGroupeTags(db::Connection& connection, QWidget* pa
     auto* buttons = new QVBoxLayout;
     BAddTag = new QPushButton(QStringLiteral("Ajouter"), this);
     BRemoveTag = new QPushButton(QStringLiteral("Enlever"), this);
+    BAddTag->setObjectName(QStringLiteral("BAddTag"));
+    BRemoveTag->setObjectName(QStringLiteral("BRemoveTag"));
     buttons->addStretch();
     buttons->addWidget(BAddTag);
     buttons->addWidget(BRemoveTag);

@@ -362,7 +362,8 @@ QWidget* TFSaisieAD::buildDecomptes()
 
     calc.box->setObjectName(QStringLiteral("gbCalc"));
     calc.note(QStringLiteral("ATTENTION, les cotisations n'apparaissent pas sur le décompte si le montant net est "
-                             "négatif ou inférieur au seuil de règlement"));
+                             "négatif ou inférieur au seuil de règlement"))
+        ->setObjectName(QStringLiteral("lContributionsWarning"));
     calc.check("Pas de cotisations sociales (réside à l'étranger)", "etranger");
     calc.check("Société", "issociete");
     calc.check("Calculer la TVA française", "stmt_showfrenchvat");

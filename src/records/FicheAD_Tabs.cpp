@@ -49,6 +49,14 @@ using kit::lookupColumn;
 
 namespace {
 
+// Hints of the buttons the sheet adds to its navigators.
+VESK_RESOURCESTRING(FicheAD, Hint_SetPreferredCode, "Définir comme code préféré");
+VESK_RESOURCESTRING(FicheAD, Hint_SetMainCode, "Définir comme code principal");
+VESK_RESOURCESTRING(FicheAD, Hint_MakeTemporaryGroup,
+                    "Créer un groupe (temporaire) contenant les œuvres sélectionnées");
+VESK_RESOURCESTRING(FicheAD, Hint_RemoveFromGroup, "Retirer cet ayant droit du groupe");
+VESK_RESOURCESTRING(FicheAD, Hint_AddToGroup, "Ajouter cet ayant droit au groupe");
+
 using Nav = grid::DataNavigator;
 
 // The heirs column: the holders offered, and a name typed that the list
@@ -158,8 +166,8 @@ QWidget* TFSaisieAD::buildCodes()
                                 lookupColumn("idthirdparty", "Tiers", &qThirdParty, "idthirdparty", {"nom"})});
     vCodes->setObjectName(QStringLiteral("vCodes"));
     navCodes = kit::navigator(page, &qCodes);
-    const int preferred = navCodes->addButton(QStringLiteral("Définir comme code préféré"));
-    const int principal = navCodes->addButton(QStringLiteral("Définir comme code principal"));
+    const int preferred = navCodes->addButton(Hint_SetPreferredCode);
+    const int principal = navCodes->addButton(Hint_SetMainCode);
     navCodes->setHandler([this, preferred, principal](int b, bool& handled) {
         if (b == Nav::Custom + preferred)
             SetPreferredCode();
@@ -214,17 +222,20 @@ QWidget* TFSaisieAD::buildRoyalties()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* title = new QLabel(QStringLiteral("Taux de royalties par défaut pour cet ayant droit"), page);
+    title->setObjectName(QStringLiteral("lDefaultRates"));
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
     v->addWidget(title);
     auto* row = new QHBoxLayout;
     struct Group {
+        const char* name;
         const char* title;
         std::vector<std::pair<const char*, const char*>> rates;
     };
     const Group groups[] = {
-        {"Droits locaux",
+        {"gbLocalRights",
+         "Droits locaux",
          {{"DEP", "qpdep"},
           {"DRM", "qpdrm"},
           {"Phono", "qpphono"},
@@ -233,7 +244,8 @@ QWidget* TFSaisieAD::buildRoyalties()
           {"Partitions", "qppartitions"},
           {"Recueils", "qprecueils"},
           {"Licences", "qplicences"}}},
-        {"Droits étrangers",
+        {"gbForeignRights",
+         "Droits étrangers",
          {{"DEP", "qpetdep"},
           {"DRM", "qpetdrm"},
           {"Phono", "qpetphono"},
@@ -241,7 +253,8 @@ QWidget* TFSaisieAD::buildRoyalties()
           {"Partitions", "qpetpartitions"},
           {"Recueils", "qpetrecueils"},
           {"Licences", "qpetlicences"}}},
-        {"Autres",
+        {"gbOtherRates",
+         "Autres",
          {{"Autre 1", "qpautre1"},
           {"Autre 2", "qpautre2"},
           {"Autre 3", "qpautre3"},
@@ -250,6 +263,7 @@ QWidget* TFSaisieAD::buildRoyalties()
     };
     for (const Group& g : groups) {
         kit::Form form(this, page, QString::fromUtf8(g.title), &qDefaultRoyalties);
+        form.box->setObjectName(QLatin1String(g.name));
         for (const auto& [caption, field] : g.rates)
             form.percent(caption, field);
         row->addWidget(form.box, 0, Qt::AlignTop);
@@ -261,6 +275,9 @@ QWidget* TFSaisieAD::buildRoyalties()
     split->addValue(1, QStringLiteral("Répartir entre les A/C contrôlés"));
     split->addValue(2, QStringLiteral("Répartir entre les éditeurs contrôlés"));
     split->addValue(3, QStringLiteral("Répartir entre tous les AD contrôlés"));
+    const char* splitNames[] = {"rbSplitNone", "rbSplitCreators", "rbSplitPublishers", "rbSplitAll"};
+    for (int i = 0; i < 4; ++i)
+        split->button(i)->setObjectName(QLatin1String(splitNames[i]));
     split->bindField(&qAd, QStringLiteral("specialsplit"));
     v->addWidget(split);
     v->addStretch();
@@ -274,10 +291,21 @@ QWidget* TFSaisieAD::buildOeuvres()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* counts = new QHBoxLayout;
-    counts->addWidget(new QLabel(QStringLiteral("Nombre d'œuvres dans lesquelles l'acteur est présent..."), page));
-    for (auto [caption, label] : {std::pair{"Copyright : ", &lActInCop}, std::pair{"Contrats : ", &LActInCtr},
-                                  std::pair{"Royalties : ", &lActInRoy}}) {
-        counts->addWidget(new QLabel(QString::fromUtf8(caption), page));
+    auto* countsTitle = new QLabel(QStringLiteral("Nombre d'œuvres dans lesquelles l'acteur est présent..."), page);
+    countsTitle->setObjectName(QStringLiteral("lWorksCount"));
+    counts->addWidget(countsTitle);
+    struct Count {
+        const char* name;
+        const char* caption;
+        QLabel** label;
+    };
+    for (const Count& c :
+         {Count{"lCountCop", "Copyright : ", &lActInCop}, Count{"lCountCtr", "Contrats : ", &LActInCtr},
+          Count{"lCountRoy", "Royalties : ", &lActInRoy}}) {
+        auto* caption = new QLabel(QString::fromUtf8(c.caption), page);
+        caption->setObjectName(QLatin1String(c.name));
+        counts->addWidget(caption);
+        QLabel** label = c.label;
         *label = new QLabel(page);
         counts->addWidget(*label);
     }
@@ -290,6 +318,7 @@ QWidget* TFSaisieAD::buildOeuvres()
     for (auto [caption, button] :
          {std::pair{"Copyright", &bCop}, std::pair{"Royalties", &bRoy}, std::pair{"Contrats", &bCtr}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), page);
+        b->setObjectName(QStringLiteral("bWorks") + QString::number(n));
         b->setCheckable(true);
         group->addButton(b, n == 0 ? 0 : n == 1 ? 1 : 2);
         buttons->addWidget(b);
@@ -306,6 +335,7 @@ QWidget* TFSaisieAD::buildOeuvres()
     v->addWidget(frmSmartList1, 1);
     // The holder's own entries in the list's menus and navigator.
     aCreateGroup = new QAction(QStringLiteral("Créer un groupe statique avec les œuvre(s) sélectionnée(s)"), this);
+    aCreateGroup->setObjectName(QStringLiteral("aCreateGroup"));
     connect(aCreateGroup, &QAction::triggered, this, [this] { CreateGroupFromWorks(); });
     auto makeMenu = [this](int list) {
         auto* m = new QMenu(this);
@@ -316,8 +346,7 @@ QWidget* TFSaisieAD::buildOeuvres()
     pmCop = makeMenu(0);
     pmRoy = makeMenu(1);
     pmCtr = makeMenu(2);
-    NavBtn_Works_CopMakeGroup = frmSmartList1->AddNavButton(
-        QStringLiteral("Créer un groupe (temporaire) contenant les œuvres sélectionnées"), ui::ImageList::Group);
+    NavBtn_Works_CopMakeGroup = frmSmartList1->AddNavButton(Hint_MakeTemporaryGroup, ui::ImageList::Group);
     frmSmartList1->grid()->view()->viewport()->installEventFilter(this);
     connect(&i18n::Translations::instance(), &i18n::Translations::languageChanged, this, [this] {
         if (frmSmartList1->qList().isActive())
@@ -451,6 +480,7 @@ QWidget* TFSaisieAD::buildSoldes()
     VSoldes = kit::editableGrid(page, &qSoldes,
                                 {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
                                  column("date_closingperiod", "Date arrêté"), gross, master, net});
+    VSoldes->setObjectName(QStringLiteral("VSoldes"));
     VSoldes->setKeyField(QStringLiteral("idsolde"));
     navSoldes = kit::navigator(page, &qSoldes);
     navSoldes->setConfirmDelete([] {
@@ -473,6 +503,7 @@ QWidget* TFSaisieAD::buildSoldes()
     h->addLayout(left, 3);
 
     vgSoldes = new grid::VerticalGrid(page);
+    vgSoldes->setObjectName(QStringLiteral("vgSoldes"));
     using RE = grid::RowEditor;
     auto row = [this](const char* field, const char* caption, RE editor, bool money = false) {
         grid::VerticalRow r;
@@ -525,6 +556,7 @@ QWidget* TFSaisieAD::buildPayments()
         kit::editableGrid(page, &qPayments,
                           {company, column("dateinperiod", "Date (période)"), column("paymentdate", "Date (réelle)"),
                            column("description", "Libellé (facultatif)", 260), amount});
+    vPayments->setObjectName(QStringLiteral("vPayments"));
     vPayments->setFooterVisible(true);
     vPayments->setFooterSummary(QStringLiteral("amount"), grid::SummaryKind::Sum);
     navPayments = kit::navigator(page, &qPayments);
@@ -540,12 +572,15 @@ QWidget* TFSaisieAD::buildCredits()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* box = new QGroupBox(QStringLiteral("Crédits exceptionnels"), page);
+    box->setObjectName(QStringLiteral("gbCredits"));
     auto* bv = new QVBoxLayout(box);
     auto* bar = new QToolBar(box);
     bar->addAction(ui::ImageList::general().icon(ui::ImageList::Add), QStringLiteral("Ajouter"), this,
-                   [this] { NewCredit(); });
+                   [this] { NewCredit(); })
+        ->setObjectName(QStringLiteral("aAddCredit"));
     bar->addAction(ui::ImageList::general().icon(ui::ImageList::Delete), QStringLiteral("Supprimer"), this,
-                   [this] { DeleteCredit(); });
+                   [this] { DeleteCredit(); })
+        ->setObjectName(QStringLiteral("aDeleteCredit"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bv->addWidget(bar);
     grid::GridColumn amount = column("montant", "Montant");
@@ -554,6 +589,7 @@ QWidget* TFSaisieAD::buildCredits()
                                  {lookupColumn("idsociete", "Société", &fSoc, "idsociete", {"nom"}),
                                   column("datecredit", "Date"), column("libelle", "Libellé", 240), amount,
                                   column("isnet", "Net", 50)});
+    vCredits->setObjectName(QStringLiteral("vCredits"));
     vCredits->setFooterVisible(true);
     vCredits->setFooterSummary(QStringLiteral("montant"), grid::SummaryKind::Sum);
     bv->addWidget(vCredits, 1);
@@ -586,6 +622,7 @@ QWidget* TFSaisieAD::buildSuccession()
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     ckDecede = kit::reporting(new grid::DbCheckBox(QStringLiteral("L'acteur est décédé"), page));
+    ckDecede->setObjectName(QStringLiteral("ckDecede"));
     ckDecede->bindField(&qAd, QStringLiteral("decede"));
     connect(ckDecede, &QCheckBox::clicked, this, [this] { applySuccessionRule(); });
     v->addWidget(ckDecede);
@@ -632,6 +669,7 @@ QWidget* TFSaisieAD::buildRegroupement()
         QStringLiteral("Cet ayant droit est un regroupement d'ayants droit : les décomptes produits à son nom "
                        "regroupent les droits de tous ses membres."),
         page));
+    ckGroupe->setObjectName(QStringLiteral("ckGroupe"));
     ckGroupe->bindField(&qAd, QStringLiteral("isgroupead"));
     connect(ckGroupe, &QCheckBox::clicked, this, [this] { groupingChanged(); });
     v->addWidget(ckGroupe);
@@ -650,8 +688,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VInGroup->view()->viewport()->setAcceptDrops(true);
     VInGroup->view()->viewport()->installEventFilter(this);
     navInGroup = kit::navigator(left, &qInGroup, {Nav::Refresh});
-    navInGroup->addButton(QStringLiteral("Retirer cet ayant droit du groupe"),
-                          ui::ImageList::general().icon(ui::ImageList::Delete));
+    navInGroup->addButton(Hint_RemoveFromGroup, ui::ImageList::general().icon(ui::ImageList::Delete));
     navInGroup->setHandler([this](int b, bool& handled) {
         handled = true;
         if (b == Nav::Refresh)
@@ -674,8 +711,7 @@ QWidget* TFSaisieAD::buildRegroupement()
     VOutGroup->setFilterRowVisible(true);
     VOutGroup->sortBy(QStringLiteral("nom"));
     navOutGroup = kit::navigator(right, &qOutGroup, {});
-    navOutGroup->addButton(QStringLiteral("Ajouter cet ayant droit au groupe"),
-                           ui::ImageList::general().icon(ui::ImageList::Add));
+    navOutGroup->addButton(Hint_AddToGroup, ui::ImageList::general().icon(ui::ImageList::Add));
     navOutGroup->setHandler([this](int b, bool& handled) {
         handled = true;
         if (b == Nav::Custom)
