@@ -26,6 +26,22 @@ class TestPagedQuery : public QObject {
             .value(0, 0)
             .toInt();
     }
+    // Waits (15 s at most) until a reading's statement runs, seen on two
+    // probes in a row and never asked again after: between its first page
+    // and the rest the session stands idle for a moment.
+    bool reads()
+    {
+        QElapsedTimer t;
+        t.start();
+        int seen = 0;
+        while (t.elapsed() < 15000) {
+            seen = fetching() == 1 ? seen + 1 : 0;
+            if (seen == 2)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
     // Waits (a few seconds at most) until none runs.
     bool ends()
     {
@@ -220,7 +236,7 @@ private Q_SLOTS:
         Query q(*m_db->c, slow);
         q.openPaged(20, 500);
         QVERIFY(q.isReading());
-        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
+        QVERIFY(reads());
         q.setSql(QStringLiteral("SELECT g FROM generate_series(1, 5) g"));
         q.openPaged(20, 500);
         QVERIFY(ends());
@@ -230,7 +246,7 @@ private Q_SLOTS:
 
         q.setSql(slow);
         q.openPaged(20, 500);
-        QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
+        QVERIFY(reads());
         q.close();
         QVERIFY(!q.isReading());
         QVERIFY(ends());
@@ -238,7 +254,7 @@ private Q_SLOTS:
         {
             Query gone(*m_db->c, slow);
             gone.openPaged(20, 500);
-            QTRY_VERIFY_WITH_TIMEOUT(fetching() == 1, 15000);
+            QVERIFY(reads());
         }
         QVERIFY(ends());
     }
