@@ -4,12 +4,27 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/i18n/ResourceString.h"
 #include "platform/report/Report.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 #include "shell/Ravav32.h"
 #include "statements/StatementComputation.h"
 
 #include <QDir>
+
+namespace vesk {
+namespace {
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_Group, "Groupe");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_Total, "Total");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_ForGroup, "Pour le groupe");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_ForTag, "Pour les groupes taggés avec");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_ForCompany, "Pour la société");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_AllCatalogues, "Tous les catalogues");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_AllDistributions, "Toutes répartitions");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_Period, "Période :");
+VESK_RESOURCESTRING(CalculDeRentabilite, Txt_PeriodTo, "à");
+} // namespace
+} // namespace vesk
 
 namespace vesk {
 
@@ -350,12 +365,6 @@ void HolderDetailBand(Band& workRow, const Profitability& result, db::MemTable& 
     workRow.children().push_back(std::make_unique<Node>(std::move(node)));
 }
 
-QString prefixed(const char* prefix, QString text)
-{
-    text.prepend(QLatin1String(prefix));
-    return text;
-}
-
 void GroupBands(DataList& list, const Profitability& result)
 {
     Group& g = list.addGroup(QStringLiteral("nom"));
@@ -364,12 +373,14 @@ void GroupBands(DataList& list, const Profitability& result)
     g.header->visibleWhen = [](Context& c) { return c.var(QStringLiteral("showgroups")).toBool(); };
     g.header->addValue(
         QStringLiteral("mGroupe"), {0, 0, 200, 6},
-        [](Context& c) { return prefixed("Groupe ", c.text(QStringLiteral("nom"))); }, bold);
+        [](Context& c) -> QString { return Txt_Group.text() + QLatin1Char(' ') + c.text(QStringLiteral("nom")); },
+        bold);
     g.footer = std::make_unique<Band>(Band::Kind::GroupFooter, 6);
     g.footer->visibleWhen = g.header->visibleWhen;
     g.footer->addValue(
         QStringLiteral("mTotalGroupe"), {0, 0, kAmountX, 6},
-        [](Context& c) { return prefixed("Total ", c.text(QStringLiteral("nom"))); }, bold);
+        [](Context& c) -> QString { return Txt_Total.text() + QLatin1Char(' ') + c.text(QStringLiteral("nom")); },
+        bold);
     const Profitability* r = &result;
     addAmounts(
         *g.footer, [r] { return &r->totals(); }, [r](Context& c) { return r->totalRow(c.text(QStringLiteral("nom"))); },
@@ -481,17 +492,18 @@ QString ProfitabilitySubtitle(ProfitabilityScope scope, const QString& name, con
 {
     QString s;
     switch (scope) {
-    case ProfitabilityScope::Group: s = QStringLiteral("Pour le groupe ") + name; break;
-    case ProfitabilityScope::Tag: s = QStringLiteral("Pour les groupes taggés avec ") + name; break;
-    case ProfitabilityScope::Company: s = QStringLiteral("Pour la société ") + name; break;
-    case ProfitabilityScope::Catalogue: s = QStringLiteral("Tous les catalogues"); break;
+    case ProfitabilityScope::Group: s = Txt_ForGroup.text() + QLatin1Char(' ') + name; break;
+    case ProfitabilityScope::Tag: s = Txt_ForTag.text() + QLatin1Char(' ') + name; break;
+    case ProfitabilityScope::Company: s = Txt_ForCompany.text() + QLatin1Char(' ') + name; break;
+    case ProfitabilityScope::Catalogue: s = Txt_AllCatalogues.text(); break;
     }
     s += QStringLiteral(" - ");
     if (noStart(datemin) && datemax.date() > QDate(2100, 1, 1))
-        s += QStringLiteral("Toutes répartitions");
+        s += Txt_AllDistributions.text();
     else
-        s += QStringLiteral("Période : ") + datemin.date().toString(QStringLiteral("yyyy-MM-dd"))
-             + QStringLiteral(" à ") + datemax.date().toString(QStringLiteral("yyyy-MM-dd"));
+        s += Txt_Period.text() + QLatin1Char(' ') + datemin.date().toString(QStringLiteral("yyyy-MM-dd"))
+             + QLatin1Char(' ') + Txt_PeriodTo.text() + QLatin1Char(' ')
+             + datemax.date().toString(QStringLiteral("yyyy-MM-dd"));
     return s;
 }
 

@@ -61,12 +61,14 @@ void fillCombo(QComboBox* box, db::Connection& c, const QString& sql)
 
 } // namespace
 
-bool PreviewSmallReport(const std::function<SmallReport()>& make)
+bool PreviewSmallReport(const std::function<SmallReport()>& make, const QString& texts)
 {
     std::optional<report::PreparedReport> prepared;
     const bool ok = ShowFailures([&] {
         WaitCursor wait;
         SmallReport r = make();
+        if (!texts.isEmpty())
+            TranslateReport(*r.report, texts);
         prepared = r.prepare();
     });
     if (!ok || !prepared)
@@ -79,21 +81,23 @@ TFImprimeDRMpurs::TFImprimeDRMpurs(db::Connection& connection, QWidget* parent) 
 {
     setObjectName(QStringLiteral("FImprimeDRMpurs"));
     setWindowTitle(QStringLiteral("Recherche des DRM purs"));
-    PreviewSmallReport([&] { return DrmPursReport(connection, ReadDepDrmThresholds(connection).drmmini); });
+    PreviewSmallReport([&] { return DrmPursReport(connection, ReadDepDrmThresholds(connection).drmmini); },
+                       QStringLiteral("TFImprimeDRMpurs"));
 }
 
 TFImprimeCoeffDEPDRM::TFImprimeCoeffDEPDRM(db::Connection& connection, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FImprimeCoeffDEPDRM"));
     setWindowTitle(QStringLiteral("Vérification du coefficient DEP/DRM"));
-    PreviewSmallReport([&] { return CoeffDepDrmReport(connection, ReadDepDrmThresholds(connection)); });
+    PreviewSmallReport([&] { return CoeffDepDrmReport(connection, ReadDepDrmThresholds(connection)); },
+                       QStringLiteral("TFImprimeCoeffDEPDRM"));
 }
 
 TFOeSansSacem::TFOeSansSacem(db::Connection& connection, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FOeSansSacem"));
     setWindowTitle(QStringLiteral("Oeuvres n'ayant jamais généré de droits"));
-    PreviewSmallReport([&] { return OeSansSacemReport(connection); });
+    PreviewSmallReport([&] { return OeSansSacemReport(connection); }, QStringLiteral("TFOeSansSacem"));
 }
 
 TFListeRepartImport::TFListeRepartImport(db::Connection& connection, QWidget* parent) : QWidget(parent)
@@ -101,7 +105,7 @@ TFListeRepartImport::TFListeRepartImport(db::Connection& connection, QWidget* pa
     setObjectName(QStringLiteral("FListeRepartImport"));
     setWindowTitle(QStringLiteral("Liste des répartitions importées"));
     setAttribute(Qt::WA_DeleteOnClose);
-    PreviewSmallReport([&] { return ListeRepartImportReport(connection); });
+    PreviewSmallReport([&] { return ListeRepartImportReport(connection); }, QStringLiteral("TFListeRepartImport"));
     // the window has nothing more to show once its report is closed
     QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -126,7 +130,8 @@ TFAttributionsProportionnelles::TFAttributionsProportionnelles(db::Connection& c
     form->addRow(buttons);
     NameFormLabels(form);
     connect(bApercu, &QPushButton::clicked, this, [this] {
-        PreviewSmallReport([this] { return AttributionsProportionnellesReport(m_conn, EDu->value(), EAu->value()); });
+        PreviewSmallReport([this] { return AttributionsProportionnellesReport(m_conn, EDu->value(), EAu->value()); },
+                           QStringLiteral("TFAttributionsProportionnelles"));
     });
     connect(bAnnuler, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -153,7 +158,8 @@ TFcumulrepart::TFcumulrepart(db::Connection& connection, QWidget* parent) : QWid
     NameFormLabels(form);
     connect(bVisualiser, &QPushButton::clicked, this, [this] {
         const CumulAccount account = rbOrigine->isChecked() ? CumulAccount::Origin : CumulAccount::Payee;
-        PreviewSmallReport([this, account] { return CumulRepartReport(m_conn, EDu->value(), EAu->value(), account); });
+        PreviewSmallReport([this, account] { return CumulRepartReport(m_conn, EDu->value(), EAu->value(), account); },
+                           QStringLiteral("TFcumulrepart"));
     });
 }
 
@@ -183,8 +189,10 @@ TFImprimeRembAvance::TFImprimeRembAvance(db::Connection& connection, QWidget* pa
     buttons->addWidget(bApercu);
     buttons->addWidget(bAnnuler);
     layout->addLayout(buttons);
-    connect(bApercu, &QPushButton::clicked, this,
-            [this] { PreviewSmallReport([this] { return RembAvanceReport(m_conn, EDu->value(), EAu->value()); }); });
+    connect(bApercu, &QPushButton::clicked, this, [this] {
+        PreviewSmallReport([this] { return RembAvanceReport(m_conn, EDu->value(), EAu->value()); },
+                           QStringLiteral("TFImprimeRembAvance"));
+    });
     connect(bAnnuler, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -241,7 +249,8 @@ TFRecetteOeuPeriode::TFRecetteOeuPeriode(db::Connection& connection, QWidget* pa
         }
         const int id = list ? list->currentData().toInt() : 0;
         const QString name = list ? list->currentText() : QString();
-        PreviewSmallReport([=, this] { return RecetteOeuPeriodeReport(m_conn, selection, id, name); });
+        PreviewSmallReport([=, this] { return RecetteOeuPeriodeReport(m_conn, selection, id, name); },
+                           QStringLiteral("TFRecetteOeuPeriode"));
     });
     connect(bAnnuler, &QPushButton::clicked, this, &QWidget::close);
 }

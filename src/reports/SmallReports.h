@@ -25,8 +25,9 @@ class Connection;
 
 // Prepares a report and shows it in the modal preview, under the hourglass
 // while it is prepared; a failure is shown and no preview opens. Says
-// whether the preview was shown.
-bool PreviewSmallReport(const std::function<SmallReport()>& make);
+// whether the preview was shown. The report's named texts take the
+// interface language's under `texts` (the window's class) when given.
+bool PreviewSmallReport(const std::function<SmallReport()>& make, const QString& texts = {});
 
 class TFImprimeDRMpurs : public QWidget {
     Q_OBJECT

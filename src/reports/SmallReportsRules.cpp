@@ -9,6 +9,12 @@ namespace vesk {
 
 namespace {
 VESK_RESOURCESTRING(ListeRepartImport, Title_ImportedDistributions, "Liste des répartitions importées");
+VESK_RESOURCESTRING(ListeRepartImport, Msg_TotalLines, "Total lignes: %1");
+VESK_RESOURCESTRING(OeSansSacem, Msg_WorksCount, "Nombre d'oeuvres sans droits SACEM: %1");
+VESK_RESOURCESTRING(cumulrepart, Msg_DistributionTotal, "Total répart. %1");
+VESK_RESOURCESTRING(cumulrepart, Txt_PayeeAccount, "AD à payer");
+VESK_RESOURCESTRING(cumulrepart, Txt_OriginAccount, "AD d'origine");
+VESK_RESOURCESTRING(RecetteOeuPeriode, Txt_OutsideSociety, "Hors SACEM");
 } // namespace
 
 using namespace report;
@@ -199,10 +205,7 @@ SmallReport OeSansSacemReport(db::Connection& c)
     Band& f = l.footer(8);
     f.addValue(
         QStringLiteral("mNombre"), {0, 2, 190, 6},
-        [](Context& x) -> QString {
-            return QStringLiteral("Nombre d'oeuvres sans droits SACEM: ") + QString::number(x.count());
-        },
-        kBold);
+        [](Context& x) -> QString { return Msg_WorksCount.text().arg(x.count()); }, kBold);
     reportbands::pageFooter(s);
     out.report = std::move(r);
     return out;
@@ -232,7 +235,7 @@ SmallReport ListeRepartImportReport(db::Connection& c)
     DataList& l = table(s, QStringLiteral("qRepart"), out.data[0].get(), cols);
     l.footer(8).addValue(
         QStringLiteral("mTotal"), {0, 2, 190, 6},
-        [](Context& x) -> QString { return QStringLiteral("Total lignes: ") + QString::number(x.count()); }, kBold);
+        [](Context& x) -> QString { return Msg_TotalLines.text().arg(x.count()); }, kBold);
     reportbands::pageFooter(s, QStringLiteral("Imprimée le"));
     out.report = std::move(r);
     return out;
@@ -311,8 +314,7 @@ SmallReport CumulRepartReport(db::Connection& c, int from, int to, CumulAccount 
     q->open();
     out.data.push_back(std::move(q));
 
-    const QString range = QString::number(from) + QStringLiteral(" à ") + QString::number(to);
-    const QString by = account == CumulAccount::Payee ? QStringLiteral("AD à payer") : QStringLiteral("AD d'origine");
+    const QString by = account == CumulAccount::Payee ? Txt_PayeeAccount.text() : Txt_OriginAccount.text();
     auto r = std::make_unique<Report>();
     r->title = QStringLiteral("Cumul des répartitions");
     r->setVariable(QStringLiteral("du"), from);
@@ -339,7 +341,7 @@ SmallReport CumulRepartReport(db::Connection& c, int from, int to, CumulAccount 
     g.footer = std::make_unique<Band>(Band::Kind::GroupFooter, 7);
     g.footer->addValue(
         QStringLiteral("mTotalRepart"), {0, 0, 90, 7},
-        [](Context& x) -> QString { return QStringLiteral("Total répart. ") + x.text(QStringLiteral("numrepart")); },
+        [](Context& x) -> QString { return Msg_DistributionTotal.text().arg(x.text(QStringLiteral("numrepart"))); },
         kBold);
     reportbands::sums(*g.footer, cols, kBold);
     reportbands::fields(l.row(5), cols, kBase);
@@ -348,8 +350,7 @@ SmallReport CumulRepartReport(db::Connection& c, int from, int to, CumulAccount 
     reportbands::sums(f, cols, kBold);
     Band& pf = s.pageFooter(6);
     pf.addText(QStringLiteral("mPied"), {0, 0, s.bodyWidth(), 6},
-               QStringLiteral("CUMUL DES REPARTITIONS ") + range + QStringLiteral(" - Imprimé le [Date]"),
-               kBase.italic());
+               QStringLiteral("CUMUL DES REPARTITIONS [du] à [au] - Imprimé le [Date]"), kBase.italic());
     out.report = std::move(r);
     return out;
 }
@@ -474,7 +475,7 @@ SmallReport RecetteOeuPeriodeReport(db::Connection& c, PeriodWorks selection, in
         {QStringLiteral("Période"), QStringLiteral("numrepart"), 0, 36, Qt::AlignLeft,
          [](Context& x) -> QString {
              if (x.isNull(QStringLiteral("numrepart")))
-                 return QStringLiteral("Hors SACEM");
+                 return Txt_OutsideSociety.text();
              const int n = x.value(QStringLiteral("numrepart")).toInt();
              return Repart2Periode(n) + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
          }},

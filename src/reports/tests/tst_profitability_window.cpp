@@ -5,12 +5,15 @@
 #include "app/Registration.h"
 #include "groups/ListeGroupesOeuvres.h"
 #include "lists/ListeAD.h"
+#include "platform/i18n/Translations.h"
+#include "platform/report/Render.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "reports/CalculDeRentabilite.h"
 #include "shell/FormHost.h"
 #include "shell/frameUtilPeriodSelector.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
@@ -161,6 +164,56 @@ private Q_SLOTS:
         QCOMPARE(m_p->messages, QStringList({"Aucune oeuvre n'a de droits sur cette période pour ce choix."}));
         QVERIFY(previews().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    // The printed report follows the interface language: its title, column
+    // headers, subtitle, group lines and footer, and French again after the
+    // switch back.
+    void printsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList french{"CALCUL DE RENTABILITÉ NETTE",
+                                 "Pour les groupes taggés avec Top - Période : 2024-01-01 à",
+                                 "Collecté",
+                                 "Reversé",
+                                 "Groupe Catalogue A",
+                                 "Imprimé le"};
+        const QStringList english{"NET PROFITABILITY CALCULATION",
+                                  "For the groups tagged with Top - Period: 2024-01-01 to",
+                                  "Collected",
+                                  "Paid out",
+                                  "Group Catalogue A",
+                                  "Printed on"};
+        QTest::newRow("English") << "en" << english << french;
+        QTest::newRow("French again") << "fr" << french << english;
+    }
+    void printsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, found);
+        QFETCH(QStringList, absent);
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+        t.setLanguage(language);
+        TFRentabiliteOeuvres* w = open();
+        w->RBTags->setChecked(true);
+        choose(w->cbTags, QStringLiteral("Top"));
+        w->frmUtilPeriodSelector1->EDateMin->setDate(QDate(2024, 1, 1));
+        w->frmUtilPeriodSelector1->EDateMax->setDate(QDate(2024, 3, 31));
+        w->BitBtn2->click();
+        t.setLanguage(QStringLiteral("fr"));
+        QVERIFY2(m_p->messages.isEmpty(), qPrintable(m_p->messages.join(u'\n')));
+        QCOMPARE(previews().size(), 1);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("profitability.pdf"));
+        report::writePdf(previews().first()->report(), pdf);
+        const QString page = test::PdfPages(pdf).join(u'\n');
+        for (const QString& text : found)
+            QVERIFY2(page.contains(text), qPrintable(text + QStringLiteral(" missing in\n") + page));
+        for (const QString& text : absent)
+            QVERIFY2(!page.contains(text), qPrintable(text + QStringLiteral(" left in\n") + page));
     }
 
     // The list of work groups' "Calcul de rentabilité" and the holders

@@ -19,9 +19,12 @@
 #include "ReportsFixture.h"
 
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Translations.h"
+#include "platform/report/Render.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/spreadsheet/WorkbookReader.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
@@ -35,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -68,6 +72,28 @@ QList<QStringList> previewsOf(const std::function<void()>& action, const QString
     action();
     t.stop();
     return seen;
+}
+
+// Runs the action; the first report preview it opens (modal) is printed to
+// `pdf` and closed. The printed text, page after page.
+QString printedPreviewOf(const std::function<void()>& action, const QString& pdf)
+{
+    bool printed = false;
+    QTimer t;
+    t.setInterval(10);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<report::ReportPreview*>(w); p && p->isVisible()) {
+                if (!printed)
+                    report::writePdf(p->report(), pdf);
+                printed = true;
+                p->close();
+            }
+    });
+    t.start();
+    action();
+    t.stop();
+    return printed ? test::PdfPages(pdf).join(QLatin1Char('\n')) : QString();
 }
 
 } // namespace
@@ -231,6 +257,100 @@ private Q_SLOTS:
         QVERIFY(shown.value(0).contains(QStringLiteral("Delta")));
         QVERIFY(!shown.value(0).contains(QStringLiteral("Echo")));
         QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    // Each small report prints its fixed texts (titles, column headers,
+    // totals, footers) in the interface language, and in French again
+    // after the switch back.
+    void printsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("french");
+        QTest::addColumn<QStringList>("english");
+        QTest::newRow("pure DRM") << "TFImprimeDRMpurs"
+                                  << QStringList{"RAPPORT DES DRM PURS", "Seuil :", "Montant DRM", "Imprimé le"}
+                                  << QStringList{"PURE DRM REPORT", "Threshold:", "DRM amount", "Printed on"};
+        QTest::newRow("DEP/DRM ratio") << "TFImprimeCoeffDEPDRM"
+                                       << QStringList{"RAPPORT DES ERREURS SUR COEFICIENT DEP/DRM", "Marge d'erreur",
+                                                      "AD origine", "sur"}
+                                       << QStringList{"REPORT OF DEP/DRM RATIO ERRORS", "Error margin",
+                                                      "Original rights holder", "of"};
+        QTest::newRow("works never paid")
+            << "TFOeSansSacem"
+            << QStringList{"OEUVRES N'AYANT GENERE AUCUN DROIT SACEM", "TITRE", "Nombre d'oeuvres sans droits SACEM: 2"}
+            << QStringList{"WORKS THAT NEVER GENERATED SACEM ROYALTIES", "TITLE",
+                           "Number of works without SACEM royalties: 2"};
+        QTest::newRow("imported distributions")
+            << "TFListeRepartImport"
+            << QStringList{"LISTE DES REPARTITIONS IMPORTEES", "Date répartition", "Total lignes:", "Imprimée le"}
+            << QStringList{"LIST OF IMPORTED DISTRIBUTIONS", "Distribution date", "Total lines:", "Printed on"};
+        QTest::newRow("proportional attributions")
+            << "TFAttributionsProportionnelles"
+            << QStringList{"DETAIL DES ATTRIBUTIONS PROPORTIONNELLES", "Répartitions 0 à 999", "Editeur", "TOTAUX"}
+            << QStringList{"DETAIL OF PROPORTIONAL ATTRIBUTIONS", "Distributions 0 to 999", "Publisher", "TOTALS"};
+        QTest::newRow("distribution totals") << "TFcumulrepart"
+                                             << QStringList{"CUMUL DES REPARTITIONS 600 à 601 par AD à payer",
+                                                            "Total répart. 600", "Total général", "Imprimé le"}
+                                             << QStringList{"DISTRIBUTION TOTALS 600 to 601 by rights holder to pay",
+                                                            "Total distr. 600", "Grand total", "Printed on"};
+        QTest::newRow("advance repayments")
+            << "TFImprimeRembAvance"
+            << QStringList{"Liste des remboursements d'avances", "Remboursements droits phono", "Ayant droit d'origine"}
+            << QStringList{"List of advance repayments", "Repayments of phono royalties", "Original rights holder"};
+        QTest::newRow("income per work") << "TFRecetteOeuPeriode"
+                                         << QStringList{"RECETTES PAR OEUVRE ET PAR PERIODE", "NOTA",
+                                                        "Les quantités indiquées", "Quantité", "Droits directs"}
+                                         << QStringList{"INCOME PER WORK AND PER PERIOD", "NOTE",
+                                                        "The quantities shown", "Quantity", "Direct rights"};
+    }
+    void printsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, french);
+        QFETCH(QStringList, english);
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile(QStringLiteral("en"), QStringLiteral(VESK_ENGLISH_TEXTS)) > 0);
+        // the window runs its report as a user would
+        auto run = [&] {
+            QWidget* w = ShowOrCreateForm(window);
+            if (auto* c = qobject_cast<TFcumulrepart*>(w)) {
+                c->EDu->setValue(600);
+                c->EAu->setValue(601);
+                c->bVisualiser->click();
+            } else if (auto* a = qobject_cast<TFAttributionsProportionnelles*>(w)) {
+                a->bApercu->click();
+            } else if (auto* r = qobject_cast<TFImprimeRembAvance*>(w)) {
+                r->EDu->setValue(600);
+                r->bApercu->click();
+            } else if (auto* i = qobject_cast<TFRecetteOeuPeriode*>(w)) {
+                i->rbToutes->setChecked(true);
+                i->bVisualiser->click();
+            }
+            for (QWidget* f : FormHost::current().forms())
+                delete f;
+        };
+        // "sur" and "of" are whole words of the page footer: look for words
+        auto has = [](const QString& page, const QString& text) {
+            return QRegularExpression(QStringLiteral("(^|\\W)") + QRegularExpression::escape(text)
+                                      + QStringLiteral("($|\\W)"))
+                .match(page)
+                .hasMatch();
+        };
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("fr")}) {
+            t.setLanguage(language);
+            const QString page = printedPreviewOf(run, m_dir.filePath(window + language + QStringLiteral(".pdf")));
+            t.setLanguage(QStringLiteral("fr"));
+            QVERIFY2(!page.isEmpty(), qPrintable(window + QStringLiteral(" printed nothing")));
+            const QStringList& found = language == QLatin1String("en") ? english : french;
+            const QStringList& absent = language == QLatin1String("en") ? french : english;
+            for (const QString& text : found)
+                QVERIFY2(has(page, text),
+                         qPrintable(language + QStringLiteral(": ") + text + QStringLiteral(" missing in\n") + page));
+            for (const QString& text : absent)
+                QVERIFY2(!has(page, text),
+                         qPrintable(language + QStringLiteral(": ") + text + QStringLiteral(" left in\n") + page));
+        }
+        QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join('\n')));
     }
 
     void payeeAccounts()
