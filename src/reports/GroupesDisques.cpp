@@ -63,6 +63,7 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 
     // Généralités
     auto* general = new QWidget(PC);
+    general->setObjectName(QStringLiteral("tsGeneral"));
     auto* gl = new QVBoxLayout(general);
     kit::Form f(this, general, QString(), &tGroupe);
     f.integer("N°", "id_groupesdisques")->setReadOnly(true);
@@ -77,17 +78,24 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     f.memo("Notes", "notes");
     gl->addWidget(f.box);
     BEnregistrerSansFermer = new QPushButton(QStringLiteral("Enregistrer sans fermer"), general);
+    BEnregistrerSansFermer->setObjectName(QStringLiteral("BEnregistrerSansFermer"));
     gl->addWidget(BEnregistrerSansFermer, 0, Qt::AlignLeft);
     auto* check = new QGroupBox(QStringLiteral("Vérifier le groupe"), general);
+    check->setObjectName(QStringLiteral("gbVerifier"));
     auto* cl = new QHBoxLayout(check);
     ERepartDe = new QLineEdit(check);
     ERepartDe->setObjectName(QStringLiteral("ERepartDe"));
     ERepartA = new QLineEdit(check);
     ERepartA->setObjectName(QStringLiteral("ERepartA"));
     BAnalyse = new QPushButton(QStringLiteral("Analyse"), check);
-    cl->addWidget(new QLabel(QStringLiteral("Répartitions"), check));
+    BAnalyse->setObjectName(QStringLiteral("BAnalyse"));
+    auto* from = new QLabel(QStringLiteral("Répartitions"), check);
+    from->setObjectName(QStringLiteral("lRepartitions"));
+    auto* to = new QLabel(QStringLiteral("à"), check);
+    to->setObjectName(QStringLiteral("lRepartA"));
+    cl->addWidget(from);
     cl->addWidget(ERepartDe);
-    cl->addWidget(new QLabel(QStringLiteral("à"), check));
+    cl->addWidget(to);
     cl->addWidget(ERepartA);
     cl->addWidget(BAnalyse);
     gl->addWidget(check);
@@ -96,8 +104,11 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 
     // Disques rattachés
     auto* discs = new QWidget(PC);
+    discs->setObjectName(QStringLiteral("tsDisques"));
     auto* dl = new QVBoxLayout(discs);
-    auto* dbar = new QToolBar(QStringLiteral("Disques rattachés"), discs);
+    // The pages' toolbars are never floated nor listed: they need no title.
+    auto* dbar = new QToolBar(discs);
+    dbar->setObjectName(QStringLiteral("tbDisques"));
     aDisqueDetacher = dbar->addAction(QStringLiteral("Détacher"));
     aDisqueDetacher->setObjectName(QStringLiteral("aDisqueDetacher"));
     aDisquesColonnes = dbar->addAction(QStringLiteral("Colonnes"));
@@ -117,12 +128,15 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     gDisquesRattaches->view()->viewport()->setAcceptDrops(true);
     gDisquesRattaches->view()->viewport()->installEventFilter(this);
     dl->addWidget(gDisquesRattaches, 1);
-    dl->addWidget(new QLabel(
-        QStringLiteral("Pour ajouter des disques à ce groupe, faites-les glisser depuis la liste des disques"), discs));
+    auto* dropHint = new QLabel(
+        QStringLiteral("Pour ajouter des disques à ce groupe, faites-les glisser depuis la liste des disques"), discs);
+    dropHint->setObjectName(QStringLiteral("lGlisser"));
+    dl->addWidget(dropHint);
     PC->addTab(discs, QStringLiteral("Disques rattachés"));
 
     // Oeuvres rattachées
     auto* works = new QWidget(PC);
+    works->setObjectName(QStringLiteral("tsOeuvres"));
     auto* wl = new QVBoxLayout(works);
     auto* memo = new grid::DbMemo(works);
     memo->setObjectName(QStringLiteral("mOeuvres"));
@@ -133,15 +147,22 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 
     // Suivi
     auto* follow = new QWidget(PC);
+    follow->setObjectName(QStringLiteral("tsSuivi"));
     auto* sl = new QVBoxLayout(follow);
-    auto* sbar = new QToolBar(QStringLiteral("Suivi"), follow);
+    auto* sbar = new QToolBar(follow);
+    sbar->setObjectName(QStringLiteral("tbSuivi"));
     aSuiviAjouter = sbar->addAction(QStringLiteral("Ajouter"));
+    aSuiviAjouter->setObjectName(QStringLiteral("aSuiviAjouter"));
     aSuiviSupprimer = sbar->addAction(QStringLiteral("Supprimer"));
+    aSuiviSupprimer->setObjectName(QStringLiteral("aSuiviSupprimer"));
     aAfficherCmt = sbar->addAction(QStringLiteral("Cmt"));
     aAfficherCmt->setToolTip(QStringLiteral("Afficher/cacher les commentaires"));
+    aAfficherCmt->setObjectName(QStringLiteral("aAfficherCmt"));
     aAfficherCmt->setCheckable(true);
     aSuiviOk = sbar->addAction(QStringLiteral("&Valider"));
+    aSuiviOk->setObjectName(QStringLiteral("aSuiviOk"));
     aSuiviAnnuler = sbar->addAction(QStringLiteral("&Annuler"));
+    aSuiviAnnuler->setObjectName(QStringLiteral("aSuiviAnnuler"));
     sl->addWidget(sbar);
     gSuivi = kit::editableGrid(follow, &tSuivi,
                                {kit::column(QStringLiteral("datesuivi"), QStringLiteral("Date"), 90),
@@ -163,6 +184,8 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     bottom->addStretch();
     BEnregistrer = new QPushButton(QStringLiteral("Enregistrer le fiche"), this);
     BAnnuler = new QPushButton(QStringLiteral("Annuler les modifications"), this);
+    BEnregistrer->setObjectName(QStringLiteral("BEnregistrer"));
+    BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
     bottom->addWidget(BEnregistrer);
     bottom->addWidget(BAnnuler);
     root->addLayout(bottom);

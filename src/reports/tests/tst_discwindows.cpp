@@ -406,6 +406,24 @@ private Q_SLOTS:
         sheet->qDisque.cancel();
         t.setLanguage("fr");
         QCOMPARE(test::AllCaptions(sheet), french);
+
+        // A new disc group from its list, its four pages read in English.
+        t.setLanguage("en");
+        auto* groups = qobject_cast<TFListeGroupesDisques*>(ShowOrCreateForm(QStringLiteral("TFListeGroupesDisques")));
+        QVERIFY(groups);
+        TFGroupesDisques* g = groups->aAjouterExecute();
+        QVERIFY(g);
+        g->show();
+        const QStringList leftInGroup = test::FrenchIn(g);
+        QVERIFY2(leftInGroup.isEmpty(), qPrintable(leftInGroup.join('\n')));
+        QCOMPARE(g->BEnregistrer->text(), QString("Save the sheet"));
+        QCOMPARE(g->PC->tabText(3), QString("Follow-up"));
+        const QStringList english = test::AllCaptions(g);
+        t.setLanguage("fr");
+        QCOMPARE(g->BEnregistrer->text(), QString("Enregistrer le fiche"));
+        QCOMPARE(g->PC->tabText(3), QString("Suivi"));
+        QVERIFY(test::AllCaptions(g) != english);
+        QVERIFY(!test::FrenchIn(g).isEmpty());
     }
 
     // The disc's check in English: its title, buttons, columns and summary
