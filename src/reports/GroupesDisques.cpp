@@ -5,6 +5,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -27,8 +28,17 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(GroupesDisques, Ask_CreateFirst,
+                    "Vous devez créer le groupe avant d'accéder aux autres onglets.\n"
+                    "Souhaitez-vous créer le groupe maintenant ?");
+VESK_RESOURCESTRING(GroupesDisques, Msg_CheckUnavailable,
+                    "La vérification des groupes de disques n'est pas disponible.");
+VESK_RESOURCESTRING(GroupesDisques, Ask_DetachDisc, "Détacher ce disque du groupe ?");
+VESK_RESOURCESTRING(GroupesDisques, Ask_DeleteFollowUp, "Supprimer ce message de suivi ?");
+VESK_RESOURCESTRING(GroupesDisques, Ask_SaveBeforeClosing,
+                    "Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?");
 const QString LayoutKey = QStringLiteral("\\GroupesDisques\\gDisquesRattachesView");
-}
+} // namespace
 
 TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWidget* parent)
     : QWidget(parent),
@@ -213,9 +223,7 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     // A new group is saved before its discs are shown.
     connect(PC, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && groupId() < 0) {
-            const Answer a = Ask(QStringLiteral("Vous devez créer le groupe avant d'accéder aux autres onglets.\n"
-                                                "Souhaitez-vous créer le groupe maintenant ?"),
-                                 {Answer::Yes, Answer::Cancel});
+            const Answer a = Ask(Ask_CreateFirst.text(), {Answer::Yes, Answer::Cancel});
             if (a != Answer::Yes || !ShowFailures([this] { saveGroup(); })) {
                 const QSignalBlocker block(PC);
                 PC->setCurrentIndex(m_lastTab);
@@ -289,16 +297,14 @@ void TFGroupesDisques::BAnalyseClick()
         return;
     const QVariantList args{id, ERepartDe->text().trimmed().toInt(), ERepartA->text().trimmed().toInt()};
     if (!RunCommand(QStringLiteral("TFVerifGroupeDisques"), this, args))
-        ShowMessage(QStringLiteral("La vérification des groupes de disques n'est pas disponible."),
-                    MessageKind::Warning);
+        ShowMessage(Msg_CheckUnavailable.text(), MessageKind::Warning);
 }
 
 void TFGroupesDisques::aDisqueDetacherExecute()
 {
     if (!qDisques.isActive() || qDisques.recNo() < 0)
         return;
-    if (Ask(QStringLiteral("Détacher ce disque du groupe ?"), {Answer::Yes, Answer::No}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DetachDisc.text(), {Answer::Yes, Answer::No}, MessageKind::Warning) != Answer::Yes)
         return;
     db::exec(m_conn, QStringLiteral("DELETE FROM groupesdisqueslink WHERE id_groupesdisqueslink = $1"),
              {qDisques.value(u"id_groupesdisqueslink")});
@@ -323,8 +329,7 @@ void TFGroupesDisques::aSuiviSupprimerExecute()
 {
     if (!tSuivi.isActive() || tSuivi.recNo() < 0)
         return;
-    if (Ask(QStringLiteral("Supprimer ce message de suivi ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DeleteFollowUp.text(), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     if (tSuivi.isEditing() && tSuivi.state() == db::DataSet::State::Insert) {
         tSuivi.cancel();
@@ -383,8 +388,7 @@ void TFGroupesDisques::closeEvent(QCloseEvent* event)
 {
     // Unsaved edits are not dropped without asking.
     if (tGroupe.isEditing() && tGroupe.modified()) {
-        const Answer a = Ask(QStringLiteral("Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?"),
-                             {Answer::Yes, Answer::No, Answer::Cancel});
+        const Answer a = Ask(Ask_SaveBeforeClosing.text(), {Answer::Yes, Answer::No, Answer::Cancel});
         if (a == Answer::Cancel) {
             event->ignore();
             return;

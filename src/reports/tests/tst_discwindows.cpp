@@ -419,6 +419,13 @@ private Q_SLOTS:
         QCOMPARE(g->BEnregistrer->text(), QString("Save the sheet"));
         QCOMPARE(g->PC->tabText(3), QString("Follow-up"));
         const QStringList english = test::AllCaptions(g);
+        m_p->clear();
+        m_p->answers.enqueue(Answer::Cancel);
+        g->PC->setCurrentIndex(1); // a new group is created before its discs are shown
+        QCOMPARE(
+            m_p->messages.value(0),
+            QString("You must create the group before opening the other tabs.\nDo you want to create the group now?"));
+        QCOMPARE(g->PC->currentIndex(), 0);
         t.setLanguage("fr");
         QCOMPARE(g->BEnregistrer->text(), QString("Enregistrer le fiche"));
         QCOMPARE(g->PC->tabText(3), QString("Suivi"));
