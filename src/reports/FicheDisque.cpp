@@ -5,6 +5,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/DataModule.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
@@ -21,6 +22,11 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+VESK_RESOURCESTRING(FicheDisque, Ask_SaveBeforeClosing,
+                    "Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?");
+} // namespace
 
 TFFicheSupport::TFFicheSupport(db::Connection& connection, int idDisque, QWidget* parent)
     : QWidget(parent), qDisque(connection, QStringLiteral("SELECT * FROM disques WHERE id_disque = :id")),
@@ -45,8 +51,10 @@ TFFicheSupport::TFFicheSupport(db::Connection& connection, int idDisque, QWidget
     root->addWidget(PageControl);
 
     auto* general = new QWidget(PageControl);
+    general->setObjectName(QStringLiteral("tsGeneral"));
     auto* gl = new QVBoxLayout(general);
     kit::Form identity(this, general, QStringLiteral("Identité du support"), &qDisque);
+    identity.box->setObjectName(QStringLiteral("gbIdentite"));
     auto* prefix = identity.text("Référence", "refprefixe");
     auto* suffix = kit::edit(this, general, &qDisque, "refsuffixe");
     identity.attach(prefix, suffix);
@@ -57,27 +65,36 @@ TFFicheSupport::TFFicheSupport(db::Connection& connection, int idDisque, QWidget
     id->setReadOnly(true);
     auto* saveRow = new QHBoxLayout;
     BEnregistrer = new QPushButton(QStringLiteral("Enregistrer les modifications"), general);
+    BEnregistrer->setObjectName(QStringLiteral("BEnregistrer"));
     BAnnuler = new QPushButton(QStringLiteral("Annuler"), general);
+    BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
     saveRow->addWidget(BEnregistrer);
     saveRow->addWidget(BAnnuler);
     identity.form->addRow(saveRow);
     gl->addWidget(identity.box);
 
     auto* check = new QGroupBox(QStringLiteral("Vérifier le support"), general);
+    check->setObjectName(QStringLiteral("gbVerifier"));
     auto* cl = new QHBoxLayout(check);
     ERepartDe = new QLineEdit(check);
     ERepartDe->setObjectName(QStringLiteral("ERepartDe"));
     ERepartA = new QLineEdit(check);
     ERepartA->setObjectName(QStringLiteral("ERepartA"));
     BVerifier = new QPushButton(QStringLiteral("&Vérifier"), check);
-    cl->addWidget(new QLabel(QStringLiteral("Répartitions"), check));
+    BVerifier->setObjectName(QStringLiteral("BVerifier"));
+    auto* from = new QLabel(QStringLiteral("Répartitions"), check);
+    from->setObjectName(QStringLiteral("lRepartitions"));
+    auto* to = new QLabel(QStringLiteral("à"), check);
+    to->setObjectName(QStringLiteral("lRepartA"));
+    cl->addWidget(from);
     cl->addWidget(ERepartDe);
-    cl->addWidget(new QLabel(QStringLiteral("à"), check));
+    cl->addWidget(to);
     cl->addWidget(ERepartA);
     cl->addWidget(BVerifier);
     gl->addWidget(check);
 
     kit::Form infos(this, general, QStringLiteral("Infos répartitions"), &qDisque);
+    infos.box->setObjectName(QStringLiteral("gbInfos"));
     infos.text("Code ISRC", "isrc");
     infos.text("Code disque SACEM", "codedisquesacem");
     infos.text("Code barre (EAN13)", "ean");
@@ -88,6 +105,7 @@ TFFicheSupport::TFFicheSupport(db::Connection& connection, int idDisque, QWidget
     PageControl->addTab(general, QStringLiteral("Généralités"));
 
     auto* works = new QWidget(PageControl);
+    works->setObjectName(QStringLiteral("tsOeuvres"));
     auto* wl = new QVBoxLayout(works);
     gLiens = new grid::DataGrid(works);
     gLiens->setObjectName(QStringLiteral("gLiens"));
@@ -110,12 +128,14 @@ TFFicheSupport::TFFicheSupport(db::Connection& connection, int idDisque, QWidget
     });
     wl->addWidget(gLiens);
     auto* add = new QGroupBox(QStringLiteral("Ajouter une oeuvre"), works);
+    add->setObjectName(QStringLiteral("gbAjouter"));
     auto* al = new QHBoxLayout(add);
     ELCBcocv = new QComboBox(add);
     ELCBcocv->setObjectName(QStringLiteral("ELCBcocv"));
     ELCBcocv->setEditable(true);
     ELCBcocv->setMinimumWidth(200);
     BAjouter = new QPushButton(QStringLiteral("Ajouter"), add);
+    BAjouter->setObjectName(QStringLiteral("BAjouter"));
     al->addWidget(ELCBcocv);
     al->addWidget(BAjouter);
     al->addStretch();
@@ -202,8 +222,7 @@ void TFFicheSupport::closeEvent(QCloseEvent* event)
 {
     // Unsaved edits are not dropped without asking.
     if (qDisque.isEditing()) {
-        const Answer a = Ask(QStringLiteral("Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?"),
-                             {Answer::Yes, Answer::No, Answer::Cancel});
+        const Answer a = Ask(Ask_SaveBeforeClosing.text(), {Answer::Yes, Answer::No, Answer::Cancel});
         if (a == Answer::Cancel) {
             event->ignore();
             return;

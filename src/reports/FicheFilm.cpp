@@ -33,6 +33,7 @@ TFSaisieFilm::TFSaisieFilm(db::Connection& connection, int idFilm, QWidget* pare
     PageControl = new QTabWidget(this);
     root->addWidget(PageControl);
     auto* general = new QWidget(PageControl);
+    general->setObjectName(QStringLiteral("tsGeneral"));
     auto* gl = new QVBoxLayout(general);
     kit::Form f(this, general, QString(), &qFilm);
     struct Field {

@@ -5,6 +5,7 @@
 
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/PageKit.h"
+#include "platform/i18n/ResourceString.h"
 #include "shell/FormHost.h"
 #include "shell/Prompter.h"
 #include "shell/Utils_Registry.h"
@@ -27,8 +28,17 @@
 namespace vesk {
 
 namespace {
+VESK_RESOURCESTRING(GroupesDisques, Ask_CreateFirst,
+                    "Vous devez créer le groupe avant d'accéder aux autres onglets.\n"
+                    "Souhaitez-vous créer le groupe maintenant ?");
+VESK_RESOURCESTRING(GroupesDisques, Msg_CheckUnavailable,
+                    "La vérification des groupes de disques n'est pas disponible.");
+VESK_RESOURCESTRING(GroupesDisques, Ask_DetachDisc, "Détacher ce disque du groupe ?");
+VESK_RESOURCESTRING(GroupesDisques, Ask_DeleteFollowUp, "Supprimer ce message de suivi ?");
+VESK_RESOURCESTRING(GroupesDisques, Ask_SaveBeforeClosing,
+                    "Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?");
 const QString LayoutKey = QStringLiteral("\\GroupesDisques\\gDisquesRattachesView");
-}
+} // namespace
 
 TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWidget* parent)
     : QWidget(parent),
@@ -63,6 +73,7 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 
     // Généralités
     auto* general = new QWidget(PC);
+    general->setObjectName(QStringLiteral("tsGeneral"));
     auto* gl = new QVBoxLayout(general);
     kit::Form f(this, general, QString(), &tGroupe);
     f.integer("N°", "id_groupesdisques")->setReadOnly(true);
@@ -77,17 +88,24 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     f.memo("Notes", "notes");
     gl->addWidget(f.box);
     BEnregistrerSansFermer = new QPushButton(QStringLiteral("Enregistrer sans fermer"), general);
+    BEnregistrerSansFermer->setObjectName(QStringLiteral("BEnregistrerSansFermer"));
     gl->addWidget(BEnregistrerSansFermer, 0, Qt::AlignLeft);
     auto* check = new QGroupBox(QStringLiteral("Vérifier le groupe"), general);
+    check->setObjectName(QStringLiteral("gbVerifier"));
     auto* cl = new QHBoxLayout(check);
     ERepartDe = new QLineEdit(check);
     ERepartDe->setObjectName(QStringLiteral("ERepartDe"));
     ERepartA = new QLineEdit(check);
     ERepartA->setObjectName(QStringLiteral("ERepartA"));
     BAnalyse = new QPushButton(QStringLiteral("Analyse"), check);
-    cl->addWidget(new QLabel(QStringLiteral("Répartitions"), check));
+    BAnalyse->setObjectName(QStringLiteral("BAnalyse"));
+    auto* from = new QLabel(QStringLiteral("Répartitions"), check);
+    from->setObjectName(QStringLiteral("lRepartitions"));
+    auto* to = new QLabel(QStringLiteral("à"), check);
+    to->setObjectName(QStringLiteral("lRepartA"));
+    cl->addWidget(from);
     cl->addWidget(ERepartDe);
-    cl->addWidget(new QLabel(QStringLiteral("à"), check));
+    cl->addWidget(to);
     cl->addWidget(ERepartA);
     cl->addWidget(BAnalyse);
     gl->addWidget(check);
@@ -96,8 +114,11 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 
     // Disques rattachés
     auto* discs = new QWidget(PC);
+    discs->setObjectName(QStringLiteral("tsDisques"));
     auto* dl = new QVBoxLayout(discs);
-    auto* dbar = new QToolBar(QStringLiteral("Disques rattachés"), discs);
+    // The pages' toolbars are never floated nor listed: they need no title.
+    auto* dbar = new QToolBar(discs);
+    dbar->setObjectName(QStringLiteral("tbDisques"));
     aDisqueDetacher = dbar->addAction(QStringLiteral("Détacher"));
     aDisqueDetacher->setObjectName(QStringLiteral("aDisqueDetacher"));
     aDisquesColonnes = dbar->addAction(QStringLiteral("Colonnes"));
@@ -117,12 +138,15 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     gDisquesRattaches->view()->viewport()->setAcceptDrops(true);
     gDisquesRattaches->view()->viewport()->installEventFilter(this);
     dl->addWidget(gDisquesRattaches, 1);
-    dl->addWidget(new QLabel(
-        QStringLiteral("Pour ajouter des disques à ce groupe, faites-les glisser depuis la liste des disques"), discs));
+    auto* dropHint = new QLabel(
+        QStringLiteral("Pour ajouter des disques à ce groupe, faites-les glisser depuis la liste des disques"), discs);
+    dropHint->setObjectName(QStringLiteral("lGlisser"));
+    dl->addWidget(dropHint);
     PC->addTab(discs, QStringLiteral("Disques rattachés"));
 
     // Oeuvres rattachées
     auto* works = new QWidget(PC);
+    works->setObjectName(QStringLiteral("tsOeuvres"));
     auto* wl = new QVBoxLayout(works);
     auto* memo = new grid::DbMemo(works);
     memo->setObjectName(QStringLiteral("mOeuvres"));
@@ -133,15 +157,22 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
 
     // Suivi
     auto* follow = new QWidget(PC);
+    follow->setObjectName(QStringLiteral("tsSuivi"));
     auto* sl = new QVBoxLayout(follow);
-    auto* sbar = new QToolBar(QStringLiteral("Suivi"), follow);
+    auto* sbar = new QToolBar(follow);
+    sbar->setObjectName(QStringLiteral("tbSuivi"));
     aSuiviAjouter = sbar->addAction(QStringLiteral("Ajouter"));
+    aSuiviAjouter->setObjectName(QStringLiteral("aSuiviAjouter"));
     aSuiviSupprimer = sbar->addAction(QStringLiteral("Supprimer"));
+    aSuiviSupprimer->setObjectName(QStringLiteral("aSuiviSupprimer"));
     aAfficherCmt = sbar->addAction(QStringLiteral("Cmt"));
     aAfficherCmt->setToolTip(QStringLiteral("Afficher/cacher les commentaires"));
+    aAfficherCmt->setObjectName(QStringLiteral("aAfficherCmt"));
     aAfficherCmt->setCheckable(true);
     aSuiviOk = sbar->addAction(QStringLiteral("&Valider"));
+    aSuiviOk->setObjectName(QStringLiteral("aSuiviOk"));
     aSuiviAnnuler = sbar->addAction(QStringLiteral("&Annuler"));
+    aSuiviAnnuler->setObjectName(QStringLiteral("aSuiviAnnuler"));
     sl->addWidget(sbar);
     gSuivi = kit::editableGrid(follow, &tSuivi,
                                {kit::column(QStringLiteral("datesuivi"), QStringLiteral("Date"), 90),
@@ -163,6 +194,8 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     bottom->addStretch();
     BEnregistrer = new QPushButton(QStringLiteral("Enregistrer le fiche"), this);
     BAnnuler = new QPushButton(QStringLiteral("Annuler les modifications"), this);
+    BEnregistrer->setObjectName(QStringLiteral("BEnregistrer"));
+    BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
     bottom->addWidget(BEnregistrer);
     bottom->addWidget(BAnnuler);
     root->addLayout(bottom);
@@ -190,9 +223,7 @@ TFGroupesDisques::TFGroupesDisques(db::Connection& connection, int idGroupe, QWi
     // A new group is saved before its discs are shown.
     connect(PC, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && groupId() < 0) {
-            const Answer a = Ask(QStringLiteral("Vous devez créer le groupe avant d'accéder aux autres onglets.\n"
-                                                "Souhaitez-vous créer le groupe maintenant ?"),
-                                 {Answer::Yes, Answer::Cancel});
+            const Answer a = Ask(Ask_CreateFirst.text(), {Answer::Yes, Answer::Cancel});
             if (a != Answer::Yes || !ShowFailures([this] { saveGroup(); })) {
                 const QSignalBlocker block(PC);
                 PC->setCurrentIndex(m_lastTab);
@@ -266,16 +297,14 @@ void TFGroupesDisques::BAnalyseClick()
         return;
     const QVariantList args{id, ERepartDe->text().trimmed().toInt(), ERepartA->text().trimmed().toInt()};
     if (!RunCommand(QStringLiteral("TFVerifGroupeDisques"), this, args))
-        ShowMessage(QStringLiteral("La vérification des groupes de disques n'est pas disponible."),
-                    MessageKind::Warning);
+        ShowMessage(Msg_CheckUnavailable.text(), MessageKind::Warning);
 }
 
 void TFGroupesDisques::aDisqueDetacherExecute()
 {
     if (!qDisques.isActive() || qDisques.recNo() < 0)
         return;
-    if (Ask(QStringLiteral("Détacher ce disque du groupe ?"), {Answer::Yes, Answer::No}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DetachDisc.text(), {Answer::Yes, Answer::No}, MessageKind::Warning) != Answer::Yes)
         return;
     db::exec(m_conn, QStringLiteral("DELETE FROM groupesdisqueslink WHERE id_groupesdisqueslink = $1"),
              {qDisques.value(u"id_groupesdisqueslink")});
@@ -300,8 +329,7 @@ void TFGroupesDisques::aSuiviSupprimerExecute()
 {
     if (!tSuivi.isActive() || tSuivi.recNo() < 0)
         return;
-    if (Ask(QStringLiteral("Supprimer ce message de suivi ?"), {Answer::Yes, Answer::Cancel}, MessageKind::Warning)
-        != Answer::Yes)
+    if (Ask(Ask_DeleteFollowUp.text(), {Answer::Yes, Answer::Cancel}, MessageKind::Warning) != Answer::Yes)
         return;
     if (tSuivi.isEditing() && tSuivi.state() == db::DataSet::State::Insert) {
         tSuivi.cancel();
@@ -360,8 +388,7 @@ void TFGroupesDisques::closeEvent(QCloseEvent* event)
 {
     // Unsaved edits are not dropped without asking.
     if (tGroupe.isEditing() && tGroupe.modified()) {
-        const Answer a = Ask(QStringLiteral("Cette fiche n'est pas enregistrée. \r\nEnregistrer avant de fermer ?"),
-                             {Answer::Yes, Answer::No, Answer::Cancel});
+        const Answer a = Ask(Ask_SaveBeforeClosing.text(), {Answer::Yes, Answer::No, Answer::Cancel});
         if (a == Answer::Cancel) {
             event->ignore();
             return;

@@ -18,6 +18,7 @@
 #include "reports/VerifSupport.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/FrenchCaptions.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -367,6 +368,69 @@ private Q_SLOTS:
         check->CBConfidentiel->setChecked(true);
         s = pdf(check->PrepareResume(), "group_summary_all").join('\n');
         QVERIFY2(s.contains("Secret") && s.indexOf("Secret") < s.indexOf("Rendez-vous"), qPrintable(s));
+    }
+
+    // The disc's sheet opened from its list in English: no caption of its
+    // pages reads as French, nor the question on closing with unsaved
+    // edits; back in French its captions are the ones it opened with.
+    void discSheetsInEnglish()
+    {
+        fixture();
+        QCOMPARE(discs::CreateDiscsFromRights(m_f->dm->PgConnection1), 2);
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile("en", VESK_ENGLISH_TEXTS) > 0);
+        auto* list = open<TFListeDis>("TFListeDis");
+        QVERIFY(list->qListe.locate({"nom"}, {"Album %1"}));
+        list->aModifier->trigger();
+        auto* sheet = find<TFFicheSupport>();
+        QVERIFY(sheet);
+        sheet->PageControl->setCurrentIndex(1); // the linked works are read on their page
+        QVERIFY(sheet->qLiens.isActive());
+        sheet->show();
+        const QStringList french = test::AllCaptions(sheet);
+        QVERIFY(!test::FrenchIn(sheet).isEmpty());
+        t.setLanguage("en");
+        const QStringList left = test::FrenchIn(sheet);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+        QCOMPARE(sheet->windowTitle(), QString("Disc sheet"));
+        QCOMPARE(sheet->BEnregistrer->text(), QString("Save changes"));
+        QCOMPARE(sheet->PageControl->tabText(1), QString("Linked works"));
+        test::Screenshot(sheet, "disc_sheet_en");
+        sheet->qDisque.edit();
+        sheet->qDisque.setValue(u"artiste", "Quelqu'un");
+        m_p->clear();
+        m_p->answers.enqueue(Answer::Cancel);
+        QVERIFY(!sheet->close());
+        QCOMPARE(m_p->messages.size(), 1);
+        QCOMPARE(m_p->messages[0], QString("This sheet is not saved.\r\nSave before closing?"));
+        sheet->qDisque.cancel();
+        t.setLanguage("fr");
+        QCOMPARE(test::AllCaptions(sheet), french);
+
+        // A new disc group from its list, its four pages read in English.
+        t.setLanguage("en");
+        auto* groups = qobject_cast<TFListeGroupesDisques*>(ShowOrCreateForm(QStringLiteral("TFListeGroupesDisques")));
+        QVERIFY(groups);
+        TFGroupesDisques* g = groups->aAjouterExecute();
+        QVERIFY(g);
+        g->show();
+        const QStringList leftInGroup = test::FrenchIn(g);
+        QVERIFY2(leftInGroup.isEmpty(), qPrintable(leftInGroup.join('\n')));
+        QCOMPARE(g->BEnregistrer->text(), QString("Save the sheet"));
+        QCOMPARE(g->PC->tabText(3), QString("Follow-up"));
+        const QStringList english = test::AllCaptions(g);
+        m_p->clear();
+        m_p->answers.enqueue(Answer::Cancel);
+        g->PC->setCurrentIndex(1); // a new group is created before its discs are shown
+        QCOMPARE(
+            m_p->messages.value(0),
+            QString("You must create the group before opening the other tabs.\nDo you want to create the group now?"));
+        QCOMPARE(g->PC->currentIndex(), 0);
+        t.setLanguage("fr");
+        QCOMPARE(g->BEnregistrer->text(), QString("Enregistrer le fiche"));
+        QCOMPARE(g->PC->tabText(3), QString("Suivi"));
+        QVERIFY(test::AllCaptions(g) != english);
+        QVERIFY(!test::FrenchIn(g).isEmpty());
     }
 
     // The disc's check in English: its title, buttons, columns and summary

@@ -4,6 +4,7 @@
 // back from PDF.
 #include "app/Registration.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/i18n/Translations.h"
 #include "platform/report/Render.h"
 #include "reports/FicheFilm.h"
 #include "reports/ImprimeListeFilms.h"
@@ -11,6 +12,7 @@
 #include "reports/VerifFilm.h"
 #include "shell/FormHost.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/FrenchCaptions.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
@@ -74,6 +76,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        i18n::Translations::instance().setLanguage("fr");
         for (QWidget* w : FormHost::current().forms())
             delete w;
         m_p.reset();
@@ -110,6 +113,33 @@ private Q_SLOTS:
         QPointer<TFSaisieFilm> closing(record);
         QVERIFY(record->close()); // closing saves
         QCOMPARE(scalar("SELECT marqueur1 FROM films WHERE codefilm = 'F1'"), QString("TV"));
+    }
+
+    // The film's sheet opened from its list in English: no caption of its
+    // two pages reads as French; back in French its captions are the ones
+    // it opened with.
+    void filmSheetInEnglish()
+    {
+        fixture();
+        i18n::Translations& t = i18n::Translations::instance();
+        QVERIFY(t.loadFile("en", VESK_ENGLISH_TEXTS) > 0);
+        auto* list = qobject_cast<TFListeFilms*>(ShowOrCreateForm(QStringLiteral("TFListeFilms")));
+        QVERIFY(list);
+        list->aCreateFilms->trigger();
+        QVERIFY(list->qFilms.locate({"codefilm"}, {"F1"}));
+        list->aModifier->trigger();
+        auto* sheet = find<TFSaisieFilm>();
+        QVERIFY(sheet);
+        const QStringList french = test::AllCaptions(sheet);
+        QVERIFY(!test::FrenchIn(sheet).isEmpty());
+        t.setLanguage("en");
+        const QStringList left = test::FrenchIn(sheet);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+        QCOMPARE(sheet->windowTitle(), QString("Film entry"));
+        QCOMPARE(sheet->PageControl->tabText(1), QString("Linked works"));
+        test::Screenshot(sheet, "film_sheet_en");
+        t.setLanguage("fr");
+        QCOMPARE(test::AllCaptions(sheet), french);
     }
 
     void printedList()
