@@ -13,6 +13,7 @@
 #include "shell/Main.h"
 #include "shell/Utils_Registry.h"
 #include "testsupport/DataModuleFixture.h"
+#include "testsupport/FrenchCaptions.h"
 #include "testsupport/RecordingPrompter.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestMain.h"
@@ -65,78 +66,6 @@ bool isWaiting(const QString& window)
 // Record sheets are opened for a new record of their key.
 const QString OpenerPrefix = QStringLiteral("record:");
 
-// Letters and words that only a French text holds.
-const QRegularExpression FrenchWords(QStringLiteral(
-    "[àâçéèêëîïôùûœÀÂÇÉÈÊÎÔÙŒ]|\\b(le|la|les|des|du|une|aux|et|ou|pour|avec|sans|par|sur|dans|Liste|liste|"
-    "Créer|Supprimer|Modifier|Enregistrer|Fermer|Annuler|Rechercher|Titre|titre|Oeuvres?|oeuvres?|Fiche|fiche|"
-    "Ajouter|Actualiser|Oui|Non|Nom|nom|Tous|Toutes|Nouveau|Nouvelle|Groupes?|groupes?|Droits|droits|"
-    "Contrats?|contrats?|Ayants?|ayants?|Acteurs?|acteurs?|Imprimer|Exporter|Importer|Rattach\\w*|Dupliquer|"
-    "Fusionner|Uniquement|Recherche|Valider|Suivant|Précédent|Terminer|Aide|Outils|Montant|montant)\\b"));
-
-// A list view shows no column header, nor a table or tree whose header is
-// hidden (the popup list of a combo box): their model's headers are never read.
-bool showsColumnHeaders(QAbstractItemView* v)
-{
-    if (qobject_cast<QListView*>(v))
-        return false;
-    if (auto* t = qobject_cast<QTableView*>(v))
-        return !t->horizontalHeader()->isHidden();
-    if (auto* t = qobject_cast<QTreeView*>(v))
-        return !t->header()->isHidden();
-    if (auto* h = qobject_cast<QHeaderView*>(v))
-        return !h->isHidden();
-    return true;
-}
-
-// Every caption a widget shows: its title, text, hint, placeholder, tabs,
-// column headers, vertical-grid rows and actions.
-QStringList captionsOf(QWidget* w)
-{
-    QStringList t{w->windowTitle(), w->toolTip()};
-    if (auto* l = qobject_cast<QLabel*>(w))
-        t << l->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        t << b->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        t << g->title();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        t << e->placeholderText();
-    if (auto* m = qobject_cast<QMenu*>(w))
-        t << m->title();
-    if (auto* tabs = qobject_cast<QTabWidget*>(w))
-        for (int i = 0; i < tabs->count(); ++i)
-            t << tabs->tabText(i) << tabs->tabToolTip(i);
-    if (auto* vg = qobject_cast<grid::VerticalGrid*>(w)) {
-        for (QTreeWidgetItem* item : vg->allRows())
-            t << item->text(0);
-    } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model() && showsColumnHeaders(v)) {
-        for (int c = 0; c < v->model()->columnCount(); ++c)
-            t << v->model()->headerData(c, Qt::Horizontal).toString();
-    }
-    for (QAction* a : w->actions()) {
-        t << a->text() << a->toolTip();
-        if (QMenu* sub = a->menu())
-            t << sub->title();
-    }
-    return t;
-}
-
-// The captions of a window and of all its widgets that read as French,
-// each with the class and name of its widget.
-QStringList frenchIn(QWidget* window)
-{
-    QStringList found;
-    QList<QWidget*> all = window->findChildren<QWidget*>();
-    all.prepend(window);
-    for (QWidget* w : all)
-        for (const QString& text : captionsOf(w))
-            if (FrenchWords.match(text).hasMatch())
-                found << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName()
-                             + QStringLiteral(": ") + text;
-    found.removeDuplicates();
-    return found;
-}
-
 // A text made of digits only is a record's number (a new record's sheet
 // shows the number of the record it made), not a caption.
 QStringList withoutNumbers(const QStringList& captions)
@@ -145,16 +74,6 @@ QStringList withoutNumbers(const QStringList& captions)
     QStringList out;
     for (const QString& c : captions)
         out << (number.match(c).hasMatch() ? QString() : c);
-    return out;
-}
-
-QStringList allCaptions(QWidget* window)
-{
-    QStringList out;
-    QList<QWidget*> all = window->findChildren<QWidget*>();
-    all.prepend(window);
-    for (QWidget* w : all)
-        out << captionsOf(w);
     return out;
 }
 
@@ -186,8 +105,8 @@ private:
         QWidget* m = QApplication::activeModalWidget();
         if (!m)
             return;
-        french << frenchIn(m);
-        captions << allCaptions(m);
+        french << test::FrenchIn(m);
+        captions << test::AllCaptions(m);
         if (auto* d = qobject_cast<QDialog*>(m))
             d->reject();
         else
@@ -277,8 +196,8 @@ private Q_SLOTS:
             QTest::qWait(20);
             Opened o{w, watch.french, watch.captions};
             if (o.window) {
-                o.french << frenchIn(o.window);
-                o.captions << allCaptions(o.window);
+                o.french << test::FrenchIn(o.window);
+                o.captions << test::AllCaptions(o.window);
             }
             return o;
         };
@@ -306,7 +225,7 @@ private Q_SLOTS:
             // the captions follow a switch while the window is open
             t.setLanguage(QStringLiteral("fr"));
             t.setLanguage(QStringLiteral("en"));
-            again = allCaptions(o.window);
+            again = test::AllCaptions(o.window);
             if (english.size() > again.size())
                 again = english.mid(0, english.size() - again.size()) + again;
         }
