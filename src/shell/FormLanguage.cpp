@@ -119,6 +119,11 @@ void translateColumns(grid::DataGrid* grid, const QString& prefix, const QString
 
 QString formClass(QWidget* window)
 {
+    // a window opened otherwise than by its registered name says whose
+    // captions it shows (an existing quote shows those of a new quote)
+    const QString captions = window->property("veskCaptionClass").toString();
+    if (!captions.isEmpty())
+        return captions;
     const QString registered = window->property("veskFormClass").toString();
     if (!registered.isEmpty())
         return registered;

@@ -23,6 +23,9 @@ class QWidget;
 
 namespace vesk {
 
+// A window may name the class whose captions it shows in its property
+// "veskCaptionClass" (an existing quote those of "TFFicheBMdoc:D").
+//
 // Puts the window's captions in the current language, and keeps them
 // there on every later switch while the window lives.
 void FollowInterfaceLanguage(QWidget* window);

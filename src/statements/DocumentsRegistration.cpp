@@ -18,6 +18,8 @@ namespace vesk {
 namespace {
 void showSheet(TFFicheBMdoc* sheet)
 {
+    // an existing document shows the captions of a new one of its kind
+    sheet->setProperty("veskCaptionClass", QString(QStringLiteral("TFFicheBMdoc:") + sheet->DocType));
     FormHost::current().addForm(sheet);
 }
 

@@ -244,6 +244,38 @@ private Q_SLOTS:
         QCOMPARE(withoutNumbers(back), withoutNumbers(french));
     }
 
+    // A quote or an invoice stored before, opened by its key, speaks the
+    // language of a new one of its kind.
+    void existingDocumentsInEnglish()
+    {
+        const int company = m_f->scalar("INSERT INTO societes (nom) VALUES ('Company 1') RETURNING idsociete").toInt();
+        i18n::Translations& t = i18n::Translations::instance();
+        for (const char* kind : {"D", "F"}) {
+            const int id = m_f->scalar(QStringLiteral("INSERT INTO bmdocs (doctype, idsociete, title) VALUES ('")
+                                       + QLatin1String(kind) + QStringLiteral("', ") + QString::number(company)
+                                       + QStringLiteral(", 'Piece 1') RETURNING idbmdoc"))
+                               .toInt();
+            for (const char* language : {"fr", "en"}) {
+                t.setLanguage(QLatin1String(language));
+                const QList<QWidget*> before = FormHost::current().forms();
+                OpenRecordByKey(QStringLiteral("idbmdoc"), id);
+                QPointer<QWidget> sheet;
+                for (QWidget* f : FormHost::current().forms())
+                    if (!before.contains(f))
+                        sheet = f;
+                QVERIFY2(sheet, kind);
+                QTest::qWait(20);
+                const QStringList left = test::FrenchIn(sheet);
+                sheet->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (qstrcmp(language, "fr") == 0)
+                    QVERIFY2(!left.isEmpty(), "the sheet should speak French first");
+                else
+                    QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+            }
+        }
+    }
+
     void cleanupTestCase()
     {
         m_main.reset();
