@@ -246,7 +246,7 @@ private slots:
         QFETCH(bool, resolved);
         test::ConnectedDatabase d;
         db::Connection& c = *d.c;
-        struct Spec {
+        struct Recording {
             const char* title;
             const char* singer;
             const char* isrc;
@@ -255,12 +255,12 @@ private slots:
             const char* disc;
             const char* ipi;
         };
-        const Spec specs[] = {
+        const Recording recordings[] = {
             {"Alpha", "Chanteur A", "FRZ031200011", 4, "A-123", "Disque A", "111"},
             {"Beta", "Chanteur B", "FRZ031200022", 7, "B-456", "Disque B", "222"},
         };
         QList<int> works;
-        for (const Spec& sp : specs) {
+        for (const Recording& sp : recordings) {
             const int w = insertKey(c, QStringLiteral("INSERT INTO oeu (titrelong) VALUES ($1) RETURNING idoeu"),
                                     {QString::fromUtf8(sp.title)});
             works.append(w);
@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(loader.BatchSize(), 3);
         TWork work;
         for (int i = 0; i < 2; ++i) {
-            const Spec& sp = specs[i];
+            const Recording& sp = recordings[i];
             const QString title = QString::fromUtf8(sp.title);
             QVERIFY(loader.FillWork(i, work));
             QCOMPARE(work.idoeu, works[i]);
