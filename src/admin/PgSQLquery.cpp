@@ -59,7 +59,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <QXmlStreamReader>
 
 #include <limits>
 
@@ -88,16 +87,6 @@ VESK_RESOURCESTRING(RequeteSQL, Msg_RunInterrupted, "*interrompue*");
 VESK_RESOURCESTRING(RequeteSQL, Msg_RunFailed, "*erreur*");
 VESK_RESOURCESTRING(RequeteSQL, Msg_Rows, "%d ligne(s)");
 VESK_RESOURCESTRING(RequeteSQL, Msg_ScriptRun, "Script exécuté");
-
-bool isDateType(db::FieldType t)
-{
-    return t == db::FieldType::Date || t == db::FieldType::DateTime || t == db::FieldType::Time;
-}
-bool isNumberType(db::FieldType t)
-{
-    return t == db::FieldType::Integer || t == db::FieldType::LargeInt || t == db::FieldType::Float
-           || t == db::FieldType::Numeric;
-}
 
 // A declared display format ("0.00", "#,##0.000", "dd/mm/yyyy") as the
 // grid's: the number of decimals after the point.
@@ -134,47 +123,14 @@ QString cellText(const QVariant& v)
 QList<TRequete> ListQueryFiles(const QString& folder, const QString& officialPrefix, QStringList* unreadable)
 {
     QList<TRequete> list;
-    const QDir dir(folder);
-    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        QFile f(fi.filePath());
-        QString error;
-        QList<TRequete> found;
-        if (!f.open(QIODevice::ReadOnly)) {
-            error = f.errorString();
-        } else {
-            QXmlStreamReader xml(&f);
-            bool root = false;
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (!xml.isStartElement())
-                    continue;
-                if (!root) {
-                    root = true;
-                    continue;
-                }
-                const auto a = xml.attributes();
-                if (xml.name() == QLatin1String("query") && a.hasAttribute(QLatin1String("name"))) {
-                    TRequete r;
-                    r.filename = fi.fileName();
-                    r.IsOfficial = r.filename.startsWith(officialPrefix, Qt::CaseSensitive);
-                    r.name = a.value(QLatin1String("name")).toString().trimmed();
-                    r.desc = a.value(QLatin1String("desc")).toString().trimmed();
-                    r.category = a.value(QLatin1String("category")).toString().trimmed();
-                    found << r;
-                }
-                xml.skipCurrentElement(); // direct children of the root only
-            }
-            if (xml.hasError())
-                error = xml.errorString();
-            else if (!root)
-                error = QStringLiteral("le fichier n'a pas d'élément racine");
-        }
-        if (!error.isEmpty()) {
-            if (unreadable)
-                *unreadable << fi.fileName() + QStringLiteral(" (") + error + u')';
-            continue;
-        }
-        list << found;
+    for (const TSavedQueryEntry& e : ReadSavedQueryEntries(folder, QStringLiteral("sql"), unreadable)) {
+        TRequete r;
+        r.filename = e.fileName;
+        r.IsOfficial = r.filename.startsWith(officialPrefix, Qt::CaseSensitive);
+        r.name = e.attributes.value(QLatin1String("name")).toString().trimmed();
+        r.desc = e.attributes.value(QLatin1String("desc")).toString().trimmed();
+        r.category = e.attributes.value(QLatin1String("category")).toString().trimmed();
+        list << r;
     }
     std::stable_sort(list.begin(), list.end(), [](const TRequete& a, const TRequete& b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;

@@ -90,16 +90,6 @@ const QStringList kFieldTypes{QStringLiteral("dat"), QStringLiteral("dbl"), QStr
 enum FieldColumn { FName, FType, FFormat, FLibelle, FTotal, FCompter, FGrouper, FKey, FModif, FInvisible };
 enum ParamColumn { PName, PType, PLabel, PDefault };
 
-bool isDateType(db::FieldType t)
-{
-    return t == db::FieldType::Date || t == db::FieldType::DateTime || t == db::FieldType::Time;
-}
-bool isNumberType(db::FieldType t)
-{
-    return t == db::FieldType::Integer || t == db::FieldType::LargeInt || t == db::FieldType::Float
-           || t == db::FieldType::Numeric;
-}
-
 // The number of decimals that a declared format ("0.00", "#,##0.000")
 // shows, as the grid's display format of a field of that kind.
 grid::DisplayFormat declaredFormat(const TSQLColumn& c, db::FieldType t)

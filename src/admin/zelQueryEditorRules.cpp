@@ -335,15 +335,14 @@ WindowQueryFile LoadQueryFile(const QString& path)
 
 namespace vesk {
 
-QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extension, const QString& officialPrefix,
-                                  bool inEnglish, QStringList* problems)
+QList<TSavedQueryEntry> ReadSavedQueryEntries(const QString& folder, const QString& extension, QStringList* problems)
 {
-    QList<TSavedQuery> list;
+    QList<TSavedQueryEntry> list;
     const QDir dir(folder);
     for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name)) {
         QFile f(fi.filePath());
         QString error;
-        QList<TSavedQuery> found;
+        QList<TSavedQueryEntry> found;
         if (!f.open(QIODevice::ReadOnly)) {
             error = f.errorString();
         } else {
@@ -357,18 +356,8 @@ QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extensio
                     root = true;
                     continue;
                 }
-                const auto a = xml.attributes();
-                if (xml.name() == QLatin1String("query") && a.hasAttribute(QLatin1String("name"))) {
-                    TSavedQuery r;
-                    const QString en = a.value(QLatin1String("name_en")).toString().trimmed();
-                    r.name = (inEnglish && !en.isEmpty() ? en : a.value(QLatin1String("name")).toString().trimmed())
-                                 .left(80);
-                    r.desc = a.value(QLatin1String("desc")).toString().trimmed();
-                    r.category = a.value(QLatin1String("category")).toString().trimmed().left(30);
-                    r.IsOfficial = fi.fileName().startsWith(officialPrefix, Qt::CaseSensitive);
-                    r.filename = dir.filePath(fi.fileName());
-                    found << r;
-                }
+                if (xml.name() == QLatin1String("query") && xml.attributes().hasAttribute(QLatin1String("name")))
+                    found << TSavedQueryEntry{fi.fileName(), xml.attributes()};
                 xml.skipCurrentElement(); // direct children of the root only
             }
             if (xml.hasError())
@@ -382,6 +371,25 @@ QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extensio
             continue;
         }
         list << found;
+    }
+    return list;
+}
+
+QList<TSavedQuery> BuildQueryList(const QString& folder, const QString& extension, const QString& officialPrefix,
+                                  bool inEnglish, QStringList* problems)
+{
+    QList<TSavedQuery> list;
+    const QDir dir(folder);
+    for (const TSavedQueryEntry& e : ReadSavedQueryEntries(folder, extension, problems)) {
+        const QXmlStreamAttributes& a = e.attributes;
+        TSavedQuery r;
+        const QString en = a.value(QLatin1String("name_en")).toString().trimmed();
+        r.name = (inEnglish && !en.isEmpty() ? en : a.value(QLatin1String("name")).toString().trimmed()).left(80);
+        r.desc = a.value(QLatin1String("desc")).toString().trimmed();
+        r.category = a.value(QLatin1String("category")).toString().trimmed().left(30);
+        r.IsOfficial = e.fileName.startsWith(officialPrefix, Qt::CaseSensitive);
+        r.filename = dir.filePath(e.fileName);
+        list << r;
     }
     std::stable_sort(list.begin(), list.end(), [](const TSavedQuery& a, const TSavedQuery& b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;

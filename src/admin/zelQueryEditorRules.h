@@ -13,10 +13,13 @@
 // CDATA section is split around it. Line breaks inside attribute values are
 // written as character references, so that they read back as written.
 
+#include "platform/db/Result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QXmlStreamAttributes>
 
 namespace vesk {
 
@@ -97,7 +100,31 @@ struct WindowQueryFile {
 // Raises a Failure when the file cannot be opened or is not well-formed.
 WindowQueryFile LoadQueryFile(const QString& path);
 
+// Dates, times and both together; whole and decimal numbers: the kinds of
+// field a declared format ("dat", "int", "dbl") applies to.
+inline bool isDateType(db::FieldType t)
+{
+    return t == db::FieldType::Date || t == db::FieldType::DateTime || t == db::FieldType::Time;
+}
+inline bool isNumberType(db::FieldType t)
+{
+    return t == db::FieldType::Integer || t == db::FieldType::LargeInt || t == db::FieldType::Float
+           || t == db::FieldType::Numeric;
+}
+
 // ------------------------------------------------------------ the editor
+
+// One query a saved-query file declares: a direct child `query` of the
+// file's root that has a name, with the file's name and its attributes.
+struct TSavedQueryEntry {
+    QString fileName; // without its folder
+    QXmlStreamAttributes attributes;
+};
+
+// The queries of the folder's "*.<extension>" files, file by file in the
+// order of their names. A file that cannot be read, or that has no root,
+// gives none and adds "<file name> (<reason>)" to `problems`.
+QList<TSavedQueryEntry> ReadSavedQueryEntries(const QString& folder, const QString& extension, QStringList* problems);
 
 // One row of the editor's query chooser: one `query` element with a name.
 struct TSavedQuery {
